@@ -1,0 +1,195 @@
+#include "server/mcp/JsonRpc.h"
+
+#include <vector>
+
+#include "tessaro/text/Utf8.h"
+
+namespace velnor::mcp {
+namespace {
+
+// Nesting beyond this is refused: nothing the protocol carries needs it, and
+// it keeps recursive consumers of the value well clear of the stack's end.
+constexpr std::size_t kMaxDepth = 256;
+
+// Builds the DOM like nlohmann's own parser, but also keeps the raw text of a
+// top-level numeric "id" that is not an exact integer, so it is echoed as sent.
+class DomBuilder {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  explicit DomBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(number_float_t v, const string_t& raw) {
+    if (atTopLevelKey("id")) rawId = raw;
+    return put(Json(v));
+  }
+  bool string(string_t& v) { return put(Json(std::move(v))); }
+  bool binary(binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool key(string_t& k) {
+    key_ = std::move(k);
+    if (stack_.size() == 1) topKey_ = key_;
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    errorText = e.what();
+    return false;
+  }
+
+  std::optional<std::string> rawId;
+  std::string errorText;
+  bool tooDeep = false;
+
+ private:
+  bool atTopLevelKey(std::string_view k) const { return stack_.size() == 1 && topKey_ == k; }
+
+  Json* place(Json&& v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    Json& slot = parent[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool put(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(Json&& v) {
+    if (stack_.size() >= kMaxDepth) {
+      tooDeep = true;
+      return false;
+    }
+    stack_.push_back(place(std::move(v)));
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> stack_;
+  std::string key_;
+  std::string topKey_;
+};
+
+Message invalid(int code, const std::string& text, std::string idText = "null") {
+  Message m;
+  m.kind = Message::Kind::invalid;
+  m.idText = std::move(idText);
+  m.error = RpcError(code, text);
+  return m;
+}
+
+}  // namespace
+
+std::string toWire(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Message decodeMessage(std::string_view line) {
+  std::string text = tessaro::toValidUtf8(line);
+  Json root;
+  DomBuilder builder(root);
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text, &builder, Json::input_format_t::json, true, false);
+  } catch (const std::exception& e) {
+    builder.errorText = e.what();
+  }
+  if (!ok) {
+    return invalid(rpc_code::parseError,
+                   builder.tooDeep ? "Parse error: nesting too deep" : "Parse error");
+  }
+  if (!root.is_object()) return invalid(rpc_code::invalidRequest, "Invalid Request");
+
+  std::string idText = "null";
+  bool hasUsableId = false;
+  if (auto it = root.find("id"); it != root.end()) {
+    if (it->is_string() || it->is_number_integer() || it->is_number_unsigned()) {
+      idText = toWire(*it);
+      hasUsableId = true;
+    } else if (it->is_number_float() && builder.rawId) {
+      idText = *builder.rawId;
+      hasUsableId = true;
+    } else {
+      return invalid(rpc_code::invalidRequest, "Invalid Request: id must be a string or a number");
+    }
+  }
+  const bool hasId = root.contains("id");
+
+  auto version = root.find("jsonrpc");
+  auto method = root.find("method");
+  if (method == root.end()) {
+    // A response to a request of ours: the server sends none, so it is dropped.
+    if (hasId && (root.contains("result") || root.contains("error"))) {
+      Message m;
+      m.kind = Message::Kind::response;
+      m.idText = idText;
+      return m;
+    }
+    return invalid(rpc_code::invalidRequest, "Invalid Request", idText);
+  }
+  if (version == root.end() || *version != "2.0") {
+    return invalid(rpc_code::invalidRequest, "Invalid Request: jsonrpc must be \"2.0\"", idText);
+  }
+  if (!method->is_string()) {
+    return invalid(rpc_code::invalidRequest, "Invalid Request: method must be a string", idText);
+  }
+  Message m;
+  m.kind = hasUsableId ? Message::Kind::request : Message::Kind::notification;
+  m.idText = idText;
+  m.method = method->get<std::string>();
+  if (auto params = root.find("params"); params != root.end()) {
+    if (!params->is_object() && !params->is_array()) {
+      if (m.kind == Message::Kind::notification) return m;
+      return invalid(rpc_code::invalidRequest, "Invalid Request: params must be an object or array",
+                     idText);
+    }
+    m.params = std::move(*params);
+  }
+  return m;
+}
+
+std::string resultLine(std::string_view idText, std::string_view resultJson) {
+  std::string line;
+  line.reserve(resultJson.size() + idText.size() + 32);
+  line += R"({"jsonrpc":"2.0","id":)";
+  line += idText;
+  line += R"(,"result":)";
+  line += resultJson;
+  line += '}';
+  return line;
+}
+
+std::string errorLine(std::string_view idText, int code, std::string_view message) {
+  Json error = Json::object();
+  error["code"] = code;
+  error["message"] = std::string(message);
+  std::string line = R"({"jsonrpc":"2.0","id":)";
+  line += idText;
+  line += R"(,"error":)";
+  line += toWire(error);
+  line += '}';
+  return line;
+}
+
+}  // namespace velnor::mcp

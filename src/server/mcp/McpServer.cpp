@@ -1,0 +1,102 @@
+#include "server/mcp/McpServer.h"
+
+namespace velnor::mcp {
+
+McpServer::McpServer(Identity identity) : identity_(std::move(identity)) {}
+
+void McpServer::setToolList(const Json& tools) {
+  Json result = Json::object();
+  result["tools"] = tools;
+  toolListResult_ = toWire(result);
+}
+
+void McpServer::setToolCallHandler(std::function<ToolResult(const std::string&, const Json&)> handler) {
+  callHandler_ = std::move(handler);
+}
+
+std::string McpServer::initialize(const Json& params) const {
+  std::string_view version = kProtocolVersions[std::size(kProtocolVersions) - 1];
+  if (params.is_object()) {
+    if (auto it = params.find("protocolVersion"); it != params.end() && it->is_string()) {
+      const auto& asked = it->get_ref<const std::string&>();
+      for (auto v : kProtocolVersions) {
+        if (v == asked) version = v;
+      }
+    }
+  }
+  Json result = Json::object();
+  result["protocolVersion"] = std::string(version);
+  result["capabilities"] = Json::object({{"tools", Json::object()}});
+  result["serverInfo"] = Json::object({{"name", identity_.name}, {"version", identity_.version}});
+  result["instructions"] = identity_.instructions;
+  return toWire(result);
+}
+
+std::string McpServer::callTool(const Json& params) {
+  if (!params.is_object()) throw RpcError(rpc_code::invalidParams, "Invalid params: params must be an object");
+  auto name = params.find("name");
+  if (name == params.end() || !name->is_string()) {
+    throw RpcError(rpc_code::invalidParams, "Invalid params: name must be a string");
+  }
+  static const Json kNoArguments = Json::object();
+  const Json* args = &kNoArguments;
+  if (auto it = params.find("arguments"); it != params.end()) {
+    if (!it->is_object()) throw RpcError(rpc_code::invalidParams, "Invalid params: arguments must be an object");
+    args = &*it;
+  }
+  ToolResult r = callHandler_ ? callHandler_(name->get<std::string>(), *args) : ToolResult{"", true};
+  Json result = Json::object();
+  Json item = Json::object();
+  item["type"] = "text";
+  item["text"] = std::move(r.text);
+  result["content"] = Json::array({std::move(item)});
+  if (r.isError) result["isError"] = true;
+  return toWire(result);
+}
+
+std::string McpServer::dispatch(const std::string& method, const Json& params) {
+  if (method == "initialize") return initialize(params);
+  if (method == "ping") return "{}";
+  if (method == "tools/list") return toolListResult_;
+  if (method == "tools/call") return callTool(params);
+  throw RpcError(rpc_code::methodNotFound, "Method not found: " + method);
+}
+
+std::optional<std::string> McpServer::handleLine(std::string_view line) {
+  Message m = decodeMessage(line);
+  switch (m.kind) {
+    case Message::Kind::notification:
+    case Message::Kind::response:
+      return std::nullopt;
+    case Message::Kind::invalid:
+      return errorLine(m.idText, m.error->code(), m.error->what());
+    case Message::Kind::request:
+      break;
+  }
+  try {
+    return resultLine(m.idText, dispatch(m.method, m.params));
+  } catch (const RpcError& e) {
+    return errorLine(m.idText, e.code(), e.what());
+  } catch (const std::exception& e) {
+    return errorLine(m.idText, rpc_code::internalError, std::string("Internal error: ") + e.what());
+  }
+}
+
+void McpServer::serve(LineReader& in, LineWriter& out) {
+  std::string line;
+  for (;;) {
+    switch (in.next(line)) {
+      case LineReader::Status::end:
+        return;
+      case LineReader::Status::tooLong:
+        out.writeLine(errorLine("null", rpc_code::parseError, "Parse error: message too large"));
+        continue;
+      case LineReader::Status::line:
+        break;
+    }
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;  // blank lines are skipped
+    if (auto reply = handleLine(line)) out.writeLine(*reply);
+  }
+}
+
+}  // namespace velnor::mcp
