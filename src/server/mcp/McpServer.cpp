@@ -57,7 +57,6 @@ std::string McpServer::callTool(const Json& params) {
 std::string McpServer::dispatch(const std::string& method, const Json& params) {
   if (method == "initialize") return initialize(params);
   if (method == "ping") return "{}";
-  if (method == "tools/list") return toolListResult_;
   if (method == "tools/call") return callTool(params);
   throw RpcError(rpc_code::methodNotFound, "Method not found: " + method);
 }
@@ -74,6 +73,8 @@ std::optional<std::string> McpServer::handleLine(std::string_view line) {
       break;
   }
   try {
+    // The catalogue answer is large and fixed: frame it without copying it first.
+    if (m.method == "tools/list") return resultLine(m.idText, toolListResult_);
     return resultLine(m.idText, dispatch(m.method, m.params));
   } catch (const RpcError& e) {
     return errorLine(m.idText, e.code(), e.what());

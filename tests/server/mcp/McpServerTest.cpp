@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/mcp/McpServer.h"
+
+namespace velnor::mcp {
+namespace {
+
+McpServer makeServer() {
+  McpServer server({"velnor-word-mcp", "1.17.0", "Hello"});
+  server.setToolList(Json::array({Json::object({{"name", "t"}})}));
+  server.setToolCallHandler([](const std::string& name, const Json& args) {
+    if (name == "boom") return ToolResult{"Error: it broke", true};
+    return ToolResult{name + " " + toWire(args), false};
+  });
+  return server;
+}
+
+struct LineCase {
+  std::string input;
+  std::string expected;  // empty: no answer at all
+};
+
+TEST(McpServerTest, AnswersEachLineAsTheProtocolRequires) {
+  const std::vector<LineCase> cases = {
+      // The handshake echoes a version we speak and offers only tools.
+      {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})",
+       R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-03-26","capabilities":{"tools":{}},)"
+       R"("serverInfo":{"name":"velnor-word-mcp","version":"1.17.0"},"instructions":"Hello"}})"},
+      {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"1999-01-01"}})",
+       R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},)"
+       R"("serverInfo":{"name":"velnor-word-mcp","version":"1.17.0"},"instructions":"Hello"}})"},
+      {R"({"jsonrpc":"2.0","id":1,"method":"initialize"})",
+       R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},)"
+       R"("serverInfo":{"name":"velnor-word-mcp","version":"1.17.0"},"instructions":"Hello"}})"},
+      // Notifications, known or not, and responses are never answered.
+      {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", ""},
+      {R"({"jsonrpc":"2.0","method":"no/such/notification","params":{}})", ""},
+      {R"({"jsonrpc":"2.0","id":9,"result":{}})", ""},
+      // ping and ids echoed exactly, whatever their JSON shape.
+      {R"({"jsonrpc":"2.0","id":"abc","method":"ping"})", R"({"jsonrpc":"2.0","id":"abc","result":{}})"},
+      {R"({"jsonrpc":"2.0","id":-7,"method":"ping"})", R"({"jsonrpc":"2.0","id":-7,"result":{}})"},
+      {R"({"jsonrpc":"2.0","id":18446744073709551615,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":18446744073709551615,"result":{}})"},
+      {R"({"jsonrpc":"2.0","id":1.50,"method":"ping"})", R"({"jsonrpc":"2.0","id":1.50,"result":{}})"},
+      {R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"result":{}})"},
+      {R"({"id":2,"method":"ping","jsonrpc":"2.0","params":{"_meta":{}}})", R"({"jsonrpc":"2.0","id":2,"result":{}})"},
+      // tools/list ignores a cursor and never pages.
+      {R"({"jsonrpc":"2.0","id":3,"method":"tools/list","params":{"cursor":"x"}})",
+       R"({"jsonrpc":"2.0","id":3,"result":{"tools":[{"name":"t"}]}})"},
+      // tools/call: arguments default to an empty object; errors are tool results.
+      {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"x"}})",
+       R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"x {}"}]}})"},
+      {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"boom","arguments":{}}})",
+       R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"Error: it broke"}],"isError":true}})"},
+      // Protocol errors.
+      {"not json", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+      {R"({"jsonrpc":"2.0","id":5,"method":"ping")", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+      {"[1,2]", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {"42", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0","id":6})", R"({"jsonrpc":"2.0","id":6,"error":{"code":-32600,"message":"Invalid Request"}})"},
+      {R"({"jsonrpc":"2.0","id":true,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or a number"}})"},
+      {R"({"jsonrpc":"2.0","id":{"a":1},"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or a number"}})"},
+      {R"({"jsonrpc":"1.0","id":7,"method":"ping"})",
+       R"({"jsonrpc":"2.0","id":7,"error":{"code":-32600,"message":"Invalid Request: jsonrpc must be \"2.0\""}})"},
+      {R"({"jsonrpc":"2.0","id":7,"method":5})",
+       R"({"jsonrpc":"2.0","id":7,"error":{"code":-32600,"message":"Invalid Request: method must be a string"}})"},
+      {R"({"jsonrpc":"2.0","id":8,"method":"resources/list"})",
+       R"({"jsonrpc":"2.0","id":8,"error":{"code":-32601,"message":"Method not found: resources/list"}})"},
+      {R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":5}})",
+       R"({"jsonrpc":"2.0","id":10,"error":{"code":-32602,"message":"Invalid params: name must be a string"}})"},
+      {R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"name":"x","arguments":[1]}})",
+       R"({"jsonrpc":"2.0","id":11,"error":{"code":-32602,"message":"Invalid params: arguments must be an object"}})"},
+      {R"({"jsonrpc":"2.0","id":12,"method":"tools/call"})",
+       R"({"jsonrpc":"2.0","id":12,"error":{"code":-32602,"message":"Invalid params: params must be an object"}})"},
+  };
+  McpServer server = makeServer();
+  for (const auto& c : cases) {
+    auto reply = server.handleLine(c.input);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(reply.has_value()) << c.input << " -> " << reply.value_or("");
+    } else {
+      ASSERT_TRUE(reply.has_value()) << c.input;
+      EXPECT_EQ(*reply, c.expected) << c.input;
+    }
+  }
+}
+
+TEST(McpServerTest, IllFormedUtf8StillGetsAnAnswerToItsId) {
+  McpServer server = makeServer();
+  auto reply = server.handleLine(
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"x\",\"arguments\":{\"p\":\"a\xff\xfe"
+      "b\"}}}");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"x "
+                    "{\\\"p\\\":\\\"a\xEF\xBF\xBD\xEF\xBF\xBD" "b\\\"}\"}]}}");
+}
+
+TEST(McpServerTest, HostileNestingIsRefusedNotRecursedInto) {
+  McpServer server = makeServer();
+  std::string deep = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":)";
+  deep += std::string(100000, '[') + std::string(100000, ']') + "}}";
+  auto reply = server.handleLine(deep);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: nesting too deep"}})");
+}
+
+}  // namespace
+}  // namespace velnor::mcp
