@@ -1,0 +1,279 @@
+#include "tessaro/models/Numbering.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "tessaro/io/XMLEscape.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::array<std::string_view, 10> kFormats{
+    "bullet", "decimal", "lowerLetter", "upperLetter", "lowerRoman",
+    "upperRoman", "none", "ordinal", "cardinalText", "decimalZero",
+};
+
+constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view kRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// Children of w:lvl in schema order.
+constexpr std::array<std::string_view, 12> kLvlOrder{
+    "w:start",  "w:numFmt",         "w:lvlRestart", "w:pStyle", "w:isLgl", "w:suff",
+    "w:lvlText", "w:lvlPicBulletId", "w:legacy",     "w:lvlJc",  "w:pPr",   "w:rPr",
+};
+enum LvlSlot : std::size_t { kStart = 0, kNumFmt = 1, kLvlText = 6, kLvlJc = 9, kPPr = 10, kRPr = 11 };
+
+// Children of w:pPr in schema order; only w:ind is modelled in a level.
+constexpr std::array<std::string_view, 36> kPPrOrder{
+    "w:pStyle",         "w:keepNext",       "w:keepLines",  "w:pageBreakBefore", "w:framePr",
+    "w:widowControl",   "w:numPr",          "w:suppressLineNumbers", "w:pBdr",   "w:shd",
+    "w:tabs",           "w:suppressAutoHyphens", "w:kinsoku", "w:wordWrap",     "w:overflowPunct",
+    "w:topLinePunct",   "w:autoSpaceDE",    "w:autoSpaceDN", "w:bidi",           "w:adjustRightInd",
+    "w:snapToGrid",     "w:spacing",        "w:ind",        "w:contextualSpacing", "w:mirrorIndents",
+    "w:suppressOverlap", "w:jc",            "w:textDirection", "w:textAlignment", "w:textboxTightWrap",
+    "w:outlineLvl",     "w:divId",          "w:cnfStyle",   "w:rPr",             "w:sectPr",
+    "w:pPrChange",
+};
+constexpr std::size_t kIndSlot = 22;
+
+constexpr std::array<std::string_view, 7> kAbstractNumOrder{
+    "w:nsid", "w:multiLevelType", "w:tmpl", "w:name", "w:styleLink", "w:numStyleLink", "w:lvl",
+};
+constexpr std::size_t kLevelsSlot = 6;
+
+constexpr std::array<std::string_view, 2> kNumOrder{"w:abstractNumId", "w:lvlOverride"};
+constexpr std::array<std::string_view, 2> kLvlOverrideOrder{"w:startOverride", "w:lvl"};
+
+constexpr std::array<std::string_view, 4> kNumberingOrder{
+    "w:numPicBullet", "w:abstractNum", "w:num", "w:numIdMacAtCleanup",
+};
+
+void appendInt(std::string& out, std::int64_t value) { out += std::to_string(value); }
+
+std::string lvlOverrideXML(const LvlOverride& o) {
+  std::string out = "<w:lvlOverride w:ilvl=\"";
+  appendInt(out, o.ilvl);
+  out += "\">";
+  writeInSchemaOrder(out, kLvlOverrideOrder, o.rawChildren, [&](std::size_t slot) {
+    if (slot == 0 && o.startOverride) {
+      out += "<w:startOverride w:val=\"";
+      appendInt(out, *o.startOverride);
+      out += "\"/>";
+    }
+  });
+  out += "</w:lvlOverride>";
+  return out;
+}
+
+// U+F0B7 and U+F0A7: private-use characters that Symbol shows as a solid
+// bullet and Wingdings as a small square.
+constexpr std::string_view kSymbolBullet = "\xEF\x82\xB7";
+constexpr std::string_view kWingdingsSquare = "\xEF\x82\xA7";
+
+std::vector<Level> bulletLevels() {
+  struct Face {
+    std::string_view text;
+    std::string_view font;
+  };
+  constexpr std::array<Face, 3> kCycle{{{kSymbolBullet, "Symbol"}, {"o", "Courier New"}, {kWingdingsSquare, "Wingdings"}}};
+  std::vector<Level> levels;
+  for (std::int64_t i = 0; i < 9; ++i) {
+    const auto& face = kCycle[static_cast<std::size_t>(i % 3)];
+    levels.emplace_back(i, 1, NumberFormat::bullet, std::string(face.text), 720 * (i + 1), std::string(face.font));
+  }
+  return levels;
+}
+
+std::vector<Level> numberedLevels() {
+  constexpr std::array<NumberFormat, 3> kCycle{NumberFormat::decimal, NumberFormat::lowerLetter,
+                                               NumberFormat::lowerRoman};
+  std::vector<Level> levels;
+  for (std::int64_t i = 0; i < 9; ++i) {
+    levels.emplace_back(i, 1, kCycle[static_cast<std::size_t>(i % 3)], "%" + std::to_string(i + 1) + ".",
+                        720 * (i + 1));
+  }
+  return levels;
+}
+
+}  // namespace
+
+std::string_view rawValue(NumberFormat format) noexcept { return kFormats[static_cast<std::size_t>(format)]; }
+
+std::optional<NumberFormat> numberFormatFromRawValue(std::string_view raw) noexcept {
+  for (std::size_t i = 0; i < kFormats.size(); ++i) {
+    if (kFormats[i] == raw) return static_cast<NumberFormat>(i);
+  }
+  return std::nullopt;
+}
+
+Level::Level(std::int64_t ilvl, std::int64_t start, NumberFormat numFmt, std::string lvlText, std::int64_t indent,
+             std::optional<std::string> fontName)
+    : ilvl(ilvl),
+      start(start),
+      numFmt(numFmt),
+      lvlText(std::move(lvlText)),
+      indent(indent),
+      fontName(std::move(fontName)) {}
+
+std::string Level::numFmtText() const {
+  if (customNumFmt && !customNumFmt->empty()) return *customNumFmt;
+  return std::string(rawValue(numFmt));
+}
+
+std::string Level::toXML() const {
+  std::string out = "<w:lvl w:ilvl=\"";
+  appendInt(out, ilvl);
+  out += '"';
+  appendKeptAttributes(out, rawAttributes, {"w:ilvl"});
+  out += '>';
+  writeInSchemaOrder(out, kLvlOrder, rawChildren, [&](std::size_t slot) {
+    switch (slot) {
+      case kStart:
+        out += "<w:start w:val=\"";
+        appendInt(out, start);
+        out += "\"/>";
+        break;
+      case kNumFmt:
+        out += "<w:numFmt w:val=\"";
+        out += escapeXMLAttribute(numFmtText());
+        out += '"';
+        if (numFmtFormat) {
+          out += " w:format=\"";
+          out += escapeXMLAttribute(*numFmtFormat);
+          out += '"';
+        }
+        out += "/>";
+        break;
+      case kLvlText:
+        out += "<w:lvlText w:val=\"";
+        out += escapeXMLAttribute(lvlText);
+        out += "\"/>";
+        break;
+      case kLvlJc:
+        if (lvlJc) {
+          out += "<w:lvlJc w:val=\"";
+          out += lvlJc->empty() ? std::string("left") : escapeXMLAttribute(*lvlJc);
+          out += "\"/>";
+        }
+        break;
+      case kPPr:
+        out += "<w:pPr>";
+        writeInSchemaOrder(out, kPPrOrder, paragraphPropertiesChildren, [&](std::size_t pSlot) {
+          if (pSlot != kIndSlot) return;
+          out += "<w:ind w:left=\"";
+          appendInt(out, indent);
+          out += '"';
+          if (hanging) {
+            out += " w:hanging=\"";
+            appendInt(out, *hanging);
+            out += '"';
+          }
+          appendKeptAttributes(out, indentAttributes, {"w:left", "w:hanging"});
+          out += "/>";
+        });
+        out += "</w:pPr>";
+        break;
+      case kRPr:
+        if (runPropertiesXML) {
+          out += *runPropertiesXML;
+        } else if (numFmt == NumberFormat::bullet) {
+          const std::string font = escapeXMLAttribute(fontName.value_or("Symbol"));
+          out += "<w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\" w:hint=\"default\"/></w:rPr>";
+        }
+        break;
+      default:
+        break;
+    }
+  });
+  out += "</w:lvl>";
+  return out;
+}
+
+std::string AbstractNum::toXML() const {
+  std::string out = "<w:abstractNum w:abstractNumId=\"";
+  appendInt(out, abstractNumId);
+  out += '"';
+  appendKeptAttributes(out, rawAttributes, {"w:abstractNumId"});
+  out += '>';
+  writeInSchemaOrder(out, kAbstractNumOrder, rawChildren, [&](std::size_t slot) {
+    if (slot != kLevelsSlot) return;
+    for (const auto& level : levels) out += level.toXML();
+  });
+  out += "</w:abstractNum>";
+  return out;
+}
+
+std::string Num::toXML() const {
+  std::string out = "<w:num w:numId=\"";
+  appendInt(out, numId);
+  out += '"';
+  appendKeptAttributes(out, rawAttributes, {"w:numId"});
+  out += '>';
+  writeInSchemaOrder(out, kNumOrder, rawChildren, [&](std::size_t slot) {
+    if (slot == 0) {
+      out += "<w:abstractNumId w:val=\"";
+      appendInt(out, abstractNumId);
+      out += "\"/>";
+    } else {
+      for (const auto& o : lvlOverrides) out += lvlOverrideXML(o);
+    }
+  });
+  out += "</w:num>";
+  return out;
+}
+
+std::int64_t Numbering::nextAbstractNumId() const {
+  std::int64_t largest = -1;
+  for (const auto& a : abstractNums) largest = std::max(largest, a.abstractNumId);
+  return addOrThrow(largest, 1, "abstract numbering id");
+}
+
+std::int64_t Numbering::nextNumId() const {
+  std::int64_t largest = 0;
+  for (const auto& n : nums) largest = std::max(largest, n.numId);
+  return addOrThrow(largest, 1, "numbering id");
+}
+
+std::int64_t Numbering::createBulletList() {
+  const std::int64_t abstractId = nextAbstractNumId();
+  const std::int64_t numId = nextNumId();
+  abstractNums.push_back(AbstractNum{abstractId, bulletLevels(), {}, {}});
+  nums.push_back(Num{numId, abstractId, {}, {}, {}});
+  return numId;
+}
+
+std::int64_t Numbering::createNumberedList() {
+  const std::int64_t abstractId = nextAbstractNumId();
+  const std::int64_t numId = nextNumId();
+  abstractNums.push_back(AbstractNum{abstractId, numberedLevels(), {}, {}});
+  nums.push_back(Num{numId, abstractId, {}, {}, {}});
+  return numId;
+}
+
+std::string Numbering::toXML() const {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:numbering xmlns:w=\"";
+  auto kept = [this](const char* name, std::string_view fallback) {
+    auto it = rootAttributes.find(name);
+    return it == rootAttributes.end() ? std::string(fallback) : escapeXMLAttribute(it->second);
+  };
+  out += kept("xmlns:w", kMainNamespace);
+  out += "\"\n             xmlns:r=\"";
+  out += kept("xmlns:r", kRelationshipsNamespace);
+  out += '"';
+  appendKeptAttributes(out, rootAttributes, {"xmlns:w", "xmlns:r"});
+  out += '>';
+  writeInSchemaOrder(out, kNumberingOrder, rawChildren, [&](std::size_t slot) {
+    if (slot == 1) {
+      for (const auto& a : abstractNums) out += a.toXML();
+    } else if (slot == 2) {
+      for (const auto& n : nums) out += n.toXML();
+    }
+  });
+  out += "</w:numbering>";
+  return out;
+}
+
+}  // namespace tessaro

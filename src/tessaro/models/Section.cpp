@@ -1,0 +1,304 @@
+#include "tessaro/models/Section.h"
+
+#include <array>
+#include <utility>
+
+#include "tessaro/io/XMLEscape.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+namespace {
+
+template <typename E, std::size_t N>
+std::optional<E> fromTable(const std::array<std::string_view, N>& names, std::string_view raw) noexcept {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == raw) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 2> kOrientations{"portrait", "landscape"};
+constexpr std::array<std::string_view, 4> kBreakTypes{"nextPage", "continuous", "evenPage", "oddPage"};
+constexpr std::array<std::string_view, 4> kVerticalAlignments{"top", "center", "bottom", "both"};
+constexpr std::array<std::string_view, 5> kPageNumberFormats{"decimal", "lowerRoman", "upperRoman", "lowerLetter",
+                                                             "upperLetter"};
+constexpr std::array<std::string_view, 3> kLineNumberRestarts{"continuous", "newSection", "newPage"};
+
+struct NamedPageSize {
+  const PageSize* size;
+  std::string_view name;
+  std::string_view key;
+};
+
+const std::array<NamedPageSize, 7> kPageSizes{{
+    {&PageSize::letter, "Letter", "letter"},
+    {&PageSize::a4, "A4", "a4"},
+    {&PageSize::legal, "Legal", "legal"},
+    {&PageSize::a3, "A3", "a3"},
+    {&PageSize::a5, "A5", "a5"},
+    {&PageSize::b5, "B5", "b5"},
+    {&PageSize::executive, "Executive", "executive"},
+}};
+
+struct NamedMargins {
+  const PageMargins* margins;
+  std::string_view name;
+  std::string_view key;
+};
+
+const std::array<NamedMargins, 4> kMargins{{
+    {&PageMargins::normal, "Normal", "normal"},
+    {&PageMargins::narrow, "Narrow", "narrow"},
+    {&PageMargins::moderate, "Moderate", "moderate"},
+    {&PageMargins::wide, "Wide", "wide"},
+}};
+
+// The keys are ASCII, and no non-ASCII character lower-cases to an ASCII
+// letter they use, so ASCII lower-casing decides the same as a full one.
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+void appendIntAttribute(std::string& out, std::string_view name, std::int64_t value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += std::to_string(value);
+  out += '"';
+}
+
+void appendRawAttribute(std::string& out, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += value;
+  out += '"';
+}
+
+// Children of w:sectPr in schema order; Word refuses a section whose
+// children are out of order.
+constexpr std::array<std::string_view, 22> kSectPrOrder{
+    "w:headerReference", "w:footerReference", "w:footnotePr", "w:endnotePr",   "w:type",
+    "w:pgSz",            "w:pgMar",           "w:paperSrc",   "w:pgBorders",   "w:lnNumType",
+    "w:pgNumType",       "w:cols",            "w:formProt",   "w:vAlign",      "w:noEndnote",
+    "w:titlePg",         "w:textDirection",   "w:bidi",       "w:rtlGutter",   "w:docGrid",
+    "w:printerSettings", "w:sectPrChange",
+};
+
+enum Slot : std::size_t {
+  kHeaderReference = 0,
+  kFooterReference = 1,
+  kType = 4,
+  kPgSz = 5,
+  kPgMar = 6,
+  kLnNumType = 9,
+  kPgNumType = 10,
+  kCols = 11,
+  kVAlign = 13,
+  kTitlePg = 15,
+  kDocGrid = 19,
+};
+
+}  // namespace
+
+std::string_view rawValue(PageOrientation value) noexcept { return kOrientations[static_cast<std::size_t>(value)]; }
+std::string_view rawValue(SectionBreakType value) noexcept { return kBreakTypes[static_cast<std::size_t>(value)]; }
+std::string_view rawValue(SectionVerticalAlignment value) noexcept {
+  return kVerticalAlignments[static_cast<std::size_t>(value)];
+}
+std::string_view rawValue(SectionPageNumberFormat value) noexcept {
+  return kPageNumberFormats[static_cast<std::size_t>(value)];
+}
+std::string_view rawValue(LineNumberRestart value) noexcept {
+  return kLineNumberRestarts[static_cast<std::size_t>(value)];
+}
+
+std::optional<PageOrientation> pageOrientationFromRawValue(std::string_view raw) noexcept {
+  return fromTable<PageOrientation>(kOrientations, raw);
+}
+std::optional<SectionBreakType> sectionBreakTypeFromRawValue(std::string_view raw) noexcept {
+  return fromTable<SectionBreakType>(kBreakTypes, raw);
+}
+std::optional<SectionVerticalAlignment> sectionVerticalAlignmentFromRawValue(std::string_view raw) noexcept {
+  return fromTable<SectionVerticalAlignment>(kVerticalAlignments, raw);
+}
+std::optional<SectionPageNumberFormat> sectionPageNumberFormatFromRawValue(std::string_view raw) noexcept {
+  return fromTable<SectionPageNumberFormat>(kPageNumberFormats, raw);
+}
+std::optional<LineNumberRestart> lineNumberRestartFromRawValue(std::string_view raw) noexcept {
+  return fromTable<LineNumberRestart>(kLineNumberRestarts, raw);
+}
+
+std::optional<PageSize> PageSize::from(std::string_view name) {
+  const std::string key = asciiLower(name);
+  for (const auto& preset : kPageSizes) {
+    if (preset.key == key) return *preset.size;
+  }
+  return std::nullopt;
+}
+
+std::string PageSize::name() const {
+  for (const auto& preset : kPageSizes) {
+    if (*preset.size == *this) return std::string(preset.name);
+  }
+  return "Custom (" + formatDouble(widthInInches(), true) + "\" x " + formatDouble(heightInInches(), true) + "\")";
+}
+
+std::optional<PageMargins> PageMargins::from(std::string_view name) {
+  const std::string key = asciiLower(name);
+  for (const auto& preset : kMargins) {
+    if (preset.key == key) return *preset.margins;
+  }
+  return std::nullopt;
+}
+
+std::string PageMargins::name() const {
+  for (const auto& preset : kMargins) {
+    if (*preset.margins == *this) return std::string(preset.name);
+  }
+  return "Custom";
+}
+
+SectionProperties::SectionProperties(PageSize pageSize, PageMargins pageMargins, PageOrientation orientation,
+                                     std::optional<std::string> headerReference,
+                                     std::optional<std::string> footerReference, std::int64_t columns,
+                                     std::optional<DocumentGrid> docGrid)
+    : pageSize(pageSize),
+      pageMargins(pageMargins),
+      orientation(orientation),
+      headerReference(std::move(headerReference)),
+      footerReference(std::move(footerReference)),
+      columns(columns),
+      docGrid(std::move(docGrid)) {}
+
+std::string SectionProperties::toXML() const {
+  std::string out = "<w:sectPr";
+  appendKeptAttributes(out, rawAttributes);
+  out += '>';
+
+  auto keptOf = [this](std::string_view element) -> const KeptAttributes* {
+    auto it = elementAttributes.find(std::string(element));
+    return it == elementAttributes.end() || it->second.empty() ? nullptr : &it->second;
+  };
+  auto appendKept = [&](std::string_view element, std::initializer_list<std::string_view> typed) {
+    if (const auto* kept = keptOf(element)) appendKeptAttributes(out, *kept, typed);
+  };
+  // An empty relationship id would point nowhere; it counts as no reference.
+  auto reference = [&](std::string_view element, std::string_view type, const std::optional<std::string>& id) {
+    if (!id || id->empty()) return;
+    out += '<';
+    out += element;
+    out += " w:type=\"";
+    out += type;
+    out += "\" r:id=\"";
+    out += escapeXMLAttribute(*id);
+    out += "\"/>";
+  };
+  auto references = [&](std::string_view element, const HeaderFooterReferences& refs,
+                        const std::optional<std::string>& single) {
+    reference(element, "default", refs.defaultRef && !refs.defaultRef->empty() ? refs.defaultRef : single);
+    reference(element, "first", refs.firstRef);
+    reference(element, "even", refs.evenRef);
+  };
+
+  writeInSchemaOrder(out, kSectPrOrder, rawChildren, [&](std::size_t slot) {
+    switch (slot) {
+      case kHeaderReference:
+        references("w:headerReference", headerReferences, headerReference);
+        break;
+      case kFooterReference:
+        references("w:footerReference", footerReferences, footerReference);
+        break;
+      case kType:
+        if (sectionBreakType) {
+          out += "<w:type w:val=\"";
+          out += rawValue(*sectionBreakType);
+          out += '"';
+          appendKept("w:type", {"w:val"});
+          out += "/>";
+        }
+        break;
+      case kPgSz:
+        out += "<w:pgSz";
+        appendIntAttribute(out, "w:w", pageSize.width);
+        appendIntAttribute(out, "w:h", pageSize.height);
+        if (orientation == PageOrientation::landscape) out += " w:orient=\"landscape\"";
+        appendKept("w:pgSz", {"w:w", "w:h", "w:orient"});
+        out += "/>";
+        break;
+      case kPgMar:
+        out += "<w:pgMar";
+        appendIntAttribute(out, "w:top", pageMargins.top);
+        appendIntAttribute(out, "w:right", pageMargins.right);
+        appendIntAttribute(out, "w:bottom", pageMargins.bottom);
+        appendIntAttribute(out, "w:left", pageMargins.left);
+        appendIntAttribute(out, "w:header", pageMargins.header);
+        appendIntAttribute(out, "w:footer", pageMargins.footer);
+        appendIntAttribute(out, "w:gutter", pageMargins.gutter);
+        appendKept("w:pgMar", {"w:top", "w:right", "w:bottom", "w:left", "w:header", "w:footer", "w:gutter"});
+        out += "/>";
+        break;
+      case kLnNumType:
+        if (lineNumbers) {
+          out += "<w:lnNumType";
+          appendIntAttribute(out, "w:countBy", lineNumbers->countBy);
+          if (lineNumbers->start) appendIntAttribute(out, "w:start", *lineNumbers->start);
+          appendRawAttribute(out, "w:restart", rawValue(lineNumbers->restart));
+          appendKept("w:lnNumType", {"w:countBy", "w:start", "w:restart"});
+          out += "/>";
+        }
+        break;
+      case kPgNumType:
+        // A restart value alone is still a restart: it is written without a
+        // format rather than dropped.
+        if (pageNumberFormat || pageNumberStartValue || keptOf("w:pgNumType")) {
+          out += "<w:pgNumType";
+          if (pageNumberStartValue) appendIntAttribute(out, "w:start", *pageNumberStartValue);
+          if (pageNumberFormat) appendRawAttribute(out, "w:fmt", rawValue(*pageNumberFormat));
+          appendKept("w:pgNumType", {"w:start", "w:fmt"});
+          out += "/>";
+        }
+        break;
+      case kCols:
+        out += "<w:cols";
+        appendIntAttribute(out, "w:space", columnSpacing.value_or(720));
+        appendIntAttribute(out, "w:num", columns);
+        appendKept("w:cols", {"w:space", "w:num"});
+        if (columnChildren.empty()) {
+          out += "/>";
+        } else {
+          out += '>';
+          for (const auto& col : columnChildren) out += col.xml;
+          out += "</w:cols>";
+        }
+        break;
+      case kVAlign:
+        if (verticalAlignment) {
+          out += "<w:vAlign w:val=\"";
+          out += rawValue(*verticalAlignment);
+          out += "\"/>";
+        }
+        break;
+      case kTitlePg:
+        if (titlePageDistinct) out += "<w:titlePg/>";
+        break;
+      case kDocGrid:
+        out += "<w:docGrid";
+        appendIntAttribute(out, "w:linePitch", docGrid ? docGrid->linePitch : 360);
+        if (docGrid && docGrid->charSpace) appendIntAttribute(out, "w:charSpace", *docGrid->charSpace);
+        appendKept("w:docGrid", {"w:linePitch", "w:charSpace"});
+        out += "/>";
+        break;
+      default:
+        break;
+    }
+  });
+  out += "</w:sectPr>";
+  return out;
+}
+
+}  // namespace tessaro
