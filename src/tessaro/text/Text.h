@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro::text {
+
+// A "character" in every count, offset and cut is a user-perceived character:
+// an extended grapheme cluster ("\r\n", e + U+0301 and a ZWJ emoji sequence
+// are one each). Ill-formed UTF-8 is read as U+FFFD, one character per bad
+// sequence.
+
+// Number of grapheme clusters.
+std::int64_t characterCount(std::string_view utf8);
+
+// Byte offsets of every cluster boundary: 0, each cluster's end; size() + 1
+// entries for a text of size() clusters (just {0} for the empty text).
+std::vector<std::size_t> characterBoundaries(std::string_view utf8);
+
+// The clusters [start, start + length), clamped to the text.
+std::string characterSlice(std::string_view utf8, std::int64_t start, std::int64_t length);
+
+// Upper- and lower-casing with the root locale, never the process locale.
+std::string toUpper(std::string_view utf8);
+std::string toLower(std::string_view utf8);
+
+// Full Unicode case folding (no locale), then NFC: two texts that should
+// match case-insensitively, precomposed or decomposed, fold to equal keys.
+std::string foldForMatching(std::string_view utf8);
+
+// Canonical composition (NFC).
+std::string normalizeNFC(std::string_view utf8);
+
+// The named white-space sets.
+bool isWhiteSpace(char32_t c) noexcept;       // Unicode White_Space
+bool isSpaceSeparator(char32_t c) noexcept;   // general category Zs
+
+// Text without leading and trailing Unicode White_Space.
+std::string_view trimWhiteSpace(std::string_view utf8);
+
+// Code points of a text (ill-formed sequences as U+FFFD).
+std::u32string codePoints(std::string_view utf8);
+std::string fromCodePoints(std::u32string_view cps);
+
+}  // namespace tessaro::text
