@@ -19,9 +19,15 @@ namespace tessaro {
 // changed since is written back as it was read". Elements nest (a table's
 // cells hold paragraphs that hold runs); each level keeps its own source, so
 // an edit deep inside regenerates only the path down to it.
+//
+// A model type holds it as a plain field, `SourceXML source;`: empty for an
+// element built in memory.
 struct SourceXML {
   std::string xml;
   std::uint64_t fingerprint = 0;
+  bool kept = false;
+
+  explicit operator bool() const noexcept { return kept; }
 
   // Provenance is not content: a read element and its rebuilt twin are equal.
   friend bool operator==(const SourceXML&, const SourceXML&) { return true; }
@@ -35,15 +41,15 @@ inline std::uint64_t fingerprintOf(std::string_view generatedXML) noexcept {
 // element from its model (ignoring its source), as the writer would.
 template <typename T, typename Generate>
 void keepSource(T& element, std::string sourceXML, Generate&& generate) {
-  element.source.reset();
+  element.source = SourceXML{};
   const std::uint64_t fingerprint = fingerprintOf(generate(element));
-  element.source = SourceXML{std::move(sourceXML), fingerprint};
+  element.source = SourceXML{std::move(sourceXML), fingerprint, true};
 }
 
 // The XML to write for `element`: its source when unchanged, else `generated`.
 template <typename T>
 std::string sourceOr(const T& element, std::string generated) {
-  if (element.source && fingerprintOf(generated) == element.source->fingerprint) return element.source->xml;
+  if (element.source && fingerprintOf(generated) == element.source.fingerprint) return element.source.xml;
   return generated;
 }
 

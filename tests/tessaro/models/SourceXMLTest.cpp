@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "tessaro/models/SourceXML.h"
@@ -11,7 +10,7 @@ namespace {
 // A minimal element: one modelled attribute, everything else unmodelled.
 struct Item {
   std::string value;
-  std::optional<SourceXML> source;
+  SourceXML source;
 
   std::string generateXML() const { return "<x v=\"" + value + "\"/>"; }
   std::string toXML() const { return sourceOr(*this, generateXML()); }
@@ -19,7 +18,7 @@ struct Item {
 };
 
 TEST(SourceXMLTest, UnchangedElementsGoBackAsReadChangedOnesFromTheModel) {
-  Item item{"1", std::nullopt};
+  Item item{"1", {}};
   keepSource(item, R"(<x  v='1' extra="kept"><y/></x>)", [](const Item& i) { return i.generateXML(); });
   EXPECT_EQ(item.toXML(), R"(<x  v='1' extra="kept"><y/></x>)");
 
@@ -31,8 +30,8 @@ TEST(SourceXMLTest, UnchangedElementsGoBackAsReadChangedOnesFromTheModel) {
 }
 
 TEST(SourceXMLTest, ProvenanceDoesNotTakePartInEquality) {
-  Item read{"1", SourceXML{"<x v='1'/>", 42}};
-  Item built{"1", std::nullopt};
+  Item read{"1", SourceXML{"<x v='1'/>", 42, true}};
+  Item built{"1", {}};
   EXPECT_EQ(read, built);
   EXPECT_EQ(built.toXML(), R"(<x v="1"/>)");
 }
