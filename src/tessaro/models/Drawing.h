@@ -51,11 +51,11 @@ bool behindDoc(WrapType type) noexcept;
 // same axis.
 struct AnchorPosition {
   HorizontalRelativeFrom horizontalRelativeFrom = HorizontalRelativeFrom::column;
-  std::optional<std::int64_t> horizontalOffset;
-  std::optional<HorizontalAlignment> horizontalAlignment;
+  std::optional<std::int64_t> horizontalOffset{};
+  std::optional<HorizontalAlignment> horizontalAlignment{};
   VerticalRelativeFrom verticalRelativeFrom = VerticalRelativeFrom::paragraph;
-  std::optional<std::int64_t> verticalOffset;
-  std::optional<VerticalAlignment> verticalAlignment;
+  std::optional<std::int64_t> verticalOffset{};
+  std::optional<VerticalAlignment> verticalAlignment{};
   WrapType wrapType = WrapType::square;
   bool allowOverlap = true;
   bool layoutInCell = true;
