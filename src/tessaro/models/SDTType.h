@@ -28,5 +28,8 @@ std::string_view rawValue(SDTType type) noexcept;
 std::string_view caseName(SDTType type) noexcept;
 // Exactly one of the twelve raw values, case-sensitive; anything else is empty.
 std::optional<SDTType> sdtTypeFromRawValue(std::string_view raw) noexcept;
+// The kind element written inside w:sdtPr; empty for richText. The Word 2010
+// and 2012 kinds declare their namespace on the element itself.
+std::string_view kindElementXML(SDTType type) noexcept;
 
 }  // namespace tessaro

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessaro {
+
+// The whole file. A file that cannot be opened or read throws
+// std::filesystem::filesystem_error carrying the system's error code.
+std::vector<std::uint8_t> readFileBytes(const std::string& path);
+
+}  // namespace tessaro

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/SDTType.h"
+
+namespace tessaro {
+
+// w:val of w:lock; unlocked is the empty text and is never written.
+enum class SDTLockType { unlocked, sdtLocked, contentLocked, sdtContentLocked };
+
+std::string_view rawValue(SDTLockType type) noexcept;
+std::optional<SDTLockType> sdtLockTypeFromRawValue(std::string_view raw) noexcept;
+
+// The properties of one content control (w:sdtPr).
+struct StructuredDocumentTag {
+  std::optional<std::int64_t> id{};
+  std::optional<std::string> tag{};
+  std::optional<std::string> alias{};
+  SDTType type = SDTType::richText;
+  SDTLockType lockType = SDTLockType::unlocked;
+  // Building block holding the placeholder text.
+  std::optional<std::string> placeholder{};
+  bool isTemporary = false;
+  bool showAsHidden = false;  // carried for callers, never written
+
+  std::string toSdtPrXML() const;
+
+  friend bool operator==(const StructuredDocumentTag&, const StructuredDocumentTag&) = default;
+};
+
+// A content control held by a paragraph: an inline w:sdt whose content is
+// run-level. (A block control keeps its properties here too, but the package
+// writer writes its body children instead of content and children.)
+struct ContentControl {
+  StructuredDocumentTag sdt;
+  // Raw inner XML of w:sdtContent when it starts with "<w:", else plain text.
+  std::string content;
+  std::vector<ContentControl> children{};
+  std::optional<std::int64_t> parentSdtId{};
+  std::optional<std::int64_t> position{};
+
+  static ContentControl richText(std::optional<std::string> tag, std::optional<std::string> alias,
+                                 std::string content, std::optional<std::string> placeholder = std::nullopt);
+  static ContentControl plainText(std::optional<std::string> tag, std::optional<std::string> alias,
+                                  std::string content, std::optional<std::string> placeholder = std::nullopt);
+  // The date format has no field in the records and is not kept.
+  static ContentControl date(std::optional<std::string> tag, std::optional<std::string> alias,
+                             std::optional<std::string> dateFormat = std::nullopt,
+                             std::optional<std::string> placeholder = std::nullopt);
+  static ContentControl picture(std::optional<std::string> tag, std::optional<std::string> alias);
+
+  // The inline w:sdt with its nested controls after the content. Everything
+  // inside w:sdtContent is run-level: text becomes a run, paragraph-level raw
+  // content (from a block control or an edit) is unwrapped into the runs of
+  // its paragraphs, and raw content that is not well-formed XML is written
+  // as text, so the enclosing w:p always stays valid.
+  std::string toXML() const;
+
+  friend bool operator==(const ContentControl&, const ContentControl&) = default;
+};
+
+// Run-level XML for raw w:sdtContent XML: the given text unchanged when it
+// holds no paragraph-level element; otherwise the children of each w:p (its
+// w:pPr dropped) with a line break run between paragraphs, table paragraphs
+// likewise, w:sectPr dropped. Empty optional when the text is not well-formed.
+std::optional<std::string> runLevelContentXML(std::string_view xml);
+
+// Errors of content controls.
+class SDTError : public std::exception {
+ public:
+  enum class Case { invalidType, contentNotAllowed, dataBindingFailed, repeatingSectionEmpty, lockViolation };
+
+  static SDTError invalidType(const std::string& text);
+  static SDTError contentNotAllowed(SDTType type);
+  static SDTError dataBindingFailed(const std::string& text);
+  static SDTError repeatingSectionEmpty();
+  static SDTError lockViolation();
+
+  Case errorCase() const noexcept { return case_; }
+  const std::string& errorDescription() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  SDTError(Case c, std::string message) : case_(c), message_(std::move(message)) {}
+
+  Case case_;
+  std::string message_;
+};
+
+}  // namespace tessaro

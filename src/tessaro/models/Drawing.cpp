@@ -1,0 +1,318 @@
+#include "tessaro/models/Drawing.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/io/XMLEscape.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::string_view kWordprocessingDrawingNS =
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr std::string_view kDrawingMLNS = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr std::string_view kPictureNS = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+constexpr std::string_view kRelationshipsNS =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+constexpr std::array<std::string_view, 8> kHorizontalRelativeFrom{
+    "margin", "page", "column", "character", "leftMargin", "rightMargin", "insideMargin", "outsideMargin"};
+constexpr std::array<std::string_view, 8> kVerticalRelativeFrom{
+    "margin", "page", "paragraph", "line", "topMargin", "bottomMargin", "insideMargin", "outsideMargin"};
+constexpr std::array<std::string_view, 5> kHorizontalAlignment{"left", "center", "right", "inside", "outside"};
+constexpr std::array<std::string_view, 5> kVerticalAlignment{"top", "center", "bottom", "inside", "outside"};
+
+template <typename E, std::size_t N>
+std::optional<E> lookup(const std::array<std::string_view, N>& names, std::string_view raw) noexcept {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == raw) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+
+std::string num(std::int64_t value) { return std::to_string(value); }
+
+const char* flag(bool value) { return value ? "1" : "0"; }
+
+// Joins lines with a line feed, each indented by its count of blanks.
+class Lines {
+ public:
+  void add(int blanks, std::string_view text) {
+    if (!first_) out_ += '\n';
+    first_ = false;
+    out_.append(static_cast<std::size_t>(blanks), ' ');
+    out_ += text;
+  }
+  // A multi-line block whose line k is indented by blanks[k].
+  void addBlock(const std::vector<int>& blanks, const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) add(blanks[i], lines[i]);
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+  bool first_ = true;
+};
+
+void checkDocPrId(std::int64_t id) {
+  if (id < 1 || id > kMaxDocPrId) {
+    throw WordError::invalidFormat("drawing id " + std::to_string(id) + " is out of range");
+  }
+}
+
+std::int64_t emuFromDouble(double value, double perUnit, std::string_view what) {
+  const double emu = value * perUnit;
+  // 2^63 as a double; anything at or beyond it does not fit.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!std::isfinite(emu) || emu >= kLimit || emu < -kLimit) {
+    throw WordError::invalidFormat(std::string(what) + " is out of range");
+  }
+  return static_cast<std::int64_t>(emu);  // truncates toward zero
+}
+
+// The lines shared by both forms after wp:docPr: frame locks and the picture.
+void addGraphic(Lines& lines, const Drawing& d) {
+  const std::string n = escapeXMLAttribute(d.name);
+  const std::string r = escapeXMLAttribute(d.imageId);
+  lines.add(8, "<wp:cNvGraphicFramePr>");
+  lines.add(12, "<a:graphicFrameLocks xmlns:a=\"" + std::string(kDrawingMLNS) + "\" noChangeAspect=\"1\"/>");
+  lines.add(8, "</wp:cNvGraphicFramePr>");
+  lines.add(8, "<a:graphic xmlns:a=\"" + std::string(kDrawingMLNS) + "\">");
+  lines.add(12, "<a:graphicData uri=\"" + std::string(kPictureNS) + "\">");
+  lines.add(16, "<pic:pic xmlns:pic=\"" + std::string(kPictureNS) + "\">");
+  lines.add(20, "<pic:nvPicPr>");
+  lines.add(24, "<pic:cNvPr id=\"0\" name=\"" + n + "\"/>");
+  lines.add(24, "<pic:cNvPicPr/>");
+  lines.add(20, "</pic:nvPicPr>");
+  lines.add(20, "<pic:blipFill>");
+  lines.add(24, "<a:blip r:embed=\"" + r + "\" xmlns:r=\"" + std::string(kRelationshipsNS) + "\"/>");
+  lines.add(24, "<a:stretch>");
+  lines.add(28, "<a:fillRect/>");
+  lines.add(24, "</a:stretch>");
+  lines.add(20, "</pic:blipFill>");
+  lines.add(20, "<pic:spPr>");
+  lines.add(24, "<a:xfrm>");
+  lines.add(28, "<a:off x=\"0\" y=\"0\"/>");
+  lines.add(28, "<a:ext cx=\"" + num(d.width) + "\" cy=\"" + num(d.height) + "\"/>");
+  lines.add(24, "</a:xfrm>");
+  lines.add(24, "<a:prstGeom prst=\"rect\">");
+  lines.add(28, "<a:avLst/>");
+  lines.add(24, "</a:prstGeom>");
+  lines.add(24, d.borderXML());
+  lines.add(20, "</pic:spPr>");
+  lines.add(16, "</pic:pic>");
+  lines.add(12, "</a:graphicData>");
+  lines.add(8, "</a:graphic>");
+}
+
+std::string docPrLine(const Drawing& d) {
+  return "<wp:docPr id=\"" + num(d.docPrId) + "\" name=\"" + escapeXMLAttribute(d.name) + "\" descr=\"" +
+         escapeXMLAttribute(d.description) + "\"/>";
+}
+
+std::vector<std::string> positionBlock(std::string_view element, std::string_view relativeFrom,
+                                       std::optional<std::int64_t> offset,
+                                       std::optional<std::string_view> alignment) {
+  std::string middle = alignment ? "<wp:align>" + std::string(*alignment) + "</wp:align>"
+                                 : "<wp:posOffset>" + num(offset.value_or(0)) + "</wp:posOffset>";
+  return {"<" + std::string(element) + " relativeFrom=\"" + std::string(relativeFrom) + "\">", middle,
+          "</" + std::string(element) + ">"};
+}
+
+}  // namespace
+
+std::string_view rawValue(HorizontalRelativeFrom value) noexcept {
+  return kHorizontalRelativeFrom[static_cast<std::size_t>(value)];
+}
+std::string_view rawValue(VerticalRelativeFrom value) noexcept {
+  return kVerticalRelativeFrom[static_cast<std::size_t>(value)];
+}
+std::string_view rawValue(HorizontalAlignment value) noexcept {
+  return kHorizontalAlignment[static_cast<std::size_t>(value)];
+}
+std::string_view rawValue(VerticalAlignment value) noexcept {
+  return kVerticalAlignment[static_cast<std::size_t>(value)];
+}
+std::optional<HorizontalRelativeFrom> horizontalRelativeFromFromRawValue(std::string_view raw) noexcept {
+  return lookup<HorizontalRelativeFrom>(kHorizontalRelativeFrom, raw);
+}
+std::optional<VerticalRelativeFrom> verticalRelativeFromFromRawValue(std::string_view raw) noexcept {
+  return lookup<VerticalRelativeFrom>(kVerticalRelativeFrom, raw);
+}
+std::optional<HorizontalAlignment> horizontalAlignmentFromRawValue(std::string_view raw) noexcept {
+  return lookup<HorizontalAlignment>(kHorizontalAlignment, raw);
+}
+std::optional<VerticalAlignment> verticalAlignmentFromRawValue(std::string_view raw) noexcept {
+  return lookup<VerticalAlignment>(kVerticalAlignment, raw);
+}
+
+std::string_view xmlElement(WrapType type) noexcept {
+  switch (type) {
+    case WrapType::square: return "<wp:wrapSquare wrapText=\"bothSides\"/>";
+    case WrapType::tight: return "<wp:wrapTight wrapText=\"bothSides\"/>";
+    case WrapType::through: return "<wp:wrapThrough wrapText=\"bothSides\"/>";
+    case WrapType::topAndBottom: return "<wp:wrapTopAndBottom/>";
+    case WrapType::none:
+    case WrapType::behindText:
+    case WrapType::inFrontOfText: return "";
+  }
+  return "";
+}
+
+bool behindDoc(WrapType type) noexcept { return type == WrapType::behindText; }
+
+AnchorPosition AnchorPosition::centeredOnPage() {
+  AnchorPosition p;
+  p.horizontalRelativeFrom = HorizontalRelativeFrom::page;
+  p.horizontalAlignment = HorizontalAlignment::center;
+  p.verticalRelativeFrom = VerticalRelativeFrom::page;
+  p.verticalAlignment = VerticalAlignment::center;
+  return p;
+}
+
+AnchorPosition AnchorPosition::alignRight() {
+  AnchorPosition p;
+  p.horizontalRelativeFrom = HorizontalRelativeFrom::margin;
+  p.horizontalAlignment = HorizontalAlignment::right;
+  p.verticalOffset = 0;
+  return p;
+}
+
+AnchorPosition AnchorPosition::alignLeft() {
+  AnchorPosition p;
+  p.horizontalRelativeFrom = HorizontalRelativeFrom::margin;
+  p.horizontalAlignment = HorizontalAlignment::left;
+  p.verticalOffset = 0;
+  return p;
+}
+
+AnchorPosition AnchorPosition::absolute(std::int64_t x, std::int64_t y,
+                                        std::pair<HorizontalRelativeFrom, VerticalRelativeFrom> relativeTo) {
+  AnchorPosition p;
+  p.horizontalOffset = x;
+  p.verticalOffset = y;
+  p.horizontalRelativeFrom = relativeTo.first;
+  p.verticalRelativeFrom = relativeTo.second;
+  return p;
+}
+
+AnchorPosition AnchorPosition::floatAboveText() {
+  AnchorPosition p;
+  p.wrapType = WrapType::inFrontOfText;
+  return p;
+}
+
+AnchorPosition AnchorPosition::floatBehindText() {
+  AnchorPosition p;
+  p.wrapType = WrapType::behindText;
+  return p;
+}
+
+Drawing Drawing::make(DrawingType type, std::int64_t width, std::int64_t height, std::string imageId,
+                      std::string name, std::string description, std::int64_t docPrId) {
+  checkDocPrId(docPrId);
+  Drawing d;
+  d.type = type;
+  d.width = width;
+  d.height = height;
+  d.imageId = std::move(imageId);
+  d.name = std::move(name);
+  d.description = std::move(description);
+  d.docPrId = docPrId;
+  return d;
+}
+
+Drawing Drawing::fromPixels(std::int64_t widthPx, std::int64_t heightPx, std::string imageId, std::string name,
+                            std::int64_t docPrId) {
+  return make(DrawingType::inline_, multiplyOrThrow(widthPx, kEMUPerPixel, "Image width"),
+              multiplyOrThrow(heightPx, kEMUPerPixel, "Image height"), std::move(imageId), std::move(name), "",
+              docPrId);
+}
+
+Drawing Drawing::fromInches(double widthInches, double heightInches, std::string imageId, std::string name,
+                            std::int64_t docPrId) {
+  return make(DrawingType::inline_, emuFromDouble(widthInches, kEMUPerInch, "Image width"),
+              emuFromDouble(heightInches, kEMUPerInch, "Image height"), std::move(imageId), std::move(name), "",
+              docPrId);
+}
+
+Drawing Drawing::fromCentimetres(double widthCm, double heightCm, std::string imageId, std::string name,
+                                 std::int64_t docPrId) {
+  return make(DrawingType::inline_, emuFromDouble(widthCm, kEMUPerCentimetre, "Image width"),
+              emuFromDouble(heightCm, kEMUPerCentimetre, "Image height"), std::move(imageId), std::move(name),
+              "", docPrId);
+}
+
+Drawing Drawing::anchor(std::int64_t width, std::int64_t height, std::string imageId, AnchorPosition position,
+                        std::string name, std::int64_t docPrId) {
+  Drawing d = make(DrawingType::anchor, width, height, std::move(imageId), std::move(name), "", docPrId);
+  d.anchorPosition = std::move(position);
+  return d;
+}
+
+Drawing Drawing::anchorFromPixels(std::int64_t widthPx, std::int64_t heightPx, std::string imageId,
+                                  AnchorPosition position, std::string name, std::int64_t docPrId) {
+  return anchor(multiplyOrThrow(widthPx, kEMUPerPixel, "Image width"),
+                multiplyOrThrow(heightPx, kEMUPerPixel, "Image height"), std::move(imageId), std::move(position),
+                std::move(name), docPrId);
+}
+
+std::string Drawing::toXML() const { return type == DrawingType::anchor ? toAnchorXML() : toInlineXML(); }
+
+std::string Drawing::borderXML() const {
+  if (!hasBorder) return "";
+  return "<a:ln w=\"" + num(borderWidth) + "\">\n    <a:solidFill>\n        <a:srgbClr val=\"" +
+         escapeXMLAttribute(borderColor) + "\"/>\n    </a:solidFill>\n</a:ln>";
+}
+
+std::string Drawing::toInlineXML() const {
+  Lines lines;
+  lines.add(0, "<w:drawing>");
+  lines.add(4, "<wp:inline xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
+  lines.add(15, "distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">");
+  lines.add(8, "<wp:extent cx=\"" + num(width) + "\" cy=\"" + num(height) + "\"/>");
+  lines.add(8, "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>");
+  lines.add(8, docPrLine(*this));
+  addGraphic(lines, *this);
+  lines.add(4, "</wp:inline>");
+  lines.add(0, "</w:drawing>");
+  return lines.take();
+}
+
+std::string Drawing::toAnchorXML() const {
+  const AnchorPosition& p = anchorPosition;
+  std::optional<std::string_view> hAlign;
+  if (p.horizontalAlignment) hAlign = rawValue(*p.horizontalAlignment);
+  std::optional<std::string_view> vAlign;
+  if (p.verticalAlignment) vAlign = rawValue(*p.verticalAlignment);
+  // wp:anchor must hold exactly one wrap element; the wrap types without one
+  // of their own (none, in front of text, behind text) float without wrapping.
+  std::string wrap(xmlElement(p.wrapType));
+  if (wrap.empty()) wrap = "<wp:wrapNone/>";
+
+  Lines lines;
+  lines.add(0, "<w:drawing>");
+  lines.add(4, "<wp:anchor xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
+  lines.add(15, "distT=\"" + num(p.distanceTop) + "\" distB=\"" + num(p.distanceBottom) + "\"");
+  lines.add(15, "distL=\"" + num(p.distanceLeft) + "\" distR=\"" + num(p.distanceRight) + "\"");
+  lines.add(15, std::string("simplePos=\"0\" relativeHeight=\"0\" behindDoc=\"") + flag(behindDoc(p.wrapType)) + "\"");
+  lines.add(15, std::string("locked=\"") + flag(p.locked) + "\"");
+  lines.add(15, std::string("layoutInCell=\"") + flag(p.layoutInCell) + "\"");
+  lines.add(15, std::string("allowOverlap=\"") + flag(p.allowOverlap) + "\">");
+  lines.add(8, "<wp:simplePos x=\"0\" y=\"0\"/>");
+  lines.addBlock({8, 4, 0}, positionBlock("wp:positionH", rawValue(p.horizontalRelativeFrom), p.horizontalOffset, hAlign));
+  lines.addBlock({8, 4, 0}, positionBlock("wp:positionV", rawValue(p.verticalRelativeFrom), p.verticalOffset, vAlign));
+  lines.add(8, "<wp:extent cx=\"" + num(width) + "\" cy=\"" + num(height) + "\"/>");
+  lines.add(8, "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>");
+  lines.add(8, wrap);
+  lines.add(8, docPrLine(*this));
+  addGraphic(lines, *this);
+  lines.add(4, "</wp:anchor>");
+  lines.add(0, "</w:drawing>");
+  return lines.take();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tessaro {
+
+// 914400 EMU per inch, 360000 per centimetre, 9525 per pixel at 96 dpi.
+inline constexpr std::int64_t kEMUPerPixel = 9525;
+inline constexpr std::int64_t kEMUPerInch = 914400;
+inline constexpr std::int64_t kEMUPerCentimetre = 360000;
+
+// Whether a picture flows with the text (wp:inline) or floats (wp:anchor).
+enum class DrawingType { inline_, anchor };
+
+// relativeFrom of wp:positionH.
+enum class HorizontalRelativeFrom {
+  margin, page, column, character, leftMargin, rightMargin, insideMargin, outsideMargin,
+};
+// relativeFrom of wp:positionV.
+enum class VerticalRelativeFrom {
+  margin, page, paragraph, line, topMargin, bottomMargin, insideMargin, outsideMargin,
+};
+// wp:align inside wp:positionH.
+enum class HorizontalAlignment { left, center, right, inside, outside };
+// wp:align inside wp:positionV.
+enum class VerticalAlignment { top, center, bottom, inside, outside };
+
+std::string_view rawValue(HorizontalRelativeFrom value) noexcept;
+std::string_view rawValue(VerticalRelativeFrom value) noexcept;
+std::string_view rawValue(HorizontalAlignment value) noexcept;
+std::string_view rawValue(VerticalAlignment value) noexcept;
+std::optional<HorizontalRelativeFrom> horizontalRelativeFromFromRawValue(std::string_view raw) noexcept;
+std::optional<VerticalRelativeFrom> verticalRelativeFromFromRawValue(std::string_view raw) noexcept;
+std::optional<HorizontalAlignment> horizontalAlignmentFromRawValue(std::string_view raw) noexcept;
+std::optional<VerticalAlignment> verticalAlignmentFromRawValue(std::string_view raw) noexcept;
+
+// How text flows around a floating picture.
+enum class WrapType { none, square, tight, through, topAndBottom, behindText, inFrontOfText };
+
+// The wrap element a floating picture carries; empty for the three wrap types
+// that have none of their own (the anchor writer then writes wp:wrapNone).
+std::string_view xmlElement(WrapType type) noexcept;
+// True only for behindText.
+bool behindDoc(WrapType type) noexcept;
+
+// Placement of a floating picture. An alignment wins over the offset of the
+// same axis.
+struct AnchorPosition {
+  HorizontalRelativeFrom horizontalRelativeFrom = HorizontalRelativeFrom::column;
+  std::optional<std::int64_t> horizontalOffset{};
+  std::optional<HorizontalAlignment> horizontalAlignment{};
+  VerticalRelativeFrom verticalRelativeFrom = VerticalRelativeFrom::paragraph;
+  std::optional<std::int64_t> verticalOffset{};
+  std::optional<VerticalAlignment> verticalAlignment{};
+  WrapType wrapType = WrapType::square;
+  bool allowOverlap = true;
+  bool layoutInCell = true;
+  bool locked = false;
+  std::int64_t distanceTop = 0;
+  std::int64_t distanceBottom = 0;
+  std::int64_t distanceLeft = 114300;
+  std::int64_t distanceRight = 114300;
+
+  static AnchorPosition centeredOnPage();
+  static AnchorPosition alignRight();
+  static AnchorPosition alignLeft();
+  static AnchorPosition absolute(std::int64_t x, std::int64_t y,
+                                 std::pair<HorizontalRelativeFrom, VerticalRelativeFrom> relativeTo);
+  static AnchorPosition floatAboveText();
+  static AnchorPosition floatBehindText();
+
+  friend bool operator==(const AnchorPosition&, const AnchorPosition&) = default;
+};
+
+// A picture shown by a run. Sizes, offsets and the border width are EMU.
+//
+// docPrId is the wp:docPr id, which must be unique across the whole package;
+// the caller allocates it (the next free id) and the writers write it as
+// given. It must lie in 1...4294967295 (an xsd:unsignedInt, 0 kept free).
+struct Drawing {
+  DrawingType type = DrawingType::inline_;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::string imageId;
+  std::string name;
+  std::string description;
+  bool hasBorder = false;
+  std::string borderColor = "000000";
+  std::int64_t borderWidth = kEMUPerPixel;
+  // Stored and compared; nothing is written for it.
+  bool hasShadow = false;
+  AnchorPosition anchorPosition;
+  std::int64_t docPrId = 1;
+
+  // The factories refuse a docPrId outside 1...4294967295 and sizes whose EMU
+  // value overflows (or, for inches and centimetres, is not finite) with
+  // WordError::invalidFormat.
+  static Drawing make(DrawingType type, std::int64_t width, std::int64_t height, std::string imageId,
+                      std::string name, std::string description, std::int64_t docPrId);
+  static Drawing fromPixels(std::int64_t widthPx, std::int64_t heightPx, std::string imageId,
+                            std::string name, std::int64_t docPrId);
+  static Drawing fromInches(double widthInches, double heightInches, std::string imageId,
+                            std::string name, std::int64_t docPrId);
+  static Drawing fromCentimetres(double widthCm, double heightCm, std::string imageId,
+                                 std::string name, std::int64_t docPrId);
+  static Drawing anchor(std::int64_t width, std::int64_t height, std::string imageId,
+                        AnchorPosition position, std::string name, std::int64_t docPrId);
+  static Drawing anchorFromPixels(std::int64_t widthPx, std::int64_t heightPx, std::string imageId,
+                                  AnchorPosition position, std::string name, std::int64_t docPrId);
+
+  std::int64_t widthInPixels() const noexcept { return width / kEMUPerPixel; }
+  std::int64_t heightInPixels() const noexcept { return height / kEMUPerPixel; }
+
+  // toAnchorXML() for anchor, toInlineXML() otherwise.
+  std::string toXML() const;
+  std::string toInlineXML() const;
+  std::string toAnchorXML() const;
+  // The a:ln outline, empty without a border.
+  std::string borderXML() const;
+
+  friend bool operator==(const Drawing&, const Drawing&) = default;
+};
+
+// The largest wp:docPr id the schema allows.
+inline constexpr std::int64_t kMaxDocPrId = 4294967295;
+
+}  // namespace tessaro

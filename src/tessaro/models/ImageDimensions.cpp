@@ -1,0 +1,100 @@
+#include "tessaro/models/ImageDimensions.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "tessaro/io/FileBytes.h"
+#include "tessaro/models/Image.h"
+
+namespace tessaro {
+namespace {
+
+std::int64_t bigEndian32(const std::uint8_t* b) {
+  return (static_cast<std::int64_t>(b[0]) << 24) | (static_cast<std::int64_t>(b[1]) << 16) |
+         (static_cast<std::int64_t>(b[2]) << 8) | static_cast<std::int64_t>(b[3]);
+}
+
+bool isStartOfFrame(std::uint8_t marker) {
+  switch (marker) {
+    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7:
+    case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ImageDimensionsError ImageDimensionsError::unsupportedFormat(const std::string& ext) {
+  return {Case::unsupportedFormat, ext};
+}
+ImageDimensionsError ImageDimensionsError::fileNotFound(const std::string& path) { return {Case::fileNotFound, path}; }
+ImageDimensionsError ImageDimensionsError::invalidPNG() { return {Case::invalidPNG, ""}; }
+ImageDimensionsError ImageDimensionsError::invalidJPEG() { return {Case::invalidJPEG, ""}; }
+
+const char* ImageDimensionsError::what() const noexcept {
+  switch (case_) {
+    case Case::unsupportedFormat: return "unsupportedFormat";
+    case Case::fileNotFound: return "fileNotFound";
+    case Case::invalidPNG: return "invalidPNG";
+    case Case::invalidJPEG: return "invalidJPEG";
+  }
+  return "ImageDimensionsError";
+}
+
+double ImageDimensions::aspectRatio() const noexcept {
+  if (heightPx <= 0) return 0;
+  return static_cast<double>(widthPx) / static_cast<double>(heightPx);
+}
+
+ImageDimensions ImageDimensions::fromPNG(const std::uint8_t* b, std::size_t n) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  if (n < 24) throw ImageDimensionsError::invalidPNG();
+  for (int i = 0; i < 8; ++i) {
+    if (b[i] != kSignature[i]) throw ImageDimensionsError::invalidPNG();
+  }
+  // The first chunk's width and height, read by position.
+  return {bigEndian32(b + 16), bigEndian32(b + 20)};
+}
+
+ImageDimensions ImageDimensions::fromJPEG(const std::uint8_t* b, std::size_t size) {
+  const auto n = static_cast<std::int64_t>(size);
+  if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) throw ImageDimensionsError::invalidJPEG();
+  std::int64_t i = 2;
+  while (i < n - 1) {
+    if (b[i] != 0xFF) {
+      ++i;
+      continue;
+    }
+    while (i < n - 1 && b[i] == 0xFF) ++i;
+    const std::uint8_t marker = b[i];
+    ++i;
+    if (isStartOfFrame(marker)) {
+      if (i + 7 > n) throw ImageDimensionsError::invalidJPEG();
+      const std::int64_t height = b[i + 3] * 256 + b[i + 4];
+      const std::int64_t width = b[i + 5] * 256 + b[i + 6];
+      return {width, height};
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) continue;
+    if (i + 2 > n) throw ImageDimensionsError::invalidJPEG();
+    // The segment length counts its own two bytes; a length below two still
+    // moves on, since the byte at i is then not a marker start.
+    i += b[i] * 256 + b[i + 1];
+  }
+  throw ImageDimensionsError::invalidJPEG();
+}
+
+ImageDimensions ImageDimensions::detect(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::path(path), ec)) {
+    throw ImageDimensionsError::fileNotFound(path);
+  }
+  const std::string ext = lowerCasedExtension(path);
+  const std::vector<std::uint8_t> bytes = readFileBytes(path);
+  if (ext == "png") return fromPNG(bytes.data(), bytes.size());
+  if (ext == "jpg" || ext == "jpeg") return fromJPEG(bytes.data(), bytes.size());
+  throw ImageDimensionsError::unsupportedFormat(ext);
+}
+
+}  // namespace tessaro

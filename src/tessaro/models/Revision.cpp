@@ -1,0 +1,115 @@
+#include "tessaro/models/Revision.h"
+
+#include <array>
+
+#include "tessaro/io/XMLEscape.h"
+#include "tessaro/text/Dates.h"
+
+namespace tessaro {
+namespace {
+
+struct TypeNames {
+  std::string_view raw;
+  std::string_view element;
+};
+
+constexpr std::array<TypeNames, 7> kTypes{{
+    {"ins", "ins"},
+    {"del", "del"},
+    {"moveFrom", "moveFrom"},
+    {"moveTo", "moveTo"},
+    {"rPrChange", "rPrChange"},
+    {"rPrChange2", "rPrChange"},
+    {"pPrChange", "pPrChange"},
+}};
+
+constexpr std::array<std::string_view, 7> kClosing{
+    "</w:ins>", "</w:del>", "</w:moveFrom>", "</w:moveTo>", "</w:rPrChange>", "</w:rPrChange>", "</w:pPrChange>",
+};
+
+}  // namespace
+
+std::string_view rawValue(RevisionType type) noexcept { return kTypes[static_cast<std::size_t>(type)].raw; }
+
+std::optional<RevisionType> revisionTypeFromRawValue(std::string_view raw) noexcept {
+  for (std::size_t i = 0; i < kTypes.size(); ++i) {
+    if (kTypes[i].raw == raw) return static_cast<RevisionType>(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view closingXML(RevisionType type) noexcept { return kClosing[static_cast<std::size_t>(type)]; }
+
+RevisionSource RevisionSource::header(std::string id) { return {Kind::header, std::move(id), 0}; }
+RevisionSource RevisionSource::footer(std::string id) { return {Kind::footer, std::move(id), 0}; }
+RevisionSource RevisionSource::footnote(std::int64_t id) { return {Kind::footnote, "", id}; }
+RevisionSource RevisionSource::endnote(std::int64_t id) { return {Kind::endnote, "", id}; }
+RevisionSource RevisionSource::body() { return {}; }
+
+bool operator==(const RevisionSource& a, const RevisionSource& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case RevisionSource::Kind::header:
+    case RevisionSource::Kind::footer: return a.partId == b.partId;
+    case RevisionSource::Kind::footnote:
+    case RevisionSource::Kind::endnote: return a.noteId == b.noteId;
+    case RevisionSource::Kind::body: return true;
+  }
+  return true;
+}
+
+Revision Revision::make(std::int64_t id, RevisionType type, std::string author, std::int64_t paragraphIndex,
+                        std::optional<std::string> originalText, std::optional<std::string> newText, Date date) {
+  Revision r;
+  r.id = id;
+  r.type = type;
+  r.author = std::move(author);
+  r.date = date;
+  r.content = newText ? newText : originalText;
+  r.paragraphIndex = paragraphIndex;
+  r.originalText = std::move(originalText);
+  r.newText = std::move(newText);
+  return r;
+}
+
+Revision Revision::withContent(std::int64_t id, RevisionType type, std::string author, Date date,
+                               std::optional<std::string> content, std::optional<RunProperties> previousFormat) {
+  Revision r;
+  r.id = id;
+  r.type = type;
+  r.author = std::move(author);
+  r.date = date;
+  r.content = std::move(content);
+  r.previousFormat = std::move(previousFormat);
+  return r;
+}
+
+std::string Revision::toOpeningXML() const {
+  return "<w:" + std::string(kTypes[static_cast<std::size_t>(type)].element) + " w:id=\"" + std::to_string(id) +
+         "\" w:author=\"" + escapeXMLAttribute(author) + "\" w:date=\"" + formatISO8601(date) + "\">";
+}
+
+RevisionError RevisionError::notFound(std::int64_t id) {
+  return {Case::notFound, {id}, "Revision with id " + std::to_string(id) + " not found"};
+}
+RevisionError RevisionError::cannotAccept(const std::string& reason) {
+  return {Case::cannotAccept, {}, "Cannot accept revision: " + reason};
+}
+RevisionError RevisionError::cannotReject(const std::string& reason) {
+  return {Case::cannotReject, {}, "Cannot reject revision: " + reason};
+}
+RevisionError RevisionError::partialFailure(std::vector<std::int64_t> ids) {
+  std::string list;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += std::to_string(ids[i]);
+  }
+  std::string message = "Partial revision failure: " + std::to_string(ids.size()) + " revision(s) failed (ids: [" +
+                        list + "])";
+  return {Case::partialFailure, std::move(ids), std::move(message)};
+}
+RevisionError RevisionError::trackChangesDisabled() {
+  return {Case::trackChangesDisabled, {}, "Track changes is not enabled"};
+}
+
+}  // namespace tessaro

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/RunProperties.h"
+
+namespace tessaro {
+
+// Kind of a tracked change. formatChange and formatting are two names for a
+// run-format change; both write w:rPrChange.
+enum class RevisionType { insertion, deletion, moveFrom, moveTo, formatChange, formatting, paragraphChange };
+
+// "ins", "del", "moveFrom", "moveTo", "rPrChange", "rPrChange2", "pPrChange".
+std::string_view rawValue(RevisionType type) noexcept;
+std::optional<RevisionType> revisionTypeFromRawValue(std::string_view raw) noexcept;
+// The wrapper's closing tag, e.g. "</w:ins>".
+std::string_view closingXML(RevisionType type) noexcept;
+
+// The part that holds a revision.
+struct RevisionSource {
+  enum class Kind { header, footer, footnote, endnote, body };
+
+  Kind kind = Kind::body;
+  std::string partId;       // header and footer: the model's id
+  std::int64_t noteId = 0;  // footnote and endnote
+
+  static RevisionSource header(std::string id);
+  static RevisionSource footer(std::string id);
+  static RevisionSource footnote(std::int64_t id);
+  static RevisionSource endnote(std::int64_t id);
+  static RevisionSource body();
+
+  // By kind and that kind's payload.
+  friend bool operator==(const RevisionSource& a, const RevisionSource& b);
+};
+
+// One tracked change.
+struct Revision {
+  using Date = std::chrono::system_clock::time_point;
+
+  std::int64_t id = 0;
+  RevisionType type = RevisionType::insertion;
+  std::string author;
+  Date date{};
+  std::optional<std::string> content{};
+  std::optional<RunProperties> previousFormat{};
+  std::optional<std::string> previousFormatDescription{};  // never written
+  RevisionSource source{};
+  std::optional<std::int64_t> tableRow{};
+  std::optional<std::int64_t> tableColumn{};
+  std::optional<std::int64_t> cellParagraphIndex{};
+  std::int64_t paragraphIndex = 0;
+  std::optional<std::string> originalText{};
+  std::optional<std::string> newText{};
+  // The wrapper held more than plain runs and is kept as raw XML.
+  bool isMixedContentWrapper = false;
+
+  // A text change: content is newText, else originalText.
+  static Revision make(std::int64_t id, RevisionType type, std::string author, std::int64_t paragraphIndex,
+                       std::optional<std::string> originalText, std::optional<std::string> newText, Date date);
+  // A change with explicit content and previous run formatting; paragraph 0.
+  static Revision withContent(std::int64_t id, RevisionType type, std::string author, Date date,
+                              std::optional<std::string> content, std::optional<RunProperties> previousFormat);
+
+  // The wrapper's opening tag: w:id, w:author (escaped), w:date (UTC, whole
+  // seconds, "Z").
+  std::string toOpeningXML() const;
+  std::string_view toClosingXML() const noexcept { return closingXML(type); }
+
+  friend bool operator==(const Revision&, const Revision&) = default;
+};
+
+struct TrackChangesSettings {
+  bool enabled = false;
+  std::string author = "Unknown";
+  std::optional<Revision::Date> dateTime{};
+
+  friend bool operator==(const TrackChangesSettings&, const TrackChangesSettings&) = default;
+};
+
+struct RevisionsCollection {
+  std::vector<Revision> revisions{};
+  TrackChangesSettings settings{};
+
+  friend bool operator==(const RevisionsCollection&, const RevisionsCollection&) = default;
+};
+
+// Failures of accepting and rejecting revisions.
+class RevisionError : public std::exception {
+ public:
+  enum class Case { notFound, cannotAccept, cannotReject, partialFailure, trackChangesDisabled };
+
+  static RevisionError notFound(std::int64_t id);
+  static RevisionError cannotAccept(const std::string& reason);
+  static RevisionError cannotReject(const std::string& reason);
+  static RevisionError partialFailure(std::vector<std::int64_t> ids);
+  static RevisionError trackChangesDisabled();
+
+  Case errorCase() const noexcept { return case_; }
+  const std::vector<std::int64_t>& ids() const noexcept { return ids_; }
+  const std::string& errorDescription() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  RevisionError(Case c, std::vector<std::int64_t> ids, std::string message)
+      : case_(c), ids_(std::move(ids)), message_(std::move(message)) {}
+
+  Case case_;
+  std::vector<std::int64_t> ids_;
+  std::string message_;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/Drawing.h"
+#include "tessaro/models/RawElement.h"
+#include "tessaro/models/RunProperties.h"
+#include "tessaro/models/SemanticAnnotation.h"
+
+namespace tessaro {
+
+// A w:r: text (or a picture) with one set of character formatting. Text is
+// stored unescaped.
+struct Run {
+  std::string text;
+  RunProperties properties;
+  // A picture; when present the text is not written.
+  std::optional<Drawing> drawing{};
+  // The whole run as read; when present it is written instead of everything.
+  std::optional<std::string> rawXML{};
+  std::optional<SemanticAnnotation> semantic{};  // never written
+  // Run children the model does not cover, written after the text or picture.
+  std::optional<std::vector<RawElement>> rawElements{};
+  // Tracked insertion, deletion or move this run belongs to (paragraph writers).
+  std::optional<std::int64_t> revisionId{};
+  // Tracked formatting change whose previous formatting goes into w:rPr.
+  std::optional<std::int64_t> formatChangeRevisionId{};
+  // 1-based place among the paragraph's children as read; absent when built.
+  std::optional<std::int64_t> position{};
+
+  Run() = default;
+  Run(std::string text, RunProperties properties) : text(std::move(text)), properties(std::move(properties)) {}
+
+  // A run holding only the picture: empty text, default formatting.
+  static Run withDrawing(Drawing drawing);
+
+  // One complete w:r element, or the kept raw XML.
+  std::string toXML() const;
+
+  friend bool operator==(const Run&, const Run&) = default;
+};
+
+// True when the text needs xml:space="preserve": not empty and it starts or
+// ends with white space or holds two white-space characters in a row.
+bool needsXMLSpacePreserve(std::string_view text);
+
+// <w:t> or <w:t xml:space="preserve"> + the escaped text + </w:t>.
+std::string textElementXML(std::string_view text);
+
+}  // namespace tessaro

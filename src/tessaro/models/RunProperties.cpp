@@ -1,0 +1,139 @@
+#include "tessaro/models/RunProperties.h"
+
+#include <array>
+
+#include "tessaro/io/XMLEscape.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::array<std::string_view, 7> kUnderline{"single", "double", "dotted", "dash", "wave", "thick", "words"};
+constexpr std::array<std::string_view, 16> kHighlight{
+    "yellow",    "green",   "cyan",      "magenta",    "blue",       "red",   "darkBlue", "darkCyan",
+    "darkGreen", "darkMagenta", "darkRed", "darkYellow", "lightGray", "darkGray", "black", "white",
+};
+constexpr std::array<std::string_view, 3> kVerticalAlign{"superscript", "subscript", "baseline"};
+
+template <typename E, std::size_t N>
+std::optional<E> lookup(const std::array<std::string_view, N>& names, std::string_view raw) noexcept {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == raw) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+
+template <typename T>
+void overlay(std::optional<T>& target, const std::optional<T>& value) {
+  if (value) target = value;
+}
+
+void attribute(std::vector<std::string>& out, std::string_view name, const std::optional<std::string>& value) {
+  if (value) out.push_back(std::string(name) + "=\"" + escapeXMLAttribute(*value) + "\"");
+}
+
+// "<" + element + " " + attributes joined by one space + "/>", nothing when
+// there is no attribute.
+std::string elementWithAttributes(std::string_view element, const std::vector<std::string>& attributes) {
+  if (attributes.empty()) return "";
+  std::string out = "<" + std::string(element);
+  for (const auto& a : attributes) out += " " + a;
+  return out + "/>";
+}
+
+std::string valElement(std::string_view element, std::string_view value) {
+  return "<" + std::string(element) + " w:val=\"" + std::string(value) + "\"/>";
+}
+
+}  // namespace
+
+std::string_view rawValue(UnderlineType value) noexcept { return kUnderline[static_cast<std::size_t>(value)]; }
+std::string_view rawValue(HighlightColor value) noexcept { return kHighlight[static_cast<std::size_t>(value)]; }
+std::string_view rawValue(VerticalAlign value) noexcept { return kVerticalAlign[static_cast<std::size_t>(value)]; }
+std::optional<UnderlineType> underlineTypeFromRawValue(std::string_view raw) noexcept {
+  return lookup<UnderlineType>(kUnderline, raw);
+}
+std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) noexcept {
+  return lookup<HighlightColor>(kHighlight, raw);
+}
+std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noexcept {
+  return lookup<VerticalAlign>(kVerticalAlign, raw);
+}
+
+void RunProperties::merge(const RunProperties& other) {
+  bold = bold || other.bold;
+  italic = italic || other.italic;
+  overlay(underline, other.underline);
+  strikethrough = strikethrough || other.strikethrough;
+  overlay(fontSize, other.fontSize);
+  overlay(fontName, other.fontName);
+  overlay(color, other.color);
+  overlay(highlight, other.highlight);
+  overlay(verticalAlign, other.verticalAlign);
+  overlay(characterSpacing, other.characterSpacing);
+  overlay(textEffect, other.textEffect);
+  overlay(rawXML, other.rawXML);
+  overlay(rStyle, other.rStyle);
+  overlay(rFonts, other.rFonts);
+  noProof = noProof || other.noProof;
+  overlay(kern, other.kern);
+  overlay(lang, other.lang);
+  overlay(rawChildren, other.rawChildren);
+}
+
+std::string RunProperties::toXML() const {
+  std::string out;
+  if (rStyle) out += valElement("w:rStyle", escapeXMLAttribute(*rStyle));
+  if (bold) out += "<w:b/>";
+  if (italic) out += "<w:i/>";
+  if (underline) out += valElement("w:u", rawValue(*underline));
+  if (strikethrough) out += "<w:strike/>";
+  if (fontSize) {
+    const std::string n = std::to_string(*fontSize);
+    out += valElement("w:sz", n) + valElement("w:szCs", n);
+  }
+  if (rFonts) {
+    std::vector<std::string> attributes;
+    attribute(attributes, "w:ascii", rFonts->ascii);
+    attribute(attributes, "w:hAnsi", rFonts->hAnsi);
+    attribute(attributes, "w:eastAsia", rFonts->eastAsia);
+    attribute(attributes, "w:cs", rFonts->cs);
+    attribute(attributes, "w:hint", rFonts->hint);
+    out += elementWithAttributes("w:rFonts", attributes);
+  } else if (fontName) {
+    const std::string f = escapeXMLAttribute(*fontName);
+    out += "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:eastAsia=\"" + f + "\" w:cs=\"" + f + "\"/>";
+  }
+  if (color) out += valElement("w:color", escapeXMLAttribute(*color));
+  if (highlight) out += valElement("w:highlight", rawValue(*highlight));
+  if (verticalAlign) out += valElement("w:vertAlign", rawValue(*verticalAlign));
+  if (characterSpacing) out += characterSpacing->toXML();
+  if (textEffect) out += tessaro::toXML(*textEffect);
+  if (noProof) out += "<w:noProof/>";
+  // w:rPr holds at most one w:kern: a kerning threshold set through the
+  // character spacing (the later edit) stands for it.
+  const bool spacingHasKern = characterSpacing && characterSpacing->kern;
+  if (kern && !spacingHasKern) out += valElement("w:kern", std::to_string(*kern));
+  if (lang) {
+    std::vector<std::string> attributes;
+    attribute(attributes, "w:val", lang->val);
+    attribute(attributes, "w:eastAsia", lang->eastAsia);
+    attribute(attributes, "w:bidi", lang->bidi);
+    out += elementWithAttributes("w:lang", attributes);
+  }
+  if (rawChildren) {
+    for (const auto& child : *rawChildren) out += child.xml;
+  }
+  return out;
+}
+
+std::string RunProperties::toChangeXML() const {
+  // The previous formatting never carries a change record of its own: a kept
+  // w:rPrChange child would nest one change inside another.
+  RunProperties previous = *this;
+  if (previous.rawChildren) {
+    std::erase_if(*previous.rawChildren, [](const RawElement& e) { return e.name == "rPrChange"; });
+  }
+  return "<w:rPr>" + previous.toXML() + "</w:rPr>";
+}
+
+}  // namespace tessaro

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/CharacterEffects.h"
+#include "tessaro/models/RawElement.h"
+
+namespace tessaro {
+
+// w:val of w:u.
+enum class UnderlineType { single, double_, dotted, dashed, wave, thick, words };
+// w:val of w:highlight.
+enum class HighlightColor {
+  yellow, green, cyan, magenta, blue, red, darkBlue, darkCyan, darkGreen, darkMagenta, darkRed, darkYellow,
+  lightGray, darkGray, black, white,
+};
+// w:val of w:vertAlign.
+enum class VerticalAlign { superscript, subscript, baseline };
+
+// "dash" for dashed; otherwise the case name.
+std::string_view rawValue(UnderlineType value) noexcept;
+std::string_view rawValue(HighlightColor value) noexcept;
+std::string_view rawValue(VerticalAlign value) noexcept;
+std::optional<UnderlineType> underlineTypeFromRawValue(std::string_view raw) noexcept;
+std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) noexcept;
+std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noexcept;
+
+// The attributes of w:rFonts.
+struct RFontsProperties {
+  std::optional<std::string> ascii{};
+  std::optional<std::string> hAnsi{};
+  std::optional<std::string> eastAsia{};
+  std::optional<std::string> cs{};
+  std::optional<std::string> hint{};
+
+  friend bool operator==(const RFontsProperties&, const RFontsProperties&) = default;
+};
+
+// The attributes of w:lang.
+struct LanguageProperties {
+  std::optional<std::string> val{};
+  std::optional<std::string> eastAsia{};
+  std::optional<std::string> bidi{};
+
+  friend bool operator==(const LanguageProperties&, const LanguageProperties&) = default;
+};
+
+// Character formatting of a run, a paragraph mark, a style or a revision's
+// previous state.
+struct RunProperties {
+  bool bold = false;
+  bool italic = false;
+  std::optional<UnderlineType> underline{};
+  bool strikethrough = false;
+  std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs
+  std::optional<std::string> fontName{};   // all four script slots when rFonts is absent
+  std::optional<std::string> color{};
+  std::optional<HighlightColor> highlight{};
+  std::optional<VerticalAlign> verticalAlign{};
+  std::optional<CharacterSpacing> characterSpacing{};
+  std::optional<TextEffect> textEffect{};
+  // When present (and the run's own rawXML is absent) the run writer writes
+  // it as the whole run.
+  std::optional<std::string> rawXML{};
+  std::optional<std::string> rStyle{};
+  std::optional<RFontsProperties> rFonts{};  // wins over fontName
+  bool noProof = false;
+  std::optional<std::int64_t> kern{};  // half-points, read from w:kern
+  std::optional<LanguageProperties> lang{};
+  // w:rPr children the model does not cover, written last.
+  std::optional<std::vector<RawElement>> rawChildren{};
+
+  // Overlays another set: a flag can be switched on but never off; a present
+  // optional replaces the whole field, an absent one leaves it alone.
+  void merge(const RunProperties& other);
+
+  // The children of w:rPr (without w:rPr itself), empty when nothing is set.
+  std::string toXML() const;
+
+  // The complete previous formatting as a w:rPr element for w:rPrChange:
+  // every property the model holds, so that rejecting the change restores it.
+  std::string toChangeXML() const;
+
+  friend bool operator==(const RunProperties&, const RunProperties&) = default;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tessaro/models/ContentControl.h"
+
+namespace tessaro {
+namespace {
+
+const std::string kEmptyRun = "<w:r><w:t></w:t></w:r>";
+
+ContentControl ofType(SDTType type) {
+  ContentControl c;
+  c.sdt.type = type;
+  return c;
+}
+
+TEST(ContentControlTest, KindElements) {
+  const std::vector<std::pair<SDTType, std::string>> cases = {
+      {SDTType::richText, ""},
+      {SDTType::plainText, "<w:text/>"},
+      {SDTType::picture, "<w:picture/>"},
+      {SDTType::date, "<w:date/>"},
+      {SDTType::dropDownList, "<w:dropDownList/>"},
+      {SDTType::comboBox, "<w:comboBox/>"},
+      {SDTType::checkbox, "<w14:checkbox xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"/>"},
+      {SDTType::bibliography, "<w:bibliography/>"},
+      {SDTType::citation, "<w:citation/>"},
+      {SDTType::group, "<w:group/>"},
+      {SDTType::repeatingSection,
+       "<w15:repeatingSection xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"/>"},
+      {SDTType::repeatingSectionItem,
+       "<w15:repeatingSectionItem xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"/>"},
+  };
+  for (const auto& [type, element] : cases) {
+    EXPECT_EQ(ofType(type).toXML(),
+              "<w:sdt><w:sdtPr>" + element + "</w:sdtPr><w:sdtContent>" + kEmptyRun + "</w:sdtContent></w:sdt>");
+  }
+}
+
+TEST(ContentControlTest, PropertiesInFixedOrder) {
+  StructuredDocumentTag sdt;
+  sdt.type = SDTType::plainText;
+  sdt.isTemporary = true;
+  sdt.placeholder = "Doc&Part";
+  sdt.lockType = SDTLockType::sdtContentLocked;
+  sdt.alias = "";
+  sdt.tag = "a&b \"c\"";
+  sdt.id = 42;
+  sdt.showAsHidden = true;
+  EXPECT_EQ(sdt.toSdtPrXML(),
+            "<w:sdtPr><w:id w:val=\"42\"/><w:tag w:val=\"a&amp;b &quot;c&quot;\"/><w:alias w:val=\"\"/>"
+            "<w:lock w:val=\"sdtContentLocked\"/><w:placeholder>\n    <w:docPart w:val=\"Doc&amp;Part\"/>\n"
+            "</w:placeholder>\n<w:showingPlcHdr/><w:temporary/><w:text/></w:sdtPr>");
+  sdt.lockType = SDTLockType::unlocked;
+  EXPECT_EQ(sdt.toSdtPrXML().find("w:lock"), std::string::npos);
+}
+
+TEST(ContentControlTest, InlineContentIsAlwaysRunLevel) {
+  struct Case {
+    std::string content;
+    std::string inner;
+  };
+  const std::string run = "<w:r><w:t>v</w:t></w:r>";
+  const std::vector<Case> cases = {
+      {"Hello & <you>", "<w:r><w:t>Hello &amp; &lt;you&gt;</w:t></w:r>"},
+      {" <w:p/>", "<w:r><w:t xml:space=\"preserve\"> &lt;w:p/&gt;</w:t></w:r>"},  // not raw XML
+      {run, run},                                                                // run XML kept byte for byte
+      {"<w:r><w:t a='1'>x&#x41;</w:t></w:r>", "<w:r><w:t a='1'>x&#x41;</w:t></w:r>"},
+      // The content an edit stores: a whole paragraph. Its runs stand in the control.
+      {"<w:p><w:r><w:t xml:space=\"preserve\">new text</w:t></w:r></w:p>",
+       "<w:r><w:t xml:space=\"preserve\">new text</w:t></w:r>"},
+      {"<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + run + "</w:p><w:p>" + run + "</w:p><w:sectPr/>",
+       run + "<w:r><w:br/></w:r>" + run},
+      {"<w:tbl><w:tr><w:tc><w:tcPr/><w:p>" + run + "</w:p></w:tc><w:tc><w:p>" + run + "</w:p></w:tc></w:tr></w:tbl>",
+       run + "<w:r><w:br/></w:r>" + run},
+      {"<w:sdt><w:sdtPr><w:id w:val=\"9\"/></w:sdtPr><w:sdtContent><w:p>" + run + "</w:p></w:sdtContent></w:sdt>",
+       "<w:sdt><w:sdtPr><w:id w:val=\"9\"/></w:sdtPr><w:sdtContent>" + run + "</w:sdtContent></w:sdt>"},
+      // Not well-formed: kept visible as text rather than breaking the paragraph.
+      {"<w:p><w:r>", "<w:r><w:t>&lt;w:p&gt;&lt;w:r&gt;</w:t></w:r>"},
+  };
+  for (const auto& c : cases) {
+    ContentControl control = ContentControl::richText("t", std::nullopt, c.content);
+    EXPECT_EQ(control.toXML(), "<w:sdt><w:sdtPr><w:tag w:val=\"t\"/></w:sdtPr><w:sdtContent>" + c.inner +
+                                   "</w:sdtContent></w:sdt>")
+        << c.content;
+    const std::string xml = control.toXML();
+    EXPECT_EQ(xml.find("<w:p>"), std::string::npos);
+    EXPECT_EQ(xml.find("<w:p "), std::string::npos);
+  }
+}
+
+TEST(ContentControlTest, NestedControlsFollowTheContent) {
+  ContentControl outer = ContentControl::richText(std::nullopt, std::nullopt, "");
+  outer.sdt.id = 1;
+  ContentControl inner = ContentControl::plainText("in", std::nullopt, "x");
+  inner.parentSdtId = 1;
+  inner.position = 1;
+  outer.children = {inner};
+  EXPECT_EQ(outer.toXML(), "<w:sdt><w:sdtPr><w:id w:val=\"1\"/></w:sdtPr><w:sdtContent>" + inner.toXML() +
+                               "</w:sdtContent></w:sdt>");
+  outer.content = "before";
+  EXPECT_EQ(outer.toXML(), "<w:sdt><w:sdtPr><w:id w:val=\"1\"/></w:sdtPr><w:sdtContent>"
+                           "<w:r><w:t>before</w:t></w:r>" +
+                               inner.toXML() + "</w:sdtContent></w:sdt>");
+}
+
+TEST(ContentControlTest, Factories) {
+  const ContentControl d = ContentControl::date("due", "Due", "yyyy-MM-dd", "DefaultPlaceholder");
+  EXPECT_EQ(d.sdt.type, SDTType::date);
+  EXPECT_EQ(d.content, "");
+  EXPECT_EQ(d.sdt.placeholder, "DefaultPlaceholder");
+  EXPECT_EQ(d.sdt.lockType, SDTLockType::unlocked);
+  EXPECT_FALSE(d.sdt.id);
+  const ContentControl p = ContentControl::picture("pic", "Picture");
+  EXPECT_EQ(p.sdt.type, SDTType::picture);
+  EXPECT_FALSE(p.sdt.placeholder);
+  EXPECT_EQ(ContentControl::plainText("a", "b", "c").sdt.type, SDTType::plainText);
+}
+
+TEST(ContentControlTest, LockRawValuesAndErrors) {
+  EXPECT_EQ(sdtLockTypeFromRawValue(""), SDTLockType::unlocked);
+  EXPECT_EQ(sdtLockTypeFromRawValue("contentLocked"), SDTLockType::contentLocked);
+  EXPECT_EQ(sdtLockTypeFromRawValue("ContentLocked"), std::nullopt);
+  EXPECT_STREQ(SDTError::invalidType("x").what(), "Invalid SDT type: x");
+  EXPECT_STREQ(SDTError::contentNotAllowed(SDTType::plainText).what(), "Content not allowed for SDT type: plainText");
+  EXPECT_STREQ(SDTError::dataBindingFailed("y").what(), "Data binding failed: y");
+  EXPECT_STREQ(SDTError::repeatingSectionEmpty().what(), "Repeating section must have at least one item");
+  EXPECT_STREQ(SDTError::lockViolation().what(), "Cannot modify locked content control");
+}
+
+}  // namespace
+}  // namespace tessaro
