@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tessaro/text/Characters.h"
+#include "tessaro/text/Text.h"
 #include "tessaro/text/Utf8.h"
 
 namespace tessaro {
@@ -40,7 +40,7 @@ bool hasDotDotSegment(std::string_view text) {
 
 bool isSafeRelativeOOXMLPath(std::string_view path) {
   if (path.empty() || !isValidUtf8(path)) return false;
-  if (characterCount(path) > kMaxPathCharacters) return false;
+  if (text::characterCount(path) > kMaxPathCharacters) return false;
   if (path.front() == '/') return false;
   std::string lower(path);
   for (char& c : lower) {

@@ -1,4 +1,5 @@
 #include "tessaro/models/CharacterEffects.h"
+#include "tessaro/models/RawValues.h"
 
 #include <array>
 
@@ -29,10 +30,7 @@ std::string CharacterSpacing::toXML() const {
 std::string_view rawValue(TextEffect effect) noexcept { return kEffects[static_cast<std::size_t>(effect)]; }
 
 std::optional<TextEffect> textEffectFromRawValue(std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < kEffects.size(); ++i) {
-    if (kEffects[i] == raw) return static_cast<TextEffect>(i);
-  }
-  return std::nullopt;
+  return enumFromRawValue<TextEffect>(kEffects, raw);
 }
 
 std::string toXML(TextEffect effect) {

@@ -1,6 +1,7 @@
 #include "tessaro/models/ContainerRootTag.h"
 
 #include "tessaro/io/XMLEscape.h"
+#include "tessaro/io/XMLName.h"
 
 namespace tessaro {
 namespace {

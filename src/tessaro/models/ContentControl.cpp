@@ -8,6 +8,7 @@
 #include "tessaro/io/XMLEscape.h"
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Run.h"
+#include "tessaro/models/RawValues.h"
 
 namespace tessaro {
 namespace {
@@ -116,10 +117,7 @@ std::string textRun(std::string_view text) { return "<w:r>" + textElementXML(tex
 std::string_view rawValue(SDTLockType type) noexcept { return kLocks[static_cast<std::size_t>(type)]; }
 
 std::optional<SDTLockType> sdtLockTypeFromRawValue(std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < kLocks.size(); ++i) {
-    if (kLocks[i] == raw) return static_cast<SDTLockType>(i);
-  }
-  return std::nullopt;
+  return enumFromRawValue<SDTLockType>(kLocks, raw);
 }
 
 std::string StructuredDocumentTag::toSdtPrXML() const {

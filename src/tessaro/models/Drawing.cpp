@@ -7,6 +7,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/io/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/models/RawValues.h"
 
 namespace tessaro {
 namespace {
@@ -24,14 +25,6 @@ constexpr std::array<std::string_view, 8> kVerticalRelativeFrom{
     "margin", "page", "paragraph", "line", "topMargin", "bottomMargin", "insideMargin", "outsideMargin"};
 constexpr std::array<std::string_view, 5> kHorizontalAlignment{"left", "center", "right", "inside", "outside"};
 constexpr std::array<std::string_view, 5> kVerticalAlignment{"top", "center", "bottom", "inside", "outside"};
-
-template <typename E, std::size_t N>
-std::optional<E> lookup(const std::array<std::string_view, N>& names, std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == raw) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
 
 std::string num(std::int64_t value) { return std::to_string(value); }
 
@@ -137,16 +130,16 @@ std::string_view rawValue(VerticalAlignment value) noexcept {
   return kVerticalAlignment[static_cast<std::size_t>(value)];
 }
 std::optional<HorizontalRelativeFrom> horizontalRelativeFromFromRawValue(std::string_view raw) noexcept {
-  return lookup<HorizontalRelativeFrom>(kHorizontalRelativeFrom, raw);
+  return enumFromRawValue<HorizontalRelativeFrom>(kHorizontalRelativeFrom, raw);
 }
 std::optional<VerticalRelativeFrom> verticalRelativeFromFromRawValue(std::string_view raw) noexcept {
-  return lookup<VerticalRelativeFrom>(kVerticalRelativeFrom, raw);
+  return enumFromRawValue<VerticalRelativeFrom>(kVerticalRelativeFrom, raw);
 }
 std::optional<HorizontalAlignment> horizontalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return lookup<HorizontalAlignment>(kHorizontalAlignment, raw);
+  return enumFromRawValue<HorizontalAlignment>(kHorizontalAlignment, raw);
 }
 std::optional<VerticalAlignment> verticalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return lookup<VerticalAlignment>(kVerticalAlignment, raw);
+  return enumFromRawValue<VerticalAlignment>(kVerticalAlignment, raw);
 }
 
 std::string_view xmlElement(WrapType type) noexcept {

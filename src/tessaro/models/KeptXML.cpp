@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tessaro/io/XMLEscape.h"
+#include "tessaro/io/XMLName.h"
 
 namespace tessaro {
 namespace {
@@ -24,7 +25,7 @@ std::size_t slotOf(std::string_view name, std::span<const std::string_view> orde
 }  // namespace
 
 void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order,
-                        const std::vector<RawChild>& kept,
+                        const std::vector<RawElement>& kept,
                         const std::function<void(std::size_t slot)>& writeSlot) {
   std::vector<std::size_t> slots;
   slots.reserve(kept.size());
@@ -48,23 +49,6 @@ void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,
     out += escapeXMLAttribute(value);
     out += '"';
   }
-}
-
-bool isXMLName(std::string_view name) noexcept {
-  if (name.empty()) return false;
-  const char first = name.front();
-  if ((first >= '0' && first <= '9') || first == '-' || first == '.') return false;
-  for (unsigned char c : name) {
-    if (c <= 0x20 || c == 0x7F) return false;
-    switch (c) {
-      case '<': case '>': case '&': case '"': case '\'': case '=': case '/':
-      case '?': case '!': case '(': case ')': case '[': case ']': case ';':
-        return false;
-      default:
-        break;
-    }
-  }
-  return true;
 }
 
 }  // namespace tessaro

@@ -9,17 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/models/RawElement.h"
+
 namespace tessaro {
-
-// An element the model does not cover, kept as read. `name` is its qualified
-// name ("w:nsid") and decides where it goes back among the modelled siblings;
-// `xml` is the whole element, written back unchanged.
-struct RawChild {
-  std::string name;
-  std::string xml;
-
-  friend bool operator==(const RawChild&, const RawChild&) = default;
-};
 
 // Attributes kept from a read element, by qualified name. A std::map, so they
 // are written sorted by name whatever order they were read in.
@@ -32,7 +24,7 @@ using KeptAttributes = std::map<std::string, std::string>;
 // know goes after everything else. Kept children keep their list order among
 // themselves. A name without prefix matches the "w:" name of a slot.
 void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order,
-                        const std::vector<RawChild>& kept,
+                        const std::vector<RawElement>& kept,
                         const std::function<void(std::size_t slot)>& writeSlot);
 
 // Appends ` name="value"` for each kept attribute in name order, skipping the
@@ -41,9 +33,5 @@ void writeInSchemaOrder(std::string& out, std::span<const std::string_view> orde
 // five entities.
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,
                           std::initializer_list<std::string_view> typed = {});
-
-// True for a plausible qualified XML name: not empty, no white space, no
-// markup character, not starting with a digit, "-" or ".".
-bool isXMLName(std::string_view name) noexcept;
 
 }  // namespace tessaro

@@ -6,6 +6,7 @@
 
 #include "tessaro/io/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/models/RawValues.h"
 
 namespace tessaro {
 namespace {
@@ -103,10 +104,7 @@ std::vector<Level> numberedLevels() {
 std::string_view rawValue(NumberFormat format) noexcept { return kFormats[static_cast<std::size_t>(format)]; }
 
 std::optional<NumberFormat> numberFormatFromRawValue(std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < kFormats.size(); ++i) {
-    if (kFormats[i] == raw) return static_cast<NumberFormat>(i);
-  }
-  return std::nullopt;
+  return enumFromRawValue<NumberFormat>(kFormats, raw);
 }
 
 Level::Level(std::int64_t ilvl, std::int64_t start, NumberFormat numFmt, std::string lvlText, std::int64_t indent,

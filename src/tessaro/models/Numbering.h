@@ -56,7 +56,7 @@ struct Level {
   // Attributes of w:ind besides w:left and w:hanging (w:firstLine, w:hangingChars, ...).
   KeptAttributes indentAttributes;
   // Children of the level's w:pPr besides w:ind (w:tabs, w:spacing, ...).
-  std::vector<RawChild> paragraphPropertiesChildren;
+  std::vector<RawElement> paragraphPropertiesChildren;
   // The level's w:rPr exactly as read, written instead of the generated one
   // (an empty text: the level had none). Whoever changes fontName of a read
   // level clears it.
@@ -65,7 +65,7 @@ struct Level {
   KeptAttributes rawAttributes;
   // Children of w:lvl the model does not cover (w:lvlRestart, w:pStyle,
   // w:isLgl, w:suff, w:lvlPicBulletId, w:legacy), each in its schema place.
-  std::vector<RawChild> rawChildren;
+  std::vector<RawElement> rawChildren;
 
   Level() = default;
   Level(std::int64_t ilvl, std::int64_t start, NumberFormat numFmt, std::string lvlText, std::int64_t indent,
@@ -88,7 +88,7 @@ struct AbstractNum {
   KeptAttributes rawAttributes;
   // Children besides the levels (w:nsid, w:multiLevelType, w:tmpl, w:name,
   // w:styleLink, w:numStyleLink), each in its schema place.
-  std::vector<RawChild> rawChildren;
+  std::vector<RawElement> rawChildren;
 
   std::string toXML() const;
 
@@ -101,7 +101,7 @@ struct LvlOverride {
   // Absent when the override replaces the level instead.
   std::optional<std::int64_t> startOverride;
   // The replacement w:lvl (and anything else) as read, after w:startOverride.
-  std::vector<RawChild> rawChildren;
+  std::vector<RawElement> rawChildren;
 
   LvlOverride() = default;
   LvlOverride(std::int64_t ilvl, std::optional<std::int64_t> startOverride)
@@ -119,7 +119,7 @@ struct Num {
   // Attributes besides w:numId (w16cid:durableId, ...).
   KeptAttributes rawAttributes;
   // Children besides w:abstractNumId and the overrides.
-  std::vector<RawChild> rawChildren;
+  std::vector<RawElement> rawChildren;
 
   std::string toXML() const;
 
@@ -136,7 +136,7 @@ struct Numbering {
   KeptAttributes rootAttributes;
   // Children besides definitions and instances (w:numPicBullet, which goes
   // before the definitions, w:numIdMacAtCleanup after the instances).
-  std::vector<RawChild> rawChildren;
+  std::vector<RawElement> rawChildren;
 
   // Largest abstractNumId + 1, never below 0 (0 when there is none); largest
   // numId + 1, never below 1. Ids present are never reused. Both throw

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tessaro/io/XMLEscape.h"
+#include "tessaro/models/RawValues.h"
 
 namespace tessaro {
 namespace {
@@ -26,10 +27,7 @@ void side(std::string& out, std::string_view name, const std::optional<Paragraph
 std::string_view rawValue(ParagraphBorderType type) noexcept { return kTypes[static_cast<std::size_t>(type)]; }
 
 std::optional<ParagraphBorderType> paragraphBorderTypeFromRawValue(std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < kTypes.size(); ++i) {
-    if (kTypes[i] == raw) return static_cast<ParagraphBorderType>(i);
-  }
-  return std::nullopt;
+  return enumFromRawValue<ParagraphBorderType>(kTypes, raw);
 }
 
 ParagraphBorder ParagraphBorder::all(const ParagraphBorderStyle& style) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tessaro/io/XMLEscape.h"
+#include "tessaro/models/RawValues.h"
 
 namespace tessaro {
 namespace {
@@ -11,33 +12,25 @@ constexpr std::array<std::string_view, 2> kKinds{"start", "end"};
 constexpr std::array<std::string_view, 4> kProofTypes{"spellStart", "spellEnd", "gramStart", "gramEnd"};
 constexpr std::array<std::string_view, 2> kBidi{"dir", "bdo"};
 
-template <typename E, std::size_t N>
-std::optional<E> lookup(const std::array<std::string_view, N>& names, std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == raw) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
-
 std::string bookmarkEnd(std::int64_t id) { return "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>"; }
 
 }  // namespace
 
 std::string_view rawValue(RangeMarkerKind kind) noexcept { return kKinds[static_cast<std::size_t>(kind)]; }
 std::optional<RangeMarkerKind> rangeMarkerKindFromRawValue(std::string_view raw) noexcept {
-  return lookup<RangeMarkerKind>(kKinds, raw);
+  return enumFromRawValue<RangeMarkerKind>(kKinds, raw);
 }
 std::string_view rawValue(ProofErrorMarker::ErrorType type) noexcept {
   return kProofTypes[static_cast<std::size_t>(type)];
 }
 std::optional<ProofErrorMarker::ErrorType> proofErrorTypeFromRawValue(std::string_view raw) noexcept {
-  return lookup<ProofErrorMarker::ErrorType>(kProofTypes, raw);
+  return enumFromRawValue<ProofErrorMarker::ErrorType>(kProofTypes, raw);
 }
 std::string_view rawValue(BidiOverrideBlock::Element element) noexcept {
   return kBidi[static_cast<std::size_t>(element)];
 }
 std::optional<BidiOverrideBlock::Element> bidiOverrideElementFromRawValue(std::string_view raw) noexcept {
-  return lookup<BidiOverrideBlock::Element>(kBidi, raw);
+  return enumFromRawValue<BidiOverrideBlock::Element>(kBidi, raw);
 }
 
 std::string BookmarkRangeMarker::toParagraphXML(std::string_view bookmarkName) const {

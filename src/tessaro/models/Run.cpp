@@ -3,7 +3,7 @@
 #include <unicode/utf8.h>
 
 #include "tessaro/io/XMLEscape.h"
-#include "tessaro/text/Characters.h"
+#include "tessaro/text/Text.h"
 
 namespace tessaro {
 
@@ -18,7 +18,7 @@ bool needsXMLSpacePreserve(std::string_view text) {
   while (i < length) {
     UChar32 c;
     U8_NEXT(s, i, length, c);
-    space = c >= 0 && isWhiteSpace(static_cast<char32_t>(c));
+    space = c >= 0 && text::isWhiteSpace(static_cast<char32_t>(c));
     if (space && (first || previousSpace)) return true;
     first = false;
     previousSpace = space;

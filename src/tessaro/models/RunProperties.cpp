@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tessaro/io/XMLEscape.h"
+#include "tessaro/models/RawValues.h"
 
 namespace tessaro {
 namespace {
@@ -13,14 +14,6 @@ constexpr std::array<std::string_view, 16> kHighlight{
     "darkGreen", "darkMagenta", "darkRed", "darkYellow", "lightGray", "darkGray", "black", "white",
 };
 constexpr std::array<std::string_view, 3> kVerticalAlign{"superscript", "subscript", "baseline"};
-
-template <typename E, std::size_t N>
-std::optional<E> lookup(const std::array<std::string_view, N>& names, std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == raw) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
 
 template <typename T>
 void overlay(std::optional<T>& target, const std::optional<T>& value) {
@@ -50,13 +43,13 @@ std::string_view rawValue(UnderlineType value) noexcept { return kUnderline[stat
 std::string_view rawValue(HighlightColor value) noexcept { return kHighlight[static_cast<std::size_t>(value)]; }
 std::string_view rawValue(VerticalAlign value) noexcept { return kVerticalAlign[static_cast<std::size_t>(value)]; }
 std::optional<UnderlineType> underlineTypeFromRawValue(std::string_view raw) noexcept {
-  return lookup<UnderlineType>(kUnderline, raw);
+  return enumFromRawValue<UnderlineType>(kUnderline, raw);
 }
 std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) noexcept {
-  return lookup<HighlightColor>(kHighlight, raw);
+  return enumFromRawValue<HighlightColor>(kHighlight, raw);
 }
 std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noexcept {
-  return lookup<VerticalAlign>(kVerticalAlign, raw);
+  return enumFromRawValue<VerticalAlign>(kVerticalAlign, raw);
 }
 
 void RunProperties::merge(const RunProperties& other) {

@@ -5,17 +5,10 @@
 
 #include "tessaro/io/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/models/RawValues.h"
 
 namespace tessaro {
 namespace {
-
-template <typename E, std::size_t N>
-std::optional<E> fromTable(const std::array<std::string_view, N>& names, std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == raw) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
 
 constexpr std::array<std::string_view, 2> kOrientations{"portrait", "landscape"};
 constexpr std::array<std::string_view, 4> kBreakTypes{"nextPage", "continuous", "evenPage", "oddPage"};
@@ -118,19 +111,19 @@ std::string_view rawValue(LineNumberRestart value) noexcept {
 }
 
 std::optional<PageOrientation> pageOrientationFromRawValue(std::string_view raw) noexcept {
-  return fromTable<PageOrientation>(kOrientations, raw);
+  return enumFromRawValue<PageOrientation>(kOrientations, raw);
 }
 std::optional<SectionBreakType> sectionBreakTypeFromRawValue(std::string_view raw) noexcept {
-  return fromTable<SectionBreakType>(kBreakTypes, raw);
+  return enumFromRawValue<SectionBreakType>(kBreakTypes, raw);
 }
 std::optional<SectionVerticalAlignment> sectionVerticalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return fromTable<SectionVerticalAlignment>(kVerticalAlignments, raw);
+  return enumFromRawValue<SectionVerticalAlignment>(kVerticalAlignments, raw);
 }
 std::optional<SectionPageNumberFormat> sectionPageNumberFormatFromRawValue(std::string_view raw) noexcept {
-  return fromTable<SectionPageNumberFormat>(kPageNumberFormats, raw);
+  return enumFromRawValue<SectionPageNumberFormat>(kPageNumberFormats, raw);
 }
 std::optional<LineNumberRestart> lineNumberRestartFromRawValue(std::string_view raw) noexcept {
-  return fromTable<LineNumberRestart>(kLineNumberRestarts, raw);
+  return enumFromRawValue<LineNumberRestart>(kLineNumberRestarts, raw);
 }
 
 std::optional<PageSize> PageSize::from(std::string_view name) {

@@ -149,10 +149,10 @@ struct SectionProperties {
   // An attribute that a typed field stands for is never repeated.
   std::map<std::string, KeptAttributes> elementAttributes;
   // The w:col children of w:cols (columns of unequal width).
-  std::vector<RawChild> columnChildren;
+  std::vector<RawElement> columnChildren;
   // Unmodelled children of w:sectPr (w:footnotePr, w:pgBorders,
   // w:textDirection, w:sectPrChange, ...), each written in its schema place.
-  std::vector<RawChild> rawChildren;
+  std::vector<RawElement> rawChildren;
 
   SectionProperties() = default;
   SectionProperties(PageSize pageSize, PageMargins pageMargins, PageOrientation orientation,

@@ -132,8 +132,8 @@ Numbering readNumbering() {
                       {"mc:Ignorable", "w14 w15"},
                       {"xmlns:w15", "http://schemas.microsoft.com/office/word/2012/wordml"}};
   n.rawChildren = {
-      {"w:numIdMacAtCleanup", R"(<w:numIdMacAtCleanup w:val="4"/>)"},
-      {"w:numPicBullet", R"(<w:numPicBullet w:numPicBulletId="0"><w:pict/></w:numPicBullet>)"},
+      {"numIdMacAtCleanup", R"(<w:numIdMacAtCleanup w:val="4"/>)"},
+      {"numPicBullet", R"(<w:numPicBullet w:numPicBulletId="0"><w:pict/></w:numPicBullet>)"},
   };
 
   Level chinese(0, 1, NumberFormat::decimal, "%1\xE3\x80\x81", 425);
@@ -141,9 +141,9 @@ Numbering readNumbering() {
   chinese.hanging = 283;
   chinese.lvlJc = "right";
   chinese.rawAttributes = {{"w:tplc", "04090019"}, {"w:tentative", "1"}};
-  chinese.rawChildren = {{"w:suff", R"(<w:suff w:val="space"/>)"}, {"w:pStyle", R"(<w:pStyle w:val="H1"/>)"}};
-  chinese.paragraphPropertiesChildren = {{"w:tabs", R"(<w:tabs><w:tab w:val="num" w:pos="425"/></w:tabs>)"},
-                                         {"w:jc", R"(<w:jc w:val="both"/>)"}};
+  chinese.rawChildren = {{"suff", R"(<w:suff w:val="space"/>)"}, {"pStyle", R"(<w:pStyle w:val="H1"/>)"}};
+  chinese.paragraphPropertiesChildren = {{"tabs", R"(<w:tabs><w:tab w:val="num" w:pos="425"/></w:tabs>)"},
+                                         {"jc", R"(<w:jc w:val="both"/>)"}};
   chinese.indentAttributes = {{"w:firstLineChars", "0"}, {"w:left", "1"}};
   chinese.runPropertiesXML = R"(<w:rPr><w:rFonts w:hint="eastAsia"/><w:b/></w:rPr>)";
 
@@ -155,16 +155,16 @@ Numbering readNumbering() {
   custom.runPropertiesXML = "";
 
   AbstractNum definition{7, {chinese, custom}, {{"w15:restartNumberingAfterBreak", "0"}}, {}};
-  definition.rawChildren = {{"w:tmpl", R"(<w:tmpl w:val="1A2B"/>)"},
-                            {"w:nsid", R"(<w:nsid w:val="0C3D1E2F"/>)"},
-                            {"w:multiLevelType", R"(<w:multiLevelType w:val="multilevel"/>)"}};
+  definition.rawChildren = {{"tmpl", R"(<w:tmpl w:val="1A2B"/>)"},
+                            {"nsid", R"(<w:nsid w:val="0C3D1E2F"/>)"},
+                            {"multiLevelType", R"(<w:multiLevelType w:val="multilevel"/>)"}};
   n.abstractNums.push_back(definition);
 
-  AbstractNum linked{8, {}, {}, {{"w:numStyleLink", R"(<w:numStyleLink w:val="ListStyle"/>)"}}};
+  AbstractNum linked{8, {}, {}, {{"numStyleLink", R"(<w:numStyleLink w:val="ListStyle"/>)"}}};
   n.abstractNums.push_back(linked);
 
   LvlOverride replaced(0, std::nullopt);
-  replaced.rawChildren = {{"w:lvl", R"(<w:lvl w:ilvl="0"><w:start w:val="3"/></w:lvl>)"}};
+  replaced.rawChildren = {{"lvl", R"(<w:lvl w:ilvl="0"><w:start w:val="3"/></w:lvl>)"}};
   n.nums.push_back(Num{4, 7, {replaced}, {{"w16cid:durableId", "123"}}, {}});
   return n;
 }

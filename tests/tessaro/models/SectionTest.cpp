@@ -119,11 +119,11 @@ TEST(SectionPropertiesTest, ReadSectionKeepsWhatTheModelDoesNotCover) {
   s.elementAttributes["w:docGrid"] = {{"w:type", "lines"}, {"w:linePitch", "999"}};
   s.elementAttributes["w:pgSz"] = {{"w:code", "9"}};
   s.elementAttributes["w:cols"] = {{"w:equalWidth", "0"}};
-  s.columnChildren = {{"w:col", R"(<w:col w:w="4000" w:space="425"/>)"}, {"w:col", R"(<w:col w:w="4500"/>)"}};
+  s.columnChildren = {{"col", R"(<w:col w:w="4000" w:space="425"/>)"}, {"col", R"(<w:col w:w="4500"/>)"}};
   s.docGrid = DocumentGrid{312, std::nullopt};
   s.rawChildren = {
-      {"w:sectPrChange", R"(<w:sectPrChange w:id="1"/>)"},
-      {"w:footnotePr", R"(<w:footnotePr><w:numFmt w:val="chicago"/></w:footnotePr>)"},
+      {"sectPrChange", R"(<w:sectPrChange w:id="1"/>)"},
+      {"footnotePr", R"(<w:footnotePr><w:numFmt w:val="chicago"/></w:footnotePr>)"},
       {"w:pgBorders", "<w:pgBorders/>"},
       {"mc:AlternateContent", "<mc:AlternateContent/>"},
       {"textDirection", R"(<w:textDirection w:val="tbRl"/>)"},
