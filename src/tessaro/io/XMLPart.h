@@ -1,0 +1,71 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tessaro {
+
+// One package part parsed for reading: its bytes as stored, its DOM, and the
+// exact source text of any element, so what the model does not change can go
+// back byte for byte.
+class XMLPart {
+ public:
+  // Whitespace-only text in a leaf (<w:t> </w:t>) is kept; entities beyond
+  // the predefined five and character references are never expanded.
+  static constexpr unsigned kParseOptions =
+      pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
+
+  // Refuses a part holding a document type declaration (XMLHardeningError::
+  // dtdNotAllowed naming `partPath`): by the three spellings in its bytes,
+  // and by what the parse finds, so another encoding cannot hide one.
+  // Malformed XML is WordError::parseError.
+  XMLPart(std::string bytes, std::string partPath);
+
+  XMLPart(const XMLPart&) = delete;
+  XMLPart& operator=(const XMLPart&) = delete;
+
+  const std::string& path() const noexcept { return path_; }
+  const std::string& bytes() const noexcept { return bytes_; }
+  pugi::xml_node root() const { return document_.document_element(); }
+
+  // The element's text exactly as it stands in the part. When the part was
+  // not UTF-8 (so the parser converted it), the element re-serialised.
+  std::string sourceOf(pugi::xml_node element) const;
+
+  // True when `bytes` holds "<!DOCTYPE", "<!doctype" or "<!Doctype".
+  static bool containsDTDNeedle(std::string_view bytes) noexcept;
+
+ private:
+  std::size_t startOf(pugi::xml_node element) const;
+  std::size_t endOf(pugi::xml_node element) const;
+  std::size_t skipTag(std::size_t lt) const;
+
+  std::string bytes_;
+  std::string path_;
+  pugi::xml_document document_;
+  bool offsetsUsable_ = false;
+  mutable std::unordered_map<const void*, std::size_t> ends_;
+};
+
+// Reading helpers shared by the element readers. Elements and attributes are
+// found by qualified name with the conventional prefix ("w:val").
+
+// An integer attribute: optional sign and ASCII digits, whole text, in range.
+std::optional<std::int64_t> intAttribute(pugi::xml_node element, const char* name);
+std::optional<std::string> stringAttribute(pugi::xml_node element, const char* name);
+
+// A WordprocessingML on/off property: the element present without a value is
+// on; "0", "false" and "off" are off; "1", "true" and "on" are on. Absent
+// element (or an unknown value) is empty.
+std::optional<bool> onOffProperty(pugi::xml_node parent, const char* elementName);
+
+// The whole element re-serialised by the parser (not byte-exact); for parts
+// that have no usable source offsets.
+std::string serialise(pugi::xml_node element);
+
+}  // namespace tessaro
