@@ -91,10 +91,16 @@ std::string displayName(std::string_view name) {
 }
 
 // ---------------------------------------------------------------------------
-// Raw entry names. libzip replaces a NUL inside a name with a space, so a name
-// holding NUL is only visible in the central directory itself. This reads the
-// names from there; it gives up (nullopt) on anything it does not understand,
-// and libzip's own reading stays authoritative for everything else.
+// The central directory as stored. libzip replaces a NUL inside a name with a
+// space, so a name holding NUL is only visible in the directory itself; and
+// the entry count recorded there lets an oversized archive be refused before
+// libzip builds its table of entries. The reader gives up (nullopt) on
+// anything it does not understand; libzip's reading stays authoritative.
+
+struct RawDirectory {
+  std::uint64_t count = 0;
+  std::vector<std::string> names;  // read only when count is within the limit
+};
 
 std::uint64_t readLittleEndian(const unsigned char* p, int bytes) {
   std::uint64_t value = 0;
@@ -120,19 +126,21 @@ bool readAt(int fd, std::uint64_t offset, std::size_t length, std::string& out) 
   return true;
 }
 
-std::optional<std::vector<std::string>> readRawEntryNames(int fd, std::uint64_t fileSize) {
+const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+std::optional<RawDirectory> readRawDirectory(int fd, std::uint64_t fileSize) {
   constexpr std::size_t kEndRecordSize = 22;
   constexpr std::size_t kMaxCommentSize = 0xFFFF;
   if (fileSize < kEndRecordSize) {
     return std::nullopt;
   }
-  const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecordSize + kMaxCommentSize));
+  const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecordSize + kMaxCommentSize));
   const std::uint64_t tailOffset = fileSize - tailSize;
   std::string tail;
   if (!readAt(fd, tailOffset, tailSize, tail)) {
     return std::nullopt;
   }
-  const auto* t = reinterpret_cast<const unsigned char*>(tail.data());
+  const unsigned char* t = bytesOf(tail);
   // The end record nearest the end whose comment reaches exactly to the end.
   std::optional<std::size_t> endRecord;
   for (std::size_t pos = tailSize - kEndRecordSize + 1; pos-- > 0;) {
@@ -146,53 +154,60 @@ std::optional<std::vector<std::string>> readRawEntryNames(int fd, std::uint64_t 
     return std::nullopt;
   }
   const unsigned char* e = t + *endRecord;
-  std::uint64_t count = readLittleEndian(e + 10, 2);
+  RawDirectory directory;
+  directory.count = readLittleEndian(e + 10, 2);
   std::uint64_t directorySize = readLittleEndian(e + 12, 4);
   std::uint64_t directoryOffset = readLittleEndian(e + 16, 4);
-  if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+  if (directory.count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
     const std::uint64_t endOffset = tailOffset + *endRecord;
     std::string locator;
     if (endOffset < 20 || !readAt(fd, endOffset - 20, 20, locator) || locator.compare(0, 4, "PK\x06\x07") != 0) {
       return std::nullopt;
     }
-    const std::uint64_t zip64Offset = readLittleEndian(reinterpret_cast<const unsigned char*>(locator.data()) + 8, 8);
+    const std::uint64_t zip64Offset = readLittleEndian(bytesOf(locator) + 8, 8);
     std::string record;
     if (zip64Offset > fileSize || fileSize - zip64Offset < 56 || !readAt(fd, zip64Offset, 56, record) ||
         record.compare(0, 4, "PK\x06\x06") != 0) {
       return std::nullopt;
     }
-    const auto* r = reinterpret_cast<const unsigned char*>(record.data());
-    count = readLittleEndian(r + 32, 8);
-    directorySize = readLittleEndian(r + 40, 8);
-    directoryOffset = readLittleEndian(r + 48, 8);
+    directory.count = readLittleEndian(bytesOf(record) + 32, 8);
+    directorySize = readLittleEndian(bytesOf(record) + 40, 8);
+    directoryOffset = readLittleEndian(bytesOf(record) + 48, 8);
   }
-  if (count > static_cast<std::uint64_t>(ZipHelper::kMaxEntries) || directoryOffset > fileSize ||
-      directorySize > fileSize - directoryOffset) {
+  if (directory.count > static_cast<std::uint64_t>(ZipHelper::kMaxEntries)) {
+    return directory;
+  }
+  if (directoryOffset > fileSize || directorySize > fileSize - directoryOffset) {
     return std::nullopt;
   }
-  std::string directory;
-  if (!readAt(fd, directoryOffset, static_cast<std::size_t>(directorySize), directory)) {
-    return std::nullopt;
-  }
-  const auto* d = reinterpret_cast<const unsigned char*>(directory.data());
-  std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(count));
-  std::size_t pos = 0;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    constexpr std::size_t kHeaderSize = 46;
-    if (directory.size() - pos < kHeaderSize || directory.compare(pos, 4, "PK\x01\x02") != 0) {
+  // Record by record, so a directory padded with large extra fields costs no
+  // more memory than the names themselves.
+  constexpr std::size_t kHeaderSize = 46;
+  const std::uint64_t directoryEnd = directoryOffset + directorySize;
+  std::uint64_t pos = directoryOffset;
+  std::string header;
+  directory.names.reserve(static_cast<std::size_t>(directory.count));
+  for (std::uint64_t i = 0; i < directory.count; ++i) {
+    if (directoryEnd - pos < kHeaderSize || !readAt(fd, pos, kHeaderSize, header) ||
+        header.compare(0, 4, "PK\x01\x02") != 0) {
       return std::nullopt;
     }
-    const std::size_t nameLength = static_cast<std::size_t>(readLittleEndian(d + pos + 28, 2));
-    const std::size_t recordSize = kHeaderSize + nameLength + static_cast<std::size_t>(readLittleEndian(d + pos + 30, 2)) +
-                                   static_cast<std::size_t>(readLittleEndian(d + pos + 32, 2));
-    if (directory.size() - pos < recordSize) {
+    const std::uint64_t nameLength = readLittleEndian(bytesOf(header) + 28, 2);
+    const std::uint64_t recordSize = kHeaderSize + nameLength + readLittleEndian(bytesOf(header) + 30, 2) +
+                                     readLittleEndian(bytesOf(header) + 32, 2);
+    std::string name;
+    if (directoryEnd - pos < recordSize || !readAt(fd, pos + kHeaderSize, static_cast<std::size_t>(nameLength), name)) {
       return std::nullopt;
     }
-    names.push_back(directory.substr(pos + kHeaderSize, nameLength));
+    directory.names.push_back(std::move(name));
     pos += recordSize;
   }
-  return names;
+  return directory;
+}
+
+[[noreturn]] void refuseEntryCount(std::uint64_t count) {
+  throw WordError::zipError("the archive has " + std::to_string(count) + " entries, more than the limit of " +
+                            std::to_string(ZipHelper::kMaxEntries));
 }
 
 // ---------------------------------------------------------------------------
@@ -324,18 +339,18 @@ bool isSymbolicLinkEntry(zip_t* archive, zip_uint64_t index) {
   return ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-std::vector<EntryPlan> planEntries(zip_t* archive, const std::optional<std::vector<std::string>>& rawNames) {
+std::vector<EntryPlan> planEntries(zip_t* archive, const std::optional<RawDirectory>& rawDirectory) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) {
     throw WordError::zipError("cannot count the entries of the archive");
   }
   if (count > ZipHelper::kMaxEntries) {
-    throw WordError::zipError("the archive has " + std::to_string(count) + " entries, more than the limit of " +
-                              std::to_string(ZipHelper::kMaxEntries));
+    refuseEntryCount(static_cast<std::uint64_t>(count));
   }
   // The raw names line up with libzip's entries only when the counts and
   // every name (NUL read as a space) agree; otherwise they are not used.
-  bool rawNamesAgree = rawNames && rawNames->size() == static_cast<std::size_t>(count);
+  const std::vector<std::string>* rawNames = rawDirectory ? &rawDirectory->names : nullptr;
+  bool rawNamesAgree = rawNames != nullptr && rawNames->size() == static_cast<std::size_t>(count);
   std::vector<EntryPlan> plans;
   plans.reserve(static_cast<std::size_t>(count));
   std::uint64_t declaredTotal = 0;
@@ -481,7 +496,7 @@ void extractEntries(zip_t* archive, const std::vector<EntryPlan>& plans, const s
   }
 }
 
-ArchivePtr openArchive(const std::string& packagePath, std::optional<std::vector<std::string>>& rawNames) {
+ArchivePtr openArchive(const std::string& packagePath, std::optional<RawDirectory>& rawDirectory) {
   UniqueFd fd(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) {
     if (errno == ENOENT) {
@@ -500,7 +515,10 @@ ArchivePtr openArchive(const std::string& packagePath, std::optional<std::vector
   if (st.st_size == 0) {
     throw WordError::zipError("'" + displayName(packagePath) + "' is empty, not a ZIP archive");
   }
-  rawNames = readRawEntryNames(fd.get(), static_cast<std::uint64_t>(st.st_size));
+  rawDirectory = readRawDirectory(fd.get(), static_cast<std::uint64_t>(st.st_size));
+  if (rawDirectory && rawDirectory->count > static_cast<std::uint64_t>(ZipHelper::kMaxEntries)) {
+    refuseEntryCount(rawDirectory->count);
+  }
   int code = 0;
   zip_t* archive = zip_fdopen(fd.get(), 0, &code);
   if (archive == nullptr) {
@@ -585,11 +603,11 @@ std::string readSourceBytes(zip_source_t* source) {
 }  // namespace
 
 std::string ZipHelper::unzip(const std::string& packagePath) {
-  std::optional<std::vector<std::string>> rawNames;
-  const ArchivePtr archive = openArchive(packagePath, rawNames);
+  std::optional<RawDirectory> rawDirectory;
+  const ArchivePtr archive = openArchive(packagePath, rawDirectory);
   // Everything that can be judged from the directory is judged before the
   // folder exists.
-  const std::vector<EntryPlan> plans = planEntries(archive.get(), rawNames);
+  const std::vector<EntryPlan> plans = planEntries(archive.get(), rawDirectory);
   FolderRemovalGuard folder(TempFolders::createWorkFolder());
   extractEntries(archive.get(), plans, folder.path());
   return folder.dismiss();

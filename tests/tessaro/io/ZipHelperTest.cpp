@@ -267,6 +267,8 @@ TEST_F(ZipHelperTest, HostileArchivesAreRefusedWithNothingLeftBehind) {
        "more bytes than it declares"},
       {"fewer bytes than declared", withDeclaredSize(buildZip({{"big.xml", std::string(100000, 'x')}}), 200000),
        "fewer bytes than it declares"},
+      {"declares more than the total limit",
+       withDeclaredSize(buildZip({{"big.xml", std::string(100000, 'x')}}), 0xFFFFFFF0u), "would unpack to more than"},
       {"CRC mismatch after a good entry", patched(storedPair, "hello world", "hello_world"), "CRC"},
       {"truncated", good.substr(0, good.size() / 2), "Not a zip archive"},
       {"central directory cut short", good.substr(0, good.size() - 10), "Not a zip archive"},
