@@ -51,10 +51,11 @@ TEST(ImageDimensionsTest, PNGSizeFromTheFirstChunk) {
   const auto huge = png(0xFFFFFFFF, 1);  // unsigned, never negative
   EXPECT_EQ(ImageDimensions::fromPNG(huge.data(), huge.size()).widthPx, 4294967295);
   auto shortFile = b;
-  shortFile.pop_back();
+  shortFile.resize(shortFile.size() - 1);
   auto badSignature = b;
   badSignature[1] = 'Q';
-  for (const auto& bad : {shortFile, badSignature, std::vector<std::uint8_t>{}}) {
+  const std::vector<std::vector<std::uint8_t>> bads = {shortFile, badSignature, {}};
+  for (const auto& bad : bads) {
     try {
       ImageDimensions::fromPNG(bad.data(), bad.size());
       ADD_FAILURE() << "accepted a bad PNG";
