@@ -362,9 +362,9 @@ std::vector<std::int64_t> Paragraph::commentRangeIds() const {
 }
 
 bool Paragraph::hasSourcePositionedChildren() const {
-  if (!bookmarkMarkers.empty() || !fieldSimples.empty() || !alternateContents.empty() ||
-      !commentRangeMarkers.empty() || !permissionRangeMarkers.empty() || !proofErrorMarkers.empty() ||
-      !smartTags.empty() || !customXmlBlocks.empty() || !bidiOverrides.empty() || !unrecognizedChildren.empty()) {
+  if (!bookmarkMarkers.empty() || !fieldSimples.empty() || !alternateContents.empty() || !commentRangeMarkers.empty() ||
+      !permissionRangeMarkers.empty() || !proofErrorMarkers.empty() || !smartTags.empty() || !customXmlBlocks.empty() ||
+      !bidiOverrides.empty() || !unrecognizedChildren.empty()) {
     return true;
   }
   auto placed = [](const auto& child) { return positioned(child.position); };
@@ -378,7 +378,8 @@ std::string Paragraph::toXML() const {
 
 std::string Paragraph::toXMLThrowing() const {
   for (const auto& alternate : alternateContents) {
-    if (alternate.fallbackRunsModified()) throw RoundtripError::unserializedFallbackEdit(alternate.position.value_or(0));
+    if (alternate.fallbackRunsModified())
+      throw RoundtripError::unserializedFallbackEdit(alternate.position.value_or(0));
   }
   return toXML();
 }

@@ -18,13 +18,40 @@ constexpr std::array<std::string_view, 3> kLineRules{"auto", "exact", "atLeast"}
 // the library's fixed order, with the unmodelled ones of the schema placed
 // near their schema neighbours so that kept children have a place.
 constexpr std::array<std::string_view, 34> kPPrOrder{
-    "w:pStyle",        "w:framePr",       "w:widowControl",      "w:numPr",          "w:suppressLineNumbers",
-    "w:jc",            "w:spacing",       "w:ind",               "w:keepNext",       "w:keepLines",
-    "w:pageBreakBefore", "w:pBdr",        "w:shd",               "w:tabs",           "w:suppressAutoHyphens",
-    "w:kinsoku",       "w:wordWrap",      "w:overflowPunct",     "w:topLinePunct",   "w:autoSpaceDE",
-    "w:autoSpaceDN",   "w:bidi",          "w:adjustRightInd",    "w:snapToGrid",     "w:contextualSpacing",
-    "w:mirrorIndents", "w:suppressOverlap", "w:textDirection",   "w:textAlignment",  "w:textboxTightWrap",
-    "w:outlineLvl",    "w:divId",         "w:cnfStyle",          "w:rPr",
+    "w:pStyle",
+    "w:framePr",
+    "w:widowControl",
+    "w:numPr",
+    "w:suppressLineNumbers",
+    "w:jc",
+    "w:spacing",
+    "w:ind",
+    "w:keepNext",
+    "w:keepLines",
+    "w:pageBreakBefore",
+    "w:pBdr",
+    "w:shd",
+    "w:tabs",
+    "w:suppressAutoHyphens",
+    "w:kinsoku",
+    "w:wordWrap",
+    "w:overflowPunct",
+    "w:topLinePunct",
+    "w:autoSpaceDE",
+    "w:autoSpaceDN",
+    "w:bidi",
+    "w:adjustRightInd",
+    "w:snapToGrid",
+    "w:contextualSpacing",
+    "w:mirrorIndents",
+    "w:suppressOverlap",
+    "w:textDirection",
+    "w:textAlignment",
+    "w:textboxTightWrap",
+    "w:outlineLvl",
+    "w:divId",
+    "w:cnfStyle",
+    "w:rPr",
 };
 
 enum Slot : std::size_t {
@@ -77,8 +104,7 @@ std::optional<LineRule> lineRuleFromRawValue(std::string_view raw) noexcept {
   return enumFromRawValue<LineRule>(kLineRules, raw);
 }
 
-Spacing Spacing::points(std::optional<double> before, std::optional<double> after,
-                        std::optional<double> lineSpacing) {
+Spacing Spacing::points(std::optional<double> before, std::optional<double> after, std::optional<double> lineSpacing) {
   Spacing s;
   s.before = truncatedProduct(before, 20.0);
   s.after = truncatedProduct(after, 20.0);

@@ -38,8 +38,7 @@ struct Spacing {
   // gives line = lineSpacing times 240, truncated, with the rule exact. A
   // value that is not finite or whose product does not fit an integer gives
   // an absent field.
-  static Spacing points(std::optional<double> before, std::optional<double> after,
-                        std::optional<double> lineSpacing);
+  static Spacing points(std::optional<double> before, std::optional<double> after, std::optional<double> lineSpacing);
 
   friend bool operator==(const Spacing&, const Spacing&) = default;
 };

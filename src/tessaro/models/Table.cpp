@@ -25,10 +25,26 @@ constexpr std::array<std::string_view, 10> kConditionalTypes{
 // schema placed near their schema neighbours so that kept children have a
 // place. Names starting with "#" are slots of the writer only.
 constexpr std::array<std::string_view, 20> kTblPrOrder{
-    "w:tblStyle",  "w:tblpPr",      "w:tblOverlap", "w:bidiVisual",   "w:tblStyleRowBandSize",
-    "w:tblStyleColBandSize", "w:tblW", "w:jc",       "w:tblCellSpacing", "w:tblLayout",
-    "w:tblBorders", "w:shd",        "w:tblCellMar", "w:tblInd",       "#explicitLayout",
-    "w:tblLook",   "w:tblCaption",  "w:tblDescription", "w:tblStylePr", "w:tblPrChange",
+    "w:tblStyle",
+    "w:tblpPr",
+    "w:tblOverlap",
+    "w:bidiVisual",
+    "w:tblStyleRowBandSize",
+    "w:tblStyleColBandSize",
+    "w:tblW",
+    "w:jc",
+    "w:tblCellSpacing",
+    "w:tblLayout",
+    "w:tblBorders",
+    "w:shd",
+    "w:tblCellMar",
+    "w:tblInd",
+    "#explicitLayout",
+    "w:tblLook",
+    "w:tblCaption",
+    "w:tblDescription",
+    "w:tblStylePr",
+    "w:tblPrChange",
 };
 enum TblPrSlot : std::size_t {
   kTblW = 6,
@@ -42,16 +58,16 @@ enum TblPrSlot : std::size_t {
 };
 
 constexpr std::array<std::string_view, 15> kTrPrOrder{
-    "w:cnfStyle", "w:divId",  "w:gridBefore",     "w:gridAfter", "w:wBefore",
-    "w:wAfter",   "w:trHeight", "w:tblHeader",    "w:cantSplit", "w:tblCellSpacing",
-    "w:jc",       "w:hidden", "w:ins",            "w:del",       "w:trPrChange",
+    "w:cnfStyle", "w:divId",    "w:gridBefore", "w:gridAfter", "w:wBefore",
+    "w:wAfter",   "w:trHeight", "w:tblHeader",  "w:cantSplit", "w:tblCellSpacing",
+    "w:jc",       "w:hidden",   "w:ins",        "w:del",       "w:trPrChange",
 };
 enum TrPrSlot : std::size_t { kTrHeight = 6, kTblHeader = 7, kCantSplit = 8 };
 
 constexpr std::array<std::string_view, 18> kTcPrOrder{
-    "w:cnfStyle", "w:tcW",     "w:gridSpan",  "w:hMerge",   "w:vMerge",  "w:vAlign",
-    "w:tcBorders", "w:shd",    "w:noWrap",    "w:tcMar",    "w:textDirection", "w:tcFitText",
-    "w:hideMark", "w:headers", "w:cellIns",   "w:cellDel",  "w:cellMerge", "w:tcPrChange",
+    "w:cnfStyle",  "w:tcW",     "w:gridSpan", "w:hMerge",  "w:vMerge",        "w:vAlign",
+    "w:tcBorders", "w:shd",     "w:noWrap",   "w:tcMar",   "w:textDirection", "w:tcFitText",
+    "w:hideMark",  "w:headers", "w:cellIns",  "w:cellDel", "w:cellMerge",     "w:tcPrChange",
 };
 enum TcPrSlot : std::size_t { kTcW = 1, kGridSpan = 2, kVMerge = 4, kVAlign = 5, kTcBorders = 6, kTcShd = 7 };
 
@@ -187,8 +203,8 @@ std::int64_t firstRowSpan(const Table& table) {
 std::string gridXML(const Table& table) {
   std::string out = "<w:tblGrid>";
   if (!table.rows.empty()) {
-    const bool readGridFits = !table.gridColumns.empty() &&
-                              static_cast<std::int64_t>(table.gridColumns.size()) == firstRowSpan(table);
+    const bool readGridFits =
+        !table.gridColumns.empty() && static_cast<std::int64_t>(table.gridColumns.size()) == firstRowSpan(table);
     if (readGridFits) {
       for (const auto width : table.gridColumns) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
     } else {
@@ -260,8 +276,12 @@ TableBorders TableBorders::all(const Border& border) {
 std::string TableBorders::toXML() const {
   std::string out;
   writeBorders(out, "w:tblBorders", kTableBorderOrder,
-               {{"w:top", &top}, {"w:bottom", &bottom}, {"w:left", &left}, {"w:right", &right},
-                {"w:insideH", &insideH}, {"w:insideV", &insideV}},
+               {{"w:top", &top},
+                {"w:bottom", &bottom},
+                {"w:left", &left},
+                {"w:right", &right},
+                {"w:insideH", &insideH},
+                {"w:insideV", &insideV}},
                rawChildren);
   return out;
 }
@@ -283,8 +303,8 @@ std::string TableConditionalStyle::toXML() const {
   if (properties.fontSize) runProperties += "<w:sz w:val=\"" + std::to_string(*properties.fontSize) + "\"/>";
   if (!runProperties.empty()) out += "<w:rPr>" + runProperties + "</w:rPr>";
   if (properties.backgroundColor) {
-    out += "<w:tcPr><w:shd w:val=\"clear\" w:fill=\"" + escapeXMLAttribute(*properties.backgroundColor) +
-           "\"/></w:tcPr>";
+    out +=
+        "<w:tcPr><w:shd w:val=\"clear\" w:fill=\"" + escapeXMLAttribute(*properties.backgroundColor) + "\"/></w:tcPr>";
   }
   out += "</w:tblStylePr>";
   return out;
@@ -333,8 +353,12 @@ std::string TableCellProperties::toXML() const {
       case kTcBorders:
         if (borders) {
           writeBorders(out, "w:tcBorders", kCellBorderOrder,
-                       {{"w:top", &borders->top}, {"w:bottom", &borders->bottom}, {"w:left", &borders->left},
-                        {"w:right", &borders->right}, {"w:tl2br", &borders->tl2br}, {"w:tr2bl", &borders->tr2bl}},
+                       {{"w:top", &borders->top},
+                        {"w:bottom", &borders->bottom},
+                        {"w:left", &borders->left},
+                        {"w:right", &borders->right},
+                        {"w:tl2br", &borders->tl2br},
+                        {"w:tr2bl", &borders->tr2bl}},
                        borders->rawChildren);
         }
         break;
@@ -392,7 +416,9 @@ std::string TableCell::toXML() const {
   // be written fails the write instead of leaving stale content.
   static const Paragraph kEmptyParagraph;
   const std::size_t paragraphCount = paragraphs.empty() ? 1 : paragraphs.size();
-  auto paragraphAt = [&](std::size_t i) -> const Paragraph& { return paragraphs.empty() ? kEmptyParagraph : paragraphs[i]; };
+  auto paragraphAt = [&](std::size_t i) -> const Paragraph& {
+    return paragraphs.empty() ? kEmptyParagraph : paragraphs[i];
+  };
 
   // Kept children and placed nested tables share the places among the paragraphs.
   std::vector<std::int64_t> positions = positionsOf(rawChildren);

@@ -22,7 +22,16 @@ enum class BorderStyle { single, double_, dotted, dashed, thick, nil_ };
 enum class TableLayout { fixed, autofit };
 // bandedRows and bandedCols are "band1Horz" and "band1Vert" in XML.
 enum class TableConditionalStyleType {
-  firstRow, lastRow, firstCol, lastCol, bandedRows, bandedCols, neCell, nwCell, seCell, swCell,
+  firstRow,
+  lastRow,
+  firstCol,
+  lastCol,
+  bandedRows,
+  bandedCols,
+  neCell,
+  nwCell,
+  seCell,
+  swCell,
 };
 
 std::string_view rawValue(HeightRule value) noexcept;
@@ -50,8 +59,7 @@ struct Border {
   KeptAttributes rawAttributes{};
 
   Border() = default;
-  Border(BorderStyle style, std::int64_t size, std::string color)
-      : style(style), size(size), color(std::move(color)) {}
+  Border(BorderStyle style, std::int64_t size, std::string color) : style(style), size(size), color(std::move(color)) {}
 
   // <w:NAME w:val=".." w:sz=".." w:color=".."/>
   std::string toXML(std::string_view name) const;
@@ -90,8 +98,12 @@ struct CellBorders {
   CellBorders() = default;
   CellBorders(std::optional<Border> top, std::optional<Border> bottom, std::optional<Border> left,
               std::optional<Border> right, std::optional<Border> tl2br, std::optional<Border> tr2bl)
-      : top(std::move(top)), bottom(std::move(bottom)), left(std::move(left)), right(std::move(right)),
-        tl2br(std::move(tl2br)), tr2bl(std::move(tr2bl)) {}
+      : top(std::move(top)),
+        bottom(std::move(bottom)),
+        left(std::move(left)),
+        right(std::move(right)),
+        tl2br(std::move(tl2br)),
+        tr2bl(std::move(tr2bl)) {}
 
   // The border on top, bottom, left and right; no diagonals.
   static CellBorders all(const Border& border);
