@@ -297,6 +297,8 @@ TEST(TableTest, ReadTableRowAndCellGoBackAsReadUntilChanged) {
                              R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr></w:tbl>)";
   keepSource(table, source, [](const Table& t) { return t.toXML(); });
   EXPECT_EQ(table.toXML(), source);
+  EXPECT_EQ(table.rows[0].toXML(), R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
+                                   R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr>)");
 
   // Editing the second cell regenerates the path down to it; the first cell
   // is still written as read.
