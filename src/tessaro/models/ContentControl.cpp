@@ -183,6 +183,19 @@ std::optional<std::string> runLevelContentXML(std::string_view xml) {
   return writer.take();
 }
 
+bool holdsParagraphLevelXML(std::string_view xml) {
+  // Most raw run XML is a run or a field; only parse what could be a block.
+  if (xml.find("<w:p") == std::string_view::npos && xml.find("<w:tbl") == std::string_view::npos &&
+      xml.find("<w:sectPr") == std::string_view::npos) {
+    return false;
+  }
+  const std::string wrapped = "<c>" + std::string(xml) + "</c>";
+  pugi::xml_document doc;
+  const auto parsed = doc.load_buffer(wrapped.data(), wrapped.size(),
+                                      pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+  return parsed && holdsBlockContent(doc.child("c"));
+}
+
 std::string ContentControl::toXML() const {
   std::string out = "<w:sdt>" + sdt.toSdtPrXML() + "<w:sdtContent>";
   if (content.starts_with("<w:")) {

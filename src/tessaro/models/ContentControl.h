@@ -71,6 +71,12 @@ struct ContentControl {
 // likewise, w:sectPr dropped. Empty optional when the text is not well-formed.
 std::optional<std::string> runLevelContentXML(std::string_view xml);
 
+// True when well-formed XML holds paragraph-level content at its top level
+// (w:p, w:tbl, w:sectPr, or a w:sdt or w:customXml holding such content):
+// XML that cannot stand inside a paragraph. Content nested in a picture or
+// text box does not count.
+bool holdsParagraphLevelXML(std::string_view xml);
+
 // Errors of content controls.
 class SDTError : public std::exception {
  public:

@@ -1,6 +1,7 @@
 #include "tessaro/models/KeptXML.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "tessaro/io/XMLEscape.h"
 #include "tessaro/io/XMLName.h"
@@ -8,12 +9,7 @@
 namespace tessaro {
 namespace {
 
-bool nameMatches(std::string_view kept, std::string_view slot) {
-  if (kept == slot) return true;
-  // A name held without prefix stands for the main-namespace element.
-  return kept.find(':') == std::string_view::npos && slot.size() == kept.size() + 2 &&
-         slot.substr(0, 2) == "w:" && slot.substr(2) == kept;
-}
+bool nameMatches(std::string_view kept, std::string_view slot) { return keptNameMatches(kept, slot); }
 
 std::size_t slotOf(std::string_view name, std::span<const std::string_view> order) {
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -23,6 +19,46 @@ std::size_t slotOf(std::string_view name, std::span<const std::string_view> orde
 }
 
 }  // namespace
+
+bool keptNameMatches(std::string_view kept, std::string_view slot) noexcept {
+  if (kept == slot) return true;
+  // A name held without prefix stands for the main-namespace element.
+  return kept.find(':') == std::string_view::npos && slot.size() == kept.size() + 2 &&
+         slot.substr(0, 2) == "w:" && slot.substr(2) == kept;
+}
+
+std::vector<RawElement> keptExcept(const std::vector<RawElement>& kept, std::span<const std::string_view> written) {
+  std::vector<RawElement> out;
+  out.reserve(kept.size());
+  for (const auto& child : kept) {
+    const bool typed = std::any_of(written.begin(), written.end(),
+                                   [&](std::string_view name) { return keptNameMatches(child.name, name); });
+    if (!typed) out.push_back(child);
+  }
+  return out;
+}
+
+void writeByPosition(std::size_t modelledCount, const std::vector<std::int64_t>& keptPositions,
+                     const std::function<void(std::size_t index)>& writeModelled,
+                     const std::function<void(std::size_t index)>& writeKept) {
+  std::vector<std::size_t> order(keptPositions.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return keptPositions[a] < keptPositions[b]; });
+  std::size_t modelled = 0;
+  std::size_t kept = 0;
+  // The place being filled; a position at or before it is due.
+  std::int64_t place = 1;
+  while (modelled < modelledCount || kept < order.size()) {
+    const bool keptDue = kept < order.size() && (modelled == modelledCount || keptPositions[order[kept]] <= place);
+    if (keptDue) {
+      writeKept(order[kept++]);
+    } else {
+      writeModelled(modelled++);
+    }
+    if (place < std::numeric_limits<std::int64_t>::max()) ++place;
+  }
+}
 
 void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order,
                         const std::vector<RawElement>& kept,

@@ -40,8 +40,8 @@ Run Run::withDrawing(Drawing drawing) {
 }
 
 std::string Run::toXML() const {
-  if (rawXML) return *rawXML;
-  if (properties.rawXML) return *properties.rawXML;
+  if (rawXML) return sourceOr(*this, *rawXML);
+  if (properties.rawXML) return sourceOr(*this, *properties.rawXML);
   std::string out = "<w:r>";
   const std::string rPr = properties.toXML();
   if (!rPr.empty()) out += "<w:rPr>" + rPr + "</w:rPr>";
@@ -55,7 +55,7 @@ std::string Run::toXML() const {
     for (const auto& element : *rawElements) out += element.xml;
   }
   out += "</w:r>";
-  return out;
+  return sourceOr(*this, std::move(out));
 }
 
 }  // namespace tessaro

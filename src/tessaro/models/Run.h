@@ -10,6 +10,7 @@
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SemanticAnnotation.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -31,6 +32,8 @@ struct Run {
   std::optional<std::int64_t> formatChangeRevisionId{};
   // 1-based place among the paragraph's children as read; absent when built.
   std::optional<std::int64_t> position{};
+  // The run as read, written back while the model still writes the same.
+  SourceXML source{};
 
   Run() = default;
   Run(std::string text, RunProperties properties) : text(std::move(text)), properties(std::move(properties)) {}
@@ -38,7 +41,8 @@ struct Run {
   // A run holding only the picture: empty text, default formatting.
   static Run withDrawing(Drawing drawing);
 
-  // One complete w:r element, or the kept raw XML.
+  // One complete w:r element, or the kept raw XML; the source XML when the
+  // run was read and is unchanged.
   std::string toXML() const;
 
   friend bool operator==(const Run&, const Run&) = default;

@@ -294,4 +294,27 @@ std::string SectionProperties::toXML() const {
   return out;
 }
 
+std::string paragraphSectionXML(std::optional<SectionBreakType> type, const KeptAttributes& attributes,
+                                const std::vector<RawElement>& children) {
+  if (!type && attributes.empty() && children.empty()) return {};
+  std::vector<RawElement> kept;
+  kept.reserve(children.size());
+  for (const auto& child : children) {
+    if (type && (child.name == "type" || child.name == "w:type")) continue;
+    kept.push_back(child);
+  }
+  std::string out = "<w:sectPr";
+  appendKeptAttributes(out, attributes);
+  out += '>';
+  writeInSchemaOrder(out, kSectPrOrder, kept, [&](std::size_t slot) {
+    if (slot == kType && type) {
+      out += "<w:type w:val=\"";
+      out += rawValue(*type);
+      out += "\"/>";
+    }
+  });
+  out += "</w:sectPr>";
+  return out;
+}
+
 }  // namespace tessaro

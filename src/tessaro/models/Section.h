@@ -165,4 +165,10 @@ struct SectionProperties {
   friend bool operator==(const SectionProperties&, const SectionProperties&) = default;
 };
 
+// The w:sectPr inside a paragraph's w:pPr: the break type, then the kept
+// attributes and children of a read element (each child in its schema place;
+// a kept w:type gives way to a typed break). Empty when all three are empty.
+std::string paragraphSectionXML(std::optional<SectionBreakType> type, const KeptAttributes& attributes,
+                                const std::vector<RawElement>& children);
+
 }  // namespace tessaro

@@ -1,0 +1,34 @@
+#include "tessaro/models/BodyChild.h"
+
+namespace tessaro {
+
+bool operator==(const BlockContentControl& a, const BlockContentControl& b) {
+  return a.control == b.control && a.children == b.children;
+}
+
+BodyChild BodyChild::contentControl(ContentControl control, std::vector<BodyChild> children) {
+  return {Value(std::in_place_index<2>, BlockContentControl{std::move(control), std::move(children)})};
+}
+
+std::string xmlForBodyChild(const BodyChild& child) {
+  switch (child.kind()) {
+    case BodyChild::Kind::paragraph:
+      return std::get<Paragraph>(child.value).toXMLThrowing();
+    case BodyChild::Kind::table:
+      return std::get<Table>(child.value).toXML();
+    case BodyChild::Kind::contentControl: {
+      const auto& block = std::get<BlockContentControl>(child.value);
+      std::string out = "<w:sdt>" + block.control.sdt.toSdtPrXML() + "<w:sdtContent>";
+      for (const auto& inner : block.children) out += xmlForBodyChild(inner);
+      out += "</w:sdtContent></w:sdt>";
+      return out;
+    }
+    case BodyChild::Kind::bookmarkMarker:
+      return std::get<BookmarkRangeMarker>(child.value).toBodyXML();
+    case BodyChild::Kind::rawBlockElement:
+      return std::get<RawElement>(child.value).xml;
+  }
+  return {};
+}
+
+}  // namespace tessaro

@@ -1,0 +1,247 @@
+#include "tessaro/models/ParagraphProperties.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "tessaro/io/XMLEscape.h"
+#include "tessaro/models/RawValues.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::array<std::string_view, 5> kAlignments{"left", "center", "right", "both", "distribute"};
+constexpr std::array<std::string_view, 3> kLineRules{"auto", "exact", "atLeast"};
+
+// The children of w:pPr in the order this writer uses: the modelled ones in
+// the library's fixed order, with the unmodelled ones of the schema placed
+// near their schema neighbours so that kept children have a place.
+constexpr std::array<std::string_view, 34> kPPrOrder{
+    "w:pStyle",
+    "w:framePr",
+    "w:widowControl",
+    "w:numPr",
+    "w:suppressLineNumbers",
+    "w:jc",
+    "w:spacing",
+    "w:ind",
+    "w:keepNext",
+    "w:keepLines",
+    "w:pageBreakBefore",
+    "w:pBdr",
+    "w:shd",
+    "w:tabs",
+    "w:suppressAutoHyphens",
+    "w:kinsoku",
+    "w:wordWrap",
+    "w:overflowPunct",
+    "w:topLinePunct",
+    "w:autoSpaceDE",
+    "w:autoSpaceDN",
+    "w:bidi",
+    "w:adjustRightInd",
+    "w:snapToGrid",
+    "w:contextualSpacing",
+    "w:mirrorIndents",
+    "w:suppressOverlap",
+    "w:textDirection",
+    "w:textAlignment",
+    "w:textboxTightWrap",
+    "w:outlineLvl",
+    "w:divId",
+    "w:cnfStyle",
+    "w:rPr",
+};
+
+enum Slot : std::size_t {
+  kPStyle = 0,
+  kNumPr = 3,
+  kJc = 5,
+  kSpacing = 6,
+  kInd = 7,
+  kKeepNext = 8,
+  kKeepLines = 9,
+  kPageBreakBefore = 10,
+  kPBdr = 11,
+  kShd = 12,
+  kRPr = 33,
+};
+
+void appendIntAttribute(std::string& out, std::string_view name, std::int64_t value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += std::to_string(value);
+  out += '"';
+}
+
+// A product of a double that fits an integer, else absent.
+std::optional<std::int64_t> truncatedProduct(std::optional<double> value, double factor) {
+  if (!value) return std::nullopt;
+  const double product = *value * factor;
+  if (!std::isfinite(product)) return std::nullopt;
+  // Both bounds are exact doubles; the upper one is excluded since 2^63 does not fit.
+  constexpr double kLow = -9223372036854775808.0;
+  constexpr double kHigh = 9223372036854775808.0;
+  if (product < kLow || product >= kHigh) return std::nullopt;
+  return static_cast<std::int64_t>(product);
+}
+
+std::optional<std::int64_t> times240(std::optional<std::int64_t> value) {
+  if (!value) return std::nullopt;
+  return checkedMultiply(*value, 240);
+}
+
+}  // namespace
+
+std::string_view rawValue(Alignment value) noexcept { return rawValueIn(kAlignments, value); }
+std::string_view rawValue(LineRule value) noexcept { return rawValueIn(kLineRules, value); }
+std::optional<Alignment> alignmentFromRawValue(std::string_view raw) noexcept {
+  return enumFromRawValue<Alignment>(kAlignments, raw);
+}
+std::optional<LineRule> lineRuleFromRawValue(std::string_view raw) noexcept {
+  return enumFromRawValue<LineRule>(kLineRules, raw);
+}
+
+Spacing Spacing::points(std::optional<double> before, std::optional<double> after, std::optional<double> lineSpacing) {
+  Spacing s;
+  s.before = truncatedProduct(before, 20.0);
+  s.after = truncatedProduct(after, 20.0);
+  if (lineSpacing) {
+    s.line = truncatedProduct(lineSpacing, 240.0);
+    s.lineRule = LineRule::exact;
+  }
+  return s;
+}
+
+Indentation Indentation::characters(std::optional<std::int64_t> left, std::optional<std::int64_t> right,
+                                    std::optional<std::int64_t> firstLine) {
+  return Indentation{times240(left), times240(right), times240(firstLine), std::nullopt};
+}
+
+void ParagraphProperties::merge(const ParagraphProperties& other) {
+  if (other.alignment) alignment = other.alignment;
+  if (other.spacing) spacing = other.spacing;
+  if (other.indentation) indentation = other.indentation;
+  if (other.style) style = other.style;
+  if (other.numbering) numbering = other.numbering;
+  keepNext = keepNext || other.keepNext;
+  keepLines = keepLines || other.keepLines;
+  pageBreakBefore = pageBreakBefore || other.pageBreakBefore;
+  if (other.sectionBreak) sectionBreak = other.sectionBreak;
+  if (other.border) border = other.border;
+  if (other.shading) shading = other.shading;
+  if (other.markRunProperties) markRunProperties = other.markRunProperties;
+}
+
+std::string ParagraphProperties::toXML() const {
+  const std::string markXML = markRunProperties ? markRunProperties->toXML() : std::string();
+
+  auto keptOf = [this](std::string_view element) -> const KeptAttributes* {
+    auto it = elementAttributes.find(std::string(element));
+    return it == elementAttributes.end() || it->second.empty() ? nullptr : &it->second;
+  };
+
+  // Attributes of w:spacing and w:ind: the typed members, then the kept ones.
+  std::string spacingAttributes;
+  if (spacing) {
+    if (spacing->before) appendIntAttribute(spacingAttributes, "w:before", *spacing->before);
+    if (spacing->after) appendIntAttribute(spacingAttributes, "w:after", *spacing->after);
+    if (spacing->line) appendIntAttribute(spacingAttributes, "w:line", *spacing->line);
+    if (spacing->lineRule) {
+      spacingAttributes += " w:lineRule=\"";
+      spacingAttributes += rawValue(*spacing->lineRule);
+      spacingAttributes += '"';
+    }
+    if (const auto* kept = keptOf("w:spacing")) {
+      appendKeptAttributes(spacingAttributes, *kept, {"w:before", "w:after", "w:line", "w:lineRule"});
+    }
+  }
+  std::string indentAttributes;
+  if (indentation) {
+    if (indentation->left) appendIntAttribute(indentAttributes, "w:left", *indentation->left);
+    if (indentation->right) appendIntAttribute(indentAttributes, "w:right", *indentation->right);
+    if (indentation->firstLine) appendIntAttribute(indentAttributes, "w:firstLine", *indentation->firstLine);
+    if (indentation->hanging) appendIntAttribute(indentAttributes, "w:hanging", *indentation->hanging);
+    if (const auto* kept = keptOf("w:ind")) {
+      appendKeptAttributes(indentAttributes, *kept, {"w:left", "w:right", "w:firstLine", "w:hanging"});
+    }
+  }
+
+  // Kept children of an element a typed field writes are not repeated.
+  std::vector<std::string_view> written;
+  if (style) written.push_back(kPPrOrder[kPStyle]);
+  if (numbering) written.push_back(kPPrOrder[kNumPr]);
+  if (alignment) written.push_back(kPPrOrder[kJc]);
+  if (!spacingAttributes.empty()) written.push_back(kPPrOrder[kSpacing]);
+  if (!indentAttributes.empty()) written.push_back(kPPrOrder[kInd]);
+  if (keepNext) written.push_back(kPPrOrder[kKeepNext]);
+  if (keepLines) written.push_back(kPPrOrder[kKeepLines]);
+  if (pageBreakBefore) written.push_back(kPPrOrder[kPageBreakBefore]);
+  if (border) written.push_back(kPPrOrder[kPBdr]);
+  if (shading) written.push_back(kPPrOrder[kShd]);
+  if (!markXML.empty()) written.push_back(kPPrOrder[kRPr]);
+  const std::vector<RawElement> kept = keptExcept(rawChildren, written);
+
+  std::string out;
+  writeInSchemaOrder(out, kPPrOrder, kept, [&](std::size_t slot) {
+    switch (slot) {
+      case kPStyle:
+        if (style) {
+          out += "<w:pStyle w:val=\"" + escapeXMLAttribute(*style) + "\"";
+          if (const auto* k = keptOf("w:pStyle")) appendKeptAttributes(out, *k, {"w:val"});
+          out += "/>";
+        }
+        break;
+      case kNumPr:
+        if (numbering) {
+          out += "<w:numPr><w:ilvl w:val=\"" + std::to_string(numbering->level) + "\"/><w:numId w:val=\"" +
+                 std::to_string(numbering->numId) + "\"/></w:numPr>";
+        }
+        break;
+      case kJc:
+        if (alignment) {
+          out += "<w:jc w:val=\"";
+          out += rawValue(*alignment);
+          out += '"';
+          if (const auto* k = keptOf("w:jc")) appendKeptAttributes(out, *k, {"w:val"});
+          out += "/>";
+        }
+        break;
+      case kSpacing:
+        if (!spacingAttributes.empty()) out += "<w:spacing" + spacingAttributes + "/>";
+        break;
+      case kInd:
+        if (!indentAttributes.empty()) out += "<w:ind" + indentAttributes + "/>";
+        break;
+      case kKeepNext:
+        if (keepNext) out += "<w:keepNext/>";
+        break;
+      case kKeepLines:
+        if (keepLines) out += "<w:keepLines/>";
+        break;
+      case kPageBreakBefore:
+        if (pageBreakBefore) out += "<w:pageBreakBefore/>";
+        break;
+      case kPBdr:
+        if (border) out += border->toXML();
+        break;
+      case kShd:
+        if (shading) out += shading->toXML();
+        break;
+      case kRPr:
+        if (!markXML.empty()) out += "<w:rPr>" + markXML + "</w:rPr>";
+        break;
+      default:
+        break;
+    }
+  });
+  return out;
+}
+
+std::string ParagraphProperties::sectionXML() const {
+  return paragraphSectionXML(sectionBreak, sectionAttributes, sectionChildren);
+}
+
+}  // namespace tessaro

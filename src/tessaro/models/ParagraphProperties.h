@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/KeptXML.h"
+#include "tessaro/models/ParagraphBorder.h"
+#include "tessaro/models/RunProperties.h"
+#include "tessaro/models/Section.h"
+#include "tessaro/models/Shading.h"
+
+namespace tessaro {
+
+// Horizontal alignment of paragraphs, tables and page-number footers (w:jc).
+enum class Alignment { left, center, right, both, distribute };
+// Line-spacing rule (w:lineRule).
+enum class LineRule { auto_, exact, atLeast };
+
+std::string_view rawValue(Alignment value) noexcept;
+std::string_view rawValue(LineRule value) noexcept;
+// Exact, case-sensitive; any other text is empty.
+std::optional<Alignment> alignmentFromRawValue(std::string_view raw) noexcept;
+std::optional<LineRule> lineRuleFromRawValue(std::string_view raw) noexcept;
+
+// Space before and after in twips; line in 240ths of a line under the auto
+// rule (or without a rule), in twips under exact and at-least.
+struct Spacing {
+  std::optional<std::int64_t> before{};
+  std::optional<std::int64_t> after{};
+  std::optional<std::int64_t> line{};
+  std::optional<LineRule> lineRule{};
+
+  // From points: before and after times 20, truncated; a given line spacing
+  // gives line = lineSpacing times 240, truncated, with the rule exact. A
+  // value that is not finite or whose product does not fit an integer gives
+  // an absent field.
+  static Spacing points(std::optional<double> before, std::optional<double> after, std::optional<double> lineSpacing);
+
+  friend bool operator==(const Spacing&, const Spacing&) = default;
+};
+
+// Indents in twips.
+struct Indentation {
+  std::optional<std::int64_t> left{};
+  std::optional<std::int64_t> right{};
+  std::optional<std::int64_t> firstLine{};
+  std::optional<std::int64_t> hanging{};
+
+  // From characters: each value times 240 twips; a product that does not fit
+  // an integer gives an absent field. No hanging indent.
+  static Indentation characters(std::optional<std::int64_t> left, std::optional<std::int64_t> right,
+                                std::optional<std::int64_t> firstLine);
+
+  friend bool operator==(const Indentation&, const Indentation&) = default;
+};
+
+// List membership: the numbering instance and the 0-based level (w:ilvl).
+struct NumberingInfo {
+  std::int64_t numId = 0;
+  std::int64_t level = 0;
+
+  friend bool operator==(const NumberingInfo&, const NumberingInfo&) = default;
+};
+
+// Paragraph formatting (w:pPr), of a paragraph or of a style.
+struct ParagraphProperties {
+  std::optional<Alignment> alignment{};
+  std::optional<Spacing> spacing{};
+  std::optional<Indentation> indentation{};
+  std::optional<std::string> style{};
+  std::optional<NumberingInfo> numbering{};
+  bool keepNext = false;
+  bool keepLines = false;
+  bool pageBreakBefore = false;
+  // The paragraph ends a section of this break type; the paragraph writer
+  // writes it as the w:sectPr of w:pPr.
+  std::optional<SectionBreakType> sectionBreak{};
+  std::optional<ParagraphBorder> border{};
+  std::optional<CellShading> shading{};
+  // Formatting of the paragraph mark.
+  std::optional<RunProperties> markRunProperties{};
+
+  // What read properties hold beyond the fields above, written back so that
+  // regenerated properties lose nothing.
+  // Unmodelled children of w:pPr (w:widowControl, w:tabs, w:outlineLvl, ...,
+  // or a modelled element whose value the model cannot hold), each written
+  // in its place. One whose element a typed field writes is not repeated.
+  std::vector<RawElement> rawChildren{};
+  // Unmodelled attributes of the written elements, by element name
+  // ("w:spacing" -> {"w:beforeAutospacing": "1"}); a typed field wins.
+  std::map<std::string, KeptAttributes> elementAttributes{};
+  // The attributes and unmodelled children of the paragraph's own w:sectPr
+  // (header references, page size, columns of a section that ends here);
+  // the break type comes from sectionBreak.
+  KeptAttributes sectionAttributes{};
+  std::vector<RawElement> sectionChildren{};
+
+  // Overlays another set: a flag can be switched on but never off; a present
+  // optional replaces the whole field (spacing, indentation and mark
+  // formatting are not merged member by member); an absent one leaves it
+  // alone. The receiver's kept XML stays as it is.
+  void merge(const ParagraphProperties& other);
+
+  // The children of w:pPr, without w:pPr itself, without the section break
+  // and without the tracked-change record; empty when nothing is set.
+  std::string toXML() const;
+
+  // The paragraph's w:sectPr, or empty when the paragraph ends no section.
+  std::string sectionXML() const;
+
+  friend bool operator==(const ParagraphProperties&, const ParagraphProperties&) = default;
+};
+
+}  // namespace tessaro

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tessaro/errors/RoundtripError.h"
+#include "tessaro/models/BodyChild.h"
+
+namespace tessaro {
+namespace {
+
+TEST(BodyChildTest, EachCaseWritesItsOwnForm) {
+  struct Case {
+    const char* what;
+    BodyChild child;
+    std::string xml;
+  };
+  BookmarkRangeMarker unnamed{RangeMarkerKind::start, 3, std::nullopt, std::nullopt};
+  BookmarkRangeMarker named{RangeMarkerKind::start, 4, 1, "a&b"};
+  BookmarkRangeMarker end{RangeMarkerKind::end, 5, std::nullopt, "ignored"};
+  const std::vector<Case> cases = {
+      {"paragraph", BodyChild::paragraph(Paragraph("p")), "<w:p><w:r><w:t>p</w:t></w:r></w:p>"},
+      {"table", BodyChild::table(Table(1, 1, {})), Table(1, 1, {}).toXML()},
+      {"bookmark start without a name", BodyChild::bookmarkMarker(unnamed), R"(<w:bookmarkStart w:id="3"/>)"},
+      {"bookmark start with a name", BodyChild::bookmarkMarker(named), R"(<w:bookmarkStart w:id="4" w:name="a&amp;b"/>)"},
+      {"bookmark end", BodyChild::bookmarkMarker(end), R"(<w:bookmarkEnd w:id="5"/>)"},
+      {"raw block, even when not well-formed", BodyChild::rawBlockElement({"altChunk", "<w:altChunk r:id="}),
+       "<w:altChunk r:id="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(xmlForBodyChild(c.child), c.xml) << c.what;
+
+  EXPECT_EQ(BodyChild::table(Table()).kind(), BodyChild::Kind::table);
+  EXPECT_NE(BodyChild::paragraph(Paragraph("a")), BodyChild::paragraph(Paragraph("b")));
+  EXPECT_EQ(BodyChild::paragraph(Paragraph("a")), BodyChild::paragraph(Paragraph("a")));
+}
+
+TEST(BodyChildTest, BlockContentControlWritesItsChildrenNotItsContent) {
+  ContentControl control = ContentControl::richText("t", std::nullopt, "inline content is not written");
+  control.sdt.id = 9;
+  control.children = {ContentControl::plainText(std::nullopt, std::nullopt, "nor are inline children")};
+  const BodyChild block = BodyChild::contentControl(
+      control, {BodyChild::table(Table(1, 1, {})), BodyChild::paragraph(Paragraph("after"))});
+  EXPECT_EQ(xmlForBodyChild(block), "<w:sdt>" + control.sdt.toSdtPrXML() + "<w:sdtContent>" + Table(1, 1, {}).toXML() +
+                                        "<w:p><w:r><w:t>after</w:t></w:r></w:p></w:sdtContent></w:sdt>");
+}
+
+TEST(BodyChildTest, EditedFallbackFailsTheWriteAtAnyDepth) {
+  Paragraph p;
+  p.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 2)};
+  p.alternateContents[0].mutableFallbackRuns();
+  EXPECT_THROW((void)xmlForBodyChild(BodyChild::paragraph(p)), RoundtripError);
+  EXPECT_THROW((void)xmlForBodyChild(BodyChild::contentControl({}, {BodyChild::paragraph(p)})), RoundtripError);
+  Table t(1, 1, {});
+  t.rows[0].cells[0].paragraphs = {p};
+  EXPECT_THROW((void)xmlForBodyChild(BodyChild::table(t)), RoundtripError);
+}
+
+TEST(BodyChildTest, AlternateContentEqualityAndFlag) {
+  const AlternateContent a("<x/>", {tessaro::Run("f", {})}, 1);
+  EXPECT_FALSE(a.fallbackRunsModified());
+  AlternateContent b = a;
+  EXPECT_EQ(a, b);
+  b.setFallbackRuns(a.fallbackRuns());  // same runs, still an edit
+  EXPECT_TRUE(b.fallbackRunsModified());
+  EXPECT_NE(a, b);
+
+  Body body;
+  Body other;
+  other.tables = {Table()};
+  EXPECT_NE(body, other);  // the kept table list takes part in equality
+}
+
+}  // namespace
+}  // namespace tessaro

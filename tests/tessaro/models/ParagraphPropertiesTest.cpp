@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/ParagraphProperties.h"
+
+namespace tessaro {
+namespace {
+
+TEST(ParagraphPropertiesTest, ChildrenInTheLibrarysFixedOrder) {
+  struct Case {
+    const char* what;
+    void (*edit)(ParagraphProperties&);
+    std::string xml;
+  };
+  const std::vector<Case> cases = {
+      {"nothing set", [](ParagraphProperties&) {}, ""},
+      {"level before numId", [](ParagraphProperties& p) { p.numbering = NumberingInfo{2, 0}; },
+       R"(<w:numPr><w:ilvl w:val="0"/><w:numId w:val="2"/></w:numPr>)"},
+      {"spacing, only after", [](ParagraphProperties& p) { p.spacing = Spacing{std::nullopt, 200, std::nullopt, std::nullopt}; },
+       R"(<w:spacing w:after="200"/>)"},
+      {"spacing, all members", [](ParagraphProperties& p) { p.spacing = Spacing{120, 240, 360, LineRule::atLeast}; },
+       R"(<w:spacing w:before="120" w:after="240" w:line="360" w:lineRule="atLeast"/>)"},
+      {"empty spacing and indentation write nothing", [](ParagraphProperties& p) {
+         p.spacing = Spacing{};
+         p.indentation = Indentation{};
+       }, ""},
+      {"indentation in order, negatives kept", [](ParagraphProperties& p) {
+         p.indentation = Indentation{-720, 360, std::nullopt, 240};
+       }, R"(<w:ind w:left="-720" w:right="360" w:hanging="240"/>)"},
+      {"style, alignment, keepNext, pageBreakBefore", [](ParagraphProperties& p) {
+         p.pageBreakBefore = true;
+         p.keepNext = true;
+         p.alignment = Alignment::center;
+         p.style = "Heading1";
+       }, R"(<w:pStyle w:val="Heading1"/><w:jc w:val="center"/><w:keepNext/><w:pageBreakBefore/>)"},
+      {"jc before spacing, keepNext after ind", [](ParagraphProperties& p) {
+         p.keepNext = true;
+         p.indentation = Indentation{720, std::nullopt, std::nullopt, std::nullopt};
+         p.spacing = Spacing{0, std::nullopt, std::nullopt, std::nullopt};
+         p.alignment = Alignment::both;
+       }, R"(<w:jc w:val="both"/><w:spacing w:before="0"/><w:ind w:left="720"/><w:keepNext/>)"},
+      {"style id escaped", [](ParagraphProperties& p) { p.style = "a\"b<c\x01"; },
+       R"(<w:pStyle w:val="a&quot;b&lt;c"/>)"},
+      {"border then shading then mark formatting", [](ParagraphProperties& p) {
+         RunProperties mark;
+         mark.bold = true;
+         p.markRunProperties = mark;
+         p.shading = CellShading::solid("FFFF00");
+         p.border = ParagraphBorder{};
+       }, R"(<w:pBdr></w:pBdr><w:shd w:val="clear" w:fill="FFFF00"/><w:rPr><w:b/></w:rPr>)"},
+      {"mark formatting without children writes no rPr",
+       [](ParagraphProperties& p) { p.markRunProperties = RunProperties{}; }, ""},
+      {"a section break is never part of it",
+       [](ParagraphProperties& p) { p.sectionBreak = SectionBreakType::continuous; }, ""},
+  };
+  for (const auto& c : cases) {
+    ParagraphProperties p;
+    c.edit(p);
+    EXPECT_EQ(p.toXML(), c.xml) << c.what;
+  }
+}
+
+TEST(ParagraphPropertiesTest, KeptChildrenAndAttributesGoBackInTheirPlaces) {
+  ParagraphProperties p;
+  p.style = "Body";
+  p.spacing = Spacing{std::nullopt, 120, std::nullopt, std::nullopt};
+  p.elementAttributes["w:spacing"] = {{"w:beforeAutospacing", "1"}, {"w:after", "999"}};
+  p.rawChildren = {
+      {"outlineLvl", R"(<w:outlineLvl w:val="1"/>)"},
+      {"widowControl", R"(<w:widowControl w:val="0"/>)"},
+      {"jc", R"(<w:jc w:val="start"/>)"},
+  };
+  // The kept jc has a value the model cannot hold; it stays in the jc place.
+  EXPECT_EQ(p.toXML(), R"(<w:pStyle w:val="Body"/><w:widowControl w:val="0"/><w:jc w:val="start"/>)"
+                       R"(<w:spacing w:after="120" w:beforeAutospacing="1"/><w:outlineLvl w:val="1"/>)");
+
+  // Once a typed field writes the element, the kept copy is not repeated.
+  p.alignment = Alignment::right;
+  EXPECT_EQ(p.toXML(), R"(<w:pStyle w:val="Body"/><w:widowControl w:val="0"/><w:jc w:val="right"/>)"
+                       R"(<w:spacing w:after="120" w:beforeAutospacing="1"/><w:outlineLvl w:val="1"/>)");
+}
+
+TEST(ParagraphPropertiesTest, SectionOfTheParagraphKeepsWhatWasRead) {
+  ParagraphProperties p;
+  EXPECT_EQ(p.sectionXML(), "");
+  p.sectionBreak = SectionBreakType::continuous;
+  EXPECT_EQ(p.sectionXML(), R"(<w:sectPr><w:type w:val="continuous"/></w:sectPr>)");
+  // A read section end: its page size and header reference stay, the typed
+  // break replaces the kept type.
+  p.sectionAttributes = {{"w:rsidR", "00AB"}};
+  p.sectionChildren = {
+      {"pgSz", R"(<w:pgSz w:w="11906" w:h="16838"/>)"},
+      {"type", R"(<w:type w:val="nextPage"/>)"},
+      {"headerReference", R"(<w:headerReference w:type="default" r:id="rId7"/>)"},
+  };
+  EXPECT_EQ(p.sectionXML(), R"(<w:sectPr w:rsidR="00AB"><w:headerReference w:type="default" r:id="rId7"/>)"
+                            R"(<w:type w:val="continuous"/><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>)");
+  // Without a typed break a read section end is still one.
+  p.sectionBreak.reset();
+  EXPECT_EQ(p.sectionXML(), R"(<w:sectPr w:rsidR="00AB"><w:headerReference w:type="default" r:id="rId7"/>)"
+                            R"(<w:type w:val="nextPage"/><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>)");
+}
+
+TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndNeverClearsFlags) {
+  ParagraphProperties base;
+  base.spacing = Spacing{100, 200, std::nullopt, std::nullopt};
+  base.keepLines = true;
+  base.style = "Body";
+  RunProperties boldMark;
+  boldMark.bold = true;
+  base.markRunProperties = boldMark;
+
+  ParagraphProperties overlay;
+  overlay.spacing = Spacing{50, std::nullopt, std::nullopt, std::nullopt};
+  overlay.keepLines = false;
+  overlay.keepNext = true;
+  RunProperties italicMark;
+  italicMark.italic = true;
+  overlay.markRunProperties = italicMark;
+
+  base.merge(overlay);
+  EXPECT_EQ(base.spacing, (Spacing{50, std::nullopt, std::nullopt, std::nullopt}));  // after dropped
+  EXPECT_TRUE(base.keepLines);
+  EXPECT_TRUE(base.keepNext);
+  EXPECT_EQ(base.style, "Body");
+  EXPECT_EQ(base.markRunProperties, italicMark);  // replaced, not overlaid
+}
+
+TEST(ParagraphPropertiesTest, EnumerationsAndUnitHelpers) {
+  EXPECT_EQ(alignmentFromRawValue("distribute"), Alignment::distribute);
+  EXPECT_EQ(alignmentFromRawValue("Center"), std::nullopt);
+  EXPECT_EQ(alignmentFromRawValue("start"), std::nullopt);
+  EXPECT_EQ(rawValue(LineRule::auto_), "auto");
+  EXPECT_EQ(lineRuleFromRawValue("atLeast"), LineRule::atLeast);
+
+  EXPECT_EQ(Spacing::points(6.5, 12.0, 1.5), (Spacing{130, 240, 360, LineRule::exact}));
+  EXPECT_EQ(Spacing::points(std::nullopt, std::nullopt, std::nullopt), Spacing{});
+  // Products that are not finite or do not fit an integer are absent, not undefined.
+  const Spacing wild = Spacing::points(std::numeric_limits<double>::infinity(), NAN, 1e300);
+  EXPECT_EQ(wild.before, std::nullopt);
+  EXPECT_EQ(wild.after, std::nullopt);
+  EXPECT_EQ(wild.line, std::nullopt);
+  EXPECT_EQ(wild.lineRule, LineRule::exact);
+
+  EXPECT_EQ(Indentation::characters(2, std::nullopt, -1), (Indentation{480, std::nullopt, -240, std::nullopt}));
+  EXPECT_EQ(Indentation::characters(std::numeric_limits<std::int64_t>::max(), 1, 0).left, std::nullopt);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tessaro/errors/RoundtripError.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/models/Table.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kEmptyParagraph = "<w:p></w:p>";
+constexpr const char* kEmptyCell = "<w:tc><w:tcPr></w:tcPr><w:p></w:p></w:tc>";
+
+TableCell cellWithWidth(std::optional<std::int64_t> width, std::optional<std::int64_t> gridSpan = std::nullopt) {
+  TableCell cell;
+  cell.properties.width = width;
+  cell.properties.gridSpan = gridSpan;
+  return cell;
+}
+
+TEST(TableTest, InitialisersAndText) {
+  const Table t(2, 3, TableProperties{});
+  ASSERT_EQ(t.rows.size(), 2u);
+  for (const auto& row : t.rows) {
+    ASSERT_EQ(row.cells.size(), 3u);
+    for (const auto& cell : row.cells) {
+      ASSERT_EQ(cell.paragraphs.size(), 1u);
+      EXPECT_TRUE(cell.paragraphs[0].runs.empty());
+    }
+  }
+  EXPECT_TRUE(t.conditionalStyles.empty());
+  EXPECT_FALSE(t.tableIndent);
+  EXPECT_FALSE(t.explicitLayout);
+
+  EXPECT_TRUE(Table(0, 5, {}).rows.empty());
+  EXPECT_TRUE(Table(-3, 2, {}).rows.empty());
+  EXPECT_TRUE(Table(2, -1, {}).rows[1].cells.empty());
+  EXPECT_THROW(Table(std::int64_t{1} << 40, std::int64_t{1} << 40, {}), WordError);
+
+  EXPECT_EQ(TableCell(std::vector<Paragraph>{}, {}).paragraphs.size(), 1u);
+
+  Table text({TableRow({TableCell("a"), TableCell("b")}, {}), TableRow({TableCell("c"), TableCell()}, {})}, {});
+  EXPECT_EQ(text.getText(), "a\tb\nc\t");
+  TableCell two({Paragraph("x"), Paragraph("y")}, {});
+  two.nestedTables = {Table(1, 1, {})};
+  two.nestedTables[0].rows[0].cells[0] = TableCell("hidden");
+  EXPECT_EQ(two.getText(), "x\ny");
+  EXPECT_EQ(Table({TableRow()}, {}).getText(), "");
+}
+
+TEST(TableTest, EnumerationsAndPresets) {
+  EXPECT_EQ(tableConditionalStyleTypeFromRawValue("band1Horz"), TableConditionalStyleType::bandedRows);
+  EXPECT_EQ(tableConditionalStyleTypeFromRawValue("bandedRows"), std::nullopt);
+  EXPECT_EQ(rawValue(TableConditionalStyleType::bandedCols), "band1Vert");
+  EXPECT_EQ(widthTypeFromRawValue("nil"), WidthType::nil_);
+  EXPECT_EQ(borderStyleFromRawValue("none"), std::nullopt);
+  EXPECT_EQ(verticalMergeFromRawValue("continue"), VerticalMerge::continue_);
+  EXPECT_EQ(heightRuleFromRawValue("AtLeast"), std::nullopt);
+
+  const Border b(BorderStyle::single, 4, "000000");
+  const CellBorders cell = CellBorders::all(b);
+  EXPECT_EQ(cell.top, b);
+  EXPECT_EQ(cell.right, b);
+  EXPECT_FALSE(cell.tl2br);
+  EXPECT_FALSE(cell.tr2bl);
+  const TableBorders table = TableBorders::all(b);
+  EXPECT_EQ(table.insideH, b);
+  EXPECT_EQ(table.insideV, b);
+  EXPECT_EQ(TableCellMargins::all(80), (TableCellMargins{80, 80, 80, 80}));
+}
+
+TEST(TableTest, WorkedExampleAndGrid) {
+  EXPECT_EQ(Table(1, 2, {}).toXML(), std::string("<w:tbl><w:tblPr></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>") +
+                                         "<w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" + kEmptyCell + kEmptyCell +
+                                         "</w:tr></w:tbl>");
+  EXPECT_EQ(Table(0, 2, {}).toXML(), "<w:tbl><w:tblPr></w:tblPr><w:tblGrid></w:tblGrid></w:tbl>");
+
+  // Widths come from the first row only; spans are not counted.
+  Table t({TableRow({cellWithWidth(3000), cellWithWidth(std::nullopt, 2), cellWithWidth(1500)}, {}),
+           TableRow({TableCell(), TableCell(), TableCell(), TableCell(), TableCell()}, {})},
+          {});
+  const std::string xml = t.toXML();
+  EXPECT_NE(xml.find(R"(<w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="2000"/><w:gridCol w:w="1500"/></w:tblGrid>)"),
+            std::string::npos);
+
+  // A read grid is written while it still describes the table.
+  t.gridColumns = {3000, 1000, 1000, 1500};
+  EXPECT_NE(t.toXML().find(R"(<w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="1000"/><w:gridCol w:w="1000"/>)"
+                           R"(<w:gridCol w:w="1500"/></w:tblGrid>)"),
+            std::string::npos);
+  t.rows[0].cells.push_back(cellWithWidth(700));  // a column more: rebuilt
+  EXPECT_NE(t.toXML().find(R"(<w:gridCol w:w="1500"/><w:gridCol w:w="700"/></w:tblGrid>)"), std::string::npos);
+}
+
+TEST(TableTest, TablePropertiesElement) {
+  struct Case {
+    const char* what;
+    void (*edit)(Table&);
+    std::string tblPr;
+  };
+  const std::vector<Case> cases = {
+      {"indent only", [](Table& t) { t.tableIndent = 720; }, R"(<w:tblPr><w:tblInd w:w="720" w:type="dxa"/></w:tblPr>)"},
+      {"width without type is dxa, type without width nothing", [](Table& t) {
+         t.properties.width = 5000;
+         t.properties.alignment = Alignment::distribute;
+       }, R"(<w:tblPr><w:tblW w:w="5000" w:type="dxa"/><w:jc w:val="distribute"/></w:tblPr>)"},
+      {"type alone", [](Table& t) { t.properties.widthType = WidthType::pct; }, "<w:tblPr></w:tblPr>"},
+      {"read layout in the alignment's neighbourhood", [](Table& t) {
+         t.properties.layout = TableLayout::fixed;
+         t.properties.alignment = Alignment::center;
+         t.properties.borders = TableBorders{};
+       }, R"(<w:tblPr><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblBorders></w:tblBorders></w:tblPr>)"},
+      {"explicit layout after the indent", [](Table& t) {
+         t.explicitLayout = TableLayout::autofit;
+         t.tableIndent = 10;
+       }, R"(<w:tblPr><w:tblInd w:w="10" w:type="dxa"/><w:tblLayout w:type="autofit"/></w:tblPr>)"},
+      {"both layouts: one element, the explicit one", [](Table& t) {
+         t.properties.layout = TableLayout::fixed;
+         t.explicitLayout = TableLayout::autofit;
+       }, R"(<w:tblPr><w:tblLayout w:type="autofit"/></w:tblPr>)"},
+      {"cell margins in order, empty margins element", [](Table& t) {
+         t.properties.cellMargins = TableCellMargins{std::nullopt, 40, 108, std::nullopt};
+       }, R"(<w:tblPr><w:tblCellMar><w:bottom w:w="40" w:type="dxa"/><w:left w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr>)"},
+      {"conditional styles last, in list order", [](Table& t) {
+         TableConditionalStyle banded{TableConditionalStyleType::bandedRows, {}};
+         banded.properties.bold = true;
+         banded.properties.backgroundColor = "FF0000";
+         TableConditionalStyle first{TableConditionalStyleType::firstRow, {}};
+         first.properties.bold = false;
+         t.conditionalStyles = {banded, first};
+         t.explicitLayout = TableLayout::fixed;
+         t.tableIndent = 5;
+       }, R"(<w:tblPr><w:tblInd w:w="5" w:type="dxa"/><w:tblLayout w:type="fixed"/>)"
+          R"(<w:tblStylePr w:type="band1Horz"><w:rPr><w:b/></w:rPr><w:tcPr><w:shd w:val="clear" w:fill="FF0000"/></w:tcPr></w:tblStylePr>)"
+          R"(<w:tblStylePr w:type="firstRow"></w:tblStylePr></w:tblPr>)"},
+      {"kept children in their places, a typed field wins", [](Table& t) {
+         t.properties.rawChildren = {{"tblLook", R"(<w:tblLook w:val="04A0"/>)"},
+                                     {"tblStyle", R"(<w:tblStyle w:val="Grid"/>)"},
+                                     {"tblInd", R"(<w:tblInd w:w="5" w:type="pct"/>)"},
+                                     {"tblLayout", R"(<w:tblLayout w:type="fixed"/>)"}};
+         t.properties.width = 100;
+         t.explicitLayout = TableLayout::autofit;
+       }, R"(<w:tblPr><w:tblStyle w:val="Grid"/><w:tblW w:w="100" w:type="dxa"/><w:tblInd w:w="5" w:type="pct"/>)"
+          R"(<w:tblLayout w:type="autofit"/><w:tblLook w:val="04A0"/></w:tblPr>)"},
+  };
+  for (const auto& c : cases) {
+    Table t;
+    c.edit(t);
+    EXPECT_EQ(t.extendedTablePropertiesXML(), c.tblPr) << c.what;
+  }
+  TableConditionalStyle all{TableConditionalStyleType::lastCol, {true, true, "A&B", std::nullopt, 24}};
+  EXPECT_EQ(all.toXML(), R"(<w:tblStylePr w:type="lastCol"><w:rPr><w:b/><w:i/><w:color w:val="A&amp;B"/><w:sz w:val="24"/></w:rPr></w:tblStylePr>)");
+}
+
+TEST(TableTest, BordersRowsAndCells) {
+  Border border(BorderStyle::dashed, 8, "A&B");
+  EXPECT_EQ(border.toXML("top"), R"(<w:top w:val="dashed" w:sz="8" w:color="A&amp;B"/>)");
+  border.rawAttributes = {{"w:space", "0"}, {"w:sz", "99"}};
+  EXPECT_EQ(border.toXML("insideH"), R"(<w:insideH w:val="dashed" w:sz="8" w:color="A&amp;B" w:space="0"/>)");
+
+  struct RowCase {
+    const char* what;
+    TableRowProperties properties;
+    std::string trPr;
+  };
+  TableRowProperties onlyRule;
+  onlyRule.heightRule = HeightRule::exact;
+  TableRowProperties height;
+  height.height = 400;
+  TableRowProperties flags;
+  flags.isHeader = true;
+  flags.cantSplit = true;
+  TableRowProperties kept = flags;
+  kept.rawChildren = {{"gridBefore", R"(<w:gridBefore w:val="1"/>)"}, {"tblHeader", "<w:tblHeader w:val=\"1\"/>"}};
+  const std::vector<RowCase> rows = {
+      {"rule alone opens nothing", onlyRule, ""},
+      {"height with the auto rule", height, R"(<w:trPr><w:trHeight w:val="400" w:hRule="auto"/></w:trPr>)"},
+      {"header and cannot split", flags, "<w:trPr><w:tblHeader/><w:cantSplit/></w:trPr>"},
+      {"kept children", kept, R"(<w:trPr><w:gridBefore w:val="1"/><w:tblHeader/><w:cantSplit/></w:trPr>)"},
+  };
+  for (const auto& c : rows) {
+    EXPECT_EQ(TableRow({TableCell()}, c.properties).toXML(), "<w:tr>" + c.trPr + kEmptyCell + "</w:tr>") << c.what;
+  }
+
+  struct CellCase {
+    const char* what;
+    void (*edit)(TableCellProperties&);
+    std::string tcPr;
+  };
+  const std::vector<CellCase> cells = {
+      {"span 1 not written", [](TableCellProperties& p) { p.gridSpan = 1; }, "<w:tcPr></w:tcPr>"},
+      {"span 3 right after the width", [](TableCellProperties& p) {
+         p.gridSpan = 3;
+         p.width = 2400;
+         p.widthType = WidthType::pct;
+       }, R"(<w:tcPr><w:tcW w:w="2400" w:type="pct"/><w:gridSpan w:val="3"/></w:tcPr>)"},
+      {"continue is written with its value, vAlign before borders", [](TableCellProperties& p) {
+         p.borders = CellBorders{};
+         p.borders->tl2br = Border(BorderStyle::single, 4, "000000");
+         p.verticalAlignment = CellVerticalAlignment::bottom;
+         p.verticalMerge = VerticalMerge::continue_;
+       }, R"(<w:tcPr><w:vMerge w:val="continue"/><w:vAlign w:val="bottom"/>)"
+          R"(<w:tcBorders><w:tl2br w:val="single" w:sz="4" w:color="000000"/></w:tcBorders></w:tcPr>)"},
+      {"cell shading: fill only", [](TableCellProperties& p) { p.shading = CellShading{"FF0000", std::nullopt, std::nullopt}; },
+       R"(<w:tcPr><w:shd w:fill="FF0000"/></w:tcPr>)"},
+      {"cell shading: fill, colour, pattern last", [](TableCellProperties& p) {
+         p.shading = CellShading{"FF0000", "auto", ShadingPattern::solid};
+       }, R"(<w:tcPr><w:shd w:fill="FF0000" w:color="auto" w:val="solid"/></w:tcPr>)"},
+      {"kept children and sides", [](TableCellProperties& p) {
+         p.rawChildren = {{"noWrap", "<w:noWrap/>"}, {"cnfStyle", R"(<w:cnfStyle w:val="1"/>)"}};
+         p.borders = CellBorders::all(Border(BorderStyle::nil_, 0, "auto"));
+         p.borders->rawChildren = {{"start", R"(<w:start w:val="nil"/>)"}, {"insideH", R"(<w:insideH w:val="nil"/>)"}};
+       }, R"(<w:tcPr><w:cnfStyle w:val="1"/><w:tcBorders><w:top w:val="nil" w:sz="0" w:color="auto"/>)"
+          R"(<w:bottom w:val="nil" w:sz="0" w:color="auto"/><w:left w:val="nil" w:sz="0" w:color="auto"/>)"
+          R"(<w:right w:val="nil" w:sz="0" w:color="auto"/><w:insideH w:val="nil"/></w:tcBorders><w:noWrap/></w:tcPr>)"},
+  };
+  for (const auto& c : cells) {
+    TableCellProperties p;
+    c.edit(p);
+    EXPECT_EQ(p.toXML(), c.tcPr) << c.what;
+  }
+}
+
+TEST(TableTest, NestedTablesAndKeptBlocksInCells) {
+  const std::string nested = Table(1, 1, {}).toXML();
+  TableCell cell({Paragraph("a")}, {});
+  cell.nestedTables = {Table(1, 1, {}), Table(1, 1, {})};
+  EXPECT_EQ(cell.toXML(), "<w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>a</w:t></w:r></w:p>" + nested + nested +
+                              "<w:p/></w:tc>");
+
+  // A read cell: paragraph, table, bookmark start, paragraph. The nested
+  // table and the kept marker go back to their places.
+  TableCell read({Paragraph("x"), Paragraph("y")}, {});
+  read.nestedTables = {Table(1, 1, {})};
+  read.nestedTables[0].cellPosition = 2;
+  read.rawChildren = {{{"bookmarkStart", R"(<w:bookmarkStart w:id="1" w:name="b"/>)"}, 3}};
+  read.rawAttributes = {{"w14:paraId", "0A"}};
+  EXPECT_EQ(read.toXML(), R"(<w:tc w14:paraId="0A"><w:tcPr></w:tcPr><w:p><w:r><w:t>x</w:t></w:r></w:p>)" + nested +
+                              R"(<w:bookmarkStart w:id="1" w:name="b"/><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>)");
+
+  // A cell with no paragraphs still writes one.
+  TableCell bare;
+  bare.paragraphs.clear();
+  EXPECT_EQ(bare.toXML(), std::string("<w:tc><w:tcPr></w:tcPr>") + kEmptyParagraph + "</w:tc>");
+}
+
+TEST(TableTest, KeptRowAndTableChildren) {
+  TableRow row({TableCell("1"), TableCell("2")}, {});
+  row.rawAttributes = {{"w:rsidR", "00C1"}};
+  row.propertyExceptionsXML = "<w:tblPrEx><w:tblInd w:w=\"0\"/></w:tblPrEx>";
+  row.rawChildren = {{{"bookmarkEnd", R"(<w:bookmarkEnd w:id="3"/>)"}, 2}};
+  const std::string c1 = TableCell("1").toXML();
+  const std::string c2 = TableCell("2").toXML();
+  EXPECT_EQ(row.toXML(), R"(<w:tr w:rsidR="00C1"><w:tblPrEx><w:tblInd w:w="0"/></w:tblPrEx>)" + c1 +
+                             R"(<w:bookmarkEnd w:id="3"/>)" + c2 + "</w:tr>");
+
+  Table table({TableRow({TableCell()}, {})}, {});
+  table.rawChildren = {{{"customXml", "<w:customXml/>"}, 9}, {{"bookmarkStart", "<w:bookmarkStart/>"}, 1}};
+  EXPECT_EQ(table.toXML(), std::string("<w:tbl><w:tblPr></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>") +
+                               "<w:bookmarkStart/><w:tr>" + kEmptyCell + "</w:tr><w:customXml/></w:tbl>");
+}
+
+// A cell paragraph whose alternate-content fallback was edited fails the
+// table's write, as it does in the body.
+TEST(TableTest, EditedFallbackInACellFailsTheWrite) {
+  Table table(1, 1, {});
+  Paragraph& p = table.rows[0].cells[0].paragraphs[0];
+  p.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 4)};
+  EXPECT_NO_THROW((void)table.toXML());
+  p.alternateContents[0].setFallbackRuns({});
+
+  Table outer(1, 1, {});
+  outer.rows[0].cells[0].nestedTables = {table};
+  for (const Table* t : {&table, &outer}) {
+    try {
+      (void)t->toXML();
+      FAIL() << "stale cell content was written";
+    } catch (const RoundtripError& e) {
+      EXPECT_EQ(e.position(), 4);
+    }
+  }
+}
+
+TEST(TableTest, ReadTableRowAndCellGoBackAsReadUntilChanged) {
+  Table table(1, 2, {});
+  auto& row = table.rows[0];
+  keepSource(row.cells[0], R"(<w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)",
+             [](const TableCell& c) { return c.toXML(); });
+  keepSource(row.cells[1], R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc>)", [](const TableCell& c) { return c.toXML(); });
+  keepSource(row, R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
+                  R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr>)",
+             [](const TableRow& r) { return r.toXML(); });
+  const std::string source = R"(<w:tbl><w:tblPr><w:tblStyle w:val="T"/></w:tblPr><w:tblGrid/>)"
+                             R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
+                             R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr></w:tbl>)";
+  keepSource(table, source, [](const Table& t) { return t.toXML(); });
+  EXPECT_EQ(table.toXML(), source);
+  EXPECT_EQ(table.rows[0].toXML(), R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
+                                   R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr>)");
+
+  // Editing the second cell regenerates the path down to it; the first cell
+  // is still written as read.
+  Table edited = table;
+  edited.rows[0].cells[1].paragraphs[0] = Paragraph("new");
+  EXPECT_EQ(edited.toXML(), "<w:tbl><w:tblPr></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/>"
+                            R"(</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
+                            "<w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>new</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+
+  Table layout = table;
+  layout.explicitLayout = TableLayout::fixed;
+  EXPECT_NE(layout.toXML(), source);
+}
+
+}  // namespace
+}  // namespace tessaro
