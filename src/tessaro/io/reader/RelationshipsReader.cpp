@@ -7,7 +7,7 @@
 
 namespace tessaro::reader {
 
-RelationshipsCollection parseRelationshipsFile(std::string bytes, const std::string& partPath) {
+RelationshipsCollection parseRelationshipsBytes(std::string bytes, const std::string& partPath) {
   RelationshipsCollection out;
   for (auto& entry : RelationshipsOverlay::parseRels(bytes, partPath)) {
     const RelationshipType type = relationshipTypeFromRawValue(entry.type);
@@ -25,7 +25,7 @@ RelationshipsCollection parseRelationshipsFile(const std::filesystem::path& file
     return {};
   }
   const auto data = readFileBytes(file.string());
-  return parseRelationshipsFile(std::string(data.begin(), data.end()),
+  return parseRelationshipsBytes(std::string(data.begin(), data.end()),
                                 partPath ? *partPath : "word/_rels/" + file.filename().string());
 }
 

@@ -14,7 +14,8 @@ namespace tessaro::reader {
 // `partPath` is the part's package path, named by the errors: a document
 // type declaration is XMLHardeningError::dtdNotAllowed, malformed XML
 // WordError::parseError.
-RelationshipsCollection parseRelationshipsFile(std::string bytes, const std::string& partPath);
+// (Named apart from the file form: a path converts to a string.)
+RelationshipsCollection parseRelationshipsBytes(std::string bytes, const std::string& partPath);
 
 // The same from a file of an unpacked package. No file there: an empty
 // collection. A read failure throws std::filesystem::filesystem_error.
