@@ -38,7 +38,9 @@ std::string sourceFolderOf(std::string_view partPath) {
 // written "/word/styles.xml" or "./styles.xml" names the same part.
 bool sameRelationship(const RelationshipDescriptor& a, const RelationshipDescriptor& b,
                       std::string_view sourceFolder) {
-  if (a.id != b.id || a.type != b.type || a.targetMode != b.targetMode) return false;
+  // "Internal" is what an absent TargetMode means.
+  auto mode = [](const RelationshipDescriptor& r) { return r.targetMode == "Internal" ? std::nullopt : r.targetMode; };
+  if (a.id != b.id || a.type != b.type || mode(a) != mode(b)) return false;
   if (a.target == b.target) return true;
   if (a.isExternal()) return false;
   const auto partA = resolvePartName(sourceFolder, a.target);

@@ -123,13 +123,16 @@ TEST(RelationshipsOverlayTest, UnchangedEntriesAreWrittenAsReadWithOneLevelOfEsc
   const auto overlay = RelationshipsOverlay::fromText(part(
       "<Relationship Id=\"rId3\" Type=\"" + kNS + "header\" Target=\"/word/./header1.xml\"/>" +
       rel("rId4", "oleObject", "embeddings/a&amp;b.bin") +
-      rel("rId5", "hyperlink", "https://x.test/?a=1&amp;b=2", "External")));
+      rel("rId5", "hyperlink", "https://x.test/?a=1&amp;b=2", "External") +
+      rel("rId6", "image", "media/a.png", "Internal")));
   const std::string merged = overlay.merge(
-      {d("rId3", "header", "header1.xml"), d("rId5", "hyperlink", "https://x.test/?a=1&b=2", "External")},
+      {d("rId3", "header", "header1.xml"), d("rId5", "hyperlink", "https://x.test/?a=1&b=2", "External"),
+       d("rId6", "image", "media/a.png")},
       kManaged);
   EXPECT_EQ(merged, part("<Relationship Id=\"rId3\" Type=\"" + kNS + "header\" Target=\"/word/./header1.xml\"/>" +
                          rel("rId4", "oleObject", "embeddings/a&amp;b.bin") +
-                         rel("rId5", "hyperlink", "https://x.test/?a=1&amp;b=2", "External")));
+                         rel("rId5", "hyperlink", "https://x.test/?a=1&amp;b=2", "External") +
+                         rel("rId6", "image", "media/a.png", "Internal")));
 }
 
 TEST(RelationshipsOverlayTest, AManagedEntryStillReferencedIsKept) {
