@@ -18,6 +18,24 @@ std::string_view rawValue(RelationshipType type) noexcept;
 // Exact, case-sensitive; any other text (the empty one included) is unknown.
 RelationshipType relationshipTypeFromRawValue(std::string_view raw) noexcept;
 
+// Types the package writes that the enumeration does not name (a read part
+// keeps them as unknown with their text in rawType).
+namespace relationship_type_uri {
+inline constexpr std::string_view officeDocument =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+inline constexpr std::string_view coreProperties =
+    "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+inline constexpr std::string_view extendedProperties =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties";
+// Word's extension for the threaded-comments part.
+inline constexpr std::string_view commentsExtended =
+    "http://schemas.microsoft.com/office/2011/relationships/commentsExtended";
+}  // namespace relationship_type_uri
+
+// The default namespace of every .rels part.
+inline constexpr std::string_view kPackageRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+
 // One entry of a .rels part.
 struct Relationship {
   std::string id;

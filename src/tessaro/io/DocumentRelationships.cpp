@@ -1,0 +1,185 @@
+#include "tessaro/io/DocumentRelationships.h"
+
+#include "tessaro/io/XMLEscape.h"
+#include "tessaro/models/Relationship.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentRelsPath = "word/_rels/document.xml.rels";
+
+std::string type(RelationshipType t) { return std::string(rawValue(t)); }
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+bool isAlwaysPresentType(std::string_view t) {
+  return t == rawValue(RelationshipType::styles) || t == rawValue(RelationshipType::settings) ||
+         t == rawValue(RelationshipType::fontTable);
+}
+
+std::vector<RelationshipDescriptor> firstOfEachId(std::vector<RelationshipDescriptor> all) {
+  std::set<std::string> seen;
+  std::vector<RelationshipDescriptor> out;
+  for (auto& r : all) {
+    if (seen.insert(r.id).second) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string packageRelationshipsXML() {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"";
+  out += kPackageRelationshipsNamespace;
+  out += "\">\n    <Relationship Id=\"rId1\" Type=\"";
+  out += relationship_type_uri::officeDocument;
+  out += "\" Target=\"word/document.xml\"/>\n    <Relationship Id=\"rId2\" Type=\"";
+  out += relationship_type_uri::coreProperties;
+  out += "\" Target=\"docProps/core.xml\"/>\n    <Relationship Id=\"rId3\" Type=\"";
+  out += relationship_type_uri::extendedProperties;
+  out += "\" Target=\"docProps/app.xml\"/>\n</Relationships>";
+  return out;
+}
+
+const std::set<std::string>& typedManagedRelationshipTypes() {
+  static const std::set<std::string> types{
+      type(RelationshipType::styles),    type(RelationshipType::settings),
+      type(RelationshipType::fontTable), type(RelationshipType::numbering),
+      type(RelationshipType::image),     type(RelationshipType::header),
+      type(RelationshipType::footer),    type(RelationshipType::hyperlink),
+      type(RelationshipType::comments),  std::string(relationship_type_uri::commentsExtended),
+      type(RelationshipType::footnotes), type(RelationshipType::endnotes),
+  };
+  return types;
+}
+
+std::vector<std::string> reservedRelationshipIds(const PackageContents& contents) {
+  std::vector<std::string> ids{"rId1", "rId2", "rId3"};
+  if (contents.hasNumbering) ids.push_back("rId4");
+  for (const auto& h : contents.headers) ids.push_back(h.id);
+  for (const auto& f : contents.footers) ids.push_back(f.id);
+  for (const auto& i : contents.images) ids.push_back(i.id);
+  for (const auto& l : contents.hyperlinks) ids.push_back(l.relationshipId);
+  return ids;
+}
+
+std::vector<RelationshipDescriptor> buildTypedRelationships(const PackageContents& contents,
+                                                            RelationshipIdAllocator& allocator,
+                                                            const RelationshipsOverlay* asRead) {
+  // The model's own ids are fixed: the body, sections and drawings refer to them.
+  std::vector<RelationshipDescriptor> modelRels;
+  for (const auto& h : contents.headers) modelRels.push_back({h.id, type(RelationshipType::header), headerFileName(h)});
+  for (const auto& f : contents.footers) modelRels.push_back({f.id, type(RelationshipType::footer), footerFileName(f)});
+  for (const auto& i : contents.images) modelRels.push_back({i.id, type(RelationshipType::image), "media/" + i.fileName});
+  for (const auto& l : contents.hyperlinks) {
+    modelRels.push_back({l.relationshipId, type(RelationshipType::hyperlink), l.url, "External"});
+  }
+  std::set<std::string> taken;
+  for (const auto& r : modelRels) taken.insert(r.id);
+
+  // A part-level relationship: its id as read when the part as read has one
+  // of this type and target, else the fixed id of a new package, else a new one.
+  auto partRelationship = [&](std::string relType, std::string target, std::string fixedId) {
+    std::string id;
+    if (asRead) {
+      const auto part = resolvePartName("word", target);
+      for (const auto& entry : asRead->entries()) {
+        if (entry.type == relType && !entry.isExternal() && !taken.contains(entry.id) &&
+            resolvePartName("word", entry.target) == part) {
+          id = entry.id;
+          break;
+        }
+      }
+    } else if (!fixedId.empty() && !taken.contains(fixedId)) {
+      id = fixedId;
+    }
+    if (id.empty()) id = allocator.allocate();
+    taken.insert(id);
+    return RelationshipDescriptor{std::move(id), std::move(relType), std::move(target)};
+  };
+
+  std::vector<RelationshipDescriptor> out;
+  out.push_back(partRelationship(type(RelationshipType::styles), "styles.xml", "rId1"));
+  out.push_back(partRelationship(type(RelationshipType::settings), "settings.xml", "rId2"));
+  out.push_back(partRelationship(type(RelationshipType::fontTable), "fontTable.xml", "rId3"));
+  if (contents.hasNumbering) {
+    out.push_back(partRelationship(type(RelationshipType::numbering), "numbering.xml", "rId4"));
+  }
+  out.insert(out.end(), modelRels.begin(), modelRels.end());
+  if (contents.hasComments) out.push_back(partRelationship(type(RelationshipType::comments), "comments.xml", ""));
+  if (contents.hasExtendedComments) {
+    out.push_back(partRelationship(std::string(relationship_type_uri::commentsExtended), "commentsExtended.xml", ""));
+  }
+  if (contents.hasFootnotes) out.push_back(partRelationship(type(RelationshipType::footnotes), "footnotes.xml", ""));
+  if (contents.hasEndnotes) out.push_back(partRelationship(type(RelationshipType::endnotes), "endnotes.xml", ""));
+  return out;
+}
+
+std::string serializeScratchRels(const std::vector<RelationshipDescriptor>& descriptors) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships xmlns=\"";
+  out += kPackageRelationshipsNamespace;
+  out += "\">";
+  for (const auto& r : descriptors) {
+    out += "\n    <Relationship Id=\"" + escapeXMLAttribute(r.id) + "\" Type=\"" + escapeXMLAttribute(r.type) +
+           "\" Target=\"" + escapeXMLAttribute(r.target) + "\"";
+    if (r.targetMode) out += " TargetMode=\"" + escapeXMLAttribute(*r.targetMode) + "\"";
+    out += "/>";
+  }
+  out += "\n</Relationships>";
+  return out;
+}
+
+DocumentRelationshipsPart buildDocumentRelationships(const PackageContents& contents,
+                                                     const std::optional<std::string>& textAsRead) {
+  const std::string text = textAsRead.value_or("");
+  DocumentRelationshipsPart part;
+  if (isBlank(text)) {
+    RelationshipIdAllocator allocator("", reservedRelationshipIds(contents));
+    part.written = firstOfEachId(buildTypedRelationships(contents, allocator));
+    part.xml = serializeScratchRels(part.written);
+    return part;
+  }
+  const RelationshipsOverlay overlay = RelationshipsOverlay::fromText(text, kDocumentRelsPath);
+  RelationshipIdAllocator allocator(text, reservedRelationshipIds(contents));
+  for (const auto& entry : overlay.entries()) allocator.reserve(entry.id);
+  const auto typed = buildTypedRelationships(contents, allocator, &overlay);
+  const auto& managed = typedManagedRelationshipTypes();
+  part.written = overlay.mergedEntries(typed, managed, contents.referencedRelationshipIds);
+  part.dropped = overlay.droppedEntries(typed, managed, contents.referencedRelationshipIds);
+  part.xml = RelationshipsOverlay::serialize(part.written);
+  return part;
+}
+
+bool hasNewTypedRelationships(const PackageContents& contents, const std::optional<std::string>& textAsRead) {
+  if (!textAsRead || isBlank(*textAsRead)) return true;
+  try {
+    const RelationshipsOverlay overlay = RelationshipsOverlay::fromText(*textAsRead, kDocumentRelsPath);
+    RelationshipIdAllocator allocator(*textAsRead, reservedRelationshipIds(contents));
+    for (const auto& entry : overlay.entries()) allocator.reserve(entry.id);
+    auto typed = buildTypedRelationships(contents, allocator, &overlay);
+    // Styles, settings and font table are rewritten with the part, not a
+    // reason to rewrite it: a package that lacks one keeps lacking it.
+    std::set<std::string> readIds;
+    for (const auto& entry : overlay.entries()) readIds.insert(entry.id);
+    std::erase_if(typed, [&](const RelationshipDescriptor& r) {
+      return isAlwaysPresentType(r.type) && !readIds.contains(r.id);
+    });
+    return overlay.mergedEntries(typed, typedManagedRelationshipTypes(), contents.referencedRelationshipIds) !=
+           overlay.entries();
+  } catch (const std::exception&) {
+    // Unreadable as read: rewriting is what reports it.
+    return true;
+  }
+}
+
+std::set<std::string> partNamesOf(const std::vector<RelationshipDescriptor>& entries,
+                                  const std::set<std::string>& types) {
+  std::set<std::string> out;
+  for (const auto& r : entries) {
+    if (r.isExternal() || !types.contains(r.type)) continue;
+    if (auto name = resolvePartName("word", r.target)) out.insert(*name);
+  }
+  return out;
+}
+
+}  // namespace tessaro

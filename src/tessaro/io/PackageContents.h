@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/HeaderFooterType.h"
+#include "tessaro/models/Hyperlink.h"
+
+namespace tessaro {
+
+// A header or footer as the package sees it: its relationship id and the
+// name of its part under word/.
+struct ContainerPartRef {
+  std::string id;
+  HeaderFooterType type = HeaderFooterType::default_;
+  std::optional<std::string> originalFileName{};
+
+  friend bool operator==(const ContainerPartRef&, const ContainerPartRef&) = default;
+};
+
+// An image part under word/media/.
+struct ImagePartRef {
+  std::string id;
+  std::string fileName;
+  std::string contentType;
+
+  friend bool operator==(const ImagePartRef&, const ImagePartRef&) = default;
+};
+
+// What the content-types part, the main document's relationships and the id
+// and file-name rules need to know of a document. The document fills it in
+// one place; nothing here reads the document itself.
+struct PackageContents {
+  bool hasNumbering = false;  // at least one abstract numbering definition
+  std::vector<ContainerPartRef> headers{};
+  std::vector<ContainerPartRef> footers{};
+  std::vector<ImagePartRef> images{};
+  std::vector<HyperlinkReference> hyperlinks{};
+  bool hasComments = false;
+  bool hasExtendedComments = false;  // some comment has a parent or is done
+  bool hasFootnotes = false;
+  bool hasEndnotes = false;
+  // Relationship ids the main document part as written still refers to
+  // (r:id, r:embed, r:link in kept XML). A managed relationship the lists
+  // above no longer hold is kept while one of these names it, so removing
+  // one object never cuts a reference another still has.
+  std::set<std::string> referencedRelationshipIds{};
+};
+
+// The part's file name under word/: originalFileName when set, else by type
+// "header1.xml", "headerFirst.xml", "headerEven.xml".
+std::string headerFileName(const ContainerPartRef& header);
+// The same with "footer1.xml", "footerFirst.xml", "footerEven.xml".
+std::string footerFileName(const ContainerPartRef& footer);
+
+}  // namespace tessaro
