@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/DocumentProperties.h"
+#include "tessaro/models/KeptXML.h"
+#include "tessaro/models/RawElement.h"
+#include "tessaro/models/Revision.h"
+
+namespace tessaro::FixedParts {
+
+// What a package's own word/settings.xml held that the generated part does
+// not model (protection, compatibility options, proofing state, document
+// variables, ...), so that rewriting the part keeps it. Empty for a new
+// document.
+struct KeptSettings {
+  std::vector<RawElement> children{};  // in file order
+  KeptAttributes rootAttributes{};
+};
+
+// word/settings.xml. Track changes and even-and-odd headers come from the
+// model; a kept child of the same name is replaced. The default tab stop,
+// character spacing control and compatibility settings are written only when
+// no kept child of that name stands for them.
+std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trackChanges,
+                        const KeptSettings& kept = {});
+
+// word/fontTable.xml: Calibri, Times New Roman and Calibri Light.
+std::string fontTableXML();
+
+// docProps/app.xml.
+std::string appPropertiesXML();
+
+// docProps/core.xml. Unset creator, revision and times get "velnor-word-mcp",
+// "1" and `now`; nothing else is filled in or advanced.
+std::string corePropertiesXML(const DocumentProperties& properties, std::chrono::system_clock::time_point now);
+std::string corePropertiesXML(const DocumentProperties& properties);
+
+}  // namespace tessaro::FixedParts
