@@ -88,6 +88,15 @@ Comment* findByParagraphId(std::vector<Comment>& comments, const std::string& pa
   return nullptr;
 }
 
+bool heldByEarlierComment(const std::vector<Comment>& comments, const std::string& paraId) {
+  const auto value = parseParagraphId(paraId);
+  for (const auto& c : comments) {
+    if (!c.paraId) continue;
+    if (value ? parseParagraphId(*c.paraId) == value : *c.paraId == paraId) return true;
+  }
+  return false;
+}
+
 std::optional<bool> onOffValue(std::string_view v) {
   if (v == "1" || v == "true" || v == "on") return true;
   if (v == "0" || v == "false" || v == "off") return false;
@@ -160,7 +169,11 @@ CommentsCollection parseComments(const XMLPart& part, ParagraphIdAllocator& para
     const auto readId = identifying ? stringAttribute(identifying, "w14:paraId") : std::nullopt;
     const bool keepsId = readId && paragraphIds.claim(*readId);
     c.paraId = keepsId ? *readId : paragraphIds.next();
-    if (readId && !keepsId && replaced) replaced->emplace(*readId, *c.paraId);
+    // commentsExtended.xml names comments only: an id that an earlier comment
+    // keeps still means that comment there.
+    if (readId && !keepsId && replaced && !heldByEarlierComment(collection.comments, *readId)) {
+      replaced->emplace(*readId, *c.paraId);
+    }
     if (identifying && !keepsId) newIds.emplace(identifying.internal_object(), *c.paraId);
 
     // Children as read. Without a paragraph to carry the id, the comment is
