@@ -72,21 +72,33 @@ std::string translated(const std::string& paraId, const ParagraphIdReplacements*
   return paraId;
 }
 
-// The first comment whose paragraph id is `paraId`, else the first that holds
-// a kept paragraph with that id.
-Comment* findByParagraphId(std::vector<Comment>& comments, const std::string& paraId) {
-  for (auto& c : comments) {
-    if (c.paraId == paraId) return &c;
+// Finds a comment by paragraph id: the first whose own id it is, else the
+// first that holds a kept paragraph with that id.
+class ParagraphIdIndex {
+ public:
+  explicit ParagraphIdIndex(std::vector<Comment>& comments) : comments_(comments) {
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+      if (!comments[i].content) continue;
+      std::set<std::uint32_t> ids;
+      collectParagraphIds(comments[i].content.xml, ids);
+      for (auto id : ids) keptOwner_.emplace(id, i);
+    }
   }
-  const auto value = parseParagraphId(paraId);
-  if (!value) return nullptr;
-  for (auto& c : comments) {
-    std::set<std::uint32_t> ids;
-    if (c.content) collectParagraphIds(c.content.xml, ids);
-    if (ids.contains(*value)) return &c;
+
+  Comment* find(const std::string& paraId) const {
+    for (auto& c : comments_) {
+      if (c.paraId == paraId) return &c;
+    }
+    const auto value = parseParagraphId(paraId);
+    if (!value) return nullptr;
+    const auto it = keptOwner_.find(*value);
+    return it == keptOwner_.end() ? nullptr : &comments_[it->second];
   }
-  return nullptr;
-}
+
+ private:
+  std::vector<Comment>& comments_;
+  std::map<std::uint32_t, std::size_t> keptOwner_;
+};
 
 bool heldByEarlierComment(const std::vector<Comment>& comments, const std::string& paraId) {
   const auto value = parseParagraphId(paraId);
@@ -206,16 +218,17 @@ void parseCommentsExtended(const XMLPart& part, CommentsCollection& collection,
                            const ParagraphIdReplacements* replaced) {
   // Worked on a copy, so a failure leaves the collection as it was.
   std::vector<Comment> comments = collection.comments;
+  const ParagraphIdIndex index(comments);
   for (const pugi::xpath_node& selected : selectAll(part, "//*[local-name()='commentEx']")) {
     const pugi::xml_node node = selected.node();
     if (!node) continue;
     const auto paraId = firstAttribute(node, {"w15:paraId", "paraId"});
     if (!paraId) continue;
-    Comment* comment = findByParagraphId(comments, translated(*paraId, replaced));
+    Comment* comment = index.find(translated(*paraId, replaced));
     if (!comment) continue;
 
     if (const auto parentParaId = firstAttribute(node, {"w15:paraIdParent", "paraIdParent"})) {
-      const Comment* parent = findByParagraphId(comments, translated(*parentParaId, replaced));
+      const Comment* parent = index.find(translated(*parentParaId, replaced));
       // A comment cannot answer itself.
       if (parent && parent != comment) comment->parentId = parent->id;
     }
