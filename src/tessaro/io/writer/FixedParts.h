@@ -5,20 +5,10 @@
 #include <vector>
 
 #include "tessaro/models/DocumentProperties.h"
-#include "tessaro/models/KeptXML.h"
-#include "tessaro/models/RawElement.h"
+#include "tessaro/models/KeptSettings.h"
 #include "tessaro/models/Revision.h"
 
 namespace tessaro::FixedParts {
-
-// What a package's own word/settings.xml held that the generated part does
-// not model (protection, compatibility options, proofing state, document
-// variables, ...), so that rewriting the part keeps it. Empty for a new
-// document.
-struct KeptSettings {
-  std::vector<RawElement> children{};  // in file order
-  KeptAttributes rootAttributes{};
-};
 
 // word/settings.xml. Track changes and even-and-odd headers come from the
 // model; a kept child of the same name is replaced. The default tab stop,
