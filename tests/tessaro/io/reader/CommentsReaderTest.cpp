@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -244,6 +249,87 @@ TEST(RevisionPropagatorTest, TagsCopiesWithContainerAndWalkPosition) {
   EXPECT_EQ(all[1].cellParagraphIndex, 0);
   EXPECT_FALSE(all[0].tableRow);
   for (const auto& r : all) EXPECT_EQ(r.source, RevisionSource::header("h1"));
+}
+
+// One entry of a package, or nothing when it is not there.
+std::optional<std::string> packageEntry(const std::filesystem::path& package, const char* name) {
+  int error = 0;
+  zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
+  if (!archive) return std::nullopt;
+  std::optional<std::string> bytes;
+  zip_stat_t stat;
+  if (zip_stat(archive, name, 0, &stat) == 0) {
+    if (zip_file_t* file = zip_fopen(archive, name, 0)) {
+      std::string data(stat.size, '\0');
+      if (zip_fread(file, data.data(), stat.size) == static_cast<zip_int64_t>(stat.size)) bytes = std::move(data);
+      zip_fclose(file);
+    }
+  }
+  zip_close(archive);
+  return bytes;
+}
+
+// Every prefix used on an element or attribute is declared (on the root, or
+// inside the kept XML where the source declared it).
+void expectPrefixesDeclared(const std::string& xml) {
+  const std::regex used("[< ]([A-Za-z][A-Za-z0-9]*):[A-Za-z]");
+  std::set<std::string> prefixes;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), used); it != std::sregex_iterator(); ++it) {
+    prefixes.insert((*it)[1]);
+  }
+  for (const auto& prefix : prefixes) {
+    if (prefix == "xml" || prefix == "xmlns") continue;
+    EXPECT_NE(xml.find("xmlns:" + prefix + "="), std::string::npos) << prefix;
+  }
+}
+
+TEST(CommentsReaderTest, RealCommentsPartsSurviveARewrite) {
+  int packages = 0, replies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(VELNOR_CORPUS_DIR "/public")) {
+    if (entry.path().extension() != ".docx") continue;
+    const auto comments = packageEntry(entry.path(), "word/comments.xml");
+    if (!comments) continue;
+    ++packages;
+    SCOPED_TRACE(entry.path().filename().string());
+    const auto extended = packageEntry(entry.path(), "word/commentsExtended.xml");
+
+    ParagraphIdAllocator ids;
+    ParagraphIdReplacements replaced;
+    const XMLPart part(*comments, "word/comments.xml");
+    CommentsCollection read = parseComments(part, ids, &replaced);
+    if (extended) parseCommentsExtended(XMLPart(*extended, "word/commentsExtended.xml"), read, &replaced);
+
+    // Unchanged comments go back byte for byte, or with only their
+    // paragraph ids repaired.
+    const std::string written = read.toXML();
+    expectPrefixesDeclared(written);
+    for (const auto& c : read.comments) {
+      ASSERT_TRUE(c.paraId);
+      EXPECT_TRUE(parseParagraphId(*c.paraId));
+      EXPECT_NE(written.find("paraId=\"" + *c.paraId + "\""), std::string::npos) << *c.paraId;
+    }
+
+    // Read again, the written parts give the same comments and threads.
+    ParagraphIdAllocator againIds;
+    CommentsCollection again = parseComments(XMLPart(written, "word/comments.xml"), againIds);
+    if (const auto writtenExtended = read.toExtendedXML()) {
+      parseCommentsExtended(XMLPart(*writtenExtended, "word/commentsExtended.xml"), again);
+    }
+    ASSERT_EQ(again.comments.size(), read.comments.size());
+    for (std::size_t i = 0; i < read.comments.size(); ++i) {
+      const Comment &a = read.comments[i], &b = again.comments[i];
+      EXPECT_EQ(b.id, a.id);
+      EXPECT_EQ(b.author, a.author);
+      EXPECT_EQ(b.text, a.text);
+      EXPECT_EQ(b.initials, a.initials);
+      EXPECT_EQ(b.paraId, a.paraId);
+      EXPECT_EQ(b.parentId, a.parentId);
+      if (a.parentId) ++replies;
+      EXPECT_EQ(b.done, a.done);
+    }
+  }
+  EXPECT_GT(packages, 0);
+  EXPECT_GT(replies, 0);
 }
 
 }  // namespace
