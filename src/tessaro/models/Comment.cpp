@@ -1,0 +1,202 @@
+#include "tessaro/models/Comment.h"
+
+#include <algorithm>
+
+#include "tessaro/io/XMLEscape.h"
+#include "tessaro/text/Dates.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/text/Text.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::string_view kXMLDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view kWord2010 = "http://schemas.microsoft.com/office/word/2010/wordml";
+constexpr std::string_view kWord2012 = "http://schemas.microsoft.com/office/word/2012/wordml";
+constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kMarkupCompatibility = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+const Comment* findComment(const std::vector<Comment>& comments, std::int64_t id) {
+  auto it = std::find_if(comments.begin(), comments.end(), [id](const Comment& c) { return c.id == id; });
+  return it == comments.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::string defaultInitials(std::string_view author) {
+  return text::toUpper(text::characterSlice(author, 0, 2));
+}
+
+Comment Comment::topLevel(std::int64_t id, std::string author, std::string text, std::int64_t paragraphIndex,
+                          Date date, std::optional<std::string> initials, ParagraphIdAllocator& paragraphIds) {
+  Comment c;
+  c.id = id;
+  c.initials = initials ? std::move(initials) : defaultInitials(author);
+  c.author = std::move(author);
+  c.date = date;
+  c.text = std::move(text);
+  c.paragraphIndex = paragraphIndex;
+  c.paraId = paragraphIds.next();
+  return c;
+}
+
+Comment Comment::reply(std::int64_t id, std::string author, std::string text, std::int64_t parentId, Date date,
+                       std::optional<std::string> initials, ParagraphIdAllocator& paragraphIds) {
+  Comment c = topLevel(id, std::move(author), std::move(text), -1, date, std::move(initials), paragraphIds);
+  c.parentId = parentId;
+  return c;
+}
+
+std::string Comment::modelContentXML(std::string_view textId) const {
+  std::string out = "\n    <w:p";
+  if (paraId) {
+    out += " w14:paraId=\"";
+    out += escapeXMLAttribute(*paraId);
+    out += "\" w14:textId=\"";
+    out += textId;
+    out += '"';
+  }
+  out += ">\n        <w:r>\n            <w:t xml:space=\"preserve\">";
+  out += escapeXMLText(text);
+  out += "</w:t>\n        </w:r>\n    </w:p>\n";
+  return out;
+}
+
+std::string Comment::modelXML(std::string_view textId) const {
+  std::string out = "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"" + escapeXMLAttribute(author) +
+                    "\" w:date=\"" + formatISO8601(date) + "\" w:initials=\"" +
+                    escapeXMLAttribute(initials.value_or("")) + "\">";
+  out += modelContentXML(textId);
+  out += "</w:comment>";
+  return out;
+}
+
+std::string Comment::toXML() const {
+  if (source && fingerprintOf(modelXML(kFingerprintTextId)) == source.fingerprint) return source.xml;
+  std::string out = modelXML(randomParagraphId());
+  if (content && fingerprintOf(modelContentXML(kFingerprintTextId)) == content.fingerprint) {
+    // Same start tag, the paragraphs as read.
+    const std::size_t startEnd = out.find('>') + 1;
+    out.replace(startEnd, out.size() - startEnd - std::string_view("</w:comment>").size(), content.xml);
+  }
+  return out;
+}
+
+void Comment::keepContent(std::string xml) {
+  content = SourceXML{std::move(xml), fingerprintOf(modelContentXML(kFingerprintTextId)), true};
+}
+
+std::int64_t CommentsCollection::nextCommentId() const {
+  if (comments.empty()) return 1;
+  const auto largest = std::max_element(comments.begin(), comments.end(),
+                                        [](const Comment& a, const Comment& b) { return a.id < b.id; });
+  return addOrThrow(largest->id, 1, "The next comment id");
+}
+
+void CommentsCollection::addComment(Comment comment) { comments.push_back(std::move(comment)); }
+
+std::optional<Comment> CommentsCollection::addReply(std::int64_t parentId, std::string author, std::string text,
+                                                    ParagraphIdAllocator& paragraphIds) {
+  if (!findComment(comments, parentId)) return std::nullopt;
+  const std::int64_t id = nextCommentId();
+  Comment reply = Comment::reply(id, std::move(author), std::move(text), parentId,
+                                 std::chrono::system_clock::now(), std::nullopt, paragraphIds);
+  comments.push_back(reply);
+  return reply;
+}
+
+std::optional<Comment> CommentsCollection::addReply(std::int64_t parentId, std::string author, std::string text) {
+  ParagraphIdAllocator paragraphIds(paragraphIdsInUse());
+  return addReply(parentId, std::move(author), std::move(text), paragraphIds);
+}
+
+void CommentsCollection::markAsDone(std::int64_t id, bool done) {
+  for (auto& c : comments) {
+    if (c.id == id) {
+      c.done = done;
+      return;
+    }
+  }
+}
+
+bool CommentsCollection::hasExtendedComments() const noexcept {
+  return std::any_of(comments.begin(), comments.end(), [](const Comment& c) { return c.isReply() || c.done; });
+}
+
+std::set<std::uint32_t> CommentsCollection::paragraphIdsInUse() const {
+  std::set<std::uint32_t> ids;
+  for (const auto& c : comments) {
+    if (c.paraId) {
+      if (auto value = parseParagraphId(*c.paraId)) ids.insert(*value);
+    }
+    if (c.content) collectParagraphIds(c.content.xml, ids);
+    if (c.source) collectParagraphIds(c.source.xml, ids);
+  }
+  return ids;
+}
+
+std::string CommentsCollection::toXML() const {
+  std::string out(kXMLDeclaration);
+  out += "<w:comments xmlns:w=\"";
+  out += kMain;
+  out += "\"\n            xmlns:w14=\"";
+  out += kWord2010;
+  out += "\"\n            xmlns:r=\"";
+  out += kRelationships;
+  out += '"';
+  // What else the part declared when it was read: its kept paragraphs may
+  // use those prefixes. An empty prefix declaration is not XML; it is dropped.
+  KeptAttributes others;
+  for (const auto& [name, value] : rootAttributes) {
+    if (name.starts_with("xmlns:") && value.empty()) continue;
+    others.emplace(name, value);
+  }
+  appendKeptAttributes(out, others, {"xmlns:w", "xmlns:w14", "xmlns:r"});
+  out += '>';
+  for (const auto& c : comments) out += c.toXML();
+  out += "</w:comments>";
+  return out;
+}
+
+std::optional<std::string> CommentsCollection::toExtendedXML() const {
+  if (!hasExtendedComments()) return std::nullopt;
+  std::string out(kXMLDeclaration);
+  out += "<w15:commentsEx xmlns:w15=\"";
+  out += kWord2012;
+  out += "\"\n                xmlns:mc=\"";
+  out += kMarkupCompatibility;
+  out += "\"\n                mc:Ignorable=\"w15\">";
+  for (const auto& c : comments) {
+    out += "<w15:commentEx w15:paraId=\"";
+    out += c.paraId ? escapeXMLAttribute(*c.paraId) : "00000000";
+    out += '"';
+    if (c.parentId) {
+      const Comment* parent = findComment(comments, *c.parentId);
+      if (parent && parent->paraId) {
+        out += " w15:paraIdParent=\"";
+        out += escapeXMLAttribute(*parent->paraId);
+        out += '"';
+      }
+    }
+    if (c.done) out += " w15:done=\"1\"";
+    out += "/>";
+  }
+  out += "</w15:commentsEx>";
+  return out;
+}
+
+CommentError CommentError::notFound(std::int64_t id) {
+  return {Case::notFound, id, "Comment with id " + std::to_string(id) + " not found"};
+}
+CommentError CommentError::invalidParagraphIndex(std::int64_t index) {
+  return {Case::invalidParagraphIndex, index, "Invalid paragraph index: " + std::to_string(index)};
+}
+CommentError CommentError::parentCommentNotFound(std::int64_t id) {
+  return {Case::parentCommentNotFound, id, "Parent comment with id " + std::to_string(id) + " not found"};
+}
+CommentError CommentError::cannotReplyToReply() {
+  return {Case::cannotReplyToReply, 0, "Cannot reply to a reply (nested replies not supported)"};
+}
+
+}  // namespace tessaro

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/KeptXML.h"
+#include "tessaro/models/ParagraphId.h"
+#include "tessaro/models/SourceXML.h"
+
+namespace tessaro {
+
+// One comment of word/comments.xml. A comment built in memory has one
+// paragraph with one run holding `text`; a comment read from a file keeps its
+// paragraphs as read (several paragraphs, formatting, tabs, breaks) and writes
+// them back while its text and paragraph id are unchanged.
+struct Comment {
+  using Date = std::chrono::system_clock::time_point;
+
+  std::int64_t id = 0;
+  std::string author;
+  Date date{};
+  std::string text;
+  std::optional<std::string> initials{};
+  // Top-level paragraph the comment is anchored to; -1 for replies and for
+  // read comments whose anchor was not found.
+  std::int64_t paragraphIndex = -1;
+  // w14:paraId of the paragraph that identifies the comment in
+  // commentsExtended.xml (its last paragraph, as Word counts).
+  std::optional<std::string> paraId{};
+  std::optional<std::int64_t> parentId{};
+  bool done = false;
+
+  // The children of w:comment as read, used while the model would still write
+  // the same paragraph (see keepContent).
+  SourceXML content{};
+  // The whole w:comment as read.
+  SourceXML source{};
+
+  // The text id written in place of a fresh random one when the model's XML
+  // is fingerprinted, so that the fingerprint does not change between writes.
+  static constexpr std::string_view kFingerprintTextId = "00000000";
+
+  // A top-level comment: not a reply, not done, initials defaulting to those
+  // of the author, a new paragraph id from `paragraphIds`.
+  static Comment topLevel(std::int64_t id, std::string author, std::string text, std::int64_t paragraphIndex,
+                          Date date, std::optional<std::string> initials, ParagraphIdAllocator& paragraphIds);
+  // A reply to `parentId`: as above with paragraphIndex -1.
+  static Comment reply(std::int64_t id, std::string author, std::string text, std::int64_t parentId, Date date,
+                       std::optional<std::string> initials, ParagraphIdAllocator& paragraphIds);
+
+  bool isReply() const noexcept { return parentId.has_value(); }
+
+  // One w:comment element: as read when unchanged, else from the model with a
+  // new random w14:textId at every call.
+  std::string toXML() const;
+  // The element from the model alone, with the given text id.
+  std::string modelXML(std::string_view textId) const;
+  // What the model writes between the start and end tags of w:comment.
+  std::string modelContentXML(std::string_view textId) const;
+
+  // Records `xml` as the comment's children as read.
+  void keepContent(std::string xml);
+
+  // The nine modelled fields; what was read is not content.
+  friend bool operator==(const Comment&, const Comment&) = default;
+};
+
+// The first two user-perceived characters of the author, upper-cased with
+// full case mapping ("ab&c" gives "AB", "ß" gives "SS").
+std::string defaultInitials(std::string_view author);
+
+// The document's comments, in the order read or appended (the order of both
+// comments parts; never sorted).
+struct CommentsCollection {
+  std::vector<Comment> comments{};
+  // The root attributes of word/comments.xml as read: kept paragraphs may use
+  // any prefix the part declared.
+  KeptAttributes rootAttributes{};
+
+  static constexpr std::string_view contentType =
+      "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";
+  static constexpr std::string_view extendedContentType =
+      "application/vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml";
+  static constexpr std::string_view relationshipType =
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
+  static constexpr std::string_view extendedRelationshipType =
+      "http://schemas.microsoft.com/office/2011/relationships/commentsExtended";
+
+  // The largest id plus 1, or 1 for an empty list. Throws
+  // WordError::invalidFormat when the largest id is INT64_MAX.
+  std::int64_t nextCommentId() const;
+  void addComment(Comment comment);
+  // Appends a reply to the first comment with id `parentId` and returns it;
+  // empty (and nothing appended) when there is no such comment.
+  std::optional<Comment> addReply(std::int64_t parentId, std::string author, std::string text,
+                                  ParagraphIdAllocator& paragraphIds);
+  // The same, with ids unique among the comments' own paragraphs.
+  std::optional<Comment> addReply(std::int64_t parentId, std::string author, std::string text);
+  // Sets `done` of the first comment with that id; nothing when there is none.
+  void markAsDone(std::int64_t id, bool done);
+  bool hasExtendedComments() const noexcept;
+
+  // Every paragraph id the comments parts would hold: the comments' own and
+  // those of their kept paragraphs.
+  std::set<std::uint32_t> paragraphIdsInUse() const;
+
+  // The whole of word/comments.xml.
+  std::string toXML() const;
+  // The whole of word/commentsExtended.xml; empty when no comment is a reply
+  // or done.
+  std::optional<std::string> toExtendedXML() const;
+
+  friend bool operator==(const CommentsCollection& a, const CommentsCollection& b) {
+    return a.comments == b.comments;
+  }
+};
+
+// Failures of the comment operations.
+class CommentError : public std::exception {
+ public:
+  enum class Case { notFound, invalidParagraphIndex, parentCommentNotFound, cannotReplyToReply };
+
+  static CommentError notFound(std::int64_t id);
+  static CommentError invalidParagraphIndex(std::int64_t index);
+  static CommentError parentCommentNotFound(std::int64_t id);
+  static CommentError cannotReplyToReply();
+
+  Case errorCase() const noexcept { return case_; }
+  // The comment id or paragraph index; 0 for cannotReplyToReply.
+  std::int64_t value() const noexcept { return value_; }
+  const std::string& errorDescription() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  CommentError(Case c, std::int64_t value, std::string message)
+      : case_(c), value_(value), message_(std::move(message)) {}
+
+  Case case_;
+  std::int64_t value_;
+  std::string message_;
+};
+
+}  // namespace tessaro
