@@ -4,7 +4,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/io/XMLEscape.h"
-#include "tessaro/io/XMLText.h"
+#include "tessaro/io/XMLCharacters.h"
 #include "tessaro/text/Dates.h"
 
 namespace tessaro::reader {
@@ -54,7 +54,7 @@ std::string commentText(pugi::xml_node comment) {
     if (!n || n == comment) break;
     n = n.next_sibling();
   }
-  return modelText(text);
+  return keepXMLCharacters(text);
 }
 
 // The first of `names` that the element carries.
@@ -158,9 +158,9 @@ CommentsCollection parseComments(const XMLPart& part, ParagraphIdAllocator& para
 
     Comment c;
     c.id = *id;
-    c.author = modelText(stringAttribute(node, "w:author").value_or("Unknown"));
+    c.author = keepXMLCharacters(stringAttribute(node, "w:author").value_or("Unknown"));
     const auto initials = stringAttribute(node, "w:initials");
-    c.initials = initials ? modelText(*initials) : defaultInitials(c.author);
+    c.initials = initials ? keepXMLCharacters(*initials) : defaultInitials(c.author);
     const auto date = stringAttribute(node, "w:date");
     c.date = date ? parseISO8601(*date).value_or(readTime) : readTime;
     c.text = commentText(node);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "tessaro/io/XMLText.h"
+#include "tessaro/io/XMLCharacters.h"
 #include "tessaro/text/Dates.h"
 #include "tessaro/text/Numbers.h"
 
@@ -46,7 +46,7 @@ std::optional<std::string> firstByLocalName(const XMLPart& part, const char* nam
   if (!node) return std::nullopt;
   std::string value;
   appendStringValue(node, value);
-  return modelText(value);
+  return keepXMLCharacters(value);
 }
 
 }  // namespace
