@@ -10,8 +10,20 @@
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SemanticAnnotation.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
+
+// One child of a read run in source order: the text of one w:t, the next
+// entry of rawElements, or the picture.
+struct RunContentPiece {
+  enum class Kind { text, element, drawing };
+
+  Kind kind = Kind::text;
+  std::string text{};  // text pieces only
+
+  friend bool operator==(const RunContentPiece&, const RunContentPiece&) = default;
+};
 
 // A w:r: text (or a picture) with one set of character formatting. Text is
 // stored unescaped.
@@ -31,6 +43,14 @@ struct Run {
   std::optional<std::int64_t> formatChangeRevisionId{};
   // 1-based place among the paragraph's children as read; absent when built.
   std::optional<std::int64_t> position{};
+  // The order of the text, kept elements and picture as read (a tab before
+  // the text stays before it). Followed while the kept elements and the
+  // picture are still the ones it names; when the text has changed since,
+  // the whole text goes where the first text stood.
+  std::optional<std::vector<RunContentPiece>> contentOrder{};
+  // The element as read; written back while the model writes what it wrote
+  // when read.
+  SourceXML source{};
 
   Run() = default;
   Run(std::string text, RunProperties properties) : text(std::move(text)), properties(std::move(properties)) {}
@@ -38,8 +58,11 @@ struct Run {
   // A run holding only the picture: empty text, default formatting.
   static Run withDrawing(Drawing drawing);
 
-  // One complete w:r element, or the kept raw XML.
+  // One complete w:r element, or the kept raw XML, or the element as read
+  // when unchanged.
   std::string toXML() const;
+  // The w:r element from the model alone (ignoring the source as read).
+  std::string generateXML() const;
 
   friend bool operator==(const Run&, const Run&) = default;
 };
