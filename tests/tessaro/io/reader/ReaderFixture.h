@@ -5,7 +5,7 @@
 
 #include "tessaro/io/XMLPart.h"
 
-namespace tessaro::testing {
+namespace tessaro::readertest {
 
 // A document part whose root declares the usual prefixes and holds `body`;
 // element() is the root's first element child.
@@ -29,4 +29,4 @@ struct Fixture {
   pugi::xml_node element() const { return part->root().first_child(); }
 };
 
-}  // namespace tessaro::testing
+}  // namespace tessaro::readertest

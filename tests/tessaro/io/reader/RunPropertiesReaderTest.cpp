@@ -9,7 +9,7 @@
 namespace tessaro::reader {
 namespace {
 
-using testing::Fixture;
+using readertest::Fixture;
 
 RunProperties read(const std::string& children) {
   Fixture f("<w:rPr>" + children + "</w:rPr>");
