@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/RawValues.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
@@ -120,20 +122,59 @@ std::optional<SDTLockType> sdtLockTypeFromRawValue(std::string_view raw) noexcep
   return enumFromRawValue<SDTLockType>(kLocks, raw);
 }
 
+namespace {
+
+// The kind elements of w:sdtPr's choice; at most one may stand.
+constexpr std::string_view kKindNames[] = {
+    "equation", "comboBox", "date", "docPartObj", "docPartList", "dropDownList", "picture", "richText",
+    "text", "citation", "group", "bibliography", "checkbox", "repeatingSection", "repeatingSectionItem",
+};
+
+bool isKindName(std::string_view name) {
+  return std::find(std::begin(kKindNames), std::end(kKindNames), name) != std::end(kKindNames);
+}
+
+}  // namespace
+
 std::string StructuredDocumentTag::toSdtPrXML() const {
-  std::string out = "<w:sdtPr>";
-  if (id) out += valElement("w:id", std::to_string(*id));
-  if (tag) out += valElement("w:tag", escapeXMLForField(*tag));
-  if (alias) out += valElement("w:alias", escapeXMLForField(*alias));
-  if (lockType != SDTLockType::unlocked) out += valElement("w:lock", rawValue(lockType));
-  if (placeholder) {
-    out += "<w:placeholder>\n    " + valElement("w:docPart", escapeXMLForField(*placeholder)) +
-           "\n</w:placeholder>\n<w:showingPlcHdr/>";
+  static constexpr std::string_view kSchemaOrder[] = {
+      "rPr", "alias", "tag", "id", "lock", "placeholder", "temporary", "showingPlcHdr", "dataBinding", "label",
+      "tabIndex", "equation", "comboBox", "date", "docPartObj", "docPartList", "dropDownList", "picture",
+      "richText", "text", "citation", "group", "bibliography", "checkbox", "repeatingSection",
+      "repeatingSectionItem",
+  };
+  const std::string_view kind = rawValue(type);
+  // A kept kind element (with its list items, date format, check symbols)
+  // stands for the bare one while the type is unchanged; kind elements of
+  // another kind go. A control read as rich text keeps its gallery or
+  // equation element, which detection does not name.
+  std::vector<RawElement> kept;
+  std::string kindXML(kindElementXML(type));
+  for (const auto& child : rawChildren) {
+    if (!isKindName(child.name)) {
+      kept.push_back(child);
+    } else if (child.name == kind && type != SDTType::richText) {
+      kindXML = child.xml;
+    } else if (type == SDTType::richText && !sdtTypeFromRawValue(child.name)) {
+      kept.push_back(child);
+    } else if (type == SDTType::richText && child.name == "richText") {
+      kept.push_back(child);
+    }
   }
-  if (isTemporary) out += "<w:temporary/>";
-  out += kindElementXML(type);
-  out += "</w:sdtPr>";
-  return out;
+  const bool showing = showingPlaceholder.value_or(placeholder.has_value());
+  std::vector<ModelledChild> children;
+  if (id) children.push_back({"id", valElement("w:id", std::to_string(*id))});
+  if (tag) children.push_back({"tag", valElement("w:tag", escapeXMLForField(*tag))});
+  if (alias) children.push_back({"alias", valElement("w:alias", escapeXMLForField(*alias))});
+  if (lockType != SDTLockType::unlocked) children.push_back({"lock", valElement("w:lock", rawValue(lockType))});
+  if (placeholder) {
+    children.push_back({"placeholder", "<w:placeholder>\n    " + valElement("w:docPart", escapeXMLForField(*placeholder)) +
+                                           "\n</w:placeholder>" + (showing ? "\n" : "")});
+  }
+  if (showing) children.push_back({"showingPlcHdr", "<w:showingPlcHdr/>"});
+  if (isTemporary) children.push_back({"temporary", "<w:temporary/>"});
+  children.push_back({kind, kindXML});
+  return "<w:sdtPr>" + writeWithKeptChildren(children, &kept, kSchemaOrder) + "</w:sdtPr>";
 }
 
 namespace {
@@ -196,8 +237,10 @@ bool holdsParagraphLevelXML(std::string_view xml) {
   return parsed && holdsBlockContent(doc.child("c"));
 }
 
-std::string ContentControl::toXML() const {
-  std::string out = "<w:sdt>" + sdt.toSdtPrXML() + "<w:sdtContent>";
+std::string ContentControl::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string ContentControl::generateXML() const {
+  std::string out = "<w:sdt>" + sdt.toSdtPrXML() + endProperties.value_or("") + "<w:sdtContent>";
   if (content.starts_with("<w:")) {
     if (auto runs = runLevelContentXML(content)) {
       out += *runs;

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/models/RawElement.h"
 #include "tessaro/models/SDTType.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -28,6 +30,15 @@ struct StructuredDocumentTag {
   std::optional<std::string> placeholder{};
   bool isTemporary = false;
   bool showAsHidden = false;  // carried for callers, never written
+  // Whether the content is the placeholder text (w:showingPlcHdr) as read;
+  // empty for a control built in memory, which shows its placeholder when
+  // it has one.
+  std::optional<bool> showingPlaceholder{};
+  // w:sdtPr children the model does not cover, as read (run properties,
+  // data binding, the kind element with its list items or date format, ...),
+  // written back in their schema place. A kept kind element is written only
+  // while the type is still its kind, in place of the bare one.
+  std::vector<RawElement> rawChildren{};
 
   std::string toSdtPrXML() const;
 
@@ -44,6 +55,10 @@ struct ContentControl {
   std::vector<ContentControl> children{};
   std::optional<std::int64_t> parentSdtId{};
   std::optional<std::int64_t> position{};
+  // w:sdtEndPr as read, written after the properties.
+  std::optional<std::string> endProperties{};
+  // The element as read; written back while unchanged.
+  SourceXML source{};
 
   static ContentControl richText(std::optional<std::string> tag, std::optional<std::string> alias,
                                  std::string content, std::optional<std::string> placeholder = std::nullopt);
@@ -59,8 +74,10 @@ struct ContentControl {
   // inside w:sdtContent is run-level: text becomes a run, paragraph-level raw
   // content (from a block control or an edit) is unwrapped into the runs of
   // its paragraphs, and raw content that is not well-formed XML is written
-  // as text, so the enclosing w:p always stays valid.
+  // as text, so the enclosing w:p always stays valid. The element as read
+  // while unchanged.
   std::string toXML() const;
+  std::string generateXML() const;
 
   friend bool operator==(const ContentControl&, const ContentControl&) = default;
 };

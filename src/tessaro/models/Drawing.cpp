@@ -8,6 +8,7 @@
 #include "tessaro/io/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/RawValues.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
@@ -81,10 +82,25 @@ void addGraphic(Lines& lines, const Drawing& d) {
   lines.add(24, "<pic:cNvPicPr/>");
   lines.add(20, "</pic:nvPicPr>");
   lines.add(20, "<pic:blipFill>");
-  lines.add(24, "<a:blip r:embed=\"" + r + "\" xmlns:r=\"" + std::string(kRelationshipsNS) + "\"/>");
-  lines.add(24, "<a:stretch>");
-  lines.add(28, "<a:fillRect/>");
-  lines.add(24, "</a:stretch>");
+  std::string blip = "<a:blip r:embed=\"" + r + "\" xmlns:r=\"" + std::string(kRelationshipsNS) + "\"";
+  appendKeptAttributes(blip, d.kept.blipAttributes, {"r:embed", "xmlns:r"});
+  if (d.kept.blipChildren.empty()) {
+    lines.add(24, blip + "/>");
+  } else {
+    std::string children;
+    for (const auto& c : d.kept.blipChildren) children += c.xml;
+    lines.add(24, blip + ">" + children + "</a:blip>");
+  }
+  bool tiled = false;
+  for (const auto& c : d.kept.blipFillChildren) {
+    lines.add(24, c.xml);
+    tiled = tiled || c.name == "tile";
+  }
+  if (!tiled) {  // a:tile and a:stretch are alternatives
+    lines.add(24, "<a:stretch>");
+    lines.add(28, "<a:fillRect/>");
+    lines.add(24, "</a:stretch>");
+  }
   lines.add(20, "</pic:blipFill>");
   lines.add(20, "<pic:spPr>");
   lines.add(24, "<a:xfrm>");
@@ -94,7 +110,18 @@ void addGraphic(Lines& lines, const Drawing& d) {
   lines.add(24, "<a:prstGeom prst=\"rect\">");
   lines.add(28, "<a:avLst/>");
   lines.add(24, "</a:prstGeom>");
-  lines.add(24, d.borderXML());
+  // Kept fill, outline and effects in their schema place; a border set in
+  // the model replaces a kept outline.
+  static constexpr std::string_view kShapeOrder[] = {
+      "xfrm", "custGeom", "prstGeom", "noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill",
+      "ln", "effectLst", "effectDag", "scene3d", "sp3d", "extLst",
+  };
+  const ModelledChild outline[] = {{"ln", d.borderXML()}};
+  if (d.kept.shapeChildren.empty()) {
+    lines.add(24, d.borderXML());
+  } else {
+    lines.add(24, writeWithKeptChildren(outline, &d.kept.shapeChildren, kShapeOrder));
+  }
   lines.add(20, "</pic:spPr>");
   lines.add(16, "</pic:pic>");
   lines.add(12, "</a:graphicData>");
@@ -102,8 +129,23 @@ void addGraphic(Lines& lines, const Drawing& d) {
 }
 
 std::string docPrLine(const Drawing& d) {
-  return "<wp:docPr id=\"" + num(d.docPrId) + "\" name=\"" + escapeXMLAttribute(d.name) + "\" descr=\"" +
-         escapeXMLAttribute(d.description) + "\"/>";
+  std::string out = "<wp:docPr id=\"" + num(d.docPrId) + "\" name=\"" + escapeXMLAttribute(d.name) + "\" descr=\"" +
+                    escapeXMLAttribute(d.description) + "\"";
+  appendKeptAttributes(out, d.kept.docPrAttributes, {"id", "name", "descr"});
+  if (d.kept.docPrChildren.empty()) return out + "/>";
+  out += ">";
+  for (const auto& c : d.kept.docPrChildren) out += c.xml;
+  return out + "</wp:docPr>";
+}
+
+std::string effectExtentLine(const Drawing& d) {
+  return d.kept.effectExtent.value_or("<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>");
+}
+
+// A kept anchor attribute's value (escaped) in place of the fixed one.
+std::string anchorValue(const Drawing& d, const std::string& name, std::string_view fixed) {
+  auto it = d.kept.anchorAttributes.find(name);
+  return it == d.kept.anchorAttributes.end() ? std::string(fixed) : escapeXMLAttribute(it->second);
 }
 
 std::vector<std::string> positionBlock(std::string_view element, std::string_view relativeFrom,
@@ -156,6 +198,19 @@ std::string_view xmlElement(WrapType type) noexcept {
 }
 
 bool behindDoc(WrapType type) noexcept { return type == WrapType::behindText; }
+
+std::string_view wrapElementName(WrapType type) noexcept {
+  switch (type) {
+    case WrapType::square: return "wrapSquare";
+    case WrapType::tight: return "wrapTight";
+    case WrapType::through: return "wrapThrough";
+    case WrapType::topAndBottom: return "wrapTopAndBottom";
+    case WrapType::none:
+    case WrapType::behindText:
+    case WrapType::inFrontOfText: return "wrapNone";
+  }
+  return "wrapNone";
+}
 
 AnchorPosition AnchorPosition::centeredOnPage() {
   AnchorPosition p;
@@ -253,7 +308,9 @@ Drawing Drawing::anchorFromPixels(std::int64_t widthPx, std::int64_t heightPx, s
                 std::move(name), docPrId);
 }
 
-std::string Drawing::toXML() const { return type == DrawingType::anchor ? toAnchorXML() : toInlineXML(); }
+std::string Drawing::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string Drawing::generateXML() const { return type == DrawingType::anchor ? toAnchorXML() : toInlineXML(); }
 
 std::string Drawing::borderXML() const {
   if (!hasBorder) return "";
@@ -267,7 +324,7 @@ std::string Drawing::toInlineXML() const {
   lines.add(4, "<wp:inline xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
   lines.add(15, "distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">");
   lines.add(8, "<wp:extent cx=\"" + num(width) + "\" cy=\"" + num(height) + "\"/>");
-  lines.add(8, "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>");
+  lines.add(8, effectExtentLine(*this));
   lines.add(8, docPrLine(*this));
   addGraphic(lines, *this);
   lines.add(4, "</wp:inline>");
@@ -285,21 +342,27 @@ std::string Drawing::toAnchorXML() const {
   // of their own (none, in front of text, behind text) float without wrapping.
   std::string wrap(xmlElement(p.wrapType));
   if (wrap.empty()) wrap = "<wp:wrapNone/>";
+  if (kept.wrap && kept.wrap->name == wrapElementName(p.wrapType)) wrap = kept.wrap->xml;
 
   Lines lines;
   lines.add(0, "<w:drawing>");
   lines.add(4, "<wp:anchor xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
   lines.add(15, "distT=\"" + num(p.distanceTop) + "\" distB=\"" + num(p.distanceBottom) + "\"");
   lines.add(15, "distL=\"" + num(p.distanceLeft) + "\" distR=\"" + num(p.distanceRight) + "\"");
-  lines.add(15, std::string("simplePos=\"0\" relativeHeight=\"0\" behindDoc=\"") + flag(behindDoc(p.wrapType)) + "\"");
+  lines.add(15, "simplePos=\"" + anchorValue(*this, "simplePos", "0") + "\" relativeHeight=\"" +
+                    anchorValue(*this, "relativeHeight", "0") + "\" behindDoc=\"" + flag(behindDoc(p.wrapType)) + "\"");
   lines.add(15, std::string("locked=\"") + flag(p.locked) + "\"");
   lines.add(15, std::string("layoutInCell=\"") + flag(p.layoutInCell) + "\"");
-  lines.add(15, std::string("allowOverlap=\"") + flag(p.allowOverlap) + "\">");
+  std::string last = std::string("allowOverlap=\"") + flag(p.allowOverlap) + "\"";
+  appendKeptAttributes(last, kept.anchorAttributes,
+                       {"distT", "distB", "distL", "distR", "simplePos", "relativeHeight", "behindDoc", "locked",
+                        "layoutInCell", "allowOverlap", "xmlns:wp"});
+  lines.add(15, last + ">");
   lines.add(8, "<wp:simplePos x=\"0\" y=\"0\"/>");
   lines.addBlock({8, 4, 0}, positionBlock("wp:positionH", rawValue(p.horizontalRelativeFrom), p.horizontalOffset, hAlign));
   lines.addBlock({8, 4, 0}, positionBlock("wp:positionV", rawValue(p.verticalRelativeFrom), p.verticalOffset, vAlign));
   lines.add(8, "<wp:extent cx=\"" + num(width) + "\" cy=\"" + num(height) + "\"/>");
-  lines.add(8, "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>");
+  lines.add(8, effectExtentLine(*this));
   lines.add(8, wrap);
   lines.add(8, docPrLine(*this));
   addGraphic(lines, *this);

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "tessaro/models/KeptXML.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -46,6 +50,9 @@ enum class WrapType { none, square, tight, through, topAndBottom, behindText, in
 std::string_view xmlElement(WrapType type) noexcept;
 // True only for behindText.
 bool behindDoc(WrapType type) noexcept;
+// The local name of the wrap element written for the type ("wrapNone" for the
+// three without one of their own).
+std::string_view wrapElementName(WrapType type) noexcept;
 
 // Placement of a floating picture. An alignment wins over the offset of the
 // same axis.
@@ -76,6 +83,28 @@ struct AnchorPosition {
   friend bool operator==(const AnchorPosition&, const AnchorPosition&) = default;
 };
 
+// What a picture read from a file carries beyond the model, each piece put
+// back in its place when the drawing is written from the model, so that an
+// edited picture keeps its crop, effects, wrap polygon, z-order and link.
+struct DrawingKeptXML {
+  // wp:anchor attributes the writer does not take from the model
+  // (relativeHeight, simplePos, wp14:anchorId, ...); these win over the fixed
+  // values the writer would write.
+  KeptAttributes anchorAttributes{};
+  // The wrap element as read (wrapping polygon, wrapText side); written while
+  // the wrap type still names an element of its name.
+  std::optional<RawElement> wrap{};
+  std::optional<std::string> effectExtent{};  // wp:effectExtent
+  KeptAttributes docPrAttributes{};           // title, hidden
+  std::vector<RawElement> docPrChildren{};    // a:hlinkClick, ...
+  KeptAttributes blipAttributes{};            // cstate, ...
+  std::vector<RawElement> blipChildren{};     // a:extLst (SVG), colour effects
+  std::vector<RawElement> blipFillChildren{};  // a:srcRect (crop), a:tile
+  std::vector<RawElement> shapeChildren{};     // fill, a:ln, a:effectLst, 3-D, ...
+
+  friend bool operator==(const DrawingKeptXML&, const DrawingKeptXML&) = default;
+};
+
 // A picture shown by a run. Sizes, offsets and the border width are EMU.
 //
 // docPrId is the wp:docPr id, which must be unique across the whole package;
@@ -95,6 +124,9 @@ struct Drawing {
   bool hasShadow = false;
   AnchorPosition anchorPosition;
   std::int64_t docPrId = 1;
+  DrawingKeptXML kept{};
+  // The w:drawing as read; toXML() writes it back while unchanged.
+  SourceXML source{};
 
   // The factories refuse a docPrId outside 1...4294967295 and sizes whose EMU
   // value overflows (or, for inches and centimetres, is not finite) with
@@ -115,8 +147,10 @@ struct Drawing {
   std::int64_t widthInPixels() const noexcept { return width / kEMUPerPixel; }
   std::int64_t heightInPixels() const noexcept { return height / kEMUPerPixel; }
 
-  // toAnchorXML() for anchor, toInlineXML() otherwise.
+  // The element as read when unchanged, else generateXML().
   std::string toXML() const;
+  // toAnchorXML() for anchor, toInlineXML() otherwise.
+  std::string generateXML() const;
   std::string toInlineXML() const;
   std::string toAnchorXML() const;
   // The a:ln outline, empty without a border.

@@ -7,7 +7,9 @@ namespace tessaro {
 
 std::string escapeXMLForField(std::string_view text) { return escapeXMLAttributeValue(text, XMLEntities::five); }
 
-std::string FieldSimple::toXML() const {
+std::string FieldSimple::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string FieldSimple::generateXML() const {
   std::string out = "<w:fldSimple w:instr=\"" + escapeXMLAttribute(instr) + "\"";
   for (const auto& [name, value] : rawAttributes) {
     if (name == "w:instr" || !isXMLName(name)) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaro/models/Run.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -20,11 +21,16 @@ struct FieldSimple {
   std::map<std::string, std::string> rawAttributes{};
   // Place among the paragraph's children as read; absent when built.
   std::optional<std::int64_t> position{};
+  // The element as read (with any non-run children it held); written back
+  // while unchanged.
+  SourceXML source{};
 
+  // The element as read when unchanged, else generateXML().
+  std::string toXML() const;
   // The element, always with an opening and a closing tag. Kept attributes
   // come after w:instr in name order; one named w:instr, or whose name is not
   // an XML name, is not written.
-  std::string toXML() const;
+  std::string generateXML() const;
 
   friend bool operator==(const FieldSimple&, const FieldSimple&) = default;
 };

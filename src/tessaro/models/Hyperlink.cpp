@@ -77,7 +77,9 @@ std::string Hyperlink::text() const {
 
 void Hyperlink::setText(std::string_view text) { runs = {Run(std::string(text), RunProperties{})}; }
 
-std::string Hyperlink::toXML() const {
+std::string Hyperlink::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string Hyperlink::generateXML() const {
   std::string out = "<w:hyperlink";
   if (relationshipId) {
     out += " r:id=\"" + escapeXMLAttribute(*relationshipId) + "\"";

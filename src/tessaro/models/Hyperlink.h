@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessaro/models/Run.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -31,6 +32,8 @@ struct Hyperlink {
   std::vector<std::string> rawChildren{};  // non-run children as read
   std::vector<HyperlinkChild> children{};  // all children as read, in order
   std::optional<std::int64_t> position{};
+  // The element as read; written back while unchanged.
+  SourceXML source{};
 
   // The hyperlink relationship type.
   static std::string_view relationshipType() noexcept;
@@ -54,7 +57,9 @@ struct Hyperlink {
   // Replaces the runs by one run with plain formatting; kept children stay.
   void setText(std::string_view text);
 
+  // The element as read when unchanged, else generateXML().
   std::string toXML() const;
+  std::string generateXML() const;
 
   friend bool operator==(const Hyperlink&, const Hyperlink&) = default;
 };

@@ -39,23 +39,77 @@ Run Run::withDrawing(Drawing drawing) {
   return run;
 }
 
+namespace {
+
+// True when the recorded order still names exactly the kept elements and the
+// picture the run holds.
+bool orderFits(const Run& run) {
+  if (!run.contentOrder) return false;
+  std::size_t elements = 0;
+  std::size_t drawings = 0;
+  for (const auto& piece : *run.contentOrder) {
+    if (piece.kind == RunContentPiece::Kind::element) ++elements;
+    if (piece.kind == RunContentPiece::Kind::drawing) ++drawings;
+  }
+  return elements == (run.rawElements ? run.rawElements->size() : 0) && drawings == (run.drawing ? 1 : 0);
+}
+
+bool textFits(const Run& run) {
+  std::string joined;
+  for (const auto& piece : *run.contentOrder) {
+    if (piece.kind == RunContentPiece::Kind::text) joined += piece.text;
+  }
+  return joined == run.text;
+}
+
+}  // namespace
+
 std::string Run::toXML() const {
-  if (rawXML) return sourceOr(*this, *rawXML);
-  if (properties.rawXML) return sourceOr(*this, *properties.rawXML);
+  if (rawXML) return *rawXML;
+  if (properties.rawXML) return *properties.rawXML;
+  return sourceOr(*this, generateXML());
+}
+
+std::string Run::generateXML() const {
+  if (rawXML) return *rawXML;
+  if (properties.rawXML) return *properties.rawXML;
   std::string out = "<w:r>";
   const std::string rPr = properties.toXML();
   if (!rPr.empty()) out += "<w:rPr>" + rPr + "</w:rPr>";
   const bool hasRawElements = rawElements && !rawElements->empty();
-  if (drawing) {
-    out += drawing->toXML();
-  } else if (!text.empty() || !hasRawElements) {
-    out += textElementXML(text);
-  }
-  if (rawElements) {
-    for (const auto& element : *rawElements) out += element.xml;
+  if (orderFits(*this)) {
+    const std::size_t contentStart = out.size();
+    const bool sameText = textFits(*this);
+    bool textWritten = false;
+    std::size_t next = 0;
+    for (const auto& piece : *contentOrder) {
+      switch (piece.kind) {
+        case RunContentPiece::Kind::text:
+          if (sameText) {
+            out += textElementXML(piece.text);
+          } else if (!textWritten) {
+            out += textElementXML(text);
+          }
+          textWritten = true;
+          break;
+        case RunContentPiece::Kind::element: out += (*rawElements)[next++].xml; break;
+        case RunContentPiece::Kind::drawing: out += drawing->toXML(); break;
+      }
+    }
+    // Text given to a run that read none goes first, as in a built run.
+    if (!textWritten && !text.empty()) out.insert(contentStart, textElementXML(text));
+  } else {
+    if (drawing) {
+      out += drawing->toXML();
+    } else if (!text.empty() || !hasRawElements) {
+      out += textElementXML(text);
+    }
+    if (rawElements) {
+      for (const auto& element : *rawElements) out += element.xml;
+    }
   }
   out += "</w:r>";
-  return sourceOr(*this, std::move(out));
+  return out;
 }
 
 }  // namespace tessaro

@@ -14,6 +14,17 @@
 
 namespace tessaro {
 
+// One child of a read run in source order: the text of one w:t, the next
+// entry of rawElements, or the picture.
+struct RunContentPiece {
+  enum class Kind { text, element, drawing };
+
+  Kind kind = Kind::text;
+  std::string text{};  // text pieces only
+
+  friend bool operator==(const RunContentPiece&, const RunContentPiece&) = default;
+};
+
 // A w:r: text (or a picture) with one set of character formatting. Text is
 // stored unescaped.
 struct Run {
@@ -32,7 +43,13 @@ struct Run {
   std::optional<std::int64_t> formatChangeRevisionId{};
   // 1-based place among the paragraph's children as read; absent when built.
   std::optional<std::int64_t> position{};
-  // The run as read, written back while the model still writes the same.
+  // The order of the text, kept elements and picture as read (a tab before
+  // the text stays before it). Followed while the kept elements and the
+  // picture are still the ones it names; when the text has changed since,
+  // the whole text goes where the first text stood.
+  std::optional<std::vector<RunContentPiece>> contentOrder{};
+  // The element as read; written back while the model writes what it wrote
+  // when read.
   SourceXML source{};
 
   Run() = default;
@@ -41,9 +58,11 @@ struct Run {
   // A run holding only the picture: empty text, default formatting.
   static Run withDrawing(Drawing drawing);
 
-  // One complete w:r element, or the kept raw XML; the source XML when the
-  // run was read and is unchanged.
+  // One complete w:r element, or the kept raw XML, or the element as read
+  // when unchanged.
   std::string toXML() const;
+  // The w:r element from the model alone (ignoring the source as read).
+  std::string generateXML() const;
 
   friend bool operator==(const Run&, const Run&) = default;
 };

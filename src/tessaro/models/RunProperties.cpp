@@ -4,6 +4,7 @@
 
 #include "tessaro/io/XMLEscape.h"
 #include "tessaro/models/RawValues.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
@@ -74,15 +75,25 @@ void RunProperties::merge(const RunProperties& other) {
 }
 
 std::string RunProperties::toXML() const {
-  std::string out;
-  if (rStyle) out += valElement("w:rStyle", escapeXMLAttribute(*rStyle));
-  if (bold) out += "<w:b/>";
-  if (italic) out += "<w:i/>";
-  if (underline) out += valElement("w:u", rawValue(*underline));
-  if (strikethrough) out += "<w:strike/>";
+  // The schema order of w:rPr's children, where kept children go back.
+  static constexpr std::string_view kSchemaOrder[] = {
+      "rStyle", "rFonts", "b",    "bCs",       "i",        "iCs",       "caps",    "smallCaps", "strike",
+      "dstrike", "outline", "shadow", "emboss",  "imprint", "noProof", "snapToGrid", "vanish", "webHidden",
+      "color",   "spacing", "w",      "kern",    "position", "sz",      "szCs",    "highlight", "u",
+      "effect",  "bdr",     "shd",    "fitText", "vertAlign", "rtl",    "cs",      "em",        "lang",
+      "eastAsianLayout", "specVanish", "oMath", "rPrChange",
+  };
+  std::vector<ModelledChild> children;
+  const auto add = [&](std::string_view name, std::string xml) { children.push_back({name, std::move(xml)}); };
+  if (rStyle) add("rStyle", valElement("w:rStyle", escapeXMLAttribute(*rStyle)));
+  if (bold) add("b", "<w:b/>");
+  if (italic) add("i", "<w:i/>");
+  if (underline) add("u", valElement("w:u", rawValue(*underline)));
+  if (strikethrough) add("strike", "<w:strike/>");
   if (fontSize) {
     const std::string n = std::to_string(*fontSize);
-    out += valElement("w:sz", n) + valElement("w:szCs", n);
+    add("sz", valElement("w:sz", n));
+    add("szCs", valElement("w:szCs", n));
   }
   if (rFonts) {
     std::vector<std::string> attributes;
@@ -91,32 +102,33 @@ std::string RunProperties::toXML() const {
     attribute(attributes, "w:eastAsia", rFonts->eastAsia);
     attribute(attributes, "w:cs", rFonts->cs);
     attribute(attributes, "w:hint", rFonts->hint);
-    out += elementWithAttributes("w:rFonts", attributes);
+    add("rFonts", elementWithAttributes("w:rFonts", attributes));
   } else if (fontName) {
     const std::string f = escapeXMLAttribute(*fontName);
-    out += "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:eastAsia=\"" + f + "\" w:cs=\"" + f + "\"/>";
+    add("rFonts", "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:eastAsia=\"" + f + "\" w:cs=\"" + f + "\"/>");
   }
-  if (color) out += valElement("w:color", escapeXMLAttribute(*color));
-  if (highlight) out += valElement("w:highlight", rawValue(*highlight));
-  if (verticalAlign) out += valElement("w:vertAlign", rawValue(*verticalAlign));
-  if (characterSpacing) out += characterSpacing->toXML();
-  if (textEffect) out += tessaro::toXML(*textEffect);
-  if (noProof) out += "<w:noProof/>";
+  if (color) add("color", valElement("w:color", escapeXMLAttribute(*color)));
+  if (highlight) add("highlight", valElement("w:highlight", rawValue(*highlight)));
+  if (verticalAlign) add("vertAlign", valElement("w:vertAlign", rawValue(*verticalAlign)));
+  if (characterSpacing) {
+    add("spacing", CharacterSpacing{characterSpacing->spacing, std::nullopt, std::nullopt}.toXML());
+    add("position", CharacterSpacing{std::nullopt, characterSpacing->position, std::nullopt}.toXML());
+    add("kern", CharacterSpacing{std::nullopt, std::nullopt, characterSpacing->kern}.toXML());
+  }
+  if (textEffect) add("effect", tessaro::toXML(*textEffect));
+  if (noProof) add("noProof", "<w:noProof/>");
   // w:rPr holds at most one w:kern: a kerning threshold set through the
   // character spacing (the later edit) stands for it.
   const bool spacingHasKern = characterSpacing && characterSpacing->kern;
-  if (kern && !spacingHasKern) out += valElement("w:kern", std::to_string(*kern));
+  if (kern && !spacingHasKern) add("kern", valElement("w:kern", std::to_string(*kern)));
   if (lang) {
     std::vector<std::string> attributes;
     attribute(attributes, "w:val", lang->val);
     attribute(attributes, "w:eastAsia", lang->eastAsia);
     attribute(attributes, "w:bidi", lang->bidi);
-    out += elementWithAttributes("w:lang", attributes);
+    add("lang", elementWithAttributes("w:lang", attributes));
   }
-  if (rawChildren) {
-    for (const auto& child : *rawChildren) out += child.xml;
-  }
-  return out;
+  return writeWithKeptChildren(children, rawChildren ? &*rawChildren : nullptr, kSchemaOrder, "rPrChange");
 }
 
 std::string RunProperties::toChangeXML() const {
