@@ -1,6 +1,8 @@
 #include "tessaro/io/ZipHelper.h"
 
 #include <gtest/gtest.h>
+
+#include "support/Corpus.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -570,10 +572,9 @@ TEST_F(ZipHelperTest, PreservedArchiveFolderIsSharedByCopiesAndRemovedWithTheLas
 // Real-world packages.
 
 TEST_F(ZipHelperTest, CorpusPackagesUnpackAndHostileOnesAreRefusedCleanly) {
-  const fs::path corpus(VELNOR_CORPUS_DIR);
-  if (!fs::is_directory(corpus / "public") || !fs::is_directory(corpus / "malformed")) {
-    GTEST_SKIP() << "no corpus at " << corpus;
-  }
+  VELNOR_REQUIRE_CORPUS("public");
+  VELNOR_REQUIRE_CORPUS("malformed");
+  const fs::path corpus = velnor::testing::corpusFolder("");
   std::ostringstream refusedPublic;
   std::ostringstream refusedMalformed;
   int publicCount = 0;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/Corpus.h"
 #include <zip.h>
 
 #include <chrono>
@@ -284,8 +286,9 @@ void expectPrefixesDeclared(const std::string& xml) {
 }
 
 TEST(CommentsReaderTest, RealCommentsPartsSurviveARewrite) {
+  VELNOR_REQUIRE_CORPUS("public");
   int packages = 0, replies = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(VELNOR_CORPUS_DIR "/public")) {
+  for (const auto& entry : std::filesystem::directory_iterator(velnor::testing::corpusFolder("public"))) {
     if (entry.path().extension() != ".docx") continue;
     const auto comments = packageEntry(entry.path(), "word/comments.xml");
     if (!comments) continue;
