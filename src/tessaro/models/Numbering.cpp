@@ -121,7 +121,9 @@ std::string Level::numFmtText() const {
   return std::string(rawValue(numFmt));
 }
 
-std::string Level::toXML() const {
+std::string Level::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string Level::generateXML() const {
   std::string out = "<w:lvl w:ilvl=\"";
   appendInt(out, ilvl);
   out += '"';
@@ -190,7 +192,9 @@ std::string Level::toXML() const {
   return out;
 }
 
-std::string AbstractNum::toXML() const {
+std::string AbstractNum::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string AbstractNum::generateXML() const {
   std::string out = "<w:abstractNum w:abstractNumId=\"";
   appendInt(out, abstractNumId);
   out += '"';
@@ -204,7 +208,9 @@ std::string AbstractNum::toXML() const {
   return out;
 }
 
-std::string Num::toXML() const {
+std::string Num::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string Num::generateXML() const {
   std::string out = "<w:num w:numId=\"";
   appendInt(out, numId);
   out += '"';
