@@ -121,6 +121,19 @@ std::string Level::numFmtText() const {
   return std::string(rawValue(numFmt));
 }
 
+std::string Level::generateNumFmtXML() const {
+  std::string out = "<w:numFmt w:val=\"";
+  out += escapeXMLAttribute(numFmtText());
+  out += '"';
+  if (numFmtFormat) {
+    out += " w:format=\"";
+    out += escapeXMLAttribute(*numFmtFormat);
+    out += '"';
+  }
+  out += "/>";
+  return out;
+}
+
 std::string Level::toXML() const { return sourceOr(*this, generateXML()); }
 
 std::string Level::generateXML() const {
@@ -136,17 +149,14 @@ std::string Level::generateXML() const {
         appendInt(out, start);
         out += "\"/>";
         break;
-      case kNumFmt:
-        out += "<w:numFmt w:val=\"";
-        out += escapeXMLAttribute(numFmtText());
-        out += '"';
-        if (numFmtFormat) {
-          out += " w:format=\"";
-          out += escapeXMLAttribute(*numFmtFormat);
-          out += '"';
-        }
-        out += "/>";
+      case kNumFmt: {
+        // A format Word wrapped in mc:AlternateContent goes back so while
+        // the format is as read.
+        std::string numFmtXML = generateNumFmtXML();
+        if (numFmtSource && fingerprintOf(numFmtXML) == numFmtSource.fingerprint) numFmtXML = numFmtSource.xml;
+        out += numFmtXML;
         break;
+      }
       case kLvlText:
         out += "<w:lvlText w:val=\"";
         out += escapeXMLAttribute(lvlText);

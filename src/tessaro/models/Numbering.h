@@ -70,6 +70,11 @@ struct Level {
   // The element as read; written back while the model writes what it wrote
   // when read.
   SourceXML source;
+  // The number format as read when Word wrapped it in mc:AlternateContent
+  // (a format such as "custom" with a fallback for older readers); written
+  // in place of w:numFmt while the format fields write what they wrote when
+  // read.
+  SourceXML numFmtSource;
 
   Level() = default;
   Level(std::int64_t ilvl, std::int64_t start, NumberFormat numFmt, std::string lvlText, std::int64_t indent,
@@ -77,6 +82,8 @@ struct Level {
 
   // The w:numFmt value written: customNumFmt when set, else numFmt's.
   std::string numFmtText() const;
+  // The w:numFmt element from the format fields alone.
+  std::string generateNumFmtXML() const;
   // The w:lvl element, or the element as read when unchanged.
   std::string toXML() const;
   // The w:lvl element from the model alone (ignoring the source as read).

@@ -1,6 +1,7 @@
 #include "tessaro/models/Style.h"
 
 #include <array>
+#include <span>
 #include <utility>
 
 #include "tessaro/io/XMLEscape.h"
@@ -50,6 +51,12 @@ constexpr std::string_view kStylesHead =
     "        </w:pPr>\n"
     "    </w:pPrDefault>\n"
     "</w:docDefaults>";
+
+// The element as read while `generated` is what the model wrote when it was read.
+std::string sourcedOr(const SourceXML& source, std::string generated) {
+  if (source && fingerprintOf(generated) == source.fingerprint) return source.xml;
+  return generated;
+}
 
 void appendValElement(std::string& out, std::string_view element, std::string_view value) {
   out += '<';
@@ -145,9 +152,19 @@ std::vector<Style> Style::defaultStyles() {
 
 std::string Style::toXML() const { return sourceOr(*this, generateXML()); }
 
+std::string Style::generateParagraphPropertiesXML() const {
+  const std::string children = paragraphProperties ? paragraphProperties->toXML() : std::string();
+  return children.empty() ? children : "<w:pPr>" + children + "</w:pPr>";
+}
+
+std::string Style::generateRunPropertiesXML() const {
+  const std::string children = runProperties ? runProperties->toXML() : std::string();
+  return children.empty() ? children : "<w:rPr>" + children + "</w:rPr>";
+}
+
 std::string Style::generateXML() const {
-  const std::string pPrXML = paragraphProperties ? paragraphProperties->toXML() : std::string();
-  const std::string rPrXML = runProperties ? runProperties->toXML() : std::string();
+  const std::string pPrXML = sourcedOr(paragraphPropertiesSource, generateParagraphPropertiesXML());
+  const std::string rPrXML = sourcedOr(runPropertiesSource, generateRunPropertiesXML());
 
   // A kept child standing for a field the model writes is not repeated (a
   // w:qFormat w:val="0" as read once the style is made a quick style).
@@ -201,10 +218,10 @@ std::string Style::generateXML() const {
         if (isQuickStyle) out += "<w:qFormat/>";
         break;
       case kPPr:
-        if (!pPrXML.empty()) out += "<w:pPr>" + pPrXML + "</w:pPr>";
+        out += pPrXML;
         break;
       case kRPr:
-        if (!rPrXML.empty()) out += "<w:rPr>" + rPrXML + "</w:rPr>";
+        out += rPrXML;
         break;
       default:
         break;
@@ -232,13 +249,13 @@ std::string LatentStyle::toXML() const {
   if (qFormat) out += " w:qFormat=\"1\"";
   // A kept value of a flag that is on now, or of the name or priority, is
   // replaced by the field.
-  KeptAttributes kept = rawAttributes;
-  kept.erase("w:name");
-  if (uiPriority) kept.erase("w:uiPriority");
-  if (semiHidden) kept.erase("w:semiHidden");
-  if (unhideWhenUsed) kept.erase("w:unhideWhenUsed");
-  if (qFormat) kept.erase("w:qFormat");
-  appendKeptAttributes(out, kept);
+  std::array<std::string_view, 5> typed{"w:name"};
+  std::size_t count = 1;
+  if (uiPriority) typed[count++] = "w:uiPriority";
+  if (semiHidden) typed[count++] = "w:semiHidden";
+  if (unhideWhenUsed) typed[count++] = "w:unhideWhenUsed";
+  if (qFormat) typed[count++] = "w:qFormat";
+  appendKeptAttributes(out, rawAttributes, std::span<const std::string_view>(typed.data(), count));
   out += "/>";
   return out;
 }

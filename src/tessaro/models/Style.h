@@ -57,6 +57,12 @@ struct Style {
   // The element as read; written back while the model writes what it wrote
   // when read.
   SourceXML source{};
+  // The w:pPr and w:rPr as read, each written back while its property group
+  // writes what it wrote when read: a style changed in its name or links
+  // keeps formatting the property readers do not hold (theme fonts and
+  // colours) exactly as read.
+  SourceXML paragraphPropertiesSource{};
+  SourceXML runPropertiesSource{};
 
   Style() = default;
   Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn = std::nullopt,
@@ -79,6 +85,10 @@ struct Style {
   std::string toXML() const;
   // The w:style element from the model alone (ignoring the source as read).
   std::string generateXML() const;
+  // The w:pPr and w:rPr elements from the property groups alone; empty when
+  // the group is absent or sets nothing.
+  std::string generateParagraphPropertiesXML() const;
+  std::string generateRunPropertiesXML() const;
 
   friend bool operator==(const Style&, const Style&) = default;
 };

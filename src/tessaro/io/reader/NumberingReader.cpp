@@ -31,6 +31,27 @@ void readLevelParagraphProperties(const XMLPart& part, pugi::xml_node pPr, Level
   }
 }
 
+void readNumberFormat(pugi::xml_node numFmt, Level& level) {
+  if (auto value = textAttribute(numFmt, "w:val")) {
+    if (auto known = numberFormatFromRawValue(*value)) {
+      level.numFmt = *known;
+    } else {
+      level.customNumFmt = std::move(*value);
+    }
+  }
+  level.numFmtFormat = textAttribute(numFmt, "w:format");
+}
+
+// The w:numFmt of the first choice (else the fallback) of an
+// mc:AlternateContent, as Word writes a format older readers do not know.
+pugi::xml_node wrappedNumberFormat(pugi::xml_node alternateContent) {
+  for (pugi::xml_node branch : alternateContent.children()) {
+    if (std::string_view(branch.name()) != "mc:Choice") continue;
+    if (pugi::xml_node numFmt = branch.child("w:numFmt")) return numFmt;
+  }
+  return alternateContent.child("mc:Fallback").child("w:numFmt");
+}
+
 std::optional<LvlOverride> parseLvlOverride(const XMLPart& part, pugi::xml_node element) {
   const auto ilvl = intAttribute(element, "w:ilvl");
   if (!ilvl) return std::nullopt;
@@ -70,14 +91,11 @@ std::optional<Level> parseLevel(const XMLPart& part, pugi::xml_node lvl) {
     if (name == "w:start" && first(start)) {
       level.start = intAttribute(child, "w:val").value_or(1);
     } else if (name == "w:numFmt" && first(numFmt)) {
-      if (auto value = textAttribute(child, "w:val")) {
-        if (auto known = numberFormatFromRawValue(*value)) {
-          level.numFmt = *known;
-        } else {
-          level.customNumFmt = std::move(*value);
-        }
-      }
-      level.numFmtFormat = textAttribute(child, "w:format");
+      readNumberFormat(child, level);
+    } else if (name == "mc:AlternateContent" && !numFmt && wrappedNumberFormat(child)) {
+      numFmt = true;
+      readNumberFormat(wrappedNumberFormat(child), level);
+      level.numFmtSource = SourceXML{part.sourceOf(child), fingerprintOf(level.generateNumFmtXML()), true};
     } else if (name == "w:lvlText" && first(lvlText)) {
       level.lvlText = textAttribute(child, "w:val").value_or("");
     } else if (name == "w:lvlJc" && first(lvlJc)) {

@@ -160,9 +160,13 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
       (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = held;
     } else if (firstOfName && name == "w:pPr") {
       style.paragraphProperties = styleParagraphProperties(part, child);
+      style.paragraphPropertiesSource = SourceXML{part.sourceOf(child),
+                                                  fingerprintOf(style.generateParagraphPropertiesXML()), true};
       held = true;
     } else if (firstOfName && name == "w:rPr") {
       style.runProperties = parseRunProperties(part, child);
+      style.runPropertiesSource =
+          SourceXML{part.sourceOf(child), fingerprintOf(style.generateRunPropertiesXML()), true};
       held = true;
     }
     if (!held) style.rawChildren.push_back(rawOf(part, child));
