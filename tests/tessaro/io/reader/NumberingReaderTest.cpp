@@ -209,6 +209,29 @@ TEST(NumberingReaderTest, AddingAListNeverRewritesExistingDefinitions) {
       << xml;
 }
 
+TEST(NumberingReaderTest, AWrappedNumberFormatStaysWrapped) {
+  // Word wraps a format older readers do not know, with a fallback.
+  const std::string wrapped =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<mc:Choice Requires=\"w14\"><w:numFmt w:val=\"custom\" w:format=\"001, 002, 003, ...\"/></mc:Choice>"
+      "<mc:Fallback><w:numFmt w:val=\"decimal\"/></mc:Fallback></mc:AlternateContent>";
+  Level level = readLevel("<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>" + wrapped +
+                          "<w:lvlText w:val=\"%1\"/></w:lvl>");
+  EXPECT_EQ(level.numFmtText(), "custom");
+  EXPECT_EQ(level.numFmtFormat, "001, 002, 003, ...");
+  EXPECT_TRUE(level.rawChildren.empty());
+
+  level.start = 7;
+  EXPECT_EQ(level.toXML(), "<w:lvl w:ilvl=\"0\"><w:start w:val=\"7\"/>" + wrapped +
+                               "<w:lvlText w:val=\"%1\"/><w:pPr><w:ind w:left=\"720\"/></w:pPr></w:lvl>");
+  // A new format replaces the wrapped one.
+  level.customNumFmt.reset();
+  level.numFmtFormat.reset();
+  level.numFmt = NumberFormat::upperRoman;
+  EXPECT_EQ(level.toXML(), "<w:lvl w:ilvl=\"0\"><w:start w:val=\"7\"/><w:numFmt w:val=\"upperRoman\"/>"
+                           "<w:lvlText w:val=\"%1\"/><w:pPr><w:ind w:left=\"720\"/></w:pPr></w:lvl>");
+}
+
 TEST(NumberingReaderTest, EmptyNumberingWritesNoPart) {
   for (const std::string& children :
        {std::string(), std::string("<w:abstractNum/><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>")}) {

@@ -266,6 +266,27 @@ TEST(StylesReaderTest, UnchangedStylesComeBackByteForByte) {
             std::string::npos);
 }
 
+TEST(StylesReaderTest, FormattingOfAChangedStyleStaysAsReadUntilItChanges) {
+  // Theme fonts and colours are not held by the run properties.
+  const std::string rPr =
+      "<w:rPr><w:rFonts w:asciiTheme=\"majorHAnsi\" w:hAnsiTheme=\"majorHAnsi\"/>"
+      "<w:color w:val=\"2F5496\" w:themeColor=\"accent1\" w:themeShade=\"BF\"/><w:sz w:val=\"32\"/></w:rPr>";
+  const std::string pPr = "<w:pPr><w:spacing w:before=\"240\" w:after=\"0\"/></w:pPr>";
+  Style s = readStyle("<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>" + pPr +
+                      rPr + "</w:style>");
+  s.name = "Chapter";
+  s.isQuickStyle = true;
+  EXPECT_EQ(s.toXML(), "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"Chapter\"/><w:qFormat/>" +
+                           pPr + rPr + "</w:style>");
+
+  s.runProperties->bold = true;
+  EXPECT_NE(s.toXML().find(pPr + "<w:rPr><w:b/>"), std::string::npos) << s.toXML();
+  s.paragraphProperties->keepNext = true;
+  EXPECT_NE(s.toXML().find("<w:pPr><w:spacing w:before=\"240\" w:after=\"0\"/><w:keepNext/></w:pPr>"),
+            std::string::npos)
+      << s.toXML();
+}
+
 TEST(StylesReaderTest, ForbiddenCharactersNeverReachTheModel) {
   const StylesRead read = readPart(
       "<w:latentStyles><w:lsdException w:name=\"a&#1;b\"/></w:latentStyles>"
