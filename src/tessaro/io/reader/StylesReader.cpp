@@ -1,9 +1,12 @@
 #include "tessaro/io/reader/StylesReader.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tessaro/io/reader/ReaderSupport.h"
 #include "tessaro/io/reader/RunPropertiesReader.h"
@@ -34,9 +37,11 @@ class FirstOfName {
   std::vector<std::string> seen_;
 };
 
-// Reads the integer attributes `names` of `element` into `fields`; false when
-// one is present but not an integer (the element then stays as written).
-bool readIntegers(pugi::xml_node element, std::initializer_list<std::pair<const char*, std::optional<std::int64_t>*>> fields) {
+using IntegerField = std::pair<const char*, std::optional<std::int64_t>*>;
+
+// Reads the named integer attributes of `element` into their fields; false
+// when one is present but not an integer (the element then stays as written).
+bool readIntegers(pugi::xml_node element, std::initializer_list<IntegerField> fields) {
   for (const auto& [name, field] : fields) {
     pugi::xml_attribute a = element.attribute(name);
     if (!a) continue;

@@ -129,6 +129,14 @@ TEST(StylesReaderTest, LatentStyles) {
   EXPECT_TRUE(heading.qFormat && heading.semiHidden);
   EXPECT_EQ(heading.rawAttributes, (KeptAttributes{{"w:locked", "1"}, {"w:uiPriority", "9x"}}));
   EXPECT_EQ(parseLatentStyles(XMLPart(kRootOpen + "</w:styles>", "word/styles.xml")), std::vector<LatentStyle>{});
+  // A priority beyond the 64-bit range is no priority, never a wrapped one.
+  for (const char* priority : {"9223372036854775808", "-9223372036854775809", "", " 9", "1e3"}) {
+    const auto latent = parseLatentStyles(XMLPart(kRootOpen + "<w:latentStyles><w:lsdException w:name=\"x\" "
+                                                  "w:uiPriority=\"" + priority + "\"/></w:latentStyles></w:styles>",
+                                                  "word/styles.xml"));
+    ASSERT_EQ(latent.size(), 1u);
+    EXPECT_FALSE(latent[0].uiPriority) << priority;
+  }
 
   // Changed, the block keeps its attributes and the unnamed exception.
   std::vector<LatentStyle> changed = read.latentStyles;
