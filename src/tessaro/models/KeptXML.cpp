@@ -76,6 +76,10 @@ void writeInSchemaOrder(std::string& out, std::span<const std::string_view> orde
 
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,
                           std::initializer_list<std::string_view> typed) {
+  appendKeptAttributes(out, attributes, std::span<const std::string_view>(typed.begin(), typed.size()));
+}
+
+void appendKeptAttributes(std::string& out, const KeptAttributes& attributes, std::span<const std::string_view> typed) {
   for (const auto& [name, value] : attributes) {
     if (!isXMLName(name)) continue;
     if (std::find(typed.begin(), typed.end(), std::string_view(name)) != typed.end()) continue;

@@ -34,6 +34,7 @@ void writeInSchemaOrder(std::string& out, std::span<const std::string_view> orde
 // five entities.
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,
                           std::initializer_list<std::string_view> typed = {});
+void appendKeptAttributes(std::string& out, const KeptAttributes& attributes, std::span<const std::string_view> typed);
 
 // True when a kept child's name (local, or qualified) names the element
 // `qualified` ("tab" and "w:tab" both name "w:tab").

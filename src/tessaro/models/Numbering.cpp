@@ -121,7 +121,22 @@ std::string Level::numFmtText() const {
   return std::string(rawValue(numFmt));
 }
 
-std::string Level::toXML() const {
+std::string Level::generateNumFmtXML() const {
+  std::string out = "<w:numFmt w:val=\"";
+  out += escapeXMLAttribute(numFmtText());
+  out += '"';
+  if (numFmtFormat) {
+    out += " w:format=\"";
+    out += escapeXMLAttribute(*numFmtFormat);
+    out += '"';
+  }
+  out += "/>";
+  return out;
+}
+
+std::string Level::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string Level::generateXML() const {
   std::string out = "<w:lvl w:ilvl=\"";
   appendInt(out, ilvl);
   out += '"';
@@ -134,17 +149,14 @@ std::string Level::toXML() const {
         appendInt(out, start);
         out += "\"/>";
         break;
-      case kNumFmt:
-        out += "<w:numFmt w:val=\"";
-        out += escapeXMLAttribute(numFmtText());
-        out += '"';
-        if (numFmtFormat) {
-          out += " w:format=\"";
-          out += escapeXMLAttribute(*numFmtFormat);
-          out += '"';
-        }
-        out += "/>";
+      case kNumFmt: {
+        // A format Word wrapped in mc:AlternateContent goes back so while
+        // the format is as read.
+        std::string numFmtXML = generateNumFmtXML();
+        if (numFmtSource && fingerprintOf(numFmtXML) == numFmtSource.fingerprint) numFmtXML = numFmtSource.xml;
+        out += numFmtXML;
         break;
+      }
       case kLvlText:
         out += "<w:lvlText w:val=\"";
         out += escapeXMLAttribute(lvlText);
@@ -190,7 +202,9 @@ std::string Level::toXML() const {
   return out;
 }
 
-std::string AbstractNum::toXML() const {
+std::string AbstractNum::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string AbstractNum::generateXML() const {
   std::string out = "<w:abstractNum w:abstractNumId=\"";
   appendInt(out, abstractNumId);
   out += '"';
@@ -204,7 +218,9 @@ std::string AbstractNum::toXML() const {
   return out;
 }
 
-std::string Num::toXML() const {
+std::string Num::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string Num::generateXML() const {
   std::string out = "<w:num w:numId=\"";
   appendInt(out, numId);
   out += '"';

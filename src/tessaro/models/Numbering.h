@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -66,6 +67,14 @@ struct Level {
   // Children of w:lvl the model does not cover (w:lvlRestart, w:pStyle,
   // w:isLgl, w:suff, w:lvlPicBulletId, w:legacy), each in its schema place.
   std::vector<RawElement> rawChildren;
+  // The element as read; written back while the model writes what it wrote
+  // when read.
+  SourceXML source;
+  // The number format as read when Word wrapped it in mc:AlternateContent
+  // (a format such as "custom" with a fallback for older readers); written
+  // in place of w:numFmt while the format fields write what they wrote when
+  // read.
+  SourceXML numFmtSource;
 
   Level() = default;
   Level(std::int64_t ilvl, std::int64_t start, NumberFormat numFmt, std::string lvlText, std::int64_t indent,
@@ -73,8 +82,12 @@ struct Level {
 
   // The w:numFmt value written: customNumFmt when set, else numFmt's.
   std::string numFmtText() const;
-  // The w:lvl element.
+  // The w:numFmt element from the format fields alone.
+  std::string generateNumFmtXML() const;
+  // The w:lvl element, or the element as read when unchanged.
   std::string toXML() const;
+  // The w:lvl element from the model alone (ignoring the source as read).
+  std::string generateXML() const;
 
   friend bool operator==(const Level&, const Level&) = default;
 };
@@ -89,8 +102,12 @@ struct AbstractNum {
   // Children besides the levels (w:nsid, w:multiLevelType, w:tmpl, w:name,
   // w:styleLink, w:numStyleLink), each in its schema place.
   std::vector<RawElement> rawChildren;
+  // The element as read (see Level::source).
+  SourceXML source{};
 
+  // The w:abstractNum element, or the element as read when unchanged.
   std::string toXML() const;
+  std::string generateXML() const;
 
   friend bool operator==(const AbstractNum&, const AbstractNum&) = default;
 };
@@ -120,8 +137,12 @@ struct Num {
   KeptAttributes rawAttributes;
   // Children besides w:abstractNumId and the overrides.
   std::vector<RawElement> rawChildren;
+  // The element as read (see Level::source).
+  SourceXML source{};
 
+  // The w:num element, or the element as read when unchanged.
   std::string toXML() const;
+  std::string generateXML() const;
 
   friend bool operator==(const Num&, const Num&) = default;
 };

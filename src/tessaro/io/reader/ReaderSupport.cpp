@@ -39,4 +39,15 @@ std::optional<std::string> textAttribute(pugi::xml_node element, const char* nam
   return keepXMLCharacters(a.value());
 }
 
+KeptAttributes keptAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed) {
+  KeptAttributes out;
+  for (pugi::xml_attribute a : element.attributes()) {
+    const std::string_view name = a.name();
+    bool isTyped = false;
+    for (std::string_view t : typed) isTyped = isTyped || t == name;
+    if (!isTyped) out.emplace(std::string(name), keepXMLCharacters(a.value()));
+  }
+  return out;
+}
+
 }  // namespace tessaro::reader

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tessaro/io/XMLCharacters.h"
+#include "tessaro/models/KeptXML.h"
 
 namespace tessaro::reader {
 
@@ -23,5 +24,9 @@ pugi::xml_node findFirstDescendant(pugi::xml_node start, std::initializer_list<s
 
 // An attribute's value as model text; empty when the attribute is missing.
 std::optional<std::string> textAttribute(pugi::xml_node element, const char* name);
+
+// Every attribute of the element, by qualified name, with its value as model
+// text, except the names in `typed` (a typed field stands for them).
+KeptAttributes keptAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed = {});
 
 }  // namespace tessaro::reader

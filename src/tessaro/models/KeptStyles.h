@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/KeptXML.h"
+#include "tessaro/models/RawElement.h"
+#include "tessaro/models/SourceXML.h"
+
+namespace tessaro {
+
+// What a package's own word/styles.xml held besides its styles and latent
+// exceptions, so that rewriting the part keeps it. Default-constructed for a
+// new document, whose part gets the built-in document defaults.
+struct KeptStylesPart {
+  // Attributes of the w:styles root as read (namespace declarations,
+  // mc:Ignorable): kept XML may use any prefix declared there.
+  KeptAttributes rootAttributes{};
+  // The w:docDefaults as read; an empty text when the part had none. Absent
+  // for a new document.
+  std::optional<std::string> docDefaultsXML{};
+  // Attributes of w:latentStyles as read (the default lock, priority, hidden,
+  // unhide and quick-format settings and the count); absent when the part
+  // had no w:latentStyles.
+  std::optional<KeptAttributes> latentStylesAttributes{};
+  // Children of w:latentStyles besides the exceptions read, written after them.
+  std::vector<RawElement> latentStylesChildren{};
+  // The w:latentStyles element as read; written back while the exceptions
+  // and the kept attributes and children write what they wrote when read.
+  SourceXML latentStylesSource{};
+  // Children of w:styles besides w:docDefaults, w:latentStyles and the
+  // styles read (a w:style the model cannot hold, extension elements), by
+  // their place among the styles.
+  std::vector<PositionedRawElement> rawChildren{};
+
+  friend bool operator==(const KeptStylesPart&, const KeptStylesPart&) = default;
+};
+
+}  // namespace tessaro

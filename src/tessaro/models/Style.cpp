@@ -1,0 +1,270 @@
+#include "tessaro/models/Style.h"
+
+#include <array>
+#include <span>
+#include <utility>
+
+#include "tessaro/io/XMLEscape.h"
+#include "tessaro/models/RawValues.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::array<std::string_view, 4> kStyleTypes{"paragraph", "character", "table", "numbering"};
+
+// Children of w:style in schema order; kept children go back in their slot.
+constexpr std::array<std::string_view, 22> kStyleOrder{
+    "w:name",     "w:aliases",   "w:basedOn",     "w:next",         "w:link",          "w:autoRedefine",
+    "w:hidden",   "w:uiPriority", "w:semiHidden", "w:unhideWhenUsed", "w:qFormat",      "w:locked",
+    "w:personal", "w:personalCompose", "w:personalReply", "w:rsid",  "w:pPr",           "w:rPr",
+    "w:tblPr",    "w:trPr",      "w:tcPr",        "w:tblStylePr",
+};
+enum StyleSlot : std::size_t {
+  kName = 0,
+  kBasedOn = 2,
+  kNext = 3,
+  kLink = 4,
+  kHidden = 6,
+  kSemiHidden = 8,
+  kQFormat = 10,
+  kPPr = 16,
+  kRPr = 17,
+};
+
+// The fixed head of a new document's styles part: declaration, root start
+// tag and the built-in document defaults (11-point Calibri, 10 points after
+// each paragraph, 1.15 lines).
+constexpr std::string_view kStylesHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"\n"
+    "          xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:docDefaults>\n"
+    "    <w:rPrDefault>\n"
+    "        <w:rPr>\n"
+    "            <w:rFonts w:ascii=\"Calibri\" w:eastAsia=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Times New Roman\"/>\n"
+    "            <w:sz w:val=\"22\"/>\n"
+    "            <w:szCs w:val=\"22\"/>\n"
+    "        </w:rPr>\n"
+    "    </w:rPrDefault>\n"
+    "    <w:pPrDefault>\n"
+    "        <w:pPr>\n"
+    "            <w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/>\n"
+    "        </w:pPr>\n"
+    "    </w:pPrDefault>\n"
+    "</w:docDefaults>";
+
+// The element as read while `generated` is what the model wrote when it was read.
+std::string sourcedOr(const SourceXML& source, std::string generated) {
+  if (source && fingerprintOf(generated) == source.fingerprint) return source.xml;
+  return generated;
+}
+
+void appendValElement(std::string& out, std::string_view element, std::string_view value) {
+  out += '<';
+  out += element;
+  out += " w:val=\"";
+  out += escapeXMLAttribute(value);
+  out += "\"/>";
+}
+
+Spacing spacing(std::optional<std::int64_t> before, std::optional<std::int64_t> after,
+                std::optional<std::int64_t> line = std::nullopt, std::optional<LineRule> rule = std::nullopt) {
+  return Spacing{before, after, line, rule};
+}
+
+RunProperties runFormatting(std::int64_t size, std::string font, std::optional<std::string> color = std::nullopt) {
+  RunProperties r;
+  r.fontSize = size;
+  r.fontName = std::move(font);
+  r.color = std::move(color);
+  return r;
+}
+
+// A built-in heading: bold, Calibri Light, kept with the next paragraph.
+Style heading(std::string id, std::string name, std::int64_t before, std::int64_t size, std::string color) {
+  ParagraphProperties p;
+  p.spacing = spacing(before, 0);
+  p.keepNext = true;
+  p.keepLines = true;
+  RunProperties r = runFormatting(size, "Calibri Light", std::move(color));
+  r.bold = true;
+  return Style(std::move(id), std::move(name), StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt,
+               false, false, {}, std::move(p), std::move(r));
+}
+
+}  // namespace
+
+std::string_view rawValue(StyleType type) noexcept { return rawValueIn(kStyleTypes, type); }
+
+std::optional<StyleType> styleTypeFromRawValue(std::string_view raw) noexcept {
+  return enumFromRawValue<StyleType>(kStyleTypes, raw);
+}
+
+Style::Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn,
+             std::optional<std::string> nextStyle, bool isDefault, bool isQuickStyle,
+             std::optional<std::string> linkedStyleId, bool hidden, bool semiHidden, std::vector<StyleAlias> aliases,
+             std::optional<ParagraphProperties> paragraphProperties, std::optional<RunProperties> runProperties)
+    : id(std::move(id)),
+      name(std::move(name)),
+      type(type),
+      basedOn(std::move(basedOn)),
+      nextStyle(std::move(nextStyle)),
+      isDefault(isDefault),
+      isQuickStyle(isQuickStyle),
+      linkedStyleId(std::move(linkedStyleId)),
+      hidden(hidden),
+      semiHidden(semiHidden),
+      aliases(std::move(aliases)),
+      paragraphProperties(std::move(paragraphProperties)),
+      runProperties(std::move(runProperties)) {}
+
+Style Style::normalStyle() {
+  ParagraphProperties p;
+  p.spacing = spacing(std::nullopt, 200, 276, LineRule::auto_);
+  return Style("Normal", "Normal", StyleType::paragraph, std::nullopt, std::nullopt, true, true, std::nullopt, false,
+               false, {}, std::move(p), runFormatting(22, "Calibri"));
+}
+
+Style Style::heading1Style() { return heading("Heading1", "heading 1", 240, 32, "2F5496"); }
+Style Style::heading2Style() { return heading("Heading2", "heading 2", 40, 26, "2F5496"); }
+Style Style::heading3Style() { return heading("Heading3", "heading 3", 40, 24, "1F3763"); }
+
+Style Style::titleStyle() {
+  ParagraphProperties p;
+  p.alignment = Alignment::center;
+  p.spacing = spacing(std::nullopt, 0);
+  return Style("Title", "Title", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, false, false,
+               {}, std::move(p), runFormatting(56, "Calibri Light"));
+}
+
+Style Style::subtitleStyle() {
+  ParagraphProperties p;
+  p.alignment = Alignment::center;
+  p.spacing = spacing(std::nullopt, 160);
+  RunProperties r = runFormatting(24, "Calibri", "5A5A5A");
+  r.italic = true;
+  return Style("Subtitle", "Subtitle", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, false,
+               false, {}, std::move(p), std::move(r));
+}
+
+std::vector<Style> Style::defaultStyles() {
+  return {normalStyle(), heading1Style(), heading2Style(), heading3Style(), titleStyle(), subtitleStyle()};
+}
+
+std::string Style::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string Style::generateParagraphPropertiesXML() const {
+  const std::string children = paragraphProperties ? paragraphProperties->toXML() : std::string();
+  return children.empty() ? children : "<w:pPr>" + children + "</w:pPr>";
+}
+
+std::string Style::generateRunPropertiesXML() const {
+  const std::string children = runProperties ? runProperties->toXML() : std::string();
+  return children.empty() ? children : "<w:rPr>" + children + "</w:rPr>";
+}
+
+std::string Style::generateXML() const {
+  const std::string pPrXML = sourcedOr(paragraphPropertiesSource, generateParagraphPropertiesXML());
+  const std::string rPrXML = sourcedOr(runPropertiesSource, generateRunPropertiesXML());
+
+  // A kept child standing for a field the model writes is not repeated (a
+  // w:qFormat w:val="0" as read once the style is made a quick style).
+  std::vector<std::string_view> written{kStyleOrder[kName]};
+  if (basedOn) written.push_back(kStyleOrder[kBasedOn]);
+  if (nextStyle) written.push_back(kStyleOrder[kNext]);
+  if (linkedStyleId) written.push_back(kStyleOrder[kLink]);
+  if (hidden) written.push_back(kStyleOrder[kHidden]);
+  if (semiHidden) written.push_back(kStyleOrder[kSemiHidden]);
+  if (isQuickStyle) written.push_back(kStyleOrder[kQFormat]);
+  if (!pPrXML.empty()) written.push_back(kStyleOrder[kPPr]);
+  if (!rPrXML.empty()) written.push_back(kStyleOrder[kRPr]);
+  const std::vector<RawElement> kept = keptExcept(rawChildren, written);
+
+  std::string out = "<w:style w:type=\"";
+  out += rawValue(type);
+  out += "\" w:styleId=\"";
+  out += escapeXMLAttribute(id);
+  out += '"';
+  if (isDefault) out += " w:default=\"1\"";
+  appendKeptAttributes(out, rawAttributes, {"w:type", "w:styleId", "w:default"});
+  out += '>';
+  writeInSchemaOrder(out, kStyleOrder, kept, [&](std::size_t slot) {
+    switch (slot) {
+      case kName:
+        appendValElement(out, "w:name", name);
+        for (const auto& alias : aliases) {
+          out += "<w:name w:val=\"";
+          out += escapeXMLAttribute(alias.name);
+          out += "\" xml:lang=\"";
+          out += escapeXMLAttribute(alias.lang);
+          out += "\"/>";
+        }
+        break;
+      case kBasedOn:
+        if (basedOn) appendValElement(out, "w:basedOn", *basedOn);
+        break;
+      case kNext:
+        if (nextStyle) appendValElement(out, "w:next", *nextStyle);
+        break;
+      case kLink:
+        if (linkedStyleId) appendValElement(out, "w:link", *linkedStyleId);
+        break;
+      case kHidden:
+        if (hidden) out += "<w:hidden/>";
+        break;
+      case kSemiHidden:
+        if (semiHidden) out += "<w:semiHidden/>";
+        break;
+      case kQFormat:
+        if (isQuickStyle) out += "<w:qFormat/>";
+        break;
+      case kPPr:
+        out += pPrXML;
+        break;
+      case kRPr:
+        out += rPrXML;
+        break;
+      default:
+        break;
+    }
+  });
+  out += "</w:style>";
+  return out;
+}
+
+LatentStyle::LatentStyle(std::string name, std::optional<std::int64_t> uiPriority, bool semiHidden,
+                         bool unhideWhenUsed, bool qFormat)
+    : name(std::move(name)),
+      uiPriority(uiPriority),
+      semiHidden(semiHidden),
+      unhideWhenUsed(unhideWhenUsed),
+      qFormat(qFormat) {}
+
+std::string LatentStyle::toXML() const {
+  std::string out = "<w:lsdException w:name=\"";
+  out += escapeXMLAttribute(name);
+  out += '"';
+  if (uiPriority) out += " w:uiPriority=\"" + std::to_string(*uiPriority) + '"';
+  if (semiHidden) out += " w:semiHidden=\"1\"";
+  if (unhideWhenUsed) out += " w:unhideWhenUsed=\"1\"";
+  if (qFormat) out += " w:qFormat=\"1\"";
+  // A kept value of a flag that is on now, or of the name or priority, is
+  // replaced by the field.
+  std::array<std::string_view, 5> typed{"w:name"};
+  std::size_t count = 1;
+  if (uiPriority) typed[count++] = "w:uiPriority";
+  if (semiHidden) typed[count++] = "w:semiHidden";
+  if (unhideWhenUsed) typed[count++] = "w:unhideWhenUsed";
+  if (qFormat) typed[count++] = "w:qFormat";
+  appendKeptAttributes(out, rawAttributes, std::span<const std::string_view>(typed.data(), count));
+  out += "/>";
+  return out;
+}
+
+std::string toStylesXML(const std::vector<Style>& styles) {
+  std::string out(kStylesHead);
+  for (const auto& style : styles) out += style.toXML();
+  out += "</w:styles>";
+  return out;
+}
+
+}  // namespace tessaro

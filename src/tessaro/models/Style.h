@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/KeptXML.h"
+#include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/RawElement.h"
+#include "tessaro/models/RunProperties.h"
+#include "tessaro/models/SourceXML.h"
+
+namespace tessaro {
+
+// What a style applies to; the raw value is the w:type value.
+enum class StyleType { paragraph, character, table, numbering };
+
+std::string_view rawValue(StyleType type) noexcept;
+// Exact, case-sensitive; any other text is empty.
+std::optional<StyleType> styleTypeFromRawValue(std::string_view raw) noexcept;
+
+// A further name of a style in one language (written as a w:name with xml:lang).
+struct StyleAlias {
+  std::string lang;
+  std::string name;
+
+  friend bool operator==(const StyleAlias&, const StyleAlias&) = default;
+};
+
+// One entry of the style sheet (w:style).
+struct Style {
+  std::string id;
+  std::string name;
+  StyleType type = StyleType::paragraph;
+  std::optional<std::string> basedOn{};
+  std::optional<std::string> nextStyle{};
+  bool isDefault = false;
+  bool isQuickStyle = false;
+  std::optional<std::string> linkedStyleId{};
+  bool hidden = false;
+  bool semiHidden = false;
+  // In insertion order; one per language.
+  std::vector<StyleAlias> aliases{};
+  std::optional<ParagraphProperties> paragraphProperties{};
+  std::optional<RunProperties> runProperties{};
+
+  // What a style read from a document holds beyond the fields above.
+  // Attributes of w:style besides w:type, w:styleId and w:default (w:customStyle).
+  KeptAttributes rawAttributes{};
+  // Children the model does not cover (w:aliases, w:uiPriority, w:locked,
+  // w:rsid, w:unhideWhenUsed, the table-style w:tblPr, w:trPr, w:tcPr and
+  // w:tblStylePr, ..., or a flag written off), each written in its schema
+  // place. One that a modelled field writes is not repeated.
+  std::vector<RawElement> rawChildren{};
+  // The element as read; written back while the model writes what it wrote
+  // when read.
+  SourceXML source{};
+  // The w:pPr and w:rPr as read, each written back while its property group
+  // writes what it wrote when read: a style changed in its name or links
+  // keeps formatting the property readers do not hold (theme fonts and
+  // colours) exactly as read.
+  SourceXML paragraphPropertiesSource{};
+  SourceXML runPropertiesSource{};
+
+  Style() = default;
+  Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn = std::nullopt,
+        std::optional<std::string> nextStyle = std::nullopt, bool isDefault = false, bool isQuickStyle = false,
+        std::optional<std::string> linkedStyleId = std::nullopt, bool hidden = false, bool semiHidden = false,
+        std::vector<StyleAlias> aliases = {}, std::optional<ParagraphProperties> paragraphProperties = std::nullopt,
+        std::optional<RunProperties> runProperties = std::nullopt);
+
+  // The six built-in styles of a new document: Normal, Heading1, Heading2,
+  // Heading3, Title, Subtitle.
+  static std::vector<Style> defaultStyles();
+  static Style normalStyle();
+  static Style heading1Style();
+  static Style heading2Style();
+  static Style heading3Style();
+  static Style titleStyle();
+  static Style subtitleStyle();
+
+  // The w:style element, or the element as read when unchanged.
+  std::string toXML() const;
+  // The w:style element from the model alone (ignoring the source as read).
+  std::string generateXML() const;
+  // The w:pPr and w:rPr elements from the property groups alone; empty when
+  // the group is absent or sets nothing.
+  std::string generateParagraphPropertiesXML() const;
+  std::string generateRunPropertiesXML() const;
+
+  friend bool operator==(const Style&, const Style&) = default;
+};
+
+// A partial change of one style; absent fields leave the style alone.
+struct StyleUpdate {
+  std::optional<std::string> name{};
+  std::optional<std::string> basedOn{};
+  std::optional<std::string> nextStyle{};
+  std::optional<bool> isQuickStyle{};
+  std::optional<ParagraphProperties> paragraphProperties{};
+  std::optional<RunProperties> runProperties{};
+
+  friend bool operator==(const StyleUpdate&, const StyleUpdate&) = default;
+};
+
+// One latent-style exception (w:lsdException).
+struct LatentStyle {
+  std::string name;
+  std::optional<std::int64_t> uiPriority{};
+  bool semiHidden = false;
+  bool unhideWhenUsed = false;
+  bool qFormat = false;
+
+  // Attributes of a read exception the fields above do not stand for:
+  // w:locked, and a flag written off ("0") or in a form the reader does not
+  // know, which overrides the latent-style defaults and so must stay.
+  KeptAttributes rawAttributes{};
+
+  LatentStyle() = default;
+  LatentStyle(std::string name, std::optional<std::int64_t> uiPriority = std::nullopt, bool semiHidden = false,
+              bool unhideWhenUsed = false, bool qFormat = false);
+
+  // The w:lsdException element.
+  std::string toXML() const;
+
+  friend bool operator==(const LatentStyle&, const LatentStyle&) = default;
+};
+
+// The whole styles part of a new document: the fixed head with the built-in
+// document defaults, every style in list order, the end tag. No latent styles.
+std::string toStylesXML(const std::vector<Style>& styles);
+
+}  // namespace tessaro
