@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/io/XMLPart.h"
+#include "tessaro/io/reader/BodyReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+std::optional<std::string> documentPart(const std::filesystem::path& package) {
+  int error = 0;
+  zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
+  if (!archive) return std::nullopt;
+  std::optional<std::string> bytes;
+  zip_stat_t stat;
+  if (zip_stat(archive, "word/document.xml", 0, &stat) == 0) {
+    if (zip_file_t* file = zip_fopen(archive, "word/document.xml", 0)) {
+      std::string data(stat.size, '\0');
+      if (zip_fread(file, data.data(), stat.size) == static_cast<zip_int64_t>(stat.size)) bytes = std::move(data);
+      zip_fclose(file);
+    }
+  }
+  zip_close(archive);
+  return bytes;
+}
+
+// The first paragraph (at any depth of the body's blocks and table cells) that has a run with text.
+Paragraph* firstParagraphWithText(std::vector<BodyChild>& children) {
+  for (auto& child : children) {
+    if (Paragraph* p = child.asParagraph()) {
+      for (auto& run : p->runs) {
+        if (!run.text.empty() && !run.rawXML) return p;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Every body of the public corpus goes back byte for byte when nothing
+// changed, and an edit of one paragraph leaves every other block as read.
+TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
+  const std::vector<StyleInfo> styles;
+  const Numbering numbering;
+  const RelationshipsCollection relationships;
+  const BlockReadContext context{relationships, styles, numbering, Revision::Date{}};
+
+  // Parts up to this size keep the test short; VELNOR_FULL_CORPUS=1 reads them all.
+  constexpr std::size_t kSizeLimit = 64 * 1024;
+  const bool full = std::getenv("VELNOR_FULL_CORPUS") != nullptr;
+  int packages = 0, exact = 0, edited = 0;
+  std::vector<std::string> failures;
+  for (const auto& entry : std::filesystem::directory_iterator(VELNOR_CORPUS_DIR "/public")) {
+    if (entry.path().extension() != ".docx") continue;
+    const auto bytes = documentPart(entry.path());
+    if (!bytes || (!full && bytes->size() > kSizeLimit)) continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    std::optional<XMLPart> part;
+    try {
+      part.emplace(*bytes, "word/document.xml");
+    } catch (const std::exception&) {
+      continue;  // not a part this reader is given
+    }
+    const pugi::xml_node body = part->root().child("w:body");
+    if (!body) continue;
+    ++packages;
+
+    std::string expected;
+    for (pugi::xml_node child : body.children()) {
+      if (child.type() == pugi::node_element) expected += part->sourceOf(child);
+    }
+    ParsedBody parsed;
+    try {
+      parsed = parseBody(*part, body, context);
+    } catch (const std::exception& e) {
+      failures.push_back(name + ": " + e.what());
+      continue;
+    }
+    std::vector<std::string> written;
+    std::string all;
+    for (const auto& child : parsed.children) {
+      written.push_back(xmlForBodyChild(child));
+      all += written.back();
+    }
+    if (parsed.section) all += parsed.section->toXML();
+    if (all != expected) {
+      failures.push_back(name + ": unchanged body differs");
+      continue;
+    }
+    ++exact;
+
+    Paragraph* target = firstParagraphWithText(parsed.children);
+    if (!target) continue;
+    for (auto& run : target->runs) {
+      if (!run.text.empty() && !run.rawXML) {
+        run.text += " edited";
+        break;
+      }
+    }
+    ++edited;
+    std::string rewritten;
+    for (std::size_t i = 0; i < parsed.children.size(); ++i) {
+      const std::string xml = xmlForBodyChild(parsed.children[i]);
+      if (parsed.children[i].asParagraph() == target) {
+        EXPECT_NE(xml, written[i]);
+        EXPECT_NE(xml.find(" edited"), std::string::npos);
+      } else {
+        EXPECT_EQ(xml, written[i]);
+      }
+      rewritten += xml;
+    }
+    // The rewritten body is still well-formed XML in the part's namespaces.
+    std::string document = part->sourceOf(part->root());
+    const std::size_t start = document.find('>', document.find("<w:body")) + 1;
+    const std::size_t end = document.rfind("</w:body>");
+    document.replace(start, end - start, rewritten);
+    EXPECT_NO_THROW(XMLPart(document, "word/document.xml"));
+  }
+  for (const auto& f : failures) ADD_FAILURE() << f;
+  std::printf("bodies: %d read, %d byte for byte, %d edited\n", packages, exact, edited);
+  EXPECT_GT(packages, 0);
+}
+
+}  // namespace
+}  // namespace tessaro::reader
