@@ -70,8 +70,8 @@ TEST(ParagraphPropertiesReaderTest, NumberingNeedsAUsableNumId) {
 TEST(ParagraphPropertiesReaderTest, ExplicitOffFlagsReadOffAndStayWritten) {
   for (const char* off : {"0", "false", "off"}) {
     const std::string element = std::string("<w:keepNext w:val=\"") + off + "\"/>";
-    const ParagraphProperties p = read(element + "<w:keepLines w:val=\"" + off + "\"/><w:pageBreakBefore w:val=\"" +
-                                       off + "\"/>");
+    const ParagraphProperties p =
+        read(element + "<w:keepLines w:val=\"" + off + "\"/><w:pageBreakBefore w:val=\"" + off + "\"/>");
     EXPECT_FALSE(p.keepNext) << off;
     EXPECT_FALSE(p.keepLines) << off;
     EXPECT_FALSE(p.pageBreakBefore) << off;
@@ -99,11 +99,12 @@ TEST(ParagraphPropertiesReaderTest, UnmodelledPropertiesAreWrittenBackInPlace) {
       "<w:bottom w:val=\"triple\" w:sz=\"6\" w:space=\"1\" w:color=\"FF0000\" w:themeColor=\"accent1\"/></w:pBdr>";
   const std::string shading = "<w:shd w:val=\"pct10\" w:color=\"auto\" w:fill=\"D9E2F3\" w:themeFill=\"accent1\"/>";
   const std::string tabs = "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>";
-  ParagraphProperties p = read("<w:pStyle w:val=\"Body\"/><w:framePr w:w=\"2000\" w:wrap=\"around\"/>"
-                               "<w:widowControl w:val=\"0\"/>" +
-                               borders + shading + tabs +
-                               "<w:spacing w:before=\"0\" w:beforeAutospacing=\"1\"/>"
-                               "<w:ind w:start=\"720\" w:firstLineChars=\"200\"/><w:outlineLvl w:val=\"2\"/>");
+  ParagraphProperties p = read(
+      "<w:pStyle w:val=\"Body\"/><w:framePr w:w=\"2000\" w:wrap=\"around\"/>"
+      "<w:widowControl w:val=\"0\"/>" +
+      borders + shading + tabs +
+      "<w:spacing w:before=\"0\" w:beforeAutospacing=\"1\"/>"
+      "<w:ind w:start=\"720\" w:firstLineChars=\"200\"/><w:outlineLvl w:val=\"2\"/>");
   EXPECT_FALSE(p.border);
   EXPECT_FALSE(p.shading);
   ASSERT_EQ(p.rawChildren.size(), 6u);

@@ -68,14 +68,15 @@ TEST(TablePropertiesReaderTest, UnreadTablePropertiesAreWrittenBackInPlace) {
       "<w:insideH w:val=\"none\" w:sz=\"0\" w:space=\"0\" w:color=\"auto\"/></w:tblBorders>";
   const std::string margins = "<w:tblCellMar><w:left w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar>";
   const std::string look = "<w:tblLook w:val=\"04A0\" w:firstRow=\"1\" w:noVBand=\"1\"/>";
-  TableProperties p = table("<w:tblStyle w:val=\"Grid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>" + borders + margins +
-                            look);
+  TableProperties p =
+      table("<w:tblStyle w:val=\"Grid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>" + borders + margins + look);
   EXPECT_FALSE(p.borders);
   EXPECT_FALSE(p.cellMargins);
   p.alignment = Alignment::right;
-  EXPECT_EQ(p.toXML(), "<w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
-                       "<w:jc w:val=\"right\"/>" +
-                           borders + margins + look + "</w:tblPr>");
+  EXPECT_EQ(p.toXML(),
+            "<w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+            "<w:jc w:val=\"right\"/>" +
+                borders + margins + look + "</w:tblPr>");
 }
 
 TEST(TablePropertiesReaderTest, RowProperties) {
