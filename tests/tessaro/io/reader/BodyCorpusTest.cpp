@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -13,13 +14,14 @@
 namespace tessaro::reader {
 namespace {
 
-std::optional<std::string> documentPart(const std::filesystem::path& package) {
+// The main document part, when the package has one no larger than `limit`.
+std::optional<std::string> documentPart(const std::filesystem::path& package, std::size_t limit) {
   int error = 0;
   zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
   if (!archive) return std::nullopt;
   std::optional<std::string> bytes;
   zip_stat_t stat;
-  if (zip_stat(archive, "word/document.xml", 0, &stat) == 0) {
+  if (zip_stat(archive, "word/document.xml", 0, &stat) == 0 && stat.size <= limit) {
     if (zip_file_t* file = zip_fopen(archive, "word/document.xml", 0)) {
       std::string data(stat.size, '\0');
       if (zip_fread(file, data.data(), stat.size) == static_cast<zip_int64_t>(stat.size)) bytes = std::move(data);
@@ -51,14 +53,14 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
   const BlockReadContext context{relationships, styles, numbering, Revision::Date{}};
 
   // Parts up to this size keep the test short; VELNOR_FULL_CORPUS=1 reads them all.
-  constexpr std::size_t kSizeLimit = 64 * 1024;
+  constexpr std::size_t kSizeLimit = 8 * 1024;
   const bool full = std::getenv("VELNOR_FULL_CORPUS") != nullptr;
   int packages = 0, exact = 0, edited = 0;
   std::vector<std::string> failures;
   for (const auto& entry : std::filesystem::directory_iterator(VELNOR_CORPUS_DIR "/public")) {
     if (entry.path().extension() != ".docx") continue;
-    const auto bytes = documentPart(entry.path());
-    if (!bytes || (!full && bytes->size() > kSizeLimit)) continue;
+    const auto bytes = documentPart(entry.path(), full ? SIZE_MAX : kSizeLimit);
+    if (!bytes) continue;
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     std::optional<XMLPart> part;
@@ -121,6 +123,26 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
     const std::size_t end = document.rfind("</w:body>");
     document.replace(start, end - start, rewritten);
     EXPECT_NO_THROW(XMLPart(document, "word/document.xml"));
+
+    // Written from the model alone, each paragraph reads back the same.
+    const std::string head = document.substr(0, start);
+    for (const auto& child : parsed.children) {
+      const Paragraph* original = child.asParagraph();
+      if (!original || original == target) continue;
+      Paragraph regenerated = *original;
+      regenerated.source = {};
+      const XMLPart again(head + regenerated.toXML() + "</w:body></w:document>", "word/document.xml");
+      const Paragraph back = parseParagraph(again, again.root().child("w:body").first_child(), context);
+      EXPECT_EQ(back.getText(), original->getText());
+      EXPECT_EQ(back.properties.toXML() + back.properties.sectionXML(),
+                original->properties.toXML() + original->properties.sectionXML());
+      EXPECT_EQ(back.runs.size(), original->runs.size());
+      EXPECT_EQ(back.hyperlinks.size(), original->hyperlinks.size());
+      EXPECT_EQ(back.bookmarkMarkers.size(), original->bookmarkMarkers.size());
+      EXPECT_EQ(back.revisions, original->revisions);
+      EXPECT_EQ(back.unrecognizedChildren.size(), original->unrecognizedChildren.size());
+      EXPECT_EQ(back.contentControls.size(), original->contentControls.size());
+    }
   }
   for (const auto& f : failures) ADD_FAILURE() << f;
   std::printf("bodies: %d read, %d byte for byte, %d edited\n", packages, exact, edited);
