@@ -10,6 +10,7 @@
 
 #include "tessaro/io/XMLPart.h"
 #include "tessaro/io/reader/BodyReader.h"
+#include "tessaro/io/reader/ReaderSupport.h"
 
 namespace tessaro::reader {
 namespace {
@@ -69,7 +70,11 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
     } catch (const std::exception&) {
       continue;  // not a part this reader is given
     }
-    const pugi::xml_node body = part->root().child("w:body");
+    // The package reader finds the body by local name, whatever its prefix.
+    pugi::xml_node body;
+    for (pugi::xml_node child : part->root().children()) {
+      if (hasLocalName(child, {"body"})) body = child;
+    }
     if (!body) continue;
     ++packages;
 
@@ -119,20 +124,32 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
     }
     // The rewritten body is still well-formed XML in the part's namespaces.
     std::string document = part->sourceOf(part->root());
-    const std::size_t start = document.find('>', document.find("<w:body")) + 1;
-    const std::size_t end = document.rfind("</w:body>");
+    const std::string bodyName = body.name();
+    const std::size_t start = document.find('>', document.find("<" + bodyName)) + 1;
+    const std::size_t end = document.rfind("</" + bodyName + ">");
     document.replace(start, end - start, rewritten);
     EXPECT_NO_THROW(XMLPart(document, "word/document.xml"));
 
     // Written from the model alone, each paragraph reads back the same.
     const std::string head = document.substr(0, start);
+    const std::string tail = "</" + bodyName + "></" + std::string(part->root().name()) + ">";
+    auto firstInBody = [&](const XMLPart& again) { return again.root().child(bodyName.c_str()).first_child(); };
     for (const auto& child : parsed.children) {
+      if (const Table* table = child.asTable()) {
+        Table regenerated = *table;
+        regenerated.source = {};
+        const XMLPart again(head + regenerated.toXML() + tail, "word/document.xml");
+        const Table back = parseTable(again, firstInBody(again), context, 0);
+        EXPECT_EQ(back.getText(), table->getText());
+        EXPECT_EQ(back.extendedTablePropertiesXML(), table->extendedTablePropertiesXML());
+        EXPECT_EQ(back.rows.size(), table->rows.size());
+      }
       const Paragraph* original = child.asParagraph();
       if (!original || original == target) continue;
       Paragraph regenerated = *original;
       regenerated.source = {};
-      const XMLPart again(head + regenerated.toXML() + "</w:body></w:document>", "word/document.xml");
-      const Paragraph back = parseParagraph(again, again.root().child("w:body").first_child(), context);
+      const XMLPart again(head + regenerated.toXML() + tail, "word/document.xml");
+      const Paragraph back = parseParagraph(again, firstInBody(again), context);
       EXPECT_EQ(back.getText(), original->getText());
       EXPECT_EQ(back.properties.toXML() + back.properties.sectionXML(),
                 original->properties.toXML() + original->properties.sectionXML());
