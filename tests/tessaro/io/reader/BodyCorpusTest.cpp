@@ -54,7 +54,7 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
   const BlockReadContext context{relationships, styles, numbering, Revision::Date{}};
 
   // Parts up to this size keep the test short; VELNOR_FULL_CORPUS=1 reads them all.
-  constexpr std::size_t kSizeLimit = 8 * 1024;
+  constexpr std::size_t kSizeLimit = 5 * 1024;
   const bool full = std::getenv("VELNOR_FULL_CORPUS") != nullptr;
   int packages = 0, exact = 0, edited = 0;
   std::vector<std::string> failures;

@@ -235,6 +235,18 @@ TEST(BodyReaderTest, NestingIsBounded) {
   }
 }
 
+TEST(BodyReaderTest, ForbiddenCharactersNeverReachTheModel) {
+  Read r(
+      "<w:bookmarkStart w:id=\"1\" w:name=\"a&#2;b\"/><w:p w:rsidR=\"0&#1;1\"><w:permStart w:id=\"x&#3;\"/></w:p>"
+      "<w:tbl w:x=\"&#4;\"><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr w:rsidR=\"&#5;5\"/>");
+  EXPECT_EQ(r.body.children[0].asBookmarkMarker()->name, "ab");
+  const Paragraph& p = *r.body.children[1].asParagraph();
+  EXPECT_EQ(p.rawAttributes.at("w:rsidR"), "01");
+  EXPECT_EQ(p.permissionRangeMarkers[0].id, "x");
+  EXPECT_EQ(r.body.children[2].asTable()->rawAttributes.at("w:x"), "");
+  EXPECT_EQ(r.body.section->rawAttributes.at("w:rsidR"), "5");
+}
+
 TEST(BodyReaderTest, ContainersUseTheSameMapping) {
   Fixture f("<w:hdr><w:p/><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr/></w:hdr>");
   const auto children = parseContainerChildBodyChildren(*f.part, f.element(), kContext);
