@@ -6,6 +6,15 @@ bool operator==(const BlockContentControl& a, const BlockContentControl& b) {
   return a.control == b.control && a.children == b.children;
 }
 
+std::string BlockContentControl::generateXML() const {
+  std::string out = "<w:sdt>" + control.sdt.toSdtPrXML();
+  if (control.endProperties) out += *control.endProperties;
+  out += "<w:sdtContent>";
+  for (const auto& inner : children) out += xmlForBodyChild(inner);
+  out += "</w:sdtContent></w:sdt>";
+  return out;
+}
+
 BodyChild BodyChild::contentControl(ContentControl control, std::vector<BodyChild> children) {
   return {Value(std::in_place_index<2>, BlockContentControl{std::move(control), std::move(children)})};
 }
@@ -18,10 +27,7 @@ std::string xmlForBodyChild(const BodyChild& child) {
       return std::get<Table>(child.value).toXML();
     case BodyChild::Kind::contentControl: {
       const auto& block = std::get<BlockContentControl>(child.value);
-      std::string out = "<w:sdt>" + block.control.sdt.toSdtPrXML() + "<w:sdtContent>";
-      for (const auto& inner : block.children) out += xmlForBodyChild(inner);
-      out += "</w:sdtContent></w:sdt>";
-      return out;
+      return sourceOr(block, block.generateXML());
     }
     case BodyChild::Kind::bookmarkMarker:
       return std::get<BookmarkRangeMarker>(child.value).toBodyXML();

@@ -8,6 +8,7 @@
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/ParagraphChildMarkers.h"
 #include "tessaro/models/RawElement.h"
+#include "tessaro/models/SourceXML.h"
 #include "tessaro/models/Table.h"
 
 namespace tessaro {
@@ -19,6 +20,12 @@ struct BodyChild;
 struct BlockContentControl {
   ContentControl control;
   std::vector<BodyChild> children;
+  // The w:sdt as read, written back while the model still writes the same.
+  SourceXML source{};
+
+  // The w:sdt from the model: properties, the control's w:sdtEndPr, and the
+  // children's XML as content.
+  std::string generateXML() const;
 
   friend bool operator==(const BlockContentControl& a, const BlockContentControl& b);
 };

@@ -34,12 +34,18 @@ std::optional<BidiOverrideBlock::Element> bidiOverrideElementFromRawValue(std::s
 }
 
 std::string BookmarkRangeMarker::toParagraphXML(std::string_view bookmarkName) const {
+  return sourceOr(*this, generateParagraphXML(bookmarkName));
+}
+
+std::string BookmarkRangeMarker::toBodyXML() const { return sourceOr(*this, generateBodyXML()); }
+
+std::string BookmarkRangeMarker::generateParagraphXML(std::string_view bookmarkName) const {
   if (kind == RangeMarkerKind::end) return bookmarkEnd(id);
   return "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + escapeXMLAttribute(bookmarkName) +
          "\"/>";
 }
 
-std::string BookmarkRangeMarker::toBodyXML() const {
+std::string BookmarkRangeMarker::generateBodyXML() const {
   if (kind == RangeMarkerKind::end) return bookmarkEnd(id);
   std::string out = "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\"";
   if (name) out += " w:name=\"" + escapeXMLAttribute(*name) + "\"";

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessaro/models/SourceXML.h"
+
 namespace tessaro {
 
 // Paragraph children kept from a read document so that the paragraph writer
@@ -22,12 +24,18 @@ struct BookmarkRangeMarker {
   std::int64_t id = 0;
   std::optional<std::int64_t> position{};
   std::optional<std::string> name{};
+  // The element as read (with attributes the model does not hold, such as
+  // the columns of a table bookmark); written back while unchanged.
+  SourceXML source{};
 
   // In a paragraph: a start always carries w:name (the given name, possibly
   // empty); an end never does.
   std::string toParagraphXML(std::string_view bookmarkName) const;
   // In the body: a start carries w:name only when `name` is present.
   std::string toBodyXML() const;
+  // Both from the model alone, ignoring the source as read.
+  std::string generateParagraphXML(std::string_view bookmarkName) const;
+  std::string generateBodyXML() const;
 
   friend bool operator==(const BookmarkRangeMarker&, const BookmarkRangeMarker&) = default;
 };

@@ -76,8 +76,10 @@ void RunProperties::merge(const RunProperties& other) {
 
 std::string RunProperties::toXML() const {
   // The schema order of w:rPr's children, where kept children go back.
+  // A paragraph mark's own tracked insertion or deletion comes first.
   static constexpr std::string_view kSchemaOrder[] = {
-      "rStyle", "rFonts", "b",    "bCs",       "i",        "iCs",       "caps",    "smallCaps", "strike",
+      "ins",     "del",     "moveFrom", "moveTo",  "rStyle",  "rFonts",  "b",       "bCs",       "i",
+      "iCs",     "caps",    "smallCaps", "strike",
       "dstrike", "outline", "shadow", "emboss",  "imprint", "noProof", "snapToGrid", "vanish", "webHidden",
       "color",   "spacing", "w",      "kern",    "position", "sz",      "szCs",    "highlight", "u",
       "effect",  "bdr",     "shd",    "fitText", "vertAlign", "rtl",    "cs",      "em",        "lang",

@@ -168,7 +168,9 @@ SectionProperties::SectionProperties(PageSize pageSize, PageMargins pageMargins,
       columns(columns),
       docGrid(std::move(docGrid)) {}
 
-std::string SectionProperties::toXML() const {
+std::string SectionProperties::toXML() const { return sourceOr(*this, generateXML()); }
+
+std::string SectionProperties::generateXML() const {
   std::string out = "<w:sectPr";
   appendKeptAttributes(out, rawAttributes);
   out += '>';

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -153,14 +154,18 @@ struct SectionProperties {
   // Unmodelled children of w:sectPr (w:footnotePr, w:pgBorders,
   // w:textDirection, w:sectPrChange, ...), each written in its schema place.
   std::vector<RawElement> rawChildren;
+  // The w:sectPr as read, written back while the model still writes the same.
+  SourceXML source;
 
   SectionProperties() = default;
   SectionProperties(PageSize pageSize, PageMargins pageMargins, PageOrientation orientation,
                     std::optional<std::string> headerReference, std::optional<std::string> footerReference,
                     std::int64_t columns, std::optional<DocumentGrid> docGrid);
 
-  // The w:sectPr element; never fails.
+  // The w:sectPr element (as read while unchanged); never fails.
   std::string toXML() const;
+  // The w:sectPr from the model alone.
+  std::string generateXML() const;
 
   friend bool operator==(const SectionProperties&, const SectionProperties&) = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tessaro/io/reader/ParagraphPropertiesReader.h"
 #include "tessaro/io/reader/ReaderSupport.h"
 #include "tessaro/io/reader/RunPropertiesReader.h"
 #include "tessaro/io/reader/RunReader.h"
@@ -82,6 +83,17 @@ std::optional<Revision> readFormatChange(const XMLPart& part, pugi::xml_node r, 
   // accepted; from now on the run is written from the model and the mark.
   run.source = SourceXML{};
   return revision;
+}
+
+std::optional<ParagraphFormatChangeRead> readParagraphFormatChange(const XMLPart& part, pugi::xml_node pPr,
+                                                                   Revision::Date readingTime) {
+  pugi::xml_node change = pPr.child("w:pPrChange");
+  if (!change) return std::nullopt;
+  ParagraphFormatChangeRead read{revisionFrom(change, RevisionType::paragraphChange, readingTime), {}};
+  pugi::xml_node previous = change.child("w:pPr");
+  read.revision.previousFormatDescription = summarizeParagraphPropertiesXML(previous);
+  if (previous) read.previousProperties = parseParagraphProperties(part, previous);
+  return read;
 }
 
 }  // namespace tessaro::reader

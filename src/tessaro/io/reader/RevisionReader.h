@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/io/XMLPart.h"
+#include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Revision.h"
@@ -48,5 +49,18 @@ RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wra
 // when there is no change.
 std::optional<Revision> readFormatChange(const XMLPart& part, pugi::xml_node r, Run& run,
                                          Revision::Date readingTime);
+
+// The paragraph-format change of a paragraph's w:pPr: when it holds a
+// w:pPrChange, a paragraphChange revision (id, author and date as for a
+// wrapper; the summary of the old w:pPr as its description) and the old
+// properties read from the change's inner w:pPr (plain properties when it has
+// none, so that rejecting the change never keeps the new formatting). Empty
+// when there is no change.
+struct ParagraphFormatChangeRead {
+  Revision revision;
+  ParagraphProperties previousProperties;
+};
+std::optional<ParagraphFormatChangeRead> readParagraphFormatChange(const XMLPart& part, pugi::xml_node pPr,
+                                                                   Revision::Date readingTime);
 
 }  // namespace tessaro::reader

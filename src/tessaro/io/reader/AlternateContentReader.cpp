@@ -1,0 +1,13 @@
+#include "tessaro/io/reader/AlternateContentReader.h"
+
+#include "tessaro/io/reader/RunReader.h"
+
+namespace tessaro::reader {
+
+AlternateContent parseAlternateContent(const XMLPart& part, pugi::xml_node alternateContent,
+                                       const RelationshipsCollection& relationships, std::int64_t position) {
+  return AlternateContent(part.sourceOf(alternateContent), readFallbackRuns(part, alternateContent, relationships),
+                          position);
+}
+
+}  // namespace tessaro::reader

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/Numbering.h"
+#include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/Run.h"
+#include "tessaro/models/SemanticAnnotation.h"
+
+namespace tessaro::reader {
+
+// What paragraph classification needs to know of one style of the document:
+// its identifier (w:styleId), its display name (w:name) and the identifier
+// it is based on. The document's style list is turned into these, in the
+// list's order, by whoever holds it.
+struct StyleInfo {
+  std::string id;
+  std::string name;
+  std::optional<std::string> basedOn{};
+
+  friend bool operator==(const StyleInfo&, const StyleInfo&) = default;
+};
+
+// The heading level (1 to 9) of a paragraph style: from an identifier
+// "heading" + level (any letter case), else from the display name of the
+// first style with that identifier ("heading 2"), else from the style it is
+// based on, and so on. A chain that comes back to a style already visited
+// ends without a level.
+std::optional<std::int64_t> detectHeadingLevel(std::string_view styleId, const std::vector<StyleInfo>& styles);
+
+// Whether the numbering instance draws bullets: the first level of its
+// definition has the bullet format or a bullet glyph in its text.
+bool isBulletList(std::int64_t numId, const Numbering& numbering);
+
+// What a read paragraph is, by the first rule that applies: a heading (by its
+// style), a subtitle or title (a style identifier containing the word, any
+// letter case), a list item (bulleted or numbered, at the paragraph's
+// level), a page break before, an equation or a picture (the first run that
+// holds one decides), else an ordinary paragraph. `runs` are the
+// paragraph's own runs (not those of links, fields or alternate content).
+SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<Run>& runs,
+                                           const std::vector<StyleInfo>& styles, const Numbering& numbering);
+
+}  // namespace tessaro::reader
