@@ -1,5 +1,6 @@
 #include "tessaro/io/XMLPart.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -15,6 +16,34 @@ bool hasDoctypeNode(const pugi::xml_document& document) {
     if (n.type() == pugi::node_doctype) return true;
   }
   return false;
+}
+
+// Depth of the deepest element, walked without recursion.
+int maxElementDepth(pugi::xml_node root) {
+  int depth = 1;
+  int deepest = 1;
+  pugi::xml_node node = root;
+  for (;;) {
+    pugi::xml_node child = node.first_child();
+    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    if (child) {
+      node = child;
+      deepest = std::max(deepest, ++depth);
+      continue;
+    }
+    // Climb until a later element sibling exists.
+    for (;;) {
+      if (node == root) return deepest;
+      pugi::xml_node next = node.next_sibling();
+      while (next && next.type() != pugi::node_element) next = next.next_sibling();
+      if (next) {
+        node = next;
+        break;
+      }
+      node = node.parent();
+      --depth;
+    }
+  }
 }
 
 bool startsWith(std::string_view s, std::size_t at, std::string_view what) {
@@ -44,6 +73,9 @@ XMLPart::XMLPart(std::string bytes, std::string partPath) : bytes_(std::move(byt
   if (!root()) throw WordError::parseError(path_ + ": no root element");
   for (pugi::xml_node n = root().next_sibling(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_element) throw WordError::parseError(path_ + ": more than one root element");
+  }
+  if (maxElementDepth(root()) > kMaxDepth) {
+    throw WordError::invalidDocx(path_ + ": element nesting depth exceeds " + std::to_string(kMaxDepth));
   }
   offsetsUsable_ = result.encoding == pugi::encoding_utf8 && root().offset_debug() >= 0 &&
                    startsWith(bytes_, static_cast<std::size_t>(root().offset_debug()), root().name());

@@ -23,8 +23,12 @@ class XMLPart {
   // Refuses a part holding a document type declaration (XMLHardeningError::
   // dtdNotAllowed naming `partPath`): by the three spellings in its bytes,
   // and by what the parse finds, so another encoding cannot hide one.
-  // Malformed XML is WordError::parseError.
+  // Malformed XML is WordError::parseError; elements nested deeper than
+  // kMaxDepth are WordError::invalidDocx (nothing real comes near it, and
+  // every reader may then recurse safely).
   XMLPart(std::string bytes, std::string partPath);
+
+  static constexpr int kMaxDepth = 256;
 
   XMLPart(const XMLPart&) = delete;
   XMLPart& operator=(const XMLPart&) = delete;

@@ -62,6 +62,21 @@ TEST(XMLPartTest, MalformedXMLIsAParseError) {
   }
 }
 
+TEST(XMLPartTest, HostileNestingIsRefusedBeforeAnyReaderRecurses) {
+  std::string ok, deep;
+  for (int i = 0; i < XMLPart::kMaxDepth; ++i) ok += "<a>";
+  for (int i = 0; i < XMLPart::kMaxDepth; ++i) ok += "</a>";
+  EXPECT_NO_THROW(XMLPart(ok, "p"));
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  try {
+    XMLPart part(deep, "word/document.xml");
+    ADD_FAILURE() << "accepted";
+  } catch (const WordError& e) {
+    EXPECT_STREQ(e.what(), "Invalid .docx file: word/document.xml: element nesting depth exceeds 256");
+  }
+}
+
 TEST(XMLPartTest, ConvertedPartsFallBackToSerialisation) {
   const std::u16string text = u"\uFEFF<a><b c=\"1\"/></a>";
   XMLPart part(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2), "p");

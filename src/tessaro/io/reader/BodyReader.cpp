@@ -14,26 +14,6 @@ namespace {
 
 // Stops at the first element nested deeper than the limit (the walk itself
 // does not recurse).
-class DepthProbe : public pugi::xml_tree_walker {
- public:
-  bool for_each(pugi::xml_node& node) override {
-    if (node.type() == pugi::node_element && depth() >= kMaxElementDepth) {
-      tooDeep = true;
-      return false;
-    }
-    return true;
-  }
-  bool tooDeep = false;
-};
-
-void checkElementDepth(pugi::xml_node container) {
-  DepthProbe probe;
-  container.traverse(probe);
-  if (probe.tooDeep) {
-    throw WordError::invalidDocx("element nesting depth exceeds " + std::to_string(kMaxElementDepth));
-  }
-}
-
 KeptAttributes attributesOf(pugi::xml_node element) {
   KeptAttributes kept;
   for (pugi::xml_attribute a : element.attributes()) kept[a.name()] = keepXMLCharacters(a.value());
@@ -142,7 +122,6 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
 }  // namespace
 
 ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadContext& context) {
-  checkElementDepth(body);
   ParsedBody parsed;
   parsed.children = BlockWalker(part, context, &parsed.tables, &parsed.section).walk(body, true);
   return parsed;
@@ -150,7 +129,6 @@ ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadCo
 
 std::vector<BodyChild> parseContainerChildBodyChildren(const XMLPart& part, pugi::xml_node container,
                                                        const BlockReadContext& context) {
-  checkElementDepth(container);
   return BlockWalker(part, context, nullptr, nullptr).walk(container, true);
 }
 

@@ -16,10 +16,6 @@ namespace tessaro::reader {
 // Tables are read at most this deep below a table of the body (depth 0); a
 // table nested deeper in a cell is kept there as read.
 inline constexpr std::int64_t kMaxTableDepth = 5;
-// Elements of a part nest at most this deep below the block container: the
-// readers recurse along the tree, and a hostile part must not exhaust the
-// stack. Far beyond anything a word processor writes.
-inline constexpr std::int64_t kMaxElementDepth = 256;
 
 // The content of a w:body: its block children, the copies of its tables (top
 // level and inside block content controls, in document order), and its final
@@ -37,9 +33,7 @@ struct ParsedBody {
 // else, a marker without a usable id and a section break anywhere but last
 // included, is a raw block element as read. Every element keeps its source,
 // so an unchanged body is written back byte for byte.
-//
-// Throws WordError::invalidDocx for elements nested deeper than
-// kMaxElementDepth, before anything is read.
+// (Hostile nesting depth is refused by XMLPart before any reader runs.)
 ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadContext& context);
 
 // The block children of a header or footer root, or of one footnote or

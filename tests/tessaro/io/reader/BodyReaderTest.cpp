@@ -222,17 +222,11 @@ TEST(BodyReaderTest, NestingIsBounded) {
   Fixture direct(nestedTables(1));
   EXPECT_THROW(parseTable(*direct.part, direct.element(), kContext, kMaxTableDepth + 1), WordError);
 
-  // Hostile depth is refused before any recursion.
+  // Hostile depth is refused by the part parser, before any reader recurses.
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<w:customXml>";
   for (int i = 0; i < 100000; ++i) deep += "</w:customXml>";
-  Fixture hostile("<w:body>" + deep + "</w:body>");
-  try {
-    parseBody(*hostile.part, hostile.element(), kContext);
-    FAIL() << "hostile depth was read";
-  } catch (const WordError& e) {
-    EXPECT_STREQ(e.what(), "Invalid .docx file: element nesting depth exceeds 256");
-  }
+  EXPECT_THROW(Fixture("<w:body>" + deep + "</w:body>"), WordError);
 }
 
 TEST(BodyReaderTest, ForbiddenCharactersNeverReachTheModel) {

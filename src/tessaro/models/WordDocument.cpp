@@ -1,0 +1,161 @@
+#include "tessaro/models/WordDocument.h"
+
+#include <algorithm>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/text/Text.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+
+void collectTopLevelParagraphs(const std::vector<BodyChild>& children, std::vector<Paragraph>& out) {
+  for (const auto& child : children) {
+    if (const auto* p = child.asParagraph()) {
+      out.push_back(*p);
+    } else if (const auto* control = child.asContentControl()) {
+      collectTopLevelParagraphs(control->children, out);
+    }
+  }
+}
+
+void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<Paragraph>& out) {
+  for (const auto& child : children) {
+    if (const auto* p = child.asParagraph()) {
+      out.push_back(*p);
+    } else if (const auto* control = child.asContentControl()) {
+      collectAllParagraphs(control->children, out);
+    } else if (const auto* table = child.asTable()) {
+      for (const auto& row : table->rows) {
+        for (const auto& cell : row.cells) {
+          for (const auto& paragraph : cell.paragraphs) out.push_back(paragraph);
+        }
+      }
+    }
+  }
+}
+
+std::string textOfBodyChild(const BodyChild& child) {
+  if (const auto* p = child.asParagraph()) return p->getText() + "\n";
+  if (const auto* table = child.asTable()) return table->getText() + "\n";
+  if (const auto* control = child.asContentControl()) {
+    std::string out;
+    for (const auto& c : control->children) out += textOfBodyChild(c);
+    return out;
+  }
+  return {};
+}
+
+bool isLineBreak(char32_t c) {
+  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+std::int64_t countWords(std::string_view text) {
+  std::int64_t words = 0;
+  bool inWord = false;
+  for (char32_t c : text::codePoints(text)) {
+    const bool separator = text::isWhiteSpace(c) || isLineBreak(c);
+    if (separator) {
+      inWord = false;
+    } else if (!inWord) {
+      inWord = true;
+      ++words;
+    }
+  }
+  return words;
+}
+
+std::optional<std::string> WordDocument::archiveTempDir() const {
+  if (!preservedArchive) return std::nullopt;
+  return preservedArchive->tempDir();
+}
+
+void WordDocument::close() noexcept {
+  if (preservedArchive) preservedArchive->remove();
+  preservedArchive.reset();
+}
+
+WordDocument::Info WordDocument::getInfo() const {
+  const std::string text = getText();
+  Info info;
+  info.paragraphCount = static_cast<std::int64_t>(getParagraphs().size());
+  info.characterCount = text::characterCount(text);
+  info.wordCount = countWords(text);
+  info.tableCount = static_cast<std::int64_t>(body.tables.size());
+  return info;
+}
+
+std::vector<Paragraph> WordDocument::getParagraphs() const {
+  std::vector<Paragraph> out;
+  collectTopLevelParagraphs(body.children, out);
+  return out;
+}
+
+std::vector<Paragraph> WordDocument::getAllParagraphs() const {
+  std::vector<Paragraph> out;
+  collectAllParagraphs(body.children, out);
+  return out;
+}
+
+std::string WordDocument::getText() const {
+  std::string text;
+  for (const auto& child : body.children) text += textOfBodyChild(child);
+  // Trim white space and line breaks at both ends.
+  const auto cps = text::codePoints(text);
+  std::size_t begin = 0;
+  std::size_t end = cps.size();
+  while (begin < end && (text::isWhiteSpace(cps[begin]) || isLineBreak(cps[begin]))) ++begin;
+  while (end > begin && (text::isWhiteSpace(cps[end - 1]) || isLineBreak(cps[end - 1]))) --end;
+  if (begin == 0 && end == cps.size()) return text;
+  return text::fromCodePoints(std::u32string_view(cps).substr(begin, end - begin));
+}
+
+void WordDocument::appendParagraph(Paragraph paragraph) {
+  body.children.push_back(BodyChild::paragraph(std::move(paragraph)));
+  markPartDirty(kDocumentPart);
+}
+
+void WordDocument::insertParagraph(Paragraph paragraph, std::int64_t index) {
+  const auto size = static_cast<std::int64_t>(body.children.size());
+  const std::int64_t at = std::clamp<std::int64_t>(index, 0, size);
+  body.children.insert(body.children.begin() + at, BodyChild::paragraph(std::move(paragraph)));
+  markPartDirty(kDocumentPart);
+}
+
+std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index) const {
+  if (index >= 0) {
+    std::int64_t seen = 0;
+    for (std::size_t i = 0; i < body.children.size(); ++i) {
+      if (!body.children[i].asParagraph()) continue;
+      if (seen++ == index) return i;
+    }
+  }
+  throw WordError::invalidIndex(index);
+}
+
+void WordDocument::updateParagraph(std::int64_t index, const std::string& text) {
+  const std::size_t at = bodyPositionOfParagraph(index);
+  Paragraph& paragraph = *body.children[at].asParagraph();
+  paragraph.runs = {Run(text, RunProperties{})};
+  markPartDirty(kDocumentPart);
+}
+
+void WordDocument::deleteParagraph(std::int64_t index) {
+  const std::size_t at = bodyPositionOfParagraph(index);
+  body.children.erase(body.children.begin() + static_cast<std::ptrdiff_t>(at));
+  markPartDirty(kDocumentPart);
+}
+
+bool operator==(const WordDocument& a, const WordDocument& b) {
+  return a.body == b.body && a.styles == b.styles && a.properties == b.properties && a.numbering == b.numbering &&
+         a.sectionProperties == b.sectionProperties && a.headers == b.headers && a.footers == b.footers &&
+         a.images == b.images && a.hyperlinkReferences == b.hyperlinkReferences && a.comments == b.comments &&
+         a.revisions == b.revisions && a.footnotes == b.footnotes && a.endnotes == b.endnotes &&
+         a.nextBookmarkId == b.nextBookmarkId && a.nextHyperlinkId == b.nextHyperlinkId &&
+         a.documentRootAttributes == b.documentRootAttributes;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tessaro/io/PreservedArchive.h"
+#include "tessaro/models/BodyChild.h"
+#include "tessaro/models/Comment.h"
+#include "tessaro/models/DocumentProperties.h"
+#include "tessaro/models/Footer.h"
+#include "tessaro/models/Footnote.h"
+#include "tessaro/models/Header.h"
+#include "tessaro/models/Hyperlink.h"
+#include "tessaro/models/Image.h"
+#include "tessaro/models/KeptSettings.h"
+#include "tessaro/models/KeptStyles.h"
+#include "tessaro/models/Numbering.h"
+#include "tessaro/models/Revision.h"
+#include "tessaro/models/Section.h"
+#include "tessaro/models/Style.h"
+
+namespace tessaro {
+
+// Attributes of a part's root element as read, in document order
+// (namespace declarations first as they stood), written back on the root tag.
+using RootAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// The in-memory .docx document: a value. Assigning copies it; every copy
+// shares the unpacked package it was read from (see PreservedArchive). Each
+// editing operation records the package parts it changed in modifiedParts,
+// so a save regenerates exactly those.
+struct WordDocument {
+  Body body{};
+  std::vector<Style> styles = Style::defaultStyles();
+  DocumentProperties properties{};
+  Numbering numbering{};
+  SectionProperties sectionProperties{};
+  std::vector<Header> headers{};
+  std::vector<Footer> footers{};
+  std::vector<ImageReference> images{};
+  std::vector<HyperlinkReference> hyperlinkReferences{};
+  CommentsCollection comments{};
+  RevisionsCollection revisions{};
+  FootnotesCollection footnotes{};
+  EndnotesCollection endnotes{};
+  std::int64_t nextBookmarkId = 1;
+  std::int64_t nextHyperlinkId = 1;
+  std::optional<PreservedArchive> preservedArchive{};
+  std::set<std::string> modifiedParts{};
+  std::vector<LatentStyle> latentStyles{};
+  bool evenAndOddHeaders = false;
+  RootAttributes documentRootAttributes{};
+
+  // What a read package's styles and settings parts held beyond the model,
+  // so that rewriting them loses nothing. Empty for a new document.
+  KeptStylesPart keptStyles{};
+  KeptSettings keptSettings{};
+
+  // The folder of the unpacked package, when the document was read.
+  std::optional<std::string> archiveTempDir() const;
+
+  void markPartDirty(const std::string& partPath) { modifiedParts.insert(partPath); }
+  const std::set<std::string>& modifiedPartsView() const noexcept { return modifiedParts; }
+
+  // Removes the unpacked package (for every copy) and forgets it; never fails.
+  void close() noexcept;
+
+  // --- Paragraph queries and editing ---
+
+  struct Info {
+    std::int64_t paragraphCount = 0;
+    std::int64_t characterCount = 0;
+    std::int64_t wordCount = 0;
+    std::int64_t tableCount = 0;
+    friend bool operator==(const Info&, const Info&) = default;
+  };
+
+  Info getInfo() const;
+  // Body paragraphs outside tables, descending into block content controls.
+  std::vector<Paragraph> getParagraphs() const;
+  // Every body paragraph, table cells included (nested tables not entered).
+  std::vector<Paragraph> getAllParagraphs() const;
+  // The body as plain text, trimmed of white space and line breaks at both ends.
+  std::string getText() const;
+
+  void appendParagraph(Paragraph paragraph);
+  // At a body-child index clamped into [0, children]; never fails.
+  void insertParagraph(Paragraph paragraph, std::int64_t index);
+  // Top-level paragraph index; WordError::invalidIndex when out of range.
+  void updateParagraph(std::int64_t index, const std::string& text);
+  void deleteParagraph(std::int64_t index);
+
+  // Position in body.children of the top-level paragraph with this index;
+  // WordError::invalidIndex when out of range.
+  std::size_t bodyPositionOfParagraph(std::int64_t index) const;
+
+  // Equality as a document: content and counters, not the package folder,
+  // modified parts, latent styles, the even-and-odd flag or what was kept of
+  // the styles and settings parts.
+  friend bool operator==(const WordDocument& a, const WordDocument& b);
+};
+
+// Word count: pieces between White_Space characters and line breaks.
+std::int64_t countWords(std::string_view text);
+
+}  // namespace tessaro

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+namespace {
+
+Paragraph para(const std::string& text) { return Paragraph(text); }
+
+Table oneRowTable(const std::vector<std::string>& cells) {
+  TableRow row;
+  for (const auto& text : cells) row.cells.emplace_back(text);
+  return Table({row}, {});
+}
+
+TEST(WordDocumentTest, NewDocumentDefaultsAndEquality) {
+  WordDocument doc;
+  EXPECT_EQ(doc.styles.size(), 6u);
+  EXPECT_TRUE(doc.body.children.empty());
+  EXPECT_FALSE(doc.archiveTempDir());
+  EXPECT_EQ(doc.sectionProperties, SectionProperties{});
+  EXPECT_EQ(doc.revisions.settings.author, "Unknown");
+  EXPECT_EQ(doc.nextBookmarkId, 1);
+
+  WordDocument other;
+  other.latentStyles.push_back(LatentStyle{});
+  other.evenAndOddHeaders = true;
+  other.markPartDirty("word/document.xml");
+  EXPECT_EQ(doc, other);  // these do not take part in document equality
+  other.nextBookmarkId = 2;
+  EXPECT_FALSE(doc == other);
+
+  doc.markPartDirty("word/styles.xml");
+  doc.markPartDirty("word/styles.xml");
+  EXPECT_EQ(doc.modifiedPartsView().size(), 1u);
+  doc.close();  // nothing to remove; never fails
+  doc.close();
+}
+
+TEST(WordDocumentTest, CloseRemovesTheSharedFolderForEveryCopy) {
+  const auto dir = std::filesystem::temp_directory_path() / ("velnor-worddoc-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  WordDocument doc;
+  doc.preservedArchive = PreservedArchive(dir.string());
+  WordDocument copy = doc;
+  doc.close();
+  EXPECT_FALSE(std::filesystem::exists(dir));
+  EXPECT_FALSE(doc.archiveTempDir());
+  EXPECT_EQ(copy.archiveTempDir(), dir.string());  // the copy still names it
+}
+
+TEST(WordDocumentTest, TextListingsAndSummary) {
+  WordDocument doc;
+  doc.appendParagraph(para("one,two  three"));
+  doc.body.children.push_back(BodyChild::table(oneRowTable({"x", "y"})));
+  doc.body.tables.push_back(oneRowTable({"x", "y"}));
+  doc.body.children.push_back(
+      BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para("inside"))}));
+  doc.appendParagraph(para("last\n \u00A0"));
+
+  EXPECT_EQ(doc.getText(), "one,two  three\nx\ty\ninside\nlast");
+  EXPECT_EQ(doc.getParagraphs().size(), 3u);     // not the cells; into the control
+  EXPECT_EQ(doc.getAllParagraphs().size(), 5u);  // cells too, in place
+  EXPECT_EQ(doc.getAllParagraphs()[1].getText(), "x");
+  const auto info = doc.getInfo();
+  EXPECT_EQ(info.paragraphCount, 3);
+  EXPECT_EQ(info.wordCount, 6);  // one,two / three / x / y / inside / last
+  EXPECT_EQ(info.tableCount, 1);
+  EXPECT_EQ(info.characterCount, 30);
+}
+
+TEST(WordDocumentTest, WordsAreSeparatedByWhiteSpaceAndLineBreaksOnly) {
+  EXPECT_EQ(countWords("one,two  three"), 2);
+  EXPECT_EQ(countWords("a\u2028b\u0085c"), 3);
+  EXPECT_EQ(countWords(" \n\t "), 0);
+  EXPECT_EQ(countWords("中文沒有空格"), 1);
+}
+
+TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
+  WordDocument doc;
+  doc.insertParagraph(para("b"), 0);  // empty body: appends
+  doc.insertParagraph(para("a"), -5);
+  doc.insertParagraph(para("c"), 99);
+  EXPECT_EQ(doc.getText(), "a\nb\nc");
+  EXPECT_TRUE(doc.modifiedParts.count("word/document.xml"));
+
+  Paragraph bold = para("x");
+  bold.runs[0].properties.bold = true;
+  bold.properties.style = "Heading1";
+  doc.body.children[1] = BodyChild::paragraph(bold);
+  doc.updateParagraph(1, "new");
+  const Paragraph& updated = *doc.body.children[1].asParagraph();
+  EXPECT_EQ(updated.getText(), "new");
+  EXPECT_EQ(updated.properties.style, "Heading1");
+  EXPECT_FALSE(updated.runs[0].properties.bold);
+
+  doc.body.children.push_back(BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para("cc"))}));
+  WordDocument before = doc;
+  for (std::int64_t bad : {-1, 3, 4}) {
+    try {
+      doc.deleteParagraph(bad);
+      ADD_FAILURE() << bad;
+    } catch (const WordError& e) {
+      EXPECT_EQ(e.what(), "Invalid index: " + std::to_string(bad));
+    }
+    EXPECT_THROW(doc.updateParagraph(bad, "z"), WordError);
+  }
+  EXPECT_EQ(doc, before);
+  doc.deleteParagraph(0);
+  EXPECT_EQ(doc.getText(), "new\nc\ncc");
+}
+
+}  // namespace
+}  // namespace tessaro
