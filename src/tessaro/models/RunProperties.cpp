@@ -72,6 +72,20 @@ void RunProperties::merge(const RunProperties& other) {
   overlay(kern, other.kern);
   overlay(lang, other.lang);
   overlay(rawChildren, other.rawChildren);
+  // A font name set now must show: the per-script fonts read before would win over it.
+  if (other.fontName && !other.rFonts) rFonts.reset();
+  // Kept attributes belong to the value they were read with (a theme colour
+  // overrides w:val, a theme font the named one): a new value drops them.
+  const auto drop = [&](bool changed, const char* element) {
+    if (changed) elementAttributes.erase(element);
+  };
+  drop(other.underline.has_value(), "u");
+  drop(other.fontSize.has_value(), "sz");
+  drop(other.fontName.has_value() || other.rFonts.has_value(), "rFonts");
+  drop(other.color.has_value(), "color");
+  drop(other.highlight.has_value(), "highlight");
+  drop(other.lang.has_value(), "lang");
+  for (const auto& [element, attributes] : other.elementAttributes) elementAttributes[element] = attributes;
 }
 
 std::string RunProperties::toXML() const {
@@ -86,7 +100,16 @@ std::string RunProperties::toXML() const {
       "eastAsianLayout", "specVanish", "oMath", "rPrChange",
   };
   std::vector<ModelledChild> children;
-  const auto add = [&](std::string_view name, std::string xml) { children.push_back({name, std::move(xml)}); };
+  // Kept attributes of a modelled element go on it, after the modelled ones.
+  const auto add = [&](std::string_view name, std::string xml) {
+    if (auto kept = elementAttributes.find(std::string(name)); kept != elementAttributes.end() && !xml.empty() &&
+                                                                 xml.ends_with("/>")) {
+      std::string extra;
+      appendKeptAttributes(extra, kept->second);
+      xml.insert(xml.size() - 2, extra);
+    }
+    children.push_back({name, std::move(xml)});
+  };
   if (rStyle) add("rStyle", valElement("w:rStyle", escapeXMLAttribute(*rStyle)));
   if (bold) add("b", "<w:b/>");
   if (italic) add("i", "<w:i/>");
@@ -104,7 +127,12 @@ std::string RunProperties::toXML() const {
     attribute(attributes, "w:eastAsia", rFonts->eastAsia);
     attribute(attributes, "w:cs", rFonts->cs);
     attribute(attributes, "w:hint", rFonts->hint);
-    add("rFonts", elementWithAttributes("w:rFonts", attributes));
+    // Theme fonts alone (w:asciiTheme and the like) still need the element.
+    if (attributes.empty() && elementAttributes.count("rFonts")) {
+      add("rFonts", "<w:rFonts/>");
+    } else {
+      add("rFonts", elementWithAttributes("w:rFonts", attributes));
+    }
   } else if (fontName) {
     const std::string f = escapeXMLAttribute(*fontName);
     add("rFonts", "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:eastAsia=\"" + f + "\" w:cs=\"" + f + "\"/>");
@@ -128,7 +156,11 @@ std::string RunProperties::toXML() const {
     attribute(attributes, "w:val", lang->val);
     attribute(attributes, "w:eastAsia", lang->eastAsia);
     attribute(attributes, "w:bidi", lang->bidi);
-    add("lang", elementWithAttributes("w:lang", attributes));
+    if (attributes.empty() && elementAttributes.count("lang")) {
+      add("lang", "<w:lang/>");
+    } else {
+      add("lang", elementWithAttributes("w:lang", attributes));
+    }
   }
   return writeWithKeptChildren(children, rawChildren ? &*rawChildren : nullptr, kSchemaOrder, "rPrChange");
 }

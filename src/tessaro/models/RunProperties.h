@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tessaro/models/CharacterEffects.h"
+#include "tessaro/models/KeptXML.h"
 #include "tessaro/models/RawElement.h"
 
 namespace tessaro {
@@ -71,8 +73,13 @@ struct RunProperties {
   bool noProof = false;
   std::optional<std::int64_t> kern{};  // half-points, read from w:kern
   std::optional<LanguageProperties> lang{};
-  // w:rPr children the model does not cover, written last.
+  // w:rPr children the model does not cover, written in their schema place.
   std::optional<std::vector<RawElement>> rawChildren{};
+  // Attributes a read element carried beyond those the model holds, by the
+  // element's local name ("rFonts" -> w:asciiTheme, "color" -> w:themeColor,
+  // "u" -> w:color): written back on that element whenever it is written.
+  // merge() drops an element's entry when it sets that element's value.
+  std::map<std::string, KeptAttributes> elementAttributes{};
 
   // Overlays another set: a flag can be switched on but never off; a present
   // optional replaces the whole field, an absent one leaves it alone.

@@ -56,6 +56,15 @@ class Reader {
     // Without a size to derive it from, the writer would not write w:szCs.
     if (!p.fontSize) keepIfPresent("w:szCs");
 
+    // Attributes of modelled elements that the model has no field for (theme
+    // fonts and colours, an underline's colour) go back on their element.
+    keepAttributes(p, "rFonts", {"w:ascii", "w:hAnsi", "w:eastAsia", "w:cs", "w:hint"});
+    keepAttributes(p, "color", {"w:val"});
+    keepAttributes(p, "u", {"w:val"});
+    keepAttributes(p, "lang", {"w:val", "w:eastAsia", "w:bidi"});
+    keepAttributes(p, "sz", {"w:val"});
+    keepAttributes(p, "highlight", {"w:val"});
+
     std::vector<RawElement> kept;
     for (pugi::xml_node child : rPr_.children()) {
       if (child.type() != pugi::node_element) continue;
@@ -69,6 +78,13 @@ class Reader {
   }
 
  private:
+  void keepAttributes(RunProperties& p, const std::string& local, std::initializer_list<std::string_view> typed) {
+    pugi::xml_node e = rPr_.child(("w:" + local).c_str());
+    if (!e || std::find(unheld_.begin(), unheld_.end(), e) != unheld_.end()) return;
+    KeptAttributes extra = keptAttributes(e, typed);
+    if (!extra.empty()) p.elementAttributes[local] = std::move(extra);
+  }
+
   // The element stays in the file's formatting: the model has no value for it.
   void keep(pugi::xml_node element) { unheld_.push_back(element); }
   void keepIfPresent(const char* name) {

@@ -147,3 +147,35 @@ TEST(RunPropertiesReaderTest, NonRunChildOfAWrapper) {
 
 }  // namespace
 }  // namespace tessaro::reader
+
+namespace tessaro::reader {
+namespace {
+
+// Theme fonts and colours live in attributes the model has no field for; a
+// run regenerated from the model must keep them, and a new value must win.
+TEST(RunPropertiesReaderTest, ThemeAttributesOfModelledElementsSurviveRegeneration) {
+  XMLPart part(
+      R"(<w:rPr xmlns:w="urn:w"><w:rFonts w:asciiTheme="minorHAnsi" w:hAnsiTheme="minorHAnsi"/><w:b/>)"
+      R"(<w:color w:val="4472C4" w:themeColor="accent1" w:themeShade="BF"/><w:u w:val="single" w:color="FF0000"/>)"
+      R"(<w:lang w:val="en-US" w:eastAsia="zh-TW"/></w:rPr>)",
+      "p");
+  RunProperties p = parseRunProperties(part, part.root());
+  p.italic = true;  // any change: the element is written from the model
+  const std::string xml = p.toXML();
+  EXPECT_NE(xml.find(R"(<w:rFonts w:asciiTheme="minorHAnsi" w:hAnsiTheme="minorHAnsi"/>)"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(R"(<w:color w:val="4472C4" w:themeColor="accent1" w:themeShade="BF"/>)"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(R"(<w:u w:val="single" w:color="FF0000"/>)"), std::string::npos) << xml;
+
+  RunProperties red;
+  red.color = "FF0000";
+  red.fontName = "Arial";
+  p.merge(red);
+  const std::string changed = p.toXML();
+  EXPECT_NE(changed.find(R"(<w:color w:val="FF0000"/>)"), std::string::npos) << changed;
+  EXPECT_EQ(changed.find("themeColor"), std::string::npos) << changed;
+  EXPECT_EQ(changed.find("asciiTheme"), std::string::npos) << changed;
+  EXPECT_NE(changed.find(R"(w:ascii="Arial")"), std::string::npos) << changed;
+}
+
+}  // namespace
+}  // namespace tessaro::reader
