@@ -53,6 +53,9 @@ TEST_F(DocxReaderTest, ReadsASimplePackageAndKeepsItUnpacked) {
   ASSERT_TRUE(document.preservedArchive);
   const fs::path folder = document.preservedArchive->tempDir();
   EXPECT_EQ(folder.parent_path(), root_.libraryRoot());
+  // Private to the user: the shared root and the package's own folder.
+  EXPECT_EQ(fs::status(root_.libraryRoot()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(packagetest::readFile(folder / "word/document.xml"), documentPart(paragraph("First") + paragraph("Second")));
   EXPECT_EQ(packagetest::readFile(folder / "_rels/.rels"), packagetest::packageRelationships());
   // The root attributes in the order they stand, namespace declarations included.
@@ -92,6 +95,9 @@ TEST_F(DocxReaderTest, MissingFileIsFileNotFoundAndCreatesNothing) {
     EXPECT_EQ(std::string(e.what()), "File not found: " + path);
   }
   EXPECT_FALSE(fs::exists(root_.libraryRoot()));
+  // A folder is no package.
+  EXPECT_THROW(DocxReader::read(root_.input("").string()), WordError);
+  EXPECT_TRUE(root_.packageFolders().empty());
 }
 
 // Hostile and broken input: each is refused with a clear error, nothing is
@@ -153,6 +159,14 @@ TEST_F(DocxReaderTest, BadPackagesAreRefusedAndLeaveNothingBehind) {
              .zipData();
        },
        "XML attribute 'x' value exceeds size cap: 65537 bytes > 65536 bytes."},
+      {"elements nested beyond the parser's limit",
+       [&] {
+         std::string deep;
+         for (int i = 0; i < 300; ++i) deep += "<w:sdt><w:sdtContent>";
+         for (int i = 0; i < 300; ++i) deep += "</w:sdtContent></w:sdt>";
+         return Package(good).set("word/document.xml", documentPart(deep)).zipData();
+       },
+       "element nesting depth exceeds"},
       {"compression bomb",
        [&] { return Package(good).set("word/media/zeros.bin", std::string(8 << 20, '\0')).zipData(); },
        "ZIP error"},
