@@ -203,6 +203,22 @@ TEST_F(DocxReaderTest, ARootAttributeAtTheCapIsAccepted) {
   EXPECT_EQ(document.documentRootAttributes.back().second, value);
 }
 
+TEST_F(DocxReaderTest, AUtf16MainPartIsReadWithoutAFrame) {
+  const std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:document xmlns:w=\"") +
+                           kWordNamespace + "\"><w:body>" + paragraph("wide") + "</w:body></w:document>";
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  const WordDocument document = read(Package::minimal().set("word/document.xml", bytes));
+  EXPECT_EQ(topLevelTexts(document), (std::vector<std::string>{"wide"}));
+  // Offsets of a converted part do not point into its bytes: the writer
+  // regenerates such a part whole.
+  EXPECT_FALSE(document.documentPart.kept);
+  EXPECT_EQ(document.documentPart.partPath, "word/document.xml");
+}
+
 TEST_F(DocxReaderTest, MainPartWithoutBodyGivesAnEmptyBody) {
   const WordDocument document = read(Package::minimal().set(
       "word/document.xml", std::string("<w:document xmlns:w=\"") + kWordNamespace + "\"/>"));
