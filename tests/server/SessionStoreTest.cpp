@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "server/WordMCPServer.h"
-#include "support/FakePackageIO.h"
+#include "server/support/FakePackageIO.h"
+#include "server/support/ServerHarness.h"
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
@@ -18,30 +19,8 @@ using testing::FakePackage;
 using testing::slurp;
 using testing::spit;
 using testing::TempDir;
-
-// A server on the fake package format, collecting warnings and debug events.
-struct Harness {
-  FakePackage package;
-  std::vector<std::string> warnings;
-  WordMCPServer server{true, [](std::string_view) {}, package.io(),
-                       [this](std::string_view m) { warnings.emplace_back(m); }};
-
-  mcp::ToolResult call(const std::string& tool, const std::string& json) {
-    return server.handleToolCall(tool, Json::parse(json));
-  }
-  std::string ok(const std::string& tool, const std::string& json) {
-    auto r = call(tool, json);
-    EXPECT_FALSE(r.isError) << tool << ": " << r.text;
-    return r.text;
-  }
-  std::string error(const std::string& tool, const std::string& json) {
-    auto r = call(tool, json);
-    EXPECT_TRUE(r.isError) << tool << ": " << r.text;
-    return r.text;
-  }
-};
-
-std::string quoted(const std::string& s) { return Json(s).dump(); }
+using testing::Harness;
+using testing::quoted;
 
 mode_t modeOf(const std::string& path) {
   struct stat st{};

@@ -205,16 +205,16 @@ std::string WordMCPServer::insertParagraph(const Json& args) {
     reply = "Inserted paragraph after image '" + *imageId + "'";
   } else if (auto after = stringArg(args, "after_text")) {
     auto at = findTextAnchor(document, *after, instance);
-    const std::string suffix = "'" + *after + "' (instance " + std::to_string(instance) + ")";
-    if (!at) return "Error: insert_paragraph: text " + suffix + " not found";
+    const std::string suffix = " (instance " + std::to_string(instance) + ")";
+    if (!at) return "Error: insert_paragraph: text '" + *after + "' not found" + suffix;
     document.insertParagraph(std::move(paragraph), static_cast<std::int64_t>(*at) + 1);
-    reply = "Inserted paragraph after text " + suffix;
+    reply = "Inserted paragraph after text '" + *after + "'" + suffix;
   } else if (auto before = stringArg(args, "before_text")) {
     auto at = findTextAnchor(document, *before, instance);
-    const std::string suffix = "'" + *before + "' (instance " + std::to_string(instance) + ")";
-    if (!at) return "Error: insert_paragraph: text " + suffix + " not found";
+    const std::string suffix = " (instance " + std::to_string(instance) + ")";
+    if (!at) return "Error: insert_paragraph: text '" + *before + "' not found" + suffix;
     document.insertParagraph(std::move(paragraph), static_cast<std::int64_t>(*at));
-    reply = "Inserted paragraph before text " + suffix;
+    reply = "Inserted paragraph before text '" + *before + "'" + suffix;
   } else if (auto index = intArg(args, "index")) {
     document.insertParagraph(std::move(paragraph), *index);
     reply = "Inserted paragraph at index " + std::to_string(*index);
