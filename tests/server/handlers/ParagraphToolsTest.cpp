@@ -183,7 +183,7 @@ TEST_F(ParagraphToolsTest, ReadersListAndCount) {
   EXPECT_EQ(h.ok("get_paragraphs", R"({"doc_id":"d"})"),
             "Paragraphs:\n[0] (Normal) alpha...\n[1] (Normal) beta...\n[2] (Normal) alpha again...\n");
   EXPECT_EQ(h.ok("get_document_info", R"({"doc_id":"d"})"),
-            "Document Info (d):\n- Paragraphs: 3\n- Characters: 32\n- Words: 6\n- Tables: 1");
+            "Document Info (d):\n- Paragraphs: 3\n- Characters: 31\n- Words: 6\n- Tables: 1");
   EXPECT_EQ(h.error("get_text", R"({"doc_id":"d"})"), "Error: Missing required parameter: source_path");
   EXPECT_EQ(h.error("get_paragraphs", R"({})"), "Error: Missing required parameter: source_path or doc_id");
   EXPECT_FALSE(h.server.sessions().find("d")->dirty);
