@@ -143,6 +143,11 @@ std::string XMLPart::sourceOf(pugi::xml_node element) const {
   return bytes_.substr(start, endOf(element) - start);
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> XMLPart::sourceRange(pugi::xml_node element) const {
+  if (!offsetsUsable_ || element.type() != pugi::node_element || element.offset_debug() < 1) return std::nullopt;
+  return std::make_pair(startOf(element), endOf(element));
+}
+
 std::optional<std::int64_t> intAttribute(pugi::xml_node element, const char* name) {
   pugi::xml_attribute a = element.attribute(name);
   if (!a) return std::nullopt;

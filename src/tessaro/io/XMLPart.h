@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tessaro {
 
@@ -40,6 +41,11 @@ class XMLPart {
   // The element's text exactly as it stands in the part. When the part was
   // not UTF-8 (so the parser converted it), the element re-serialised.
   std::string sourceOf(pugi::xml_node element) const;
+
+  // Where the element stands in bytes(): [first, last) offsets, from its "<"
+  // to just past its end tag. Empty when the part was not UTF-8 (offsets then
+  // do not point into the bytes) or the node is not an element of the part.
+  std::optional<std::pair<std::size_t, std::size_t>> sourceRange(pugi::xml_node element) const;
 
   // True when `bytes` holds "<!DOCTYPE", "<!doctype" or "<!Doctype".
   static bool containsDTDNeedle(std::string_view bytes) noexcept;
