@@ -140,6 +140,13 @@ describe('document lifecycle', () => {
         /- Track changes enabled: true\n- Track changes enforced by server: true\n/);
       assert.match(await ok('get_document_session_state', { doc_id: 'd' }),
         /- Track changes enabled: false\n- Track changes enforced by server: false\n/);
+      // A file saved with tracking on opens with tracking off unless asked.
+      const tracked = copyCorpus('openxmlsdk__trackChange.docx', dir);
+      await ok('open_document', { path: tracked, doc_id: 'tracked' });
+      assert.match(await ok('get_document_session_state', { doc_id: 'tracked' }),
+        /- Track changes enabled: false\n- Track changes enforced by server: false\n/);
+      await ok('insert_paragraph', { doc_id: 'tracked', text: 'untracked edit' });
+      assert.match(await ok('get_document_session_state', { doc_id: 'tracked' }), /- Track changes enabled: false\n/);
     });
     fs.rmSync(dir, { recursive: true, force: true });
   });
