@@ -46,10 +46,11 @@ struct Scratch {
   }
 };
 
-std::string call(WordMCPServer& server, const std::string& tool, const Json& args, benchmark::State& state) {
+// False (and the benchmark marked failed) when the tool answered an error.
+bool call(WordMCPServer& server, const std::string& tool, const Json& args, benchmark::State& state) {
   auto result = server.handleToolCall(tool, args);
   if (result.isError) state.SkipWithError((tool + ": " + result.text).c_str());
-  return result.text;
+  return !result.isError;
 }
 
 void BM_OpenDocument(benchmark::State& state) {
@@ -60,7 +61,7 @@ void BM_OpenDocument(benchmark::State& state) {
   fs::copy_file(files[static_cast<std::size_t>(state.range(0))], copy);
   WordMCPServer server;
   for (auto _ : state) {
-    call(server, "open_document", {{"path", copy.string()}, {"doc_id", "b"}}, state);
+    if (!call(server, "open_document", {{"path", copy.string()}, {"doc_id", "b"}}, state)) break;
     state.PauseTiming();
     call(server, "close_document", {{"doc_id", "b"}}, state);
     state.ResumeTiming();
@@ -78,10 +79,15 @@ void BM_InsertParagraph(benchmark::State& state) {
   const fs::path copy = scratch.dir / files[static_cast<std::size_t>(state.range(0))].filename();
   fs::copy_file(files[static_cast<std::size_t>(state.range(0))], copy);
   WordMCPServer server;
-  call(server, "open_document", {{"path", copy.string()}, {"doc_id", "b"}}, state);
+  // No checkpoints: the default interval of 1 writes the whole package
+  // before every edit after the first, which BM_SessionRound/…/1 measures.
+  call(server, "open_document", {{"path", copy.string()}, {"doc_id", "b"}, {"autosave_every", 0}}, state);
   std::int64_t i = 0;
   for (auto _ : state) {
-    call(server, "insert_paragraph", {{"doc_id", "b"}, {"text", "Paragraph " + std::to_string(i)}, {"index", i}}, state);
+    if (!call(server, "insert_paragraph", {{"doc_id", "b"}, {"text", "Paragraph " + std::to_string(i)}, {"index", i}},
+              state)) {
+      break;
+    }
     ++i;
   }
   state.SetLabel(copy.filename().string());
@@ -101,12 +107,14 @@ void BM_SessionRound(benchmark::State& state) {
     state.PauseTiming();
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
     state.ResumeTiming();
-    call(server, "open_document", {{"path", copy.string()}, {"doc_id", "b"}}, state);
-    for (int i = 0; i < 100; ++i) {
-      call(server, "insert_paragraph", {{"doc_id", "b"}, {"text", "Paragraph " + std::to_string(i)}, {"index", i}},
-           state);
+    Json open = {{"path", copy.string()}, {"doc_id", "b"}};
+    if (state.range(1) == 0) open["autosave_every"] = 0;
+    bool ok = call(server, "open_document", open, state);
+    for (int i = 0; ok && i < 100; ++i) {
+      ok = call(server, "insert_paragraph", {{"doc_id", "b"}, {"text", "Paragraph " + std::to_string(i)}, {"index", i}},
+                state);
     }
-    call(server, "save_document", {{"doc_id", "b"}}, state);
+    if (!ok || !call(server, "save_document", {{"doc_id", "b"}}, state)) break;
     state.PauseTiming();
     server.handleToolCall("close_document", {{"doc_id", "b"}, {"discard_changes", true}});
     state.ResumeTiming();
@@ -115,6 +123,7 @@ void BM_SessionRound(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(source.filename().string());
 }
-BENCHMARK(BM_SessionRound)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// Second argument: 0 without checkpoints, 1 with the default interval.
+BENCHMARK(BM_SessionRound)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
