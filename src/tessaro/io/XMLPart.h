@@ -41,6 +41,16 @@ class XMLPart {
   // not UTF-8 (so the parser converted it), the element re-serialised.
   std::string sourceOf(pugi::xml_node element) const;
 
+  // Where the element stands in bytes(): the start of its start tag, the end
+  // of its start tag and its end (past the end tag). Empty when the part's
+  // offsets are not usable (it was not UTF-8) or the node is no element.
+  struct ElementBytes {
+    std::size_t begin = 0;
+    std::size_t startTagEnd = 0;
+    std::size_t end = 0;
+  };
+  std::optional<ElementBytes> bytesOf(pugi::xml_node element) const;
+
   // True when `bytes` holds "<!DOCTYPE", "<!doctype" or "<!Doctype".
   static bool containsDTDNeedle(std::string_view bytes) noexcept;
 
