@@ -16,7 +16,7 @@ std::string BlockContentControl::generateXML() const {
 }
 
 BodyChild BodyChild::contentControl(ContentControl control, std::vector<BodyChild> children) {
-  return {Value(std::in_place_index<2>, BlockContentControl{std::move(control), std::move(children)}), {}};
+  return {Value(std::in_place_index<2>, BlockContentControl{std::move(control), std::move(children)})};
 }
 
 std::string xmlForBodyChild(const BodyChild& child) {

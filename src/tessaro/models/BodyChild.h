@@ -37,19 +37,15 @@ struct BodyChild {
   // In the order of Kind.
   using Value = std::variant<Paragraph, Table, BlockContentControl, BookmarkRangeMarker, RawElement>;
   Value value;
-  // What stood in the part as read between the previous element and this
-  // one (indentation, comments); empty for a child made in memory. Written
-  // before the child by the main document writer.
-  KeptBytes leading{};
 
-  static BodyChild paragraph(Paragraph paragraph) { return {Value(std::in_place_index<0>, std::move(paragraph)), {}}; }
-  static BodyChild table(Table table) { return {Value(std::in_place_index<1>, std::move(table)), {}}; }
+  static BodyChild paragraph(Paragraph paragraph) { return {Value(std::in_place_index<0>, std::move(paragraph))}; }
+  static BodyChild table(Table table) { return {Value(std::in_place_index<1>, std::move(table))}; }
   static BodyChild contentControl(ContentControl control, std::vector<BodyChild> children);
   static BodyChild bookmarkMarker(BookmarkRangeMarker marker) {
-    return {Value(std::in_place_index<3>, std::move(marker)), {}};
+    return {Value(std::in_place_index<3>, std::move(marker))};
   }
   // Any other block element, kept as its XML text and written back unchanged.
-  static BodyChild rawBlockElement(RawElement element) { return {Value(std::in_place_index<4>, std::move(element)), {}}; }
+  static BodyChild rawBlockElement(RawElement element) { return {Value(std::in_place_index<4>, std::move(element))}; }
 
   Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
   Paragraph* asParagraph() noexcept { return std::get_if<Paragraph>(&value); }

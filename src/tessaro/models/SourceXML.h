@@ -33,15 +33,6 @@ struct SourceXML {
   friend bool operator==(const SourceXML&, const SourceXML&) { return true; }
 };
 
-// Bytes of a part as read that stand between modelled elements (white space,
-// comments) and go back unchanged with them. Provenance, not content: any two
-// are equal, so layout never makes two documents differ.
-struct KeptBytes {
-  std::string text;
-
-  friend bool operator==(const KeptBytes&, const KeptBytes&) { return true; }
-};
-
 inline std::uint64_t fingerprintOf(std::string_view generatedXML) noexcept {
   return std::hash<std::string_view>{}(generatedXML);
 }

@@ -10,7 +10,6 @@
 #include "tessaro/io/PreservedArchive.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Comment.h"
-#include "tessaro/models/DocumentPartFrame.h"
 #include "tessaro/models/DocumentProperties.h"
 #include "tessaro/models/Footer.h"
 #include "tessaro/models/Footnote.h"
@@ -25,6 +24,10 @@
 #include "tessaro/models/Style.h"
 
 namespace tessaro {
+
+// Attributes of a part's root element as read, in document order
+// (namespace declarations first as they stood), written back on the root tag.
+using RootAttributes = std::vector<std::pair<std::string, std::string>>;
 
 // The in-memory .docx document: a value. Assigning copies it; every copy
 // shares the unpacked package it was read from (see PreservedArchive). Each
@@ -51,8 +54,6 @@ struct WordDocument {
   std::vector<LatentStyle> latentStyles{};
   bool evenAndOddHeaders = false;
   RootAttributes documentRootAttributes{};
-  // The main document part's bytes around the model, as read.
-  DocumentPartFrame documentFrame{};
 
   // What a read package's styles and settings parts held beyond the model,
   // so that rewriting them loses nothing. Empty for a new document.
