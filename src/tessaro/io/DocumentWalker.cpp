@@ -1,5 +1,7 @@
 #include "tessaro/io/DocumentWalker.h"
 
+#include "tessaro/models/WordDocument.h"
+
 namespace tessaro {
 
 void DocumentWalker::walkAllParagraphs(const WalkedDocument& document, const Visitor& visit) {
@@ -16,6 +18,20 @@ void DocumentWalker::walkAllParagraphs(const WalkedDocument& document, const Vis
   for (const auto* note : document.endnotes) {
     if (note) walkBodyChildren(*note, "word/endnotes.xml", visit);
   }
+}
+
+void DocumentWalker::walkAllParagraphs(const WordDocument& document, const Visitor& visit) {
+  WalkedDocument walked;
+  walked.body = &document.body.children;
+  for (const auto& header : document.headers) {
+    walked.headers.push_back({ContainerPartRef{header.id, header.type, header.originalFileName()}, &header.bodyChildren});
+  }
+  for (const auto& footer : document.footers) {
+    walked.footers.push_back({ContainerPartRef{footer.id, footer.type, footer.originalFileName()}, &footer.bodyChildren});
+  }
+  for (const auto& note : document.footnotes.footnotes) walked.footnotes.push_back(&note.bodyChildren);
+  for (const auto& note : document.endnotes.endnotes) walked.endnotes.push_back(&note.bodyChildren);
+  walkAllParagraphs(walked, visit);
 }
 
 void DocumentWalker::walkBodyChildren(const std::vector<BodyChild>& children, std::string_view partKey,

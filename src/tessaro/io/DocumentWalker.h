@@ -10,6 +10,8 @@
 
 namespace tessaro {
 
+struct WordDocument;
+
 // A header or footer to walk: how the package names it, and its content.
 struct WalkedContainer {
   ContainerPartRef part;
@@ -37,6 +39,9 @@ class DocumentWalker {
   // The body, then each header, each footer, each footnote and each endnote,
   // in list order.
   static void walkAllParagraphs(const WalkedDocument& document, const Visitor& visit);
+  // The same over a document: its body, headers, footers, footnotes and
+  // endnotes, a header or footer keyed by its part file name.
+  static void walkAllParagraphs(const WordDocument& document, const Visitor& visit);
 
   // Children in order: a paragraph is visited, a table walked, a block
   // content control's children walked in its place; markers and raw blocks

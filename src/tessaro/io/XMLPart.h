@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace tessaro {
 
@@ -41,9 +42,12 @@ class XMLPart {
   // not UTF-8 (so the parser converted it), the element re-serialised.
   std::string sourceOf(pugi::xml_node element) const;
 
-  // Where the element stands in bytes(): the start of its start tag, the end
-  // of its start tag and its end (past the end tag). Empty when the part's
-  // offsets are not usable (it was not UTF-8) or the node is no element.
+  // Where the element stands in bytes(): [first, last) offsets, from its "<"
+  // to just past its end tag. Empty when the part was not UTF-8 (offsets then
+  // do not point into the bytes) or the node is not an element of the part.
+  std::optional<std::pair<std::size_t, std::size_t>> sourceRange(pugi::xml_node element) const;
+
+  // The same with the end of the element's start tag as well.
   struct ElementBytes {
     std::size_t begin = 0;
     std::size_t startTagEnd = 0;

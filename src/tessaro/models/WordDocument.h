@@ -10,6 +10,7 @@
 #include "tessaro/io/PreservedArchive.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Comment.h"
+#include "tessaro/models/DocumentPartFrame.h"
 #include "tessaro/models/DocumentProperties.h"
 #include "tessaro/models/Footer.h"
 #include "tessaro/models/Footnote.h"
@@ -59,6 +60,10 @@ struct WordDocument {
   // so that rewriting them loses nothing. Empty for a new document.
   KeptStylesPart keptStyles{};
   KeptSettings keptSettings{};
+  // Where the main document part lives and, for a read package, the bytes
+  // around its body, so the part can be written back with only the changed
+  // blocks regenerated. Not part of document equality.
+  DocumentPartFrame documentPart{};
 
   // The folder of the unpacked package, when the document was read.
   std::optional<std::string> archiveTempDir() const;

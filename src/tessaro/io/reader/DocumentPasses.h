@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/BodyChild.h"
+#include "tessaro/models/Comment.h"
+#include "tessaro/models/Revision.h"
+
+namespace tessaro {
+struct WordDocument;
+}
+
+namespace tessaro::reader {
+
+// The passes the package reader runs once every part is read.
+
+// Appends copies of the tracked changes held by one container's paragraphs
+// to `into`, each tagged with the source and the paragraph's place: a
+// counter over every paragraph in walking order (table cells and block
+// content controls included), and for a table cell's paragraph also its row,
+// its cell's index in the row and its index in the cell. A cell's nested
+// tables come after its paragraphs, with their own rows and cells.
+void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, const RevisionSource& source,
+                                        std::vector<Revision>& into);
+
+// Gives the hyperlinks of a header, footer or notes part ids unique across
+// the package: an id without ":" becomes prefix + ":" + id (tables, cells,
+// nested tables and block content controls included).
+void rewriteHyperlinkIdsInBodyChildren(std::vector<BodyChild>& children, std::string_view prefix);
+
+// Sets each comment's paragraph index to the body paragraph holding its
+// range marker: paragraphs outside tables (block content controls entered)
+// are counted from 0; the last paragraph naming a comment wins; a comment
+// named nowhere keeps its index.
+void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments);
+
+// One more than the largest bookmark id anywhere in the document (paragraph
+// bookmarks and markers in every part, and block-level markers), or 1 when
+// no id above 0 is found. A largest id at the 64-bit limit is
+// WordError::invalidFormat, never a wrap.
+std::int64_t nextBookmarkIdOf(const WordDocument& document);
+
+}  // namespace tessaro::reader

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/Image.h"
+#include "tessaro/models/Relationship.h"
+
+namespace tessaro::reader {
+
+// The image parts the main document's relationships name, in relationship
+// order, each with its relationship id, file name (last path component),
+// MIME type (by extension) and bytes. `mainFolder` is the folder of the main
+// part ("word"). A target is looked for under that folder and then at the
+// package root, each time as written and with every "../" removed; the first
+// regular file found inside the package counts. External targets and targets
+// that would leave the package are never read; a relationship whose file is
+// found nowhere adds nothing. A package without its main folder has none.
+// A file found but unreadable throws std::filesystem::filesystem_error.
+std::vector<ImageReference> extractImages(const std::filesystem::path& packageDir,
+                                          const RelationshipsCollection& relationships,
+                                          std::string_view mainFolder = "word");
+
+// The MIME type of a lower-cased file extension; "application/octet-stream"
+// for one that is not an image type the package reader knows.
+std::string mimeType(std::string_view extension);
+
+}  // namespace tessaro::reader
