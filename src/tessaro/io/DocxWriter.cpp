@@ -11,6 +11,7 @@
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/io/AtomicFile.h"
 #include "tessaro/io/ContainerNames.h"
+#include "tessaro/io/ContentTypesOverlay.h"
 #include "tessaro/io/ContentTypesPart.h"
 #include "tessaro/io/DocumentRelationships.h"
 #include "tessaro/io/FileBytes.h"
@@ -18,7 +19,9 @@
 #include "tessaro/io/RelationshipsOverlay.h"
 #include "tessaro/io/TempFolders.h"
 #include "tessaro/io/XMLEscape.h"
+#include "tessaro/io/XMLPart.h"
 #include "tessaro/io/ZipHelper.h"
+#include "tessaro/io/reader/RootAttributesReader.h"
 #include "tessaro/io/writer/ContainerParts.h"
 #include "tessaro/io/writer/FixedParts.h"
 #include "tessaro/io/writer/NumberingPart.h"
@@ -57,6 +60,48 @@ bool isRootAttributeName(std::string_view name) {
   return std::all_of(name.begin() + 1, name.end(), [&](char c) {
     return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
   });
+}
+
+// [begin, end) of the root element's start tag in the text before the body:
+// past the byte-order mark, the declaration, comments and processing
+// instructions.
+std::optional<std::pair<std::size_t, std::size_t>> rootStartTag(const std::string& text) {
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      at = text.find("-->", at + 4);
+      if (at == std::string::npos) return std::nullopt;
+    } else if (text.compare(at, 2, "<?") == 0) {
+      at = text.find("?>", at + 2);
+      if (at == std::string::npos) return std::nullopt;
+    } else if (text.compare(at, 2, "<!") == 0) {
+      at = text.find('>', at + 2);
+      if (at == std::string::npos) return std::nullopt;
+    } else {
+      char quote = 0;
+      for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (quote) {
+          if (text[i] == quote) quote = 0;
+        } else if (text[i] == '"' || text[i] == '\'') {
+          quote = text[i];
+        } else if (text[i] == '>') {
+          return std::make_pair(at, i + 1);
+        }
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// The attributes of a root start tag as the package reader takes them.
+RootAttributes rootAttributesOf(const std::string& startTag, const std::string& partPath) {
+  std::string element = startTag;
+  if (element.size() >= 2 && element[element.size() - 2] != '/') element.insert(element.size() - 1, "/");
+  const XMLPart part(std::move(element), partPath);
+  RootAttributes out;
+  for (auto& attribute : reader::parseContainerRootAttributes(part)) out.push_back(std::move(attribute));
+  return out;
 }
 
 // The file's text, or nothing when it is missing or cannot be read.
@@ -100,6 +145,7 @@ struct Prepared {
 Prepared prepare(const WordDocument& document, std::string_view mainDocumentXML,
                  const std::optional<PackagePartNames>& package) {
   Prepared out{packageContentsOf(document, mainDocumentXML), document.headers, document.footers, {}};
+  out.contents.mainDocumentPart = package ? document.documentPart.partPath : kDocument;
   const ContainerFileNameRepair repair =
       package ? repairContainerFileNames(out.contents, *package) : repairContainerFileNames(out.contents);
   applyContainerFileNameRepair(out.contents, repair);
@@ -114,12 +160,13 @@ Prepared prepare(const WordDocument& document, std::string_view mainDocumentXML,
 
 // The parts of the package as read and which header or footer relationship
 // pointed to each.
-PackagePartNames packagePartNames(const std::string& folder, const std::optional<std::string>& relsAsRead) {
+PackagePartNames packagePartNames(const std::string& folder, const std::optional<std::string>& relsAsRead,
+                                  const std::string& relsPath) {
   PackagePartNames names;
   names.partPaths = filesBelow(folder);
   if (!relsAsRead) return names;
   try {
-    for (const auto& entry : RelationshipsOverlay::parseRels(*relsAsRead, kDocumentRels)) {
+    for (const auto& entry : RelationshipsOverlay::parseRels(*relsAsRead, relsPath)) {
       if (entry.isExternal()) continue;
       if (entry.type != rawValue(RelationshipType::header) && entry.type != rawValue(RelationshipType::footer)) {
         continue;
@@ -163,7 +210,7 @@ std::string sourceFolderOf(const std::string& relsPath) {
 // of the package (the new main document relationships or any other
 // relationships part) still points to them.
 void removeUnusedParts(const std::string& folder, const std::set<std::string>& candidates,
-                       const std::vector<RelationshipDescriptor>& mainRelationships) {
+                       const std::vector<RelationshipDescriptor>& mainRelationships, const std::string& mainRelsPath) {
   if (candidates.empty()) return;
   std::set<std::string> removedRels;
   for (const auto& part : candidates) removedRels.insert(ContainerParts::relationshipsPathOf(part));
@@ -174,7 +221,7 @@ void removeUnusedParts(const std::string& folder, const std::set<std::string>& c
     if (auto part = resolvePartName("word", entry.target)) used.insert(part->substr(1));
   }
   for (const auto& path : filesBelow(folder)) {
-    if (!path.ends_with(".rels") || path == kDocumentRels || removedRels.contains(path)) continue;
+    if (!path.ends_with(".rels") || path == mainRelsPath || removedRels.contains(path)) continue;
     const auto text = readTextIfPresent(folder, path);
     if (!text) continue;
     try {
@@ -229,33 +276,103 @@ void writeFullBuild(const WordDocument& document, const std::string& folder) {
 
 void writeOverlay(const WordDocument& document, const std::string& folder) {
   std::set<std::string> modified = document.modifiedParts;
-  const bool documentChanged = modified.contains(kDocument);
+  // Edits name the main part "word/document.xml"; the package may hold it
+  // under another name (Word for the web writes word/document2.xml).
+  const std::string& mainPath = document.documentPart.partPath;
+  const std::string mainRelsPath = document.documentPart.relationshipsPath();
+  const bool documentChanged = modified.contains(kDocument) || modified.contains(mainPath);
   const std::string mainDocument =
-      documentChanged ? DocxWriter::documentXML(document) : readTextIfPresent(folder, kDocument).value_or("");
-  const auto relsAsRead = readTextIfPresent(folder, kDocumentRels);
+      documentChanged ? DocxWriter::documentXML(document) : readTextIfPresent(folder, mainPath).value_or("");
+  const auto relsAsRead = readTextIfPresent(folder, mainRelsPath);
   const auto contentTypesAsRead = readTextIfPresent(folder, kContentTypes);
 
-  Prepared prepared = prepare(document, mainDocument, packagePartNames(folder, relsAsRead));
-  const PackageContents& contents = prepared.contents;
+  Prepared prepared = prepare(document, mainDocument, packagePartNames(folder, relsAsRead, mainRelsPath));
   modified.insert(prepared.renamedParts.begin(), prepared.renamedParts.end());
+  const PackageContents& model = prepared.contents;
 
-  const bool rewriteRels = modified.contains(kDocumentRels) || hasNewTypedRelationships(contents, relsAsRead);
-  DocumentRelationshipsPart rels;
-  if (rewriteRels) {
-    rels = buildDocumentRelationships(contents, relsAsRead.value_or(""));
-  } else {
-    try {
-      rels.written = RelationshipsOverlay::parseRels(relsAsRead.value_or(""), kDocumentRels);
-    } catch (const std::exception&) {
-      // Left as read; it names no part we could keep an Override for.
+  auto exists = [&](const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(fs::path(folder) / path, error);
+  };
+  std::vector<RelationshipDescriptor> relationshipsAsRead;
+  try {
+    relationshipsAsRead = RelationshipsOverlay::parseRels(relsAsRead.value_or(""), mainRelsPath);
+  } catch (const std::exception&) {
+    // Unreadable as read: the rewrite below reports it.
+  }
+  std::map<std::string, std::string> overridesAsRead;
+  try {
+    overridesAsRead = ContentTypesOverlay::fromText(contentTypesAsRead.value_or("")).overrides;
+  } catch (const std::exception&) {
+    // The same.
+  }
+
+  // What the relationships and the content types must hold. The parts every
+  // new package has are there only when the package has them. An optional
+  // part the package holds and no edit touched travels through as read, its
+  // relationship and Override as they were (present or not): the model may
+  // read it as empty (a notes part with only its separators, extended
+  // comments with only "not done" flags) without that being a change.
+  PackageContents forRelationships = model;
+  PackageContents forContentTypes = model;
+  forRelationships.hasStyles = exists(kStyles) || modified.contains(kStyles);
+  forRelationships.hasSettings = exists(kSettings) || modified.contains(kSettings);
+  forRelationships.hasFontTable = exists(kFontTable) || modified.contains(kFontTable);
+  // An Override as read stays even when its part is missing: not ours to tidy.
+  forContentTypes.hasStyles = forRelationships.hasStyles || overridesAsRead.contains("/" + kStyles);
+  forContentTypes.hasSettings = forRelationships.hasSettings || overridesAsRead.contains("/" + kSettings);
+  forContentTypes.hasFontTable = forRelationships.hasFontTable || overridesAsRead.contains("/" + kFontTable);
+  const bool commentsRemoved = !model.hasComments && modified.contains(kComments);
+  struct OptionalPart {
+    const std::string& path;
+    bool PackageContents::*present;
+    bool touched;
+  };
+  const OptionalPart optionalParts[] = {
+      {kNumbering, &PackageContents::hasNumbering, modified.contains(kNumbering)},
+      {kComments, &PackageContents::hasComments, modified.contains(kComments)},
+      {kCommentsExtended, &PackageContents::hasExtendedComments,
+       modified.contains(kCommentsExtended) || commentsRemoved},
+      {kFootnotes, &PackageContents::hasFootnotes, modified.contains(kFootnotes)},
+      {kEndnotes, &PackageContents::hasEndnotes, modified.contains(kEndnotes)},
+  };
+  for (const auto& part : optionalParts) {
+    if (part.touched || !exists(part.path)) continue;
+    const std::string partName = "/" + part.path;
+    forRelationships.*part.present =
+        std::any_of(relationshipsAsRead.begin(), relationshipsAsRead.end(), [&](const RelationshipDescriptor& r) {
+          return !r.isExternal() && resolvePartName("word", r.target) == partName;
+        });
+    forContentTypes.*part.present = overridesAsRead.contains(partName);
+  }
+
+  // A relationship as read whose part the package does not have is no
+  // business of the model's (the reader could not read what is not there):
+  // it stays as it is.
+  for (const auto& entry : relationshipsAsRead) {
+    if (entry.isExternal() || !typedManagedRelationshipTypes().contains(entry.type)) continue;
+    const auto part = resolvePartName("word", entry.target);
+    if (part && !exists(part->substr(1))) {
+      forRelationships.referencedRelationshipIds.insert(entry.id);
+      forContentTypes.referencedRelationshipIds.insert(entry.id);
     }
   }
-  const std::set<std::string> stillUsed = partNamesOf(rels.written, typedManagedRelationshipTypes());
-  if (modified.contains(kContentTypes) || hasNewTypedParts(contents, contentTypesAsRead, stillUsed)) {
-    writeText(folder, kContentTypes, contentTypesOverlayXML(contents, contentTypesAsRead.value_or(""), stillUsed));
+
+  const bool rewriteRels = modified.contains(kDocumentRels) || modified.contains(mainRelsPath) ||
+                           hasNewTypedRelationships(forRelationships, relsAsRead);
+  DocumentRelationshipsPart rels;
+  if (rewriteRels) {
+    rels = buildDocumentRelationships(forRelationships, relsAsRead.value_or(""));
+  } else {
+    rels.written = relationshipsAsRead;
   }
-  if (rewriteRels) writeText(folder, kDocumentRels, rels.xml);
-  if (documentChanged) writeText(folder, kDocument, mainDocument);
+  const std::set<std::string> stillUsed = partNamesOf(rels.written, typedManagedRelationshipTypes());
+  if (modified.contains(kContentTypes) || hasNewTypedParts(forContentTypes, contentTypesAsRead, stillUsed)) {
+    writeText(folder, kContentTypes,
+              contentTypesOverlayXML(forContentTypes, contentTypesAsRead.value_or(""), stillUsed));
+  }
+  if (rewriteRels) writeText(folder, mainRelsPath, rels.xml);
+  if (documentChanged) writeText(folder, mainPath, mainDocument);
   if (modified.contains(kStyles)) {
     writeText(folder, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
   }
@@ -302,20 +419,12 @@ void writeOverlay(const WordDocument& document, const std::string& folder) {
     if (entry.isExternal() || !typedManagedRelationshipTypes().contains(entry.type)) continue;
     if (auto part = resolvePartName("word", entry.target)) unused.insert(part->substr(1));
   }
-  const std::pair<const std::string*, bool> optionalParts[] = {
-      {&kComments, contents.hasComments},
-      {&kCommentsExtended, contents.hasExtendedComments},
-      {&kFootnotes, contents.hasFootnotes},
-      {&kEndnotes, contents.hasEndnotes},
-  };
-  // (A file the model does not hold is absent from it only when an edit
-  // emptied it, or for extended comments when no comment is left.)
-  for (const auto& [path, present] : optionalParts) {
-    if (!present && fs::exists(fs::path(folder) / *path)) unused.insert(*path);
+  for (const auto& part : optionalParts) {
+    if (part.touched && !(model.*part.present) && exists(part.path)) unused.insert(part.path);
   }
   // The parts every package has stay, whatever a relationship said.
-  for (const auto& fixed : {kDocument, kStyles, kSettings, kFontTable, kCore, kApp}) unused.erase(fixed);
-  removeUnusedParts(folder, unused, rels.written);
+  for (const auto& fixed : {mainPath, kStyles, kSettings, kFontTable, kCore, kApp}) unused.erase(fixed);
+  removeUnusedParts(folder, unused, rels.written, mainRelsPath);
 }
 
 // Entry order of a package built from scratch: the parts in the order they
@@ -391,30 +500,34 @@ std::string DocxWriter::renderDocumentRootOpenTag(const RootAttributes& attribut
 std::string DocxWriter::xmlForBodyChild(const BodyChild& child) { return tessaro::xmlForBodyChild(child); }
 
 std::string DocxWriter::documentXML(const WordDocument& document) {
-  const DocumentPartFrame& frame = document.documentFrame;
-  std::string out;
-  if (frame.read) {
-    out = frame.prologue;
-    out += document.documentRootAttributes == frame.rootAttributes
-               ? frame.rootTag
-               : renderDocumentRootOpenTag(document.documentRootAttributes);
-    out += frame.bodyOpen;
-  } else {
-    const std::string tag = renderDocumentRootOpenTag(document.documentRootAttributes);
-    out = std::string(kDeclaration) + "\n" + tag + "\n<w:body>";
-  }
-  for (const auto& child : document.body.children) {
-    out += child.leading.text;
-    out += tessaro::xmlForBodyChild(child);
-  }
-  if (frame.read) out += frame.beforeSection;
+  const DocumentPartFrame& frame = document.documentPart;
   // A body read without a final section gets none while the model's section
   // is still the default; otherwise the section goes last, as read when
   // unchanged.
-  if (!frame.read || frame.hadSection || !(document.sectionProperties == SectionProperties{})) {
-    out += document.sectionProperties.toXML();
+  std::optional<std::string> section;
+  if (!frame.kept || frame.hasFinalSection || !(document.sectionProperties == SectionProperties{})) {
+    section = document.sectionProperties.toXML();
   }
-  out += frame.read ? frame.tail : std::string("</w:body></w:document>");
+  if (!frame.kept) {
+    std::string out = std::string(kDeclaration) + "\n" + renderDocumentRootOpenTag(document.documentRootAttributes) +
+                      "\n<w:body>";
+    for (const auto& child : document.body.children) out += tessaro::xmlForBodyChild(child);
+    out += *section;
+    out += "</w:body></w:document>";
+    return out;
+  }
+  std::vector<std::string> children;
+  children.reserve(document.body.children.size());
+  for (const auto& child : document.body.children) children.push_back(tessaro::xmlForBodyChild(child));
+  std::string out = frame.compose(children, section);
+  // The root start tag as read stays while the root attributes are the ones
+  // it was read with.
+  if (const auto tag = rootStartTag(frame.beforeBody)) {
+    const std::string asRead = frame.beforeBody.substr(tag->first, tag->second - tag->first);
+    if (rootAttributesOf(asRead, frame.partPath) != document.documentRootAttributes) {
+      out.replace(tag->first, tag->second - tag->first, renderDocumentRootOpenTag(document.documentRootAttributes));
+    }
+  }
   return out;
 }
 

@@ -1,17 +1,8 @@
 #include "tessaro/io/PackageContentsOf.h"
 
-#include <filesystem>
 
 namespace tessaro {
 namespace {
-
-// The part is in the package folder as read and no edit touched it.
-bool untouchedAsRead(const WordDocument& document, const std::string& partPath) {
-  if (!document.preservedArchive || document.modifiedParts.contains(partPath)) return false;
-  std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::path(document.preservedArchive->tempDir()) / partPath,
-                                          error);
-}
 
 bool isNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -54,15 +45,10 @@ PackageContents packageContentsOf(const WordDocument& document, std::optional<st
   for (const auto& f : document.footers) contents.footers.push_back({f.id, f.type, f.originalFileName()});
   for (const auto& i : document.images) contents.images.push_back({i.id, i.fileName, i.contentType});
   contents.hyperlinks = document.hyperlinkReferences;
-  contents.hasComments =
-      !document.comments.comments.empty() || untouchedAsRead(document, "word/comments.xml");
-  // Extended comments only ever accompany comments.
-  contents.hasExtendedComments =
-      contents.hasComments &&
-      (document.comments.toExtendedXML().has_value() || untouchedAsRead(document, "word/commentsExtended.xml"));
-  contents.hasFootnotes =
-      !document.footnotes.footnotes.empty() || untouchedAsRead(document, "word/footnotes.xml");
-  contents.hasEndnotes = !document.endnotes.endnotes.empty() || untouchedAsRead(document, "word/endnotes.xml");
+  contents.hasComments = !document.comments.comments.empty();
+  contents.hasExtendedComments = document.comments.toExtendedXML().has_value();
+  contents.hasFootnotes = !document.footnotes.footnotes.empty();
+  contents.hasEndnotes = !document.endnotes.endnotes.empty();
   if (mainDocumentXML) contents.referencedRelationshipIds = relationshipIdsReferencedBy(*mainDocumentXML);
   return contents;
 }

@@ -14,13 +14,8 @@ namespace tessaro {
 // main document's relationships) need to know of it, taken from the document
 // in this one place.
 //
-// An optional part (comments, extended comments, footnotes, endnotes) is
-// present when the model holds something for it, and also, over a package
-// as read, when its file is still in the package folder and no edit touched
-// it (its path is not in modifiedParts): a part the model reads as empty
-// (a notes part holding only the separators, Word's extended comments with
-// nothing but "not done" flags) then travels through as read instead of
-// being dropped by a save that did not change it.
+// The model alone decides: a package as read may hold parts the model reads
+// as empty, which the package writer weighs against the package itself.
 //
 // `mainDocumentXML` is the text of word/document.xml as it will be packed;
 // the relationship ids it refers to (any attribute in the "r:" namespace
