@@ -19,23 +19,23 @@ class NotImplementedError : public std::runtime_error {
 const std::array<WordMCPServer::ToolRoute, kToolCount>& WordMCPServer::dispatchTable() {
   // Each comment names the handler method the tool is served by.
   static const std::array<ToolRoute, kToolCount> kRoutes = {{
-      {"create_document", nullptr},  // createDocument
-      {"open_document", nullptr},  // openDocument
-      {"save_document", nullptr},  // saveDocument
-      {"close_document", nullptr},  // closeDocument
-      {"finalize_document", nullptr},  // finalizeDocument
-      {"get_document_session_state", nullptr},  // getDocumentSessionState
-      {"get_session_state", nullptr},  // getSessionState
-      {"revert_to_disk", nullptr},  // revertToDisk
-      {"reload_from_disk", nullptr},  // reloadFromDisk
-      {"check_disk_drift", nullptr},  // checkDiskDrift
-      {"list_open_documents", nullptr},  // listOpenDocuments
-      {"get_document_info", nullptr},  // getDocumentInfo
-      {"get_text", nullptr},  // getText
-      {"get_paragraphs", nullptr},  // getParagraphs
-      {"insert_paragraph", nullptr},  // insertParagraph
-      {"update_paragraph", nullptr},  // updateParagraph
-      {"delete_paragraph", nullptr},  // deleteParagraph
+      {"create_document", &WordMCPServer::createDocument},  // createDocument
+      {"open_document", &WordMCPServer::openDocument},  // openDocument
+      {"save_document", &WordMCPServer::saveDocument},  // saveDocument
+      {"close_document", &WordMCPServer::closeDocument},  // closeDocument
+      {"finalize_document", &WordMCPServer::finalizeDocument},  // finalizeDocument
+      {"get_document_session_state", &WordMCPServer::getDocumentSessionState},  // getDocumentSessionState
+      {"get_session_state", &WordMCPServer::getSessionState},  // getSessionState
+      {"revert_to_disk", &WordMCPServer::revertToDisk},  // revertToDisk
+      {"reload_from_disk", &WordMCPServer::reloadFromDisk},  // reloadFromDisk
+      {"check_disk_drift", &WordMCPServer::checkDiskDrift},  // checkDiskDrift
+      {"list_open_documents", &WordMCPServer::listOpenDocuments},  // listOpenDocuments
+      {"get_document_info", &WordMCPServer::getDocumentInfo},  // getDocumentInfo
+      {"get_text", &WordMCPServer::getText},  // getText
+      {"get_paragraphs", &WordMCPServer::getParagraphs},  // getParagraphs
+      {"insert_paragraph", &WordMCPServer::insertParagraph},  // insertParagraph
+      {"update_paragraph", &WordMCPServer::updateParagraph},  // updateParagraph
+      {"delete_paragraph", &WordMCPServer::deleteParagraph},  // deleteParagraph
       {"replace_text", nullptr},  // replaceText
       {"replace_text_batch", nullptr},  // replaceTextBatch
       {"format_text", nullptr},  // formatText
@@ -154,8 +154,8 @@ const std::array<WordMCPServer::ToolRoute, kToolCount>& WordMCPServer::dispatchT
       {"link_section_header_to_previous", nullptr},  // linkSectionHeaderToPreviousTool
       {"unlink_section_header_from_previous", nullptr},  // unlinkSectionHeaderFromPreviousTool
       {"get_section_header_map", nullptr},  // getSectionHeaderMapTool
-      {"insert_text", nullptr},  // insertText
-      {"get_document_text", nullptr},  // getDocumentText
+      {"insert_text", &WordMCPServer::insertText},  // insertText
+      {"get_document_text", &WordMCPServer::getDocumentText},  // getDocumentText
       {"search_text", nullptr},  // searchText
       {"search_text_batch", nullptr},  // searchTextBatch
       {"list_hyperlinks", nullptr},  // listHyperlinks
@@ -251,8 +251,8 @@ const std::array<WordMCPServer::ToolRoute, kToolCount>& WordMCPServer::dispatchT
       {"set_row_height", nullptr},  // setRowHeight
       {"set_table_alignment", nullptr},  // setTableAlignment
       {"set_cell_vertical_alignment", nullptr},  // setCellVerticalAlignment
-      {"checkpoint", nullptr},  // checkpoint
-      {"recover_from_autosave", nullptr},  // recoverFromAutosave
+      {"checkpoint", &WordMCPServer::checkpoint},  // checkpoint
+      {"recover_from_autosave", &WordMCPServer::recoverFromAutosave},  // recoverFromAutosave
   }};
   return kRoutes;
 }

@@ -4,8 +4,10 @@
 
 namespace velnor::server {
 
-WordMCPServer::WordMCPServer(bool forceDebugLogging, DebugLog::Sink debugSink)
+WordMCPServer::WordMCPServer(bool forceDebugLogging, DebugLog::Sink debugSink, PackageIO io,
+                             SessionStore::WarningSink warn)
     : debugLog_(forceDebugLogging || DebugLog::enabledByEnvironment(), std::move(debugSink)),
+      sessions_(std::move(io), debugLog_, std::move(warn)),
       protocol_(mcp::McpServer::Identity{std::string(kServerName), std::string(kServerVersion),
                                          std::string(instructionsText())}) {
   registerToolHandlers();
@@ -32,10 +34,6 @@ int WordMCPServer::run(int inFd, int outFd) {
   protocol_.serve(in, out);
   flushDirtyDocumentsOnShutdown();
   return 0;
-}
-
-void WordMCPServer::flushDirtyDocumentsOnShutdown() {
-  // Sessions arrive with the session store; until then there is nothing to save.
 }
 
 }  // namespace velnor::server

@@ -114,6 +114,60 @@ ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents
   return repair;
 }
 
+ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents, const PackagePartNames& package) {
+  std::set<std::string> packageNames;  // folded names under word/
+  for (const auto& path : package.partPaths) {
+    if (path.starts_with("word/")) packageNames.insert(folded(path.substr(5)));
+  }
+  auto owns = [&](const ContainerPartRef& part, const std::string& name) {
+    const auto it = package.ownerIds.find("word/" + name);
+    return it != package.ownerIds.end() && it->second == part.id;
+  };
+  // Owners keep their names whatever their place in the lists.
+  std::set<std::string> seen;
+  for (const auto& h : contents.headers) {
+    if (owns(h, headerFileName(h))) seen.insert(folded(headerFileName(h)));
+  }
+  for (const auto& f : contents.footers) {
+    if (owns(f, footerFileName(f))) seen.insert(folded(footerFileName(f)));
+  }
+
+  ContainerFileNameRepair repair;
+  PackageContents working = contents;
+  auto freshName = [&](const std::string& base, HeaderFooterType type) {
+    std::string prefix = base;
+    if (type == HeaderFooterType::first) prefix += "First";
+    if (type == HeaderFooterType::even) prefix += "Even";
+    std::set<std::string> taken = takenNames(working);
+    taken.insert(packageNames.begin(), packageNames.end());
+    for (std::int64_t n = 1;; ++n) {
+      std::string candidate = prefix + std::to_string(n) + ".xml";
+      if (!taken.contains(folded(candidate))) return candidate;
+    }
+  };
+  auto pass = [&](std::vector<ContainerPartRef>& parts, const std::string& scope, const std::string& base,
+                  std::string (*name)(const ContainerPartRef&)) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string current = name(parts[i]);
+      if (owns(parts[i], current)) continue;
+      if (seen.contains(folded(current)) || packageNames.contains(folded(current))) {
+        std::string fresh = freshName(base, parts[i].type);
+        parts[i].originalFileName = fresh;
+        repair.renames.push_back({scope, static_cast<std::int64_t>(i), fresh});
+        repair.modifiedParts.push_back("word/" + fresh);
+      }
+      seen.insert(folded(name(parts[i])));
+    }
+  };
+  pass(working.headers, "header", "header", &headerFileName);
+  pass(working.footers, "footer", "footer", &footerFileName);
+  if (!repair.renames.empty()) {
+    repair.modifiedParts.push_back("word/_rels/document.xml.rels");
+    repair.modifiedParts.push_back("[Content_Types].xml");
+  }
+  return repair;
+}
+
 void applyContainerFileNameRepair(PackageContents& contents, const ContainerFileNameRepair& repair) {
   for (const auto& rename : repair.renames) {
     auto& parts = rename.scope == "header" ? contents.headers : contents.footers;

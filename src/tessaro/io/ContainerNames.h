@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,23 @@ struct ContainerFileNameRepair {
 // a header's name) with the allocation rule above; ids, types and contents
 // never change. Empty when there is nothing to repair.
 ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents);
+
+// The parts a package as read already holds, for naming headers and footers
+// written over it.
+struct PackagePartNames {
+  std::set<std::string> partPaths;  // "word/header1.xml", every file of the package
+  // Part path -> the id of the main document's relationship that pointed to
+  // it as read: the header or footer with that id owns the part.
+  std::map<std::string, std::string> ownerIds;
+};
+
+// The repair over a package as read. A record keeps its name when it owns
+// the part of that name (its id is the owner's); every other record is
+// renamed when its name is a part of the package, a name an owning record
+// has, or a name an earlier record kept. Fresh names avoid every part of the
+// package too, so writing a header or footer never overwrites a part it does
+// not own. Names compare without regard to ASCII case.
+ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents, const PackagePartNames& package);
 
 // Applies the renames to the header and footer lists.
 void applyContainerFileNameRepair(PackageContents& contents, const ContainerFileNameRepair& repair);

@@ -57,6 +57,13 @@ std::string entryLine(std::string_view element, std::string_view keyAttr, std::s
 
 std::vector<PartDescriptor> typedPartDescriptors(const PackageContents& contents) {
   std::vector<PartDescriptor> out = fixedParts();
+  out[0].partName = "/" + contents.mainDocumentPart;
+  // A part the package lacks gets no Override (the list keeps its order).
+  std::erase_if(out, [&](const PartDescriptor& p) {
+    return (p.partName == "/word/styles.xml" && !contents.hasStyles) ||
+           (p.partName == "/word/settings.xml" && !contents.hasSettings) ||
+           (p.partName == "/word/fontTable.xml" && !contents.hasFontTable);
+  });
   if (contents.hasNumbering) out.push_back({"/word/numbering.xml", wordType("numbering")});
   for (const auto& h : contents.headers) out.push_back({"/word/" + headerFileName(h), wordType("header")});
   for (const auto& f : contents.footers) out.push_back({"/word/" + footerFileName(f), wordType("footer")});
@@ -111,11 +118,31 @@ std::string contentTypesFullXML(const PackageContents& contents) {
   return out;
 }
 
+namespace {
+
+// The typed Overrides over a part as read: the fixed parts keep the content
+// type they were read with (a template's main part stays a template's).
+std::vector<PartDescriptor> typedPartDescriptorsOver(const PackageContents& contents,
+                                                     const ContentTypesOverlay& overlay) {
+  std::vector<PartDescriptor> typed = typedPartDescriptors(contents);
+  const auto fixed = fixedParts();
+  for (auto& part : typed) {
+    const bool isFixed = part.partName == "/" + contents.mainDocumentPart ||
+                         std::any_of(fixed.begin(), fixed.end(),
+                                     [&](const PartDescriptor& f) { return f.partName == part.partName; });
+    if (!isFixed) continue;
+    if (auto it = overlay.overrides.find(part.partName); it != overlay.overrides.end()) part.contentType = it->second;
+  }
+  return typed;
+}
+
+}  // namespace
+
 std::string contentTypesOverlayXML(const PackageContents& contents, const std::string& textAsRead,
                                    const std::set<std::string>& stillUsed) {
-  return ContentTypesOverlay::fromText(textAsRead)
-      .merge(typedPartDescriptors(contents), managedContentTypePatterns(), requiredContentTypeDefaults(contents),
-             stillUsed);
+  const auto overlay = ContentTypesOverlay::fromText(textAsRead);
+  return overlay.merge(typedPartDescriptorsOver(contents, overlay), managedContentTypePatterns(),
+                       requiredContentTypeDefaults(contents), stillUsed);
 }
 
 bool hasNewTypedParts(const PackageContents& contents, const std::optional<std::string>& textAsRead,
@@ -123,7 +150,7 @@ bool hasNewTypedParts(const PackageContents& contents, const std::optional<std::
   if (!textAsRead || isBlank(*textAsRead)) return true;
   try {
     const auto overlay = ContentTypesOverlay::fromText(*textAsRead);
-    auto typed = typedPartDescriptors(contents);
+    auto typed = typedPartDescriptorsOver(contents, overlay);
     // A package that lacks one of the six fixed parts' entries keeps lacking it.
     const auto fixed = fixedParts();
     std::erase_if(typed, [&](const PartDescriptor& p) {

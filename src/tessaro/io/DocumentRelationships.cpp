@@ -17,6 +17,15 @@ bool isAlwaysPresentType(std::string_view t) {
          t == rawValue(RelationshipType::fontTable);
 }
 
+constexpr std::string_view kTransitionalPrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+constexpr std::string_view kStrictPrefix = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+
+// A Strict relationship type as its Transitional twin; any other unchanged.
+std::string transitionalTypeOf(std::string_view type) {
+  if (type.starts_with(kStrictPrefix)) return std::string(kTransitionalPrefix) + std::string(type.substr(kStrictPrefix.size()));
+  return std::string(type);
+}
+
 std::vector<RelationshipDescriptor> firstOfEachId(std::vector<RelationshipDescriptor> all) {
   std::set<std::string> seen;
   std::vector<RelationshipDescriptor> out;
@@ -42,14 +51,20 @@ std::string packageRelationshipsXML() {
 }
 
 const std::set<std::string>& typedManagedRelationshipTypes() {
-  static const std::set<std::string> types{
-      type(RelationshipType::styles),    type(RelationshipType::settings),
-      type(RelationshipType::fontTable), type(RelationshipType::numbering),
-      type(RelationshipType::image),     type(RelationshipType::header),
-      type(RelationshipType::footer),    type(RelationshipType::hyperlink),
-      type(RelationshipType::comments),  std::string(relationship_type_uri::commentsExtended),
-      type(RelationshipType::footnotes), type(RelationshipType::endnotes),
-  };
+  // The Transitional types and their Strict twins (a Strict package names
+  // the same relationships under another namespace).
+  static const std::set<std::string> types = [] {
+    std::set<std::string> out{std::string(relationship_type_uri::commentsExtended)};
+    for (RelationshipType t : {RelationshipType::styles, RelationshipType::settings, RelationshipType::fontTable,
+                               RelationshipType::numbering, RelationshipType::image, RelationshipType::header,
+                               RelationshipType::footer, RelationshipType::hyperlink, RelationshipType::comments,
+                               RelationshipType::footnotes, RelationshipType::endnotes}) {
+      const std::string transitional = type(t);
+      out.insert(transitional);
+      out.insert(std::string(kStrictPrefix) + transitional.substr(kTransitionalPrefix.size()));
+    }
+    return out;
+  }();
   return types;
 }
 
@@ -76,17 +91,42 @@ std::vector<RelationshipDescriptor> buildTypedRelationships(const PackageContent
   }
   std::set<std::string> taken;
   for (const auto& r : modelRels) taken.insert(r.id);
+  if (asRead) {
+    for (auto& r : modelRels) {
+      for (const auto& entry : asRead->entries()) {
+        if (entry.id != r.id || entry.type == r.type || transitionalTypeOf(entry.type) != r.type) continue;
+        const bool sameTarget = r.isExternal() ? entry.isExternal() && entry.target == r.target
+                                               : !entry.isExternal() && resolvePartName("word", entry.target) ==
+                                                                            resolvePartName("word", r.target);
+        if (sameTarget) r.type = entry.type;
+      }
+      // An image part the package keeps elsewhere (a target such as
+      // "/media/image1.png") is still the part the model read under its file
+      // name: its target stays as read.
+      if (r.type != type(RelationshipType::image) && transitionalTypeOf(r.type) != type(RelationshipType::image)) continue;
+      for (const auto& entry : asRead->entries()) {
+        if (entry.id != r.id || entry.isExternal() || transitionalTypeOf(entry.type) != transitionalTypeOf(r.type)) continue;
+        const std::string_view fileName = std::string_view(r.target).substr(6);  // after "media/"
+        const std::size_t slash = entry.target.rfind('/');
+        const std::string_view last =
+            slash == std::string::npos ? std::string_view(entry.target) : std::string_view(entry.target).substr(slash + 1);
+        if (last == fileName) r.target = entry.target;
+      }
+    }
+  }
 
   // A part-level relationship: its id as read when the part as read has one
   // of this type and target, else the fixed id of a new package, else a new one.
+  // A Strict package's own type spelling is kept with its id.
   auto partRelationship = [&](std::string relType, std::string target, std::string fixedId) {
     std::string id;
     if (asRead) {
       const auto part = resolvePartName("word", target);
       for (const auto& entry : asRead->entries()) {
-        if (entry.type == relType && !entry.isExternal() && !taken.contains(entry.id) &&
+        if (transitionalTypeOf(entry.type) == relType && !entry.isExternal() && !taken.contains(entry.id) &&
             resolvePartName("word", entry.target) == part) {
           id = entry.id;
+          relType = entry.type;
           break;
         }
       }
@@ -99,9 +139,11 @@ std::vector<RelationshipDescriptor> buildTypedRelationships(const PackageContent
   };
 
   std::vector<RelationshipDescriptor> out;
-  out.push_back(partRelationship(type(RelationshipType::styles), "styles.xml", "rId1"));
-  out.push_back(partRelationship(type(RelationshipType::settings), "settings.xml", "rId2"));
-  out.push_back(partRelationship(type(RelationshipType::fontTable), "fontTable.xml", "rId3"));
+  if (contents.hasStyles) out.push_back(partRelationship(type(RelationshipType::styles), "styles.xml", "rId1"));
+  if (contents.hasSettings) out.push_back(partRelationship(type(RelationshipType::settings), "settings.xml", "rId2"));
+  if (contents.hasFontTable) {
+    out.push_back(partRelationship(type(RelationshipType::fontTable), "fontTable.xml", "rId3"));
+  }
   if (contents.hasNumbering) {
     out.push_back(partRelationship(type(RelationshipType::numbering), "numbering.xml", "rId4"));
   }
@@ -151,7 +193,11 @@ DocumentRelationshipsPart buildDocumentRelationships(const PackageContents& cont
 }
 
 bool hasNewTypedRelationships(const PackageContents& contents, const std::optional<std::string>& textAsRead) {
-  if (!textAsRead || isBlank(*textAsRead)) return true;
+  if (!textAsRead || isBlank(*textAsRead)) {
+    // Without a part as read, only a relationship the model needs calls for one.
+    RelationshipIdAllocator allocator("", reservedRelationshipIds(contents));
+    return !buildTypedRelationships(contents, allocator).empty();
+  }
   try {
     const RelationshipsOverlay overlay = RelationshipsOverlay::fromText(*textAsRead, kDocumentRelsPath);
     RelationshipIdAllocator allocator(*textAsRead, reservedRelationshipIds(contents));

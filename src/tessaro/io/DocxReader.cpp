@@ -262,11 +262,13 @@ std::string DocxReader::mainDocumentPath(const fs::path& packageDir) {
 WordDocument DocxReader::read(const std::string& path) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
-  FolderRemovalGuard folder(ZipHelper::unzip(path));
+  // The entry order goes with the folder: a package written back keeps it.
+  std::vector<std::string> entryOrder;
+  FolderRemovalGuard folder(ZipHelper::unzip(path, entryOrder));
   WordDocument document;
   PackageRoad(folder.path(), document).run();
   document.modifiedParts.clear();
-  document.preservedArchive = PreservedArchive(folder.dismiss());
+  document.preservedArchive = PreservedArchive(folder.dismiss(), std::move(entryOrder));
   return document;
 }
 

@@ -33,6 +33,14 @@ struct ImagePartRef {
 // and file-name rules need to know of a document. The document fills it in
 // one place; nothing here reads the document itself.
 struct PackageContents {
+  // Where the main document part is ("word/document.xml" unless a package as
+  // read put it elsewhere); its Override names it.
+  std::string mainDocumentPart = "word/document.xml";
+  // The parts every package built here has; a package as read may lack
+  // one, and then gets no relationship or Override pointing to nothing.
+  bool hasStyles = true;
+  bool hasSettings = true;
+  bool hasFontTable = true;
   bool hasNumbering = false;  // at least one abstract numbering definition
   std::vector<ContainerPartRef> headers{};
   std::vector<ContainerPartRef> footers{};

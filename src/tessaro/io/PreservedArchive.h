@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro {
 
@@ -11,10 +12,18 @@ namespace tessaro {
 // a document dropped without being closed leaves no folder behind.
 class PreservedArchive {
  public:
-  // Takes charge of the folder at tempDir.
-  explicit PreservedArchive(std::string tempDir);
+  // Takes charge of the folder at tempDir. `entryOrder` names the package's
+  // file entries in the order the archive held them (empty when unknown).
+  explicit PreservedArchive(std::string tempDir, std::vector<std::string> entryOrder = {});
+
+  // Unpacks the package file (ZipHelper::unzip, whose errors pass on) and
+  // takes charge of the folder, recording the entry order.
+  static PreservedArchive unpack(const std::string& packagePath);
 
   const std::string& tempDir() const noexcept;
+  // The package's file entries as read, in archive order: a package written
+  // back keeps this order, new entries after it.
+  const std::vector<std::string>& entryOrder() const noexcept;
 
   // Removes the folder now (failures ignored); copies keep its path, which
   // then names nothing.
@@ -27,7 +36,8 @@ class PreservedArchive {
  private:
   struct Folder {
     std::string path;
-    explicit Folder(std::string p) : path(std::move(p)) {}
+    std::vector<std::string> entryOrder;
+    Folder(std::string p, std::vector<std::string> order) : path(std::move(p)), entryOrder(std::move(order)) {}
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     ~Folder();

@@ -148,6 +148,12 @@ std::optional<std::pair<std::size_t, std::size_t>> XMLPart::sourceRange(pugi::xm
   return std::make_pair(startOf(element), endOf(element));
 }
 
+std::optional<XMLPart::ElementBytes> XMLPart::bytesOf(pugi::xml_node element) const {
+  if (!offsetsUsable_ || element.type() != pugi::node_element || element.offset_debug() < 1) return std::nullopt;
+  const std::size_t begin = startOf(element);
+  return ElementBytes{begin, skipTag(begin), endOf(element)};
+}
+
 std::optional<std::int64_t> intAttribute(pugi::xml_node element, const char* name) {
   pugi::xml_attribute a = element.attribute(name);
   if (!a) return std::nullopt;

@@ -47,6 +47,14 @@ class XMLPart {
   // do not point into the bytes) or the node is not an element of the part.
   std::optional<std::pair<std::size_t, std::size_t>> sourceRange(pugi::xml_node element) const;
 
+  // The same with the end of the element's start tag as well.
+  struct ElementBytes {
+    std::size_t begin = 0;
+    std::size_t startTagEnd = 0;
+    std::size_t end = 0;
+  };
+  std::optional<ElementBytes> bytesOf(pugi::xml_node element) const;
+
   // True when `bytes` holds "<!DOCTYPE", "<!doctype" or "<!Doctype".
   static bool containsDTDNeedle(std::string_view bytes) noexcept;
 

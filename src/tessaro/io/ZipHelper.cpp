@@ -603,6 +603,11 @@ std::string readSourceBytes(zip_source_t* source) {
 }  // namespace
 
 std::string ZipHelper::unzip(const std::string& packagePath) {
+  std::vector<std::string> entryOrder;
+  return unzip(packagePath, entryOrder);
+}
+
+std::string ZipHelper::unzip(const std::string& packagePath, std::vector<std::string>& entryOrder) {
   std::optional<RawDirectory> rawDirectory;
   const ArchivePtr archive = openArchive(packagePath, rawDirectory);
   // Everything that can be judged from the directory is judged before the
@@ -610,6 +615,10 @@ std::string ZipHelper::unzip(const std::string& packagePath) {
   const std::vector<EntryPlan> plans = planEntries(archive.get(), rawDirectory);
   FolderRemovalGuard folder(TempFolders::createWorkFolder());
   extractEntries(archive.get(), plans, folder.path());
+  entryOrder.clear();
+  for (const EntryPlan& plan : plans) {
+    if (!plan.isFolder) entryOrder.push_back(plan.name);
+  }
   return folder.dismiss();
 }
 

@@ -30,6 +30,9 @@ class ZipHelper {
   // WordError::zipError. A missing file is WordError::fileNotFound. On any
   // failure the folder is removed again.
   static std::string unzip(const std::string& packagePath);
+  // The same, also giving the names of the file entries in archive order, so
+  // that a package written back can keep the order it was read in.
+  static std::string unzip(const std::string& packagePath, std::vector<std::string>& entryOrder);
 
   // The ZIP bytes of every regular file below the folder: one deflated entry
   // each, named by its relative path with "/" separators, dated with the

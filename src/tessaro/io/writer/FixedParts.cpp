@@ -1,9 +1,13 @@
 #include "tessaro/io/writer/FixedParts.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
+#include "tessaro/errors/WordError.h"
 #include "tessaro/io/XMLEscape.h"
+#include "tessaro/io/XMLPart.h"
 #include "tessaro/text/Dates.h"
 
 namespace tessaro::FixedParts {
@@ -118,6 +122,96 @@ std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trac
     }
   });
   out += "\n</w:settings>";
+  return out;
+}
+
+namespace {
+
+std::string_view localNameOf(std::string_view qualified) {
+  const std::size_t colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// The slot of a settings child in the schema order; unknown names (later
+// extensions) go after every known one.
+std::size_t settingsSlot(std::string_view qualifiedName) {
+  const std::string_view local = localNameOf(qualifiedName);
+  for (std::size_t i = 0; i < std::size(kSettingsOrder); ++i) {
+    if (localNameOf(kSettingsOrder[i]) == local) return i;
+  }
+  return std::size(kSettingsOrder);
+}
+
+// The white space directly before `pos`.
+std::string_view spaceBefore(const std::string& text, std::size_t pos) {
+  std::size_t start = pos;
+  while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t' || text[start - 1] == '\n' ||
+                       text[start - 1] == '\r')) {
+    --start;
+  }
+  return std::string_view(text).substr(start, pos - start);
+}
+
+// One edit of the text: replace [begin, end) by `with`.
+struct Edit {
+  std::size_t begin;
+  std::size_t end;
+  std::string with;
+};
+
+// The edit that makes the switch `name` ("w:trackRevisions") as wanted, if any.
+std::optional<Edit> switchEdit(const XMLPart& part, std::string_view name, bool wanted) {
+  const pugi::xml_node root = part.root();
+  const std::string& text = part.bytes();
+  const std::string element = "<" + std::string(name) + "/>";
+  const pugi::xml_node existing = root.child(std::string(name).c_str());
+  if (existing) {
+    const bool on = onOffProperty(root, std::string(name).c_str()).value_or(true);
+    if (on == wanted) return std::nullopt;
+    const auto bytes = part.bytesOf(existing);
+    if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+    if (wanted) return Edit{bytes->begin, bytes->end, element};
+    // Removed with the indentation that led up to it.
+    const std::size_t begin = bytes->begin - spaceBefore(text, bytes->begin).size();
+    return Edit{begin, bytes->end, ""};
+  }
+  if (!wanted) return std::nullopt;
+  const std::size_t slot = settingsSlot(name);
+  pugi::xml_node last;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (settingsSlot(child.name()) > slot) {
+      const auto bytes = part.bytesOf(child);
+      if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+      return Edit{bytes->begin, bytes->begin, element + std::string(spaceBefore(text, bytes->begin))};
+    }
+    last = child;
+  }
+  if (last) {
+    const auto bytes = part.bytesOf(last);
+    if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+    return Edit{bytes->end, bytes->end, std::string(spaceBefore(text, bytes->begin)) + element};
+  }
+  const auto rootBytes = part.bytesOf(root);
+  if (!rootBytes || rootBytes->startTagEnd == rootBytes->end) {
+    throw WordError::invalidFormat("settings part without a place for its children");
+  }
+  return Edit{rootBytes->startTagEnd, rootBytes->startTagEnd, element};
+}
+
+}  // namespace
+
+std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders, bool trackRevisions) {
+  const XMLPart part(asRead, "word/settings.xml");
+  std::vector<Edit> edits;
+  // The later switch first: two insertions at one place then come out in
+  // schema order.
+  if (auto e = switchEdit(part, "w:evenAndOddHeaders", evenAndOddHeaders)) edits.push_back(std::move(*e));
+  if (auto e = switchEdit(part, "w:trackRevisions", trackRevisions)) edits.push_back(std::move(*e));
+  // Applied from the back so earlier offsets stay valid.
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+  std::string out = asRead;
+  for (const auto& e : edits) out.replace(e.begin, e.end - e.begin, e.with);
   return out;
 }
 

@@ -17,6 +17,16 @@ namespace tessaro::FixedParts {
 std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trackChanges,
                         const KeptSettings& kept = {});
 
+// word/settings.xml as read, with the two switches the model holds set in
+// place: w:trackRevisions and w:evenAndOddHeaders are added at their place in
+// the schema order (indented like their neighbours), an explicit "off" one
+// is turned on, an "on" one is removed when the switch is off. Every other
+// byte stays as read, so protection, compatibility options, revision-session
+// ids, document variables and extensions are untouched. A part that cannot
+// be read as XML is refused as XMLPart refuses it. Both switches already as
+// wanted: the text comes back unchanged.
+std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders, bool trackRevisions);
+
 // word/fontTable.xml: Calibri, Times New Roman and Calibri Light.
 std::string fontTableXML();
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/mcp/McpServer.h"
+
+namespace velnor::server {
+
+using Json = mcp::Json;
+
+// Text safe inside a JSON string literal (the caller adds the quotes):
+// quotation mark, backslash, LF, CR and tab escaped by name, other controls
+// below U+0020 as \u00xx, everything else unchanged.
+std::string jsonEscape(std::string_view text);
+
+// The placement keys of an insertion tool that are present with the kind
+// that counts for them (an object, a string or an integer), sorted.
+std::vector<std::string> detectPresentAnchors(const Json& args, const std::vector<std::string>& anchors);
+
+// The anchor keys a tool accepts, in their listed order; empty for a tool
+// that takes none.
+const std::vector<std::string>& toolAnchorWhitelist(std::string_view tool);
+
+// "red" for "ff0000" and the other named colours; "#" + the input otherwise.
+std::string colorHexToName(std::string_view hex);
+
+// Each byte as two lower-case hexadecimal digits.
+std::string hexString(const std::vector<std::uint8_t>& bytes);
+
+// Argument readers. A value of the wrong JSON kind (null included) counts
+// as absent; an integer is a JSON integer within the signed 64-bit range,
+// never a number with a fraction part (2.0 included) nor a string.
+std::optional<std::string> stringArg(const Json& args, std::string_view key);
+std::optional<bool> boolArg(const Json& args, std::string_view key);
+std::optional<std::int64_t> intArg(const Json& args, std::string_view key);
+const Json* objectArg(const Json& args, std::string_view key);
+
+// A required string: WordError::missingParameter(key) when absent.
+std::string requireString(const Json& args, std::string_view key);
+// A required integer: WordError::missingParameter(key) when absent.
+std::int64_t requireInt(const Json& args, std::string_view key);
+
+}  // namespace velnor::server

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tessaro/models/WordDocument.h"
+
+namespace velnor::server {
+
+// How the server reads and writes .docx packages. The default uses the
+// library's package reader and writer; tests put in their own to make
+// failures happen where they want them.
+struct PackageIO {
+  std::function<tessaro::WordDocument(const std::string& path)> read;
+  // Replaces the file at path atomically, or throws leaving it as it was.
+  std::function<void(const tessaro::WordDocument& document, const std::string& path)> write;
+
+  static PackageIO library();
+};
+
+}  // namespace velnor::server

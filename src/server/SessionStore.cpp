@@ -1,0 +1,271 @@
+#include "server/SessionStore.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/io/Warning.h"
+#include "tessaro/text/Text.h"
+
+namespace velnor::server {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void throwErrno(const std::string& path) {
+  throw std::system_error(errno, std::generic_category(), path);
+}
+
+bool exists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The old file becomes the backup without the target ever going missing: a
+// hard link shares its bytes and mode; where links are refused, a copy that
+// keeps the mode.
+void makeBackup(const std::string& path, const std::string& backup) {
+  if (exists(backup)) fs::remove(backup);
+  if (::link(path.c_str(), backup.c_str()) == 0) return;
+  fs::copy_file(path, backup, fs::copy_options::overwrite_existing);
+  copyPermissionBits(path, backup);
+}
+
+}  // namespace
+
+namespace SessionState {
+
+FileTime readMtime(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) throwErrno(path);
+  const auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+  return FileTime(std::chrono::duration_cast<FileTime::duration>(since));
+}
+
+std::vector<std::uint8_t> computeSHA256(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throwErrno(path);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      throwErrno(path);
+    }
+    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest.data(), &length);
+  digest.resize(length);
+  return digest;
+}
+
+}  // namespace SessionState
+
+void copyPermissionBits(const std::string& like, const std::string& path) {
+  struct stat st{};
+  if (::stat(like.c_str(), &st) == 0) ::chmod(path.c_str(), st.st_mode & 07777);
+}
+
+AutosaveFailedError::AutosaveFailedError(const std::string& path, const std::string& reason)
+    : std::runtime_error("The edit was applied in memory, but the autosave to '" + path + "' failed: " + reason +
+                         ". The document keeps the edit with unsaved changes; do not repeat the edit, call "
+                         "save_document to retry the save.") {}
+
+void enableTrackChanges(tessaro::WordDocument& document, const std::string& author) {
+  document.revisions.settings.enabled = true;
+  document.revisions.settings.author = author;
+  document.revisions.settings.dateTime = std::chrono::system_clock::now();
+  document.markPartDirty("word/settings.xml");
+}
+
+SessionStore::SessionStore(PackageIO io, DebugLog& debugLog, WarningSink warn)
+    : io_(std::move(io)), debugLog_(debugLog), warn_(std::move(warn)) {
+  if (!warn_) warn_ = [](std::string_view message) { tessaro::writeWarning(message); };
+}
+
+Session* SessionStore::find(const std::string& docId) {
+  auto it = sessions_.find(docId);
+  return it == sessions_.end() ? nullptr : &it->second;
+}
+
+const Session* SessionStore::find(const std::string& docId) const {
+  auto it = sessions_.find(docId);
+  return it == sessions_.end() ? nullptr : &it->second;
+}
+
+Session& SessionStore::insert(const std::string& docId, Session session) {
+  return sessions_.insert_or_assign(docId, std::move(session)).first->second;
+}
+
+std::vector<std::string> SessionStore::sortedIds() const {
+  std::vector<std::pair<std::string, std::string>> keyed;
+  for (const auto& [id, session] : sessions_) keyed.emplace_back(tessaro::text::normalizeNFC(id), id);
+  // UTF-8 byte order is code point order.
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::string> ids;
+  for (auto& [key, id] : keyed) ids.push_back(std::move(id));
+  return ids;
+}
+
+void SessionStore::storeDocument(tessaro::WordDocument document, const std::string& docId, bool markDirty) {
+  Session* existing = find(docId);
+  debugLog_.log("storeDocument.entry",
+                {{"doc_id", docId},
+                 {"markDirty", markDirty ? "true" : "false"},
+                 {"autosaveCounter", std::to_string(existing ? existing->autosaveCounter : 0)},
+                 {"autosaveEvery", std::to_string(existing && existing->autosaveEvery ? *existing->autosaveEvery : 0)}});
+  if (markDirty) {
+    dispatchAutosaveCheckpointIfDue(docId);
+    const bool enforced = !(existing && existing->trackChangesEnforced && !*existing->trackChangesEnforced);
+    if (enforced && !document.revisions.settings.enabled) enableTrackChanges(document, kDefaultRevisionAuthor);
+  }
+  Session& session = existing ? *existing : insert(docId, Session{});
+  session.document = std::move(document);
+  session.dirty = markDirty;
+  std::optional<std::string> failure;
+  std::string failedPath;
+  if (markDirty) {
+    if (session.autosaveEvery) ++session.autosaveCounter;
+    if (session.autosave && session.originalPath) {
+      failedPath = *session.originalPath;
+      try {
+        persistDocumentToDisk(session.document, docId, *session.originalPath, false);
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+    }
+  }
+  debugLog_.log("storeDocument.exit", {{"doc_id", docId}, {"autosaveCounter", std::to_string(session.autosaveCounter)}});
+  if (failure) throw AutosaveFailedError(failedPath, *failure);
+}
+
+void SessionStore::dispatchAutosaveCheckpointIfDue(const std::string& docId) {
+  const Session* session = find(docId);
+  if (session == nullptr || !session->autosaveEvery || *session->autosaveEvery <= 0 ||
+      session->autosaveCounter <= 0 || session->autosaveCounter % *session->autosaveEvery != 0 ||
+      !session->originalPath) {
+    return;
+  }
+  const std::string path = *session->originalPath + kAutosaveSuffix;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    io_.write(session->document, path);
+  } catch (const std::exception& e) {
+    warn_("autosave checkpoint failed for '" + docId + "' at '" + path + "': " + e.what());
+    return;
+  }
+  // A checkpoint holds the same content as the original: it gets its mode.
+  copyPermissionBits(*session->originalPath, path);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  debugLog_.log("dispatchAutosaveCheckpoint.exit", {{"doc_id", docId},
+                                                    {"autosavePath", path},
+                                                    {"counter", std::to_string(session->autosaveCounter)},
+                                                    {"elapsedMs", std::to_string(elapsed.count())}});
+}
+
+void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, const std::string& docId,
+                                         const std::string& path, bool keepBak) {
+  // Writing over a folder cannot succeed, and backing one up would move it away.
+  if (isDirectory(path)) throw std::system_error(std::make_error_code(std::errc::is_a_directory), path);
+  if (keepBak && exists(path)) makeBackup(path, path + kBackupSuffix);
+  io_.write(document, path);
+  Session* session = find(docId);
+  if (session == nullptr) return;
+  if (&session->document != &document) session->document = document;
+  session->originalPath = path;
+  session->dirty = false;
+  recordDiskState(*session, path);
+}
+
+void SessionStore::recordDiskState(Session& session, const std::string& path) {
+  try {
+    session.diskHash = SessionState::computeSHA256(path);
+  } catch (const std::exception&) {
+  }
+  try {
+    session.diskMtime = SessionState::readMtime(path);
+  } catch (const std::exception&) {
+  }
+}
+
+std::string SessionStore::effectiveSavePath(const std::string& docId,
+                                            const std::optional<std::string>& explicitPath) const {
+  if (explicitPath && !explicitPath->empty()) return *explicitPath;
+  const Session* session = find(docId);
+  if (session && session->usablePath()) return *session->usablePath();
+  throw tessaro::WordError::invalidParameter(
+      "path",
+      "No path was provided and this document has no known original path. Call save_document with an explicit path.");
+}
+
+void SessionStore::removeSession(const std::string& docId) {
+  auto it = sessions_.find(docId);
+  if (it == sessions_.end()) return;
+  it->second.document.close();
+  sessions_.erase(it);
+}
+
+void SessionStore::cleanupAutosaveFile(const std::string& docId) {
+  Session* session = find(docId);
+  if (session == nullptr || !session->originalPath) return;
+  std::error_code ignored;
+  const std::string path = *session->originalPath + kAutosaveSuffix;
+  if (exists(path)) fs::remove(path, ignored);
+  session->autosaveCounter = 0;
+}
+
+std::optional<SessionStateView> SessionStore::sessionStateView(const std::string& docId) const {
+  const Session* session = find(docId);
+  if (session == nullptr || !session->originalPath) return std::nullopt;
+  SessionStateView view;
+  view.sourcePath = *session->originalPath;
+  view.diskHash = session->diskHash;
+  view.diskMtime = session->diskMtime;
+  view.isDirty = session->dirty;
+  view.trackChangesEnabled = session->trackChangesEnforced.value_or(false);
+  const std::string checkpoint = *session->originalPath + kAutosaveSuffix;
+  view.autosaveDetected = exists(checkpoint);
+  if (view.autosaveDetected) view.autosavePath = checkpoint;
+  return view;
+}
+
+void SessionStore::flushDirtyDocumentsOnShutdown() {
+  for (const std::string& id : sortedIds()) {
+    Session* session = find(id);
+    if (session == nullptr || !session->dirty) continue;
+    if (const std::string* path = session->usablePath()) {
+      const std::string target = *path;
+      try {
+        persistDocumentToDisk(session->document, id, target, false);
+      } catch (const std::exception& e) {
+        warn_("failed to flush '" + id + "' to '" + target + "' during shutdown: " + e.what());
+      }
+    } else {
+      warn_("document '" + id + "' has unsaved changes but no save path; shutdown flush skipped.");
+    }
+  }
+}
+
+}  // namespace velnor::server

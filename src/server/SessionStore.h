@@ -1,0 +1,120 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/DebugLog.h"
+#include "server/PackageIO.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace velnor::server {
+
+using FileTime = std::chrono::system_clock::time_point;
+
+// File facts the sessions compare against: modification time at the file
+// system's full precision and the SHA-256 of the bytes.
+namespace SessionState {
+// std::system_error ("<path>: <reason>") when the file cannot be examined.
+FileTime readMtime(const std::string& path);
+// The 32-byte digest of the whole file; std::system_error when unreadable.
+std::vector<std::uint8_t> computeSHA256(const std::string& path);
+}  // namespace SessionState
+
+// What get_session_state reports of a session with an original path.
+struct SessionStateView {
+  std::string sourcePath;
+  std::optional<std::vector<std::uint8_t>> diskHash;
+  std::optional<FileTime> diskMtime;
+  bool isDirty = false;
+  bool trackChangesEnabled = false;
+  bool autosaveDetected = false;
+  std::optional<std::string> autosavePath;
+  friend bool operator==(const SessionStateView&, const SessionStateView&) = default;
+};
+
+// One open document and its bookkeeping. Optional members distinguish "no
+// entry" from a value, because the tools give a missing entry its own default.
+struct Session {
+  tessaro::WordDocument document;
+  std::optional<std::string> originalPath;
+  bool dirty = false;
+  bool autosave = false;
+  std::optional<bool> trackChangesEnforced;
+  std::optional<std::vector<std::uint8_t>> diskHash;
+  std::optional<FileTime> diskMtime;
+  std::optional<std::int64_t> autosaveEvery;
+  std::int64_t autosaveCounter = 0;
+
+  // The original path when set and not empty.
+  const std::string* usablePath() const {
+    return originalPath && !originalPath->empty() ? &*originalPath : nullptr;
+  }
+};
+
+// An edit that reached the session but whose write-through save failed: the
+// client must not apply it again.
+class AutosaveFailedError : public std::runtime_error {
+ public:
+  AutosaveFailedError(const std::string& path, const std::string& reason);
+};
+
+inline constexpr const char* kDefaultRevisionAuthor = "VelnorWordMCP";
+inline constexpr const char* kAutosaveSuffix = ".autosave.docx";
+inline constexpr const char* kBackupSuffix = ".bak";
+
+// Gives the file at path the permission bits of the file at like, when both
+// exist; a failure leaves the bits as they were.
+void copyPermissionBits(const std::string& like, const std::string& path);
+
+// Turns tracking on with the author and the current time, marking the
+// settings part.
+void enableTrackChanges(tessaro::WordDocument& document, const std::string& author);
+
+// The documents of Session Mode keyed by doc_id exactly as the client gave it.
+class SessionStore {
+ public:
+  using WarningSink = std::function<void(std::string_view message)>;
+
+  SessionStore(PackageIO io, DebugLog& debugLog, WarningSink warn = {});
+
+  Session* find(const std::string& docId);
+  const Session* find(const std::string& docId) const;
+  bool contains(const std::string& docId) const { return sessions_.count(docId) != 0; }
+  // Puts a new session in place (the id must be free).
+  Session& insert(const std::string& docId, Session session);
+
+  // The ids in order: by code point of their composed forms.
+  std::vector<std::string> sortedIds() const;
+
+  // The one write-back path of every editing tool.
+  void storeDocument(tessaro::WordDocument document, const std::string& docId, bool markDirty);
+  // Writes a checkpoint of the stored document beside its original when due.
+  void dispatchAutosaveCheckpointIfDue(const std::string& docId);
+  void persistDocumentToDisk(const tessaro::WordDocument& document, const std::string& docId,
+                             const std::string& path, bool keepBak);
+  std::string effectiveSavePath(const std::string& docId, const std::optional<std::string>& explicitPath) const;
+  void removeSession(const std::string& docId);
+  void cleanupAutosaveFile(const std::string& docId);
+  std::optional<SessionStateView> sessionStateView(const std::string& docId) const;
+  void flushDirtyDocumentsOnShutdown();
+  // Stores the digest and time of the file when they can be read; keeps the
+  // old ones otherwise.
+  void recordDiskState(Session& session, const std::string& path);
+
+  const PackageIO& io() const noexcept { return io_; }
+
+ private:
+  PackageIO io_;
+  DebugLog& debugLog_;
+  WarningSink warn_;
+  std::map<std::string, Session> sessions_;
+};
+
+}  // namespace velnor::server

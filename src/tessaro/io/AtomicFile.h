@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tessaro {
+
+// Saving a file so that whoever looks at the target sees either the old file
+// or the whole new one, never a half-written one.
+namespace AtomicFile {
+
+// Saves `bytes` at `target`: a temporary file beside it (the target's name +
+// ".tmp." + a fresh UUID, created exclusively, never through a link) is
+// written, flushed to stable storage and given the permission bits (and,
+// where allowed, the owner) of the file it replaces, then renamed over the
+// target; last the folder is flushed so the rename itself is durable.
+// Refused before anything is created: a target that is a folder, a symbolic
+// link or not a regular file, and a target folder that does not exist. Every
+// failure is std::filesystem::filesystem_error naming the target; the
+// temporary file is removed and the target is left as it was.
+void save(const std::string& target, std::string_view bytes);
+
+// Writes one part file of an unpacked package, atomically: the temporary file
+// lies beside the package folder (in its parent), never inside it, so a
+// leftover can never be packed as a part; it is then renamed to its place.
+// Missing folders of the part path are created. A part path that is not a
+// safe relative package path is refused (std::invalid_argument); file errors
+// are std::filesystem::filesystem_error.
+void writePart(const std::string& packageRoot, const std::string& partPath, std::string_view bytes);
+
+// Removes one part file of an unpacked package; a missing file is no error,
+// other failures are std::filesystem::filesystem_error. The same path rule.
+void removePart(const std::string& packageRoot, const std::string& partPath);
+
+}  // namespace AtomicFile
+
+}  // namespace tessaro

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tessaro/models/BodyChild.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// Writes a WordDocument as a .docx package. A document read from a file is
+// written over its unpacked package: only the parts its modifiedParts name
+// are regenerated (plus the content types and the main document's
+// relationships when the model needs entries they lack), every other file
+// travels through byte for byte, in the entry order it was read in. A
+// document made in memory is built whole. Either way the package is packed
+// in memory and saved atomically. Keeps no state between calls.
+class DocxWriter {
+ public:
+  // Saves the document at `path` (AtomicFile::save): the target is replaced
+  // in one step or left as it was. Errors: those of the part writers
+  // (RoundtripError, XMLHardeningError, ImageError), WordError (ZIP, a
+  // package folder that is gone), std::filesystem::filesystem_error.
+  static void write(const WordDocument& document, const std::string& path);
+
+  // The ZIP bytes of a full build in a scratch folder, which is removed
+  // again on every way out.
+  static std::string writeData(const WordDocument& document);
+
+  // The ZIP bytes write() saves: over the unpacked package when there is
+  // one, else writeData().
+  static std::string packageData(const WordDocument& document);
+
+  // Writes the package's parts into `folder` (the package root): everything
+  // in a full build; in overlay mode only what the document changed.
+  static void writeAllParts(const WordDocument& document, const std::string& folder, bool overlayMode);
+
+  // The text of word/document.xml. A document read from a file keeps the
+  // part's bytes around and between its body children as read (declaration,
+  // root tag while the root attributes are unchanged, indentation); a new
+  // one gets the declaration, a line feed, the root tag, a line feed,
+  // "<w:body>", the children, the section and "</w:body></w:document>".
+  static std::string documentXML(const WordDocument& document);
+
+  // The w:document start tag for the root attributes as read: the default
+  // (w and r namespaces) for none; otherwise xmlns:w and xmlns:r (defaults
+  // when missing), the other namespace declarations, then the other
+  // attributes, each group sorted by name; values escaped with four
+  // entities. A name that is not [A-Za-z_:][A-Za-z0-9._:-]* is
+  // XMLHardeningError::invalidAttributeName (context "document root").
+  static std::string renderDocumentRootOpenTag(const RootAttributes& attributes);
+
+  // The XML of one block-level body element.
+  static std::string xmlForBodyChild(const BodyChild& child);
+};
+
+}  // namespace tessaro

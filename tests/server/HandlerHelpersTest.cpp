@@ -1,0 +1,73 @@
+#include "server/HandlerHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include "tessaro/errors/WordError.h"
+
+namespace velnor::server {
+namespace {
+
+TEST(HandlerHelpersTest, JsonEscapeNamesFiveAndWritesOtherControlsAsUnicodeEscapes) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"a\tb\"c\x01", "a\\tb\\\"c\\u0001"},
+      {"back\\slash\nline\rret", "back\\\\slash\\nline\\rret"},
+      {"\x08\x1b\x1f", "\\u0008\\u001b\\u001f"},
+      {"/\x7f caf\xC3\xA9 \xE4\xB8\xAD", "/\x7f caf\xC3\xA9 \xE4\xB8\xAD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsonEscape(c.in), c.out) << c.in;
+}
+
+TEST(HandlerHelpersTest, AnchorsCountOnlyWithTheirKindAndComeSorted) {
+  const auto& list = toolAnchorWhitelist("insert_paragraph");
+  EXPECT_EQ(detectPresentAnchors(Json::parse(R"({"index":"3","after_text":""})"), list),
+            std::vector<std::string>{"after_text"});
+  EXPECT_EQ(detectPresentAnchors(Json::parse(R"({"index":2,"after_text":"x","before_text":5})"), list),
+            (std::vector<std::string>{"after_text", "index"}));
+  EXPECT_TRUE(detectPresentAnchors(Json::parse(R"({"index":2.0,"into_table_cell":[1],"after_image_id":null})"), list)
+                  .empty());
+  EXPECT_EQ(detectPresentAnchors(Json::parse(R"({"into_table_cell":{},"after_image_id":"rId4"})"), list),
+            (std::vector<std::string>{"after_image_id", "into_table_cell"}));
+  // A key the tool does not take never counts, whatever its kind.
+  EXPECT_TRUE(detectPresentAnchors(Json::parse(R"({"paragraph_index":1})"), list).empty());
+  EXPECT_TRUE(toolAnchorWhitelist("get_text").empty());
+}
+
+TEST(HandlerHelpersTest, ArgumentsOfTheWrongKindAreAbsent) {
+  const Json args = Json::parse(
+      R"({"s":"x","n":5,"f":5.0,"big":18446744073709551615,"max":9223372036854775807,"neg":-3,"b":true,"nul":null,"o":{}})");
+  EXPECT_EQ(stringArg(args, "s"), "x");
+  EXPECT_EQ(stringArg(args, "n"), std::nullopt);
+  EXPECT_EQ(intArg(args, "n"), 5);
+  EXPECT_EQ(intArg(args, "neg"), -3);
+  EXPECT_EQ(intArg(args, "max"), INT64_MAX);
+  EXPECT_EQ(intArg(args, "f"), std::nullopt);
+  EXPECT_EQ(intArg(args, "big"), std::nullopt);
+  EXPECT_EQ(intArg(args, "s"), std::nullopt);
+  EXPECT_EQ(boolArg(args, "b"), true);
+  EXPECT_EQ(boolArg(args, "s"), std::nullopt);
+  EXPECT_EQ(stringArg(args, "nul"), std::nullopt);
+  EXPECT_NE(objectArg(args, "o"), nullptr);
+  EXPECT_EQ(objectArg(args, "s"), nullptr);
+  EXPECT_EQ(stringArg(Json::array(), "s"), std::nullopt);
+  try {
+    requireString(args, "n");
+    FAIL();
+  } catch (const tessaro::WordError& e) {
+    EXPECT_STREQ(e.what(), "Missing required parameter: n");
+  }
+}
+
+TEST(HandlerHelpersTest, ColourNamesAndHex) {
+  EXPECT_EQ(colorHexToName("808080"), "gray");
+  EXPECT_EQ(colorHexToName("ff0000"), "red");
+  EXPECT_EQ(colorHexToName("#FF0000"), "##FF0000");
+  EXPECT_EQ(colorHexToName("auto"), "#auto");
+  EXPECT_EQ(colorHexToName("123456"), "#123456");
+  EXPECT_EQ(hexString({0x00, 0x0f, 0xab, 0xff}), "000fabff");
+}
+
+}  // namespace
+}  // namespace velnor::server

@@ -1,0 +1,273 @@
+#include "server/SessionStore.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "server/WordMCPServer.h"
+#include "server/support/FakePackageIO.h"
+#include "server/support/ServerHarness.h"
+#include "tessaro/text/Dates.h"
+
+namespace velnor::server {
+namespace {
+
+using testing::FakePackage;
+using testing::slurp;
+using testing::spit;
+using testing::TempDir;
+using testing::Harness;
+using testing::quoted;
+
+mode_t modeOf(const std::string& path) {
+  struct stat st{};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(SessionStoreTest, KeepBakLinksTheOldFileSoTheTargetIsNeverMissingEvenWhenTheWriteFails) {
+  TempDir dir;
+  Harness h;
+  const std::string path = dir.file("a.docx");
+  spit(path, "FAKEDOCX\none\n");
+  ::chmod(path.c_str(), 0640);
+  h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+  h.ok("insert_paragraph", R"({"doc_id":"d","text":"two"})");
+
+  h.package.failWrites = true;
+  EXPECT_EQ(h.error("save_document", R"({"doc_id":"d","keep_bak":true})"), "Error: Write error: disk full");
+  EXPECT_EQ(slurp(path), "FAKEDOCX\none\n");  // the target is still there, untouched
+  EXPECT_EQ(slurp(path + ".bak"), "FAKEDOCX\none\n");
+  EXPECT_TRUE(h.server.sessions().find("d")->dirty);
+
+  h.package.failWrites = false;
+  EXPECT_EQ(h.ok("save_document", R"({"doc_id":"d","keep_bak":true})"),
+            "Saved document to original path: " + path + " (pre-save bytes preserved at " + path + ".bak)");
+  EXPECT_EQ(slurp(path), "FAKEDOCX\none\ntwo\n");
+  EXPECT_EQ(slurp(path + ".bak"), "FAKEDOCX\none\n");
+  EXPECT_EQ(modeOf(path + ".bak"), 0640u);
+  EXPECT_FALSE(h.server.sessions().find("d")->dirty);
+}
+
+TEST(SessionStoreTest, KeepBakWithoutATargetMakesNoBackup) {
+  TempDir dir;
+  Harness h;
+  h.ok("create_document", R"({"doc_id":"n"})");
+  const std::string path = dir.file("new.docx");
+  EXPECT_EQ(h.ok("save_document", R"({"doc_id":"n","keep_bak":true,"path":)" + quoted(path) + "}"),
+            "Saved document to: " + path);
+  EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+}
+
+TEST(SessionStoreTest, ADirectoryTargetIsRefusedAndLeftInPlace) {
+  TempDir dir;
+  Harness h;
+  std::filesystem::create_directory(dir.file("folder.docx"));
+  h.ok("create_document", R"({"doc_id":"n"})");
+  const std::string text =
+      h.error("save_document", R"({"doc_id":"n","keep_bak":true,"path":)" + quoted(dir.file("folder.docx")) + "}");
+  EXPECT_EQ(text, "Error: " + dir.file("folder.docx") + ": Is a directory");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.docx")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("folder.docx.bak")));
+  EXPECT_EQ(h.package.writes, 0);
+}
+
+TEST(SessionStoreTest, CheckpointsKeepTheOriginalsModeAndHoldTheStateBeforeTheEdit) {
+  TempDir dir;
+  Harness h;
+  const std::string path = dir.file("c.docx");
+  spit(path, "FAKEDOCX\n");
+  ::chmod(path.c_str(), 0600);
+  h.ok("open_document", R"({"doc_id":"c","path":)" + quoted(path) + R"(,"autosave_every":1})");
+  h.ok("insert_paragraph", R"({"doc_id":"c","text":"first"})");
+  EXPECT_FALSE(std::filesystem::exists(path + ".autosave.docx"));  // the first edit writes none
+  h.ok("insert_paragraph", R"({"doc_id":"c","text":"second"})");
+  EXPECT_EQ(slurp(path + ".autosave.docx"), "FAKEDOCX\nfirst\n");
+  EXPECT_EQ(modeOf(path + ".autosave.docx"), 0600u);
+  EXPECT_EQ(h.server.sessions().find("c")->autosaveCounter, 2);
+
+  const auto& events = h.server.debugLog().events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().event, "storeDocument.exit");
+  EXPECT_EQ(events.back().keyValues, (DebugLog::Pairs{{"doc_id", "c"}, {"autosaveCounter", "2"}}));
+
+  // An explicit checkpoint keeps the mode too and changes no session state.
+  EXPECT_EQ(h.ok("checkpoint", R"({"doc_id":"c","path":)" + quoted(dir.file("x.docx")) + "}"),
+            "Checkpoint written for 'c' to: " + dir.file("x.docx"));
+  EXPECT_EQ(modeOf(dir.file("x.docx")), 0600u);
+  EXPECT_TRUE(h.server.sessions().find("c")->dirty);
+
+  // A save removes the checkpoint beside the path saved to and resets the counter.
+  h.ok("save_document", R"({"doc_id":"c"})");
+  EXPECT_FALSE(std::filesystem::exists(path + ".autosave.docx"));
+  EXPECT_EQ(h.server.sessions().find("c")->autosaveCounter, 0);
+}
+
+TEST(SessionStoreTest, AFailedCheckpointWarnsAndTheEditGoesOn) {
+  TempDir dir;
+  Harness h;
+  const std::string path = dir.file("w.docx");
+  spit(path, "FAKEDOCX\n");
+  h.ok("open_document", R"({"doc_id":"w","path":)" + quoted(path) + R"(,"autosave_every":1})");
+  h.ok("insert_paragraph", R"({"doc_id":"w","text":"a"})");
+  h.package.failWrites = true;
+  EXPECT_EQ(h.ok("insert_paragraph", R"({"doc_id":"w","text":"b"})"), "Inserted paragraph at index 1");
+  ASSERT_EQ(h.warnings.size(), 1u);
+  EXPECT_EQ(h.warnings[0], "autosave checkpoint failed for 'w' at '" + path +
+                               ".autosave.docx': Write error: disk full");
+}
+
+TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {
+  TempDir dir;
+  Harness h;
+  const std::string path = dir.file("auto.docx");
+  spit(path, "FAKEDOCX\n");
+  h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + R"(,"autosave":true,"autosave_every":0})");
+  EXPECT_EQ(h.ok("insert_paragraph", R"({"doc_id":"a","text":"saved"})"), "Inserted paragraph at index 0");
+  EXPECT_EQ(slurp(path), "FAKEDOCX\nsaved\n");
+  EXPECT_FALSE(h.server.sessions().find("a")->dirty);
+
+  h.package.failWrites = true;
+  EXPECT_EQ(h.error("insert_paragraph", R"({"doc_id":"a","text":"kept"})"),
+            "Error: The edit was applied in memory, but the autosave to '" + path +
+                "' failed: Write error: disk full. The document keeps the edit with unsaved changes; do not repeat "
+                "the edit, call save_document to retry the save.");
+  const Session* s = h.server.sessions().find("a");
+  EXPECT_TRUE(s->dirty);
+  EXPECT_EQ(s->document.getParagraphs().size(), 2u);
+  EXPECT_EQ(slurp(path), "FAKEDOCX\nsaved\n");
+}
+
+TEST(SessionStoreTest, TrackingFollowsTheOpenRequestAndTheEnforcementFlag) {
+  TempDir dir;
+  Harness h;
+  const std::string path = dir.file("t.docx");
+  spit(path, "FAKEDOCX track\nx\n");
+  h.ok("open_document", R"({"doc_id":"off","path":)" + quoted(path) + "}");
+  EXPECT_FALSE(h.server.sessions().find("off")->document.revisions.settings.enabled);
+  h.ok("insert_paragraph", R"({"doc_id":"off","text":"y"})");
+  EXPECT_FALSE(h.server.sessions().find("off")->document.revisions.settings.enabled);
+  EXPECT_EQ(h.ok("get_document_session_state", R"({"doc_id":"off"})"),
+            "Document Session State (off):\n- Dirty: true\n- Autosave enabled: false\n- Track changes enabled: "
+            "false\n- Track changes enforced by server: false\n- Original path: " +
+                path +
+                "\n- Save without explicit path available: true\n- Close without save allowed: false\n- Finalize "
+                "without explicit path available: true");
+
+  spit(dir.file("u.docx"), "FAKEDOCX\n");
+  h.ok("open_document", R"({"doc_id":"on","track_changes":true,"path":)" + quoted(dir.file("u.docx")) + "}");
+  const auto& settings = h.server.sessions().find("on")->document.revisions.settings;
+  EXPECT_TRUE(settings.enabled);
+  EXPECT_EQ(settings.author, "VelnorWordMCP");
+}
+
+TEST(SessionStoreTest, ShutdownFlushSavesDirtySessionsInIdOrderAndWarnsForTheRest) {
+  TempDir dir;
+  Harness h;
+  for (const char* id : {"b", "a", "B"}) {
+    spit(dir.file(std::string(id) + "-file.docx"), "FAKEDOCX\n");
+    h.ok("open_document", std::string(R"({"doc_id":")") + id + R"(","path":)" +
+                              quoted(dir.file(std::string(id) + "-file.docx")) + "}");
+    h.ok("insert_paragraph", std::string(R"({"doc_id":")") + id + R"(","text":")" + id + "\"}");
+  }
+  h.ok("create_document", R"({"doc_id":"new"})");
+  h.ok("insert_paragraph", R"({"doc_id":"new","text":"n"})");
+  h.ok("create_document", R"({"doc_id":"clean"})");
+  std::filesystem::remove(dir.file("a-file.docx"));
+  std::filesystem::create_directory(dir.file("a-file.docx"));
+
+  h.server.sessions().flushDirtyDocumentsOnShutdown();
+  EXPECT_EQ(slurp(dir.file("B-file.docx")), "FAKEDOCX\nB\n");
+  EXPECT_EQ(slurp(dir.file("b-file.docx")), "FAKEDOCX\nb\n");
+  ASSERT_EQ(h.warnings.size(), 2u);
+  EXPECT_EQ(h.warnings[0], "failed to flush 'a' to '" + dir.file("a-file.docx") + "' during shutdown: " +
+                               dir.file("a-file.docx") + ": Is a directory");
+  EXPECT_EQ(h.warnings[1], "document 'new' has unsaved changes but no save path; shutdown flush skipped.");
+  EXPECT_EQ(h.package.writes, 2);
+}
+
+TEST(SessionStoreTest, IdsSortByCodePointOfTheirComposedForms) {
+  Harness h;
+  // "e" + combining acute composes to U+00E9, which sorts after "f".
+  for (const char* id : {"f", "e\xCC\x81", "Doc2", "Doc10", "a"}) {
+    h.ok("create_document", std::string(R"({"doc_id":")") + id + "\"}");
+  }
+  EXPECT_EQ(h.ok("list_open_documents", "{}"), "Open documents:\n- Doc10\n- Doc2\n- a\n- f\n- e\xCC\x81");
+}
+
+TEST(SessionStoreTest, DriftComparesBytesAndFullPrecisionTimes) {
+  TempDir dir;
+  Harness h;
+  const std::string path = dir.file("d.docx");
+  spit(path, "FAKEDOCX\n");
+  h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+  const Session* s = h.server.sessions().find("d");
+  ASSERT_TRUE(s->diskHash && s->diskMtime);
+  EXPECT_EQ(s->diskHash->size(), 32u);
+  const std::string t = tessaro::formatISO8601(*s->diskMtime, true);
+  EXPECT_EQ(h.ok("check_disk_drift", R"({"doc_id":"d"})"), "Disk drift for 'd':\n- drifted: false\n- disk_mtime: " + t +
+                                                              "\n- stored_mtime: " + t + "\n- disk_hash_matches: true");
+
+  // Same bytes, a time one nanosecond later: drifted although both print alike.
+  struct timespec times[2];
+  times[0].tv_nsec = UTIME_OMIT;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(s->diskMtime->time_since_epoch()).count() + 1;
+  times[1].tv_sec = ns / 1'000'000'000;
+  times[1].tv_nsec = ns % 1'000'000'000;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_NE(h.ok("check_disk_drift", R"({"doc_id":"d"})").find("- drifted: true\n"), std::string::npos);
+
+  std::filesystem::remove(path);
+  EXPECT_EQ(h.ok("check_disk_drift", R"({"doc_id":"d"})"),
+            "Disk drift for 'd':\n- drifted: true\n- reason: source file unreadable (" + path +
+                ": No such file or directory)");
+  // A deleted file: revert fails naming it, the session stays.
+  EXPECT_EQ(h.error("revert_to_disk", R"({"doc_id":"d"})"), "Error: File not found: " + path);
+  EXPECT_TRUE(h.server.sessions().contains("d"));
+}
+
+TEST(SessionStoreTest, WrongArgumentKindsAndOddIdsLeaveSessionsIntact) {
+  TempDir dir;
+  Harness h;
+  const std::string id = "\xE2\x80\xAE\xF0\x9F\x98\x80 'x'\n\t\xEF\xBF\xBF";
+  h.ok("create_document", R"({"doc_id":)" + quoted(id) + "}");
+  h.ok("insert_paragraph", R"({"doc_id":)" + quoted(id) + R"(,"text":"p"})");
+  EXPECT_EQ(h.error("close_document", R"({"doc_id":5})"), "Error: Missing required parameter: doc_id");
+  EXPECT_EQ(h.error("update_paragraph", R"({"doc_id":)" + quoted(id) + R"(,"index":"0","text":"q"})"),
+            "Error: Missing required parameter: index");
+  EXPECT_EQ(h.error("delete_paragraph", R"({"doc_id":)" + quoted(id) + R"(,"index":0.0})"),
+            "Error: Missing required parameter: index");
+  EXPECT_EQ(h.error("get_document_info", R"({"doc_id":"nope"})"), "Error: Document not found: nope");
+  EXPECT_EQ(h.ok("get_paragraphs", R"({"doc_id":)" + quoted(id) + "}"), "Paragraphs:\n[0] (Normal) p...\n");
+  EXPECT_EQ(h.ok("close_document", R"({"doc_id":)" + quoted(id) + R"(,"discard_changes":true})"),
+            "Closed document: " + id + " (changes discarded)");
+  // A pathless dirty session with such an id warns with the id as given.
+  h.ok("create_document", R"({"doc_id":)" + quoted(id) + "}");
+  h.ok("insert_paragraph", R"({"doc_id":)" + quoted(id) + R"(,"text":"p"})");
+  h.server.flushDirtyDocumentsOnShutdown();
+  ASSERT_EQ(h.warnings.size(), 1u);
+  EXPECT_EQ(h.warnings[0], "document '" + id + "' has unsaved changes but no save path; shutdown flush skipped.");
+}
+
+TEST(SessionStoreTest, SessionStateViewOfACreatedDocumentIsAbsent) {
+  Harness h;
+  h.ok("create_document", R"({"doc_id":"c"})");
+  EXPECT_FALSE(h.server.sessions().sessionStateView("c"));
+  EXPECT_EQ(h.error("get_session_state", R"({"doc_id":"c"})"), "Error: Document not found: c");
+  EXPECT_EQ(h.ok("get_document_session_state", R"({"doc_id":"c"})"),
+            "Document Session State (c):\n- Dirty: false\n- Autosave enabled: false\n- Track changes enabled: "
+            "true\n- Track changes enforced by server: true\n- Original path: (none)\n- Save without explicit path "
+            "available: false\n- Close without save allowed: true\n- Finalize without explicit path available: false");
+  // Never saved: no write-through whatever the autosave flag, counter still grows.
+  Harness g;
+  g.ok("create_document", R"({"doc_id":"c","autosave":true})");
+  g.ok("insert_paragraph", R"({"doc_id":"c","text":"x"})");
+  EXPECT_EQ(g.package.writes, 0);
+  EXPECT_EQ(g.server.sessions().find("c")->autosaveCounter, 1);
+}
+
+}  // namespace
+}  // namespace velnor::server
