@@ -44,8 +44,7 @@ constexpr std::string_view kOfficeDocumentStrict =
 // declaration first); empty when the package has no regular file there.
 std::unique_ptr<XMLPart> readPart(const fs::path& packageDir, const std::string& partPath) {
   if (!isRegularPackageFile(packageDir, partPath)) return nullptr;
-  const std::vector<std::uint8_t> data = readFileBytes((packageDir / partPath).string());
-  return std::make_unique<XMLPart>(std::string(data.begin(), data.end()), partPath);
+  return std::make_unique<XMLPart>(readFileText((packageDir / partPath).string()), partPath);
 }
 
 RelationshipsCollection readRelationshipsOf(const fs::path& packageDir, const std::string& partPath) {

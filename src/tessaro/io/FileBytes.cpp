@@ -14,13 +14,12 @@ namespace {
                                           std::error_code(error, std::generic_category()));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> readFileBytes(const std::string& path) {
+template <typename Bytes>
+Bytes readWhole(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) fail(path, errno);
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
+  Bytes bytes;
+  char chunk[65536];
   for (;;) {
     const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
     bytes.insert(bytes.end(), chunk, chunk + n);
@@ -32,5 +31,11 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
   }
   return bytes;
 }
+
+}  // namespace
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path) { return readWhole<std::vector<std::uint8_t>>(path); }
+
+std::string readFileText(const std::string& path) { return readWhole<std::string>(path); }
 
 }  // namespace tessaro

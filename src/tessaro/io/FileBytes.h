@@ -9,5 +9,7 @@ namespace tessaro {
 // The whole file. A file that cannot be opened or read throws
 // std::filesystem::filesystem_error carrying the system's error code.
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
+// The same as text (the bytes unchanged), for parts that are parsed.
+std::string readFileText(const std::string& path);
 
 }  // namespace tessaro

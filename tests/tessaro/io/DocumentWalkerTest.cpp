@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/io/DocumentWalker.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 namespace {
@@ -60,6 +61,37 @@ TEST(DocumentWalkerTest, PartKeysAndPartOrder) {
                                     {"footer", "word/footerEven.xml"},
                                     {"note", "word/footnotes.xml"},
                                     {"note", "word/endnotes.xml"}}));
+}
+
+// A document is walked through its own lists: a header made in memory is
+// keyed by its type, one read from a package by its part's file name.
+TEST(DocumentWalkerTest, WalksADocument) {
+  WordDocument document;
+  document.body.children.push_back(BodyChild::paragraph(Paragraph("body")));
+  document.headers.push_back(Header::withText("made", "rId1", HeaderFooterType::first));
+  Header read = Header::withText("read", "rId2", HeaderFooterType::default_);
+  read.setOriginalFileName("header2.xml");
+  document.headers.push_back(read);
+  Footer footer;
+  footer.bodyChildren.push_back(BodyChild::paragraph(Paragraph("footer")));
+  document.footers.push_back(footer);
+  Endnote endnote;
+  endnote.bodyChildren.push_back(BodyChild::paragraph(Paragraph("endnote")));
+  document.endnotes.endnotes.push_back(endnote);
+  Footnote footnote;
+  footnote.bodyChildren.push_back(BodyChild::paragraph(Paragraph("footnote")));
+  document.footnotes.footnotes.push_back(footnote);
+
+  Visits visits;
+  DocumentWalker::walkAllParagraphs(document, [&](const Paragraph& p, std::string_view key) {
+    visits.emplace_back(p.getText(), std::string(key));
+  });
+  EXPECT_EQ(visits, (Visits{{"body", "word/document.xml"},
+                            {"made", "word/headerFirst.xml"},
+                            {"read", "word/header2.xml"},
+                            {"footer", "word/footer1.xml"},
+                            {"footnote", "word/footnotes.xml"},
+                            {"endnote", "word/endnotes.xml"}}));
 }
 
 }  // namespace

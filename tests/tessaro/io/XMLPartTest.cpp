@@ -81,6 +81,17 @@ TEST(XMLPartTest, ConvertedPartsFallBackToSerialisation) {
   const std::u16string text = u"\uFEFF<a><b c=\"1\"/></a>";
   XMLPart part(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2), "p");
   EXPECT_EQ(part.sourceOf(part.root().first_child()), "<b c=\"1\"/>");
+  EXPECT_EQ(part.sourceRange(part.root().first_child()), std::nullopt);
+}
+
+TEST(XMLPartTest, SourceRangesPointIntoTheBytes) {
+  const std::string bytes = "<?xml version=\"1.0\"?>\n<a>\n  <b c=\">\"/><!-- x --><d>t</d>\n</a>";
+  XMLPart part(bytes, "p");
+  using Range = std::pair<std::size_t, std::size_t>;
+  EXPECT_EQ(part.sourceRange(part.root()), (Range{bytes.find("<a>"), bytes.size()}));
+  EXPECT_EQ(part.sourceRange(part.root().child("b")), (Range{bytes.find("<b"), bytes.find("<!--")}));
+  EXPECT_EQ(part.sourceRange(part.root().child("d")), (Range{bytes.find("<d>"), bytes.find("\n</a>")}));
+  EXPECT_EQ(part.sourceRange(part.root().child("d").first_child()), std::nullopt);  // text, not an element
 }
 
 TEST(XMLPartTest, OnOffAndIntegers) {

@@ -33,6 +33,11 @@ class BlockWalker {
 
   std::vector<BodyChild> walk(pugi::xml_node container, bool top) {
     std::vector<BodyChild> children;
+    // A block child is large: growing the list by doubling would copy and
+    // touch every block again, so it is sized once.
+    std::size_t count = 0;
+    for (pugi::xml_node child : container.children()) count += child.type() == pugi::node_element ? 1 : 0;
+    children.reserve(count);
     pugi::xml_node last = container.last_child();
     while (last && last.type() != pugi::node_element) last = last.previous_sibling();
     for (pugi::xml_node child : container.children()) {

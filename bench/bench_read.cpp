@@ -1,0 +1,137 @@
+// What reading a package costs: DocxReader::read of the largest documents of
+// the shared corpus (the ten largest public files and the synthetic 10, 100
+// and 1,000 page documents), next to a plain ZipHelper::unzip of the same
+// file, so the share of unpacking in a read is visible.
+//
+// Memory: each benchmark also runs its operation once in a forked child and
+// reports the child's peak resident set (getrusage ru_maxrss) and how far it
+// grew above the resident set the child started with.
+//
+// The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tessaro/io/DocxReader.h"
+#include "tessaro/io/ZipHelper.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpusFolder() {
+  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') return dir;
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
+}
+
+std::vector<fs::path> docxFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".docx") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The ten largest public files, then the large ones.
+std::vector<fs::path> benchmarkFiles() {
+  std::vector<fs::path> publicFiles = docxFiles(corpusFolder() / "public");
+  std::sort(publicFiles.begin(), publicFiles.end(),
+            [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
+  if (publicFiles.size() > 10) publicFiles.resize(10);
+  for (const auto& file : docxFiles(corpusFolder() / "large")) publicFiles.push_back(file);
+  return publicFiles;
+}
+
+// Resident set in KiB now.
+long residentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Memory {
+  double peakMiB = 0;
+  double growthMiB = 0;
+};
+
+// Runs `operation` once in a child process and measures its memory there, so
+// one benchmark's peak does not hide behind another's.
+Memory measureInChild(const std::function<void()>& operation) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    const long before = residentKiB();
+    long peak = 0;
+    try {
+      operation();
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      peak = usage.ru_maxrss;
+    } catch (...) {
+      peak = -1;
+    }
+    const long values[2] = {peak, before};
+    const ssize_t written = write(pipeFds[1], values, sizeof values);
+    _exit(written == static_cast<ssize_t>(sizeof values) ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  long values[2] = {0, 0};
+  const ssize_t got = read(pipeFds[0], values, sizeof values);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (got != static_cast<ssize_t>(sizeof values) || values[0] < 0) return {};
+  return {values[0] / 1024.0, (values[0] - values[1]) / 1024.0};
+}
+
+void report(benchmark::State& state, const fs::path& file, const Memory& memory) {
+  state.counters["file_KiB"] = static_cast<double>(fs::file_size(file)) / 1024.0;
+  state.counters["peak_rss_MiB"] = memory.peakMiB;
+  state.counters["rss_growth_MiB"] = memory.growthMiB;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(fs::file_size(file)));
+}
+
+void readPackage(benchmark::State& state, const fs::path& file) {
+  for (auto _ : state) {
+    tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
+    benchmark::DoNotOptimize(document.body.children.size());
+  }  // the document and its folder go here, inside the timing
+  report(state, file, measureInChild([&] { (void)tessaro::DocxReader::read(file.string()); }));
+}
+
+void unzipPackage(benchmark::State& state, const fs::path& file) {
+  for (auto _ : state) {
+    const std::string folder = tessaro::ZipHelper::unzip(file.string());
+    tessaro::ZipHelper::cleanup(folder);
+  }
+  report(state, file, measureInChild([&] { tessaro::ZipHelper::cleanup(tessaro::ZipHelper::unzip(file.string())); }));
+}
+
+const bool kRegistered = [] {
+  for (const auto& file : benchmarkFiles()) {
+    const std::string name = file.parent_path().filename().string() + "/" + file.filename().string();
+    benchmark::RegisterBenchmark(("BM_Read/" + name).c_str(), readPackage, file)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Unzip/" + name).c_str(), unzipPackage, file)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
