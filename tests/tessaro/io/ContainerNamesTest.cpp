@@ -106,5 +106,26 @@ TEST(ContainerNamesTest, AFooterOnAHeadersPartOrACaseVariantIsACollision) {
   EXPECT_TRUE(containerFileNameCollisions(c).empty());
 }
 
+TEST(ContainerNamesTest, OverAPackageOnlyOwnersKeepTheirPartsAndNewNamesAvoidEveryPart) {
+  PackageContents c;
+  // A header made in memory listed before the header read from header1.xml,
+  // and a footer whose name is a part of the package it does not own.
+  c.headers = {{"rId20", HeaderFooterType::default_, std::nullopt}, {"rId8", HeaderFooterType::default_, "header1.xml"}};
+  c.footers = {{"rId21", HeaderFooterType::default_, "footer1.xml"}};
+  PackagePartNames package;
+  package.partPaths = {"word/header1.xml", "word/Header2.xml", "word/footer1.xml", "word/document.xml"};
+  package.ownerIds = {{"word/header1.xml", "rId8"}, {"word/footer1.xml", "rId9"}};
+
+  const ContainerFileNameRepair repair = repairContainerFileNames(c, package);
+  EXPECT_EQ(repair.renames, (std::vector<ContainerFileNameRename>{{"header", 0, "header3.xml"},
+                                                                  {"footer", 0, "footer2.xml"}}));
+  EXPECT_EQ(repair.modifiedParts, (std::vector<std::string>{"word/header3.xml", "word/footer2.xml",
+                                                            "word/_rels/document.xml.rels", "[Content_Types].xml"}));
+  // An owner alone changes nothing.
+  PackageContents owned;
+  owned.headers = {{"rId8", HeaderFooterType::default_, "header1.xml"}};
+  EXPECT_TRUE(repairContainerFileNames(owned, package).renames.empty());
+}
+
 }  // namespace
 }  // namespace tessaro

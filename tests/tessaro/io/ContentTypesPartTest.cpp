@@ -161,5 +161,25 @@ TEST(ContentTypesPartTest, AHostilePartAsReadIsRefused) {
                XMLHardeningError);
 }
 
+TEST(ContentTypesPartTest, FixedPartsKeepTheirContentTypeAsRead) {
+  // A template's main part stays a template's; a package's odd types stay.
+  const std::string asRead =
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/word/document.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml\"/>"
+      "<Override PartName=\"/docProps/core.xml\" ContentType=\"odd\"/></Types>";
+  PackageContents c;
+  c.hasStyles = c.hasSettings = c.hasFontTable = false;
+  EXPECT_FALSE(hasNewTypedParts(c, asRead));
+  c.hasComments = true;
+  EXPECT_TRUE(hasNewTypedParts(c, asRead));
+  const std::string merged = contentTypesOverlayXML(c, asRead);
+  EXPECT_NE(merged.find("wordprocessingml.template.main+xml"), std::string::npos);
+  EXPECT_NE(merged.find("<Override PartName=\"/docProps/core.xml\" ContentType=\"odd\"/>"), std::string::npos);
+  // Parts the package lacks get no Override.
+  EXPECT_EQ(merged.find("/word/styles.xml"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessaro

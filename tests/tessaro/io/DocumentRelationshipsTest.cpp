@@ -236,5 +236,30 @@ TEST(DocumentRelationshipsTest, AHostilePartAsReadIsRefusedNotReplaced) {
   EXPECT_TRUE(hasNewTypedRelationships(c, limit));
 }
 
+TEST(DocumentRelationshipsTest, StrictTypesAndImageTargetsAsReadAreKept) {
+  const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+  const std::string asRead =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId3\" Type=\"" + strict + "settings\" Target=\"settings.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"" + strict + "styles\" Target=\"styles.xml\"/>"
+      "<Relationship Id=\"rId5\" Type=\"" + strict + "fontTable\" Target=\"fontTable.xml\"/>"
+      "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+      "Target=\"/media/pic.png\"/></Relationships>";
+  PackageContents c;
+  c.images = {{"rId7", "pic.png", "image/png"}};
+  EXPECT_FALSE(hasNewTypedRelationships(c, asRead));
+  const auto part = buildDocumentRelationships(c, asRead);
+  EXPECT_EQ(part.written, RelationshipsOverlay::parseRels(asRead));
+  EXPECT_TRUE(part.dropped.empty());
+}
+
+TEST(DocumentRelationshipsTest, APackageWithoutPartsOrRelationshipsNeedsNone) {
+  PackageContents c;
+  c.hasStyles = c.hasSettings = c.hasFontTable = false;
+  EXPECT_FALSE(hasNewTypedRelationships(c, std::nullopt));
+  c.hasStyles = true;
+  EXPECT_TRUE(hasNewTypedRelationships(c, std::nullopt));
+}
+
 }  // namespace
 }  // namespace tessaro

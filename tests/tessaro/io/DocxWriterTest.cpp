@@ -221,7 +221,8 @@ TEST(DocxWriterTest, BodyChildrenAreWrittenInOrderWithNothingBetween) {
                       SectionProperties{}.toXML() + "</w:body></w:document>");
 
   // An empty body: the section directly after the body start tag.
-  const std::string empty = DocxWriter::documentXML(WordDocument{});
+  const WordDocument emptyDocument;
+  const std::string empty = DocxWriter::documentXML(emptyDocument);
   EXPECT_NE(empty.find("\n<w:body>" + SectionProperties{}.toXML() + "</w:body></w:document>"), std::string::npos);
 }
 
