@@ -49,7 +49,7 @@ std::string lowerCasedExtension(std::string_view path) {
   return ext;
 }
 
-std::string_view ImageReference::mimeType(std::string_view extension) noexcept {
+std::optional<std::string_view> ImageReference::knownMimeType(std::string_view extension) noexcept {
   if (extension == "png") return "image/png";
   if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
   if (extension == "gif") return "image/gif";
@@ -58,7 +58,11 @@ std::string_view ImageReference::mimeType(std::string_view extension) noexcept {
   if (extension == "webp") return "image/webp";
   if (extension == "emf") return "image/x-emf";
   if (extension == "wmf") return "image/x-wmf";
-  return "image/png";
+  return std::nullopt;
+}
+
+std::string_view ImageReference::mimeType(std::string_view extension) noexcept {
+  return knownMimeType(extension).value_or("image/png");
 }
 
 ImageReference ImageReference::fromPath(const std::string& path, std::string id) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,8 @@ struct ImageReference {
   // The MIME type of an extension given lower-cased; "image/png" for any
   // other text.
   static std::string_view mimeType(std::string_view extension) noexcept;
+  // The MIME type of an image file extension the library knows; empty otherwise.
+  static std::optional<std::string_view> knownMimeType(std::string_view extension) noexcept;
 
   friend bool operator==(const ImageReference&, const ImageReference&) = default;
 };

@@ -1,5 +1,7 @@
 #include "tessaro/io/reader/ImageReader.h"
 
+#include "tessaro/models/Image.h"
+
 #include <optional>
 #include <system_error>
 
@@ -23,15 +25,8 @@ std::string_view lastComponent(std::string_view path) {
 }  // namespace
 
 std::string mimeType(std::string_view extension) {
-  if (extension == "png") return "image/png";
-  if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
-  if (extension == "gif") return "image/gif";
-  if (extension == "bmp") return "image/bmp";
-  if (extension == "tiff" || extension == "tif") return "image/tiff";
-  if (extension == "webp") return "image/webp";
-  if (extension == "emf") return "image/x-emf";
-  if (extension == "wmf") return "image/x-wmf";
-  return "application/octet-stream";
+  // A package may hold any kind of file as an image part.
+  return std::string(ImageReference::knownMimeType(extension).value_or("application/octet-stream"));
 }
 
 std::vector<ImageReference> extractImages(const std::filesystem::path& packageDir,
