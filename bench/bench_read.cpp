@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/io/DocxReader.h"
-#include "tessaro/io/ZipHelper.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/io/DocxReader.h"
-#include "tessaro/io/DocxWriter.h"
-#include "tessaro/io/ZipHelper.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/writer/DocxWriter.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "server/PackageIO.h"
 
-#include "tessaro/io/DocxReader.h"
-#include "tessaro/io/DocxWriter.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
 

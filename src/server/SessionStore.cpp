@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/io/Warning.h"
+#include "tessaro/errors/Warning.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {

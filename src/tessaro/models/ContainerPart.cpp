@@ -1,7 +1,7 @@
 #include "tessaro/models/ContainerPart.h"
 
-#include "tessaro/io/PathValidator.h"
-#include "tessaro/io/Warning.h"
+#include "tessaro/package/PathValidator.h"
+#include "tessaro/errors/Warning.h"
 #include "tessaro/models/ContainerRootTag.h"
 
 namespace tessaro {

@@ -1,7 +1,7 @@
 #include "tessaro/models/ContainerRootTag.h"
 
-#include "tessaro/io/XMLEscape.h"
-#include "tessaro/io/XMLName.h"
+#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLName.h"
 
 namespace tessaro {
 namespace {

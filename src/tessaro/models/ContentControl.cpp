@@ -6,7 +6,7 @@
 #include <array>
 #include <sstream>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/RawValues.h"

@@ -1,6 +1,6 @@
 #include "tessaro/models/DocumentPartFrame.h"
 
-#include "tessaro/io/writer/ContainerParts.h"
+#include "tessaro/writer/ContainerParts.h"
 
 namespace tessaro {
 namespace {

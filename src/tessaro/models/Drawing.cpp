@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/RawValues.h"
 #include "tessaro/models/SchemaPlace.h"

@@ -1,7 +1,7 @@
 #include "tessaro/models/Footer.h"
 
-#include "tessaro/io/XMLEscape.h"
-#include "tessaro/io/PackageContents.h"
+#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/package/PackageContents.h"
 #include "tessaro/models/ContainerPart.h"
 
 namespace tessaro {

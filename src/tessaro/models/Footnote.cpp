@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/ContainerPart.h"
 #include "tessaro/text/Numbers.h"
 

@@ -1,6 +1,6 @@
 #include "tessaro/models/Header.h"
 
-#include "tessaro/io/PackageContents.h"
+#include "tessaro/package/PackageContents.h"
 #include "tessaro/models/ContainerPart.h"
 
 namespace tessaro {

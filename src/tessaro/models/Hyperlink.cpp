@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "tessaro/io/XMLEscape.h"
-#include "tessaro/io/XMLName.h"
+#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLName.h"
 #include "tessaro/models/Relationship.h"
 
 namespace tessaro {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "tessaro/io/FileBytes.h"
-#include "tessaro/io/PathValidator.h"
+#include "tessaro/files/FileBytes.h"
+#include "tessaro/package/PathValidator.h"
 #include "tessaro/text/Base64.h"
 
 namespace tessaro {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tessaro/io/FileBytes.h"
+#include "tessaro/files/FileBytes.h"
 #include "tessaro/models/Image.h"
 
 namespace tessaro {

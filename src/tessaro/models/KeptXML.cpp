@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "tessaro/io/XMLEscape.h"
-#include "tessaro/io/XMLName.h"
+#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLName.h"
 
 namespace tessaro {
 namespace {

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "tessaro/errors/RoundtripError.h"
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 
 namespace tessaro {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/RawValues.h"
 
 namespace tessaro {

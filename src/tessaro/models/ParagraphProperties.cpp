@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/RawValues.h"
 #include "tessaro/text/Numbers.h"
 

@@ -2,7 +2,7 @@
 
 #include <unicode/utf8.h>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Text.h"
 
 namespace tessaro {

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/RawValues.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 
 namespace tessaro {
 namespace {

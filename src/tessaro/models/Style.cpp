@@ -4,7 +4,7 @@
 #include <span>
 #include <utility>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/RawValues.h"
 
 namespace tessaro {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/RawValues.h"
 #include "tessaro/text/Numbers.h"
 

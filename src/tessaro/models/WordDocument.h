@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tessaro/io/PreservedArchive.h"
+#include "tessaro/package/PreservedArchive.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Comment.h"
 #include "tessaro/models/DocumentPartFrame.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/io/XMLEscape.h"
+#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/FieldSimple.h"
 
 namespace tessaro {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/io/writer/StylesPart.h"
+#include "tessaro/writer/StylesPart.h"
 #include "tessaro/models/Style.h"
 
 namespace tessaro {

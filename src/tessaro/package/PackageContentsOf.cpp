@@ -1,0 +1,56 @@
+#include "tessaro/package/PackageContentsOf.h"
+
+
+namespace tessaro {
+namespace {
+
+bool isNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.';
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+std::set<std::string> relationshipIdsReferencedBy(std::string_view xml) {
+  std::set<std::string> ids;
+  std::size_t at = 0;
+  while ((at = xml.find("r:", at)) != std::string_view::npos) {
+    const std::size_t nameStart = at + 2;
+    const bool attributeStart = at > 0 && isSpace(xml[at - 1]);
+    at = nameStart;
+    if (!attributeStart) continue;
+    std::size_t i = nameStart;
+    while (i < xml.size() && isNameChar(xml[i])) ++i;
+    if (i == nameStart) continue;
+    while (i < xml.size() && isSpace(xml[i])) ++i;
+    if (i >= xml.size() || xml[i] != '=') continue;
+    ++i;
+    while (i < xml.size() && isSpace(xml[i])) ++i;
+    if (i >= xml.size() || (xml[i] != '"' && xml[i] != '\'')) continue;
+    const char quote = xml[i];
+    const std::size_t close = xml.find(quote, i + 1);
+    if (close == std::string_view::npos) break;
+    ids.emplace(xml.substr(i + 1, close - i - 1));
+    at = close + 1;
+  }
+  return ids;
+}
+
+PackageContents packageContentsOf(const WordDocument& document, std::optional<std::string_view> mainDocumentXML) {
+  PackageContents contents;
+  contents.hasNumbering = !document.numbering.abstractNums.empty();
+  for (const auto& h : document.headers) contents.headers.push_back({h.id, h.type, h.originalFileName()});
+  for (const auto& f : document.footers) contents.footers.push_back({f.id, f.type, f.originalFileName()});
+  for (const auto& i : document.images) contents.images.push_back({i.id, i.fileName, i.contentType});
+  contents.hyperlinks = document.hyperlinkReferences;
+  contents.hasComments = !document.comments.comments.empty();
+  contents.hasExtendedComments = document.comments.toExtendedXML().has_value();
+  contents.hasFootnotes = !document.footnotes.footnotes.empty();
+  contents.hasEndnotes = !document.endnotes.endnotes.empty();
+  if (mainDocumentXML) contents.referencedRelationshipIds = relationshipIdsReferencedBy(*mainDocumentXML);
+  return contents;
+}
+
+}  // namespace tessaro

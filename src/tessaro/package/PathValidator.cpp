@@ -1,0 +1,56 @@
+#include "tessaro/package/PathValidator.h"
+
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tessaro/text/Text.h"
+#include "tessaro/text/Utf8.h"
+
+namespace tessaro {
+namespace {
+
+constexpr std::int64_t kMaxPathCharacters = 256;
+
+bool hasControlScalar(std::string_view text) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 32 || c == 127) return true;  // c < 0 is ill-formed input
+  }
+  return false;
+}
+
+bool hasDotDotSegment(std::string_view text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (text.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isSafeRelativeOOXMLPath(std::string_view path) {
+  if (path.empty() || !isValidUtf8(path)) return false;
+  if (text::characterCount(path) > kMaxPathCharacters) return false;
+  if (path.front() == '/') return false;
+  std::string lower(path);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (std::string_view encoded : {"%2e%2e", "%2f", "%5c"}) {
+    if (lower.find(encoded) != std::string::npos) return false;
+  }
+  if (hasDotDotSegment(path)) return false;
+  return !hasControlScalar(path);
+}
+
+}  // namespace tessaro

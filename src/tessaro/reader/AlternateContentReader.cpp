@@ -1,0 +1,13 @@
+#include "tessaro/reader/AlternateContentReader.h"
+
+#include "tessaro/reader/RunReader.h"
+
+namespace tessaro::reader {
+
+AlternateContent parseAlternateContent(const XMLPart& part, pugi::xml_node alternateContent,
+                                       const RelationshipsCollection& relationships, std::int64_t position) {
+  return AlternateContent(part.sourceOf(alternateContent), readFallbackRuns(part, alternateContent, relationships),
+                          position);
+}
+
+}  // namespace tessaro::reader

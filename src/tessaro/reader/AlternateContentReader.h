@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <pugixml.hpp>
+
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/models/AlternateContent.h"
+#include "tessaro/models/Relationship.h"
+
+namespace tessaro::reader {
+
+// One mc:AlternateContent among a paragraph's children: the whole element as
+// read (which the writers put back unchanged), the runs of its mc:Fallback as
+// a typed view for text search, and the given position. The choices are not
+// read. Never fails.
+AlternateContent parseAlternateContent(const XMLPart& part, pugi::xml_node alternateContent,
+                                       const RelationshipsCollection& relationships, std::int64_t position);
+
+}  // namespace tessaro::reader

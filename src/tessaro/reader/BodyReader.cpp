@@ -1,0 +1,212 @@
+#include "tessaro/reader/BodyReader.h"
+
+#include <string>
+#include <string_view>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/reader/ContentControlReader.h"
+#include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/SectionPropertiesReader.h"
+#include "tessaro/reader/TablePropertiesReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+// Stops at the first element nested deeper than the limit (the walk itself
+// does not recurse).
+KeptAttributes attributesOf(pugi::xml_node element) {
+  KeptAttributes kept;
+  for (pugi::xml_attribute a : element.attributes()) kept[a.name()] = keepXMLCharacters(a.value());
+  return kept;
+}
+
+RawElement rawOf(const XMLPart& part, pugi::xml_node element) {
+  const std::string_view local = localName(element);
+  return {local.empty() ? std::string("unknown") : std::string(local), part.sourceOf(element)};
+}
+
+class BlockWalker {
+ public:
+  BlockWalker(const XMLPart& part, const BlockReadContext& context, std::vector<Table>* tables,
+              std::optional<SectionProperties>* section)
+      : part_(part), context_(context), tables_(tables), section_(section) {}
+
+  std::vector<BodyChild> walk(pugi::xml_node container, bool top) {
+    std::vector<BodyChild> children;
+    // A block child is large: growing the list by doubling would copy and
+    // touch every block again, so it is sized once.
+    std::size_t count = 0;
+    for (pugi::xml_node child : container.children()) count += child.type() == pugi::node_element ? 1 : 0;
+    children.reserve(count);
+    pugi::xml_node last = container.last_child();
+    while (last && last.type() != pugi::node_element) last = last.previous_sibling();
+    for (pugi::xml_node child : container.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view local = localName(child);
+      if (local == "p") {
+        children.push_back(BodyChild::paragraph(parseParagraph(part_, child, context_)));
+      } else if (local == "tbl") {
+        Table table = parseTable(part_, child, context_, 0);
+        if (tables_) tables_->push_back(table);
+        children.push_back(BodyChild::table(std::move(table)));
+      } else if (local == "sdt") {
+        children.push_back(blockControl(child));
+      } else if (local == "sectPr" && top && section_ && child == last) {
+        *section_ = parseSectionProperties(part_, child);
+      } else if (local == "bookmarkStart" || local == "bookmarkEnd") {
+        children.push_back(marker(child, local == "bookmarkStart"));
+      } else {
+        children.push_back(BodyChild::rawBlockElement(rawOf(part_, child)));
+      }
+    }
+    return children;
+  }
+
+ private:
+  BodyChild blockControl(pugi::xml_node sdt) {
+    ContentControl control;
+    control.sdt = parseSdtPr(part_, sdt);
+    if (pugi::xml_node end = sdt.child("w:sdtEndPr")) control.endProperties = part_.sourceOf(end);
+    std::vector<BodyChild> inner;
+    if (pugi::xml_node content = sdt.child("w:sdtContent")) inner = walk(content, false);
+    BodyChild child = BodyChild::contentControl(std::move(control), std::move(inner));
+    keepSource(*child.asContentControl(), part_.sourceOf(sdt),
+               [](const BlockContentControl& b) { return b.generateXML(); });
+    return child;
+  }
+
+  BodyChild marker(pugi::xml_node element, bool start) {
+    const std::optional<std::int64_t> id = intAttribute(element, "w:id");
+    if (!id) return BodyChild::rawBlockElement(rawOf(part_, element));
+    BookmarkRangeMarker m{start ? RangeMarkerKind::start : RangeMarkerKind::end, *id, 0, std::nullopt};
+    if (start) m.name = textAttribute(element, "w:name");
+    keepSource(m, part_.sourceOf(element), [](const BookmarkRangeMarker& x) { return x.generateBodyXML(); });
+    return BodyChild::bookmarkMarker(std::move(m));
+  }
+
+  const XMLPart& part_;
+  const BlockReadContext& context_;
+  std::vector<Table>* tables_;
+  std::optional<SectionProperties>* section_;
+};
+
+TableConditionalStyle conditionalStyle(pugi::xml_node stylePr, TableConditionalStyleType type) {
+  TableConditionalStyle style;
+  style.type = type;
+  if (pugi::xml_node rPr = stylePr.child("w:rPr")) {
+    if (rPr.child("w:b")) style.properties.bold = true;
+    if (rPr.child("w:i")) style.properties.italic = true;
+    style.properties.color = textAttribute(rPr.child("w:color"), "w:val");
+    style.properties.fontSize = intAttribute(rPr.child("w:sz"), "w:val");
+  }
+  style.properties.backgroundColor = textAttribute(stylePr.child("w:tcPr").child("w:shd"), "w:fill");
+  return style;
+}
+
+TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext& context, std::int64_t depth) {
+  TableRow row;
+  row.rawAttributes = attributesOf(tr);
+  pugi::xml_node trPr = tr.child("w:trPr");
+  pugi::xml_node exceptions = tr.child("w:tblPrEx");
+  if (trPr) row.properties = parseTableRowProperties(part, trPr);
+  if (exceptions) row.propertyExceptionsXML = part.sourceOf(exceptions);
+  std::int64_t position = 0;
+  for (pugi::xml_node child : tr.children()) {
+    if (child.type() != pugi::node_element || child == trPr || child == exceptions) continue;
+    ++position;
+    if (std::string_view(child.name()) == "w:tc") {
+      row.cells.push_back(parseTableCell(part, child, context, depth));
+    } else {
+      row.rawChildren.push_back({rawOf(part, child), position});
+    }
+  }
+  keepSource(row, part.sourceOf(tr), [](const TableRow& r) { return r.toXML(); });
+  return row;
+}
+
+}  // namespace
+
+ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadContext& context) {
+  ParsedBody parsed;
+  parsed.children = BlockWalker(part, context, &parsed.tables, &parsed.section).walk(body, true);
+  return parsed;
+}
+
+std::vector<BodyChild> parseContainerChildBodyChildren(const XMLPart& part, pugi::xml_node container,
+                                                       const BlockReadContext& context) {
+  return BlockWalker(part, context, nullptr, nullptr).walk(container, true);
+}
+
+Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext& context, std::int64_t depth) {
+  if (depth > kMaxTableDepth) {
+    throw WordError::invalidDocx("nested table depth exceeds " + std::to_string(kMaxTableDepth));
+  }
+  Table table;
+  table.rawAttributes = attributesOf(tbl);
+  pugi::xml_node tblPr = tbl.child("w:tblPr");
+  pugi::xml_node grid = tbl.child("w:tblGrid");
+  if (tblPr) {
+    table.properties = parseTableProperties(part, tblPr);
+    table.tableIndent = intAttribute(tblPr.child("w:tblInd"), "w:w");
+    if (pugi::xml_attribute type = tblPr.child("w:tblLayout").attribute("w:type")) {
+      table.explicitLayout = tableLayoutFromRawValue(type.value());
+    }
+    for (pugi::xml_node stylePr : tblPr.children("w:tblStylePr")) {
+      pugi::xml_attribute type = stylePr.attribute("w:type");
+      if (!type) continue;
+      if (auto t = tableConditionalStyleTypeFromRawValue(type.value())) {
+        table.conditionalStyles.push_back(conditionalStyle(stylePr, *t));
+      }
+    }
+  }
+  if (grid) {
+    for (pugi::xml_node col : grid.children("w:gridCol")) {
+      std::optional<std::int64_t> width = intAttribute(col, "w:w");
+      if (!width) {
+        table.gridColumns.clear();  // rebuilt from the first row when written
+        break;
+      }
+      table.gridColumns.push_back(*width);
+    }
+  }
+  std::int64_t position = 0;
+  for (pugi::xml_node child : tbl.children()) {
+    if (child.type() != pugi::node_element || child == tblPr || child == grid) continue;
+    ++position;
+    if (std::string_view(child.name()) == "w:tr") {
+      table.rows.push_back(parseRow(part, child, context, depth));
+    } else {
+      table.rawChildren.push_back({rawOf(part, child), position});
+    }
+  }
+  keepSource(table, part.sourceOf(tbl), [](const Table& t) { return t.toXML(); });
+  return table;
+}
+
+TableCell parseTableCell(const XMLPart& part, pugi::xml_node tc, const BlockReadContext& context, std::int64_t depth) {
+  TableCell cell;
+  cell.paragraphs.clear();
+  cell.rawAttributes = attributesOf(tc);
+  pugi::xml_node tcPr = tc.child("w:tcPr");
+  if (tcPr) cell.properties = parseTableCellProperties(part, tcPr);
+  std::int64_t position = 0;
+  for (pugi::xml_node child : tc.children()) {
+    if (child.type() != pugi::node_element || child == tcPr) continue;
+    ++position;
+    const std::string_view name = child.name();
+    if (name == "w:p") {
+      cell.paragraphs.push_back(parseParagraph(part, child, context));
+    } else if (name == "w:tbl" && depth < kMaxTableDepth) {
+      Table nested = parseTable(part, child, context, depth + 1);
+      nested.cellPosition = position;
+      cell.nestedTables.push_back(std::move(nested));
+    } else {
+      cell.rawChildren.push_back({rawOf(part, child), position});
+    }
+  }
+  if (cell.paragraphs.empty()) cell.paragraphs.emplace_back();  // a cell always holds a paragraph
+  keepSource(cell, part.sourceOf(tc), [](const TableCell& c) { return c.toXML(); });
+  return cell;
+}
+
+}  // namespace tessaro::reader

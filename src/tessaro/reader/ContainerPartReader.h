@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/models/BodyChild.h"
+#include "tessaro/models/Footer.h"
+#include "tessaro/models/Footnote.h"
+#include "tessaro/models/Header.h"
+#include "tessaro/models/Relationship.h"
+
+namespace tessaro::reader {
+
+// Reads the block content of one container element (w:hdr, w:ftr, a
+// w:footnote): the body parser with the part's relationships, styles and
+// numbering bound, and whatever the package reader does to what it read
+// (such as making hyperlink ids unique across parts). Its errors end the
+// read.
+using BlockContentReader = std::function<std::vector<BodyChild>(pugi::xml_node container)>;
+
+// The root element's start tag exactly as it stands in the part; empty
+// when the root is an empty element.
+std::optional<std::string> rootStartTag(const XMLPart& part);
+
+// A header part as read: type default, `target` (the relationship target,
+// relative to word/) as the original file name, the root attributes
+// (XMLHardeningError for hostile ones), the block content of the root, and
+// the part's own relationships. The root start tag and the whole part are
+// kept, so an unchanged header is written back byte for byte.
+Header readHeaderPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,
+                      const BlockContentReader& readBlocks);
+// The same for a footer, with no page-number format and alignment center.
+Footer readFooterPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,
+                      const BlockContentReader& readBlocks);
+
+// The notes part as read. The separator and continuation-separator notes
+// are kept as read, apart from the notes; every other note element with an
+// integer w:id becomes a note (its text the texts of its top-level
+// paragraphs joined by one blank, paragraph index 0, its other attributes
+// kept), and one without is skipped. Each note and the whole part are kept
+// as read.
+FootnotesCollection readFootnotesPart(const XMLPart& part, RelationshipsCollection relationships,
+                                      const BlockContentReader& readBlocks);
+EndnotesCollection readEndnotesPart(const XMLPart& part, RelationshipsCollection relationships,
+                                    const BlockContentReader& readBlocks);
+
+}  // namespace tessaro::reader

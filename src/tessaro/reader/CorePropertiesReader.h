@@ -1,0 +1,14 @@
+#pragma once
+
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/models/DocumentProperties.h"
+
+namespace tessaro::reader {
+
+// Reads docProps/core.xml. Lenient: a missing or malformed property stays
+// absent, and nothing here fails. Properties are found by local name, so any
+// prefix works; the first element in document order counts. Elements the
+// model does not cover are kept for the writer.
+DocumentProperties parseCoreProperties(const XMLPart& part);
+
+}  // namespace tessaro::reader

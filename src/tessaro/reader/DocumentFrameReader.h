@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <pugixml.hpp>
+
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/models/DocumentPartFrame.h"
+
+namespace tessaro::reader {
+
+// The bytes of the main part around the block children of `body`, as the
+// body reader split them: `childCount` block children, then the final
+// w:sectPr when `hasFinalSection`. The frame's path is the part's. It is not
+// kept (only the path is set) when the part's offsets do not point into its
+// bytes (a part converted from another encoding), when there is no body, or
+// when the body's element children do not match the counts given.
+DocumentPartFrame readDocumentPartFrame(const XMLPart& part, pugi::xml_node body, std::size_t childCount,
+                                        bool hasFinalSection);
+
+}  // namespace tessaro::reader

@@ -1,0 +1,123 @@
+#include "tessaro/reader/DocumentPasses.h"
+
+#include <algorithm>
+
+#include "tessaro/package/DocumentWalker.h"
+#include "tessaro/reader/CommentsReader.h"
+#include "tessaro/models/WordDocument.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro::reader {
+namespace {
+
+void propagateTable(const Table& table, RevisionPropagator& propagator) {
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const auto& cells = table.rows[r].cells;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const auto& paragraphs = cells[c].paragraphs;
+      for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+        propagator.cellParagraph(paragraphs[p].revisions, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c),
+                                 static_cast<std::int64_t>(p));
+      }
+      for (const auto& nested : cells[c].nestedTables) propagateTable(nested, propagator);
+    }
+  }
+}
+
+void propagateChildren(const std::vector<BodyChild>& children, RevisionPropagator& propagator) {
+  for (const auto& child : children) {
+    if (const auto* paragraph = child.asParagraph()) {
+      propagator.paragraph(paragraph->revisions);
+    } else if (const auto* table = child.asTable()) {
+      propagateTable(*table, propagator);
+    } else if (const auto* control = child.asContentControl()) {
+      propagateChildren(control->children, propagator);
+    }
+  }
+}
+
+void rewriteParagraph(Paragraph& paragraph, std::string_view prefix) {
+  for (auto& link : paragraph.hyperlinks) {
+    if (link.id.find(':') != std::string::npos) continue;
+    link.id = std::string(prefix) + ":" + link.id;
+  }
+}
+
+void rewriteTable(Table& table, std::string_view prefix) {
+  for (auto& row : table.rows) {
+    for (auto& cell : row.cells) {
+      for (auto& paragraph : cell.paragraphs) rewriteParagraph(paragraph, prefix);
+    }
+  }
+  for (auto& row : table.rows) {
+    for (auto& cell : row.cells) {
+      for (auto& nested : cell.nestedTables) rewriteTable(nested, prefix);
+    }
+  }
+}
+
+void linkChildren(const std::vector<BodyChild>& children, std::vector<Comment>& comments, std::int64_t& counter) {
+  for (const auto& child : children) {
+    if (const auto* paragraph = child.asParagraph()) {
+      for (const std::int64_t id : paragraph->commentRangeIds()) {
+        const auto it = std::find_if(comments.begin(), comments.end(), [&](const Comment& c) { return c.id == id; });
+        if (it != comments.end()) it->paragraphIndex = counter;
+      }
+      ++counter;
+    } else if (const auto* control = child.asContentControl()) {
+      linkChildren(control->children, comments, counter);
+    }
+  }
+}
+
+void collectBodyLevelBookmarkIds(const std::vector<BodyChild>& children, std::int64_t& maximum) {
+  for (const auto& child : children) {
+    if (const auto* marker = child.asBookmarkMarker()) {
+      maximum = std::max(maximum, marker->id);
+    } else if (const auto* control = child.asContentControl()) {
+      collectBodyLevelBookmarkIds(control->children, maximum);
+    }
+  }
+}
+
+}  // namespace
+
+void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, const RevisionSource& source,
+                                        std::vector<Revision>& into) {
+  RevisionPropagator propagator(source, into);
+  propagateChildren(children, propagator);
+}
+
+void rewriteHyperlinkIdsInBodyChildren(std::vector<BodyChild>& children, std::string_view prefix) {
+  for (auto& child : children) {
+    if (auto* paragraph = child.asParagraph()) {
+      rewriteParagraph(*paragraph, prefix);
+    } else if (auto* table = child.asTable()) {
+      rewriteTable(*table, prefix);
+    } else if (auto* control = child.asContentControl()) {
+      rewriteHyperlinkIdsInBodyChildren(control->children, prefix);
+    }
+  }
+}
+
+void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments) {
+  std::int64_t counter = 0;
+  linkChildren(body, comments.comments, counter);
+}
+
+std::int64_t nextBookmarkIdOf(const WordDocument& document) {
+  std::int64_t maximum = 0;
+  DocumentWalker::walkAllParagraphs(document, [&](const Paragraph& paragraph, std::string_view) {
+    for (const auto& bookmark : paragraph.bookmarks) maximum = std::max(maximum, bookmark.id);
+    for (const auto& marker : paragraph.bookmarkMarkers) maximum = std::max(maximum, marker.id);
+  });
+  collectBodyLevelBookmarkIds(document.body.children, maximum);
+  for (const auto& header : document.headers) collectBodyLevelBookmarkIds(header.bodyChildren, maximum);
+  for (const auto& footer : document.footers) collectBodyLevelBookmarkIds(footer.bodyChildren, maximum);
+  for (const auto& note : document.footnotes.footnotes) collectBodyLevelBookmarkIds(note.bodyChildren, maximum);
+  for (const auto& note : document.endnotes.endnotes) collectBodyLevelBookmarkIds(note.bodyChildren, maximum);
+  if (maximum <= 0) return 1;
+  return addOrThrow(maximum, 1, "bookmark id");
+}
+
+}  // namespace tessaro::reader

@@ -1,0 +1,275 @@
+#include "tessaro/reader/DocxReader.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/files/FileBytes.h"
+#include "tessaro/package/PackagePath.h"
+#include "tessaro/files/TempFolders.h"
+#include "tessaro/errors/Warning.h"
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/zip/ZipHelper.h"
+#include "tessaro/reader/BodyReader.h"
+#include "tessaro/reader/CommentsReader.h"
+#include "tessaro/reader/ContainerPartReader.h"
+#include "tessaro/reader/CorePropertiesReader.h"
+#include "tessaro/reader/DocumentFrameReader.h"
+#include "tessaro/reader/DocumentPasses.h"
+#include "tessaro/reader/ImageReader.h"
+#include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/NumberingReader.h"
+#include "tessaro/reader/RelationshipsReader.h"
+#include "tessaro/reader/RootAttributesReader.h"
+#include "tessaro/reader/SettingsReader.h"
+#include "tessaro/reader/StylesReader.h"
+#include "tessaro/writer/ContainerParts.h"
+#include "tessaro/models/ParagraphId.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDefaultMainPart = "word/document.xml";
+constexpr std::string_view kOfficeDocumentStrict =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+
+// The part at `partPath` parsed (its bytes checked for a document type
+// declaration first); empty when the package has no regular file there.
+std::unique_ptr<XMLPart> readPart(const fs::path& packageDir, const std::string& partPath) {
+  if (!isRegularPackageFile(packageDir, partPath)) return nullptr;
+  return std::make_unique<XMLPart>(readFileText((packageDir / partPath).string()), partPath);
+}
+
+RelationshipsCollection readRelationshipsOf(const fs::path& packageDir, const std::string& partPath) {
+  const std::string relsPath = ContainerParts::relationshipsPathOf(partPath);
+  if (!isRegularPackageFile(packageDir, relsPath)) return {};
+  return reader::parseRelationshipsFile(packageDir / relsPath, relsPath);
+}
+
+RelationshipsCollection joined(const RelationshipsCollection& own, const RelationshipsCollection& document) {
+  RelationshipsCollection all = own;
+  all.relationships.insert(all.relationships.end(), document.relationships.begin(), document.relationships.end());
+  return all;
+}
+
+std::vector<reader::StyleInfo> styleInfos(const std::vector<Style>& styles) {
+  std::vector<reader::StyleInfo> infos;
+  infos.reserve(styles.size());
+  for (const auto& style : styles) infos.push_back({style.id, style.name, style.basedOn});
+  return infos;
+}
+
+// The first element, in document order, whose local name is "body".
+pugi::xml_node findBody(const XMLPart& part) {
+  try {
+    pugi::xpath_node_set nodes = part.root().parent().select_nodes("//*[local-name()='body']");
+    nodes.sort();
+    return nodes.empty() ? pugi::xml_node() : nodes.first().node();
+  } catch (const pugi::xpath_exception& e) {
+    throw WordError::parseError(part.path() + ": " + e.what());
+  }
+}
+
+// Everything the part readers share while one package is read.
+class PackageRoad {
+ public:
+  PackageRoad(fs::path packageDir, WordDocument& document)
+      : dir_(std::move(packageDir)), document_(document), readingTime_(std::chrono::system_clock::now()) {}
+
+  void run() {
+    const std::string mainPath = DocxReader::mainDocumentPath(dir_);
+    mainFolder_ = std::string(packageFolderOf(mainPath));
+    documentRelationships_ = readRelationshipsOf(dir_, mainPath);
+    std::vector<ImageReference> images = reader::extractImages(dir_, documentRelationships_, mainFolder_);
+
+    std::unique_ptr<XMLPart> main = readPart(dir_, mainPath);
+    if (!main) throw WordError::parseError("找不到 word/document.xml");
+    // A package of another kind (a theme, a spreadsheet) may name its own
+    // main part: only a WordprocessingML document is read.
+    if (reader::localName(main->root()) != "document") {
+      throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
+                                   std::string(main->root().name()) + ")");
+    }
+    collectParagraphIds(main->bytes(), paragraphIdsInUse_);
+    document_.documentRootAttributes = reader::parseContainerRootAttributes(*main);
+
+    if (auto styles = readPart(dir_, "word/styles.xml")) {
+      reader::StylesRead read = reader::parseStylesPart(*styles);
+      document_.styles = std::move(read.styles);
+      document_.latentStyles = std::move(read.latentStyles);
+      document_.keptStyles = std::move(read.kept);
+    }
+    styleInfos_ = styleInfos(document_.styles);
+    if (auto numbering = readPart(dir_, "word/numbering.xml")) document_.numbering = reader::parseNumbering(*numbering);
+    if (auto settings = readPart(dir_, "word/settings.xml")) {
+      reader::SettingsRead read = reader::parseSettings(*settings);
+      document_.evenAndOddHeaders = read.evenAndOddHeaders;
+      document_.revisions.settings.enabled = read.trackRevisions;
+      document_.keptSettings = std::move(read.kept);
+    }
+
+    readBody(*main);
+    main.reset();
+
+    document_.images = std::move(images);
+    for (const auto& relationship : documentRelationships_.relationships) {
+      if (relationship.type == RelationshipType::hyperlink) {
+        document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
+      }
+    }
+
+    readHeadersAndFooters(RelationshipType::header);
+    readHeadersAndFooters(RelationshipType::footer);
+    readNotes();
+
+    if (auto core = readPart(dir_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+
+    reader::ParagraphIdReplacements replaced;
+    if (auto comments = readPart(dir_, "word/comments.xml")) {
+      ParagraphIdAllocator paragraphIds(paragraphIdsInUse_);
+      document_.comments = reader::parseComments(*comments, paragraphIds, &replaced);
+    }
+    reader::linkCommentMarkers(document_.body.children, document_.comments);
+
+    auto& revisions = document_.revisions.revisions;
+    reader::propagateRevisionsFromBodyChildren(document_.body.children, RevisionSource::body(), revisions);
+    for (const auto& header : document_.headers) {
+      reader::propagateRevisionsFromBodyChildren(header.bodyChildren, RevisionSource::header(header.id), revisions);
+    }
+    for (const auto& footer : document_.footers) {
+      reader::propagateRevisionsFromBodyChildren(footer.bodyChildren, RevisionSource::footer(footer.id), revisions);
+    }
+    for (const auto& note : document_.footnotes.footnotes) {
+      reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::footnote(note.id), revisions);
+    }
+    for (const auto& note : document_.endnotes.endnotes) {
+      reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::endnote(note.id), revisions);
+    }
+
+    if (auto extended = readPart(dir_, "word/commentsExtended.xml")) {
+      reader::parseCommentsExtended(*extended, document_.comments, &replaced);
+    }
+    document_.nextBookmarkId = reader::nextBookmarkIdOf(document_);
+  }
+
+ private:
+  reader::BlockReadContext contextWith(const RelationshipsCollection& relationships) const {
+    return reader::BlockReadContext{relationships, styleInfos_, document_.numbering, readingTime_};
+  }
+
+  void readBody(const XMLPart& main) {
+    const pugi::xml_node body = findBody(main);
+    if (!body) {
+      document_.documentPart = reader::readDocumentPartFrame(main, body, 0, false);
+      return;
+    }
+    reader::ParsedBody parsed = reader::parseBody(main, body, contextWith(documentRelationships_));
+    document_.documentPart = reader::readDocumentPartFrame(main, body, parsed.children.size(), parsed.section.has_value());
+    document_.body.children = std::move(parsed.children);
+    document_.body.tables = std::move(parsed.tables);
+    if (parsed.section) document_.sectionProperties = std::move(*parsed.section);
+  }
+
+  // A block reader for one container part: the body reader with the part's
+  // own relationships ahead of the document's, and hyperlink ids made
+  // unique by `prefix`.
+  reader::BlockContentReader blockReader(const XMLPart& part, const RelationshipsCollection& relationships,
+                                         std::string prefix) const {
+    return [this, &part, &relationships, prefix = std::move(prefix)](pugi::xml_node container) {
+      std::vector<BodyChild> children =
+          reader::parseContainerChildBodyChildren(part, container, contextWith(relationships));
+      reader::rewriteHyperlinkIdsInBodyChildren(children, prefix);
+      return children;
+    };
+  }
+
+  void readHeadersAndFooters(RelationshipType type) {
+    const bool header = type == RelationshipType::header;
+    for (const auto& relationship : documentRelationships_.relationships) {
+      if (relationship.type != type) continue;
+      if (relationship.targetMode && *relationship.targetMode != "Internal") continue;
+      const std::optional<std::string> path = resolvePackageTarget(mainFolder_, relationship.target);
+      // The model names these parts by their file under word/.
+      if (!path || path->rfind("word/", 0) != 0) {
+        writeWarning(std::string("DocxReader skipped ") + (header ? "header" : "footer") + " rel '" + relationship.id +
+                     "' with unsafe target '" + relationship.target + "' (#55 security baseline)");
+        continue;
+      }
+      std::unique_ptr<XMLPart> part = readPart(dir_, *path);
+      if (!part) continue;
+      collectParagraphIds(part->bytes(), paragraphIdsInUse_);
+      RelationshipsCollection own = readRelationshipsOf(dir_, *path);
+      const RelationshipsCollection all = joined(own, documentRelationships_);
+      const auto readBlocks = blockReader(*part, all, relationship.target);
+      std::string fileName = path->substr(5);
+      if (header) {
+        document_.headers.push_back(
+            reader::readHeaderPart(*part, relationship.id, std::move(fileName), std::move(own), readBlocks));
+      } else {
+        document_.footers.push_back(
+            reader::readFooterPart(*part, relationship.id, std::move(fileName), std::move(own), readBlocks));
+      }
+    }
+  }
+
+  void readNotes() {
+    if (auto part = readPart(dir_, "word/footnotes.xml")) {
+      collectParagraphIds(part->bytes(), paragraphIdsInUse_);
+      RelationshipsCollection own = readRelationshipsOf(dir_, part->path());
+      const RelationshipsCollection all = joined(own, documentRelationships_);
+      document_.footnotes = reader::readFootnotesPart(*part, std::move(own), blockReader(*part, all, "footnotes.xml"));
+    }
+    if (auto part = readPart(dir_, "word/endnotes.xml")) {
+      collectParagraphIds(part->bytes(), paragraphIdsInUse_);
+      RelationshipsCollection own = readRelationshipsOf(dir_, part->path());
+      const RelationshipsCollection all = joined(own, documentRelationships_);
+      document_.endnotes = reader::readEndnotesPart(*part, std::move(own), blockReader(*part, all, "endnotes.xml"));
+    }
+  }
+
+  fs::path dir_;
+  WordDocument& document_;
+  Revision::Date readingTime_;
+  std::string mainFolder_;
+  RelationshipsCollection documentRelationships_;
+  std::vector<reader::StyleInfo> styleInfos_;
+  std::set<std::uint32_t> paragraphIdsInUse_;
+};
+
+}  // namespace
+
+std::string DocxReader::mainDocumentPath(const fs::path& packageDir) {
+  const RelationshipsCollection package = readRelationshipsOf(packageDir, "");
+  for (const auto& relationship : package.relationships) {
+    if (relationship.rawType != relationship_type_uri::officeDocument && relationship.rawType != kOfficeDocumentStrict) {
+      continue;
+    }
+    if (relationship.targetMode && *relationship.targetMode != "Internal") break;
+    const std::optional<std::string> path = resolvePackageTarget("", relationship.target);
+    if (path && isRegularPackageFile(packageDir, *path)) return *path;
+    break;
+  }
+  return kDefaultMainPart;
+}
+
+WordDocument DocxReader::read(const std::string& path) {
+  std::error_code error;
+  if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
+  // The entry order goes with the folder: a package written back keeps it.
+  std::vector<std::string> entryOrder;
+  FolderRemovalGuard folder(ZipHelper::unzip(path, entryOrder));
+  WordDocument document;
+  PackageRoad(folder.path(), document).run();
+  document.modifiedParts.clear();
+  document.preservedArchive = PreservedArchive(folder.dismiss(), std::move(entryOrder));
+  return document;
+}
+
+}  // namespace tessaro

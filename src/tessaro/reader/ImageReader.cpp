@@ -1,0 +1,65 @@
+#include "tessaro/reader/ImageReader.h"
+
+#include "tessaro/models/Image.h"
+
+#include <optional>
+#include <system_error>
+
+#include "tessaro/files/FileBytes.h"
+#include "tessaro/package/PackagePath.h"
+
+namespace tessaro::reader {
+namespace {
+
+std::string withoutParentSteps(std::string_view target) {
+  std::string out(target);
+  for (std::size_t at = out.find("../"); at != std::string::npos; at = out.find("../")) out.erase(at, 3);
+  return out;
+}
+
+std::string_view lastComponent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string mimeType(std::string_view extension) {
+  // A package may hold any kind of file as an image part.
+  return std::string(ImageReference::knownMimeType(extension).value_or("application/octet-stream"));
+}
+
+std::vector<ImageReference> extractImages(const std::filesystem::path& packageDir,
+                                          const RelationshipsCollection& relationships,
+                                          std::string_view mainFolder) {
+  std::vector<ImageReference> images;
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(packageDir / std::string(mainFolder), error))) {
+    return images;
+  }
+  for (const Relationship& relationship : relationships.imageRelationships()) {
+    // Only parts inside the package are read; an external address never is.
+    if (relationship.targetMode && *relationship.targetMode != "Internal") continue;
+    const std::string stripped = withoutParentSteps(relationship.target);
+    std::optional<std::string> found;
+    const std::pair<std::string_view, std::string_view> candidates[] = {
+        {mainFolder, relationship.target}, {mainFolder, stripped}, {"", relationship.target}, {"", stripped}};
+    for (const auto& [folder, target] : candidates) {
+      const auto path = resolvePackageTarget(folder, target);
+      if (path && isRegularPackageFile(packageDir, *path)) {
+        found = path;
+        break;
+      }
+    }
+    if (!found) continue;
+    ImageReference image;
+    image.id = relationship.id;
+    image.fileName = std::string(lastComponent(*found));
+    image.contentType = mimeType(lowerCasedExtension(*found));
+    image.data = readFileBytes((packageDir / *found).string());
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+}  // namespace tessaro::reader

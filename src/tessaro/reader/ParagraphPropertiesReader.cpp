@@ -1,0 +1,167 @@
+#include "tessaro/reader/ParagraphPropertiesReader.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/RunPropertiesReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+// Read into typed fields (the first child of each name only).
+constexpr std::array<std::string_view, 10> kModelled{
+    "w:jc",        "w:spacing",         "w:ind", "w:pStyle", "w:numPr", "w:keepNext",
+    "w:keepLines", "w:pageBreakBefore", "w:rPr", "w:sectPr",
+};
+
+// Attributes of `element` other than `typed`, as model text.
+KeptAttributes otherAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed) {
+  KeptAttributes kept;
+  for (pugi::xml_attribute a : element.attributes()) {
+    const std::string_view name = a.name();
+    if (std::find(typed.begin(), typed.end(), name) != typed.end()) continue;
+    kept[std::string(name)] = keepXMLCharacters(a.value());
+  }
+  return kept;
+}
+
+class Reader {
+ public:
+  Reader(const XMLPart& part, pugi::xml_node pPr) : part_(part), pPr_(pPr) {}
+
+  ParagraphProperties read() {
+    ParagraphProperties p;
+    if (pugi::xml_node jc = pPr_.child("w:jc")) {
+      if (pugi::xml_attribute val = jc.attribute("w:val")) p.alignment = alignmentFromRawValue(val.value());
+      if (p.alignment) {
+        attributes(p, jc, {"w:val"});
+      } else {
+        keep(jc);  // "start", "end" and the like stay as written
+      }
+    }
+    if (pugi::xml_node spacing = pPr_.child("w:spacing")) {
+      Spacing s;
+      s.before = intAttribute(spacing, "w:before");
+      s.after = intAttribute(spacing, "w:after");
+      s.line = intAttribute(spacing, "w:line");
+      if (pugi::xml_attribute rule = spacing.attribute("w:lineRule")) s.lineRule = lineRuleFromRawValue(rule.value());
+      p.spacing = s;
+      attributes(p, spacing, {"w:before", "w:after", "w:line", "w:lineRule"});
+    }
+    if (pugi::xml_node ind = pPr_.child("w:ind")) {
+      Indentation i;
+      i.left = intAttribute(ind, "w:left");
+      i.right = intAttribute(ind, "w:right");
+      i.firstLine = intAttribute(ind, "w:firstLine");
+      i.hanging = intAttribute(ind, "w:hanging");
+      p.indentation = i;
+      attributes(p, ind, {"w:left", "w:right", "w:firstLine", "w:hanging"});
+    }
+    if (pugi::xml_node style = pPr_.child("w:pStyle")) {
+      p.style = textAttribute(style, "w:val");
+      if (p.style) {
+        attributes(p, style, {"w:val"});
+      } else {
+        keep(style);
+      }
+    }
+    if (pugi::xml_node numPr = pPr_.child("w:numPr")) {
+      if (std::optional<std::int64_t> numId = intAttribute(numPr.child("w:numId"), "w:val")) {
+        p.numbering = NumberingInfo{*numId, intAttribute(numPr.child("w:ilvl"), "w:val").value_or(0)};
+      } else {
+        keep(numPr);
+      }
+    }
+    p.keepNext = flag("w:keepNext");
+    p.keepLines = flag("w:keepLines");
+    p.pageBreakBefore = flag("w:pageBreakBefore");
+    if (pugi::xml_node rPr = pPr_.child("w:rPr")) {
+      RunProperties mark = parseRunProperties(part_, rPr);
+      // The mark's formatting change is not a revision of the model; it stays as read.
+      if (pugi::xml_node change = rPr.child("w:rPrChange")) {
+        if (!mark.rawChildren) mark.rawChildren.emplace();
+        mark.rawChildren->push_back({"rPrChange", part_.sourceOf(change)});
+      }
+      p.markRunProperties = std::move(mark);
+    }
+    if (pugi::xml_node sectPr = pPr_.child("w:sectPr")) {
+      if (pugi::xml_attribute type = sectPr.child("w:type").attribute("w:val")) {
+        p.sectionBreak = sectionBreakTypeFromRawValue(type.value());
+      }
+      p.sectionAttributes = otherAttributes(sectPr, {});
+      // All children, w:type included: the writer puts a typed break in its place.
+      for (pugi::xml_node child : sectPr.children()) {
+        if (child.type() == pugi::node_element) p.sectionChildren.push_back(raw(child));
+      }
+    }
+
+    for (pugi::xml_node child : pPr_.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view name = child.name();
+      if (name == "w:pPrChange") continue;
+      const bool modelled = std::find(kModelled.begin(), kModelled.end(), name) != kModelled.end();
+      if (modelled) {
+        const bool first = pPr_.child(child.name()) == child;
+        const bool unheld = std::find(unheld_.begin(), unheld_.end(), child) != unheld_.end();
+        if (!first || !unheld) continue;
+      }
+      p.rawChildren.push_back(raw(child));
+    }
+    return p;
+  }
+
+ private:
+  RawElement raw(pugi::xml_node element) const { return {std::string(localName(element)), part_.sourceOf(element)}; }
+
+  void keep(pugi::xml_node element) { unheld_.push_back(element); }
+
+  void attributes(ParagraphProperties& p, pugi::xml_node element, std::initializer_list<std::string_view> typed) {
+    KeptAttributes kept = otherAttributes(element, typed);
+    if (!kept.empty()) p.elementAttributes[element.name()] = std::move(kept);
+  }
+
+  bool flag(const char* name) {
+    pugi::xml_node e = pPr_.child(name);
+    if (!e) return false;
+    if (onOffProperty(pPr_, name).value_or(false)) return true;
+    keep(e);  // explicit off (or an unknown value): it may override a style
+    return false;
+  }
+
+  const XMLPart& part_;
+  pugi::xml_node pPr_;
+  std::vector<pugi::xml_node> unheld_;
+};
+
+}  // namespace
+
+ParagraphProperties parseParagraphProperties(const XMLPart& part, pugi::xml_node pPr) {
+  return Reader(part, pPr).read();
+}
+
+std::string summarizeParagraphPropertiesXML(pugi::xml_node pPr) {
+  constexpr std::string_view kNothing = "no prior formatting";
+  if (!pPr) return std::string(kNothing);
+  std::vector<std::string> items;
+  auto item = [&](const char* label, pugi::xml_node element, const char* attribute) {
+    if (std::optional<std::string> value = textAttribute(element, attribute)) items.push_back(label + *value);
+  };
+  item("alignment: ", pPr.child("w:jc"), "w:val");
+  item("spacing-before: ", pPr.child("w:spacing"), "w:before");
+  item("spacing-after: ", pPr.child("w:spacing"), "w:after");
+  item("indent-left: ", pPr.child("w:ind"), "w:left");
+  item("style: ", pPr.child("w:pStyle"), "w:val");
+  if (items.empty()) return std::string(kNothing);
+  std::string out;
+  for (const auto& i : items) {
+    if (!out.empty()) out += ", ";
+    out += i;
+  }
+  return out;
+}
+
+}  // namespace tessaro::reader

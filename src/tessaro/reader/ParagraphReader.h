@@ -1,0 +1,46 @@
+#pragma once
+
+#include <pugixml.hpp>
+#include <vector>
+
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/reader/ParagraphSemantics.h"
+#include "tessaro/models/Numbering.h"
+#include "tessaro/models/Paragraph.h"
+#include "tessaro/models/Relationship.h"
+#include "tessaro/models/Revision.h"
+
+namespace tessaro::reader {
+
+// What reading the block content of one part needs besides its XML: the
+// part's relationships (for link targets), the document's styles and
+// numbering (for classifying paragraphs), and the time of reading (the date
+// of a tracked change that carries none).
+struct BlockReadContext {
+  const RelationshipsCollection& relationships;
+  const std::vector<StyleInfo>& styles;
+  const Numbering& numbering;
+  Revision::Date readingTime;
+};
+
+// One w:p. Every element child takes the next position (1 for the first,
+// w:pPr included) and goes into the list that models it with that position:
+// runs (direct ones, and those of revision wrappers holding only runs, marked
+// with the revision), hyperlinks, content controls, simple fields,
+// alternate content, bookmark, comment, permission and proofing markers,
+// smart tags, custom XML and bidirectional blocks as read. Anything else is
+// kept as an unrecognised child as read, and so is an element the model
+// cannot hold (a marker without a usable id, a proofing mark of an unknown
+// type, a bookmark start without a name, a wrapper holding more than runs, a
+// second w:pPr), so that nothing read is lost.
+//
+// The first w:pPr gives the properties; its w:pPrChange gives the first
+// revision and marks the paragraph as format-changed with the old
+// properties. A direct run's w:rPrChange gives a format-change revision.
+// w14:paraId and w14:textId (when not empty) and the other attributes of the
+// w:p are kept; the semantic annotation is set from the properties, the runs,
+// the styles and the numbering. The paragraph keeps its source for writing
+// back unchanged. Never fails.
+Paragraph parseParagraph(const XMLPart& part, pugi::xml_node p, const BlockReadContext& context);
+
+}  // namespace tessaro::reader

@@ -1,0 +1,107 @@
+#include "tessaro/reader/ParagraphSemantics.h"
+
+#include <set>
+
+#include "tessaro/text/Numbers.h"
+#include "tessaro/text/Text.h"
+
+namespace tessaro::reader {
+namespace {
+
+constexpr std::string_view kHeading = "heading";
+
+std::optional<std::int64_t> levelIn(std::string_view text) {
+  const std::optional<std::int64_t> level = parseInt64(text);
+  if (level && *level >= 1 && *level <= 9) return level;
+  return std::nullopt;
+}
+
+std::string_view trimSpacesAndTabs(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> detectHeadingLevel(std::string_view styleId, const std::vector<StyleInfo>& styles) {
+  std::set<std::string, std::less<>> visited;
+  std::string current(styleId);
+  while (true) {
+    const std::string lower = text::toLower(current);
+    if (lower.starts_with(kHeading) && lower.size() > kHeading.size()) {
+      if (auto level = levelIn(std::string_view(lower).substr(kHeading.size()))) return level;
+    }
+    // A based-on chain that loops has no heading level.
+    if (!visited.insert(current).second) return std::nullopt;
+    std::optional<std::string> next;
+    for (const auto& style : styles) {
+      if (style.id != current) continue;
+      const std::string name = text::toLower(style.name);
+      if (name.starts_with(kHeading)) {
+        if (auto level = levelIn(trimSpacesAndTabs(std::string_view(name).substr(kHeading.size())))) return level;
+      }
+      if (style.basedOn) {
+        next = style.basedOn;
+        break;
+      }
+    }
+    if (!next) return std::nullopt;
+    current = std::move(*next);
+  }
+}
+
+bool isBulletList(std::int64_t numId, const Numbering& numbering) {
+  const Num* num = nullptr;
+  for (const auto& n : numbering.nums) {
+    if (n.numId == numId) {
+      num = &n;
+      break;
+    }
+  }
+  if (!num) return false;
+  for (const auto& abstract : numbering.abstractNums) {
+    if (abstract.abstractNumId != num->abstractNumId) continue;
+    if (abstract.levels.empty()) return false;
+    const Level& level = abstract.levels.front();
+    if (level.numFmt == NumberFormat::bullet) return true;
+    static constexpr std::string_view kGlyphs[] = {
+        "\u2022", "\u25CB", "\u25A0", "\u25A1", "\u25C6", "\u25C7",
+        "\u25AA", "\u25AB", "\u25CF", "\u25CB", "\uF0B7", "\uF0A7",
+    };
+    for (std::string_view glyph : kGlyphs) {
+      if (level.lvlText.find(glyph) != std::string::npos) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<Run>& runs,
+                                           const std::vector<StyleInfo>& styles, const Numbering& numbering) {
+  auto parsed = [](SemanticElementType type) {
+    return SemanticAnnotation{std::move(type), 1.0f, AnnotationSource::parsed};
+  };
+  if (properties.style) {
+    if (auto level = detectHeadingLevel(*properties.style, styles)) return SemanticAnnotation::heading(*level);
+    const std::string lower = text::toLower(*properties.style);
+    if (lower.find("subtitle") != std::string::npos)
+      return parsed(SemanticElementType::of(SemanticElementType::Kind::subtitle));
+    if (lower.find("title") != std::string::npos)
+      return parsed(SemanticElementType::of(SemanticElementType::Kind::title));
+  }
+  if (properties.numbering) {
+    const auto& n = *properties.numbering;
+    return isBulletList(n.numId, numbering) ? SemanticAnnotation::bulletItem(n.level)
+                                            : SemanticAnnotation::numberedItem(n.level);
+  }
+  if (properties.pageBreakBefore) return SemanticAnnotation::pageBreak();
+  for (const auto& run : runs) {
+    if (run.rawXML && run.rawXML->find("oMath") != std::string::npos) return SemanticAnnotation::ommlFormula();
+    if (run.drawing) return SemanticAnnotation::unknownImage();
+  }
+  return SemanticAnnotation::paragraph();
+}
+
+}  // namespace tessaro::reader

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/RawElement.h"
+#include "tessaro/models/Relationship.h"
+#include "tessaro/models/Revision.h"
+#include "tessaro/models/Run.h"
+
+namespace tessaro::reader {
+
+// What one w:ins, w:del, w:moveFrom or w:moveTo among a paragraph's children
+// gives the paragraph.
+struct RevisionWrapperRead {
+  Revision revision;
+  // The wrapper's runs, each with the revision's id and the wrapper's position.
+  std::vector<Run> runs;
+  // The whole wrapper, when it holds anything other than runs: the paragraph
+  // keeps it as an unrecognised child (named like the wrapper) at its
+  // position, and no runs are taken from it.
+  std::optional<RawElement> mixedContent;
+};
+
+// Reads a revision wrapper at the given position among the paragraph's
+// children. Id from w:id (0 when missing or not an integer), author from
+// w:author ("Unknown" when missing), date from w:date (`readingTime` when
+// missing or not an internet date-time without fractions). An insertion or
+// move-to records the joined text of its runs as content and new text; a
+// move-from as content and original text; a deletion the joined w:delText
+// values of its runs. Never fails.
+RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wrapper,
+                                         const RelationshipsCollection& relationships, std::int64_t position,
+                                         Revision::Date readingTime);
+
+// The run-format change of a paragraph's direct run: when the run element's
+// first w:rPr holds a w:rPrChange, a formatChange revision whose previous
+// formatting is the change's inner w:rPr (plain formatting when it has none,
+// so a reject never keeps the new formatting), and the run, read from that
+// element, is marked with the revision's id. The change then moves from the
+// run's kept formatting children to the revision, which the paragraph writer
+// writes back; the run drops its source as read (which holds the change), so
+// accepting the change cannot bring it back. Empty, and the run untouched,
+// when there is no change.
+std::optional<Revision> readFormatChange(const XMLPart& part, pugi::xml_node r, Run& run,
+                                         Revision::Date readingTime);
+
+// The paragraph-format change of a paragraph's w:pPr: when it holds a
+// w:pPrChange, a paragraphChange revision (id, author and date as for a
+// wrapper; the summary of the old w:pPr as its description) and the old
+// properties read from the change's inner w:pPr (plain properties when it has
+// none, so that rejecting the change never keeps the new formatting). Empty
+// when there is no change.
+struct ParagraphFormatChangeRead {
+  Revision revision;
+  ParagraphProperties previousProperties;
+};
+std::optional<ParagraphFormatChangeRead> readParagraphFormatChange(const XMLPart& part, pugi::xml_node pPr,
+                                                                   Revision::Date readingTime);
+
+}  // namespace tessaro::reader

@@ -1,0 +1,171 @@
+#include "tessaro/reader/RunPropertiesReader.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/reader/ReaderSupport.h"
+
+namespace tessaro::reader {
+namespace {
+
+constexpr std::array<std::string_view, 15> kRecognised{
+    "rStyle", "b", "i", "u", "strike", "sz", "szCs", "rFonts", "color", "highlight", "vertAlign", "noProof",
+    "kern", "lang", "rPrChange",
+};
+
+bool isRecognised(std::string_view local) {
+  for (std::string_view n : kRecognised) {
+    if (n == local) return true;
+  }
+  return false;
+}
+
+class Reader {
+ public:
+  Reader(const XMLPart& part, pugi::xml_node rPr) : part_(part), rPr_(rPr) {}
+
+  RunProperties read() {
+    RunProperties p;
+    p.rStyle = value("w:rStyle");
+    p.bold = flag("w:b");
+    p.italic = flag("w:i");
+    p.underline = parsed("w:u", underlineTypeFromRawValue);
+    p.strikethrough = flag("w:strike");
+    p.fontSize = integer("w:sz");
+    if (pugi::xml_node fonts = rPr_.child("w:rFonts")) {
+      RFontsProperties f;
+      f.ascii = textAttribute(fonts, "w:ascii");
+      f.hAnsi = textAttribute(fonts, "w:hAnsi");
+      f.eastAsia = textAttribute(fonts, "w:eastAsia");
+      f.cs = textAttribute(fonts, "w:cs");
+      f.hint = textAttribute(fonts, "w:hint");
+      p.fontName = f.ascii;
+      p.rFonts = std::move(f);
+    }
+    p.color = value("w:color");
+    p.highlight = parsed("w:highlight", highlightColorFromRawValue);
+    p.verticalAlign = parsed("w:vertAlign", verticalAlignFromRawValue);
+    p.noProof = flag("w:noProof");
+    p.kern = integer("w:kern");
+    if (pugi::xml_node lang = rPr_.child("w:lang")) {
+      p.lang = LanguageProperties{textAttribute(lang, "w:val"), textAttribute(lang, "w:eastAsia"),
+                                  textAttribute(lang, "w:bidi")};
+    }
+    // Without a size to derive it from, the writer would not write w:szCs.
+    if (!p.fontSize) keepIfPresent("w:szCs");
+
+    // Attributes of modelled elements that the model has no field for (theme
+    // fonts and colours, an underline's colour) go back on their element.
+    keepAttributes(p, "rFonts", {"w:ascii", "w:hAnsi", "w:eastAsia", "w:cs", "w:hint"});
+    keepAttributes(p, "color", {"w:val"});
+    keepAttributes(p, "u", {"w:val"});
+    keepAttributes(p, "lang", {"w:val", "w:eastAsia", "w:bidi"});
+    keepAttributes(p, "sz", {"w:val"});
+    keepAttributes(p, "highlight", {"w:val"});
+
+    std::vector<RawElement> kept;
+    for (pugi::xml_node child : rPr_.children()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view local = localName(child);
+      if (local.empty()) continue;
+      const bool keptModelled = std::find(unheld_.begin(), unheld_.end(), child) != unheld_.end();
+      if (keptModelled || !isRecognised(local)) kept.push_back({std::string(local), part_.sourceOf(child)});
+    }
+    if (!kept.empty()) p.rawChildren = std::move(kept);
+    return p;
+  }
+
+ private:
+  void keepAttributes(RunProperties& p, const std::string& local, std::initializer_list<std::string_view> typed) {
+    pugi::xml_node e = rPr_.child(("w:" + local).c_str());
+    if (!e || std::find(unheld_.begin(), unheld_.end(), e) != unheld_.end()) return;
+    KeptAttributes extra = keptAttributes(e, typed);
+    if (!extra.empty()) p.elementAttributes[local] = std::move(extra);
+  }
+
+  // The element stays in the file's formatting: the model has no value for it.
+  void keep(pugi::xml_node element) { unheld_.push_back(element); }
+  void keepIfPresent(const char* name) {
+    if (pugi::xml_node e = rPr_.child(name)) keep(e);
+  }
+
+  bool flag(const char* name) {
+    pugi::xml_node e = rPr_.child(name);
+    if (!e) return false;
+    const std::optional<bool> on = onOffProperty(rPr_, name);
+    if (on.value_or(false)) return true;
+    keep(e);  // explicit off (or an unknown value): it may override a style
+    return false;
+  }
+
+  std::optional<std::string> value(const char* name) {
+    pugi::xml_node e = rPr_.child(name);
+    if (!e) return std::nullopt;
+    std::optional<std::string> v = textAttribute(e, "w:val");
+    if (!v) keep(e);
+    return v;
+  }
+
+  std::optional<std::int64_t> integer(const char* name) {
+    pugi::xml_node e = rPr_.child(name);
+    if (!e) return std::nullopt;
+    std::optional<std::int64_t> v = intAttribute(e, "w:val");
+    if (!v) keep(e);
+    return v;
+  }
+
+  template <typename E>
+  std::optional<E> parsed(const char* name, std::optional<E> (*fromRaw)(std::string_view) noexcept) {
+    pugi::xml_node e = rPr_.child(name);
+    if (!e) return std::nullopt;
+    std::optional<E> v;
+    if (pugi::xml_attribute val = e.attribute("w:val")) v = fromRaw(val.value());
+    if (!v) keep(e);
+    return v;
+  }
+
+  const XMLPart& part_;
+  pugi::xml_node rPr_;
+  std::vector<pugi::xml_node> unheld_;
+};
+
+}  // namespace
+
+RunProperties parseRunProperties(const XMLPart& part, pugi::xml_node rPr) { return Reader(part, rPr).read(); }
+
+std::string summarizeRunPropertiesXML(pugi::xml_node rPr) {
+  constexpr std::string_view kNothing = "no prior formatting";
+  if (!rPr) return std::string(kNothing);
+  std::vector<std::string> items;
+  // An explicit off value describes no bold, not bold.
+  if (onOffProperty(rPr, "w:b").value_or(false)) items.emplace_back("bold");
+  if (onOffProperty(rPr, "w:i").value_or(false)) items.emplace_back("italic");
+  if (rPr.child("w:u")) items.emplace_back("underline");
+  if (onOffProperty(rPr, "w:strike").value_or(false)) items.emplace_back("strikethrough");
+  if (std::optional<std::int64_t> size = intAttribute(rPr.child("w:sz"), "w:val")) {
+    items.push_back(std::to_string(*size / 2) + "pt");
+  }
+  if (std::optional<std::string> font = textAttribute(rPr.child("w:rFonts"), "w:ascii")) items.push_back(*font);
+  if (std::optional<std::string> color = textAttribute(rPr.child("w:color"), "w:val")) {
+    items.push_back("color:" + *color);
+  }
+  if (items.empty()) return std::string(kNothing);
+  std::string out;
+  for (const auto& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
+}
+
+bool hasNonRunChild(pugi::xml_node wrapper) {
+  for (pugi::xml_node child : wrapper.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (localName(child) != "r") return true;
+  }
+  return false;
+}
+
+}  // namespace tessaro::reader

@@ -1,0 +1,153 @@
+#include "tessaro/reader/SectionPropertiesReader.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/reader/ReaderSupport.h"
+
+namespace tessaro::reader {
+namespace {
+
+class Reader {
+ public:
+  Reader(const XMLPart& part, pugi::xml_node sectPr) : part_(part), sectPr_(sectPr) {}
+
+  SectionProperties read() {
+    SectionProperties s;
+    for (pugi::xml_attribute a : sectPr_.attributes()) s.rawAttributes[a.name()] = keepXMLCharacters(a.value());
+    for (pugi::xml_node reference : sectPr_.children("w:headerReference")) readReference(reference, s.headerReferences);
+    for (pugi::xml_node reference : sectPr_.children("w:footerReference")) readReference(reference, s.footerReferences);
+    if (pugi::xml_node type = take("w:type")) {
+      s.sectionBreakType = enumValue(type, "w:val", sectionBreakTypeFromRawValue);
+      if (!s.sectionBreakType) untake(type);
+    }
+    if (pugi::xml_node size = take("w:pgSz")) {
+      s.pageSize.width = intAttribute(size, "w:w").value_or(s.pageSize.width);
+      s.pageSize.height = intAttribute(size, "w:h").value_or(s.pageSize.height);
+      if (enumValue(size, "w:orient", pageOrientationFromRawValue) == PageOrientation::landscape) {
+        s.orientation = PageOrientation::landscape;
+      }
+      others(s, size, {"w:w", "w:h", "w:orient"});
+    }
+    if (pugi::xml_node margins = take("w:pgMar")) {
+      PageMargins& m = s.pageMargins;
+      for (auto [name, field] : {std::pair{"w:top", &m.top},
+                                 {"w:right", &m.right},
+                                 {"w:bottom", &m.bottom},
+                                 {"w:left", &m.left},
+                                 {"w:header", &m.header},
+                                 {"w:footer", &m.footer},
+                                 {"w:gutter", &m.gutter}}) {
+        *field = intAttribute(margins, name).value_or(*field);
+      }
+      others(s, margins, {"w:top", "w:right", "w:bottom", "w:left", "w:header", "w:footer", "w:gutter"});
+    }
+    if (pugi::xml_node lines = take("w:lnNumType")) {
+      LineNumbers l;
+      l.countBy = intAttribute(lines, "w:countBy").value_or(1);
+      l.start = intAttribute(lines, "w:start");
+      l.restart = enumValue(lines, "w:restart", lineNumberRestartFromRawValue).value_or(LineNumberRestart::continuous);
+      s.lineNumbers = l;
+      others(s, lines, {"w:countBy", "w:start", "w:restart"});
+    }
+    if (pugi::xml_node numbers = take("w:pgNumType")) {
+      // A format the model cannot name would be lost: the element stays as read.
+      const bool formatHeld =
+          !numbers.attribute("w:fmt") || enumValue(numbers, "w:fmt", sectionPageNumberFormatFromRawValue).has_value();
+      if (formatHeld) {
+        s.pageNumberFormat = enumValue(numbers, "w:fmt", sectionPageNumberFormatFromRawValue);
+        s.pageNumberStartValue = intAttribute(numbers, "w:start");
+        others(s, numbers, {"w:fmt", "w:start"});
+      } else {
+        untake(numbers);
+      }
+    }
+    if (pugi::xml_node cols = take("w:cols")) {
+      s.columns = intAttribute(cols, "w:num").value_or(1);
+      s.columnSpacing = intAttribute(cols, "w:space");
+      others(s, cols, {"w:num", "w:space"});
+      for (pugi::xml_node col : cols.children()) {
+        if (col.type() == pugi::node_element) s.columnChildren.push_back(raw(col));
+      }
+    }
+    if (pugi::xml_node vAlign = take("w:vAlign")) {
+      s.verticalAlignment = enumValue(vAlign, "w:val", sectionVerticalAlignmentFromRawValue);
+      if (!s.verticalAlignment) untake(vAlign);
+    }
+    if (pugi::xml_node title = take("w:titlePg")) {
+      s.titlePageDistinct = onOffProperty(sectPr_, "w:titlePg").value_or(false);
+      if (!s.titlePageDistinct) untake(title);  // an explicit off stays as written
+    }
+    if (pugi::xml_node grid = take("w:docGrid")) {
+      if (std::optional<std::int64_t> pitch = intAttribute(grid, "w:linePitch")) {
+        s.docGrid = DocumentGrid{*pitch, intAttribute(grid, "w:charSpace")};
+        others(s, grid, {"w:linePitch", "w:charSpace"});
+      } else {
+        others(s, grid, {});
+      }
+    }
+
+    for (pugi::xml_node child : sectPr_.children()) {
+      if (child.type() != pugi::node_element) continue;
+      if (std::find(taken_.begin(), taken_.end(), child) == taken_.end()) s.rawChildren.push_back(raw(child));
+    }
+    keepSource(s, part_.sourceOf(sectPr_), [](const SectionProperties& x) { return x.generateXML(); });
+    return s;
+  }
+
+ private:
+  RawElement raw(pugi::xml_node element) const { return {std::string(localName(element)), part_.sourceOf(element)}; }
+
+  pugi::xml_node take(const char* name) {
+    pugi::xml_node e = sectPr_.child(name);
+    if (e) taken_.push_back(e);
+    return e;
+  }
+  void untake(pugi::xml_node e) { std::erase(taken_, e); }
+
+  template <typename E>
+  static std::optional<E> enumValue(pugi::xml_node element, const char* name,
+                                    std::optional<E> (*fromRaw)(std::string_view) noexcept) {
+    pugi::xml_attribute a = element.attribute(name);
+    if (!a) return std::nullopt;
+    return fromRaw(a.value());
+  }
+
+  static void others(SectionProperties& s, pugi::xml_node element, std::initializer_list<std::string_view> typed) {
+    KeptAttributes kept;
+    for (pugi::xml_attribute a : element.attributes()) {
+      const std::string_view name = a.name();
+      if (std::find(typed.begin(), typed.end(), name) != typed.end()) continue;
+      kept[std::string(name)] = keepXMLCharacters(a.value());
+    }
+    if (!kept.empty()) s.elementAttributes[element.name()] = std::move(kept);
+  }
+
+  // One reference per type goes into the model; anything else stays as read.
+  void readReference(pugi::xml_node reference, HeaderFooterReferences& refs) {
+    std::optional<std::string> id = textAttribute(reference, "r:id");
+    std::optional<std::string>* slot = nullptr;
+    const std::string_view type = reference.attribute("w:type").value();
+    if (type == "default") slot = &refs.defaultRef;
+    if (type == "first") slot = &refs.firstRef;
+    if (type == "even") slot = &refs.evenRef;
+    const bool onlyTypedAttributes = std::distance(reference.attributes_begin(), reference.attributes_end()) == 2;
+    if (!slot || *slot || !id || id->empty() || !onlyTypedAttributes) return;
+    *slot = std::move(id);
+    taken_.push_back(reference);
+  }
+
+  const XMLPart& part_;
+  pugi::xml_node sectPr_;
+  std::vector<pugi::xml_node> taken_;
+};
+
+}  // namespace
+
+SectionProperties parseSectionProperties(const XMLPart& part, pugi::xml_node sectPr) {
+  return Reader(part, sectPr).read();
+}
+
+}  // namespace tessaro::reader

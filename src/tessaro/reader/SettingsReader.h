@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/models/KeptSettings.h"
+
+namespace tessaro::reader {
+
+// What word/settings.xml says about the two switches the model holds, and
+// everything else it holds, for the settings writer to put back.
+struct SettingsRead {
+  bool evenAndOddHeaders = false;
+  bool trackRevisions = false;
+  KeptSettings kept{};
+};
+
+// The switches are on/off properties (an explicit off is off); every other
+// child of w:settings is kept as read, in order, with the root's attributes.
+SettingsRead parseSettings(const XMLPart& part);
+
+}  // namespace tessaro::reader

@@ -1,0 +1,268 @@
+#include "tessaro/reader/StylesReader.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/RunPropertiesReader.h"
+#include "tessaro/writer/StylesPart.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro::reader {
+namespace {
+
+RawElement rawOf(const XMLPart& part, pugi::xml_node element) {
+  return RawElement{std::string(localName(element)), part.sourceOf(element)};
+}
+
+bool isElement(pugi::xml_node node) { return node.type() == pugi::node_element; }
+
+bool isOnValue(std::string_view v) { return v == "1" || v == "true" || v == "on"; }
+
+// The names of the modelled children already read: only the first of a name counts.
+class FirstOfName {
+ public:
+  bool first(std::string_view name) {
+    if (std::find(seen_.begin(), seen_.end(), name) != seen_.end()) return false;
+    seen_.emplace_back(name);
+    return true;
+  }
+
+ private:
+  std::vector<std::string> seen_;
+};
+
+using IntegerField = std::pair<const char*, std::optional<std::int64_t>*>;
+
+// Reads the named integer attributes of `element` into their fields; false
+// when one is present but not an integer (the element then stays as written).
+bool readIntegers(pugi::xml_node element, std::initializer_list<IntegerField> fields) {
+  for (const auto& [name, field] : fields) {
+    pugi::xml_attribute a = element.attribute(name);
+    if (!a) continue;
+    *field = parseInt64(a.value());
+    if (!*field) return false;
+  }
+  return true;
+}
+
+// The w:numPr of a style: modelled only with both its level and its list, as
+// numbering info always writes both; a style naming only its list (the level
+// coming from the list's own style link) keeps the element as written.
+std::optional<NumberingInfo> styleNumbering(pugi::xml_node numPr) {
+  std::size_t children = 0;
+  for (pugi::xml_node c : numPr.children()) children += isElement(c) ? 1 : 0;
+  const auto numId = intAttribute(numPr.child("w:numId"), "w:val");
+  const auto ilvl = intAttribute(numPr.child("w:ilvl"), "w:val");
+  if (children != 2 || !numId || !ilvl) return std::nullopt;
+  return NumberingInfo{*numId, *ilvl};
+}
+
+// The w:pPr of a style. The fields the styles part needs are read; every
+// other child, and a modelled child whose value the model cannot hold (an
+// explicit off, an alignment outside the modelled set, a spacing that is not
+// an integer), is kept as written for the property writer's schema place.
+ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node pPr) {
+  ParagraphProperties p;
+  FirstOfName names;
+  for (pugi::xml_node child : pPr.children()) {
+    if (!isElement(child)) continue;
+    const std::string name = child.name();
+    bool held = false;
+    if (name == "w:pStyle" && names.first(name)) {
+      if (auto value = textAttribute(child, "w:val")) {
+        p.style = std::move(value);
+        held = true;
+      }
+    } else if (name == "w:numPr" && names.first(name)) {
+      p.numbering = styleNumbering(child);
+      held = p.numbering.has_value();
+    } else if (name == "w:jc" && names.first(name)) {
+      if (auto value = stringAttribute(child, "w:val")) p.alignment = alignmentFromRawValue(*value);
+      held = p.alignment.has_value();
+    } else if (name == "w:spacing" && names.first(name)) {
+      Spacing s;
+      held = readIntegers(child, {{"w:before", &s.before}, {"w:after", &s.after}, {"w:line", &s.line}});
+      if (pugi::xml_attribute r = child.attribute("w:lineRule")) {
+        s.lineRule = lineRuleFromRawValue(r.value());
+        held = held && s.lineRule.has_value();
+      }
+      if (held) p.spacing = s;
+    } else if (name == "w:ind" && names.first(name)) {
+      Indentation ind;
+      held = readIntegers(child, {{"w:left", &ind.left}, {"w:right", &ind.right},
+                                  {"w:firstLine", &ind.firstLine}, {"w:hanging", &ind.hanging}});
+      if (held) p.indentation = ind;
+    } else if ((name == "w:keepNext" || name == "w:keepLines" || name == "w:pageBreakBefore") && names.first(name)) {
+      // Off overrides a based-on style that is on: it stays as written.
+      held = onOffProperty(pPr, name.c_str()).value_or(false);
+      if (held) {
+        bool& flag = name == "w:keepNext" ? p.keepNext : name == "w:keepLines" ? p.keepLines : p.pageBreakBefore;
+        flag = true;
+      }
+    }
+    if (!held) {
+      p.rawChildren.push_back(rawOf(part, child));
+      continue;
+    }
+    // Attributes of a held element that its field does not stand for.
+    KeptAttributes extra;
+    if (name == "w:spacing") {
+      extra = keptAttributes(child, {"w:before", "w:after", "w:line", "w:lineRule"});
+    } else if (name == "w:ind") {
+      extra = keptAttributes(child, {"w:left", "w:right", "w:firstLine", "w:hanging"});
+    } else if (name == "w:pStyle" || name == "w:jc") {
+      extra = keptAttributes(child, {"w:val"});
+    }
+    if (!extra.empty()) p.elementAttributes[name] = std::move(extra);
+  }
+  return p;
+}
+
+bool flagChild(pugi::xml_node parent, const char* name) { return onOffProperty(parent, name).value_or(false); }
+
+}  // namespace
+
+std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
+  auto id = textAttribute(element, "w:styleId");
+  const auto typeText = stringAttribute(element, "w:type");
+  const auto type = typeText ? styleTypeFromRawValue(*typeText) : std::nullopt;
+  if (!id || !type) return std::nullopt;
+
+  Style style;
+  style.id = std::move(*id);
+  style.type = *type;
+  if (auto isDefault = stringAttribute(element, "w:default")) style.isDefault = isOnValue(*isDefault);
+  style.rawAttributes = keptAttributes(element, {"w:type", "w:styleId", "w:default"});
+
+  FirstOfName names;
+  bool named = false;
+  for (pugi::xml_node child : element.children()) {
+    if (!isElement(child)) continue;
+    const std::string name = child.name();
+    if (name == "w:name") {
+      if (!named) {
+        named = true;
+        style.name = textAttribute(child, "w:val").value_or(style.id);
+      } else if (child.attribute("xml:lang") && child.attribute("w:val")) {
+        style.aliases.push_back(StyleAlias{*textAttribute(child, "xml:lang"), *textAttribute(child, "w:val")});
+      }
+      continue;
+    }
+    const bool firstOfName = names.first(name);
+    bool held = false;
+    if (firstOfName && (name == "w:basedOn" || name == "w:next" || name == "w:link")) {
+      auto value = textAttribute(child, "w:val");
+      held = value.has_value();
+      (name == "w:basedOn" ? style.basedOn : name == "w:next" ? style.nextStyle : style.linkedStyleId) = value;
+    } else if (firstOfName && (name == "w:qFormat" || name == "w:hidden" || name == "w:semiHidden")) {
+      held = flagChild(element, name.c_str());
+      (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = held;
+    } else if (firstOfName && name == "w:pPr") {
+      style.paragraphProperties = styleParagraphProperties(part, child);
+      style.paragraphPropertiesSource = SourceXML{part.sourceOf(child),
+                                                  fingerprintOf(style.generateParagraphPropertiesXML()), true};
+      held = true;
+    } else if (firstOfName && name == "w:rPr") {
+      style.runProperties = parseRunProperties(part, child);
+      style.runPropertiesSource =
+          SourceXML{part.sourceOf(child), fingerprintOf(style.generateRunPropertiesXML()), true};
+      held = true;
+    }
+    if (!held) style.rawChildren.push_back(rawOf(part, child));
+  }
+  if (!named) style.name = style.id;
+  keepSource(style, part.sourceOf(element), [](const Style& s) { return s.generateXML(); });
+  return style;
+}
+
+std::optional<LatentStyle> parseLatentStyle(pugi::xml_node exception) {
+  auto name = textAttribute(exception, "w:name");
+  if (!name) return std::nullopt;
+  LatentStyle latent;
+  latent.name = std::move(*name);
+  latent.uiPriority = intAttribute(exception, "w:uiPriority");
+  auto flag = [&](const char* attribute, bool& field) {
+    const auto value = stringAttribute(exception, attribute);
+    field = value && isOnValue(*value);
+  };
+  flag("w:semiHidden", latent.semiHidden);
+  flag("w:unhideWhenUsed", latent.unhideWhenUsed);
+  flag("w:qFormat", latent.qFormat);
+
+  // What the fields stand for is written from them; the rest as read.
+  KeptAttributes rest = keptAttributes(exception, {"w:name"});
+  if (latent.uiPriority) rest.erase("w:uiPriority");
+  if (latent.semiHidden) rest.erase("w:semiHidden");
+  if (latent.unhideWhenUsed) rest.erase("w:unhideWhenUsed");
+  if (latent.qFormat) rest.erase("w:qFormat");
+  latent.rawAttributes = std::move(rest);
+  return latent;
+}
+
+StylesRead parseStylesPart(const XMLPart& part) {
+  StylesRead read;
+  KeptStylesPart& kept = read.kept;
+  const pugi::xml_node root = part.root();
+  kept.rootAttributes = keptAttributes(root);
+  kept.docDefaultsXML = "";
+
+  pugi::xml_node docDefaults;
+  pugi::xml_node latentStyles;
+  std::int64_t position = 0;
+  for (pugi::xml_node child : root.children()) {
+    if (!isElement(child)) continue;
+    const std::string_view name = child.name();
+    if (name == "w:docDefaults" && !docDefaults) {
+      docDefaults = child;
+      kept.docDefaultsXML = part.sourceOf(child);
+      continue;
+    }
+    if (name == "w:latentStyles" && !latentStyles) {
+      latentStyles = child;
+      continue;
+    }
+    ++position;
+    if (name == "w:style") {
+      if (auto style = parseStyle(part, child)) {
+        read.styles.push_back(std::move(*style));
+        continue;
+      }
+    }
+    kept.rawChildren.push_back(PositionedRawElement{rawOf(part, child), position});
+  }
+
+  if (latentStyles) {
+    kept.latentStylesAttributes = keptAttributes(latentStyles);
+    for (pugi::xml_node child : latentStyles.children()) {
+      if (!isElement(child)) continue;
+      std::optional<LatentStyle> latent;
+      if (std::string_view(child.name()) == "w:lsdException") latent = parseLatentStyle(child);
+      if (latent) {
+        read.latentStyles.push_back(std::move(*latent));
+      } else {
+        kept.latentStylesChildren.push_back(rawOf(part, child));
+      }
+    }
+    const std::string generated =
+        writer::renderLatentStylesBlock(read.latentStyles, *kept.latentStylesAttributes, kept.latentStylesChildren);
+    kept.latentStylesSource = SourceXML{part.sourceOf(latentStyles), fingerprintOf(generated), true};
+  }
+
+  if (read.styles.empty()) {
+    read.styles = Style::defaultStyles();
+    std::erase_if(kept.rawChildren, [](const PositionedRawElement& c) { return c.element.name == "style"; });
+  }
+  return read;
+}
+
+std::vector<Style> parseStyles(const XMLPart& part) { return parseStylesPart(part).styles; }
+
+std::vector<LatentStyle> parseLatentStyles(const XMLPart& part) { return parseStylesPart(part).latentStyles; }
+
+}  // namespace tessaro::reader

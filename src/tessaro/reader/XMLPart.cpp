@@ -1,0 +1,186 @@
+#include "tessaro/reader/XMLPart.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+namespace {
+
+bool hasDoctypeNode(const pugi::xml_document& document) {
+  for (pugi::xml_node n = document.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_doctype) return true;
+  }
+  return false;
+}
+
+// Depth of the deepest element, walked without recursion.
+int maxElementDepth(pugi::xml_node root) {
+  int depth = 1;
+  int deepest = 1;
+  pugi::xml_node node = root;
+  for (;;) {
+    pugi::xml_node child = node.first_child();
+    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    if (child) {
+      node = child;
+      deepest = std::max(deepest, ++depth);
+      continue;
+    }
+    // Climb until a later element sibling exists.
+    for (;;) {
+      if (node == root) return deepest;
+      pugi::xml_node next = node.next_sibling();
+      while (next && next.type() != pugi::node_element) next = next.next_sibling();
+      if (next) {
+        node = next;
+        break;
+      }
+      node = node.parent();
+      --depth;
+    }
+  }
+}
+
+bool startsWith(std::string_view s, std::size_t at, std::string_view what) {
+  return s.size() >= at + what.size() && s.compare(at, what.size(), what) == 0;
+}
+
+}  // namespace
+
+bool XMLPart::containsDTDNeedle(std::string_view bytes) noexcept {
+  for (std::string_view needle : {"<!DOCTYPE", "<!doctype", "<!Doctype"}) {
+    if (bytes.find(needle) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+XMLPart::XMLPart(std::string bytes, std::string partPath) : bytes_(std::move(bytes)), path_(std::move(partPath)) {
+  if (containsDTDNeedle(bytes_)) throw XMLHardeningError::dtdNotAllowed(path_);
+  // Parsed from a copy of the bytes, so bytes_ stays as stored; offsets into
+  // that copy equal offsets into bytes_ when the parser did not convert.
+  pugi::xml_parse_result result =
+      document_.load_buffer(bytes_.data(), bytes_.size(), kParseOptions, pugi::encoding_auto);
+  if (hasDoctypeNode(document_)) throw XMLHardeningError::dtdNotAllowed(path_);
+  if (!result) {
+    throw WordError::parseError(path_ + ": " + result.description() + " at offset " +
+                                std::to_string(result.offset));
+  }
+  if (!root()) throw WordError::parseError(path_ + ": no root element");
+  for (pugi::xml_node n = root().next_sibling(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element) throw WordError::parseError(path_ + ": more than one root element");
+  }
+  if (maxElementDepth(root()) > kMaxDepth) {
+    throw WordError::invalidDocx(path_ + ": element nesting depth exceeds " + std::to_string(kMaxDepth));
+  }
+  offsetsUsable_ = result.encoding == pugi::encoding_utf8 && root().offset_debug() >= 0 &&
+                   startsWith(bytes_, static_cast<std::size_t>(root().offset_debug()), root().name());
+}
+
+std::size_t XMLPart::startOf(pugi::xml_node element) const {
+  return static_cast<std::size_t>(element.offset_debug()) - 1;  // the "<" before the name
+}
+
+// Given the position of a "<" that opens a start tag, the position just past
+// its ">" (quoted attribute values may hold ">").
+std::size_t XMLPart::skipTag(std::size_t lt) const {
+  char quote = 0;
+  for (std::size_t i = lt + 1; i < bytes_.size(); ++i) {
+    const char c = bytes_[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return bytes_.size();
+}
+
+std::size_t XMLPart::endOf(pugi::xml_node element) const {
+  if (auto it = ends_.find(element.internal_object()); it != ends_.end()) return it->second;
+  std::size_t pos = skipTag(startOf(element));
+  if (pos >= 2 && bytes_[pos - 2] == '/') {
+    ends_.emplace(element.internal_object(), pos);
+    return pos;
+  }
+  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) pos = endOf(child);
+  }
+  // After the last child element only text, comments, CDATA and processing
+  // instructions can come before the closing tag.
+  while (pos < bytes_.size()) {
+    const std::size_t lt = bytes_.find('<', pos);
+    if (lt == std::string::npos) break;
+    if (startsWith(bytes_, lt, "<!--")) {
+      const std::size_t e = bytes_.find("-->", lt + 4);
+      pos = e == std::string::npos ? bytes_.size() : e + 3;
+    } else if (startsWith(bytes_, lt, "<![CDATA[")) {
+      const std::size_t e = bytes_.find("]]>", lt + 9);
+      pos = e == std::string::npos ? bytes_.size() : e + 3;
+    } else if (startsWith(bytes_, lt, "<?")) {
+      const std::size_t e = bytes_.find("?>", lt + 2);
+      pos = e == std::string::npos ? bytes_.size() : e + 2;
+    } else {
+      pos = skipTag(lt);  // the closing tag
+      break;
+    }
+  }
+  ends_.emplace(element.internal_object(), pos);
+  return pos;
+}
+
+std::string XMLPart::sourceOf(pugi::xml_node element) const {
+  if (!offsetsUsable_ || element.type() != pugi::node_element || element.offset_debug() < 1) {
+    return serialise(element);
+  }
+  const std::size_t start = startOf(element);
+  return bytes_.substr(start, endOf(element) - start);
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> XMLPart::sourceRange(pugi::xml_node element) const {
+  if (!offsetsUsable_ || element.type() != pugi::node_element || element.offset_debug() < 1) return std::nullopt;
+  return std::make_pair(startOf(element), endOf(element));
+}
+
+std::optional<XMLPart::ElementBytes> XMLPart::bytesOf(pugi::xml_node element) const {
+  if (!offsetsUsable_ || element.type() != pugi::node_element || element.offset_debug() < 1) return std::nullopt;
+  const std::size_t begin = startOf(element);
+  return ElementBytes{begin, skipTag(begin), endOf(element)};
+}
+
+std::optional<std::int64_t> intAttribute(pugi::xml_node element, const char* name) {
+  pugi::xml_attribute a = element.attribute(name);
+  if (!a) return std::nullopt;
+  return parseInt64(a.value());
+}
+
+std::optional<std::string> stringAttribute(pugi::xml_node element, const char* name) {
+  pugi::xml_attribute a = element.attribute(name);
+  if (!a) return std::nullopt;
+  return std::string(a.value());
+}
+
+std::optional<bool> onOffProperty(pugi::xml_node parent, const char* elementName) {
+  pugi::xml_node e = parent.child(elementName);
+  if (!e) return std::nullopt;
+  pugi::xml_attribute val = e.attribute("w:val");
+  if (!val) return true;
+  const std::string_view v = val.value();
+  if (v == "1" || v == "true" || v == "on") return true;
+  if (v == "0" || v == "false" || v == "off") return false;
+  return std::nullopt;
+}
+
+std::string serialise(pugi::xml_node element) {
+  std::ostringstream out;
+  element.print(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out.str();
+}
+
+}  // namespace tessaro

@@ -1,0 +1,565 @@
+#include "tessaro/writer/DocxWriter.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/files/AtomicFile.h"
+#include "tessaro/package/ContainerNames.h"
+#include "tessaro/package/ContentTypesOverlay.h"
+#include "tessaro/package/ContentTypesPart.h"
+#include "tessaro/package/DocumentRelationships.h"
+#include "tessaro/files/FileBytes.h"
+#include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/package/RelationshipsOverlay.h"
+#include "tessaro/files/TempFolders.h"
+#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/zip/ZipHelper.h"
+#include "tessaro/reader/RootAttributesReader.h"
+#include "tessaro/writer/ContainerParts.h"
+#include "tessaro/writer/FixedParts.h"
+#include "tessaro/writer/NumberingPart.h"
+#include "tessaro/writer/StylesPart.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr std::string_view kRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+const std::string kContentTypes = "[Content_Types].xml";
+const std::string kPackageRels = "_rels/.rels";
+const std::string kDocumentRels = "word/_rels/document.xml.rels";
+const std::string kDocument = "word/document.xml";
+const std::string kStyles = "word/styles.xml";
+const std::string kSettings = "word/settings.xml";
+const std::string kFontTable = "word/fontTable.xml";
+const std::string kCore = "docProps/core.xml";
+const std::string kApp = "docProps/app.xml";
+const std::string kNumbering = "word/numbering.xml";
+const std::string kComments = "word/comments.xml";
+const std::string kCommentsExtended = "word/commentsExtended.xml";
+const std::string kFootnotes = "word/footnotes.xml";
+const std::string kEndnotes = "word/endnotes.xml";
+
+// [A-Za-z_:][A-Za-z0-9._:-]*
+bool isRootAttributeName(std::string_view name) {
+  if (name.empty()) return false;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; };
+  if (!letter(name[0])) return false;
+  return std::all_of(name.begin() + 1, name.end(), [&](char c) {
+    return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+  });
+}
+
+// [begin, end) of the root element's start tag in the text before the body:
+// past the byte-order mark, the declaration, comments and processing
+// instructions.
+std::optional<std::pair<std::size_t, std::size_t>> rootStartTag(const std::string& text) {
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      at = text.find("-->", at + 4);
+      if (at == std::string::npos) return std::nullopt;
+    } else if (text.compare(at, 2, "<?") == 0) {
+      at = text.find("?>", at + 2);
+      if (at == std::string::npos) return std::nullopt;
+    } else if (text.compare(at, 2, "<!") == 0) {
+      at = text.find('>', at + 2);
+      if (at == std::string::npos) return std::nullopt;
+    } else {
+      char quote = 0;
+      for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (quote) {
+          if (text[i] == quote) quote = 0;
+        } else if (text[i] == '"' || text[i] == '\'') {
+          quote = text[i];
+        } else if (text[i] == '>') {
+          return std::make_pair(at, i + 1);
+        }
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// The attributes of a root start tag as the package reader takes them.
+RootAttributes rootAttributesOf(const std::string& startTag, const std::string& partPath) {
+  std::string element = startTag;
+  if (element.size() >= 2 && element[element.size() - 2] != '/') element.insert(element.size() - 1, "/");
+  const XMLPart part(std::move(element), partPath);
+  RootAttributes out;
+  for (auto& attribute : reader::parseContainerRootAttributes(part)) out.push_back(std::move(attribute));
+  return out;
+}
+
+// The file's text, or nothing when it is missing or cannot be read.
+std::optional<std::string> readTextIfPresent(const std::string& folder, const std::string& partPath) {
+  try {
+    const auto bytes = readFileBytes(folder + "/" + partPath);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void createDirectoryStructure(const std::string& folder) {
+  for (const char* sub : {"_rels", "word", "word/_rels", "word/media", "docProps"}) {
+    fs::create_directories(fs::path(folder) / sub);
+  }
+}
+
+// Every file below the folder, as part paths ("word/header1.xml").
+std::set<std::string> filesBelow(const std::string& folder) {
+  std::set<std::string> out;
+  const fs::path base(folder);
+  for (fs::recursive_directory_iterator it(base), end; it != end; ++it) {
+    if (it->symlink_status().type() == fs::file_type::regular) {
+      out.insert(it->path().lexically_relative(base).generic_string());
+    }
+  }
+  return out;
+}
+
+// The header and footer records as written: file names repaired so that no
+// two records share a part and, over a package, none overwrites a part it
+// does not own.
+struct Prepared {
+  PackageContents contents;
+  std::vector<Header> headers;
+  std::vector<Footer> footers;
+  std::set<std::string> renamedParts;  // extra paths to regenerate
+};
+
+Prepared prepare(const WordDocument& document, std::string_view mainDocumentXML,
+                 const std::optional<PackagePartNames>& package) {
+  Prepared out{packageContentsOf(document, mainDocumentXML), document.headers, document.footers, {}};
+  out.contents.mainDocumentPart = package ? document.documentPart.partPath : kDocument;
+  const ContainerFileNameRepair repair =
+      package ? repairContainerFileNames(out.contents, *package) : repairContainerFileNames(out.contents);
+  applyContainerFileNameRepair(out.contents, repair);
+  for (const auto& rename : repair.renames) {
+    const auto index = static_cast<std::size_t>(rename.index);
+    if (rename.scope == "header" && index < out.headers.size()) out.headers[index].setOriginalFileName(rename.newFileName);
+    if (rename.scope == "footer" && index < out.footers.size()) out.footers[index].setOriginalFileName(rename.newFileName);
+  }
+  out.renamedParts.insert(repair.modifiedParts.begin(), repair.modifiedParts.end());
+  return out;
+}
+
+// The parts of the package as read and which header or footer relationship
+// pointed to each.
+PackagePartNames packagePartNames(const std::string& folder, const std::optional<std::string>& relsAsRead,
+                                  const std::string& relsPath) {
+  PackagePartNames names;
+  names.partPaths = filesBelow(folder);
+  if (!relsAsRead) return names;
+  try {
+    for (const auto& entry : RelationshipsOverlay::parseRels(*relsAsRead, relsPath)) {
+      if (entry.isExternal()) continue;
+      if (entry.type != rawValue(RelationshipType::header) && entry.type != rawValue(RelationshipType::footer)) {
+        continue;
+      }
+      if (auto part = resolvePartName("word", entry.target)) names.ownerIds.emplace(part->substr(1), entry.id);
+    }
+  } catch (const std::exception&) {
+    // Unreadable as read: no part is owned, so nothing is overwritten.
+  }
+  return names;
+}
+
+void writeText(const std::string& folder, const std::string& partPath, std::string_view text) {
+  AtomicFile::writePart(folder, partPath, text);
+}
+
+void writeContainerPart(const std::string& folder, const ContainerParts::PartWithRelationships& part) {
+  writeText(folder, part.part.path, part.part.text);
+  if (part.relationshipsText) {
+    writeText(folder, part.relationshipsPath, *part.relationshipsText);
+  } else {
+    AtomicFile::removePart(folder, part.relationshipsPath);
+  }
+}
+
+void writeImage(const std::string& folder, const ContainerParts::PartBytes& image) {
+  AtomicFile::writePart(folder, image.path,
+                        std::string_view(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size()));
+}
+
+// The folder whose parts a relationships part's targets start from:
+// "word/_rels/document.xml.rels" -> "word", "_rels/.rels" -> "".
+std::string sourceFolderOf(const std::string& relsPath) {
+  const std::size_t rels = relsPath.rfind("_rels/");
+  if (rels == std::string::npos || rels == 0) return {};
+  return relsPath.substr(0, rels - 1);
+}
+
+// Removes the parts of relationships the main document no longer has, and
+// the optional parts the model no longer holds, unless another relationship
+// of the package (the new main document relationships or any other
+// relationships part) still points to them.
+void removeUnusedParts(const std::string& folder, const std::set<std::string>& candidates,
+                       const std::vector<RelationshipDescriptor>& mainRelationships, const std::string& mainRelsPath) {
+  if (candidates.empty()) return;
+  std::set<std::string> removedRels;
+  for (const auto& part : candidates) removedRels.insert(ContainerParts::relationshipsPathOf(part));
+
+  std::set<std::string> used;
+  for (const auto& entry : mainRelationships) {
+    if (entry.isExternal()) continue;
+    if (auto part = resolvePartName("word", entry.target)) used.insert(part->substr(1));
+  }
+  for (const auto& path : filesBelow(folder)) {
+    if (!path.ends_with(".rels") || path == mainRelsPath || removedRels.contains(path)) continue;
+    const auto text = readTextIfPresent(folder, path);
+    if (!text) continue;
+    try {
+      const std::string source = sourceFolderOf(path);
+      for (const auto& entry : RelationshipsOverlay::parseRels(*text, path)) {
+        if (entry.isExternal()) continue;
+        if (auto part = resolvePartName(source, entry.target)) used.insert(part->substr(1));
+      }
+    } catch (const std::exception&) {
+      // A relationships part that cannot be read protects nothing we can name.
+    }
+  }
+  for (const auto& part : candidates) {
+    if (used.contains(part)) continue;
+    AtomicFile::removePart(folder, part);
+    AtomicFile::removePart(folder, ContainerParts::relationshipsPathOf(part));
+  }
+}
+
+void writeFullBuild(const WordDocument& document, const std::string& folder) {
+  const std::string mainDocument = DocxWriter::documentXML(document);
+  Prepared prepared = prepare(document, mainDocument, std::nullopt);
+  PackageContents& contents = prepared.contents;
+  // A full build holds exactly what the model holds.
+  contents.hasComments = !document.comments.comments.empty();
+  contents.hasExtendedComments = document.comments.toExtendedXML().has_value();
+  contents.hasFootnotes = !document.footnotes.footnotes.empty();
+  contents.hasEndnotes = !document.endnotes.endnotes.empty();
+
+  writeText(folder, kContentTypes, contentTypesFullXML(contents));
+  writeText(folder, kPackageRels, packageRelationshipsXML());
+  writeText(folder, kDocumentRels, buildDocumentRelationships(contents, std::nullopt).xml);
+  writeText(folder, kDocument, mainDocument);
+  writeText(folder, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
+  writeText(folder, kSettings,
+            FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings, document.keptSettings));
+  writeText(folder, kFontTable, FixedParts::fontTableXML());
+  writeText(folder, kCore, FixedParts::corePropertiesXML(document.properties));
+  writeText(folder, kApp, FixedParts::appPropertiesXML());
+  if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(folder, kNumbering, *numbering);
+  for (const auto& header : prepared.headers) writeContainerPart(folder, ContainerParts::headerPart(header));
+  for (const auto& footer : prepared.footers) writeContainerPart(folder, ContainerParts::footerPart(footer));
+  for (const auto& image : ContainerParts::imageParts(document.images)) writeImage(folder, image);
+  if (contents.hasComments) {
+    const auto comments = ContainerParts::commentsPart(document.comments);
+    writeText(folder, comments.path, comments.text);
+  }
+  if (auto extended = document.comments.toExtendedXML()) writeText(folder, kCommentsExtended, *extended);
+  if (contents.hasFootnotes) writeContainerPart(folder, ContainerParts::footnotesPart(document.footnotes));
+  if (contents.hasEndnotes) writeContainerPart(folder, ContainerParts::endnotesPart(document.endnotes));
+}
+
+void writeOverlay(const WordDocument& document, const std::string& folder) {
+  std::set<std::string> modified = document.modifiedParts;
+  // Edits name the main part "word/document.xml"; the package may hold it
+  // under another name (Word for the web writes word/document2.xml).
+  const std::string& mainPath = document.documentPart.partPath;
+  const std::string mainRelsPath = document.documentPart.relationshipsPath();
+  const bool documentChanged = modified.contains(kDocument) || modified.contains(mainPath);
+  const std::string mainDocument =
+      documentChanged ? DocxWriter::documentXML(document) : readTextIfPresent(folder, mainPath).value_or("");
+  const auto relsAsRead = readTextIfPresent(folder, mainRelsPath);
+  const auto contentTypesAsRead = readTextIfPresent(folder, kContentTypes);
+
+  Prepared prepared = prepare(document, mainDocument, packagePartNames(folder, relsAsRead, mainRelsPath));
+  modified.insert(prepared.renamedParts.begin(), prepared.renamedParts.end());
+  const PackageContents& model = prepared.contents;
+
+  auto exists = [&](const std::string& path) {
+    std::error_code error;
+    return fs::is_regular_file(fs::path(folder) / path, error);
+  };
+  std::vector<RelationshipDescriptor> relationshipsAsRead;
+  try {
+    relationshipsAsRead = RelationshipsOverlay::parseRels(relsAsRead.value_or(""), mainRelsPath);
+  } catch (const std::exception&) {
+    // Unreadable as read: the rewrite below reports it.
+  }
+  std::map<std::string, std::string> overridesAsRead;
+  try {
+    overridesAsRead = ContentTypesOverlay::fromText(contentTypesAsRead.value_or("")).overrides;
+  } catch (const std::exception&) {
+    // The same.
+  }
+
+  // What the relationships and the content types must hold. The parts every
+  // new package has are there only when the package has them. An optional
+  // part the package holds and no edit touched travels through as read, its
+  // relationship and Override as they were (present or not): the model may
+  // read it as empty (a notes part with only its separators, extended
+  // comments with only "not done" flags) without that being a change.
+  PackageContents forRelationships = model;
+  PackageContents forContentTypes = model;
+  forRelationships.hasStyles = exists(kStyles) || modified.contains(kStyles);
+  forRelationships.hasSettings = exists(kSettings) || modified.contains(kSettings);
+  forRelationships.hasFontTable = exists(kFontTable) || modified.contains(kFontTable);
+  // An Override as read stays even when its part is missing: not ours to tidy.
+  forContentTypes.hasStyles = forRelationships.hasStyles || overridesAsRead.contains("/" + kStyles);
+  forContentTypes.hasSettings = forRelationships.hasSettings || overridesAsRead.contains("/" + kSettings);
+  forContentTypes.hasFontTable = forRelationships.hasFontTable || overridesAsRead.contains("/" + kFontTable);
+  const bool commentsRemoved = !model.hasComments && modified.contains(kComments);
+  struct OptionalPart {
+    const std::string& path;
+    bool PackageContents::*present;
+    bool touched;
+  };
+  const OptionalPart optionalParts[] = {
+      {kNumbering, &PackageContents::hasNumbering, modified.contains(kNumbering)},
+      {kComments, &PackageContents::hasComments, modified.contains(kComments)},
+      {kCommentsExtended, &PackageContents::hasExtendedComments,
+       modified.contains(kCommentsExtended) || commentsRemoved},
+      {kFootnotes, &PackageContents::hasFootnotes, modified.contains(kFootnotes)},
+      {kEndnotes, &PackageContents::hasEndnotes, modified.contains(kEndnotes)},
+  };
+  for (const auto& part : optionalParts) {
+    if (part.touched || !exists(part.path)) continue;
+    const std::string partName = "/" + part.path;
+    forRelationships.*part.present =
+        std::any_of(relationshipsAsRead.begin(), relationshipsAsRead.end(), [&](const RelationshipDescriptor& r) {
+          return !r.isExternal() && resolvePartName("word", r.target) == partName;
+        });
+    forContentTypes.*part.present = overridesAsRead.contains(partName);
+  }
+
+  // A relationship as read whose part the package does not have is no
+  // business of the model's (the reader could not read what is not there):
+  // it stays as it is.
+  for (const auto& entry : relationshipsAsRead) {
+    if (entry.isExternal() || !typedManagedRelationshipTypes().contains(entry.type)) continue;
+    const auto part = resolvePartName("word", entry.target);
+    if (part && !exists(part->substr(1))) {
+      forRelationships.referencedRelationshipIds.insert(entry.id);
+      forContentTypes.referencedRelationshipIds.insert(entry.id);
+    }
+  }
+
+  const bool rewriteRels = modified.contains(kDocumentRels) || modified.contains(mainRelsPath) ||
+                           hasNewTypedRelationships(forRelationships, relsAsRead);
+  DocumentRelationshipsPart rels;
+  if (rewriteRels) {
+    rels = buildDocumentRelationships(forRelationships, relsAsRead.value_or(""));
+  } else {
+    rels.written = relationshipsAsRead;
+  }
+  const std::set<std::string> stillUsed = partNamesOf(rels.written, typedManagedRelationshipTypes());
+  if (modified.contains(kContentTypes) || hasNewTypedParts(forContentTypes, contentTypesAsRead, stillUsed)) {
+    writeText(folder, kContentTypes,
+              contentTypesOverlayXML(forContentTypes, contentTypesAsRead.value_or(""), stillUsed));
+  }
+  if (rewriteRels) writeText(folder, mainRelsPath, rels.xml);
+  if (documentChanged) writeText(folder, mainPath, mainDocument);
+  if (modified.contains(kStyles)) {
+    writeText(folder, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
+  }
+  if (modified.contains(kSettings)) {
+    // The part as read is edited, never replaced: what it holds beyond the
+    // two switches stays exactly as it was.
+    const auto settingsAsRead = readTextIfPresent(folder, kSettings);
+    writeText(folder, kSettings,
+              settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
+                                                             document.revisions.settings.enabled)
+                             : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
+                                                       document.keptSettings));
+  }
+  if (modified.contains(kFontTable)) writeText(folder, kFontTable, FixedParts::fontTableXML());
+  if (modified.contains(kCore)) writeText(folder, kCore, FixedParts::corePropertiesXML(document.properties));
+  if (modified.contains(kApp)) writeText(folder, kApp, FixedParts::appPropertiesXML());
+  if (modified.contains(kNumbering)) {
+    if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(folder, kNumbering, *numbering);
+  }
+  for (const auto& header : prepared.headers) {
+    if (modified.contains("word/" + header.fileName())) writeContainerPart(folder, ContainerParts::headerPart(header));
+  }
+  for (const auto& footer : prepared.footers) {
+    if (modified.contains("word/" + footer.fileName())) writeContainerPart(folder, ContainerParts::footerPart(footer));
+  }
+  for (const auto& image : ContainerParts::newImageParts(document.images, modified)) writeImage(folder, image);
+  if (!document.comments.comments.empty() && modified.contains(kComments)) {
+    writeText(folder, kComments, ContainerParts::commentsPart(document.comments).text);
+  }
+  if (auto extended = document.comments.toExtendedXML(); extended && modified.contains(kCommentsExtended)) {
+    writeText(folder, kCommentsExtended, *extended);
+  }
+  if (!document.footnotes.footnotes.empty() && modified.contains(kFootnotes)) {
+    writeContainerPart(folder, ContainerParts::footnotesPart(document.footnotes));
+  }
+  if (!document.endnotes.endnotes.empty() && modified.contains(kEndnotes)) {
+    writeContainerPart(folder, ContainerParts::endnotesPart(document.endnotes));
+  }
+
+  // What the model no longer has leaves the package: the parts of dropped
+  // relationships, and optional parts an edit emptied.
+  std::set<std::string> unused;
+  for (const auto& entry : rels.dropped) {
+    if (entry.isExternal() || !typedManagedRelationshipTypes().contains(entry.type)) continue;
+    if (auto part = resolvePartName("word", entry.target)) unused.insert(part->substr(1));
+  }
+  for (const auto& part : optionalParts) {
+    if (part.touched && !(model.*part.present) && exists(part.path)) unused.insert(part.path);
+  }
+  // The parts every package has stay, whatever a relationship said.
+  for (const auto& fixed : {mainPath, kStyles, kSettings, kFontTable, kCore, kApp}) unused.erase(fixed);
+  removeUnusedParts(folder, unused, rels.written, mainRelsPath);
+}
+
+// Entry order of a package built from scratch: the parts in the order they
+// are written, each relationships part after its part.
+std::vector<std::string> fullBuildOrder(const std::string& folder) {
+  std::vector<std::string> order{kContentTypes, kPackageRels, kDocumentRels, kDocument, kStyles, kSettings,
+                                 kFontTable,    kCore,        kApp,          kNumbering};
+  std::vector<std::string> rest;
+  for (const auto& path : filesBelow(folder)) {
+    if (std::find(order.begin(), order.end(), path) == order.end()) rest.push_back(path);
+  }
+  auto rank = [](const std::string& path) {
+    if (path.starts_with("word/header") || path.starts_with("word/_rels/header")) return 0;
+    if (path.starts_with("word/footer") || path.starts_with("word/_rels/footer")) return 1;
+    if (path.starts_with("word/media/")) return 2;
+    if (path.starts_with("word/comments")) return 3;
+    if (path.find("footnotes") != std::string::npos) return 4;
+    if (path.find("endnotes") != std::string::npos) return 5;
+    return 6;
+  };
+  // A part's relationships part follows it: compare by the part's own path.
+  auto partOf = [](const std::string& path) {
+    const std::size_t rels = path.find("_rels/");
+    if (rels == std::string::npos || !path.ends_with(".rels")) return path + '\x01';
+    return path.substr(0, rels) + path.substr(rels + 6, path.size() - rels - 11) + '\x02';
+  };
+  std::sort(rest.begin(), rest.end(), [&](const std::string& a, const std::string& b) {
+    const int ra = rank(a);
+    const int rb = rank(b);
+    if (ra != rb) return ra < rb;
+    return partOf(a) < partOf(b);
+  });
+  order.insert(order.end(), rest.begin(), rest.end());
+  return order;
+}
+
+}  // namespace
+
+std::string DocxWriter::renderDocumentRootOpenTag(const RootAttributes& attributes) {
+  auto attribute = [](std::string_view name, std::string_view value) {
+    return std::string(name) + "=\"" + escapeXMLAttributeValue(value, XMLEntities::four) + "\"";
+  };
+  if (attributes.empty()) {
+    return "<w:document " + attribute("xmlns:w", kMainNamespace) + " " + attribute("xmlns:r", kRelationshipsNamespace) +
+           ">";
+  }
+  std::string w(kMainNamespace);
+  std::string r(kRelationshipsNamespace);
+  std::vector<std::pair<std::string, std::string>> namespaces;
+  std::vector<std::pair<std::string, std::string>> others;
+  for (const auto& [name, value] : attributes) {
+    if (!isRootAttributeName(name)) throw XMLHardeningError::invalidAttributeName(name, "document root");
+    if (name == "xmlns:w") {
+      w = value;
+    } else if (name == "xmlns:r") {
+      r = value;
+    } else if (name.starts_with("xmlns:")) {
+      namespaces.emplace_back(name, value);
+    } else {
+      others.emplace_back(name, value);
+    }
+  }
+  auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::stable_sort(namespaces.begin(), namespaces.end(), byName);
+  std::stable_sort(others.begin(), others.end(), byName);
+  std::string tag = "<w:document " + attribute("xmlns:w", w) + " " + attribute("xmlns:r", r);
+  for (const auto& [name, value] : namespaces) tag += " " + attribute(name, value);
+  for (const auto& [name, value] : others) tag += " " + attribute(name, value);
+  tag += ">";
+  return tag;
+}
+
+std::string DocxWriter::xmlForBodyChild(const BodyChild& child) { return tessaro::xmlForBodyChild(child); }
+
+std::string DocxWriter::documentXML(const WordDocument& document) {
+  const DocumentPartFrame& frame = document.documentPart;
+  // A body read without a final section gets none while the model's section
+  // is still the default; otherwise the section goes last, as read when
+  // unchanged.
+  std::optional<std::string> section;
+  if (!frame.kept || frame.hasFinalSection || !(document.sectionProperties == SectionProperties{})) {
+    section = document.sectionProperties.toXML();
+  }
+  if (!frame.kept) {
+    std::string out = std::string(kDeclaration) + "\n" + renderDocumentRootOpenTag(document.documentRootAttributes) +
+                      "\n<w:body>";
+    for (const auto& child : document.body.children) out += tessaro::xmlForBodyChild(child);
+    out += *section;
+    out += "</w:body></w:document>";
+    return out;
+  }
+  std::vector<std::string> children;
+  children.reserve(document.body.children.size());
+  for (const auto& child : document.body.children) children.push_back(tessaro::xmlForBodyChild(child));
+  std::string out = frame.compose(children, section);
+  // The root start tag as read stays while the root attributes are the ones
+  // it was read with.
+  if (const auto tag = rootStartTag(frame.beforeBody)) {
+    const std::string asRead = frame.beforeBody.substr(tag->first, tag->second - tag->first);
+    if (rootAttributesOf(asRead, frame.partPath) != document.documentRootAttributes) {
+      out.replace(tag->first, tag->second - tag->first, renderDocumentRootOpenTag(document.documentRootAttributes));
+    }
+  }
+  return out;
+}
+
+void DocxWriter::writeAllParts(const WordDocument& document, const std::string& folder, bool overlayMode) {
+  createDirectoryStructure(folder);
+  if (overlayMode && document.preservedArchive) {
+    writeOverlay(document, folder);
+  } else {
+    writeFullBuild(document, folder);
+  }
+}
+
+std::string DocxWriter::writeData(const WordDocument& document) {
+  FolderRemovalGuard scratch(TempFolders::createWorkFolder());
+  writeAllParts(document, scratch.path(), false);
+  return ZipHelper::zipToData(scratch.path(), fullBuildOrder(scratch.path()));
+}
+
+std::string DocxWriter::packageData(const WordDocument& document) {
+  if (!document.preservedArchive) return writeData(document);
+  const std::string& folder = document.preservedArchive->tempDir();
+  std::error_code error;
+  if (folder.empty() || !fs::is_directory(folder, error)) {
+    throw WordError::writeError("the unpacked package folder no longer exists: " + folder);
+  }
+  writeAllParts(document, folder, true);
+  return ZipHelper::zipToData(folder, document.preservedArchive->entryOrder());
+}
+
+void DocxWriter::write(const WordDocument& document, const std::string& path) {
+  const std::string bytes = packageData(document);
+  AtomicFile::save(path, bytes);
+}
+
+}  // namespace tessaro

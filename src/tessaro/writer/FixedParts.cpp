@@ -1,0 +1,276 @@
+#include "tessaro/writer/FixedParts.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/reader/XMLPart.h"
+#include "tessaro/text/Dates.h"
+
+namespace tessaro::FixedParts {
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// The children of w:settings in the order the schema requires. Names of other
+// namespaces (math properties, schema library) are listed under "w:" because
+// kept children are matched by local name; extension elements of later Word
+// versions are not listed and go last, where they belong.
+constexpr std::string_view kSettingsOrder[] = {
+    "w:writeProtection", "w:view", "w:zoom", "w:removePersonalInformation", "w:removeDateAndTime",
+    "w:doNotDisplayPageBoundaries", "w:displayBackgroundShape", "w:printPostScriptOverText",
+    "w:printFractionalCharacterWidth", "w:printFormsData", "w:embedTrueTypeFonts", "w:embedSystemFonts",
+    "w:saveSubsetFonts", "w:saveFormsData", "w:mirrorMargins", "w:alignBordersAndEdges",
+    "w:bordersDoNotSurroundHeader", "w:bordersDoNotSurroundFooter", "w:gutterAtTop", "w:hideSpellingErrors",
+    "w:hideGrammaticalErrors", "w:activeWritingStyle", "w:proofState", "w:formsDesign", "w:attachedTemplate",
+    "w:linkStyles", "w:stylePaneFormatFilter", "w:stylePaneSortMethod", "w:documentType", "w:mailMerge",
+    "w:revisionView", "w:trackRevisions", "w:doNotTrackMoves", "w:doNotTrackFormatting", "w:documentProtection",
+    "w:autoFormatOverride", "w:styleLockTheme", "w:styleLockQFSet", "w:defaultTabStop", "w:autoHyphenation",
+    "w:consecutiveHyphenLimit", "w:hyphenationZone", "w:doNotHyphenateCaps", "w:showEnvelope", "w:summaryLength",
+    "w:clickAndTypeStyle", "w:defaultTableStyle", "w:evenAndOddHeaders", "w:bookFoldRevPrinting",
+    "w:bookFoldPrinting", "w:bookFoldPrintingSheets", "w:drawingGridHorizontalSpacing",
+    "w:drawingGridVerticalSpacing", "w:displayHorizontalDrawingGridEvery", "w:displayVerticalDrawingGridEvery",
+    "w:doNotUseMarginsForDrawingGridOrigin", "w:drawingGridHorizontalOrigin", "w:drawingGridVerticalOrigin",
+    "w:doNotShadeFormData", "w:noPunctuationKerning", "w:characterSpacingControl", "w:printTwoOnOne",
+    "w:strictFirstAndLastChars", "w:noLineBreaksAfter", "w:noLineBreaksBefore", "w:savePreviewPicture",
+    "w:doNotValidateAgainstSchema", "w:saveInvalidXml", "w:ignoreMixedContent", "w:alwaysShowPlaceholderText",
+    "w:doNotDemarcateInvalidXml", "w:saveXmlDataOnly", "w:useXSLTWhenSaving", "w:saveThroughXslt",
+    "w:showXMLTags", "w:alwaysMergeEmptyNamespace", "w:updateFields", "w:hdrShapeDefaults", "w:footnotePr",
+    "w:endnotePr", "w:compat", "w:docVars", "w:rsids", "w:mathPr", "w:attachedSchema", "w:themeFontLang",
+    "w:clrSchemeMapping", "w:doNotIncludeSubdocsInStats", "w:doNotAutoCompressPictures", "w:forceUpgrade",
+    "w:captions", "w:readModeInkLockDown", "w:smartTagType", "w:schemaLibrary", "w:shapeDefaults",
+    "w:doNotEmbedSmartTags", "w:decimalSymbol", "w:listSeparator",
+};
+
+constexpr std::string_view kCompatibility =
+    "\n    <w:compat>"
+    "\n        <w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
+    "w:val=\"15\"/>"
+    "\n    </w:compat>";
+
+struct Font {
+  std::string_view name, panose, charset, family, pitch;
+};
+constexpr std::array<Font, 3> kFonts = {{
+    {"Calibri", "020F0502020204030204", "00", "swiss", "variable"},
+    {"Times New Roman", "02020603050405020304", "00", "roman", "variable"},
+    {"Calibri Light", "020F0302020204030204", "00", "swiss", "variable"},
+}};
+
+bool hasKept(const std::vector<RawElement>& kept, std::string_view localName) {
+  for (const auto& child : kept) {
+    if (child.name == localName || child.name == "w:" + std::string(localName)) return true;
+  }
+  return false;
+}
+
+// Kept declarations other than the ones the template writes; an empty
+// prefix declaration is not XML and is dropped.
+KeptAttributes otherAttributes(const KeptAttributes& attributes) {
+  KeptAttributes others;
+  for (const auto& [name, value] : attributes) {
+    if (name.starts_with("xmlns:") && value.empty()) continue;
+    others.emplace(name, value);
+  }
+  return others;
+}
+
+void appendElement(std::string& out, std::string_view name, const std::optional<std::string>& value) {
+  if (!value) return;
+  out += '<';
+  out += name;
+  out += '>';
+  out += escapeXMLText(*value);
+  out += "</";
+  out += name;
+  out += '>';
+}
+
+}  // namespace
+
+std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trackChanges, const KeptSettings& kept) {
+  std::string out(kDeclaration);
+  out += "\n<w:settings xmlns:w=\"";
+  out += kMain;
+  out += '"';
+  appendKeptAttributes(out, otherAttributes(kept.rootAttributes), {"xmlns:w"});
+  out += '>';
+
+  // Each kept child on a line of its own; the model's switches replace kept
+  // elements of the same name.
+  std::vector<RawElement> children;
+  for (const auto& child : kept.children) {
+    if (child.name == "trackRevisions" || child.name == "evenAndOddHeaders") continue;
+    children.push_back({child.name, "\n    " + child.xml});
+  }
+  writeInSchemaOrder(out, kSettingsOrder, children, [&](std::size_t slot) {
+    const std::string_view name = kSettingsOrder[slot].substr(2);
+    if (name == "trackRevisions" && trackChanges.enabled) {
+      out += "\n    <w:trackRevisions/>";
+    } else if (name == "defaultTabStop" && !hasKept(kept.children, name)) {
+      out += "\n    <w:defaultTabStop w:val=\"720\"/>";
+    } else if (name == "evenAndOddHeaders" && evenAndOddHeaders) {
+      out += "\n    <w:evenAndOddHeaders/>";
+    } else if (name == "characterSpacingControl" && !hasKept(kept.children, name)) {
+      out += "\n    <w:characterSpacingControl w:val=\"doNotCompress\"/>";
+    } else if (name == "compat" && !hasKept(kept.children, name)) {
+      out += kCompatibility;
+    }
+  });
+  out += "\n</w:settings>";
+  return out;
+}
+
+namespace {
+
+std::string_view localNameOf(std::string_view qualified) {
+  const std::size_t colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// The slot of a settings child in the schema order; unknown names (later
+// extensions) go after every known one.
+std::size_t settingsSlot(std::string_view qualifiedName) {
+  const std::string_view local = localNameOf(qualifiedName);
+  for (std::size_t i = 0; i < std::size(kSettingsOrder); ++i) {
+    if (localNameOf(kSettingsOrder[i]) == local) return i;
+  }
+  return std::size(kSettingsOrder);
+}
+
+// The white space directly before `pos`.
+std::string_view spaceBefore(const std::string& text, std::size_t pos) {
+  std::size_t start = pos;
+  while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t' || text[start - 1] == '\n' ||
+                       text[start - 1] == '\r')) {
+    --start;
+  }
+  return std::string_view(text).substr(start, pos - start);
+}
+
+// One edit of the text: replace [begin, end) by `with`.
+struct Edit {
+  std::size_t begin;
+  std::size_t end;
+  std::string with;
+};
+
+// The edit that makes the switch `name` ("w:trackRevisions") as wanted, if any.
+std::optional<Edit> switchEdit(const XMLPart& part, std::string_view name, bool wanted) {
+  const pugi::xml_node root = part.root();
+  const std::string& text = part.bytes();
+  const std::string element = "<" + std::string(name) + "/>";
+  const pugi::xml_node existing = root.child(std::string(name).c_str());
+  if (existing) {
+    const bool on = onOffProperty(root, std::string(name).c_str()).value_or(true);
+    if (on == wanted) return std::nullopt;
+    const auto bytes = part.bytesOf(existing);
+    if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+    if (wanted) return Edit{bytes->begin, bytes->end, element};
+    // Removed with the indentation that led up to it.
+    const std::size_t begin = bytes->begin - spaceBefore(text, bytes->begin).size();
+    return Edit{begin, bytes->end, ""};
+  }
+  if (!wanted) return std::nullopt;
+  const std::size_t slot = settingsSlot(name);
+  pugi::xml_node last;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (settingsSlot(child.name()) > slot) {
+      const auto bytes = part.bytesOf(child);
+      if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+      return Edit{bytes->begin, bytes->begin, element + std::string(spaceBefore(text, bytes->begin))};
+    }
+    last = child;
+  }
+  if (last) {
+    const auto bytes = part.bytesOf(last);
+    if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+    return Edit{bytes->end, bytes->end, std::string(spaceBefore(text, bytes->begin)) + element};
+  }
+  const auto rootBytes = part.bytesOf(root);
+  if (!rootBytes || rootBytes->startTagEnd == rootBytes->end) {
+    throw WordError::invalidFormat("settings part without a place for its children");
+  }
+  return Edit{rootBytes->startTagEnd, rootBytes->startTagEnd, element};
+}
+
+}  // namespace
+
+std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders, bool trackRevisions) {
+  const XMLPart part(asRead, "word/settings.xml");
+  std::vector<Edit> edits;
+  // The later switch first: two insertions at one place then come out in
+  // schema order.
+  if (auto e = switchEdit(part, "w:evenAndOddHeaders", evenAndOddHeaders)) edits.push_back(std::move(*e));
+  if (auto e = switchEdit(part, "w:trackRevisions", trackRevisions)) edits.push_back(std::move(*e));
+  // Applied from the back so earlier offsets stay valid.
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+  std::string out = asRead;
+  for (const auto& e : edits) out.replace(e.begin, e.end - e.begin, e.with);
+  return out;
+}
+
+std::string fontTableXML() {
+  std::string out(kDeclaration);
+  out += "\n<w:fonts xmlns:w=\"";
+  out += kMain;
+  out += "\">";
+  for (const auto& f : kFonts) {
+    out += "\n    <w:font w:name=\"" + std::string(f.name) + "\">";
+    out += "\n        <w:panose1 w:val=\"" + std::string(f.panose) + "\"/>";
+    out += "\n        <w:charset w:val=\"" + std::string(f.charset) + "\"/>";
+    out += "\n        <w:family w:val=\"" + std::string(f.family) + "\"/>";
+    out += "\n        <w:pitch w:val=\"" + std::string(f.pitch) + "\"/>";
+    out += "\n    </w:font>";
+  }
+  out += "\n</w:fonts>";
+  return out;
+}
+
+std::string appPropertiesXML() {
+  std::string out(kDeclaration);
+  out +=
+      "\n<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+      "\n    <Application>velnor-word-mcp</Application>"
+      "\n    <AppVersion>1.0.0</AppVersion>"
+      "\n</Properties>";
+  return out;
+}
+
+std::string corePropertiesXML(const DocumentProperties& p, std::chrono::system_clock::time_point now) {
+  std::string out(kDeclaration);
+  out +=
+      "\n<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\""
+      "\n                   xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+      "\n                   xmlns:dcterms=\"http://purl.org/dc/terms/\""
+      "\n                   xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+  // Declarations the part had when it was read: kept elements may use them.
+  appendKeptAttributes(out, otherAttributes(p.rootAttributes),
+                       {"xmlns:cp", "xmlns:dc", "xmlns:dcterms", "xmlns:xsi"});
+  out += '>';
+  appendElement(out, "dc:title", p.title);
+  appendElement(out, "dc:subject", p.subject);
+  appendElement(out, "dc:creator", p.creator ? p.creator : std::optional<std::string>("velnor-word-mcp"));
+  appendElement(out, "cp:keywords", p.keywords);
+  appendElement(out, "dc:description", p.description);
+  appendElement(out, "cp:lastModifiedBy", p.lastModifiedBy);
+  out += "<cp:revision>" + std::to_string(p.revision.value_or(1)) + "</cp:revision>";
+  out += "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" + formatISO8601(p.created.value_or(now)) +
+         "</dcterms:created>";
+  out += "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + formatISO8601(p.modified.value_or(now)) +
+         "</dcterms:modified>";
+  for (const auto& element : p.rawElements) out += element.xml;
+  out += "</cp:coreProperties>";
+  return out;
+}
+
+std::string corePropertiesXML(const DocumentProperties& properties) {
+  return corePropertiesXML(properties, std::chrono::system_clock::now());
+}
+
+}  // namespace tessaro::FixedParts

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/package/PackagePath.h"
+
+namespace tessaro {
+namespace {
+
+TEST(PackagePathTest, TargetsResolveInsideThePackageOnly) {
+  struct Case {
+    std::string folder;
+    std::string target;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"word", "header1.xml", "word/header1.xml"},
+      {"word", "media/image1.png", "word/media/image1.png"},
+      {"word", "./media//image1.png", "word/media/image1.png"},
+      {"word", "../media/image1.png", "media/image1.png"},
+      {"word", "/word/document2.xml", "word/document2.xml"},
+      {"", "word/document.xml", "word/document.xml"},
+      {"", "/word/document.xml", "word/document.xml"},
+      {"word", "../../header1.xml", std::nullopt},
+      {"word", "/../word/x.xml", std::nullopt},
+      {"", "../x.xml", std::nullopt},
+      {"word", "media/%2e%2e/%2e%2e/x.png", std::nullopt},
+      {"word", "media\\..\\..\\x.png", std::nullopt},
+      {"word", "media/a\x01.png", std::nullopt},
+      {"word", "..", std::nullopt},
+      {"", "", std::nullopt},
+      {"", "/", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder + " + " + c.target);
+    EXPECT_EQ(resolvePackageTarget(c.folder, c.target), c.expected);
+  }
+}
+
+TEST(PackagePathTest, FolderOfAPart) {
+  EXPECT_EQ(packageFolderOf("word/document.xml"), "word");
+  EXPECT_EQ(packageFolderOf("word/sub/a.xml"), "word/sub");
+  EXPECT_EQ(packageFolderOf("a.xml"), "");
+}
+
+// Links were refused when the package was unpacked; still, a link never
+// counts as a part, and neither does a folder.
+TEST(PackagePathTest, OnlyRegularFilesCountAsParts) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "velnor-path-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  fs::create_directories(dir / "word/media");
+  std::ofstream(dir / "word/document.xml") << "<x/>";
+  fs::create_symlink("document.xml", dir / "word/link.xml");
+  fs::create_directory_symlink("media", dir / "word/linked");
+  std::ofstream(dir / "word/media/a.png") << "A";
+
+  EXPECT_TRUE(isRegularPackageFile(dir, "word/document.xml"));
+  EXPECT_TRUE(isRegularPackageFile(dir, "word/media/a.png"));
+  EXPECT_FALSE(isRegularPackageFile(dir, "word/link.xml"));
+  EXPECT_FALSE(isRegularPackageFile(dir, "word/linked/a.png"));
+  EXPECT_FALSE(isRegularPackageFile(dir, "word/media"));
+  EXPECT_FALSE(isRegularPackageFile(dir, "word/absent.xml"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ReaderFixture.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/reader/BodyReader.h"
+#include "tessaro/reader/SectionPropertiesReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+using readertest::Fixture;
+
+const RelationshipsCollection kNoRelationships;
+const std::vector<StyleInfo> kNoStyles;
+const Numbering kNoNumbering;
+const BlockReadContext kContext{kNoRelationships, kNoStyles, kNoNumbering, Revision::Date{}};
+
+struct Read {
+  Fixture fixture;
+  ParsedBody body;
+  explicit Read(const std::string& content)
+      : fixture("<w:body>" + content + "</w:body>"), body(parseBody(*fixture.part, fixture.element(), kContext)) {}
+
+  std::string written() const {
+    std::string out;
+    for (const auto& child : body.children) out += xmlForBodyChild(child);
+    if (body.section) out += body.section->toXML();
+    return out;
+  }
+};
+
+std::string nestedTables(int levels) {
+  std::string xml = "<w:p><w:r><w:t>deep</w:t></w:r></w:p>";
+  for (int i = 0; i < levels; ++i) xml = "<w:tbl><w:tr><w:tc>" + xml + "</w:tc></w:tr></w:tbl>";
+  return xml;
+}
+
+TEST(BodyReaderTest, BlockChildren) {
+  EXPECT_TRUE(Read("").body.children.empty());
+  const std::string content =
+      "<w:bookmarkStart w:id=\"7\"/><w:p><w:r><w:t>a</w:t></w:r></w:p><w:bookmarkEnd w:id=\"-3\"/>"
+      "<w:bookmarkStart w:id=\"x\" w:name=\"bad\"/>"
+      "<w:sdt><w:sdtPr><w:id w:val=\"12\"/><w:alias w:val=\"Box\"/></w:sdtPr><w:sdtEndPr><w:rPr/></w:sdtEndPr>"
+      "<w:sdtContent><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl></w:sdtContent></w:sdt>"
+      "<w:customXml w:element=\"c\"><w:p><w:r><w:t>b</w:t></w:r></w:p></w:customXml><w:sdt/>"
+      "<w:bookmarkStart w:id=\"8\" w:name=\"cols\" w:colFirst=\"0\" w:colLast=\"1\"/>";
+  Read r(content);
+  const auto& children = r.body.children;
+  ASSERT_EQ(children.size(), 8u);
+  ASSERT_TRUE(children[0].asBookmarkMarker());
+  EXPECT_EQ(*children[0].asBookmarkMarker(), (BookmarkRangeMarker{RangeMarkerKind::start, 7, 0, std::nullopt}));
+  EXPECT_EQ(children[2].asBookmarkMarker()->id, -3);
+  ASSERT_TRUE(children[3].asRawBlockElement());  // an id that is no integer is kept, not dropped
+  const BlockContentControl* control = children[4].asContentControl();
+  ASSERT_TRUE(control);
+  EXPECT_EQ(control->control.sdt.id, 12);
+  EXPECT_EQ(control->control.content, "");
+  ASSERT_EQ(control->children.size(), 1u);
+  EXPECT_TRUE(control->children[0].asTable());
+  EXPECT_EQ(r.body.tables.size(), 1u);
+  EXPECT_EQ(*children[5].asRawBlockElement(),
+            (RawElement{"customXml", "<w:customXml w:element=\"c\"><w:p><w:r><w:t>b</w:t></w:r></w:p></w:customXml>"}));
+  EXPECT_TRUE(children[6].asContentControl()->children.empty());
+  EXPECT_EQ(r.written(), content);
+
+  // A changed control keeps its end properties; a changed marker its name.
+  BlockContentControl* edited = r.body.children[4].asContentControl();
+  edited->control.sdt.tag = "t";
+  EXPECT_EQ(xmlForBodyChild(r.body.children[4]),
+            "<w:sdt><w:sdtPr><w:id w:val=\"12\"/><w:tag w:val=\"t\"/><w:alias w:val=\"Box\"/></w:sdtPr>"
+            "<w:sdtEndPr><w:rPr/></w:sdtEndPr><w:sdtContent><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"
+            "</w:sdtContent></w:sdt>");
+}
+
+TEST(BodyReaderTest, FinalSectionIsRead) {
+  const std::string section =
+      "<w:sectPr w:rsidR=\"00C1\"><w:headerReference w:type=\"even\" r:id=\"rId6\"/>"
+      "<w:headerReference w:type=\"default\" r:id=\"rId7\"/><w:footerReference w:type=\"first\" r:id=\"rId9\"/>"
+      "<w:footnotePr><w:numFmt w:val=\"chicago\"/></w:footnotePr><w:type w:val=\"oddPage\"/>"
+      "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\" w:code=\"9\"/>"
+      "<w:pgMar w:top=\"1134\" w:right=\"850\" w:bottom=\"1134\" w:left=\"1701\" w:header=\"708\" w:footer=\"708\" "
+      "w:gutter=\"0\"/><w:pgBorders w:offsetFrom=\"page\"><w:top w:val=\"single\"/></w:pgBorders>"
+      "<w:pgNumType w:start=\"3\" w:chapStyle=\"1\"/><w:cols w:num=\"2\" w:space=\"425\" w:equalWidth=\"0\">"
+      "<w:col w:w=\"4000\" w:space=\"425\"/><w:col w:w=\"3000\"/></w:cols><w:vAlign w:val=\"center\"/>"
+      "<w:titlePg/><w:textDirection w:val=\"lrTb\"/><w:docGrid w:type=\"lines\" w:linePitch=\"312\"/></w:sectPr>";
+  Read r("<w:p/>" + section);
+  ASSERT_EQ(r.body.children.size(), 1u);
+  ASSERT_TRUE(r.body.section);
+  SectionProperties& s = *r.body.section;
+  EXPECT_EQ(s.pageSize, (PageSize{16838, 11906}));
+  EXPECT_EQ(s.orientation, PageOrientation::landscape);
+  EXPECT_EQ(s.pageMargins, (PageMargins{1134, 850, 1134, 1701, 708, 708, 0}));
+  EXPECT_EQ(s.headerReferences, (HeaderFooterReferences{"rId7", std::nullopt, "rId6"}));
+  EXPECT_EQ(s.footerReferences.firstRef, "rId9");
+  EXPECT_EQ(s.sectionBreakType, SectionBreakType::oddPage);
+  EXPECT_EQ(s.pageNumberStartValue, 3);
+  EXPECT_EQ(s.columns, 2);
+  EXPECT_EQ(s.columnSpacing, 425);
+  EXPECT_EQ(s.columnChildren.size(), 2u);
+  EXPECT_EQ(s.verticalAlignment, SectionVerticalAlignment::center);
+  EXPECT_TRUE(s.titlePageDistinct);
+  EXPECT_EQ(s.docGrid, (DocumentGrid{312, std::nullopt}));
+  EXPECT_EQ(s.rawAttributes, (KeptAttributes{{"w:rsidR", "00C1"}}));
+  ASSERT_EQ(s.rawChildren.size(), 3u);
+  EXPECT_EQ(r.written(), "<w:p/>" + section);
+
+  // Changed, it is written from the model with everything else in place.
+  s.pageMargins.left = 1440;
+  EXPECT_EQ(s.toXML(),
+            "<w:sectPr w:rsidR=\"00C1\"><w:headerReference w:type=\"default\" r:id=\"rId7\"/>"
+            "<w:headerReference w:type=\"even\" r:id=\"rId6\"/><w:footerReference w:type=\"first\" r:id=\"rId9\"/>"
+            "<w:footnotePr><w:numFmt w:val=\"chicago\"/></w:footnotePr><w:type w:val=\"oddPage\"/>"
+            "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\" w:code=\"9\"/>"
+            "<w:pgMar w:top=\"1134\" w:right=\"850\" w:bottom=\"1134\" w:left=\"1440\" w:header=\"708\" "
+            "w:footer=\"708\" w:gutter=\"0\"/><w:pgBorders w:offsetFrom=\"page\"><w:top w:val=\"single\"/>"
+            "</w:pgBorders><w:pgNumType w:start=\"3\" w:chapStyle=\"1\"/>"
+            "<w:cols w:space=\"425\" w:num=\"2\" w:equalWidth=\"0\"><w:col w:w=\"4000\" w:space=\"425\"/>"
+            "<w:col w:w=\"3000\"/></w:cols><w:vAlign w:val=\"center\"/><w:titlePg/>"
+            "<w:textDirection w:val=\"lrTb\"/><w:docGrid w:linePitch=\"312\" w:type=\"lines\"/></w:sectPr>");
+}
+
+TEST(BodyReaderTest, SectionValuesTheModelCannotHoldStayAsWritten) {
+  const std::string kept =
+      "<w:headerReference w:type=\"default\"/><w:type w:val=\"nextColumn\"/>"
+      "<w:pgNumType w:fmt=\"decimalZero\"/><w:titlePg w:val=\"0\"/>";
+  Fixture f("<w:sectPr>" + kept + "</w:sectPr>");
+  SectionProperties s = parseSectionProperties(*f.part, f.element());
+  EXPECT_FALSE(s.headerReferences.defaultRef);
+  EXPECT_FALSE(s.sectionBreakType);
+  EXPECT_FALSE(s.pageNumberFormat);
+  EXPECT_FALSE(s.titlePageDistinct);
+  EXPECT_EQ(s.rawChildren.size(), 4u);
+  s.columns = 3;
+  const std::string xml = s.toXML();
+  for (const char* element : {"<w:headerReference w:type=\"default\"/>", "<w:type w:val=\"nextColumn\"/>",
+                              "<w:pgNumType w:fmt=\"decimalZero\"/>", "<w:titlePg w:val=\"0\"/>"}) {
+    EXPECT_NE(xml.find(element), std::string::npos) << element;
+  }
+  // A section break anywhere but last is no section of the body.
+  Read early("<w:sectPr/><w:p/>");
+  EXPECT_FALSE(early.body.section);
+  EXPECT_TRUE(early.body.children[0].asRawBlockElement());
+}
+
+TEST(BodyReaderTest, TablesRowsAndCells) {
+  const std::string table =
+      "<w:tbl w:rsidR=\"1\"><w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+      "<w:tblInd w:w=\"720\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>"
+      "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b w:val=\"0\"/><w:sz w:val=\"x\"/></w:rPr>"
+      "<w:tcPr><w:shd w:fill=\"EEEEEE\"/></w:tcPr></w:tblStylePr><w:tblStylePr w:type=\"oddRow\"/></w:tblPr>"
+      "<w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"4000\"/></w:tblGrid>"
+      "<w:bookmarkStart w:id=\"1\" w:name=\"t\"/>"
+      "<w:tr w:rsidR=\"2\"><w:tblPrEx><w:tblBorders/></w:tblPrEx><w:trPr><w:tblHeader/></w:trPr>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr><w:bookmarkStart w:id=\"2\" w:name=\"c\"/>"
+      "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:sdt><w:sdtContent><w:p/></w:sdtContent></w:sdt>"
+      "<w:p><w:r><w:t>b</w:t></w:r></w:p><w:bookmarkEnd w:id=\"2\"/></w:tc>"
+      "<w:customXml w:element=\"cell\"><w:tc><w:p/></w:tc></w:customXml></w:tr>"
+      "<w:sdt><w:sdtContent><w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:sdtContent></w:sdt>"
+      "<w:tr><w:tc>" +
+      nestedTables(1) + "</w:tc></w:tr></w:tbl>";
+  Read r(table);
+  Table& t = *r.body.children[0].asTable();
+  EXPECT_EQ(t.tableIndent, 720);
+  EXPECT_EQ(t.explicitLayout, TableLayout::fixed);
+  ASSERT_EQ(t.conditionalStyles.size(), 1u);
+  EXPECT_EQ(t.conditionalStyles[0].properties.bold, true);
+  EXPECT_FALSE(t.conditionalStyles[0].properties.fontSize);
+  EXPECT_EQ(t.conditionalStyles[0].properties.backgroundColor, "EEEEEE");
+  EXPECT_EQ(t.gridColumns, (std::vector<std::int64_t>{3000, 4000}));
+  ASSERT_EQ(t.rows.size(), 2u);
+  ASSERT_EQ(t.rawChildren.size(), 2u);
+  EXPECT_EQ(t.rawChildren[1].position, 3);
+  EXPECT_TRUE(t.rows[0].properties.isHeader);
+  EXPECT_EQ(t.rows[0].propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
+  ASSERT_EQ(t.rows[0].rawChildren.size(), 1u);
+  TableCell& cell = t.rows[0].cells[0];
+  EXPECT_EQ(cell.paragraphs.size(), 2u);
+  ASSERT_EQ(cell.rawChildren.size(), 3u);
+  EXPECT_EQ(cell.rawChildren[1].position, 3);
+  const TableCell& holder = t.rows[1].cells[0];
+  EXPECT_EQ(holder.paragraphs.size(), 1u);  // an empty one beside the nested table
+  ASSERT_EQ(holder.nestedTables.size(), 1u);
+  EXPECT_EQ(holder.nestedTables[0].cellPosition, 1);
+  EXPECT_EQ(r.written(), table);
+
+  // An edit in a cell leaves what the model does not hold in its place.
+  cell.paragraphs[1].runs[0].text = "B";
+  const std::string xml = t.toXML();
+  EXPECT_NE(xml.find("<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>"
+                     "<w:bookmarkStart w:id=\"2\" w:name=\"c\"/><w:p><w:r><w:t>a</w:t></w:r></w:p>"
+                     "<w:sdt><w:sdtContent><w:p/></w:sdtContent></w:sdt><w:p><w:r><w:t>B</w:t></w:r></w:p>"
+                     "<w:bookmarkEnd w:id=\"2\"/></w:tc><w:customXml w:element=\"cell\"><w:tc><w:p/></w:tc>"
+                     "</w:customXml></w:tr><w:sdt><w:sdtContent><w:tr>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("<w:tbl w:rsidR=\"1\"><w:tblPr><w:tblStyle w:val=\"Grid\"/>"), 0u) << xml;
+  EXPECT_NE(xml.find("</w:tblGrid><w:bookmarkStart w:id=\"1\" w:name=\"t\"/><w:tr w:rsidR=\"2\">"), std::string::npos);
+}
+
+TEST(BodyReaderTest, NestingIsBounded) {
+  // Five levels below a body table are read; a sixth stays as written in its cell.
+  Read five(nestedTables(static_cast<int>(kMaxTableDepth) + 1));
+  const Table* t = five.body.children[0].asTable();
+  for (int depth = 0; depth < kMaxTableDepth; ++depth) {
+    ASSERT_EQ(t->rows[0].cells[0].nestedTables.size(), 1u) << depth;
+    t = &t->rows[0].cells[0].nestedTables[0];
+  }
+  EXPECT_TRUE(t->rows[0].cells[0].rawChildren.empty());
+
+  Read six(nestedTables(static_cast<int>(kMaxTableDepth) + 2));
+  t = six.body.children[0].asTable();
+  for (int depth = 0; depth < kMaxTableDepth; ++depth) t = &t->rows[0].cells[0].nestedTables[0];
+  const TableCell& last = t->rows[0].cells[0];
+  EXPECT_TRUE(last.nestedTables.empty());
+  ASSERT_EQ(last.rawChildren.size(), 1u);
+  EXPECT_EQ(last.rawChildren[0].element.xml, nestedTables(1));
+  EXPECT_EQ(six.written(), nestedTables(static_cast<int>(kMaxTableDepth) + 2));
+
+  Fixture direct(nestedTables(1));
+  EXPECT_THROW(parseTable(*direct.part, direct.element(), kContext, kMaxTableDepth + 1), WordError);
+
+  // Hostile depth is refused by the part parser, before any reader recurses.
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<w:customXml>";
+  for (int i = 0; i < 100000; ++i) deep += "</w:customXml>";
+  EXPECT_THROW(Fixture("<w:body>" + deep + "</w:body>"), WordError);
+}
+
+TEST(BodyReaderTest, ForbiddenCharactersNeverReachTheModel) {
+  Read r(
+      "<w:bookmarkStart w:id=\"1\" w:name=\"a&#2;b\"/><w:p w:rsidR=\"0&#1;1\"><w:permStart w:id=\"x&#3;\"/></w:p>"
+      "<w:tbl w:x=\"&#4;\"><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr w:rsidR=\"&#5;5\"/>");
+  EXPECT_EQ(r.body.children[0].asBookmarkMarker()->name, "ab");
+  const Paragraph& p = *r.body.children[1].asParagraph();
+  EXPECT_EQ(p.rawAttributes.at("w:rsidR"), "01");
+  EXPECT_EQ(p.permissionRangeMarkers[0].id, "x");
+  EXPECT_EQ(r.body.children[2].asTable()->rawAttributes.at("w:x"), "");
+  EXPECT_EQ(r.body.section->rawAttributes.at("w:rsidR"), "5");
+}
+
+TEST(BodyReaderTest, ContainersUseTheSameMapping) {
+  Fixture f("<w:hdr><w:p/><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr/></w:hdr>");
+  const auto children = parseContainerChildBodyChildren(*f.part, f.element(), kContext);
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_TRUE(children[1].asTable());
+  EXPECT_TRUE(children[2].asRawBlockElement());  // a container has no section of its own
+}
+
+}  // namespace
+}  // namespace tessaro::reader

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tessaro/reader/ContainerPartReader.h"
+#include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/writer/ContainerParts.h"
+
+namespace tessaro::reader {
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const std::string kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const std::string kRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// Stands in for the body parser: a w:p becomes a paragraph of its text kept
+// with its source, as the paragraph reader keeps it; anything else a raw
+// block.
+std::vector<BodyChild> readBlocks(const XMLPart& part, pugi::xml_node container) {
+  std::vector<BodyChild> children;
+  for (pugi::xml_node node : container.children()) {
+    if (node.type() != pugi::node_element) continue;
+    if (localName(node) != "p") {
+      children.push_back(BodyChild::rawBlockElement({std::string(localName(node)), part.sourceOf(node)}));
+      continue;
+    }
+    std::string text;
+    for (const pugi::xpath_node& t : node.select_nodes(".//*[local-name()='t']")) text += t.node().text().get();
+    Paragraph paragraph(text);
+    keepSource(paragraph, part.sourceOf(node), [](const Paragraph& p) { return p.toXML(); });
+    children.push_back(BodyChild::paragraph(std::move(paragraph)));
+  }
+  return children;
+}
+
+BlockContentReader blocksOf(const XMLPart& part) {
+  return [&part](pugi::xml_node container) { return readBlocks(part, container); };
+}
+
+RelationshipsCollection oneImage() {
+  RelationshipsCollection relationships;
+  relationships.relationships = {Relationship::make("rId1", RelationshipType::image, "media/image1.png")};
+  return relationships;
+}
+
+// Attributes out of name order, a compatibility attribute, a CRLF after the
+// declaration and indentation between children: all of it must come back.
+const std::string kHeaderRootTag = "<w:hdr xmlns:wpc=\"WPC\" xmlns:mc=\"http://schemas.openxmlformats.org/"
+                                   "markup-compatibility/2006\" xmlns:w=\"" + kMain +
+                                   "\" xmlns:w14='W14' mc:Ignorable=\"w14 wp14\">";
+const std::string kTop = "<w:p w14:paraId=\"1A2B3C4D\"><w:r><w:t>Top</w:t></w:r></w:p>";
+const std::string kTable = "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>";
+const std::string kBottom = "<w:p><w:r><w:t>Bottom</w:t></w:r></w:p>";
+const std::string kHeaderPart = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" +
+                                kHeaderRootTag + "\n  " + kTop + "\n  " + kTable + "\n  " + kBottom + "\n</w:hdr>";
+
+TEST(ContainerPartReaderTest, HeaderReadAndUnchangedComesBackByteForByte) {
+  XMLPart part(kHeaderPart, "word/header2.xml");
+  const Header header = readHeaderPart(part, "rId8", "header2.xml", oneImage(), blocksOf(part));
+  EXPECT_EQ(header.id, "rId8");
+  EXPECT_EQ(header.type, HeaderFooterType::default_);
+  EXPECT_EQ(header.originalFileName(), "header2.xml");
+  EXPECT_EQ(header.relationships, oneImage());
+  EXPECT_EQ(header.rootAttributes.at("mc:Ignorable"), "w14 wp14");
+  ASSERT_EQ(header.bodyChildren.size(), 3u);
+  EXPECT_EQ(header.toXML(), kHeaderPart);
+  EXPECT_EQ(ContainerParts::headerPart(header).part.text, kHeaderPart);
+  EXPECT_EQ(ContainerParts::headerPart(header).part.path, "word/header2.xml");
+}
+
+TEST(ContainerPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) {
+  XMLPart part(kHeaderPart, "word/header2.xml");
+  Header header = readHeaderPart(part, "rId8", "header2.xml", {}, blocksOf(part));
+  header.bodyChildren[2].asParagraph()->runs[0].text = "Changed";
+  EXPECT_EQ(header.toXML(),
+            kDecl + kHeaderRootTag + kTop + kTable + "<w:p><w:r><w:t>Changed</w:t></w:r></w:p></w:hdr>");
+
+  // Once the root attributes change, the tag is written from them.
+  header.rootAttributes.erase("xmlns:wpc");
+  EXPECT_EQ(header.toXML(), kDecl + "<w:hdr xmlns:w=\"" + kMain + "\" xmlns:r=\"" + kRels +
+                                "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+                                " xmlns:w14=\"W14\" mc:Ignorable=\"w14 wp14\">" +
+                                kTop + kTable + "<w:p><w:r><w:t>Changed</w:t></w:r></w:p></w:hdr>");
+}
+
+TEST(ContainerPartReaderTest, FooterRoundTrips) {
+  const std::string text = kDecl + "<w:ftr xmlns:w=\"" + kMain + "\">" + kBottom + "</w:ftr>";
+  XMLPart part(text, "word/footer1.xml");
+  Footer footer = readFooterPart(part, "rId9", "footer1.xml", {}, blocksOf(part));
+  EXPECT_FALSE(footer.pageNumberFormat);
+  EXPECT_EQ(footer.pageNumberAlignment, Alignment::center);
+  EXPECT_EQ(ContainerParts::footerPart(footer).part.text, text);
+
+  // An empty root: nothing to keep as a start tag; the part still comes back.
+  const std::string empty = kDecl + "<w:ftr xmlns:w=\"" + kMain + "\"/>";
+  XMLPart emptyPart(empty, "word/footer2.xml");
+  EXPECT_FALSE(rootStartTag(emptyPart));
+  Footer emptyFooter = readFooterPart(emptyPart, "rId10", "footer2.xml", {}, blocksOf(emptyPart));
+  EXPECT_TRUE(emptyFooter.bodyChildren.empty());
+  EXPECT_EQ(emptyFooter.partXML(), empty);
+
+  // A changed footer is written with the tag as read.
+  footer.setParagraphs({Paragraph("new")});
+  EXPECT_EQ(footer.partXML(),
+            kDecl + "<w:ftr xmlns:w=\"" + kMain + "\"><w:p><w:r><w:t>new</w:t></w:r></w:p></w:ftr>");
+}
+
+TEST(ContainerPartReaderTest, RootSpeltOtherwiseIsRenderedWhenChanged) {
+  const std::string text = kDecl + "<hdr xmlns=\"" + kMain + "\"><p><r><t>a</t></r></p></hdr>";
+  XMLPart part(text, "word/header1.xml");
+  Header header = readHeaderPart(part, "rId1", "header1.xml", {}, blocksOf(part));
+  EXPECT_FALSE(header.rootTag);
+  EXPECT_EQ(header.toXML(), text);
+  header.bodyChildren.push_back(BodyChild::paragraph(Paragraph("b")));
+  EXPECT_EQ(header.toXML(), kDecl + "<w:hdr xmlns:w=\"" + kMain + "\" xmlns:r=\"" + kRels + "\" xmlns=\"" + kMain +
+                                "\"><p><r><t>a</t></r></p><w:p><w:r><w:t>b</w:t></w:r></w:p></w:hdr>");
+}
+
+TEST(ContainerPartReaderTest, RootStartTagHonoursQuotes) {
+  XMLPart part("<w:hdr xmlns:w=\"" + kMain + "\" a='x>y' b=\"/>\"><w:p/></w:hdr>", "word/header1.xml");
+  EXPECT_EQ(rootStartTag(part), "<w:hdr xmlns:w=\"" + kMain + "\" a='x>y' b=\"/>\">");
+}
+
+const std::string kNotesRootTag =
+    "<w:footnotes xmlns:mc=\"MC\" xmlns:w=\"" + kMain + "\" mc:Ignorable=\"w14\">";
+const std::string kSeparator =
+    "<w:footnote w:id=\"0\" w:type=\"separator\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>";
+const std::string kContinuation = "<w:footnote w:type=\"continuationSeparator\" w:id=\"1\"><w:p><w:r>"
+                                  "<w:continuationSeparator/></w:r></w:p></w:footnote>";
+const std::string kNote2 =
+    "<w:footnote w:id=\"2\"><w:p><w:r><w:t>First</w:t></w:r></w:p><w:p><w:r><w:t>second</w:t></w:r></w:p>"
+    "</w:footnote>";
+const std::string kNotice =
+    "<w:footnote w:id=\"3\" w:type=\"continuationNotice\"><w:p><w:r><w:t>Notice</w:t></w:r></w:p></w:footnote>";
+const std::string kNegative = "<w:footnote w:id=\"-5\"><w:p><w:r><w:t>neg</w:t></w:r></w:p></w:footnote>";
+const std::string kNotesPart = kDecl + kNotesRootTag + "\n" + kSeparator + "\n" + kContinuation + "\n" + kNote2 +
+                               "\n<w:footnote w:id=\"x\"><w:p/></w:footnote>" +
+                               "\n<w:footnote w:id=\"99999999999999999999\"><w:p/></w:footnote>\n" + kNotice +
+                               "\n<w:footnote><w:p/></w:footnote>\n" + kNegative + "\n</w:footnotes>";
+
+TEST(ContainerPartReaderTest, NotesReadKeepSeparatorsApart) {
+  XMLPart part(kNotesPart, "word/footnotes.xml");
+  const FootnotesCollection notes = readFootnotesPart(part, oneImage(), blocksOf(part));
+  ASSERT_EQ(notes.footnotes.size(), 3u);
+  EXPECT_EQ(notes.footnotes[0].id, 2);
+  EXPECT_EQ(notes.footnotes[0].text, "First second");
+  EXPECT_EQ(notes.footnotes[0].paragraphIndex, 0);
+  EXPECT_EQ(notes.footnotes[1].id, 3);
+  EXPECT_EQ(notes.footnotes[1].rawAttributes, (KeptAttributes{{"w:type", "continuationNotice"}}));
+  EXPECT_EQ(notes.footnotes[2].id, -5);
+  EXPECT_EQ(notes.separators, (std::vector<SeparatorNote>{{0, kSeparator}, {1, kContinuation}}));
+  EXPECT_EQ(notes.relationships, oneImage());
+  // The separators' ids are taken too.
+  EXPECT_EQ(notes.nextFootnoteId(), 4);
+  EXPECT_EQ(notes.toXML(), kNotesPart);
+  EXPECT_EQ(ContainerParts::footnotesPart(notes).part.text, kNotesPart);
+}
+
+TEST(ContainerPartReaderTest, ChangedNotesPartKeepsWhatDidNotChange) {
+  XMLPart part(kNotesPart, "word/footnotes.xml");
+  FootnotesCollection notes = readFootnotesPart(part, {}, blocksOf(part));
+  notes.footnotes[2].setParagraphs({Paragraph("edited")});
+  notes.footnotes.emplace_back(notes.nextFootnoteId(), "new", 1);
+  // Entries without an integer id are not notes: they are not written.
+  EXPECT_EQ(notes.toXML(), kDecl + kNotesRootTag + kSeparator + kContinuation + kNote2 + kNotice +
+                               "<w:footnote w:id=\"-5\">\n    <w:p><w:r><w:t>edited</w:t></w:r></w:p>\n"
+                               "</w:footnote>" +
+                               Footnote(4, "new", 1).toXML() + "</w:footnotes>");
+
+  // The continuation notice keeps its type when it is written from the model.
+  notes.footnotes[1].setParagraphs({Paragraph("n")});
+  EXPECT_EQ(notes.footnotes[1].toXML(),
+            "<w:footnote w:id=\"3\" w:type=\"continuationNotice\">\n    <w:p><w:r><w:t>n</w:t></w:r></w:p>\n"
+            "</w:footnote>");
+}
+
+TEST(ContainerPartReaderTest, EndnotesRoundTrip) {
+  const std::string text = kDecl + "<w:endnotes xmlns:w=\"" + kMain +
+                           "\">\n  <w:endnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:endnote>\n"
+                           "  <w:endnote w:id=\"1\"><w:p><w:r><w:t>e</w:t></w:r></w:p></w:endnote>\n</w:endnotes>";
+  XMLPart part(text, "word/endnotes.xml");
+  EndnotesCollection notes = readEndnotesPart(part, {}, blocksOf(part));
+  ASSERT_EQ(notes.endnotes.size(), 1u);
+  EXPECT_EQ(notes.endnotes[0].text, "e");
+  EXPECT_EQ(notes.toXML(), text);
+  EXPECT_EQ(ContainerParts::endnotesPart(notes).part.text, text);
+  notes.endnotes.clear();
+  EXPECT_EQ(notes.toXML(), kDecl + "<w:endnotes xmlns:w=\"" + kMain +
+                               "\"><w:endnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:endnote></w:endnotes>");
+}
+
+// What XML forbids never reaches the model from a note's attributes.
+TEST(ContainerPartReaderTest, KeptNoteAttributesDropForbiddenCharacters) {
+  const std::string text =
+      kDecl + "<w:footnotes xmlns:w=\"" + kMain + "\"><w:footnote w:id=\"1\" w:x=\"a&#1;b\"><w:p/></w:footnote>"
+      "</w:footnotes>";
+  XMLPart part(text, "word/footnotes.xml");
+  const FootnotesCollection notes = readFootnotesPart(part, {}, blocksOf(part));
+  ASSERT_EQ(notes.footnotes.size(), 1u);
+  EXPECT_EQ(notes.footnotes[0].rawAttributes.at("w:x"), "ab");
+}
+
+}  // namespace
+}  // namespace tessaro::reader

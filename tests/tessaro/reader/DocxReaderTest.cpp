@@ -1,0 +1,560 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using packagetest::documentPart;
+using packagetest::Package;
+using packagetest::relationship;
+using packagetest::relationshipsPart;
+using packagetest::TemporaryRoot;
+
+constexpr const char* kWordNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+std::string paragraph(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+// A header or footer part (root "hdr" or "ftr") holding `content`.
+std::string containerPart(const std::string& root, const std::string& content) {
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + root +
+         packagetest::kWordNamespaces + ">" + content + "</w:" + root + ">";
+}
+
+std::vector<std::string> topLevelTexts(const WordDocument& document) {
+  std::vector<std::string> texts;
+  for (const auto& p : document.getParagraphs()) texts.push_back(p.getText());
+  return texts;
+}
+
+class DocxReaderTest : public ::testing::Test {
+ protected:
+  WordDocument read(const Package& package) { return DocxReader::read(package.writeTo(root_.input("in.docx"))); }
+
+  TemporaryRoot root_;
+};
+
+TEST_F(DocxReaderTest, ReadsASimplePackageAndKeepsItUnpacked) {
+  Package package = Package::minimal(paragraph("First") + paragraph("Second"));
+  const WordDocument document = read(package);
+
+  EXPECT_EQ(topLevelTexts(document), (std::vector<std::string>{"First", "Second"}));
+  EXPECT_TRUE(document.modifiedParts.empty());
+  ASSERT_TRUE(document.preservedArchive);
+  const fs::path folder = document.preservedArchive->tempDir();
+  EXPECT_EQ(folder.parent_path(), root_.libraryRoot());
+  // Private to the user: the shared root and the package's own folder.
+  EXPECT_EQ(fs::status(root_.libraryRoot()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(packagetest::readFile(folder / "word/document.xml"), documentPart(paragraph("First") + paragraph("Second")));
+  EXPECT_EQ(packagetest::readFile(folder / "_rels/.rels"), packagetest::packageRelationships());
+  // The root attributes in the order they stand, namespace declarations included.
+  ASSERT_EQ(document.documentRootAttributes.size(), 4u);
+  EXPECT_EQ(document.documentRootAttributes[0], (std::pair<std::string, std::string>{"xmlns:w", kWordNamespace}));
+  EXPECT_EQ(document.documentRootAttributes[3].first, "xmlns:w15");
+  // Without styles, numbering, settings and core properties: what a new document has.
+  const WordDocument fresh;
+  EXPECT_EQ(document.styles, fresh.styles);
+  EXPECT_EQ(document.numbering, fresh.numbering);
+  EXPECT_EQ(document.properties, fresh.properties);
+  EXPECT_EQ(document.sectionProperties, fresh.sectionProperties);
+  EXPECT_EQ(document.nextBookmarkId, 1);
+  EXPECT_TRUE(document.hyperlinkReferences.empty());
+}
+
+TEST_F(DocxReaderTest, EachReadHasItsOwnFolderRemovedWithTheLastCopy) {
+  const std::string path = Package::minimal().writeTo(root_.input("in.docx"));
+  {
+    WordDocument first = DocxReader::read(path);
+    const WordDocument second = DocxReader::read(path);
+    EXPECT_NE(first.preservedArchive->tempDir(), second.preservedArchive->tempDir());
+    EXPECT_EQ(root_.packageFolders().size(), 2u);
+    first.close();
+    EXPECT_EQ(root_.packageFolders().size(), 1u);
+  }
+  EXPECT_TRUE(root_.packageFolders().empty());
+}
+
+TEST_F(DocxReaderTest, MissingFileIsFileNotFoundAndCreatesNothing) {
+  const std::string path = root_.input("absent.docx").string();
+  try {
+    DocxReader::read(path);
+    FAIL() << "read";
+  } catch (const WordError& e) {
+    EXPECT_EQ(e.errorCase(), WordError::Case::fileNotFound);
+    EXPECT_EQ(std::string(e.what()), "File not found: " + path);
+  }
+  EXPECT_FALSE(fs::exists(root_.libraryRoot()));
+  // A folder is no package.
+  EXPECT_THROW(DocxReader::read(root_.input("").string()), WordError);
+  EXPECT_TRUE(root_.packageFolders().empty());
+}
+
+// Hostile and broken input: each is refused with a clear error, nothing is
+// left under the temporary root.
+TEST_F(DocxReaderTest, BadPackagesAreRefusedAndLeaveNothingBehind) {
+  const std::string utf16Doctype = [] {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE w:document [<!ENTITY x \"y\">]>"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body/></w:document>";
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+      bytes += c;
+      bytes += '\0';
+    }
+    return bytes;
+  }();
+  const std::string hugeValue(65537, 'a');
+  struct Case {
+    std::string name;
+    std::function<std::string()> bytes;  // the file's bytes
+    std::string expected;                // part of the message
+  };
+  const Package good = Package::minimal();
+  const std::vector<Case> cases = {
+      {"truncated ZIP", [&] { const std::string zip = good.zipData(); return zip.substr(0, zip.size() / 2); },
+       "ZIP error"},
+      {"not a ZIP", [] { return std::string("plain text, not a package"); }, "ZIP error"},
+      {"empty file", [] { return std::string(); }, "ZIP error"},
+      {"no main document", [&] { return Package(good).remove("word/document.xml").zipData(); },
+       "Parse error: 找不到 word/document.xml"},
+      {"main part not XML", [&] { return Package(good).set("word/document.xml", "not <xml").zipData(); },
+       "Parse error: word/document.xml"},
+      {"main part of another kind",
+       [&] { return Package(good).set("word/document.xml", "<a:theme xmlns:a=\"urn:a\"/>").zipData(); },
+       "is not a WordprocessingML document"},
+      {"DTD in a comment of the main part",
+       [&] {
+         return Package(good).set("word/document.xml", documentPart("<!-- <!DOCTYPE x> -->" + paragraph("a"))).zipData();
+       },
+       "DTD declarations are not permitted in OOXML input (part: word/document.xml)."},
+      {"DTD in a UTF-16 main part", [&] { return Package(good).set("word/document.xml", utf16Doctype).zipData(); },
+       "(part: word/document.xml)"},
+      {"DTD in the styles part",
+       [&] { return Package(good).set("word/styles.xml", "<!DOCTYPE s><w:styles/>").zipData(); },
+       "(part: word/styles.xml)"},
+      {"DTD in the comments part, read after everything else",
+       [&] { return Package(good).set("word/comments.xml", "<!doctype c><w:comments/>").zipData(); },
+       "(part: word/comments.xml)"},
+      {"DTD in the document relationships",
+       [&] {
+         return Package(good).set("word/_rels/document.xml.rels", "<!DOCTYPE r><Relationships/>").zipData();
+       },
+       "(part: word/_rels/document.xml.rels)"},
+      {"root attribute over the cap",
+       [&] {
+         return Package(good)
+             .set("word/document.xml", std::string("<w:document xmlns:w=\"") + kWordNamespace + "\" x=\"" + hugeValue +
+                                           "\"><w:body/></w:document>")
+             .zipData();
+       },
+       "XML attribute 'x' value exceeds size cap: 65537 bytes > 65536 bytes."},
+      {"elements nested beyond the parser's limit",
+       [&] {
+         std::string deep;
+         for (int i = 0; i < 300; ++i) deep += "<w:sdt><w:sdtContent>";
+         for (int i = 0; i < 300; ++i) deep += "</w:sdtContent></w:sdt>";
+         return Package(good).set("word/document.xml", documentPart(deep)).zipData();
+       },
+       "element nesting depth exceeds"},
+      {"compression bomb",
+       [&] { return Package(good).set("word/media/zeros.bin", std::string(8 << 20, '\0')).zipData(); },
+       "ZIP error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = root_.input("bad.docx");
+    packagetest::writeFile(path, c.bytes());
+    std::string message;
+    try {
+      DocxReader::read(path.string());
+      ADD_FAILURE() << "read";
+    } catch (const WordError& e) {
+      message = e.what();
+    } catch (const XMLHardeningError& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_TRUE(root_.packageFolders().empty());
+  }
+}
+
+TEST_F(DocxReaderTest, OnlyTheThreeDoctypeSpellingsAreNeedles) {
+  // "DocType" is no needle and nothing declares a DTD: the text is read.
+  const WordDocument document = read(Package::minimal(paragraph("DocType &lt;!DocType")));
+  EXPECT_EQ(topLevelTexts(document), (std::vector<std::string>{"DocType <!DocType"}));
+}
+
+TEST_F(DocxReaderTest, ARootAttributeAtTheCapIsAccepted) {
+  const std::string value(65536, 'a');
+  const WordDocument document = read(Package::minimal().set(
+      "word/document.xml",
+      std::string("<w:document xmlns:w=\"") + kWordNamespace + "\" x=\"" + value + "\"><w:body/></w:document>"));
+  EXPECT_EQ(document.documentRootAttributes.back().second, value);
+}
+
+TEST_F(DocxReaderTest, AUtf16MainPartIsReadWithoutAFrame) {
+  const std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:document xmlns:w=\"") +
+                           kWordNamespace + "\"><w:body>" + paragraph("wide") + "</w:body></w:document>";
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  const WordDocument document = read(Package::minimal().set("word/document.xml", bytes));
+  EXPECT_EQ(topLevelTexts(document), (std::vector<std::string>{"wide"}));
+  // Offsets of a converted part do not point into its bytes: the writer
+  // regenerates such a part whole.
+  EXPECT_FALSE(document.documentPart.kept);
+  EXPECT_EQ(document.documentPart.partPath, "word/document.xml");
+}
+
+TEST_F(DocxReaderTest, MainPartWithoutBodyGivesAnEmptyBody) {
+  const WordDocument document = read(Package::minimal().set(
+      "word/document.xml", std::string("<w:document xmlns:w=\"") + kWordNamespace + "\"/>"));
+  EXPECT_TRUE(document.body.children.empty());
+  EXPECT_FALSE(document.documentPart.kept);
+}
+
+TEST_F(DocxReaderTest, FinalSectionIsReadAndAnEditKeepsPageSetupAndHeaders) {
+  const std::string section =
+      "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/>"
+      "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+      "<w:pgMar w:top=\"1134\" w:right=\"1134\" w:bottom=\"1134\" w:left=\"1134\" w:header=\"709\" w:footer=\"709\" "
+      "w:gutter=\"0\"/></w:sectPr>";
+  // A paragraph-level section break stays inside its paragraph.
+  const std::string breakParagraph =
+      "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr><w:r><w:t>One</w:t></w:r></w:p>";
+  const std::string body = breakParagraph + "\n    " + paragraph("Two") + "\n    " + section + "\n  ";
+  Package package = Package::minimal(body);
+  package.set("word/_rels/document.xml.rels", relationshipsPart(relationship("rId1", "header", "header1.xml")));
+  package.set("word/header1.xml", containerPart("hdr", paragraph("Head")));
+  WordDocument document = read(package);
+
+  EXPECT_EQ(document.sectionProperties.pageSize.width, 11906);
+  EXPECT_EQ(document.sectionProperties.pageSize.height, 16838);
+  EXPECT_EQ(document.sectionProperties.pageMargins.top, 1134);
+  ASSERT_EQ(document.body.children.size(), 2u);
+  EXPECT_NE(document.body.children[0].asParagraph()->source.xml.find("<w:sectPr>"), std::string::npos);
+  ASSERT_EQ(document.headers.size(), 1u);
+
+  const DocumentPartFrame& frame = document.documentPart;
+  ASSERT_TRUE(frame.kept);
+  EXPECT_EQ(frame.partPath, "word/document.xml");
+  EXPECT_EQ(frame.bodyStartTag, "<w:body>");
+  EXPECT_EQ(frame.separators, (std::vector<std::string>{"", "\n    ", "\n    "}));
+  EXPECT_TRUE(frame.hasFinalSection);
+  EXPECT_EQ(frame.afterSection, "\n  ");
+  EXPECT_EQ(frame.bodyEndTag, "</w:body>");
+  EXPECT_EQ(frame.afterBody, "</w:document>");
+
+  const SectionProperties before = document.sectionProperties;
+  document.updateParagraph(1, "Changed");
+  EXPECT_EQ(document.sectionProperties, before);
+  EXPECT_EQ(document.sectionProperties.toXML(), section);
+  EXPECT_EQ(document.headers.size(), 1u);
+  std::vector<std::string> children;
+  for (const auto& child : document.body.children) children.push_back(xmlForBodyChild(child));
+  EXPECT_EQ(frame.compose(children, document.sectionProperties.toXML()),
+            documentPart(breakParagraph + "\n    " + children[1] + "\n    " + section + "\n  "));
+  EXPECT_EQ(children[0], breakParagraph);
+}
+
+TEST_F(DocxReaderTest, HeadersAndFootersComeThroughTheDocumentRelationships) {
+  Package package = Package::minimal();
+  package.set("word/_rels/document.xml.rels",
+              relationshipsPart(relationship("rId1", "styles", "styles.xml") +
+                                relationship("rId7", "header", "../../header9.xml") +
+                                relationship("rId8", "header", "header2.xml") +
+                                relationship("rId9", "header", "missing.xml") +
+                                relationship("rId10", "footer", "/word/footer1.xml") +
+                                relationship("rId11", "hyperlink", "https://example.com/doc", true)));
+  // The header's own rId1 is a hyperlink; the document's rId1 is the styles part.
+  package.set("word/header2.xml",
+              containerPart("hdr", "<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>Link</w:t></w:r></w:hyperlink></w:p>"));
+  package.set("word/_rels/header2.xml.rels",
+              relationshipsPart(relationship("rId1", "hyperlink", "https://example.com/header", true)));
+  package.set("word/footer1.xml", containerPart("ftr", paragraph("Foot")));
+
+  testing::internal::CaptureStderr();
+  const WordDocument document = read(package);
+  const std::string warnings = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(warnings,
+            "Warning: DocxReader skipped header rel 'rId7' with unsafe target '../../header9.xml' (#55 security "
+            "baseline)\n");
+  ASSERT_EQ(document.headers.size(), 1u);
+  const Header& header = document.headers[0];
+  EXPECT_EQ(header.id, "rId8");
+  EXPECT_EQ(header.type, HeaderFooterType::default_);
+  EXPECT_EQ(header.originalFileName(), "header2.xml");
+  ASSERT_EQ(header.relationships.relationships.size(), 1u);
+  const Paragraph& linked = *header.bodyChildren.at(0).asParagraph();
+  ASSERT_EQ(linked.hyperlinks.size(), 1u);
+  EXPECT_EQ(linked.hyperlinks[0].relationshipId, "rId1");
+  EXPECT_EQ(linked.hyperlinks[0].url, "https://example.com/header");
+  EXPECT_EQ(linked.hyperlinks[0].id.rfind("header2.xml:", 0), 0u) << linked.hyperlinks[0].id;
+
+  ASSERT_EQ(document.footers.size(), 1u);
+  EXPECT_EQ(document.footers[0].id, "rId10");
+  EXPECT_EQ(document.footers[0].originalFileName(), "footer1.xml");
+  EXPECT_EQ(document.footers[0].type, HeaderFooterType::default_);
+  EXPECT_EQ(document.footers[0].pageNumberAlignment, Alignment::center);
+  EXPECT_FALSE(document.footers[0].pageNumberFormat);
+
+  EXPECT_EQ(document.hyperlinkReferences,
+            (std::vector<HyperlinkReference>{{"rId11", "https://example.com/doc"}}));
+}
+
+TEST_F(DocxReaderTest, NotesSkipSeparatorsAndEntriesWithoutAnIntegerId) {
+  const std::string notes =
+      std::string("<w:footnotes") + packagetest::kWordNamespaces + ">" +
+      "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
+      "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p/></w:footnote>"
+      "<w:footnote w:id=\"1\">" + paragraph("First") + paragraph("second") + "</w:footnote>"
+      "<w:footnote w:id=\"x2\">" + paragraph("letters") + "</w:footnote>"
+      "<w:footnote>" + paragraph("no id") + "</w:footnote>"
+      "<w:footnote w:id=\"-5\">" + paragraph("negative") + "</w:footnote>"
+      "<w:footnote w:id=\"2\"><w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>in</w:t></w:r></w:hyperlink></w:p></w:footnote>"
+      "</w:footnotes>";
+  const std::string endnotes = std::string("<w:endnotes") + packagetest::kWordNamespaces + ">" +
+                               "<w:endnote w:id=\"1\">" + paragraph("End") + "</w:endnote></w:endnotes>";
+  const WordDocument document =
+      read(Package::minimal().set("word/footnotes.xml", notes).set("word/endnotes.xml", endnotes));
+
+  const auto& footnotes = document.footnotes.footnotes;
+  ASSERT_EQ(footnotes.size(), 3u);
+  EXPECT_EQ(footnotes[0].id, 1);
+  EXPECT_EQ(footnotes[0].text, "First second");
+  EXPECT_EQ(footnotes[0].paragraphIndex, 0);
+  EXPECT_EQ(footnotes[1].id, -5);
+  EXPECT_EQ(footnotes[2].id, 2);
+  EXPECT_EQ(footnotes[2].bodyChildren.at(0).asParagraph()->hyperlinks.at(0).id.rfind("footnotes.xml:", 0), 0u);
+  ASSERT_EQ(document.endnotes.endnotes.size(), 1u);
+  EXPECT_EQ(document.endnotes.endnotes[0].text, "End");
+}
+
+TEST_F(DocxReaderTest, ImagesAreFoundInsideThePackageOnly) {
+  Package package = Package::minimal();
+  package.set("word/_rels/document.xml.rels",
+              relationshipsPart(relationship("rId1", "image", "media/image1.png") +
+                                relationship("rId2", "image", "../media/image1.png") +
+                                relationship("rId3", "image", "/word/media/photo.PNG") +
+                                relationship("rId4", "image", "media/chart.svg") +
+                                relationship("rId5", "image", "../../../etc/passwd") +
+                                relationship("rId6", "image", "file:///etc/passwd", true) +
+                                relationship("rId7", "image", "media/absent.png") +
+                                relationship("rId8", "image", "../outside.png")));
+  package.set("word/media/image1.png", "PNG1");
+  package.set("word/media/photo.PNG", "PNG2");
+  package.set("word/media/chart.svg", "<svg/>");
+  package.set("outside.png", "ROOT");
+  const WordDocument document = read(package);
+
+  struct Expected {
+    std::string id, fileName, contentType, data;
+  };
+  const std::vector<Expected> expected = {
+      {"rId1", "image1.png", "image/png", "PNG1"},
+      {"rId2", "image1.png", "image/png", "PNG1"},
+      {"rId3", "photo.PNG", "image/png", "PNG2"},
+      {"rId4", "chart.svg", "application/octet-stream", "<svg/>"},
+      // Inside the package, though outside word/: read like any part.
+      {"rId8", "outside.png", "image/png", "ROOT"},
+  };
+  ASSERT_EQ(document.images.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].id);
+    EXPECT_EQ(document.images[i].id, expected[i].id);
+    EXPECT_EQ(document.images[i].fileName, expected[i].fileName);
+    EXPECT_EQ(document.images[i].contentType, expected[i].contentType);
+    EXPECT_EQ(std::string(document.images[i].data.begin(), document.images[i].data.end()), expected[i].data);
+  }
+}
+
+TEST_F(DocxReaderTest, SettingsGiveBothSwitchesAndKeepTheRest) {
+  struct Case {
+    std::string children;
+    bool evenAndOdd;
+    bool tracking;
+  };
+  const std::vector<Case> cases = {
+      {"<w:trackRevisions/><w:evenAndOddHeaders/>", true, true},
+      {"<w:evenAndOddHeaders/>", true, false},
+      {"<w:trackRevisions/>", false, true},
+      {"<w:trackRevisions w:val=\"false\"/><w:evenAndOddHeaders w:val=\"0\"/>", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.children);
+    const WordDocument document = read(Package::minimal().set(
+        "word/settings.xml", std::string("<w:settings") + packagetest::kWordNamespaces + "><w:zoom w:percent=\"100\"/>" +
+                                 c.children + "</w:settings>"));
+    EXPECT_EQ(document.evenAndOddHeaders, c.evenAndOdd);
+    EXPECT_EQ(document.revisions.settings.enabled, c.tracking);
+    ASSERT_EQ(document.keptSettings.children.size(), 1u);
+    EXPECT_EQ(document.keptSettings.children[0].xml, "<w:zoom w:percent=\"100\"/>");
+  }
+}
+
+TEST_F(DocxReaderTest, CommentsGetTheirParagraphIndexesAndThreads) {
+  const std::string table = "<w:tbl><w:tr><w:tc><w:p><w:commentRangeStart w:id=\"9\"/></w:p></w:tc></w:tr></w:tbl>";
+  const std::string body = paragraph("zero") + table + paragraph("one") +
+                           "<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>two</w:t></w:r>"
+                           "<w:commentRangeEnd w:id=\"1\"/></w:p>" +
+                           "<w:sdt><w:sdtContent><w:p><w:commentRangeStart w:id=\"2\"/></w:p></w:sdtContent></w:sdt>";
+  const std::string comments =
+      std::string("<w:comments") + packagetest::kWordNamespaces + ">" +
+      "<w:comment w:id=\"1\" w:author=\"Ann\"><w:p w14:paraId=\"00000011\"><w:r><w:t>Note</w:t></w:r></w:p>"
+      "</w:comment>"
+      "<w:comment w:id=\"2\" w:author=\"Bob\"><w:p w14:paraId=\"00000012\"><w:r><w:t>Reply</w:t></w:r></w:p>"
+      "</w:comment>"
+      "<w:comment w:id=\"9\" w:author=\"Cy\"><w:p w14:paraId=\"00000019\"/></w:comment>"
+      "</w:comments>";
+  const std::string extended =
+      "<w15:commentsEx xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\">"
+      "<w15:commentEx w15:paraId=\"00000011\" w15:done=\"1\"/>"
+      "<w15:commentEx w15:paraId=\"00000012\" w15:paraIdParent=\"00000011\"/></w15:commentsEx>";
+  const WordDocument document = read(
+      Package::minimal(body).set("word/comments.xml", comments).set("word/commentsExtended.xml", extended));
+
+  const auto& list = document.comments.comments;
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].paragraphIndex, 2);  // the table does not count
+  EXPECT_EQ(list[1].paragraphIndex, 3);  // inside a block content control
+  EXPECT_EQ(list[2].paragraphIndex, -1);  // only in a table cell
+  EXPECT_TRUE(list[0].done);
+  EXPECT_EQ(list[1].parentId, 1);
+}
+
+TEST_F(DocxReaderTest, RevisionsAreListedByPartWithTheirPlaces) {
+  const std::string ins = "<w:ins w:id=\"5\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:r><w:t>new</w:t></w:r></w:ins>";
+  const std::string cellParagraphs = paragraph("c0") + "<w:p>" + ins + "</w:p>";
+  const std::string table = "<w:tbl><w:tr><w:tc>" + paragraph("r0") + "</w:tc></w:tr><w:tr><w:tc>" + cellParagraphs +
+                            "</w:tc></w:tr></w:tbl>";
+  const std::string body = paragraph("p0") + table + "<w:p>" +
+                           "<w:del w:id=\"6\" w:author=\"B\"><w:r><w:delText>old</w:delText></w:r></w:del></w:p>";
+  Package package = Package::minimal(body);
+  package.set("word/_rels/document.xml.rels", relationshipsPart(relationship("rId3", "header", "header1.xml")));
+  package.set("word/header1.xml",
+              containerPart("hdr", paragraph("h0") + "<w:p><w:ins w:id=\"7\" w:author=\"C\"><w:r><w:t>h</w:t></w:r>"
+                                                     "</w:ins></w:p>"));
+  const WordDocument document = read(package);
+
+  const auto& revisions = document.revisions.revisions;
+  ASSERT_EQ(revisions.size(), 3u);
+  EXPECT_EQ(revisions[0].id, 5);
+  EXPECT_EQ(revisions[0].source, RevisionSource::body());
+  EXPECT_EQ(revisions[0].tableRow, 1);
+  EXPECT_EQ(revisions[0].tableColumn, 0);
+  EXPECT_EQ(revisions[0].cellParagraphIndex, 1);
+  EXPECT_EQ(revisions[0].paragraphIndex, 3);  // p0, r0, c0 come before it
+  EXPECT_EQ(revisions[1].id, 6);
+  EXPECT_EQ(revisions[1].paragraphIndex, 4);
+  EXPECT_FALSE(revisions[1].tableRow);
+  EXPECT_EQ(revisions[2].id, 7);
+  EXPECT_EQ(revisions[2].source, RevisionSource::header("rId3"));
+  EXPECT_EQ(revisions[2].paragraphIndex, 1);
+}
+
+TEST_F(DocxReaderTest, NextBookmarkIdFollowsTheLargestInAnyPart) {
+  struct Case {
+    std::string body;
+    std::string header;
+    std::int64_t expected;
+  };
+  const std::string start3 = "<w:p><w:bookmarkStart w:id=\"3\" w:name=\"a\"/><w:bookmarkEnd w:id=\"3\"/></w:p>";
+  const std::vector<Case> cases = {
+      {start3, "<w:p><w:bookmarkStart w:id=\"7\" w:name=\"b\"/></w:p>", 8},
+      {"<w:bookmarkStart w:id=\"12\" w:name=\"c\"/>" + start3 + "<w:bookmarkEnd w:id=\"12\"/>", paragraph("h"), 13},
+      {"<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/></w:p>", paragraph("h"), 1},
+      {paragraph("none"), paragraph("h"), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    Package package = Package::minimal(c.body);
+    package.set("word/_rels/document.xml.rels", relationshipsPart(relationship("rId1", "header", "header1.xml")));
+    package.set("word/header1.xml", containerPart("hdr", c.header));
+    EXPECT_EQ(read(package).nextBookmarkId, c.expected);
+  }
+  Package last = Package::minimal("<w:p><w:bookmarkStart w:id=\"9223372036854775807\" w:name=\"z\"/></w:p>");
+  EXPECT_THROW(read(last), WordError);
+  EXPECT_TRUE(root_.packageFolders().empty());
+}
+
+TEST_F(DocxReaderTest, StylesNumberingAndCorePropertiesAreRead) {
+  const std::string styles = std::string("<w:styles") + packagetest::kWordNamespaces + ">" +
+                             "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                             "</w:style></w:styles>";
+  const std::string numbering =
+      std::string("<w:numbering") + packagetest::kWordNamespaces + ">" +
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/></w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+  const std::string core =
+      "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Report</dc:title><cp:revision>7</cp:revision>"
+      "</cp:coreProperties>";
+  const std::string body = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+                           "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                           "<w:r><w:t>Item</w:t></w:r></w:p>";
+  const WordDocument document = read(Package::minimal(body)
+                                         .set("word/styles.xml", styles)
+                                         .set("word/numbering.xml", numbering)
+                                         .set("docProps/core.xml", core));
+  ASSERT_EQ(document.styles.size(), 1u);
+  EXPECT_EQ(document.styles[0].id, "Heading1");
+  ASSERT_EQ(document.numbering.abstractNums.size(), 1u);
+  EXPECT_EQ(document.properties.title, "Report");
+  EXPECT_EQ(document.properties.revision, 7);
+  // Paragraphs are classified with the styles and numbering read before the body.
+  const auto paragraphs = document.getParagraphs();
+  ASSERT_EQ(paragraphs.size(), 2u);
+  ASSERT_TRUE(paragraphs[0].semantic);
+  EXPECT_EQ(paragraphs[0].semantic->headingLevel(), 1);
+  ASSERT_TRUE(paragraphs[1].semantic);
+  EXPECT_EQ(paragraphs[1].semantic->type.kind, SemanticElementType::Kind::bulletListItem);
+}
+
+// Word for the web names its main part word/document2.xml; the package
+// relationships say so, and the part's own relationships sit beside it.
+TEST_F(DocxReaderTest, MainPartNamedByThePackageRelationships) {
+  Package package = Package::minimal();
+  package.remove("word/document.xml");
+  package.set("_rels/.rels", packagetest::packageRelationships("/word/document2.xml"));
+  package.set("word/document2.xml",
+              documentPart("<w:p><w:hyperlink r:id=\"rId4\"><w:r><w:t>site</w:t></w:r></w:hyperlink></w:p>"));
+  package.set("word/_rels/document2.xml.rels",
+              relationshipsPart(relationship("rId4", "hyperlink", "https://example.com/", true) +
+                                relationship("rId5", "image", "/word/media/a.png")));
+  package.set("word/media/a.png", "A");
+  const WordDocument document = read(package);
+  EXPECT_EQ(document.documentPart.partPath, "word/document2.xml");
+  EXPECT_EQ(document.documentPart.relationshipsPath(), "word/_rels/document2.xml.rels");
+  EXPECT_EQ(topLevelTexts(document), (std::vector<std::string>{"site"}));
+  EXPECT_EQ(document.hyperlinkReferences, (std::vector<HyperlinkReference>{{"rId4", "https://example.com/"}}));
+  ASSERT_EQ(document.images.size(), 1u);
+  EXPECT_EQ(document.images[0].fileName, "a.png");
+}
+
+TEST_F(DocxReaderTest, UnusableMainPartTargetsFallBackToTheStandardName) {
+  for (const std::string target : {"../../outside.xml", "word/absent.xml", "http://example.com/x.xml"}) {
+    SCOPED_TRACE(target);
+    Package package = Package::minimal(paragraph("standard"));
+    package.set("_rels/.rels", packagetest::packageRelationships(target));
+    const WordDocument document = read(package);
+    EXPECT_EQ(document.documentPart.partPath, "word/document.xml");
+    EXPECT_EQ(topLevelTexts(document), (std::vector<std::string>{"standard"}));
+  }
+}
+
+}  // namespace
+}  // namespace tessaro

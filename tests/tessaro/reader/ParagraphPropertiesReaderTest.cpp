@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ReaderFixture.h"
+#include "tessaro/reader/ParagraphPropertiesReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+using readertest::Fixture;
+
+ParagraphProperties read(const std::string& children) {
+  Fixture f("<w:pPr>" + children + "</w:pPr>");
+  return parseParagraphProperties(*f.part, f.element());
+}
+
+std::string summary(const std::string& xml) {
+  Fixture f(xml);
+  return summarizeParagraphPropertiesXML(f.element());
+}
+
+TEST(ParagraphPropertiesReaderTest, ModelledFields) {
+  EXPECT_EQ(read(""), ParagraphProperties{});
+
+  const ParagraphProperties p = read(
+      "<w:pStyle w:val=\"Heading1\"/><w:keepNext/><w:keepLines/><w:pageBreakBefore/>"
+      "<w:numPr><w:ilvl w:val=\"2\"/><w:numId w:val=\"7\"/></w:numPr><w:spacing w:after=\"200\"/>"
+      "<w:ind w:left=\"720\" w:hanging=\"360\"/><w:jc w:val=\"both\"/><w:rPr><w:b/></w:rPr>");
+  EXPECT_EQ(p.style, "Heading1");
+  EXPECT_TRUE(p.keepNext && p.keepLines && p.pageBreakBefore);
+  EXPECT_EQ(p.numbering, (NumberingInfo{7, 2}));
+  EXPECT_EQ(p.spacing, (Spacing{std::nullopt, 200, std::nullopt, std::nullopt}));
+  EXPECT_EQ(p.indentation, (Indentation{720, std::nullopt, std::nullopt, 360}));
+  EXPECT_EQ(p.alignment, Alignment::both);
+  ASSERT_TRUE(p.markRunProperties);
+  EXPECT_TRUE(p.markRunProperties->bold);
+  EXPECT_TRUE(p.rawChildren.empty());
+  EXPECT_FALSE(p.border);
+  EXPECT_FALSE(p.shading);
+  EXPECT_FALSE(p.sectionBreak);
+
+  EXPECT_EQ(read("<w:spacing/>").spacing, Spacing{});
+  EXPECT_EQ(read("<w:spacing w:line=\"x\" w:lineRule=\"exactly\"/>").spacing, Spacing{});
+  EXPECT_EQ(read("<w:spacing w:line=\"276\" w:lineRule=\"auto\"/>").spacing,
+            (Spacing{std::nullopt, std::nullopt, 276, LineRule::auto_}));
+}
+
+TEST(ParagraphPropertiesReaderTest, NumberingNeedsAUsableNumId) {
+  struct Case {
+    const char* numPr;
+    std::optional<NumberingInfo> expected;
+  } cases[] = {
+      {"<w:numPr><w:numId w:val=\"3\"/></w:numPr>", NumberingInfo{3, 0}},
+      {"<w:numPr><w:ilvl w:val=\"x\"/><w:numId w:val=\"0\"/></w:numPr>", NumberingInfo{0, 0}},
+      {"<w:numPr><w:ilvl w:val=\"1\"/></w:numPr>", std::nullopt},
+      {"<w:numPr><w:numId w:val=\"three\"/></w:numPr>", std::nullopt},
+      {"<w:numPr><w:numId w:val=\"99999999999999999999\"/></w:numPr>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ParagraphProperties p = read(c.numPr);
+    EXPECT_EQ(p.numbering, c.expected) << c.numPr;
+    // What the model cannot hold goes back as written.
+    if (!c.expected) {
+      EXPECT_EQ(p.toXML(), c.numPr);
+    }
+  }
+}
+
+TEST(ParagraphPropertiesReaderTest, ExplicitOffFlagsReadOffAndStayWritten) {
+  for (const char* off : {"0", "false", "off"}) {
+    const std::string element = std::string("<w:keepNext w:val=\"") + off + "\"/>";
+    const ParagraphProperties p =
+        read(element + "<w:keepLines w:val=\"" + off + "\"/><w:pageBreakBefore w:val=\"" + off + "\"/>");
+    EXPECT_FALSE(p.keepNext) << off;
+    EXPECT_FALSE(p.keepLines) << off;
+    EXPECT_FALSE(p.pageBreakBefore) << off;
+    // The off value overrides a style that switches the flag on: it is kept.
+    EXPECT_EQ(p.toXML().find(element), 0u) << p.toXML();
+  }
+  EXPECT_TRUE(read("<w:keepNext w:val=\"on\"/>").keepNext);
+  EXPECT_TRUE(read("<w:keepNext w:val=\"1\"/>").keepNext);
+  const ParagraphProperties unknown = read("<w:keepNext w:val=\"maybe\"/>");
+  EXPECT_FALSE(unknown.keepNext);
+  EXPECT_EQ(unknown.toXML(), "<w:keepNext w:val=\"maybe\"/>");
+}
+
+TEST(ParagraphPropertiesReaderTest, AlignmentsOutsideTheModelStayAsWritten) {
+  const ParagraphProperties start = read("<w:jc w:val=\"start\"/>");
+  EXPECT_FALSE(start.alignment);
+  EXPECT_EQ(start.toXML(), "<w:jc w:val=\"start\"/>");
+  EXPECT_FALSE(read("<w:jc/>").alignment);
+  EXPECT_FALSE(read("<w:jc w:val=\"Center\"/>").alignment);
+}
+
+TEST(ParagraphPropertiesReaderTest, UnmodelledPropertiesAreWrittenBackInPlace) {
+  const std::string borders =
+      "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/>"
+      "<w:bottom w:val=\"triple\" w:sz=\"6\" w:space=\"1\" w:color=\"FF0000\" w:themeColor=\"accent1\"/></w:pBdr>";
+  const std::string shading = "<w:shd w:val=\"pct10\" w:color=\"auto\" w:fill=\"D9E2F3\" w:themeFill=\"accent1\"/>";
+  const std::string tabs = "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>";
+  ParagraphProperties p = read(
+      "<w:pStyle w:val=\"Body\"/><w:framePr w:w=\"2000\" w:wrap=\"around\"/>"
+      "<w:widowControl w:val=\"0\"/>" +
+      borders + shading + tabs +
+      "<w:spacing w:before=\"0\" w:beforeAutospacing=\"1\"/>"
+      "<w:ind w:start=\"720\" w:firstLineChars=\"200\"/><w:outlineLvl w:val=\"2\"/>");
+  EXPECT_FALSE(p.border);
+  EXPECT_FALSE(p.shading);
+  ASSERT_EQ(p.rawChildren.size(), 6u);
+  EXPECT_EQ(p.rawChildren[2], (RawElement{"pBdr", borders}));
+  EXPECT_EQ(p.elementAttributes["w:spacing"], (KeptAttributes{{"w:beforeAutospacing", "1"}}));
+  EXPECT_EQ(p.elementAttributes["w:ind"], (KeptAttributes{{"w:firstLineChars", "200"}, {"w:start", "720"}}));
+
+  // A changed paragraph is written from the model with everything kept.
+  p.alignment = Alignment::center;
+  EXPECT_EQ(p.toXML(),
+            "<w:pStyle w:val=\"Body\"/><w:framePr w:w=\"2000\" w:wrap=\"around\"/><w:widowControl w:val=\"0\"/>"
+            "<w:jc w:val=\"center\"/><w:spacing w:before=\"0\" w:beforeAutospacing=\"1\"/>"
+            "<w:ind w:firstLineChars=\"200\" w:start=\"720\"/>" +
+                borders + shading + tabs + "<w:outlineLvl w:val=\"2\"/>");
+}
+
+TEST(ParagraphPropertiesReaderTest, MarkFormattingKeepsItsRevisionMarks) {
+  const ParagraphProperties p = read(
+      "<w:rPr><w:ins w:id=\"4\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/><w:b/>"
+      "<w:rPrChange w:id=\"5\" w:author=\"A\"><w:rPr/></w:rPrChange></w:rPr>");
+  ASSERT_TRUE(p.markRunProperties);
+  EXPECT_TRUE(p.markRunProperties->bold);
+  EXPECT_EQ(p.toXML(),
+            "<w:rPr><w:ins w:id=\"4\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/><w:b/>"
+            "<w:rPrChange w:id=\"5\" w:author=\"A\"><w:rPr/></w:rPrChange></w:rPr>");
+}
+
+TEST(ParagraphPropertiesReaderTest, ParagraphSectionAndChangeRecord) {
+  const ParagraphProperties p = read(
+      "<w:sectPr w:rsidR=\"00A1\"><w:headerReference w:type=\"default\" r:id=\"rId8\"/><w:type w:val=\"continuous\"/>"
+      "<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"
+      "<w:pPrChange w:id=\"1\"><w:pPr><w:jc w:val=\"left\"/></w:pPr></w:pPrChange>");
+  EXPECT_EQ(p.sectionBreak, SectionBreakType::continuous);
+  EXPECT_EQ(p.sectionAttributes, (KeptAttributes{{"w:rsidR", "00A1"}}));
+  EXPECT_EQ(p.sectionChildren.size(), 3u);
+  EXPECT_EQ(p.sectionXML(),
+            "<w:sectPr w:rsidR=\"00A1\"><w:headerReference w:type=\"default\" r:id=\"rId8\"/>"
+            "<w:type w:val=\"continuous\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>");
+  // The change record belongs to the paragraph reader.
+  EXPECT_TRUE(p.rawChildren.empty());
+  EXPECT_EQ(p.toXML(), "");
+}
+
+TEST(ParagraphPropertiesReaderTest, ForbiddenCharactersNeverReachTheModel) {
+  EXPECT_EQ(read("<w:pStyle w:val=\"A&#1;B\"/>").style, "AB");
+}
+
+TEST(ParagraphPropertiesReaderTest, Summaries) {
+  EXPECT_EQ(summarizeParagraphPropertiesXML(pugi::xml_node()), "no prior formatting");
+  EXPECT_EQ(summary("<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr>"), "no prior formatting");
+  EXPECT_EQ(summary("<w:pPr><w:ind w:firstLine=\"720\"/></w:pPr>"), "no prior formatting");
+  EXPECT_EQ(summary("<w:pPr><w:pStyle w:val=\"Heading1\"/><w:spacing w:after=\"200\" w:before=\"x\"/>"
+                    "<w:jc w:val=\"center\"/><w:ind w:left=\"720\"/></w:pPr>"),
+            "alignment: center, spacing-before: x, spacing-after: 200, indent-left: 720, style: Heading1");
+}
+
+}  // namespace
+}  // namespace tessaro::reader

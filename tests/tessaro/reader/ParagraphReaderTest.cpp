@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ReaderFixture.h"
+#include "tessaro/reader/AlternateContentReader.h"
+#include "tessaro/reader/ParagraphReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+using readertest::Fixture;
+using namespace std::chrono;
+
+const RelationshipsCollection kNoRelationships;
+const std::vector<StyleInfo> kNoStyles;
+const Numbering kNoNumbering;
+const Revision::Date kReadingTime = sys_days{year{2030} / 1 / 1};
+const BlockReadContext kContext{kNoRelationships, kNoStyles, kNoNumbering, kReadingTime};
+
+struct Read {
+  Fixture fixture;
+  Paragraph paragraph;
+  explicit Read(const std::string& xml)
+      : fixture(xml), paragraph(parseParagraph(*fixture.part, fixture.element(), kContext)) {}
+};
+
+TEST(ParagraphReaderTest, EmptyParagraph) {
+  const Read r("<w:p/>");
+  EXPECT_TRUE(r.paragraph.runs.empty());
+  EXPECT_EQ(r.paragraph.properties, ParagraphProperties{});
+  EXPECT_EQ(r.paragraph.semantic, SemanticAnnotation::paragraph());
+  EXPECT_EQ(r.paragraph.toXML(), "<w:p/>");
+}
+
+TEST(ParagraphReaderTest, EveryChildKeepsItsPosition) {
+  const Read r(
+      "<w:p w:rsidR=\"00AB\" w14:paraId=\"1A2B3C4D\" w14:textId=\"\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>\n  "
+      "<w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/>"
+      "<w:r><w:t>b</w:t></w:r><w:commentRangeStart w:id=\"3\"/><w:commentRangeEnd w:id=\"3\"/>"
+      "<w:proofErr w:type=\"spellStart\"/><w:permStart w:id=\"p\" w:edGrp=\"everyone\"/><w:permEnd/>"
+      "<w:sdt><w:sdtContent><w:r><w:t>c</w:t></w:r></w:sdtContent></w:sdt>"
+      "<w:hyperlink w:anchor=\"bm\"><w:r><w:t>d</w:t></w:r></w:hyperlink>"
+      "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple>"
+      "<w:smartTag w:element=\"x\"><w:r><w:t>e</w:t></w:r></w:smartTag>"
+      "<w:customXml w:element=\"y\"/><w:dir w:val=\"rtl\"/><w:bdo w:val=\"ltr\"/><m:oMath/></w:p>");
+  const Paragraph& p = r.paragraph;
+  EXPECT_EQ(p.w14ParaId, "1A2B3C4D");
+  EXPECT_FALSE(p.w14TextId);
+  EXPECT_EQ(p.rawAttributes, (KeptAttributes{{"w:rsidR", "00AB"}}));
+  EXPECT_EQ(p.properties.alignment, Alignment::center);
+  ASSERT_EQ(p.runs.size(), 2u);
+  EXPECT_EQ(p.runs[0].position, 2);
+  EXPECT_EQ(p.runs[1].position, 5);
+  ASSERT_EQ(p.bookmarks.size(), 1u);
+  EXPECT_EQ(p.bookmarks[0], (Bookmark{1, "bm"}));
+  ASSERT_EQ(p.bookmarkMarkers.size(), 2u);
+  EXPECT_EQ(p.bookmarkMarkers[0].position, 3);
+  EXPECT_EQ(p.bookmarkMarkers[1].position, 4);
+  EXPECT_FALSE(p.bookmarkMarkers[0].name);
+  ASSERT_EQ(p.commentRangeMarkers.size(), 2u);
+  EXPECT_EQ(p.commentRangeMarkers[1], (CommentRangeMarker{RangeMarkerKind::end, 3, 7}));
+  EXPECT_EQ(p.proofErrorMarkers, (std::vector<ProofErrorMarker>{{ProofErrorMarker::ErrorType::spellStart, 8}}));
+  ASSERT_EQ(p.permissionRangeMarkers.size(), 2u);
+  EXPECT_EQ(p.permissionRangeMarkers[0].editorGroup, "everyone");
+  EXPECT_EQ(p.permissionRangeMarkers[1].id, "");
+  ASSERT_EQ(p.contentControls.size(), 1u);
+  EXPECT_EQ(p.contentControls[0].position, 11);
+  ASSERT_EQ(p.hyperlinks.size(), 1u);
+  EXPECT_EQ(p.hyperlinks[0].position, 12);
+  ASSERT_EQ(p.fieldSimples.size(), 1u);
+  EXPECT_EQ(p.fieldSimples[0].position, 13);
+  ASSERT_EQ(p.smartTags.size(), 1u);
+  EXPECT_EQ(p.smartTags[0].position, 14);
+  EXPECT_EQ(p.customXmlBlocks[0].position, 15);
+  EXPECT_EQ(p.bidiOverrides[1].element, BidiOverrideBlock::Element::bdo);
+  ASSERT_EQ(p.unrecognizedChildren.size(), 1u);
+  EXPECT_EQ(p.unrecognizedChildren[0], (UnrecognizedChild{"oMath", "<m:oMath/>", 18}));
+  EXPECT_EQ(p.getText(), "abd");
+
+  // Unchanged, it goes back as read; changed, in source order without the
+  // whitespace between children.
+  EXPECT_EQ(p.toXML(), r.fixture.part->sourceOf(r.fixture.element()));
+  Paragraph changed = p;
+  changed.runs[1].text = "B";
+  const std::string xml = changed.toXML();
+  EXPECT_EQ(xml.find("<w:p w14:paraId=\"1A2B3C4D\" w:rsidR=\"00AB\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+                     "<w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/>"
+                     "<w:r><w:t>B</w:t></w:r><w:commentRangeStart"),
+            0u)
+      << xml;
+  EXPECT_NE(xml.find("<w:bdo w:val=\"ltr\"/><m:oMath/></w:p>"), std::string::npos) << xml;
+}
+
+TEST(ParagraphReaderTest, ElementsTheModelCannotHoldAreKeptInPlace) {
+  const std::string kept[] = {
+      "<w:bookmarkStart w:id=\"2\"/>",
+      "<w:bookmarkEnd w:id=\"x\"/>",
+      "<w:bookmarkStart w:id=\"9223372036854775808\" w:name=\"big\"/>",
+      "<w:commentRangeStart/>",
+      "<w:proofErr w:type=\"spell\"/>",
+      "<w:proofErr/>",
+      "<w:pPr><w:jc w:val=\"left\"/></w:pPr>",
+  };
+  for (const auto& element : kept) {
+    Read r("<w:p><w:pPr/>" + element + "<w:r><w:t>x</w:t></w:r></w:p>");
+    Paragraph& p = r.paragraph;
+    EXPECT_TRUE(p.bookmarks.empty() && p.bookmarkMarkers.empty() && p.commentRangeMarkers.empty() &&
+                p.proofErrorMarkers.empty())
+        << element;
+    ASSERT_EQ(p.unrecognizedChildren.size(), 1u) << element;
+    EXPECT_EQ(p.unrecognizedChildren[0].position, 2);
+    EXPECT_EQ(p.runs[0].position, 3);
+    p.runs[0].text = "y";
+    EXPECT_EQ(p.toXML(), "<w:p>" + element + "<w:r><w:t>y</w:t></w:r></w:p>");
+  }
+  // The largest id is read, never wrapped.
+  EXPECT_EQ(Read("<w:p><w:bookmarkEnd w:id=\"9223372036854775807\"/></w:p>").paragraph.bookmarkMarkers[0].id,
+            INT64_MAX);
+}
+
+TEST(ParagraphReaderTest, RevisionWrappersAndFormatChanges) {
+  Read r(
+      "<w:p><w:ins w:id=\"5\" w:author=\"Ann\" w:date=\"2024-01-15T10:30:00Z\"><w:r><w:t>ab</w:t></w:r>"
+      "<w:r><w:t>cd</w:t></w:r></w:ins><w:r><w:rPr><w:b/><w:rPrChange w:id=\"6\" w:author=\"Bo\"><w:rPr/>"
+      "</w:rPrChange></w:rPr><w:t>e</w:t></w:r><w:del w:id=\"7\"><w:r><w:delText>f</w:delText></w:r>"
+      "<w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:del></w:p>");
+  const Paragraph& p = r.paragraph;
+  ASSERT_EQ(p.runs.size(), 3u);
+  EXPECT_EQ(p.runs[0].revisionId, 5);
+  EXPECT_EQ(p.runs[1].position, 1);
+  EXPECT_EQ(p.runs[2].formatChangeRevisionId, 6);
+  ASSERT_EQ(p.revisions.size(), 3u);
+  EXPECT_EQ(p.revisions[0].type, RevisionType::insertion);
+  EXPECT_EQ(p.revisions[0].content, "abcd");
+  EXPECT_EQ(p.revisions[1].type, RevisionType::formatChange);
+  EXPECT_EQ(p.revisions[2].type, RevisionType::deletion);
+  EXPECT_TRUE(p.revisions[2].isMixedContentWrapper);
+  ASSERT_EQ(p.unrecognizedChildren.size(), 1u);
+  EXPECT_EQ(p.unrecognizedChildren[0].name, "del");
+  EXPECT_EQ(p.unrecognizedChildren[0].position, 3);
+}
+
+TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
+  Read r(
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"center\"/><w:pPrChange w:id=\"9\" w:author=\"Ann\" "
+      "w:date=\"2024-01-15T10:30:00Z\"><w:pPr><w:jc w:val=\"right\"/><w:ind w:left=\"720\"/></w:pPr>"
+      "</w:pPrChange></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
+  Paragraph& p = r.paragraph;
+  ASSERT_FALSE(p.revisions.empty());
+  const Revision& change = p.revisions[0];
+  EXPECT_EQ(change.type, RevisionType::paragraphChange);
+  EXPECT_EQ(change.id, 9);
+  EXPECT_EQ(change.author, "Ann");
+  EXPECT_EQ(change.previousFormatDescription, "alignment: right, indent-left: 720");
+  EXPECT_EQ(p.paragraphFormatChangeRevisionId, 9);
+  ASSERT_TRUE(p.previousProperties);
+  EXPECT_EQ(p.previousProperties->alignment, Alignment::right);
+  EXPECT_TRUE(p.properties.rawChildren.empty());
+  EXPECT_EQ(p.semantic, SemanticAnnotation::heading(1));
+
+  // Written from the model, the change record is the paragraph's own.
+  Paragraph edited = p;
+  edited.runs[0].text = "y";
+  EXPECT_EQ(edited.toXML(),
+            "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"center\"/><w:pPrChange w:id=\"9\" "
+            "w:author=\"Ann\" w:date=\"2024-01-15T10:30:00Z\"><w:pPr><w:jc w:val=\"right\"/><w:ind w:left=\"720\"/>"
+            "</w:pPr></w:pPrChange></w:pPr><w:r><w:t>y</w:t></w:r></w:p>");
+
+  // Rejecting restores the old formatting and drops the record.
+  Paragraph rejected = p;
+  rejected.properties = *rejected.previousProperties;
+  rejected.previousProperties.reset();
+  rejected.paragraphFormatChangeRevisionId.reset();
+  rejected.revisions.erase(rejected.revisions.begin());
+  EXPECT_EQ(rejected.toXML(),
+            "<w:p><w:pPr><w:jc w:val=\"right\"/><w:ind w:left=\"720\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
+
+  // A change without an old w:pPr had no formatting before.
+  const Read bare("<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"1\"/></w:pPr></w:p>");
+  EXPECT_EQ(bare.paragraph.previousProperties, ParagraphProperties{});
+  EXPECT_EQ(bare.paragraph.revisions[0].previousFormatDescription, "no prior formatting");
+  EXPECT_EQ(bare.paragraph.revisions[0].author, "Unknown");
+  EXPECT_EQ(bare.paragraph.revisions[0].date, kReadingTime);
+}
+
+TEST(ParagraphReaderTest, AlternateContent) {
+  const std::string block =
+      "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:r><w:t>new</w:t></w:r></mc:Choice>"
+      "<mc:Fallback><w:r><w:t>old</w:t></w:r><w:r><w:t>er</w:t></w:r></mc:Fallback></mc:AlternateContent>";
+  Fixture f(block);
+  const AlternateContent a = parseAlternateContent(*f.part, f.element(), kNoRelationships, 4);
+  EXPECT_EQ(a.rawXML, block);
+  EXPECT_EQ(a.position, 4);
+  ASSERT_EQ(a.fallbackRuns().size(), 2u);
+  EXPECT_EQ(a.fallbackRuns()[0].text, "old");
+  EXPECT_FALSE(a.fallbackRunsModified());
+
+  Read r("<w:p><w:r><w:t>a</w:t></w:r>" + block + "</w:p>");
+  ASSERT_EQ(r.paragraph.alternateContents.size(), 1u);
+  EXPECT_EQ(r.paragraph.alternateContents[0].position, 2);
+}
+
+}  // namespace
+}  // namespace tessaro::reader

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/reader/RelationshipsReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+const std::string kNS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const std::string kRoot = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+
+TEST(RelationshipsReaderTest, ReadsEveryCompleteEntryInOrder) {
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + kRoot +
+      "<Relationship Id=\"rId3\" Type=\"" + kNS + "styles\" Target=\"styles.xml\"/>"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml\" "
+      "Target=\"../customXml/item1.xml\"/>"
+      "<Relationship Id=\"rId9\" Type=\"" + kNS + "hyperlink\" Target=\"https://x.test/?a=1&amp;b=2\" "
+      "TargetMode=\"External\"/>"
+      "<Relationship Id=\"rId4\" Type=\"" + kNS + "image\"/>"                         // no Target
+      "<Relationship Type=\"" + kNS + "image\" Target=\"media/a.png\"/>"              // no Id
+      "<Relationship Id=\"rId99999999999999999999\" Type=\"" + kNS + "header\" Target=\"header&#1;1.xml\"/>"
+      "</Relationships>";
+  const auto rels = parseRelationshipsBytes(text, "word/_rels/document.xml.rels");
+  EXPECT_EQ(rels.relationships,
+            (std::vector<Relationship>{
+                Relationship::make("rId3", RelationshipType::styles, "styles.xml"),
+                Relationship::make("rId1", RelationshipType::unknown, "../customXml/item1.xml", std::nullopt,
+                                   kNS + "customXml"),
+                Relationship::make("rId9", RelationshipType::hyperlink, "https://x.test/?a=1&b=2", "External"),
+                Relationship::make("rId99999999999999999999", RelationshipType::header, "header1.xml"),
+            }));
+}
+
+TEST(RelationshipsReaderTest, RefusesHostileOrMalformedParts) {
+  try {
+    parseRelationshipsBytes("<!DOCTYPE x [<!ENTITY a SYSTEM \"file:///etc/passwd\">]>" + kRoot + "</Relationships>",
+                           "word/_rels/header2.xml.rels");
+    ADD_FAILURE() << "DTD accepted";
+  } catch (const XMLHardeningError& e) {
+    EXPECT_STREQ(e.what(), "DTD declarations are not permitted in OOXML input (part: word/_rels/header2.xml.rels).");
+  }
+  for (const std::string text : {"<Relationships", "<Relationships><Relationship Id=rId1/></Relationships>",
+                                 "\xFF\xFE<", "<a/><b/>"}) {
+    EXPECT_THROW(parseRelationshipsBytes(text, "word/_rels/document.xml.rels"), WordError) << text;
+  }
+}
+
+class RelationshipsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velnor-rels-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path write(const std::string& name, const std::string& text) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(RelationshipsFileTest, AMissingFileHasNoRelationships) {
+  EXPECT_TRUE(parseRelationshipsFile(dir_ / "document.xml.rels").relationships.empty());
+}
+
+TEST_F(RelationshipsFileTest, ReadsAFileAndNamesItsPackagePathInErrors) {
+  const auto good = write("document.xml.rels", kRoot + "<Relationship Id=\"rId1\" Type=\"" + kNS +
+                                                   "styles\" Target=\"styles.xml\"/></Relationships>");
+  EXPECT_EQ(parseRelationshipsFile(good).relationships,
+            (std::vector<Relationship>{Relationship::make("rId1", RelationshipType::styles, "styles.xml")}));
+
+  const auto hostile = write("header1.xml.rels", "<!Doctype x>" + kRoot + "</Relationships>");
+  try {
+    parseRelationshipsFile(hostile);
+    ADD_FAILURE() << "DTD accepted";
+  } catch (const XMLHardeningError& e) {
+    EXPECT_EQ(e, XMLHardeningError::dtdNotAllowed("word/_rels/header1.xml.rels"));
+  }
+  try {
+    parseRelationshipsFile(hostile, std::string("_rels/.rels"));
+    ADD_FAILURE() << "DTD accepted";
+  } catch (const XMLHardeningError& e) {
+    EXPECT_EQ(e, XMLHardeningError::dtdNotAllowed("_rels/.rels"));
+  }
+  // A folder where the file should be cannot be read.
+  std::filesystem::create_directories(dir_ / "footer1.xml.rels");
+  EXPECT_THROW(parseRelationshipsFile(dir_ / "footer1.xml.rels"), std::filesystem::filesystem_error);
+}
+
+}  // namespace
+}  // namespace tessaro::reader

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Corpus.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/writer/DocxWriter.h"
+#include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/support/ZipEntries.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using ziptest::Entries;
+
+// The corpus packages this run checks, in name order: all of them with
+// VELNOR_FULL_CORPUS=1, else every eighth (a fixed, spread-out subset that
+// keeps the suite short under the sanitizers).
+std::vector<fs::path> corpusPackages() {
+  std::vector<fs::path> all;
+  for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("public"))) {
+    if (entry.path().extension() == ".docx") all.push_back(entry.path());
+  }
+  std::sort(all.begin(), all.end());
+  if (std::getenv("VELNOR_FULL_CORPUS") != nullptr) return all;
+  std::vector<fs::path> subset;
+  for (std::size_t i = 0; i < all.size(); i += 8) subset.push_back(all[i]);
+  return subset;
+}
+
+// Runs `check` over the packages on a few threads; it returns a failure
+// text or "" and counts what it did through the counters it captures.
+template <typename Check>
+std::vector<std::string> forEachPackage(const std::vector<fs::path>& packages, Check check) {
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      const fs::path out = fs::temp_directory_path() /
+                           ("velnor-roundtrip-" + std::to_string(::getpid()) + "-" + std::to_string(t) + ".docx");
+      for (std::size_t i = next++; i < packages.size(); i = next++) {
+        std::string failure;
+        try {
+          failure = check(packages[i], out);
+        } catch (const std::exception& e) {
+          failure = std::string("unexpected error: ") + e.what();
+        }
+        if (!failure.empty()) {
+          std::lock_guard lock(mutex);
+          failures.push_back(packages[i].filename().string() + ": " + failure);
+        }
+      }
+      std::error_code ignored;
+      fs::remove(out, ignored);
+    });
+  }
+  for (auto& w : workers) w.join();
+  std::sort(failures.begin(), failures.end());
+  return failures;
+}
+
+// "" when the two packages hold the same entries in the same order, each
+// byte for byte; else the first difference. Entries named in `except` may
+// differ in content.
+std::string compareEntries(const Entries& before, const Entries& after, const std::string& except = "") {
+  if (ziptest::namesOf(before) != ziptest::namesOf(after)) {
+    std::string text = "entry names differ: before";
+    for (const auto& [name, bytes] : before) text += " " + name;
+    text += "; after";
+    for (const auto& [name, bytes] : after) text += " " + name;
+    return text;
+  }
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i].first != except && before[i].second != after[i].second) return "entry " + before[i].first + " differs";
+  }
+  return "";
+}
+
+// Reads a package; packages the reader refuses are not the writer's to test.
+std::optional<WordDocument> readable(const fs::path& package) {
+  try {
+    return DocxReader::read(package.string());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+TEST(RoundTripCorpusTest, UnchangedPackagesAreWrittenBackByteForByte) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const auto packages = corpusPackages();
+  std::atomic<int> written{0};
+  std::atomic<int> refused{0};
+  const auto failures = forEachPackage(packages, [&](const fs::path& package, const fs::path& out) -> std::string {
+    auto document = readable(package);
+    if (!document) {
+      ++refused;
+      return "";
+    }
+    DocxWriter::write(*document, out.string());
+    document->close();
+    ++written;
+    return compareEntries(ziptest::entriesOfFile(package.string()), ziptest::entriesOfFile(out.string()));
+  });
+  std::cout << "[ corpus   ] " << written << " packages written back, " << refused << " refused by the reader\n";
+  EXPECT_GT(written.load(), 0);
+  for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+// The first top-level paragraph with text that refers to no relationship
+// (replacing a picture's or a link's paragraph rightly drops its
+// relationship), by its paragraph index.
+std::optional<std::int64_t> firstParagraphWithText(const WordDocument& document) {
+  std::int64_t index = 0;
+  for (const auto& child : document.body.children) {
+    const Paragraph* p = child.asParagraph();
+    if (!p) continue;
+    if (!p->getText().empty() && p->source && relationshipIdsReferencedBy(p->source.xml).empty()) return index;
+    ++index;
+  }
+  return std::nullopt;
+}
+
+TEST(RoundTripCorpusTest, EditingOneParagraphChangesOnlyThatParagraph) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const auto packages = corpusPackages();
+  std::atomic<int> edited{0};
+  const auto failures = forEachPackage(packages, [&](const fs::path& package, const fs::path& out) -> std::string {
+    auto document = readable(package);
+    if (!document) return "";
+    const auto index = firstParagraphWithText(*document);
+    if (!index || !document->documentPart.kept) {
+      document->close();
+      return "";
+    }
+    const std::size_t position = document->bodyPositionOfParagraph(*index);
+    const Paragraph before = *document->body.children[position].asParagraph();
+    document->updateParagraph(*index, "Edited by the round-trip test");
+    const std::string newXML = xmlForBodyChild(document->body.children[position]);
+    const std::string mainPath = document->documentPart.partPath;
+    DocxWriter::write(*document, out.string());
+    document->close();
+    ++edited;
+
+    const Entries original = ziptest::entriesOfFile(package.string());
+    const Entries written = ziptest::entriesOfFile(out.string());
+    if (auto difference = compareEntries(original, written, mainPath); !difference.empty()) return difference;
+    const std::string oldPart = *ziptest::entry(original, mainPath);
+    const std::string newPart = *ziptest::entry(written, mainPath);
+    if (!before.source) return "the paragraph was read without its source";
+    // Some occurrence of the paragraph as read, replaced by the new one,
+    // gives the whole new part.
+    for (std::size_t at = oldPart.find(before.source.xml); at != std::string::npos;
+         at = oldPart.find(before.source.xml, at + 1)) {
+      if (newPart == oldPart.substr(0, at) + newXML + oldPart.substr(at + before.source.xml.size())) return "";
+    }
+    return "the main part changed beyond the edited paragraph";
+  });
+  std::cout << "[ corpus   ] " << edited << " packages edited\n";
+  EXPECT_GT(edited.load(), 0);
+  for (const auto& f : failures) ADD_FAILURE() << f;
+}
+
+}  // namespace
+}  // namespace tessaro

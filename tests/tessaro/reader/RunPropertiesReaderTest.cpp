@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ReaderFixture.h"
+#include "tessaro/reader/RunPropertiesReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+using readertest::Fixture;
+
+RunProperties read(const std::string& children) {
+  Fixture f("<w:rPr>" + children + "</w:rPr>");
+  return parseRunProperties(*f.part, f.element());
+}
+
+std::vector<std::string> keptNames(const RunProperties& p) {
+  std::vector<std::string> names;
+  if (p.rawChildren) {
+    for (const auto& c : *p.rawChildren) names.push_back(c.name);
+  }
+  return names;
+}
+
+TEST(RunPropertiesReaderTest, ModelledFields) {
+  EXPECT_EQ(read(""), RunProperties{});
+  EXPECT_EQ(read("").rawChildren, std::nullopt);
+
+  const RunProperties p = read(
+      "<w:rStyle w:val=\"Strong\"/><w:b/><w:i w:val=\"true\"/><w:u w:val=\"dash\"/><w:strike w:val=\"on\"/>"
+      "<w:sz w:val=\"+24\"/><w:szCs w:val=\"20\"/><w:rFonts w:hAnsi=\"Arial\"/><w:color w:val=\"FF0000\"/>"
+      "<w:color w:val=\"00FF00\"/><w:highlight w:val=\"darkYellow\"/><w:vertAlign w:val=\"baseline\"/>"
+      "<w:noProof/><w:kern w:val=\"28\"/><w:lang w:val=\"en-US\" w:bidi=\"ar-SA\"/>"
+      "<w:rPrChange w:id=\"1\"><w:rPr/></w:rPrChange>");
+  EXPECT_TRUE(p.bold && p.italic && p.strikethrough && p.noProof);
+  EXPECT_EQ(p.rStyle, "Strong");
+  EXPECT_EQ(p.underline, UnderlineType::dashed);
+  EXPECT_EQ(p.fontSize, 24);
+  EXPECT_EQ(p.fontName, std::nullopt);  // only w:ascii names the font
+  EXPECT_EQ(p.rFonts, (RFontsProperties{.hAnsi = "Arial"}));
+  EXPECT_EQ(p.color, "FF0000");
+  EXPECT_EQ(p.highlight, HighlightColor::darkYellow);
+  EXPECT_EQ(p.verticalAlign, VerticalAlign::baseline);
+  EXPECT_EQ(p.kern, 28);
+  EXPECT_EQ(p.lang, (LanguageProperties{"en-US", std::nullopt, "ar-SA"}));
+  // The second w:color, w:szCs (derived from w:sz) and w:rPrChange are not kept.
+  EXPECT_EQ(p.rawChildren, std::nullopt);
+}
+
+// An explicit off value reads as off and is kept, so a rewritten run still
+// overrides a bold or italic style; on values read as on.
+TEST(RunPropertiesReaderTest, ExplicitOffValuesReadAsOffAndAreKept) {
+  for (const char* off : {"0", "false", "off"}) {
+    const RunProperties p = read(std::string("<w:b w:val=\"") + off + "\"/><w:i w:val=\"" + off +
+                                 "\"/><w:strike w:val=\"" + off + "\"/><w:noProof w:val=\"" + off + "\"/>");
+    EXPECT_FALSE(p.bold || p.italic || p.strikethrough || p.noProof) << off;
+    EXPECT_EQ(keptNames(p), (std::vector<std::string>{"b", "i", "strike", "noProof"})) << off;
+    EXPECT_EQ(p.toXML(), std::string("<w:b w:val=\"") + off + "\"/><w:i w:val=\"" + off + "\"/><w:strike w:val=\"" +
+                             off + "\"/><w:noProof w:val=\"" + off + "\"/>");
+  }
+  for (const char* on : {"1", "true", "on"}) {
+    const RunProperties p = read(std::string("<w:b w:val=\"") + on + "\"/>");
+    EXPECT_TRUE(p.bold) << on;
+    EXPECT_EQ(p.rawChildren, std::nullopt) << on;
+  }
+  // Switching bold on replaces the kept off value instead of adding a second w:b.
+  RunProperties p = read("<w:b w:val=\"0\"/>");
+  p.bold = true;
+  EXPECT_EQ(p.toXML(), "<w:b/>");
+}
+
+TEST(RunPropertiesReaderTest, ValuesTheModelCannotHoldAreKept) {
+  struct Case {
+    const char* xml;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"<w:u w:val=\"dotDash\"/>", "u"},     {"<w:u/>", "u"},
+      {"<w:u w:val=\"none\"/>", "u"},        {"<w:highlight w:val=\"none\"/>", "highlight"},
+      {"<w:vertAlign w:val=\"top\"/>", "vertAlign"}, {"<w:sz w:val=\"12.5\"/>", "sz"},
+      {"<w:sz w:val=\"\"/>", "sz"},          {"<w:sz/>", "sz"},
+      {"<w:kern w:val=\"x\"/>", "kern"},     {"<w:color w:themeColor=\"accent1\"/>", "color"},
+      {"<w:szCs w:val=\"20\"/>", "szCs"},
+  };
+  for (const auto& c : cases) {
+    const RunProperties p = read(c.xml);
+    EXPECT_EQ(keptNames(p), std::vector<std::string>{c.kept}) << c.xml;
+    EXPECT_EQ(p.toXML(), c.xml) << c.xml;
+    EXPECT_FALSE(p.underline || p.highlight || p.verticalAlign || p.fontSize || p.kern || p.color) << c.xml;
+  }
+}
+
+TEST(RunPropertiesReaderTest, UnmodelledChildrenGoBackInTheirSchemaPlace) {
+  const RunProperties p = read(
+      "<w:rFonts w:ascii=\"A\"/><w:b/><w:caps/><w:color w:val=\"FF0000\"/><w:spacing w:val=\"20\"/>"
+      "<w:sz w:val=\"24\"/><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:effect w:val=\"blinkBackground\"/>"
+      "<w:lang w:val=\"fr-FR\"/><w14:textOutline w14:w=\"9525\"/>");
+  EXPECT_EQ(keptNames(p), (std::vector<std::string>{"caps", "spacing", "shd", "effect", "textOutline"}));
+  EXPECT_EQ(p.characterSpacing, std::nullopt);
+  EXPECT_EQ(p.textEffect, std::nullopt);
+  RunProperties edited = p;
+  edited.italic = true;  // changed: written from the model, kept children in place
+  EXPECT_EQ(edited.toXML(),
+            "<w:b/><w:i/><w:caps/><w:spacing w:val=\"20\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
+            "<w:rFonts w:ascii=\"A\"/><w:color w:val=\"FF0000\"/><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/>"
+            "<w:effect w:val=\"blinkBackground\"/><w:lang w:val=\"fr-FR\"/>"
+            "<w14:textOutline w14:w=\"9525\"/>");
+}
+
+TEST(RunPropertiesReaderTest, ForbiddenCharactersNeverReachTheModel) {
+  const RunProperties p = read("<w:rStyle w:val=\"a&#1;b\"/><w:rFonts w:ascii=\"F&#xFFFE;\"/>");
+  EXPECT_EQ(p.rStyle, "ab");
+  EXPECT_EQ(p.fontName, "F");
+}
+
+TEST(RunPropertiesReaderTest, Summaries) {
+  EXPECT_EQ(summarizeRunPropertiesXML({}), "no prior formatting");
+  const struct {
+    const char* xml;
+    const char* summary;
+  } cases[] = {
+      {"", "no prior formatting"},
+      {"<w:lang w:val=\"en-US\"/>", "no prior formatting"},
+      {"<w:b/><w:color w:val=\"FF0000\"/>", "bold, color:FF0000"},
+      {"<w:b/><w:i/><w:u w:val=\"none\"/><w:strike/><w:sz w:val=\"23\"/><w:rFonts w:ascii=\"Arial\"/>",
+       "bold, italic, underline, strikethrough, 11pt, Arial"},
+      {"<w:sz w:val=\"-3\"/>", "-1pt"},
+      {"<w:sz w:val=\"x\"/>", "no prior formatting"},
+      {"<w:b w:val=\"0\"/><w:i w:val=\"false\"/>", "no prior formatting"},
+  };
+  for (const auto& c : cases) {
+    Fixture f(std::string("<w:rPr>") + c.xml + "</w:rPr>");
+    EXPECT_EQ(summarizeRunPropertiesXML(f.element()), c.summary) << c.xml;
+  }
+}
+
+TEST(RunPropertiesReaderTest, NonRunChildOfAWrapper) {
+  Fixture runsOnly("<w:ins w:id=\"1\">\n  <w:r/>\n  <w:r/>\n</w:ins>");
+  EXPECT_FALSE(hasNonRunChild(runsOnly.element()));
+  Fixture mixed("<w:ins><w:r/><w:bookmarkStart w:id=\"0\" w:name=\"b\"/></w:ins>");
+  EXPECT_TRUE(hasNonRunChild(mixed.element()));
+  Fixture empty("<w:ins/>");
+  EXPECT_FALSE(hasNonRunChild(empty.element()));
+}
+
+}  // namespace
+}  // namespace tessaro::reader
+
+namespace tessaro::reader {
+namespace {
+
+// Theme fonts and colours live in attributes the model has no field for; a
+// run regenerated from the model must keep them, and a new value must win.
+TEST(RunPropertiesReaderTest, ThemeAttributesOfModelledElementsSurviveRegeneration) {
+  XMLPart part(
+      R"(<w:rPr xmlns:w="urn:w"><w:rFonts w:asciiTheme="minorHAnsi" w:hAnsiTheme="minorHAnsi"/><w:b/>)"
+      R"(<w:color w:val="4472C4" w:themeColor="accent1" w:themeShade="BF"/><w:u w:val="single" w:color="FF0000"/>)"
+      R"(<w:lang w:val="en-US" w:eastAsia="zh-TW"/></w:rPr>)",
+      "p");
+  RunProperties p = parseRunProperties(part, part.root());
+  p.italic = true;  // any change: the element is written from the model
+  const std::string xml = p.toXML();
+  EXPECT_NE(xml.find(R"(<w:rFonts w:asciiTheme="minorHAnsi" w:hAnsiTheme="minorHAnsi"/>)"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(R"(<w:color w:val="4472C4" w:themeColor="accent1" w:themeShade="BF"/>)"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(R"(<w:u w:val="single" w:color="FF0000"/>)"), std::string::npos) << xml;
+
+  RunProperties red;
+  red.color = "FF0000";
+  red.fontName = "Arial";
+  p.merge(red);
+  const std::string changed = p.toXML();
+  EXPECT_NE(changed.find(R"(<w:color w:val="FF0000"/>)"), std::string::npos) << changed;
+  EXPECT_EQ(changed.find("themeColor"), std::string::npos) << changed;
+  EXPECT_EQ(changed.find("asciiTheme"), std::string::npos) << changed;
+  EXPECT_NE(changed.find(R"(w:ascii="Arial")"), std::string::npos) << changed;
+}
+
+}  // namespace
+}  // namespace tessaro::reader

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ReaderFixture.h"
+#include "tessaro/reader/RunReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+using readertest::Fixture;
+
+const RelationshipsCollection kNoRelationships;
+
+constexpr const char* kPicture =
+    "<w:drawing><wp:inline><wp:extent cx=\"100\" cy=\"200\"/><wp:docPr id=\"3\" name=\"P\"/>"
+    "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rId5\"/></pic:blipFill>"
+    "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+
+tessaro::Run read(const Fixture& f) { return parseRun(*f.part, f.element(), kNoRelationships); }
+
+std::vector<std::string> heldNames(const tessaro::Run& run) {
+  std::vector<std::string> names;
+  if (run.rawElements) {
+    for (const auto& e : *run.rawElements) names.push_back(e.name);
+  }
+  return names;
+}
+
+TEST(RunReaderTest, TextsHeldChildrenAndFormatting) {
+  Fixture two("<w:r><w:rPr><w:b/></w:rPr><w:t>ab</w:t><w:t xml:space=\"preserve\"> </w:t><w:t>cd</w:t></w:r>");
+  const tessaro::Run run = read(two);
+  EXPECT_EQ(run.text, "ab cd");  // the whitespace-only text is kept by the parse
+  EXPECT_TRUE(run.properties.bold);
+  EXPECT_EQ(run.rawElements, std::nullopt);
+  EXPECT_EQ(run.position, std::nullopt);
+  EXPECT_EQ(run.revisionId, std::nullopt);
+
+  Fixture held("<w:r><w:tab/><w:br/><w:delText>x</w:delText><w:fldChar w:fldCharType=\"begin\"/></w:r>");
+  const tessaro::Run h = read(held);
+  EXPECT_EQ(h.text, "");
+  EXPECT_EQ(heldNames(h), (std::vector<std::string>{"tab", "br", "delText", "fldChar"}));
+  EXPECT_EQ((*h.rawElements)[2].xml, "<w:delText>x</w:delText>");
+
+  Fixture forbidden("<w:r><w:t>a&#1;b&#x1F;c</w:t></w:r>");
+  EXPECT_EQ(read(forbidden).text, "abc");
+}
+
+// A tab before the text stays before it, also once the run is changed.
+TEST(RunReaderTest, ChildrenKeepTheirSourceOrder) {
+  Fixture f("<w:r><w:tab/><w:t>one</w:t><w:br/><w:t>two</w:t></w:r>");
+  tessaro::Run run = read(f);
+  EXPECT_EQ(run.text, "onetwo");
+  run.properties.italic = true;
+  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>one</w:t><w:br/><w:t>two</w:t></w:r>");
+  run.text = "three";  // the text changed: all of it where the first text stood
+  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>three</w:t><w:br/></w:r>");
+  run.rawElements->pop_back();  // the kept elements changed: the built run's order
+  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:t>three</w:t><w:tab/></w:r>");
+}
+
+TEST(RunReaderTest, UnchangedRunsGoBackAsRead) {
+  const std::string source = "<w:r w:rsidR=\"00AB\"><w:rPr><w:b /></w:rPr><w:t>x</w:t></w:r>";
+  Fixture f(source);
+  tessaro::Run run = read(f);
+  EXPECT_EQ(run.toXML(), source);
+  run.text = "y";
+  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:b/></w:rPr><w:t>y</w:t></w:r>");
+}
+
+TEST(RunReaderTest, PicturesAndOtherDrawings) {
+  Fixture picture(std::string("<w:r><w:lastRenderedPageBreak/>") + kPicture + "</w:r>");
+  tessaro::Run run = read(picture);
+  ASSERT_TRUE(run.drawing);
+  EXPECT_EQ(run.drawing->imageId, "rId5");
+  EXPECT_EQ(run.semantic, SemanticAnnotation::unknownImage());
+  EXPECT_EQ(heldNames(run), std::vector<std::string>{"lastRenderedPageBreak"});
+  run.properties.bold = true;
+  const std::string xml = run.toXML();
+  EXPECT_LT(xml.find("<w:lastRenderedPageBreak/>"), xml.find("<w:drawing>"));  // order kept
+
+  Fixture chart("<w:r><w:drawing><wp:inline><wp:extent cx=\"1\" cy=\"1\"/><c:chart xmlns:c=\"urn:c\"/>"
+                "</wp:inline></w:drawing></w:r>");
+  const tessaro::Run c = read(chart);
+  EXPECT_EQ(c.drawing, std::nullopt);
+  EXPECT_EQ(c.semantic, SemanticAnnotation::unknownImage());
+  EXPECT_EQ(heldNames(c), std::vector<std::string>{"drawing"});
+}
+
+TEST(RunReaderTest, EquationsOnlyFromTheRunsOwnMath) {
+  Fixture alone("<w:r><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></w:r>");
+  const tessaro::Run a = read(alone);
+  EXPECT_EQ(a.rawXML, "<m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>");
+  EXPECT_EQ(a.semantic, SemanticAnnotation::ommlFormula());
+
+  // Beside other content, the whole run is kept, so nothing is dropped.
+  const std::string withText = "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></w:r>";
+  Fixture beside(withText);
+  const tessaro::Run b = read(beside);
+  EXPECT_EQ(b.rawXML, withText);
+  EXPECT_EQ(b.toXML(), withText);
+
+  // Math inside a text box or alternate content stays in its container.
+  const std::string deep =
+      "<w:r><w:t>a</w:t><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><w:txbxContent><w:p>"
+      "<m:oMath/></w:p></w:txbxContent></w:drawing></mc:Choice></mc:AlternateContent></w:r>";
+  Fixture boxed(deep);
+  tessaro::Run d = read(boxed);
+  EXPECT_EQ(d.rawXML, std::nullopt);
+  EXPECT_EQ(d.semantic, std::nullopt);
+  EXPECT_EQ(d.text, "a");
+  EXPECT_EQ(heldNames(d), std::vector<std::string>{"AlternateContent"});
+  d.properties.bold = true;
+  EXPECT_NE(d.toXML().find("<m:oMath/>"), std::string::npos);
+}
+
+TEST(RunReaderTest, SimpleFields) {
+  Fixture f("<w:fldSimple w:instr=\" PAGE \" w:dirty=\"true\" w:fldLock=\"1\" w14:x=\"a&#1;\">"
+            "<w:r><w:t>1</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:fldSimple>");
+  const FieldSimple field = parseFieldSimple(*f.part, f.element(), kNoRelationships, 4);
+  EXPECT_EQ(field.instr, " PAGE ");
+  EXPECT_EQ(field.rawAttributes, (std::map<std::string, std::string>{{"w14:x", "a"}}));
+  ASSERT_EQ(field.runs.size(), 1u);
+  EXPECT_EQ(field.runs[0].text, "1");
+  EXPECT_EQ(field.position, 4);
+  // Unchanged, it goes back with the children the model does not hold.
+  EXPECT_NE(field.toXML().find("<w:bookmarkStart"), std::string::npos);
+
+  Fixture bare("<w:fldSimple/>");
+  EXPECT_EQ(parseFieldSimple(*bare.part, bare.element(), kNoRelationships, 1).instr, "");
+}
+
+TEST(RunReaderTest, FallbackRunsOfAlternateContent) {
+  Fixture f("<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:r><w:t>c</w:t></w:r></mc:Choice>"
+            "<mc:Fallback><w:r><w:t>a</w:t></w:r><w:pict/><w:r><w:t>b</w:t></w:r></mc:Fallback>"
+            "</mc:AlternateContent>");
+  const std::vector<tessaro::Run> runs = readFallbackRuns(*f.part, f.element(), kNoRelationships);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text + runs[1].text, "ab");
+}
+
+}  // namespace
+}  // namespace tessaro::reader

@@ -1,0 +1,726 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/Corpus.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/package/ContainerNames.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/writer/DocxWriter.h"
+#include "tessaro/files/FileBytes.h"
+#include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/package/RelationshipsOverlay.h"
+#include "tessaro/support/ZipEntries.h"
+#include "tessaro/writer/FixedParts.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+using packagetest::Package;
+using packagetest::TemporaryRoot;
+using ziptest::entriesOfData;
+using ziptest::entriesOfFile;
+using ziptest::entry;
+using ziptest::namesOf;
+
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+constexpr const char* kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* kComment042 = "openxmlsdk__Comment042.docx";
+
+std::string readText(const fs::path& path) { return packagetest::readFile(path); }
+
+// Files of a folder that are not `package`'s own entries: leftovers.
+std::vector<std::string> filesIn(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+WordDocument oneParagraphDocument(const std::string& text = "Hello") {
+  WordDocument document;
+  document.appendParagraph(Paragraph(text));
+  return document;
+}
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// ---------------------------------------------------------------------------
+// A document made in memory.
+
+TEST(DocxWriterTest, NewDocumentHasExactlyTheFixedPartsWithTheirTexts) {
+  TemporaryRoot root;
+  const WordDocument document = oneParagraphDocument();
+  const auto entries = entriesOfData(DocxWriter::writeData(document));
+
+  EXPECT_EQ(namesOf(entries),
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
+                                      "word/document.xml", "word/styles.xml", "word/settings.xml",
+                                      "word/fontTable.xml", "docProps/core.xml", "docProps/app.xml"}));
+
+  const std::string wml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+  EXPECT_EQ(*entry(entries, "[Content_Types].xml"),
+            std::string(kDeclaration) +
+                "\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "\n    <Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "\n    <Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                "\n    <Default Extension=\"png\" ContentType=\"image/png\"/>"
+                "\n    <Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                "\n    <Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"
+                "\n    <Default Extension=\"gif\" ContentType=\"image/gif\"/>"
+                "\n    <Default Extension=\"bmp\" ContentType=\"image/bmp\"/>"
+                "\n    <Default Extension=\"tiff\" ContentType=\"image/tiff\"/>"
+                "\n    <Default Extension=\"webp\" ContentType=\"image/webp\"/>"
+                "\n    <Override PartName=\"/word/document.xml\" ContentType=\"" + wml + "document.main+xml\"/>"
+                "\n    <Override PartName=\"/word/styles.xml\" ContentType=\"" + wml + "styles+xml\"/>"
+                "\n    <Override PartName=\"/word/settings.xml\" ContentType=\"" + wml + "settings+xml\"/>"
+                "\n    <Override PartName=\"/word/fontTable.xml\" ContentType=\"" + wml + "fontTable+xml\"/>"
+                "\n    <Override PartName=\"/docProps/core.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+                "\n    <Override PartName=\"/docProps/app.xml\" "
+                "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/></Types>");
+  EXPECT_EQ(*entry(entries, "_rels/.rels"),
+            std::string(kDeclaration) +
+                "\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "\n    <Relationship Id=\"rId1\" Type=\"" + kR + "/officeDocument\" Target=\"word/document.xml\"/>"
+                "\n    <Relationship Id=\"rId2\" "
+                "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+                "Target=\"docProps/core.xml\"/>"
+                "\n    <Relationship Id=\"rId3\" Type=\"" + kR + "/extended-properties\" Target=\"docProps/app.xml\"/>"
+                "\n</Relationships>");
+  EXPECT_EQ(*entry(entries, "word/_rels/document.xml.rels"),
+            std::string(kDeclaration) +
+                "\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "\n    <Relationship Id=\"rId1\" Type=\"" + kR + "/styles\" Target=\"styles.xml\"/>"
+                "\n    <Relationship Id=\"rId2\" Type=\"" + kR + "/settings\" Target=\"settings.xml\"/>"
+                "\n    <Relationship Id=\"rId3\" Type=\"" + kR + "/fontTable\" Target=\"fontTable.xml\"/>"
+                "\n</Relationships>");
+  EXPECT_EQ(*entry(entries, "word/document.xml"),
+            std::string(kDeclaration) + "\n<w:document xmlns:w=\"" + kW + "\" xmlns:r=\"" + kR + "\">\n<w:body>" +
+                Paragraph("Hello").toXMLThrowing() + SectionProperties{}.toXML() + "</w:body></w:document>");
+  EXPECT_EQ(*entry(entries, "word/settings.xml"), FixedParts::settingsXML(false, {}, {}));
+  EXPECT_EQ(*entry(entries, "word/fontTable.xml"), FixedParts::fontTableXML());
+  EXPECT_EQ(*entry(entries, "docProps/app.xml"), FixedParts::appPropertiesXML());
+  // The scratch folder is gone again.
+  EXPECT_TRUE(root.packageFolders().empty());
+}
+
+TEST(DocxWriterTest, NewDocumentWithOptionalPartsNamesEachOnce) {
+  TemporaryRoot root;
+  WordDocument document = oneParagraphDocument();
+  document.numbering.createBulletList();
+  document.headers.push_back(Header::withText("Head", "rId10", HeaderFooterType::default_));
+  // A second default header would take the same part: it gets a name of its own.
+  document.headers.push_back(Header::withText("Other head", "rId11", HeaderFooterType::default_));
+  document.footers.push_back(Footer::withText("Foot", "rId12", HeaderFooterType::first));
+  document.images.push_back({"rId13", "picture.tif", "image/tiff", bytesOf("TIFFDATA")});
+  document.images.push_back({"rId14", "blob", "image/png", bytesOf("PNGDATA")});
+  ParagraphIdAllocator ids;
+  document.comments.addComment(Comment::topLevel(1, "Ann", "A remark", 0, {}, std::nullopt, ids));
+  document.footnotes.footnotes.push_back(Footnote(1, "A note", 0));
+
+  const auto entries = entriesOfData(DocxWriter::writeData(document));
+  const auto names = namesOf(entries);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/document.xml",
+                       "word/styles.xml", "word/settings.xml", "word/fontTable.xml", "docProps/core.xml",
+                       "docProps/app.xml", "word/numbering.xml", "word/header1.xml", "word/header2.xml",
+                       "word/footerFirst.xml", "word/media/blob", "word/media/picture.tif", "word/comments.xml",
+                       "word/footnotes.xml"}));
+  EXPECT_EQ(*entry(entries, "word/media/picture.tif"), "TIFFDATA");
+  EXPECT_EQ(*entry(entries, "word/header2.xml"), document.headers[1].toXML());
+
+  const std::string types = *entry(entries, "[Content_Types].xml");
+  // Every image part has a content type: a Default for an extension the
+  // nine do not cover, an Override for a name without one.
+  EXPECT_NE(types.find("<Default Extension=\"tif\" ContentType=\"image/tiff\"/>"), std::string::npos);
+  EXPECT_NE(types.find("<Override PartName=\"/word/media/blob\" ContentType=\"image/png\"/>"), std::string::npos);
+  for (const char* part : {"/word/numbering.xml", "/word/header1.xml", "/word/header2.xml", "/word/footerFirst.xml",
+                           "/word/comments.xml", "/word/footnotes.xml"}) {
+    EXPECT_NE(types.find(std::string("PartName=\"") + part + "\""), std::string::npos) << part;
+  }
+  const auto rels = RelationshipsOverlay::parseRels(*entry(entries, "word/_rels/document.xml.rels"));
+  std::vector<std::string> targets;
+  for (const auto& r : rels) targets.push_back(r.id + " " + r.target);
+  EXPECT_EQ(targets, (std::vector<std::string>{"rId1 styles.xml", "rId2 settings.xml", "rId3 fontTable.xml",
+                                               "rId4 numbering.xml", "rId10 header1.xml", "rId11 header2.xml",
+                                               "rId12 footerFirst.xml", "rId13 media/picture.tif",
+                                               "rId14 media/blob", "rId15 comments.xml", "rId16 footnotes.xml"}));
+}
+
+TEST(DocxWriterTest, RootTagFollowsTheRootAttributes) {
+  const std::string w = std::string("xmlns:w=\"") + kW + "\"";
+  const std::string r = std::string("xmlns:r=\"") + kR + "\"";
+  struct Case {
+    RootAttributes attributes;
+    std::string tag;
+  };
+  const std::vector<Case> cases = {
+      {{}, "<w:document " + w + " " + r + ">"},
+      {{{"mc:Ignorable", "w14 wp14"}, {"xmlns:wp", "WP"}, {"xmlns:w14", "W14"}, {"xmlns:r", "R"}, {"xmlns:mc", "MC"},
+        {"xmlns:w", "W"}},
+       "<w:document xmlns:w=\"W\" xmlns:r=\"R\" xmlns:mc=\"MC\" xmlns:w14=\"W14\" xmlns:wp=\"WP\" "
+       "mc:Ignorable=\"w14 wp14\">"},
+      {{{"xmlns:w14", "W14"}}, "<w:document " + w + " " + r + " xmlns:w14=\"W14\">"},
+      {{{"xmlns", "D"}, {"a", "say \"it's\" & <so>"}},
+       "<w:document " + w + " " + r + " a=\"say &quot;it's&quot; &amp; &lt;so&gt;\" xmlns=\"D\">"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DocxWriter::renderDocumentRootOpenTag(c.attributes), c.tag);
+
+  try {
+    DocxWriter::renderDocumentRootOpenTag({{"xmlns:w", kW}, {"9bad", "x"}});
+    FAIL() << "a name starting with a digit was written";
+  } catch (const XMLHardeningError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Invalid XML attribute name '9bad' in document root; names must match XML 1.0 NameChar production.");
+  }
+}
+
+TEST(DocxWriterTest, BodyChildrenAreWrittenInOrderWithNothingBetween) {
+  WordDocument document;
+  BookmarkRangeMarker unnamed;
+  unnamed.id = 5;
+  BookmarkRangeMarker named;
+  named.id = 6;
+  named.name = "a&b";
+  BookmarkRangeMarker end;
+  end.kind = RangeMarkerKind::end;
+  end.id = 5;
+  ContentControl control;
+  control.sdt.id = 7;
+  Table table;
+  table.rows.push_back(TableRow{});
+  table.rows.back().cells.push_back(TableCell{});
+  document.body.children = {
+      BodyChild::bookmarkMarker(unnamed),
+      BodyChild::bookmarkMarker(named),
+      BodyChild::contentControl(control, {BodyChild::table(table), BodyChild::paragraph(Paragraph("in"))}),
+      BodyChild::rawBlockElement({"customXml", "<w:customXml>not closed"}),
+      BodyChild::bookmarkMarker(end),
+  };
+  const std::string xml = DocxWriter::documentXML(document);
+  const std::string body = xml.substr(xml.find("<w:body>") + 8);
+  EXPECT_EQ(body, "<w:bookmarkStart w:id=\"5\"/><w:bookmarkStart w:id=\"6\" w:name=\"a&amp;b\"/>"
+                  "<w:sdt>" + control.sdt.toSdtPrXML() + "<w:sdtContent>" + table.toXML() +
+                      Paragraph("in").toXMLThrowing() +
+                      "</w:sdtContent></w:sdt><w:customXml>not closed<w:bookmarkEnd w:id=\"5\"/>" +
+                      SectionProperties{}.toXML() + "</w:body></w:document>");
+
+  // An empty body: the section directly after the body start tag.
+  const WordDocument emptyDocument;
+  const std::string empty = DocxWriter::documentXML(emptyDocument);
+  EXPECT_NE(empty.find("\n<w:body>" + SectionProperties{}.toXML() + "</w:body></w:document>"), std::string::npos);
+}
+
+TEST(DocxWriterTest, UnsafeImageNameAndBadRootAttributeStopTheSaveBeforeTheTarget) {
+  TemporaryRoot root;
+  const fs::path target = root.input("out.docx");
+  packagetest::writeFile(target, "original");
+
+  WordDocument badImage = oneParagraphDocument();
+  badImage.images.push_back({"rId9", "../escape.png", "image/png", bytesOf("x")});
+  EXPECT_THROW(DocxWriter::write(badImage, target.string()), ImageError);
+
+  WordDocument badRoot = oneParagraphDocument();
+  badRoot.documentRootAttributes = {{"bad name", "x"}};
+  EXPECT_THROW(DocxWriter::write(badRoot, target.string()), XMLHardeningError);
+
+  EXPECT_EQ(readText(target), "original");
+  EXPECT_EQ(filesIn(target.parent_path()), std::vector<std::string>{"out.docx"});
+  EXPECT_TRUE(root.packageFolders().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Saving atomically.
+
+TEST(DocxWriterTest, SaveReplacesTheTargetKeepingItsPermissions) {
+  TemporaryRoot root;
+  const fs::path target = root.input("report.docx");
+  packagetest::writeFile(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+
+  DocxWriter::write(oneParagraphDocument(), target.string());
+
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(entry(entriesOfFile(target.string()), "word/document.xml").has_value(), true);
+  // Nothing but the target beside it.
+  EXPECT_EQ(filesIn(target.parent_path()), std::vector<std::string>{"report.docx"});
+}
+
+TEST(DocxWriterTest, RefusedTargetsLeaveEverythingAsItWas) {
+  TemporaryRoot root;
+  const fs::path folder = root.input("targets");
+  fs::create_directories(folder);
+  packagetest::writeFile(folder / "real.docx", "real");
+  fs::create_directory(folder / "folder.docx");
+  fs::create_symlink(folder / "real.docx", folder / "link.docx");
+
+  const WordDocument document = oneParagraphDocument();
+  for (const char* name : {"missing/out.docx", "folder.docx", "link.docx"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(DocxWriter::write(document, (folder / name).string()), fs::filesystem_error);
+  }
+  EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"folder.docx", "link.docx", "real.docx"}));
+  EXPECT_TRUE(fs::is_directory(folder / "folder.docx"));
+  EXPECT_TRUE(fs::is_symlink(folder / "link.docx"));
+  EXPECT_EQ(readText(folder / "real.docx"), "real");
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+// A small tmpfs at `path`, when this process may mount one (root in a
+// namespace that allows it); unmounted again at the end.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const fs::path& path, const char* size) : path_(path) {
+    fs::create_directories(path);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", path.c_str(), "tmpfs", 0, size) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  bool makeReadOnly() {
+    return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+};
+
+TEST(DocxWriterTest, ReadOnlyFolderLeavesTheOriginal) {
+  TemporaryRoot root;
+  const fs::path folder = root.input("readonly");
+  SmallFileSystem mount(folder, "size=1m");
+  packagetest::writeFile(folder / "doc.docx", "original");
+  if (mount.mounted()) {
+    ASSERT_TRUE(mount.makeReadOnly());
+  } else if (::geteuid() != 0) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  } else {
+    GTEST_SKIP() << "running as root without the right to mount a read-only file system";
+  }
+  EXPECT_THROW(DocxWriter::write(oneParagraphDocument(), (folder / "doc.docx").string()), fs::filesystem_error);
+  EXPECT_EQ(readText(folder / "doc.docx"), "original");
+  EXPECT_EQ(filesIn(folder), std::vector<std::string>{"doc.docx"});
+  if (!mount.mounted()) fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST(DocxWriterTest, FullDiskLeavesTheOriginalAndNoTemporaryFile) {
+  TemporaryRoot root;
+  const fs::path folder = root.input("full");
+  SmallFileSystem mount(folder, "size=64k");
+  packagetest::writeFile(folder / "doc.docx", "original");
+
+  // Random bytes do not compress: the package is far larger than the space.
+  WordDocument document = oneParagraphDocument();
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> noise(512 * 1024);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(random());
+  document.images.push_back({"rId9", "noise.png", "image/png", noise});
+
+  if (mount.mounted()) {
+    EXPECT_THROW(DocxWriter::write(document, (folder / "doc.docx").string()), fs::filesystem_error);
+  } else {
+    // Without a small file system, a file size limit fails the write the same way.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous;
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    EXPECT_THROW(DocxWriter::write(document, (folder / "doc.docx").string()), fs::filesystem_error);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+  }
+  EXPECT_EQ(readText(folder / "doc.docx"), "original");
+  EXPECT_EQ(filesIn(folder), std::vector<std::string>{"doc.docx"});
+}
+
+// ---------------------------------------------------------------------------
+// Over a package as read.
+
+// The package folder holds exactly the package's entries: no temporary part
+// file is ever left inside it (or beside it).
+void expectNoStrayFiles(const WordDocument& document, const Package&) {
+  const fs::path folder = document.preservedArchive->tempDir();
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+  for (const auto& e : fs::directory_iterator(folder.parent_path())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
+TEST(DocxWriterTest, PackageAsReadKeepsItsEntryOrderAndNewEntriesFollow) {
+  TemporaryRoot root;
+  Package package = Package::minimal("<w:p><w:r><w:t>One</w:t></w:r></w:p>");
+  package.set("zzz/custom.xml", "<x/>").set("aaa/first.bin", "1");
+  // The library's packer sorts; reverse the order as another writer might.
+  const std::string input = package.writeTo(root.input("in.docx"));
+  const std::vector<std::string> order = namesOf(entriesOfFile(input));
+
+  WordDocument document = DocxReader::read(input);
+  ASSERT_EQ(document.preservedArchive->entryOrder(), order);
+  document.images.push_back({"rId50", "new.png", "image/png", bytesOf("PNG")});
+  document.markPartDirty("word/media/new.png");
+  const fs::path out = root.input("out.docx");
+  DocxWriter::write(document, out.string());
+
+  const auto written = entriesOfFile(out.string());
+  auto names = namesOf(written);
+  ASSERT_GE(names.size(), order.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(order.size())), order);
+  EXPECT_EQ(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(order.size()), names.end()),
+            (std::vector<std::string>{"word/_rels/document.xml.rels", "word/media/new.png"}));
+  EXPECT_EQ(*entry(written, "word/media/new.png"), "PNG");
+  expectNoStrayFiles(document, package);
+  document.close();
+}
+
+TEST(DocxWriterTest, ParagraphEditKeepsTheFinalSectionAndTheLayoutAsRead) {
+  TemporaryRoot root;
+  const std::string section =
+      "<w:sectPr w:rsidR=\"00AB\"><w:headerReference w:type=\"default\" r:id=\"rId7\"/>"
+      "<w:pgSz w:w=\"11906\" w:h=\"16838\" w:code=\"9\"/><w:pgMar w:top=\"1134\" w:right=\"850\" w:bottom=\"1134\" "
+      "w:left=\"1701\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/><w:cols w:space=\"708\"/>"
+      "<w:docGrid w:linePitch=\"360\"/></w:sectPr>";
+  const std::string body = "\n  <!-- kept -->\n  <w:p><w:r><w:t>First</w:t></w:r></w:p>\n  <w:p><w:r><w:t>Second</w:t>"
+                           "</w:r></w:p>\n  " + section + "\n";
+  Package package = Package::minimal(body);
+  const std::string input = package.writeTo(root.input("in.docx"));
+  const std::string asRead = *entry(entriesOfFile(input), "word/document.xml");
+
+  WordDocument document = DocxReader::read(input);
+  document.updateParagraph(1, "Changed");
+  const fs::path out = root.input("out.docx");
+  DocxWriter::write(document, out.string());
+  const std::string written = *entry(entriesOfFile(out.string()), "word/document.xml");
+
+  const std::string oldSecond = "<w:p><w:r><w:t>Second</w:t></w:r></w:p>";
+  std::string expected = asRead;
+  expected.replace(expected.find(oldSecond), oldSecond.size(),
+                   xmlForBodyChild(document.body.children[1]));
+  EXPECT_EQ(written, expected);
+  EXPECT_NE(written.find(section), std::string::npos);
+  document.close();
+}
+
+TEST(DocxWriterTest, ChangedRootAttributesRewriteOnlyTheRootTag) {
+  TemporaryRoot root;
+  const std::string input = Package::minimal().writeTo(root.input("in.docx"));
+  const std::string asRead = *entry(entriesOfFile(input), "word/document.xml");
+  WordDocument document = DocxReader::read(input);
+  document.documentRootAttributes.emplace_back("xmlns:w16", "W16");
+  document.markPartDirty("word/document.xml");
+  const std::string written = DocxWriter::documentXML(document);
+  const std::size_t start = asRead.find("<w:document");
+  const std::size_t end = asRead.find('>', start) + 1;
+  EXPECT_EQ(written, asRead.substr(0, start) + DocxWriter::renderDocumentRootOpenTag(document.documentRootAttributes) +
+                         asRead.substr(end));
+  document.close();
+}
+
+TEST(DocxWriterTest, HeaderIsRegeneratedOnlyWhenItsOwnPartIsModified) {
+  TemporaryRoot root;
+  Package package = Package::minimal();
+  const std::string headerXML = std::string(kDeclaration) + "<w:hdr" + packagetest::kWordNamespaces +
+                                "><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>";
+  package.set("word/header3.xml", headerXML)
+      .set("word/_rels/document.xml.rels", packagetest::relationshipsPart(packagetest::relationship("rId3", "header",
+                                                                                                    "header3.xml")));
+  const std::string input = package.writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  ASSERT_EQ(document.headers.size(), 1u);
+  document.headers[0].setParagraphs({Paragraph("New head")});
+
+  const fs::path out = root.input("out.docx");
+  document.markPartDirty("word/header1.xml");  // not its part
+  DocxWriter::write(document, out.string());
+  EXPECT_EQ(*entry(entriesOfFile(out.string()), "word/header3.xml"), headerXML);
+
+  document.markPartDirty("word/header3.xml");
+  DocxWriter::write(document, out.string());
+  EXPECT_EQ(*entry(entriesOfFile(out.string()), "word/header3.xml"), document.headers[0].toXML());
+  // Saved again without a further edit: the same part again.
+  DocxWriter::write(document, out.string());
+  EXPECT_EQ(*entry(entriesOfFile(out.string()), "word/header3.xml"), document.headers[0].toXML());
+  document.close();
+}
+
+TEST(DocxWriterTest, AllocatedRelationshipIdsReuseNoNumberAsRead) {
+  TemporaryRoot root;
+  Package package = Package::minimal();
+  package.set("word/styles.xml", "<w:styles xmlns:w=\"" + std::string(kW) + "\"/>")
+      .set("word/_rels/document.xml.rels",
+           packagetest::relationshipsPart(packagetest::relationship("rId5", "styles", "styles.xml") +
+                                          packagetest::relationship("rId9", "theme", "theme/theme1.xml")));
+  const std::string input = package.writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  ParagraphIdAllocator ids;
+  document.comments.addComment(Comment::topLevel(1, "Ann", "Remark", 0, {}, std::nullopt, ids));
+  document.footnotes.footnotes.push_back(Footnote(1, "Note", 0));
+  document.markPartDirty("word/comments.xml");
+  document.markPartDirty("word/footnotes.xml");
+  const fs::path out = root.input("out.docx");
+  DocxWriter::write(document, out.string());
+  std::vector<std::string> rels;
+  for (const auto& r : RelationshipsOverlay::parseRels(*entry(entriesOfFile(out.string()), "word/_rels/document.xml.rels"))) {
+    rels.push_back(r.id + " " + r.target);
+  }
+  // rId1 to rId4 are free but never handed out again below the largest.
+  EXPECT_EQ(rels, (std::vector<std::string>{"rId5 styles.xml", "rId9 theme/theme1.xml", "rId10 comments.xml",
+                                           "rId11 footnotes.xml"}));
+  document.close();
+}
+
+TEST(DocxWriterTest, GoneFolderIsAnErrorNotAnEmptyPackage) {
+  TemporaryRoot root;
+  const std::string input = Package::minimal().writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  const WordDocument copy = document;
+  document.close();
+  EXPECT_THROW(DocxWriter::write(copy, root.input("out.docx").string()), WordError);
+  EXPECT_FALSE(fs::exists(root.input("out.docx")));
+}
+
+// ---------------------------------------------------------------------------
+// Faults over a package Word wrote (comments, header, footer, notes, custom
+// XML at rId1, styles at rId2).
+
+class WordPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(velnor::testing::corpusFolder("public") / kComment042)) {
+      GTEST_SKIP() << "no corpus file " << kComment042;
+    }
+    input_ = (velnor::testing::corpusFolder("public") / kComment042).string();
+    original_ = entriesOfFile(input_);
+    document_ = DocxReader::read(input_);
+  }
+  void TearDown() override { document_.close(); }
+
+  ziptest::Entries save() {
+    const fs::path out = root_.input("out.docx");
+    DocxWriter::write(document_, out.string());
+    expectNoStrayFiles(document_, Package{});
+    return entriesOfFile(out.string());
+  }
+
+  static std::map<std::string, RelationshipDescriptor> relationshipsById(const ziptest::Entries& entries) {
+    std::map<std::string, RelationshipDescriptor> out;
+    for (auto& r : RelationshipsOverlay::parseRels(*entry(entries, "word/_rels/document.xml.rels"))) out[r.id] = r;
+    return out;
+  }
+
+  TemporaryRoot root_;
+  std::string input_;
+  ziptest::Entries original_;
+  WordDocument document_;
+};
+
+TEST_F(WordPackageTest, NewRelationshipsKeepEveryIdAsReadAndTakeFreshNumbers) {
+  ParagraphIdAllocator ids;
+  document_.comments.addComment(Comment::topLevel(99, "Ann", "Another remark", 0, {}, std::nullopt, ids));
+  document_.markPartDirty("word/comments.xml");
+  document_.markPartDirty("word/_rels/document.xml.rels");
+  const auto before = relationshipsById(original_);
+  const auto after = relationshipsById(save());
+  // Every relationship as read is there with its id, type and target:
+  // styles at rId2, settings at rId4, font table at rId12, custom XML at rId1.
+  for (const auto& [id, r] : before) {
+    ASSERT_TRUE(after.contains(id)) << id;
+    EXPECT_EQ(after.at(id), r) << id;
+  }
+  EXPECT_EQ(after.size(), before.size());
+}
+
+TEST_F(WordPackageTest, SettingsAreEditedInPlace) {
+  const std::string asRead = *entry(original_, "word/settings.xml");
+  ASSERT_TRUE(document_.revisions.settings.enabled);
+  document_.revisions.settings.enabled = false;
+  document_.evenAndOddHeaders = true;
+  document_.markPartDirty("word/settings.xml");
+  const std::string written = *entry(save(), "word/settings.xml");
+
+  std::string expected = asRead;
+  expected.erase(expected.find("<w:trackRevisions/>"), std::string("<w:trackRevisions/>").size());
+  // After w:defaultTabStop and w:characterSpacingControl's predecessors, before w:characterSpacingControl.
+  expected.insert(expected.find("<w:characterSpacingControl"), "<w:evenAndOddHeaders/>");
+  EXPECT_EQ(written, expected);
+}
+
+TEST_F(WordPackageTest, DeletingTheLastCommentsAndNotesRemovesTheirParts) {
+  const std::string commentText = "annotationRef";  // inside every comment of the part
+  ASSERT_NE(entry(original_, "word/comments.xml")->find(commentText), std::string::npos);
+  document_.comments.comments.clear();
+  document_.footnotes.footnotes.clear();
+  document_.markPartDirty("word/comments.xml");
+  document_.markPartDirty("word/footnotes.xml");
+  document_.markPartDirty("word/document.xml");
+  const auto written = save();
+
+  for (const char* gone : {"word/comments.xml", "word/commentsExtended.xml", "word/footnotes.xml"}) {
+    EXPECT_FALSE(entry(written, gone).has_value()) << gone;
+    EXPECT_FALSE(fs::exists(fs::path(document_.preservedArchive->tempDir()) / gone)) << gone;
+    EXPECT_EQ(entry(written, "[Content_Types].xml")->find(std::string("\"/") + gone + "\""), std::string::npos);
+  }
+  for (const auto& [id, r] : relationshipsById(written)) {
+    EXPECT_TRUE(r.target != "comments.xml" && r.target != "commentsExtended.xml" && r.target != "footnotes.xml")
+        << r.target;
+  }
+  for (const auto& [name, bytes] : written) {
+    if (name != "word/document.xml" && name != "word/styles.xml" && name != "word/stylesWithEffects.xml") {
+      EXPECT_EQ(bytes.find("w:annotationRef"), std::string::npos) << name;
+    }
+  }
+  // Endnotes were not touched: they stay as read.
+  EXPECT_EQ(entry(written, "word/endnotes.xml"), entry(original_, "word/endnotes.xml"));
+}
+
+TEST_F(WordPackageTest, NewHeaderNeverOverwritesAPartOfThePackage) {
+  const std::string relsAsRead = *entry(original_, "word/_rels/document.xml.rels");
+  const std::string id = nextRelationshipId(packageContentsOf(document_), relsAsRead);
+  EXPECT_EQ(id, "rId14");  // above every number as read (rId1 to rId13)
+  Header added = Header::withText("Added", id, HeaderFooterType::default_);
+  ASSERT_EQ(added.fileName(), "header1.xml");  // the name Word's own header has
+  document_.headers.push_back(added);
+  document_.markPartDirty("word/header1.xml");
+  document_.markPartDirty("word/document.xml");
+  const auto written = save();
+
+  EXPECT_EQ(entry(written, "word/header1.xml"), entry(original_, "word/header1.xml"));
+  EXPECT_EQ(*entry(written, "word/header2.xml"), [&] {
+    Header renamed = added;
+    renamed.setOriginalFileName("header2.xml");
+    return renamed.toXML();
+  }());
+  const auto rels = relationshipsById(written);
+  EXPECT_EQ(rels.at("rId10").target, "header1.xml");
+  EXPECT_EQ(rels.at("rId14").target, "header2.xml");
+  EXPECT_NE(entry(written, "[Content_Types].xml")->find("PartName=\"/word/header2.xml\""), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(SettingsEditTest, SwitchesGoToTheirSchemaPlacesAndNothingElseMoves) {
+  const std::string head = std::string(kDeclaration) + "\n<w:settings xmlns:w=\"" + kW + "\">";
+  const std::string keep =
+      "\n  <w:documentProtection w:edit=\"readOnly\"/>\n  <w:defaultTabStop w:val=\"720\"/>"
+      "\n  <w:compat><w:compatSetting w:name=\"compatibilityMode\" w:val=\"15\"/></w:compat>"
+      "\n  <w:docVars><w:docVar w:name=\"a\" w:val=\"b\"/></w:docVars>\n  <w:rsids><w:rsidRoot w:val=\"1\"/></w:rsids>";
+  struct Case {
+    std::string name, asRead, expected;
+    bool evenAndOdd, track;
+  };
+  const std::vector<Case> cases = {
+      {"both on", head + keep + "\n</w:settings>",
+       head + "\n  <w:trackRevisions/>\n  <w:documentProtection w:edit=\"readOnly\"/>\n  <w:defaultTabStop "
+              "w:val=\"720\"/>\n  <w:evenAndOddHeaders/>\n  <w:compat><w:compatSetting w:name=\"compatibilityMode\" "
+              "w:val=\"15\"/></w:compat>\n  <w:docVars><w:docVar w:name=\"a\" w:val=\"b\"/></w:docVars>\n  "
+              "<w:rsids><w:rsidRoot w:val=\"1\"/></w:rsids>\n</w:settings>",
+       true, true},
+      {"both off", head + "\n  <w:trackRevisions/>" + keep.substr(0, keep.find("\n  <w:compat")) +
+                       "\n  <w:evenAndOddHeaders/>" + keep.substr(keep.find("\n  <w:compat")) + "\n</w:settings>",
+       head + keep + "\n</w:settings>", false, false},
+      {"explicit off turned on", head + "<w:trackRevisions w:val=\"false\"/></w:settings>",
+       head + "<w:trackRevisions/></w:settings>", false, true},
+      {"already as wanted", head + "<w:trackRevisions w:val=\"0\"/></w:settings>",
+       head + "<w:trackRevisions w:val=\"0\"/></w:settings>", false, false},
+      {"only later elements", head + "<w:compat/></w:settings>",
+       head + "<w:trackRevisions/><w:evenAndOddHeaders/><w:compat/></w:settings>", true, true},
+      {"nothing after", head + "<w:zoom/></w:settings>", head + "<w:zoom/><w:trackRevisions/></w:settings>", false,
+       true},
+      {"empty", head + "</w:settings>", head + "<w:evenAndOddHeaders/></w:settings>", true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FixedParts::settingsXMLEdited(c.asRead, c.evenAndOdd, c.track), c.expected) << c.name;
+  }
+}
+
+TEST(SettingsEditTest, RegeneratedSettingsKeepWhatWasRead) {
+  // The path for a read document written whole: the kept children go back.
+  KeptSettings kept;
+  kept.children = {{"documentProtection", "<w:documentProtection w:edit=\"readOnly\"/>"},
+                   {"compat", "<w:compat><w:compatSetting w:name=\"x\"/></w:compat>"},
+                   {"docVars", "<w:docVars><w:docVar w:name=\"a\" w:val=\"b\"/></w:docVars>"},
+                   {"rsids", "<w:rsids><w:rsidRoot w:val=\"1\"/></w:rsids>"}};
+  const std::string xml = FixedParts::settingsXML(true, {}, kept);
+  for (const auto& child : kept.children) EXPECT_NE(xml.find(child.xml), std::string::npos) << child.name;
+  EXPECT_NE(xml.find("<w:evenAndOddHeaders/>"), std::string::npos);
+  EXPECT_EQ(xml.find("<w:compat>\n"), std::string::npos);  // no second compat
+}
+
+// ---------------------------------------------------------------------------
+// Written packages open in LibreOffice.
+
+std::optional<std::string> office() {
+  for (const char* name : {"soffice", "libreoffice"}) {
+    const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return std::string(name);
+  }
+  return std::nullopt;
+}
+
+TEST(DocxWriterLibreOfficeTest, WrittenPackagesConvertToPDF) {
+  const auto soffice = office();
+  if (!soffice) GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
+  TemporaryRoot root;
+  const fs::path out = root.input("converted");
+  fs::create_directories(out);
+  std::vector<fs::path> written;
+
+  WordDocument fresh = oneParagraphDocument("A new document");
+  fresh.numbering.createBulletList();
+  fresh.headers.push_back(Header::withText("Head", "rId10", HeaderFooterType::default_));
+  fresh.sectionProperties.headerReference = "rId10";
+  written.push_back(root.input("new.docx"));
+  DocxWriter::write(fresh, written.back().string());
+
+  const std::vector<std::string> corpus = {kComment042, "docx4j__images-png2_then_jpg.docx",
+                                           "python-docx__having-images.docx"};
+  for (const auto& name : corpus) {
+    const fs::path source = velnor::testing::corpusFolder("public") / name;
+    if (!fs::exists(source)) continue;
+    WordDocument document = DocxReader::read(source.string());
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(document.getParagraphs().size()); ++i) {
+      if (!document.getParagraphs()[static_cast<std::size_t>(i)].getText().empty()) {
+        document.updateParagraph(i, "Edited before conversion");
+        break;
+      }
+    }
+    written.push_back(root.input("edited-" + name));
+    DocxWriter::write(document, written.back().string());
+    document.close();
+  }
+
+  std::string command = "timeout 180 " + *soffice + " -env:UserInstallation=file://" +
+                        (root.input("profile")).string() + " --headless --convert-to pdf --outdir " + out.string();
+  for (const auto& file : written) command += " " + file.string();
+  command += " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const auto& file : written) {
+    const fs::path pdf = out / (file.stem().string() + ".pdf");
+    ASSERT_TRUE(fs::exists(pdf)) << pdf;
+    EXPECT_EQ(readText(pdf).substr(0, 5), "%PDF-") << pdf;
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
