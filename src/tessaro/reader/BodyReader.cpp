@@ -149,12 +149,12 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
     table.properties = parseTableProperties(part, tblPr);
     table.tableIndent = intAttribute(tblPr.child("w:tblInd"), "w:w");
     if (pugi::xml_attribute type = tblPr.child("w:tblLayout").attribute("w:type")) {
-      table.explicitLayout = tableLayoutFromRawValue(type.value());
+      table.explicitLayout = fromRawValue<TableLayout>(type.value());
     }
     for (pugi::xml_node stylePr : tblPr.children("w:tblStylePr")) {
       pugi::xml_attribute type = stylePr.attribute("w:type");
       if (!type) continue;
-      if (auto t = tableConditionalStyleTypeFromRawValue(type.value())) {
+      if (auto t = fromRawValue<TableConditionalStyleType>(type.value())) {
         table.conditionalStyles.push_back(conditionalStyle(stylePr, *t));
       }
     }

@@ -59,7 +59,7 @@ std::optional<Border> parseBorder(pugi::xml_node element) {
   if (!element) return std::nullopt;
   Border border(BorderStyle::single, 4, "000000");
   if (pugi::xml_attribute val = element.attribute("w:val")) {
-    std::optional<BorderStyle> style = borderStyleFromRawValue(val.value());
+    std::optional<BorderStyle> style = fromRawValue<BorderStyle>(val.value());
     if (!style) return std::nullopt;
     border.style = *style;
   }
@@ -78,7 +78,7 @@ TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr) 
   Held held(tblPr);
   if (pugi::xml_node w = held.child("w:tblW")) {
     p.width = intAttribute(w, "w:w");
-    p.widthType = enumAttribute(w, "w:type", widthTypeFromRawValue);
+    p.widthType = enumAttribute(w, "w:type", fromRawValue<WidthType>);
     if (p.width) held.take(w);
   }
   if (pugi::xml_node jc = held.child("w:jc")) {
@@ -86,7 +86,7 @@ TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr) 
     if (p.alignment) held.take(jc);
   }
   if (pugi::xml_node layout = held.child("w:tblLayout")) {
-    p.layout = enumAttribute(layout, "w:type", tableLayoutFromRawValue);
+    p.layout = enumAttribute(layout, "w:type", fromRawValue<TableLayout>);
     if (p.layout) held.take(layout);
   }
   p.rawChildren = held.rest(part);
@@ -98,7 +98,7 @@ TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node t
   Held held(trPr);
   if (pugi::xml_node height = held.child("w:trHeight")) {
     p.height = intAttribute(height, "w:val");
-    p.heightRule = enumAttribute(height, "w:hRule", heightRuleFromRawValue);
+    p.heightRule = enumAttribute(height, "w:hRule", fromRawValue<HeightRule>);
     if (p.height) held.take(height);
   }
   p.isHeader = flag(held, trPr, "w:tblHeader");
@@ -112,11 +112,11 @@ TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node
   Held held(tcPr);
   if (pugi::xml_node w = held.child("w:tcW")) {
     p.width = intAttribute(w, "w:w");
-    p.widthType = enumAttribute(w, "w:type", widthTypeFromRawValue);
+    p.widthType = enumAttribute(w, "w:type", fromRawValue<WidthType>);
     if (p.width) held.take(w);
   }
   if (pugi::xml_node vAlign = held.child("w:vAlign")) {
-    p.verticalAlignment = enumAttribute(vAlign, "w:val", cellVerticalAlignmentFromRawValue);
+    p.verticalAlignment = enumAttribute(vAlign, "w:val", fromRawValue<CellVerticalAlignment>);
     if (p.verticalAlignment) held.take(vAlign);
   }
   if (pugi::xml_node span = held.child("w:gridSpan")) {
@@ -124,7 +124,7 @@ TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node
     if (p.gridSpan && *p.gridSpan >= 2) held.take(span);  // the writer leaves out a span below 2
   }
   if (pugi::xml_node merge = held.child("w:vMerge")) {
-    p.verticalMerge = merge.attribute("w:val") ? enumAttribute(merge, "w:val", verticalMergeFromRawValue)
+    p.verticalMerge = merge.attribute("w:val") ? enumAttribute(merge, "w:val", fromRawValue<VerticalMerge>)
                                                : std::optional(VerticalMerge::continue_);
     if (p.verticalMerge) held.take(merge);
   }

@@ -51,13 +51,13 @@ TEST(TableTest, InitialisersAndText) {
 }
 
 TEST(TableTest, EnumerationsAndPresets) {
-  EXPECT_EQ(tableConditionalStyleTypeFromRawValue("band1Horz"), TableConditionalStyleType::bandedRows);
-  EXPECT_EQ(tableConditionalStyleTypeFromRawValue("bandedRows"), std::nullopt);
+  EXPECT_EQ(fromRawValue<TableConditionalStyleType>("band1Horz"), TableConditionalStyleType::bandedRows);
+  EXPECT_EQ(fromRawValue<TableConditionalStyleType>("bandedRows"), std::nullopt);
   EXPECT_EQ(rawValue(TableConditionalStyleType::bandedCols), "band1Vert");
-  EXPECT_EQ(widthTypeFromRawValue("nil"), WidthType::nil_);
-  EXPECT_EQ(borderStyleFromRawValue("none"), std::nullopt);
-  EXPECT_EQ(verticalMergeFromRawValue("continue"), VerticalMerge::continue_);
-  EXPECT_EQ(heightRuleFromRawValue("AtLeast"), std::nullopt);
+  EXPECT_EQ(fromRawValue<WidthType>("nil"), WidthType::nil_);
+  EXPECT_EQ(fromRawValue<BorderStyle>("none"), std::nullopt);
+  EXPECT_EQ(fromRawValue<VerticalMerge>("continue"), VerticalMerge::continue_);
+  EXPECT_EQ(fromRawValue<HeightRule>("AtLeast"), std::nullopt);
 
   const Border b(BorderStyle::single, 4, "000000");
   const CellBorders cell = CellBorders::all(b);

@@ -1,0 +1,54 @@
+#include "tessaro/xml/EnumNames.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "tessaro/models/TableProperties.h"
+
+namespace tessaro {
+namespace {
+
+// Every enumeration with WordprocessingML values: each case has one value,
+// no two cases share one, and each value reads back as its case.
+template <typename E>
+class EnumNamesTest : public ::testing::Test {};
+
+using NamedEnums = ::testing::Types<HeightRule, WidthType, CellVerticalAlignment, VerticalMerge, BorderStyle,
+                                    TableLayout, TableConditionalStyleType>;
+TYPED_TEST_SUITE(EnumNamesTest, NamedEnums);
+
+TYPED_TEST(EnumNamesTest, EveryCaseRoundTripsThroughItsOwnValue) {
+  const auto& names = EnumNames<TypeParam>::names;
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto value = static_cast<TypeParam>(i);
+    EXPECT_TRUE(seen.insert(rawValue(value)).second) << "shared value " << rawValue(value);
+    EXPECT_EQ(fromRawValue<TypeParam>(rawValue(value)), value) << rawValue(value);
+  }
+}
+
+TYPED_TEST(EnumNamesTest, OtherTextIsAbsent) {
+  const auto& names = EnumNames<TypeParam>::names;
+  const bool emptyIsACase = std::find(names.begin(), names.end(), "") != names.end();
+  if (!emptyIsACase) {
+    EXPECT_EQ(fromRawValue<TypeParam>(""), std::nullopt);
+  }
+  // Exact and case-sensitive: a value with its first letter's case flipped is not a case.
+  for (const auto name : names) {
+    if (name.empty()) continue;
+    std::string flipped(name);
+    flipped[0] = static_cast<char>(std::isupper(static_cast<unsigned char>(flipped[0])) ? std::tolower(flipped[0])
+                                                                                          : std::toupper(flipped[0]));
+    if (std::find(names.begin(), names.end(), flipped) == names.end()) {
+      EXPECT_EQ(fromRawValue<TypeParam>(flipped), std::nullopt) << flipped;
+    }
+    EXPECT_EQ(fromRawValue<TypeParam>(std::string(name) + " "), std::nullopt) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
