@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace tessaro {
+
+// A node of the document tree held by every copy of a document that has not
+// changed it. Reading goes through the shared node; edit() gives a node that
+// belongs to this holder alone (copying the shared one first) and marks it
+// changed, so it is written from the model from then on. Copying a holder
+// copies a pointer: a copy of a whole document costs what its top-level
+// lists cost, and an edit allocates the path down to what it changes.
+//
+// A node type that was read from a package carries `source` (a SourceText);
+// edit() clears it. That is the one rule by which the library knows what an
+// edit touched: there is no other way to reach a node mutably.
+template <typename T>
+class Shared {
+ public:
+  Shared() : node_(std::make_shared<const T>()) {}
+  // Implicit, so that a value can stand where a node is expected.
+  Shared(T value) : node_(std::make_shared<const T>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+
+  const T& operator*() const noexcept { return *node_; }
+  const T* operator->() const noexcept { return node_.get(); }
+  const T& get() const noexcept { return *node_; }
+
+  // This holder's own node, changed: copied first when another holder shares
+  // it; its source as read is dropped.
+  T& edit() {
+    if (node_.use_count() != 1) node_ = std::make_shared<const T>(*node_);
+    T& own = const_cast<T&>(*node_);  // the node is owned by this holder alone
+    if constexpr (requires { own.source = {}; }) own.source = {};
+    return own;
+  }
+
+  // Replaces the node; the new one is written from the model unless it
+  // carries a source of its own.
+  void reset(T value) { node_ = std::make_shared<const T>(std::move(value)); }
+
+  // True when both hold the very same node (nothing changed between them).
+  bool sameNode(const Shared& other) const noexcept { return node_ == other.node_; }
+
+  // Equal content, whoever holds it.
+  friend bool operator==(const Shared& a, const Shared& b) { return a.node_ == b.node_ || *a.node_ == *b.node_; }
+
+ private:
+  std::shared_ptr<const T> node_;
+};
+
+}  // namespace tessaro
