@@ -186,17 +186,4 @@ std::optional<std::string> CommentsCollection::toExtendedXML() const {
   return out;
 }
 
-CommentError CommentError::notFound(std::int64_t id) {
-  return {Case::notFound, id, "Comment with id " + std::to_string(id) + " not found"};
-}
-CommentError CommentError::invalidParagraphIndex(std::int64_t index) {
-  return {Case::invalidParagraphIndex, index, "Invalid paragraph index: " + std::to_string(index)};
-}
-CommentError CommentError::parentCommentNotFound(std::int64_t id) {
-  return {Case::parentCommentNotFound, id, "Parent comment with id " + std::to_string(id) + " not found"};
-}
-CommentError CommentError::cannotReplyToReply() {
-  return {Case::cannotReplyToReply, 0, "Cannot reply to a reply (nested replies not supported)"};
-}
-
 }  // namespace tessaro

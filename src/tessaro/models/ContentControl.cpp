@@ -257,16 +257,4 @@ std::string ContentControl::generateXML() const {
   return out;
 }
 
-SDTError SDTError::invalidType(const std::string& text) { return {Case::invalidType, "Invalid SDT type: " + text}; }
-SDTError SDTError::contentNotAllowed(SDTType type) {
-  return {Case::contentNotAllowed, "Content not allowed for SDT type: " + std::string(caseName(type))};
-}
-SDTError SDTError::dataBindingFailed(const std::string& text) {
-  return {Case::dataBindingFailed, "Data binding failed: " + text};
-}
-SDTError SDTError::repeatingSectionEmpty() {
-  return {Case::repeatingSectionEmpty, "Repeating section must have at least one item"};
-}
-SDTError SDTError::lockViolation() { return {Case::lockViolation, "Cannot modify locked content control"}; }
-
 }  // namespace tessaro

@@ -17,20 +17,6 @@ std::string_view lastPathComponent(std::string_view path) {
 
 }  // namespace
 
-ImageError ImageError::fileNotFound(const std::string& path) {
-  return {Case::fileNotFound, path, "Image file not found: " + path};
-}
-ImageError ImageError::unsupportedFormat(const std::string& format) {
-  return {Case::unsupportedFormat, format, "Unsupported image format: " + format};
-}
-ImageError ImageError::invalidBase64() { return {Case::invalidBase64, "", "Invalid Base64 encoded image data"}; }
-ImageError ImageError::dimensionRequired() {
-  return {Case::dimensionRequired, "", "Image dimensions (width/height) are required"};
-}
-ImageError ImageError::unsafeFileName(const std::string& name) {
-  return {Case::unsafeFileName, name, "Unsafe image file name: " + name};
-}
-
 bool isSafeMediaFileName(std::string_view name) {
   if (!isSafeRelativeOOXMLPath(name)) return false;
   if (name.find_first_of("/\\") != std::string_view::npos) return false;

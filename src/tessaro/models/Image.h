@@ -7,33 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/errors/ImageErrors.h"
+
 namespace tessaro {
-
-// Failures of image parts.
-class ImageError : public std::exception {
- public:
-  enum class Case { fileNotFound, unsupportedFormat, invalidBase64, dimensionRequired, unsafeFileName };
-
-  static ImageError fileNotFound(const std::string& path);
-  static ImageError unsupportedFormat(const std::string& format);
-  static ImageError invalidBase64();
-  static ImageError dimensionRequired();
-  // A media file name that could escape word/media/ or is not a plain name.
-  static ImageError unsafeFileName(const std::string& name);
-
-  Case errorCase() const noexcept { return case_; }
-  const std::string& payload() const noexcept { return payload_; }
-  const std::string& errorDescription() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  ImageError(Case c, std::string payload, std::string message)
-      : case_(c), payload_(std::move(payload)), message_(std::move(message)) {}
-
-  Case case_;
-  std::string payload_;
-  std::string message_;
-};
 
 // An image part stored under word/media/.
 struct ImageReference {

@@ -26,23 +26,6 @@ bool isStartOfFrame(std::uint8_t marker) {
 
 }  // namespace
 
-ImageDimensionsError ImageDimensionsError::unsupportedFormat(const std::string& ext) {
-  return {Case::unsupportedFormat, ext};
-}
-ImageDimensionsError ImageDimensionsError::fileNotFound(const std::string& path) { return {Case::fileNotFound, path}; }
-ImageDimensionsError ImageDimensionsError::invalidPNG() { return {Case::invalidPNG, ""}; }
-ImageDimensionsError ImageDimensionsError::invalidJPEG() { return {Case::invalidJPEG, ""}; }
-
-const char* ImageDimensionsError::what() const noexcept {
-  switch (case_) {
-    case Case::unsupportedFormat: return "unsupportedFormat";
-    case Case::fileNotFound: return "fileNotFound";
-    case Case::invalidPNG: return "invalidPNG";
-    case Case::invalidJPEG: return "invalidJPEG";
-  }
-  return "ImageDimensionsError";
-}
-
 double ImageDimensions::aspectRatio() const noexcept {
   if (heightPx <= 0) return 0;
   return static_cast<double>(widthPx) / static_cast<double>(heightPx);

@@ -4,33 +4,9 @@
 #include <exception>
 #include <string>
 
+#include "tessaro/errors/ImageErrors.h"
+
 namespace tessaro {
-
-// Why a picture's pixel size could not be read. Equal by case and payload.
-class ImageDimensionsError : public std::exception {
- public:
-  enum class Case { unsupportedFormat, fileNotFound, invalidPNG, invalidJPEG };
-
-  static ImageDimensionsError unsupportedFormat(const std::string& ext);
-  static ImageDimensionsError fileNotFound(const std::string& path);
-  static ImageDimensionsError invalidPNG();
-  static ImageDimensionsError invalidJPEG();
-
-  Case errorCase() const noexcept { return case_; }
-  // The lower-cased extension or the path; empty for the other cases.
-  const std::string& payload() const noexcept { return payload_; }
-  const char* what() const noexcept override;
-
-  friend bool operator==(const ImageDimensionsError& a, const ImageDimensionsError& b) {
-    return a.case_ == b.case_ && a.payload_ == b.payload_;
-  }
-
- private:
-  ImageDimensionsError(Case c, std::string payload) : case_(c), payload_(std::move(payload)) {}
-
-  Case case_;
-  std::string payload_;
-};
 
 // A picture's size in pixels, read from its PNG or JPEG header.
 struct ImageDimensions {

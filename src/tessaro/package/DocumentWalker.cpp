@@ -29,8 +29,8 @@ void DocumentWalker::walkAllParagraphs(const WordDocument& document, const Visit
   for (const auto& footer : document.footers) {
     walked.footers.push_back({ContainerPartRef{footer.id, footer.type, footer.originalFileName()}, &footer.bodyChildren});
   }
-  for (const auto& note : document.footnotes.footnotes) walked.footnotes.push_back(&note.bodyChildren);
-  for (const auto& note : document.endnotes.endnotes) walked.endnotes.push_back(&note.bodyChildren);
+  for (const auto& note : document.footnotes.notes) walked.footnotes.push_back(&note.bodyChildren);
+  for (const auto& note : document.endnotes.notes) walked.endnotes.push_back(&note.bodyChildren);
   walkAllParagraphs(walked, visit);
 }
 

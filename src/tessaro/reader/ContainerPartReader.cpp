@@ -51,9 +51,9 @@ std::string textOfParagraphs(const std::vector<BodyChild>& children) {
   return text;
 }
 
-template <typename Collection, typename Note>
+template <typename Collection>
 Collection readNotes(const XMLPart& part, RelationshipsCollection relationships, const BlockContentReader& readBlocks,
-                     std::vector<Note> Collection::*notes, const char* entryName, const char* rootName) {
+                     const char* entryName, const char* rootName) {
   Collection collection;
   collection.rootAttributes = rootAttributesOf(part);
   collection.relationships = std::move(relationships);
@@ -66,7 +66,7 @@ Collection readNotes(const XMLPart& part, RelationshipsCollection relationships,
       continue;
     }
     if (!id) continue;
-    Note note;
+    Note note(Collection::kind);
     note.id = *id;
     note.bodyChildren = readBlocks(entry);
     note.text = textOfParagraphs(note.bodyChildren);
@@ -75,7 +75,7 @@ Collection readNotes(const XMLPart& part, RelationshipsCollection relationships,
       note.rawAttributes.emplace(a.name(), *textAttribute(entry, a.name()));
     }
     note.keepElementAsRead(part.sourceOf(entry));
-    (collection.*notes).push_back(std::move(note));
+    collection.notes.push_back(std::move(note));
   }
   keepRootTagIfNamed(collection, part, rootName);
   collection.keepPartAsRead(part.bytes());
@@ -116,14 +116,12 @@ Footer readFooterPart(const XMLPart& part, std::string id, std::string target, R
 
 FootnotesCollection readFootnotesPart(const XMLPart& part, RelationshipsCollection relationships,
                                       const BlockContentReader& readBlocks) {
-  return readNotes(part, std::move(relationships), readBlocks, &FootnotesCollection::footnotes, "footnote",
-                   "w:footnotes");
+  return readNotes<FootnotesCollection>(part, std::move(relationships), readBlocks, "footnote", "w:footnotes");
 }
 
 EndnotesCollection readEndnotesPart(const XMLPart& part, RelationshipsCollection relationships,
                                     const BlockContentReader& readBlocks) {
-  return readNotes(part, std::move(relationships), readBlocks, &EndnotesCollection::endnotes, "endnote",
-                   "w:endnotes");
+  return readNotes<EndnotesCollection>(part, std::move(relationships), readBlocks, "endnote", "w:endnotes");
 }
 
 }  // namespace tessaro::reader

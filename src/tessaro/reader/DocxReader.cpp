@@ -146,10 +146,10 @@ class PackageRoad {
     for (const auto& footer : document_.footers) {
       reader::propagateRevisionsFromBodyChildren(footer.bodyChildren, RevisionSource::footer(footer.id), revisions);
     }
-    for (const auto& note : document_.footnotes.footnotes) {
+    for (const auto& note : document_.footnotes.notes) {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::footnote(note.id), revisions);
     }
-    for (const auto& note : document_.endnotes.endnotes) {
+    for (const auto& note : document_.endnotes.notes) {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::endnote(note.id), revisions);
     }
 

@@ -248,8 +248,8 @@ void writeFullBuild(const WordDocument& document, const std::string& folder) {
   // A full build holds exactly what the model holds.
   contents.hasComments = !document.comments.comments.empty();
   contents.hasExtendedComments = document.comments.toExtendedXML().has_value();
-  contents.hasFootnotes = !document.footnotes.footnotes.empty();
-  contents.hasEndnotes = !document.endnotes.endnotes.empty();
+  contents.hasFootnotes = !document.footnotes.notes.empty();
+  contents.hasEndnotes = !document.endnotes.notes.empty();
 
   writeText(folder, kContentTypes, contentTypesFullXML(contents));
   writeText(folder, kPackageRels, packageRelationshipsXML());
@@ -405,10 +405,10 @@ void writeOverlay(const WordDocument& document, const std::string& folder) {
   if (auto extended = document.comments.toExtendedXML(); extended && modified.contains(kCommentsExtended)) {
     writeText(folder, kCommentsExtended, *extended);
   }
-  if (!document.footnotes.footnotes.empty() && modified.contains(kFootnotes)) {
+  if (!document.footnotes.notes.empty() && modified.contains(kFootnotes)) {
     writeContainerPart(folder, ContainerParts::footnotesPart(document.footnotes));
   }
-  if (!document.endnotes.endnotes.empty() && modified.contains(kEndnotes)) {
+  if (!document.endnotes.notes.empty() && modified.contains(kEndnotes)) {
     writeContainerPart(folder, ContainerParts::endnotesPart(document.endnotes));
   }
 

@@ -142,17 +142,17 @@ const std::string kNotesPart = kDecl + kNotesRootTag + "\n" + kSeparator + "\n" 
 TEST(ContainerPartReaderTest, NotesReadKeepSeparatorsApart) {
   XMLPart part(kNotesPart, "word/footnotes.xml");
   const FootnotesCollection notes = readFootnotesPart(part, oneImage(), blocksOf(part));
-  ASSERT_EQ(notes.footnotes.size(), 3u);
-  EXPECT_EQ(notes.footnotes[0].id, 2);
-  EXPECT_EQ(notes.footnotes[0].text, "First second");
-  EXPECT_EQ(notes.footnotes[0].paragraphIndex, 0);
-  EXPECT_EQ(notes.footnotes[1].id, 3);
-  EXPECT_EQ(notes.footnotes[1].rawAttributes, (KeptAttributes{{"w:type", "continuationNotice"}}));
-  EXPECT_EQ(notes.footnotes[2].id, -5);
+  ASSERT_EQ(notes.notes.size(), 3u);
+  EXPECT_EQ(notes.notes[0].id, 2);
+  EXPECT_EQ(notes.notes[0].text, "First second");
+  EXPECT_EQ(notes.notes[0].paragraphIndex, 0);
+  EXPECT_EQ(notes.notes[1].id, 3);
+  EXPECT_EQ(notes.notes[1].rawAttributes, (KeptAttributes{{"w:type", "continuationNotice"}}));
+  EXPECT_EQ(notes.notes[2].id, -5);
   EXPECT_EQ(notes.separators, (std::vector<SeparatorNote>{{0, kSeparator}, {1, kContinuation}}));
   EXPECT_EQ(notes.relationships, oneImage());
   // The separators' ids are taken too.
-  EXPECT_EQ(notes.nextFootnoteId(), 4);
+  EXPECT_EQ(notes.nextNoteId(), 4);
   EXPECT_EQ(notes.toXML(), kNotesPart);
   EXPECT_EQ(ContainerParts::footnotesPart(notes).part.text, kNotesPart);
 }
@@ -160,17 +160,17 @@ TEST(ContainerPartReaderTest, NotesReadKeepSeparatorsApart) {
 TEST(ContainerPartReaderTest, ChangedNotesPartKeepsWhatDidNotChange) {
   XMLPart part(kNotesPart, "word/footnotes.xml");
   FootnotesCollection notes = readFootnotesPart(part, {}, blocksOf(part));
-  notes.footnotes[2].setParagraphs({Paragraph("edited")});
-  notes.footnotes.emplace_back(notes.nextFootnoteId(), "new", 1);
+  notes.notes[2].setParagraphs({Paragraph("edited")});
+  notes.notes.emplace_back(NoteKind::footnote, notes.nextNoteId(), "new", 1);
   // Entries without an integer id are not notes: they are not written.
   EXPECT_EQ(notes.toXML(), kDecl + kNotesRootTag + kSeparator + kContinuation + kNote2 + kNotice +
                                "<w:footnote w:id=\"-5\">\n    <w:p><w:r><w:t>edited</w:t></w:r></w:p>\n"
                                "</w:footnote>" +
-                               Footnote(4, "new", 1).toXML() + "</w:footnotes>");
+                               Note(NoteKind::footnote, 4, "new", 1).toXML() + "</w:footnotes>");
 
   // The continuation notice keeps its type when it is written from the model.
-  notes.footnotes[1].setParagraphs({Paragraph("n")});
-  EXPECT_EQ(notes.footnotes[1].toXML(),
+  notes.notes[1].setParagraphs({Paragraph("n")});
+  EXPECT_EQ(notes.notes[1].toXML(),
             "<w:footnote w:id=\"3\" w:type=\"continuationNotice\">\n    <w:p><w:r><w:t>n</w:t></w:r></w:p>\n"
             "</w:footnote>");
 }
@@ -181,11 +181,11 @@ TEST(ContainerPartReaderTest, EndnotesRoundTrip) {
                            "  <w:endnote w:id=\"1\"><w:p><w:r><w:t>e</w:t></w:r></w:p></w:endnote>\n</w:endnotes>";
   XMLPart part(text, "word/endnotes.xml");
   EndnotesCollection notes = readEndnotesPart(part, {}, blocksOf(part));
-  ASSERT_EQ(notes.endnotes.size(), 1u);
-  EXPECT_EQ(notes.endnotes[0].text, "e");
+  ASSERT_EQ(notes.notes.size(), 1u);
+  EXPECT_EQ(notes.notes[0].text, "e");
   EXPECT_EQ(notes.toXML(), text);
   EXPECT_EQ(ContainerParts::endnotesPart(notes).part.text, text);
-  notes.endnotes.clear();
+  notes.notes.clear();
   EXPECT_EQ(notes.toXML(), kDecl + "<w:endnotes xmlns:w=\"" + kMain +
                                "\"><w:endnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:endnote></w:endnotes>");
 }
@@ -197,8 +197,8 @@ TEST(ContainerPartReaderTest, KeptNoteAttributesDropForbiddenCharacters) {
       "</w:footnotes>";
   XMLPart part(text, "word/footnotes.xml");
   const FootnotesCollection notes = readFootnotesPart(part, {}, blocksOf(part));
-  ASSERT_EQ(notes.footnotes.size(), 1u);
-  EXPECT_EQ(notes.footnotes[0].rawAttributes.at("w:x"), "ab");
+  ASSERT_EQ(notes.notes.size(), 1u);
+  EXPECT_EQ(notes.notes[0].rawAttributes.at("w:x"), "ab");
 }
 
 }  // namespace

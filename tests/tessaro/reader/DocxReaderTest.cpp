@@ -332,7 +332,7 @@ TEST_F(DocxReaderTest, NotesSkipSeparatorsAndEntriesWithoutAnIntegerId) {
   const WordDocument document =
       read(Package::minimal().set("word/footnotes.xml", notes).set("word/endnotes.xml", endnotes));
 
-  const auto& footnotes = document.footnotes.footnotes;
+  const auto& footnotes = document.footnotes.notes;
   ASSERT_EQ(footnotes.size(), 3u);
   EXPECT_EQ(footnotes[0].id, 1);
   EXPECT_EQ(footnotes[0].text, "First second");
@@ -340,8 +340,8 @@ TEST_F(DocxReaderTest, NotesSkipSeparatorsAndEntriesWithoutAnIntegerId) {
   EXPECT_EQ(footnotes[1].id, -5);
   EXPECT_EQ(footnotes[2].id, 2);
   EXPECT_EQ(footnotes[2].bodyChildren.at(0).asParagraph()->hyperlinks.at(0).id.rfind("footnotes.xml:", 0), 0u);
-  ASSERT_EQ(document.endnotes.endnotes.size(), 1u);
-  EXPECT_EQ(document.endnotes.endnotes[0].text, "End");
+  ASSERT_EQ(document.endnotes.notes.size(), 1u);
+  EXPECT_EQ(document.endnotes.notes[0].text, "End");
 }
 
 TEST_F(DocxReaderTest, ImagesAreFoundInsideThePackageOnly) {

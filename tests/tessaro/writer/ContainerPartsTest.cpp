@@ -83,7 +83,7 @@ TEST(ContainerPartsTest, UnsafeSourceNameIsNeverJoinedToTheFolder) {
 }
 
 TEST(ContainerPartsTest, NotesAndCommentsParts) {
-  FootnotesCollection footnotes({Footnote(1, "n", 0)}, {});
+  FootnotesCollection footnotes({Note(NoteKind::footnote, 1, "n", 0)}, {});
   footnotes.relationships = imageAndLink();
   const PartWithRelationships footnotesOut = footnotesPart(footnotes);
   EXPECT_EQ(footnotesOut.part, (PartText{"word/footnotes.xml", footnotes.toXML()}));
