@@ -2,7 +2,7 @@
 
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/package/PackageContents.h"
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 
 namespace tessaro {
 namespace {
@@ -70,7 +70,7 @@ void Footer::setOriginalFileName(std::optional<std::string> name) {
   originalFileName_ = sanitizeOriginalFileName(std::move(name), "Footer");
 }
 
-std::string Footer::fileName() const { return footerFileName(ContainerPartRef{id, type, originalFileName_}); }
+std::string Footer::fileName() const { return footerFileName(StoryPartRef{id, type, originalFileName_}); }
 
 std::vector<Paragraph> Footer::paragraphs() const { return paragraphsOf(bodyChildren); }
 
@@ -80,7 +80,7 @@ std::string Footer::toXML() const { return sourceOr(*this, modelXML()); }
 
 std::string Footer::modelXML() const {
   std::string out(kPartDeclaration);
-  out += containerRootTag(kRoot, rootAttributes, rootTag);
+  out += storyRootTag(kRoot, rootAttributes, rootTag);
   out += blockContentXML(bodyChildren);
   out += "</w:ftr>";
   return out;
@@ -88,7 +88,7 @@ std::string Footer::modelXML() const {
 
 std::string Footer::toXMLWithPageNumber(const PageNumberFormat& format, Alignment alignment) const {
   std::string out(kPartDeclaration);
-  out += containerRootTag(kRoot, rootAttributes, rootTag);
+  out += storyRootTag(kRoot, rootAttributes, rootTag);
   out += "<w:p><w:pPr><w:jc w:val=\"";
   out += rawValue(alignment);
   out += "\"/></w:pPr>";

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -90,7 +90,7 @@ std::string separatorsXML(const std::vector<SeparatorNote>& separators, const st
 std::string partXML(const std::vector<Note>& notes, const std::vector<SeparatorNote>& separators,
                     const KeptAttributes& rootAttributes, const SourceXML& rootTag, const NoteNames& names) {
   std::string out(kPartDeclaration);
-  out += containerRootTag(names.root, rootAttributes, rootTag);
+  out += storyRootTag(names.root, rootAttributes, rootTag);
   out += separatorsXML(separators, notes, names);
   for (const auto& note : notes) out += note.toXML();
   out += "</";

@@ -1,7 +1,7 @@
 #include "tessaro/models/Header.h"
 
 #include "tessaro/package/PackageContents.h"
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 
 namespace tessaro {
 namespace {
@@ -35,7 +35,7 @@ void Header::setOriginalFileName(std::optional<std::string> name) {
   originalFileName_ = sanitizeOriginalFileName(std::move(name), "Header");
 }
 
-std::string Header::fileName() const { return headerFileName(ContainerPartRef{id, type, originalFileName_}); }
+std::string Header::fileName() const { return headerFileName(StoryPartRef{id, type, originalFileName_}); }
 
 std::vector<Paragraph> Header::paragraphs() const { return paragraphsOf(bodyChildren); }
 
@@ -45,7 +45,7 @@ std::string Header::toXML() const { return sourceOr(*this, modelXML()); }
 
 std::string Header::modelXML() const {
   std::string out(kPartDeclaration);
-  out += containerRootTag(kRoot, rootAttributes, rootTag);
+  out += storyRootTag(kRoot, rootAttributes, rootTag);
   out += blockContentXML(bodyChildren);
   out += "</w:hdr>";
   return out;

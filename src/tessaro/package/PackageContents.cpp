@@ -3,7 +3,7 @@
 namespace tessaro {
 namespace {
 
-std::string fileName(const ContainerPartRef& part, const std::string& prefix) {
+std::string fileName(const StoryPartRef& part, const std::string& prefix) {
   if (part.originalFileName) return *part.originalFileName;
   switch (part.type) {
     case HeaderFooterType::default_: return prefix + "1.xml";
@@ -15,7 +15,7 @@ std::string fileName(const ContainerPartRef& part, const std::string& prefix) {
 
 }  // namespace
 
-std::string headerFileName(const ContainerPartRef& header) { return fileName(header, "header"); }
-std::string footerFileName(const ContainerPartRef& footer) { return fileName(footer, "footer"); }
+std::string headerFileName(const StoryPartRef& header) { return fileName(header, "header"); }
+std::string footerFileName(const StoryPartRef& footer) { return fileName(footer, "footer"); }
 
 }  // namespace tessaro

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tessaro/errors/RoundtripError.h"
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 #include "tessaro/models/Footer.h"
 #include "tessaro/models/Header.h"
 

@@ -38,8 +38,8 @@ std::string blockContentXML(const std::vector<BodyChild>& body);
 
 // The root start tag as read while `attributes` still render as they did
 // when it was read (so the attributes keep their order and spelling), else
-// ContainerRootTag::render.
-std::string containerRootTag(std::string_view elementName, const KeptAttributes& attributes,
+// StoryRootTag::render.
+std::string storyRootTag(std::string_view elementName, const KeptAttributes& attributes,
                              const SourceXML& tagAsRead);
 
 // Records `tagAsRead` as the root start tag of a part whose root attributes

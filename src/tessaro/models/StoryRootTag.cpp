@@ -1,4 +1,4 @@
-#include "tessaro/models/ContainerRootTag.h"
+#include "tessaro/models/StoryRootTag.h"
 
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLName.h"
@@ -26,7 +26,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::vector<ContainerRootTag::Attribute> ContainerRootTag::defaultAttributes(std::string_view elementName) {
+std::vector<StoryRootTag::Attribute> StoryRootTag::defaultAttributes(std::string_view elementName) {
   std::vector<Attribute> attributes{{"xmlns:w", std::string(kMain)}};
   if (elementName == "w:hdr" || elementName == "w:ftr") {
     attributes.emplace_back("xmlns:r", kRelationships);
@@ -39,7 +39,7 @@ std::vector<ContainerRootTag::Attribute> ContainerRootTag::defaultAttributes(std
   return attributes;
 }
 
-std::string ContainerRootTag::render(std::string_view elementName, const KeptAttributes& attributes) {
+std::string StoryRootTag::render(std::string_view elementName, const KeptAttributes& attributes) {
   std::string out = "<";
   out += elementName;
   if (attributes.empty()) {

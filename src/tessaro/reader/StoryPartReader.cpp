@@ -1,4 +1,4 @@
-#include "tessaro/reader/ContainerPartReader.h"
+#include "tessaro/reader/StoryPartReader.h"
 
 #include <cstring>
 
@@ -10,32 +10,32 @@ namespace {
 
 KeptAttributes rootAttributesOf(const XMLPart& part) {
   KeptAttributes kept;
-  for (auto& [name, value] : parseContainerRootAttributes(part)) kept.emplace(std::move(name), std::move(value));
+  for (auto& [name, value] : parseStoryRootAttributes(part)) kept.emplace(std::move(name), std::move(value));
   return kept;
 }
 
 // The tag as read stands in only for a root of the name the writer writes;
 // a part whose root is spelt otherwise (another prefix, a default
 // namespace) gets a rendered tag.
-template <typename Container>
-void keepRootTagIfNamed(Container& container, const XMLPart& part, const char* expectedName) {
+template <typename Record>
+void keepRootTagIfNamed(Record& record, const XMLPart& part, const char* expectedName) {
   if (std::strcmp(part.root().name(), expectedName) != 0) return;
-  if (auto tag = rootStartTag(part)) container.keepRootTagAsRead(std::move(*tag));
+  if (auto tag = rootStartTag(part)) record.keepRootTagAsRead(std::move(*tag));
 }
 
-template <typename Container>
-Container readHeaderOrFooter(const XMLPart& part, std::string id, std::string target,
+template <typename Record>
+Record readHeaderOrFooter(const XMLPart& part, std::string id, std::string target,
                              RelationshipsCollection relationships, const BlockContentReader& readBlocks,
                              const char* rootName) {
-  Container container;
-  container.id = std::move(id);
-  container.setOriginalFileName(std::move(target));
-  container.rootAttributes = rootAttributesOf(part);
-  container.relationships = std::move(relationships);
-  if (part.root()) container.bodyChildren = readBlocks(part.root());
-  keepRootTagIfNamed(container, part, rootName);
-  container.keepPartAsRead(part.bytes());
-  return container;
+  Record record;
+  record.id = std::move(id);
+  record.setOriginalFileName(std::move(target));
+  record.rootAttributes = rootAttributesOf(part);
+  record.relationships = std::move(relationships);
+  if (part.root()) record.bodyChildren = readBlocks(part.root());
+  keepRootTagIfNamed(record, part, rootName);
+  record.keepPartAsRead(part.bytes());
+  return record;
 }
 
 std::string textOfParagraphs(const std::vector<BodyChild>& children) {

@@ -14,12 +14,12 @@
 
 namespace tessaro::reader {
 
-// Reads the block content of one container element (w:hdr, w:ftr, a
+// Reads the block content of one story element (w:hdr, w:ftr, a
 // w:footnote): the body parser with the part's relationships, styles and
 // numbering bound, and whatever the package reader does to what it read
 // (such as making hyperlink ids unique across parts). Its errors end the
 // read.
-using BlockContentReader = std::function<std::vector<BodyChild>(pugi::xml_node container)>;
+using BlockContentReader = std::function<std::vector<BodyChild>(pugi::xml_node story)>;
 
 // The root element's start tag exactly as it stands in the part; empty
 // when the root is an empty element.

@@ -1,8 +1,8 @@
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 
 #include "tessaro/package/PathValidator.h"
 #include "tessaro/errors/Warning.h"
-#include "tessaro/models/ContainerRootTag.h"
+#include "tessaro/models/StoryRootTag.h"
 
 namespace tessaro {
 namespace {
@@ -71,15 +71,15 @@ std::string blockContentXML(const std::vector<BodyChild>& body) {
   return out;
 }
 
-std::string containerRootTag(std::string_view elementName, const KeptAttributes& attributes,
+std::string storyRootTag(std::string_view elementName, const KeptAttributes& attributes,
                              const SourceXML& tagAsRead) {
-  std::string rendered = ContainerRootTag::render(elementName, attributes);
+  std::string rendered = StoryRootTag::render(elementName, attributes);
   if (tagAsRead && fingerprintOf(rendered) == tagAsRead.fingerprint) return tagAsRead.xml;
   return rendered;
 }
 
 SourceXML keepRootTag(std::string_view elementName, const KeptAttributes& attributes, std::string tagAsRead) {
-  return SourceXML{std::move(tagAsRead), fingerprintOf(ContainerRootTag::render(elementName, attributes)), true};
+  return SourceXML{std::move(tagAsRead), fingerprintOf(StoryRootTag::render(elementName, attributes)), true};
 }
 
 std::optional<std::string> sanitizeOriginalFileName(std::optional<std::string> name, std::string_view owner) {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/package/ContainerNames.h"
+#include "tessaro/package/StoryPartNames.h"
 
 namespace tessaro {
 namespace {
 
-ContainerPartRef part(const std::string& id, HeaderFooterType type, std::optional<std::string> name = std::nullopt) {
+StoryPartRef part(const std::string& id, HeaderFooterType type, std::optional<std::string> name = std::nullopt) {
   return {id, type, std::move(name)};
 }
 
-TEST(ContainerNamesTest, HeaderFooterTypeRawValues) {
+TEST(StoryPartNamesTest, HeaderFooterTypeRawValues) {
   for (auto [type, raw] : {std::pair{HeaderFooterType::default_, "default"}, std::pair{HeaderFooterType::first, "first"},
                            std::pair{HeaderFooterType::even, "even"}}) {
     EXPECT_EQ(rawValue(type), raw);
@@ -20,7 +20,7 @@ TEST(ContainerNamesTest, HeaderFooterTypeRawValues) {
   EXPECT_EQ(headerFooterTypeFromRawValue(""), std::nullopt);
 }
 
-TEST(ContainerNamesTest, NextRelationshipIdIsAboveEverythingReadReservedOrHeld) {
+TEST(StoryPartNamesTest, NextRelationshipIdIsAboveEverythingReadReservedOrHeld) {
   PackageContents empty;
   EXPECT_EQ(nextRelationshipId(empty, std::nullopt), "rId4");
   PackageContents numbered;
@@ -48,7 +48,7 @@ TEST(ContainerNamesTest, NextRelationshipIdIsAboveEverythingReadReservedOrHeld) 
   EXPECT_THROW(nextRelationshipId(atLimit, std::nullopt), WordError);
 }
 
-TEST(ContainerNamesTest, NewFileNamesAvoidEveryHeaderAndFooterPart) {
+TEST(StoryPartNamesTest, NewFileNamesAvoidEveryHeaderAndFooterPart) {
   PackageContents c;
   EXPECT_EQ(allocateHeaderFileName(HeaderFooterType::default_, c), "header1.xml");
   EXPECT_EQ(allocateFooterFileName(HeaderFooterType::even, c), "footerEven1.xml");
@@ -61,17 +61,17 @@ TEST(ContainerNamesTest, NewFileNamesAvoidEveryHeaderAndFooterPart) {
   EXPECT_EQ(allocateHeaderFileName(HeaderFooterType::default_, c), "header4.xml");
 }
 
-TEST(ContainerNamesTest, CollisionsAreReportedAndRepaired) {
+TEST(StoryPartNamesTest, CollisionsAreReportedAndRepaired) {
   PackageContents c;
   c.headers = {part("rId4", HeaderFooterType::default_), part("rId5", HeaderFooterType::default_)};
   c.footers = {part("rId6", HeaderFooterType::default_, "footer1.xml"), part("rId7", HeaderFooterType::default_),
                part("rId8", HeaderFooterType::default_, "footer1.xml")};
-  EXPECT_EQ(containerFileNameCollisions(c), (std::vector<ContainerFileNameCollision>{
+  EXPECT_EQ(storyFileNameCollisions(c), (std::vector<StoryFileNameCollision>{
                                                 {"header", "header1.xml", {0, 1}},
                                                 {"footer", "footer1.xml", {0, 1, 2}},
                                             }));
-  const auto repair = repairContainerFileNames(c);
-  EXPECT_EQ(repair.renames, (std::vector<ContainerFileNameRename>{
+  const auto repair = repairStoryFileNames(c);
+  EXPECT_EQ(repair.renames, (std::vector<StoryFileNameRename>{
                                 {"header", 1, "header2.xml"},
                                 {"footer", 1, "footer2.xml"},
                                 {"footer", 2, "footer3.xml"},
@@ -79,34 +79,34 @@ TEST(ContainerNamesTest, CollisionsAreReportedAndRepaired) {
   EXPECT_EQ(repair.modifiedParts,
             (std::vector<std::string>{"word/header2.xml", "word/footer2.xml", "word/footer3.xml",
                                       "word/_rels/document.xml.rels", "[Content_Types].xml"}));
-  applyContainerFileNameRepair(c, repair);
-  EXPECT_TRUE(containerFileNameCollisions(c).empty());
+  applyStoryFileNameRepair(c, repair);
+  EXPECT_TRUE(storyFileNameCollisions(c).empty());
   EXPECT_EQ(c.headers[1].id, "rId5");
   EXPECT_EQ(c.headers[1].type, HeaderFooterType::default_);
 
   // Nothing shared: nothing renamed, nothing marked.
-  EXPECT_TRUE(repairContainerFileNames(c).renames.empty());
-  EXPECT_TRUE(repairContainerFileNames(c).modifiedParts.empty());
+  EXPECT_TRUE(repairStoryFileNames(c).renames.empty());
+  EXPECT_TRUE(repairStoryFileNames(c).modifiedParts.empty());
 }
 
-TEST(ContainerNamesTest, AFooterOnAHeadersPartOrACaseVariantIsACollision) {
+TEST(StoryPartNamesTest, AFooterOnAHeadersPartOrACaseVariantIsACollision) {
   PackageContents c;
   c.headers = {part("rId4", HeaderFooterType::default_), part("rId5", HeaderFooterType::even, "Header1.XML")};
   c.footers = {part("rId6", HeaderFooterType::first, "header1.xml")};
-  EXPECT_EQ(containerFileNameCollisions(c), (std::vector<ContainerFileNameCollision>{
+  EXPECT_EQ(storyFileNameCollisions(c), (std::vector<StoryFileNameCollision>{
                                                 {"header", "header1.xml", {0, 1}},
                                                 {"footer", "header1.xml", {0}},
                                             }));
-  const auto repair = repairContainerFileNames(c);
-  EXPECT_EQ(repair.renames, (std::vector<ContainerFileNameRename>{
+  const auto repair = repairStoryFileNames(c);
+  EXPECT_EQ(repair.renames, (std::vector<StoryFileNameRename>{
                                 {"header", 1, "headerEven1.xml"},
                                 {"footer", 0, "footerFirst1.xml"},
                             }));
-  applyContainerFileNameRepair(c, repair);
-  EXPECT_TRUE(containerFileNameCollisions(c).empty());
+  applyStoryFileNameRepair(c, repair);
+  EXPECT_TRUE(storyFileNameCollisions(c).empty());
 }
 
-TEST(ContainerNamesTest, OverAPackageOnlyOwnersKeepTheirPartsAndNewNamesAvoidEveryPart) {
+TEST(StoryPartNamesTest, OverAPackageOnlyOwnersKeepTheirPartsAndNewNamesAvoidEveryPart) {
   PackageContents c;
   // A header made in memory listed before the header read from header1.xml,
   // and a footer whose name is a part of the package it does not own.
@@ -116,15 +116,15 @@ TEST(ContainerNamesTest, OverAPackageOnlyOwnersKeepTheirPartsAndNewNamesAvoidEve
   package.partPaths = {"word/header1.xml", "word/Header2.xml", "word/footer1.xml", "word/document.xml"};
   package.ownerIds = {{"word/header1.xml", "rId8"}, {"word/footer1.xml", "rId9"}};
 
-  const ContainerFileNameRepair repair = repairContainerFileNames(c, package);
-  EXPECT_EQ(repair.renames, (std::vector<ContainerFileNameRename>{{"header", 0, "header3.xml"},
+  const StoryFileNameRepair repair = repairStoryFileNames(c, package);
+  EXPECT_EQ(repair.renames, (std::vector<StoryFileNameRename>{{"header", 0, "header3.xml"},
                                                                   {"footer", 0, "footer2.xml"}}));
   EXPECT_EQ(repair.modifiedParts, (std::vector<std::string>{"word/header3.xml", "word/footer2.xml",
                                                             "word/_rels/document.xml.rels", "[Content_Types].xml"}));
   // An owner alone changes nothing.
   PackageContents owned;
   owned.headers = {{"rId8", HeaderFooterType::default_, "header1.xml"}};
-  EXPECT_TRUE(repairContainerFileNames(owned, package).renames.empty());
+  EXPECT_TRUE(repairStoryFileNames(owned, package).renames.empty());
 }
 
 }  // namespace
