@@ -13,6 +13,7 @@
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/SourceXML.h"
+#include "tessaro/models/StoryPart.h"
 
 namespace tessaro {
 
@@ -66,14 +67,10 @@ struct SeparatorNote {
 // A notes part (word/footnotes.xml or word/endnotes.xml): its notes in part
 // order, without the separators. Its notes are of its kind.
 template <NoteKind Kind>
-struct NotesCollection {
+struct NotesCollection : StoryPartRecord {
   std::vector<Note> notes{};
-  KeptAttributes rootAttributes{};
-  RelationshipsCollection relationships{};
   // The separator notes as read, in order; empty for a part made in memory.
   std::vector<SeparatorNote> separators{};
-  SourceXML rootTag{};  // the root start tag as read
-  SourceXML source{};   // the whole part as read
 
   static constexpr NoteKind kind = Kind;
   static constexpr std::string_view contentType =
@@ -85,7 +82,7 @@ struct NotesCollection {
 
   NotesCollection() = default;
   NotesCollection(std::vector<Note> notes, KeptAttributes rootAttributes)
-      : notes(std::move(notes)), rootAttributes(std::move(rootAttributes)) {}
+      : StoryPartRecord{std::move(rootAttributes)}, notes(std::move(notes)) {}
 
   // The largest id in use (notes and kept separators) plus 1; 1 when there
   // is none above 0. WordError::invalidFormat when the largest is INT64_MAX.

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "tessaro/models/BodyChild.h"
+#include "tessaro/models/HeaderFooterType.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
+#include "tessaro/models/Relationship.h"
 #include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
@@ -46,9 +48,75 @@ std::string storyRootTag(std::string_view elementName, const KeptAttributes& att
 // are `attributes`.
 SourceXML keepRootTag(std::string_view elementName, const KeptAttributes& attributes, std::string tagAsRead);
 
-// A part file name as stored in a header or footer: absent stays absent, a
-// safe relative path is kept, anything else gives absent after one warning
-// line naming `owner` ("Header" or "Footer").
-std::optional<std::string> sanitizeOriginalFileName(std::optional<std::string> name, std::string_view owner);
+// The plumbing every story part (a header, a footer, the footnotes or the
+// endnotes part) has, one record for all: how its root was read, its own
+// relationships, and the part as read.
+struct StoryPartRecord {
+  // Attributes of the root element as read, namespace declarations included
+  // ("xmlns:w", "mc:Ignorable"); empty for a part made in memory.
+  KeptAttributes rootAttributes{};
+  RelationshipsCollection relationships{};
+  // The root start tag as read, written while rootAttributes are unchanged.
+  SourceXML rootTag{};
+  // The whole part as read, written while the model still writes the same.
+  SourceXML source{};
+
+  friend bool operator==(const StoryPartRecord&, const StoryPartRecord&) = default;
+};
+
+enum class HeaderFooterKind { header, footer };
+
+// A header or footer part (word/header1.xml, word/footer1.xml and the like):
+// the relationship id under which the main document refers to it (not
+// written into the part), the pages it serves, its block content and its
+// file name.
+template <HeaderFooterKind Kind>
+struct HeaderFooterPart : StoryPartRecord {
+  static constexpr bool isHeader = Kind == HeaderFooterKind::header;
+  static constexpr std::string_view rootName = isHeader ? "w:hdr" : "w:ftr";
+  static constexpr std::string_view contentType =
+      isHeader ? "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"
+               : "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
+  static constexpr std::string_view relationshipType =
+      isHeader ? "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header"
+               : "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
+
+  std::string id;
+  std::vector<BodyChild> bodyChildren{};
+  HeaderFooterType type = HeaderFooterType::default_;
+
+  // The part's file name under word/ as found in the source package; only a
+  // safe relative path is ever stored.
+  const std::optional<std::string>& originalFileName() const noexcept { return originalFileName_; }
+  // Stores a safe name or absence and returns true; an unsafe name leaves
+  // the name absent and returns false (the caller reports it).
+  bool setOriginalFileName(std::optional<std::string> name);
+  // originalFileName, else "header1.xml", "headerFirst.xml" or
+  // "headerEven.xml" by type ("footer..." for a footer).
+  std::string fileName() const;
+
+  std::vector<Paragraph> paragraphs() const;
+  void setParagraphs(std::vector<Paragraph> paragraphs);
+
+  // Declaration line, root start tag, the block content ("<w:p/>" when it
+  // holds no paragraph), end tag. Fails only with what a body child's
+  // writer raises.
+  std::string modelXML() const;
+  void keepRootTagAsRead(std::string startTag);
+
+  friend bool operator==(const HeaderFooterPart&, const HeaderFooterPart&) = default;
+
+ protected:
+  HeaderFooterPart() = default;
+  // One paragraph child per paragraph; an unsafe file name is dropped.
+  HeaderFooterPart(std::string id, std::vector<Paragraph> paragraphs, HeaderFooterType type,
+                   std::optional<std::string> originalFileName, KeptAttributes rootAttributes);
+
+ private:
+  std::optional<std::string> originalFileName_{};
+};
+
+extern template struct HeaderFooterPart<HeaderFooterKind::header>;
+extern template struct HeaderFooterPart<HeaderFooterKind::footer>;
 
 }  // namespace tessaro

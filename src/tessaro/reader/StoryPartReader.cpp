@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tessaro/errors/Warning.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RootAttributesReader.h"
 
@@ -18,24 +19,37 @@ KeptAttributes rootAttributesOf(const XMLPart& part) {
 // a part whose root is spelt otherwise (another prefix, a default
 // namespace) gets a rendered tag.
 template <typename Record>
-void keepRootTagIfNamed(Record& record, const XMLPart& part, const char* expectedName) {
-  if (std::strcmp(part.root().name(), expectedName) != 0) return;
+void keepRootTagIfNamed(Record& record, const XMLPart& part, std::string_view expectedName) {
+  if (part.root().name() != expectedName) return;
   if (auto tag = rootStartTag(part)) record.keepRootTagAsRead(std::move(*tag));
+}
+
+// The plumbing every story part is read with: its root attributes and
+// relationships first, then its content; its root tag and the whole part are
+// kept once everything read is in the record.
+template <typename Record, typename ReadContent>
+Record readStoryPart(const XMLPart& part, RelationshipsCollection relationships, std::string_view rootName,
+                     ReadContent&& readContent) {
+  Record record;
+  record.rootAttributes = rootAttributesOf(part);
+  record.relationships = std::move(relationships);
+  readContent(record);
+  keepRootTagIfNamed(record, part, rootName);
+  record.keepPartAsRead(part.bytes());
+  return record;
 }
 
 template <typename Record>
 Record readHeaderOrFooter(const XMLPart& part, std::string id, std::string target,
-                             RelationshipsCollection relationships, const BlockContentReader& readBlocks,
-                             const char* rootName) {
-  Record record;
-  record.id = std::move(id);
-  record.setOriginalFileName(std::move(target));
-  record.rootAttributes = rootAttributesOf(part);
-  record.relationships = std::move(relationships);
-  if (part.root()) record.bodyChildren = readBlocks(part.root());
-  keepRootTagIfNamed(record, part, rootName);
-  record.keepPartAsRead(part.bytes());
-  return record;
+                          RelationshipsCollection relationships, const BlockContentReader& readBlocks) {
+  return readStoryPart<Record>(part, std::move(relationships), Record::rootName, [&](Record& record) {
+    record.id = std::move(id);
+    if (!record.setOriginalFileName(target)) {
+      writeWarning(std::string(Record::isHeader ? "Header" : "Footer") + ".originalFileName rejected unsafe path '" +
+                   target + "' (#55 security baseline); falling back to type-based default");
+    }
+    if (part.root()) record.bodyChildren = readBlocks(part.root());
+  });
 }
 
 std::string textOfParagraphs(const std::vector<BodyChild>& children) {
@@ -53,33 +67,29 @@ std::string textOfParagraphs(const std::vector<BodyChild>& children) {
 
 template <typename Collection>
 Collection readNotes(const XMLPart& part, RelationshipsCollection relationships, const BlockContentReader& readBlocks,
-                     const char* entryName, const char* rootName) {
-  Collection collection;
-  collection.rootAttributes = rootAttributesOf(part);
-  collection.relationships = std::move(relationships);
-  for (pugi::xml_node entry : part.root().children()) {
-    if (entry.type() != pugi::node_element || localName(entry) != entryName) continue;
-    const std::optional<std::int64_t> id = intAttribute(entry, "w:id");
-    const std::string type = entry.attribute("w:type").value();
-    if (type == "separator" || type == "continuationSeparator") {
-      collection.separators.push_back(SeparatorNote{id, part.sourceOf(entry)});
-      continue;
+                     const char* entryName, std::string_view rootName) {
+  return readStoryPart<Collection>(part, std::move(relationships), rootName, [&](Collection& collection) {
+    for (pugi::xml_node entry : part.root().children()) {
+      if (entry.type() != pugi::node_element || localName(entry) != entryName) continue;
+      const std::optional<std::int64_t> id = intAttribute(entry, "w:id");
+      const std::string type = entry.attribute("w:type").value();
+      if (type == "separator" || type == "continuationSeparator") {
+        collection.separators.push_back(SeparatorNote{id, part.sourceOf(entry)});
+        continue;
+      }
+      if (!id) continue;
+      Note note(Collection::kind);
+      note.id = *id;
+      note.bodyChildren = readBlocks(entry);
+      note.text = textOfParagraphs(note.bodyChildren);
+      for (pugi::xml_attribute a : entry.attributes()) {
+        if (std::strcmp(a.name(), "w:id") == 0) continue;
+        note.rawAttributes.emplace(a.name(), *textAttribute(entry, a.name()));
+      }
+      note.keepElementAsRead(part.sourceOf(entry));
+      collection.notes.push_back(std::move(note));
     }
-    if (!id) continue;
-    Note note(Collection::kind);
-    note.id = *id;
-    note.bodyChildren = readBlocks(entry);
-    note.text = textOfParagraphs(note.bodyChildren);
-    for (pugi::xml_attribute a : entry.attributes()) {
-      if (std::strcmp(a.name(), "w:id") == 0) continue;
-      note.rawAttributes.emplace(a.name(), *textAttribute(entry, a.name()));
-    }
-    note.keepElementAsRead(part.sourceOf(entry));
-    collection.notes.push_back(std::move(note));
-  }
-  keepRootTagIfNamed(collection, part, rootName);
-  collection.keepPartAsRead(part.bytes());
-  return collection;
+  });
 }
 
 }  // namespace
@@ -104,14 +114,12 @@ std::optional<std::string> rootStartTag(const XMLPart& part) {
 
 Header readHeaderPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,
                       const BlockContentReader& readBlocks) {
-  return readHeaderOrFooter<Header>(part, std::move(id), std::move(target), std::move(relationships), readBlocks,
-                                    "w:hdr");
+  return readHeaderOrFooter<Header>(part, std::move(id), std::move(target), std::move(relationships), readBlocks);
 }
 
 Footer readFooterPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,
                       const BlockContentReader& readBlocks) {
-  return readHeaderOrFooter<Footer>(part, std::move(id), std::move(target), std::move(relationships), readBlocks,
-                                    "w:ftr");
+  return readHeaderOrFooter<Footer>(part, std::move(id), std::move(target), std::move(relationships), readBlocks);
 }
 
 FootnotesCollection readFootnotesPart(const XMLPart& part, RelationshipsCollection relationships,

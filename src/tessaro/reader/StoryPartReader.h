@@ -29,7 +29,8 @@ std::optional<std::string> rootStartTag(const XMLPart& part);
 // relative to word/) as the original file name, the root attributes
 // (XMLHardeningError for hostile ones), the block content of the root, and
 // the part's own relationships. The root start tag and the whole part are
-// kept, so an unchanged header is written back byte for byte.
+// kept, so an unchanged header is written back byte for byte. An unsafe
+// target is dropped with one warning line (the type names the file).
 Header readHeaderPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,
                       const BlockContentReader& readBlocks);
 // The same for a footer, with no page-number format and alignment center.

@@ -69,6 +69,43 @@ TEST(StoryPartReaderTest, HeaderReadAndUnchangedComesBackByteForByte) {
   EXPECT_EQ(StoryParts::headerPart(header).part.path, "word/header2.xml");
 }
 
+TEST(StoryPartReaderTest, UnsafeTargetIsDroppedWithOneWarningLine) {
+  struct Case {
+    std::string target;
+    std::string shown;  // as the warning line shows it
+  };
+  const std::vector<Case> cases = {
+      {"/word/header1.xml", "/word/header1.xml"},
+      {"../header1.xml", "../header1.xml"},
+      {"sub\\..\\..\\x.xml", "sub\\..\\..\\x.xml"},
+      {"header%2e%2e.xml", "header%2e%2e.xml"},
+      {"a\nWarning: forged.xml", "a\\x0AWarning: forged.xml"},
+      {"", ""},
+  };
+  XMLPart part(kHeaderPart, "word/header2.xml");
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const Header header = readHeaderPart(part, "rId8", c.target, {}, blocksOf(part));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: Header.originalFileName rejected unsafe path '" + c.shown +
+                  "' (#55 security baseline); falling back to type-based default\n");
+    EXPECT_FALSE(header.originalFileName()) << c.target;
+    EXPECT_EQ(header.fileName(), "header1.xml");
+  }
+
+  testing::internal::CaptureStderr();
+  const Footer footer = readFooterPart(part, "rId9", "../../etc/passwd", {}, blocksOf(part));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning: Footer.originalFileName rejected unsafe path '../../etc/passwd' (#55 security baseline); "
+            "falling back to type-based default\n");
+  EXPECT_EQ(footer.fileName(), "footer1.xml");
+
+  // A safe target passes silently.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readHeaderPart(part, "rId8", "sub/header8.xml", {}, blocksOf(part)).fileName(), "sub/header8.xml");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(StoryPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) {
   XMLPart part(kHeaderPart, "word/header2.xml");
   Header header = readHeaderPart(part, "rId8", "header2.xml", {}, blocksOf(part));
