@@ -18,10 +18,9 @@ struct ImageReference {
   std::string contentType;  // MIME type
   std::vector<std::uint8_t> data;
 
-  // Reads the whole file; a read failure throws std::filesystem::filesystem_error.
-  // The stored name is the last path component, refused when it is not a
-  // safe plain file name (ImageError::unsafeFileName).
-  static ImageReference fromPath(const std::string& path, std::string id);
+  // The bytes under the file name, typed by its extension; a name that is
+  // not a safe plain file name is refused (ImageError::unsafeFileName).
+  static ImageReference fromBytes(std::vector<std::uint8_t> bytes, std::string fileName, std::string id);
   // Strict Base64 (ImageError::invalidBase64 otherwise); the file name must be
   // a safe plain name (ImageError::unsafeFileName otherwise).
   static ImageReference fromBase64(std::string_view base64, std::string fileName, std::string id);
@@ -36,6 +35,9 @@ struct ImageReference {
 
 // True when the name can stand as one file name inside word/media/.
 bool isSafeMediaFileName(std::string_view name);
+
+// The last component of a path written with "/", trailing slashes ignored.
+std::string_view lastPathComponent(std::string_view path);
 
 // The extension of the last path component, lower-cased (ASCII), without the
 // dot; empty when there is none.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "tessaro/errors/ImageErrors.h"
 
@@ -16,10 +17,10 @@ struct ImageDimensions {
   // 0 when the height is 0 or less.
   double aspectRatio() const noexcept;
 
-  // The size of the PNG or JPEG file at the path, chosen by its extension.
-  // Throws ImageDimensionsError, or std::filesystem::filesystem_error when the
-  // file exists but cannot be read. Never a partial size.
-  static ImageDimensions detect(const std::string& path);
+  // The size of a PNG or JPEG file's bytes, the rule chosen by its
+  // lower-cased extension ("png", "jpg", "jpeg"; any other is
+  // ImageDimensionsError::unsupportedFormat). Never a partial size.
+  static ImageDimensions fromBytes(const std::string& extension, const std::vector<std::uint8_t>& bytes);
   // The header rules on bytes already in memory.
   static ImageDimensions fromPNG(const std::uint8_t* bytes, std::size_t size);
   static ImageDimensions fromJPEG(const std::uint8_t* bytes, std::size_t size);
