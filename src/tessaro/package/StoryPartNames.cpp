@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "tessaro/package/DocumentRelationships.h"
-#include "tessaro/package/RelationshipIdAllocator.h"
 
 namespace tessaro {
 namespace {
@@ -58,11 +56,6 @@ std::vector<Group> groupByName(const std::vector<StoryPartRef>& parts, std::stri
 }
 
 }  // namespace
-
-std::string nextRelationshipId(const PackageContents& contents, const std::optional<std::string>& relsTextAsRead) {
-  RelationshipIdAllocator allocator(relsTextAsRead.value_or(""), reservedRelationshipIds(contents));
-  return allocator.allocate();
-}
 
 std::string allocateHeaderFileName(HeaderFooterType type, const PackageContents& contents) {
   return allocateName("header", type, contents);

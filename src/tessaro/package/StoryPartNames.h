@@ -11,15 +11,6 @@
 
 namespace tessaro {
 
-// A fresh id for a new header, footer, image or hyperlink relationship of
-// the main document: "rId" + (the largest number among the relationships
-// part as read, rId1 to rId3, rId4 with numbering, and the model's header,
-// footer, image and hyperlink ids, plus one). `relsTextAsRead` is the
-// preserved "word/_rels/document.xml.rels" (empty without one, or when it is
-// missing or unreadable). Numbers left free below the largest are never
-// handed out again. At the 64-bit limit: WordError::invalidFormat.
-std::string nextRelationshipId(const PackageContents& contents, const std::optional<std::string>& relsTextAsRead);
-
 // A part file name for a new header (footer) of the type: "header" /
 // "headerFirst" / "headerEven" (resp. "footer...") + the first n = 1, 2, ...
 // that gives a name no header or footer of the document has. Part names are

@@ -20,34 +20,6 @@ TEST(StoryPartNamesTest, HeaderFooterTypeRawValues) {
   EXPECT_EQ(headerFooterTypeFromRawValue(""), std::nullopt);
 }
 
-TEST(StoryPartNamesTest, NextRelationshipIdIsAboveEverythingReadReservedOrHeld) {
-  PackageContents empty;
-  EXPECT_EQ(nextRelationshipId(empty, std::nullopt), "rId4");
-  PackageContents numbered;
-  numbered.hasNumbering = true;
-  EXPECT_EQ(nextRelationshipId(numbered, std::nullopt), "rId5");
-
-  std::string rels = "<Relationships>";
-  for (int i = 1; i <= 12; ++i) rels += "<Relationship Id=\"rId" + std::to_string(i) + "\"/>";
-  rels += "</Relationships>";
-  PackageContents model;
-  model.headers = {part("rId9", HeaderFooterType::default_)};
-  EXPECT_EQ(nextRelationshipId(model, rels), "rId13");
-  EXPECT_EQ(nextRelationshipId(model, "<Relationship Id=\"rId3\"/><Relationship Id=\"rId1000\"/>"), "rId1001");
-
-  PackageContents mixed;
-  mixed.headers = {part("hdr99", HeaderFooterType::default_)};
-  mixed.images = {{"rId20", "a.png", "image/png"}};
-  mixed.hyperlinks = {{"rId31", "https://x.test"}};
-  EXPECT_EQ(nextRelationshipId(mixed, std::nullopt), "rId32");
-  // Asking twice without adding anything gives the same id.
-  EXPECT_EQ(nextRelationshipId(mixed, std::nullopt), "rId32");
-
-  PackageContents atLimit;
-  atLimit.images = {{"rId9223372036854775807", "a.png", "image/png"}};
-  EXPECT_THROW(nextRelationshipId(atLimit, std::nullopt), WordError);
-}
-
 TEST(StoryPartNamesTest, NewFileNamesAvoidEveryHeaderAndFooterPart) {
   PackageContents c;
   EXPECT_EQ(allocateHeaderFileName(HeaderFooterType::default_, c), "header1.xml");

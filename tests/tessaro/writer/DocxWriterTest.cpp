@@ -14,6 +14,7 @@
 #include "support/Corpus.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
