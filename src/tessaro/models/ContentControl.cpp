@@ -155,7 +155,7 @@ std::string StructuredDocumentTag::toSdtPrXML() const {
       kept.push_back(child);
     } else if (child.name == kind && type != SDTType::richText) {
       kindXML = child.xml;
-    } else if (type == SDTType::richText && !sdtTypeFromRawValue(child.name)) {
+    } else if (type == SDTType::richText && !fromRawValue<SDTType>(child.name)) {
       kept.push_back(child);
     } else if (type == SDTType::richText && child.name == "richText") {
       kept.push_back(child);

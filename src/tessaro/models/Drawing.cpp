@@ -7,7 +7,6 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/models/RawValues.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
@@ -19,13 +18,6 @@ constexpr std::string_view kDrawingMLNS = "http://schemas.openxmlformats.org/dra
 constexpr std::string_view kPictureNS = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 constexpr std::string_view kRelationshipsNS =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-constexpr std::array<std::string_view, 8> kHorizontalRelativeFrom{
-    "margin", "page", "column", "character", "leftMargin", "rightMargin", "insideMargin", "outsideMargin"};
-constexpr std::array<std::string_view, 8> kVerticalRelativeFrom{
-    "margin", "page", "paragraph", "line", "topMargin", "bottomMargin", "insideMargin", "outsideMargin"};
-constexpr std::array<std::string_view, 5> kHorizontalAlignment{"left", "center", "right", "inside", "outside"};
-constexpr std::array<std::string_view, 5> kVerticalAlignment{"top", "center", "bottom", "inside", "outside"};
 
 std::string num(std::int64_t value) { return std::to_string(value); }
 
@@ -158,31 +150,6 @@ std::vector<std::string> positionBlock(std::string_view element, std::string_vie
 }
 
 }  // namespace
-
-std::string_view rawValue(HorizontalRelativeFrom value) noexcept {
-  return kHorizontalRelativeFrom[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(VerticalRelativeFrom value) noexcept {
-  return kVerticalRelativeFrom[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(HorizontalAlignment value) noexcept {
-  return kHorizontalAlignment[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(VerticalAlignment value) noexcept {
-  return kVerticalAlignment[static_cast<std::size_t>(value)];
-}
-std::optional<HorizontalRelativeFrom> horizontalRelativeFromFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<HorizontalRelativeFrom>(kHorizontalRelativeFrom, raw);
-}
-std::optional<VerticalRelativeFrom> verticalRelativeFromFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<VerticalRelativeFrom>(kVerticalRelativeFrom, raw);
-}
-std::optional<HorizontalAlignment> horizontalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<HorizontalAlignment>(kHorizontalAlignment, raw);
-}
-std::optional<VerticalAlignment> verticalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<VerticalAlignment>(kVerticalAlignment, raw);
-}
 
 std::string_view xmlElement(WrapType type) noexcept {
   switch (type) {

@@ -14,10 +14,10 @@ TEST(StoryPartNamesTest, HeaderFooterTypeRawValues) {
   for (auto [type, raw] : {std::pair{HeaderFooterType::default_, "default"}, std::pair{HeaderFooterType::first, "first"},
                            std::pair{HeaderFooterType::even, "even"}}) {
     EXPECT_EQ(rawValue(type), raw);
-    EXPECT_EQ(headerFooterTypeFromRawValue(raw), type);
+    EXPECT_EQ(fromRawValue<HeaderFooterType>(raw), type);
   }
-  EXPECT_EQ(headerFooterTypeFromRawValue("Default"), std::nullopt);
-  EXPECT_EQ(headerFooterTypeFromRawValue(""), std::nullopt);
+  EXPECT_EQ(fromRawValue<HeaderFooterType>("Default"), std::nullopt);
+  EXPECT_EQ(fromRawValue<HeaderFooterType>(""), std::nullopt);
 }
 
 TEST(StoryPartNamesTest, NewFileNamesAvoidEveryHeaderAndFooterPart) {
