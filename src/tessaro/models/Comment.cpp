@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Dates.h"
 #include "tessaro/text/Numbers.h"
@@ -64,11 +65,13 @@ std::string Comment::modelContentXML(std::string_view textId) const {
 }
 
 std::string Comment::modelXML(std::string_view textId) const {
-  std::string out = "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"" + escapeXMLAttribute(author) +
-                    "\" w:date=\"" + formatISO8601(date) + "\" w:initials=\"" +
-                    escapeXMLAttribute(initials.value_or("")) + "\">";
-  out += modelContentXML(textId);
-  out += "</w:comment>";
+  std::string out;
+  XMLElement(out, "w:comment")
+      .attribute("w:id", id)
+      .attribute("w:author", author)
+      .attribute("w:date", formatISO8601(date))
+      .attribute("w:initials", initials.value_or(""))
+      .content(modelContentXML(textId));  // never empty: it holds the paragraph
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/SchemaPlace.h"
@@ -121,13 +122,14 @@ void addGraphic(Lines& lines, const Drawing& d) {
 }
 
 std::string docPrLine(const Drawing& d) {
-  std::string out = "<wp:docPr id=\"" + num(d.docPrId) + "\" name=\"" + escapeXMLAttribute(d.name) + "\" descr=\"" +
-                    escapeXMLAttribute(d.description) + "\"";
+  std::string out;
+  XMLElement docPr(out, "wp:docPr");
+  docPr.attribute("id", d.docPrId).attribute("name", d.name).attribute("descr", d.description);
   appendKeptAttributes(out, d.kept.docPrAttributes, {"id", "name", "descr"});
-  if (d.kept.docPrChildren.empty()) return out + "/>";
-  out += ">";
-  for (const auto& c : d.kept.docPrChildren) out += c.xml;
-  return out + "</wp:docPr>";
+  std::string children;
+  for (const auto& c : d.kept.docPrChildren) children += c.xml;
+  docPr.content(children);
+  return out;
 }
 
 std::string effectExtentLine(const Drawing& d) {

@@ -1,5 +1,6 @@
 #include "tessaro/models/Footer.h"
 
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/StoryPart.h"
 
@@ -64,9 +65,7 @@ std::string Footer::toXML() const { return sourceOr(*this, modelXML()); }
 std::string Footer::toXMLWithPageNumber(const PageNumberFormat& format, Alignment alignment) const {
   std::string out(kPartDeclaration);
   out += storyRootTag(rootName, rootAttributes, rootTag);
-  out += "<w:p><w:pPr><w:jc w:val=\"";
-  out += rawValue(alignment);
-  out += "\"/></w:pPr>";
+  out += "<w:p><w:pPr>" + valElement("w:jc", rawValue(alignment)) + "</w:pPr>";
   switch (format.kind) {
     case PageNumberFormat::Kind::simple:
       out += kPageField;

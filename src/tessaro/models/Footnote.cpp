@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/StoryPart.h"
 #include "tessaro/text/Numbers.h"
@@ -27,27 +28,24 @@ constexpr NoteNames kEndnoteNames{"w:endnote", "w:endnotes", "EndnoteText", "End
 const NoteNames& namesOf(NoteKind kind) { return kind == NoteKind::footnote ? kFootnoteNames : kEndnoteNames; }
 
 std::string noteXML(const Note& note, const NoteNames& names) {
-  std::string out = "<";
-  out += names.element;
-  out += " w:id=\"" + std::to_string(note.id) + "\"";
-  appendKeptAttributes(out, note.rawAttributes, {"w:id"});
-  out += ">\n    ";
+  std::string body = "\n    ";
   if (!note.bodyChildren.empty()) {
-    out += blockContentXML(note.bodyChildren);
+    body += blockContentXML(note.bodyChildren);
   } else {
-    out += "<w:p>\n    <w:pPr>\n        <w:pStyle w:val=\"";
-    out += names.textStyle;
-    out += "\"/>\n    </w:pPr>\n    <w:r>\n        <w:rPr>\n            <w:rStyle w:val=\"";
-    out += names.markStyle;
-    out += "\"/>\n        </w:rPr>\n        <";
-    out += names.markElement;
-    out += "/>\n    </w:r>\n    <w:r>\n        <w:t xml:space=\"preserve\"> ";
-    out += escapeXMLText(note.text);
-    out += "</w:t>\n    </w:r>\n</w:p>";
+    body += "<w:p>\n    <w:pPr>\n        " + valElement("w:pStyle", names.textStyle) +
+            "\n    </w:pPr>\n    <w:r>\n        <w:rPr>\n            " + valElement("w:rStyle", names.markStyle) +
+            "\n        </w:rPr>\n        <";
+    body += names.markElement;
+    body += "/>\n    </w:r>\n    <w:r>\n        <w:t xml:space=\"preserve\"> ";
+    body += escapeXMLText(note.text);
+    body += "</w:t>\n    </w:r>\n</w:p>";
   }
-  out += "\n</";
-  out += names.element;
-  out += ">";
+  body += '\n';
+  std::string out;
+  XMLElement element(out, names.element);
+  element.attribute("w:id", note.id);
+  appendKeptAttributes(out, note.rawAttributes, {"w:id"});
+  element.content(body);
   return out;
 }
 

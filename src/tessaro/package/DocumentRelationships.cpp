@@ -1,5 +1,6 @@
 #include "tessaro/package/DocumentRelationships.h"
 
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/Relationship.h"
 
@@ -162,10 +163,13 @@ std::string serializeScratchRels(const std::vector<RelationshipDescriptor>& desc
   out += kPackageRelationshipsNamespace;
   out += "\">";
   for (const auto& r : descriptors) {
-    out += "\n    <Relationship Id=\"" + escapeXMLAttribute(r.id) + "\" Type=\"" + escapeXMLAttribute(r.type) +
-           "\" Target=\"" + escapeXMLAttribute(r.target) + "\"";
-    if (r.targetMode) out += " TargetMode=\"" + escapeXMLAttribute(*r.targetMode) + "\"";
-    out += "/>";
+    out += "\n    ";
+    XMLElement(out, "Relationship")
+        .attribute("Id", r.id)
+        .attribute("Type", r.type)
+        .attribute("Target", r.target)
+        .optionalAttribute("TargetMode", r.targetMode)
+        .end();
   }
   out += "\n</Relationships>";
   return out;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/text/Dates.h"
@@ -221,12 +222,11 @@ std::string fontTableXML() {
   out += kMain;
   out += "\">";
   for (const auto& f : kFonts) {
-    out += "\n    <w:font w:name=\"" + std::string(f.name) + "\">";
-    out += "\n        <w:panose1 w:val=\"" + std::string(f.panose) + "\"/>";
-    out += "\n        <w:charset w:val=\"" + std::string(f.charset) + "\"/>";
-    out += "\n        <w:family w:val=\"" + std::string(f.family) + "\"/>";
-    out += "\n        <w:pitch w:val=\"" + std::string(f.pitch) + "\"/>";
-    out += "\n    </w:font>";
+    const std::string inner = "\n        " + valElement("w:panose1", f.panose) + "\n        " +
+                              valElement("w:charset", f.charset) + "\n        " + valElement("w:family", f.family) +
+                              "\n        " + valElement("w:pitch", f.pitch) + "\n    ";
+    out += "\n    ";
+    XMLElement(out, "w:font").attribute("w:name", f.name).content(inner);
   }
   out += "\n</w:fonts>";
   return out;
