@@ -1,7 +1,6 @@
 #include "tessaro/package/DocumentRelationships.h"
 
 #include "tessaro/xml/XMLElement.h"
-#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/Relationship.h"
 
 namespace tessaro {
