@@ -171,19 +171,12 @@ std::optional<std::string> CommentsCollection::toExtendedXML() const {
   out += kMarkupCompatibility;
   out += "\"\n                mc:Ignorable=\"w15\">";
   for (const auto& c : comments) {
-    out += "<w15:commentEx w15:paraId=\"";
-    out += c.paraId ? escapeXMLAttribute(*c.paraId) : "00000000";
-    out += '"';
-    if (c.parentId) {
-      const Comment* parent = findComment(comments, *c.parentId);
-      if (parent && parent->paraId) {
-        out += " w15:paraIdParent=\"";
-        out += escapeXMLAttribute(*parent->paraId);
-        out += '"';
-      }
-    }
-    if (c.done) out += " w15:done=\"1\"";
-    out += "/>";
+    const Comment* parent = c.parentId ? findComment(comments, *c.parentId) : nullptr;
+    XMLElement entry(out, "w15:commentEx");
+    entry.attribute("w15:paraId", c.paraId.value_or("00000000"));
+    if (parent && parent->paraId) entry.attribute("w15:paraIdParent", *parent->paraId);
+    if (c.done) entry.attribute("w15:done", "1");
+    entry.end();
   }
   out += "</w15:commentsEx>";
   return out;

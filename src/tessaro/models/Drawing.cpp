@@ -60,10 +60,15 @@ std::int64_t emuFromDouble(double value, double perUnit, std::string_view what) 
   return static_cast<std::int64_t>(emu);  // truncates toward zero
 }
 
+// <name cx=".." cy=".."/>, a size in EMU.
+std::string sizeElement(std::string_view name, std::int64_t cx, std::int64_t cy) {
+  std::string out;
+  XMLElement(out, name).attribute("cx", cx).attribute("cy", cy).end();
+  return out;
+}
+
 // The lines shared by both forms after wp:docPr: frame locks and the picture.
 void addGraphic(Lines& lines, const Drawing& d) {
-  const std::string n = escapeXMLAttribute(d.name);
-  const std::string r = escapeXMLAttribute(d.imageId);
   lines.add(8, "<wp:cNvGraphicFramePr>");
   lines.add(12, "<a:graphicFrameLocks xmlns:a=\"" + std::string(kDrawingMLNS) + "\" noChangeAspect=\"1\"/>");
   lines.add(8, "</wp:cNvGraphicFramePr>");
@@ -71,19 +76,20 @@ void addGraphic(Lines& lines, const Drawing& d) {
   lines.add(12, "<a:graphicData uri=\"" + std::string(kPictureNS) + "\">");
   lines.add(16, "<pic:pic xmlns:pic=\"" + std::string(kPictureNS) + "\">");
   lines.add(20, "<pic:nvPicPr>");
-  lines.add(24, "<pic:cNvPr id=\"0\" name=\"" + n + "\"/>");
+  std::string cNvPr;
+  XMLElement(cNvPr, "pic:cNvPr").attribute("id", "0").attribute("name", d.name).end();
+  lines.add(24, cNvPr);
   lines.add(24, "<pic:cNvPicPr/>");
   lines.add(20, "</pic:nvPicPr>");
   lines.add(20, "<pic:blipFill>");
-  std::string blip = "<a:blip r:embed=\"" + r + "\" xmlns:r=\"" + std::string(kRelationshipsNS) + "\"";
+  std::string blip;
+  XMLElement blipElement(blip, "a:blip");
+  blipElement.attribute("r:embed", d.imageId).attribute("xmlns:r", kRelationshipsNS);
   appendKeptAttributes(blip, d.kept.blipAttributes, {"r:embed", "xmlns:r"});
-  if (d.kept.blipChildren.empty()) {
-    lines.add(24, blip + "/>");
-  } else {
-    std::string children;
-    for (const auto& c : d.kept.blipChildren) children += c.xml;
-    lines.add(24, blip + ">" + children + "</a:blip>");
-  }
+  std::string children;
+  for (const auto& c : d.kept.blipChildren) children += c.xml;
+  blipElement.content(children);
+  lines.add(24, blip);
   bool tiled = false;
   for (const auto& c : d.kept.blipFillChildren) {
     lines.add(24, c.xml);
@@ -98,7 +104,7 @@ void addGraphic(Lines& lines, const Drawing& d) {
   lines.add(20, "<pic:spPr>");
   lines.add(24, "<a:xfrm>");
   lines.add(28, "<a:off x=\"0\" y=\"0\"/>");
-  lines.add(28, "<a:ext cx=\"" + num(d.width) + "\" cy=\"" + num(d.height) + "\"/>");
+  lines.add(28, sizeElement("a:ext", d.width, d.height));
   lines.add(24, "</a:xfrm>");
   lines.add(24, "<a:prstGeom prst=\"rect\">");
   lines.add(28, "<a:avLst/>");
@@ -292,7 +298,7 @@ std::string Drawing::toInlineXML() const {
   lines.add(0, "<w:drawing>");
   lines.add(4, "<wp:inline xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
   lines.add(15, "distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">");
-  lines.add(8, "<wp:extent cx=\"" + num(width) + "\" cy=\"" + num(height) + "\"/>");
+  lines.add(8, sizeElement("wp:extent", width, height));
   lines.add(8, effectExtentLine(*this));
   lines.add(8, docPrLine(*this));
   addGraphic(lines, *this);
@@ -330,7 +336,7 @@ std::string Drawing::toAnchorXML() const {
   lines.add(8, "<wp:simplePos x=\"0\" y=\"0\"/>");
   lines.addBlock({8, 4, 0}, positionBlock("wp:positionH", rawValue(p.horizontalRelativeFrom), p.horizontalOffset, hAlign));
   lines.addBlock({8, 4, 0}, positionBlock("wp:positionV", rawValue(p.verticalRelativeFrom), p.verticalOffset, vAlign));
-  lines.add(8, "<wp:extent cx=\"" + num(width) + "\" cy=\"" + num(height) + "\"/>");
+  lines.add(8, sizeElement("wp:extent", width, height));
   lines.add(8, effectExtentLine(*this));
   lines.add(8, wrap);
   lines.add(8, docPrLine(*this));
