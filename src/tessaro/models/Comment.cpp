@@ -4,6 +4,7 @@
 
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/text/Dates.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -12,11 +13,6 @@ namespace tessaro {
 namespace {
 
 constexpr std::string_view kXMLDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kWord2010 = "http://schemas.microsoft.com/office/word/2010/wordml";
-constexpr std::string_view kWord2012 = "http://schemas.microsoft.com/office/word/2012/wordml";
-constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view kMarkupCompatibility = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 
 const Comment* findComment(const std::vector<Comment>& comments, std::int64_t id) {
   auto it = std::find_if(comments.begin(), comments.end(), [id](const Comment& c) { return c.id == id; });
@@ -142,11 +138,11 @@ std::set<std::uint32_t> CommentsCollection::paragraphIdsInUse() const {
 std::string CommentsCollection::toXML() const {
   std::string out(kXMLDeclaration);
   out += "<w:comments xmlns:w=\"";
-  out += kMain;
+  out += ns::wordMain;
   out += "\"\n            xmlns:w14=\"";
-  out += kWord2010;
+  out += ns::word2010;
   out += "\"\n            xmlns:r=\"";
-  out += kRelationships;
+  out += ns::relationships;
   out += '"';
   // What else the part declared when it was read: its kept paragraphs may
   // use those prefixes. An empty prefix declaration is not XML; it is dropped.
@@ -166,9 +162,9 @@ std::optional<std::string> CommentsCollection::toExtendedXML() const {
   if (!hasExtendedComments()) return std::nullopt;
   std::string out(kXMLDeclaration);
   out += "<w15:commentsEx xmlns:w15=\"";
-  out += kWord2012;
+  out += ns::word2012;
   out += "\"\n                xmlns:mc=\"";
-  out += kMarkupCompatibility;
+  out += ns::markupCompatibility;
   out += "\"\n                mc:Ignorable=\"w15\">";
   for (const auto& c : comments) {
     const Comment* parent = c.parentId ? findComment(comments, *c.parentId) : nullptr;

@@ -7,18 +7,12 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::string_view kWordprocessingDrawingNS =
-    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-constexpr std::string_view kDrawingMLNS = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr std::string_view kPictureNS = "http://schemas.openxmlformats.org/drawingml/2006/picture";
-constexpr std::string_view kRelationshipsNS =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::string num(std::int64_t value) { return std::to_string(value); }
 
@@ -70,11 +64,11 @@ std::string sizeElement(std::string_view name, std::int64_t cx, std::int64_t cy)
 // The lines shared by both forms after wp:docPr: frame locks and the picture.
 void addGraphic(Lines& lines, const Drawing& d) {
   lines.add(8, "<wp:cNvGraphicFramePr>");
-  lines.add(12, "<a:graphicFrameLocks xmlns:a=\"" + std::string(kDrawingMLNS) + "\" noChangeAspect=\"1\"/>");
+  lines.add(12, "<a:graphicFrameLocks xmlns:a=\"" + std::string(ns::drawingML) + "\" noChangeAspect=\"1\"/>");
   lines.add(8, "</wp:cNvGraphicFramePr>");
-  lines.add(8, "<a:graphic xmlns:a=\"" + std::string(kDrawingMLNS) + "\">");
-  lines.add(12, "<a:graphicData uri=\"" + std::string(kPictureNS) + "\">");
-  lines.add(16, "<pic:pic xmlns:pic=\"" + std::string(kPictureNS) + "\">");
+  lines.add(8, "<a:graphic xmlns:a=\"" + std::string(ns::drawingML) + "\">");
+  lines.add(12, "<a:graphicData uri=\"" + std::string(ns::picture) + "\">");
+  lines.add(16, "<pic:pic xmlns:pic=\"" + std::string(ns::picture) + "\">");
   lines.add(20, "<pic:nvPicPr>");
   std::string cNvPr;
   XMLElement(cNvPr, "pic:cNvPr").attribute("id", "0").attribute("name", d.name).end();
@@ -84,7 +78,7 @@ void addGraphic(Lines& lines, const Drawing& d) {
   lines.add(20, "<pic:blipFill>");
   std::string blip;
   XMLElement blipElement(blip, "a:blip");
-  blipElement.attribute("r:embed", d.imageId).attribute("xmlns:r", kRelationshipsNS);
+  blipElement.attribute("r:embed", d.imageId).attribute("xmlns:r", ns::relationships);
   appendKeptAttributes(blip, d.kept.blipAttributes, {"r:embed", "xmlns:r"});
   std::string children;
   for (const auto& c : d.kept.blipChildren) children += c.xml;
@@ -296,7 +290,7 @@ std::string Drawing::borderXML() const {
 std::string Drawing::toInlineXML() const {
   Lines lines;
   lines.add(0, "<w:drawing>");
-  lines.add(4, "<wp:inline xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
+  lines.add(4, "<wp:inline xmlns:wp=\"" + std::string(ns::wordprocessingDrawing) + "\"");
   lines.add(15, "distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">");
   lines.add(8, sizeElement("wp:extent", width, height));
   lines.add(8, effectExtentLine(*this));
@@ -321,7 +315,7 @@ std::string Drawing::toAnchorXML() const {
 
   Lines lines;
   lines.add(0, "<w:drawing>");
-  lines.add(4, "<wp:anchor xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
+  lines.add(4, "<wp:anchor xmlns:wp=\"" + std::string(ns::wordprocessingDrawing) + "\"");
   lines.add(15, "distT=\"" + num(p.distanceTop) + "\" distB=\"" + num(p.distanceBottom) + "\"");
   lines.add(15, "distL=\"" + num(p.distanceLeft) + "\" distR=\"" + num(p.distanceRight) + "\"");
   lines.add(15, "simplePos=\"" + anchorValue(*this, "simplePos", "0") + "\" relativeHeight=\"" +
