@@ -46,17 +46,12 @@ Comment Comment::reply(std::int64_t id, std::string author, std::string text, st
 }
 
 std::string Comment::modelContentXML(std::string_view textId) const {
-  std::string out = "\n    <w:p";
-  if (paraId) {
-    out += " w14:paraId=\"";
-    out += escapeXMLAttribute(*paraId);
-    out += "\" w14:textId=\"";
-    out += textId;
-    out += '"';
-  }
-  out += ">\n        <w:r>\n            <w:t xml:space=\"preserve\">";
-  out += escapeXMLText(text);
-  out += "</w:t>\n        </w:r>\n    </w:p>\n";
+  std::string out = "\n    ";
+  XMLElement paragraph(out, "w:p");
+  if (paraId) paragraph.attribute("w14:paraId", *paraId).attribute("w14:textId", textId);
+  paragraph.content("\n        <w:r>\n            <w:t xml:space=\"preserve\">" + escapeXMLText(text) +
+                    "</w:t>\n        </w:r>\n    ");
+  out += '\n';
   return out;
 }
 

@@ -51,17 +51,12 @@ std::string noteXML(const Note& note, const NoteNames& names) {
 
 std::string standardSeparator(const NoteNames& names, std::string_view type, std::string_view id,
                               std::string_view mark) {
-  std::string out = "    <";
-  out += names.element;
-  out += " w:type=\"";
-  out += type;
-  out += "\" w:id=\"";
-  out += id;
-  out += "\">\n        <w:p>\n            <w:r>\n                <";
-  out += mark;
-  out += "/>\n            </w:r>\n        </w:p>\n    </";
-  out += names.element;
-  out += ">";
+  std::string out = "    ";
+  XMLElement(out, names.element)
+      .attribute("w:type", type)
+      .attribute("w:id", id)
+      .content("\n        <w:p>\n            <w:r>\n                <" + std::string(mark) +
+               "/>\n            </w:r>\n        </w:p>\n    ");
   return out;
 }
 
