@@ -1,27 +1,24 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <string>
+
+#include "tessaro/errors/CasedError.h"
 
 namespace tessaro {
 
 // A paragraph whose alternate-content fallback was edited but not written
 // back into its kept XML: writing it would silently drop the edit.
-class RoundtripError : public std::exception {
- public:
-  static RoundtripError unserializedFallbackEdit(std::int64_t position);
+struct RoundtripErrorCases {
+  enum class Case { unserializedFallbackEdit };
 
-  std::int64_t position() const noexcept { return position_; }
-  const std::string& errorDescription() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
+  static CasedError<RoundtripErrorCases> unserializedFallbackEdit(std::int64_t position);
 
- private:
-  RoundtripError(std::int64_t position, std::string message)
-      : position_(position), message_(std::move(message)) {}
-
-  std::int64_t position_;
-  std::string message_;
+  std::int64_t position() const noexcept;
 };
+using RoundtripError = CasedError<RoundtripErrorCases>;
+
+inline std::int64_t RoundtripErrorCases::position() const noexcept {
+  return static_cast<const RoundtripError&>(*this).value();
+}
 
 }  // namespace tessaro

@@ -4,82 +4,82 @@ namespace tessaro {
 
 using std::to_string;
 
-WordError WordError::documentNotOpen(const std::string& text) {
+WordError WordErrorCases::documentNotOpen(const std::string& text) {
   return {Case::documentNotOpen, "Document not open: " + text};
 }
-WordError WordError::documentAlreadyOpen(const std::string& text) {
+WordError WordErrorCases::documentAlreadyOpen(const std::string& text) {
   return {Case::documentAlreadyOpen, "Document already open: " + text};
 }
-WordError WordError::documentNotFound(const std::string& text) {
+WordError WordErrorCases::documentNotFound(const std::string& text) {
   return {Case::documentNotFound, "Document not found: " + text};
 }
-WordError WordError::fileNotFound(const std::string& path) {
+WordError WordErrorCases::fileNotFound(const std::string& path) {
   return {Case::fileNotFound, "File not found: " + path};
 }
-WordError WordError::invalidDocx(const std::string& text) {
+WordError WordErrorCases::invalidDocx(const std::string& text) {
   return {Case::invalidDocx, "Invalid .docx file: " + text};
 }
-WordError WordError::invalidIndex(std::int64_t index) {
+WordError WordErrorCases::invalidIndex(std::int64_t index) {
   return {Case::invalidIndex, "Invalid index: " + to_string(index)};
 }
-WordError WordError::invalidFormat(const std::string& text) {
+WordError WordErrorCases::invalidFormat(const std::string& text) {
   return {Case::invalidFormat, "Invalid format: " + text};
 }
-WordError WordError::parseError(const std::string& text) {
+WordError WordErrorCases::parseError(const std::string& text) {
   return {Case::parseError, "Parse error: " + text};
 }
-WordError WordError::writeError(const std::string& text) {
+WordError WordErrorCases::writeError(const std::string& text) {
   return {Case::writeError, "Write error: " + text};
 }
-WordError WordError::zipError(const std::string& text) {
+WordError WordErrorCases::zipError(const std::string& text) {
   return {Case::zipError, "ZIP error: " + text};
 }
-WordError WordError::unknownTool(const std::string& name) {
+WordError WordErrorCases::unknownTool(const std::string& name) {
   return {Case::unknownTool, "Unknown tool: " + name};
 }
-WordError WordError::missingParameter(const std::string& key) {
+WordError WordErrorCases::missingParameter(const std::string& key) {
   return {Case::missingParameter, "Missing required parameter: " + key};
 }
-WordError WordError::invalidParameter(const std::string& key, const std::string& reason) {
+WordError WordErrorCases::invalidParameter(const std::string& key, const std::string& reason) {
   return {Case::invalidParameter, "Invalid parameter '" + key + "': " + reason};
 }
-WordError WordError::contentControlNotFound(std::int64_t id) {
+WordError WordErrorCases::contentControlNotFound(std::int64_t id) {
   return {Case::contentControlNotFound, "Content control not found: " + to_string(id)};
 }
-WordError WordError::unsupportedSDTType(SDTType type) {
+WordError WordErrorCases::unsupportedSDTType(std::string_view typeName) {
   return {Case::unsupportedSDTType,
-          "SDT type does not support this operation: " + std::string(rawValue(type))};
+          "SDT type does not support this operation: " + std::string(typeName)};
 }
-WordError WordError::disallowedElement(const std::string& element) {
+WordError WordErrorCases::disallowedElement(const std::string& element) {
   return {Case::disallowedElement, "Disallowed element in content XML: " + element};
 }
-WordError WordError::repeatingSectionItemOutOfBounds(std::int64_t index, std::int64_t count) {
+WordError WordErrorCases::repeatingSectionItemOutOfBounds(std::int64_t index, std::int64_t count) {
   return {Case::repeatingSectionItemOutOfBounds, "Repeating section item index " + to_string(index) +
                                                      " out of bounds (count=" + to_string(count) + ")"};
 }
-WordError WordError::styleNotFound(const std::string& styleId) {
+WordError WordErrorCases::styleNotFound(const std::string& styleId) {
   return {Case::styleNotFound, "Style not found: " + styleId};
 }
-WordError WordError::typeMismatch(const std::string& expected, const std::string& actual) {
+WordError WordErrorCases::typeMismatch(const std::string& expected, const std::string& actual) {
   return {Case::typeMismatch, "Type mismatch: expected " + expected + ", got " + actual};
 }
-WordError WordError::numIdNotFound(std::int64_t numId) {
+WordError WordErrorCases::numIdNotFound(std::int64_t numId) {
   return {Case::numIdNotFound, "Numbering numId not found: " + to_string(numId)};
 }
-WordError WordError::abstractNumIdNotFound(std::int64_t abstractNumId) {
+WordError WordErrorCases::abstractNumIdNotFound(std::int64_t abstractNumId) {
   return {Case::abstractNumIdNotFound, "Numbering abstractNumId not found: " + to_string(abstractNumId)};
 }
-WordError WordError::nestedTooDeep(std::int64_t depth, std::int64_t max) {
+WordError WordErrorCases::nestedTooDeep(std::int64_t depth, std::int64_t max) {
   return {Case::nestedTooDeep,
           "Nested table depth " + to_string(depth) + " exceeds maximum " + to_string(max)};
 }
-WordError WordError::hyperlinkNotFound(const std::string& id) {
+WordError WordErrorCases::hyperlinkNotFound(const std::string& id) {
   return {Case::hyperlinkNotFound, "Hyperlink not found: " + id};
 }
-WordError WordError::unknownError(const std::string& text) {
+WordError WordErrorCases::unknownError(const std::string& text) {
   return {Case::unknownError, "Unknown error: " + text};
 }
-WordError WordError::trackChangesNotEnabled() {
+WordError WordErrorCases::trackChangesNotEnabled() {
   return {Case::trackChangesNotEnabled, "track_changes_not_enabled \u2014 call enable_track_changes first"};
 }
 

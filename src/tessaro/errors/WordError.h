@@ -1,17 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <string>
+#include <string_view>
 
-#include "tessaro/models/SDTType.h"
+#include "tessaro/errors/CasedError.h"
 
 namespace tessaro {
 
 // The document library's general error, also the error tool handlers throw.
 // Its message (what()) is the whole text a client sees after "Error: ".
-class WordError : public std::exception {
- public:
+struct WordErrorCases {
   enum class Case {
     documentNotOpen,
     documentAlreadyOpen,
@@ -40,41 +39,32 @@ class WordError : public std::exception {
     trackChangesNotEnabled,
   };
 
-  static WordError documentNotOpen(const std::string& text);
-  static WordError documentAlreadyOpen(const std::string& text);
-  static WordError documentNotFound(const std::string& text);
-  static WordError fileNotFound(const std::string& path);
-  static WordError invalidDocx(const std::string& text);
-  static WordError invalidIndex(std::int64_t index);
-  static WordError invalidFormat(const std::string& text);
-  static WordError parseError(const std::string& text);
-  static WordError writeError(const std::string& text);
-  static WordError zipError(const std::string& text);
-  static WordError unknownTool(const std::string& name);
-  static WordError missingParameter(const std::string& key);
-  static WordError invalidParameter(const std::string& key, const std::string& reason);
-  static WordError contentControlNotFound(std::int64_t id);
-  static WordError unsupportedSDTType(SDTType type);
-  static WordError disallowedElement(const std::string& element);
-  static WordError repeatingSectionItemOutOfBounds(std::int64_t index, std::int64_t count);
-  static WordError styleNotFound(const std::string& styleId);
-  static WordError typeMismatch(const std::string& expected, const std::string& actual);
-  static WordError numIdNotFound(std::int64_t numId);
-  static WordError abstractNumIdNotFound(std::int64_t abstractNumId);
-  static WordError nestedTooDeep(std::int64_t depth, std::int64_t max);
-  static WordError hyperlinkNotFound(const std::string& id);
-  static WordError unknownError(const std::string& text);
-  static WordError trackChangesNotEnabled();
-
-  Case errorCase() const noexcept { return case_; }
-  const std::string& errorDescription() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  WordError(Case c, std::string message) : case_(c), message_(std::move(message)) {}
-
-  Case case_;
-  std::string message_;
+  static CasedError<WordErrorCases> documentNotOpen(const std::string& text);
+  static CasedError<WordErrorCases> documentAlreadyOpen(const std::string& text);
+  static CasedError<WordErrorCases> documentNotFound(const std::string& text);
+  static CasedError<WordErrorCases> fileNotFound(const std::string& path);
+  static CasedError<WordErrorCases> invalidDocx(const std::string& text);
+  static CasedError<WordErrorCases> invalidIndex(std::int64_t index);
+  static CasedError<WordErrorCases> invalidFormat(const std::string& text);
+  static CasedError<WordErrorCases> parseError(const std::string& text);
+  static CasedError<WordErrorCases> writeError(const std::string& text);
+  static CasedError<WordErrorCases> zipError(const std::string& text);
+  static CasedError<WordErrorCases> unknownTool(const std::string& name);
+  static CasedError<WordErrorCases> missingParameter(const std::string& key);
+  static CasedError<WordErrorCases> invalidParameter(const std::string& key, const std::string& reason);
+  static CasedError<WordErrorCases> contentControlNotFound(std::int64_t id);
+  static CasedError<WordErrorCases> unsupportedSDTType(std::string_view typeName);
+  static CasedError<WordErrorCases> disallowedElement(const std::string& element);
+  static CasedError<WordErrorCases> repeatingSectionItemOutOfBounds(std::int64_t index, std::int64_t count);
+  static CasedError<WordErrorCases> styleNotFound(const std::string& styleId);
+  static CasedError<WordErrorCases> typeMismatch(const std::string& expected, const std::string& actual);
+  static CasedError<WordErrorCases> numIdNotFound(std::int64_t numId);
+  static CasedError<WordErrorCases> abstractNumIdNotFound(std::int64_t abstractNumId);
+  static CasedError<WordErrorCases> nestedTooDeep(std::int64_t depth, std::int64_t max);
+  static CasedError<WordErrorCases> hyperlinkNotFound(const std::string& id);
+  static CasedError<WordErrorCases> unknownError(const std::string& text);
+  static CasedError<WordErrorCases> trackChangesNotEnabled();
 };
+using WordError = CasedError<WordErrorCases>;
 
 }  // namespace tessaro

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/text/Dates.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -11,11 +13,6 @@ namespace tessaro {
 namespace {
 
 constexpr std::string_view kXMLDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kWord2010 = "http://schemas.microsoft.com/office/word/2010/wordml";
-constexpr std::string_view kWord2012 = "http://schemas.microsoft.com/office/word/2012/wordml";
-constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view kMarkupCompatibility = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 
 const Comment* findComment(const std::vector<Comment>& comments, std::int64_t id) {
   auto it = std::find_if(comments.begin(), comments.end(), [id](const Comment& c) { return c.id == id; });
@@ -49,26 +46,23 @@ Comment Comment::reply(std::int64_t id, std::string author, std::string text, st
 }
 
 std::string Comment::modelContentXML(std::string_view textId) const {
-  std::string out = "\n    <w:p";
-  if (paraId) {
-    out += " w14:paraId=\"";
-    out += escapeXMLAttribute(*paraId);
-    out += "\" w14:textId=\"";
-    out += textId;
-    out += '"';
-  }
-  out += ">\n        <w:r>\n            <w:t xml:space=\"preserve\">";
-  out += escapeXMLText(text);
-  out += "</w:t>\n        </w:r>\n    </w:p>\n";
+  std::string out = "\n    ";
+  XMLElement paragraph(out, "w:p");
+  if (paraId) paragraph.attribute("w14:paraId", *paraId).attribute("w14:textId", textId);
+  paragraph.content("\n        <w:r>\n            <w:t xml:space=\"preserve\">" + escapeXMLText(text) +
+                    "</w:t>\n        </w:r>\n    ");
+  out += '\n';
   return out;
 }
 
 std::string Comment::modelXML(std::string_view textId) const {
-  std::string out = "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"" + escapeXMLAttribute(author) +
-                    "\" w:date=\"" + formatISO8601(date) + "\" w:initials=\"" +
-                    escapeXMLAttribute(initials.value_or("")) + "\">";
-  out += modelContentXML(textId);
-  out += "</w:comment>";
+  std::string out;
+  XMLElement(out, "w:comment")
+      .attribute("w:id", id)
+      .attribute("w:author", author)
+      .attribute("w:date", formatISO8601(date))
+      .attribute("w:initials", initials.value_or(""))
+      .content(modelContentXML(textId));  // never empty: it holds the paragraph
   return out;
 }
 
@@ -139,11 +133,11 @@ std::set<std::uint32_t> CommentsCollection::paragraphIdsInUse() const {
 std::string CommentsCollection::toXML() const {
   std::string out(kXMLDeclaration);
   out += "<w:comments xmlns:w=\"";
-  out += kMain;
+  out += ns::wordMain;
   out += "\"\n            xmlns:w14=\"";
-  out += kWord2010;
+  out += ns::word2010;
   out += "\"\n            xmlns:r=\"";
-  out += kRelationships;
+  out += ns::relationships;
   out += '"';
   // What else the part declared when it was read: its kept paragraphs may
   // use those prefixes. An empty prefix declaration is not XML; it is dropped.
@@ -163,40 +157,20 @@ std::optional<std::string> CommentsCollection::toExtendedXML() const {
   if (!hasExtendedComments()) return std::nullopt;
   std::string out(kXMLDeclaration);
   out += "<w15:commentsEx xmlns:w15=\"";
-  out += kWord2012;
+  out += ns::word2012;
   out += "\"\n                xmlns:mc=\"";
-  out += kMarkupCompatibility;
+  out += ns::markupCompatibility;
   out += "\"\n                mc:Ignorable=\"w15\">";
   for (const auto& c : comments) {
-    out += "<w15:commentEx w15:paraId=\"";
-    out += c.paraId ? escapeXMLAttribute(*c.paraId) : "00000000";
-    out += '"';
-    if (c.parentId) {
-      const Comment* parent = findComment(comments, *c.parentId);
-      if (parent && parent->paraId) {
-        out += " w15:paraIdParent=\"";
-        out += escapeXMLAttribute(*parent->paraId);
-        out += '"';
-      }
-    }
-    if (c.done) out += " w15:done=\"1\"";
-    out += "/>";
+    const Comment* parent = c.parentId ? findComment(comments, *c.parentId) : nullptr;
+    XMLElement entry(out, "w15:commentEx");
+    entry.attribute("w15:paraId", c.paraId.value_or("00000000"));
+    if (parent && parent->paraId) entry.attribute("w15:paraIdParent", *parent->paraId);
+    if (c.done) entry.attribute("w15:done", "1");
+    entry.end();
   }
   out += "</w15:commentsEx>";
   return out;
-}
-
-CommentError CommentError::notFound(std::int64_t id) {
-  return {Case::notFound, id, "Comment with id " + std::to_string(id) + " not found"};
-}
-CommentError CommentError::invalidParagraphIndex(std::int64_t index) {
-  return {Case::invalidParagraphIndex, index, "Invalid paragraph index: " + std::to_string(index)};
-}
-CommentError CommentError::parentCommentNotFound(std::int64_t id) {
-  return {Case::parentCommentNotFound, id, "Parent comment with id " + std::to_string(id) + " not found"};
-}
-CommentError CommentError::cannotReplyToReply() {
-  return {Case::cannotReplyToReply, 0, "Cannot reply to a reply (nested replies not supported)"};
 }
 
 }  // namespace tessaro

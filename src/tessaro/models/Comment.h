@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/errors/CommentError.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/SourceXML.h"
@@ -119,31 +120,6 @@ struct CommentsCollection {
   friend bool operator==(const CommentsCollection& a, const CommentsCollection& b) {
     return a.comments == b.comments;
   }
-};
-
-// Failures of the comment operations.
-class CommentError : public std::exception {
- public:
-  enum class Case { notFound, invalidParagraphIndex, parentCommentNotFound, cannotReplyToReply };
-
-  static CommentError notFound(std::int64_t id);
-  static CommentError invalidParagraphIndex(std::int64_t index);
-  static CommentError parentCommentNotFound(std::int64_t id);
-  static CommentError cannotReplyToReply();
-
-  Case errorCase() const noexcept { return case_; }
-  // The comment id or paragraph index; 0 for cannotReplyToReply.
-  std::int64_t value() const noexcept { return value_; }
-  const std::string& errorDescription() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  CommentError(Case c, std::int64_t value, std::string message)
-      : case_(c), value_(value), message_(std::move(message)) {}
-
-  Case case_;
-  std::int64_t value_;
-  std::string message_;
 };
 
 }  // namespace tessaro

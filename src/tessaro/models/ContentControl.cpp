@@ -155,7 +155,7 @@ std::string StructuredDocumentTag::toSdtPrXML() const {
       kept.push_back(child);
     } else if (child.name == kind && type != SDTType::richText) {
       kindXML = child.xml;
-    } else if (type == SDTType::richText && !sdtTypeFromRawValue(child.name)) {
+    } else if (type == SDTType::richText && !fromRawValue<SDTType>(child.name)) {
       kept.push_back(child);
     } else if (type == SDTType::richText && child.name == "richText") {
       kept.push_back(child);
@@ -256,17 +256,5 @@ std::string ContentControl::generateXML() const {
   out += "</w:sdtContent></w:sdt>";
   return out;
 }
-
-SDTError SDTError::invalidType(const std::string& text) { return {Case::invalidType, "Invalid SDT type: " + text}; }
-SDTError SDTError::contentNotAllowed(SDTType type) {
-  return {Case::contentNotAllowed, "Content not allowed for SDT type: " + std::string(caseName(type))};
-}
-SDTError SDTError::dataBindingFailed(const std::string& text) {
-  return {Case::dataBindingFailed, "Data binding failed: " + text};
-}
-SDTError SDTError::repeatingSectionEmpty() {
-  return {Case::repeatingSectionEmpty, "Repeating section must have at least one item"};
-}
-SDTError SDTError::lockViolation() { return {Case::lockViolation, "Cannot modify locked content control"}; }
 
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/errors/SDTError.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/SDTType.h"
 #include "tessaro/models/SourceXML.h"
@@ -93,27 +94,5 @@ std::optional<std::string> runLevelContentXML(std::string_view xml);
 // XML that cannot stand inside a paragraph. Content nested in a picture or
 // text box does not count.
 bool holdsParagraphLevelXML(std::string_view xml);
-
-// Errors of content controls.
-class SDTError : public std::exception {
- public:
-  enum class Case { invalidType, contentNotAllowed, dataBindingFailed, repeatingSectionEmpty, lockViolation };
-
-  static SDTError invalidType(const std::string& text);
-  static SDTError contentNotAllowed(SDTType type);
-  static SDTError dataBindingFailed(const std::string& text);
-  static SDTError repeatingSectionEmpty();
-  static SDTError lockViolation();
-
-  Case errorCase() const noexcept { return case_; }
-  const std::string& errorDescription() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  SDTError(Case c, std::string message) : case_(c), message_(std::move(message)) {}
-
-  Case case_;
-  std::string message_;
-};
 
 }  // namespace tessaro

@@ -5,27 +5,14 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/models/RawValues.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::string_view kWordprocessingDrawingNS =
-    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-constexpr std::string_view kDrawingMLNS = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr std::string_view kPictureNS = "http://schemas.openxmlformats.org/drawingml/2006/picture";
-constexpr std::string_view kRelationshipsNS =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-constexpr std::array<std::string_view, 8> kHorizontalRelativeFrom{
-    "margin", "page", "column", "character", "leftMargin", "rightMargin", "insideMargin", "outsideMargin"};
-constexpr std::array<std::string_view, 8> kVerticalRelativeFrom{
-    "margin", "page", "paragraph", "line", "topMargin", "bottomMargin", "insideMargin", "outsideMargin"};
-constexpr std::array<std::string_view, 5> kHorizontalAlignment{"left", "center", "right", "inside", "outside"};
-constexpr std::array<std::string_view, 5> kVerticalAlignment{"top", "center", "bottom", "inside", "outside"};
 
 std::string num(std::int64_t value) { return std::to_string(value); }
 
@@ -67,30 +54,36 @@ std::int64_t emuFromDouble(double value, double perUnit, std::string_view what) 
   return static_cast<std::int64_t>(emu);  // truncates toward zero
 }
 
+// <name cx=".." cy=".."/>, a size in EMU.
+std::string sizeElement(std::string_view name, std::int64_t cx, std::int64_t cy) {
+  std::string out;
+  XMLElement(out, name).attribute("cx", cx).attribute("cy", cy).end();
+  return out;
+}
+
 // The lines shared by both forms after wp:docPr: frame locks and the picture.
 void addGraphic(Lines& lines, const Drawing& d) {
-  const std::string n = escapeXMLAttribute(d.name);
-  const std::string r = escapeXMLAttribute(d.imageId);
   lines.add(8, "<wp:cNvGraphicFramePr>");
-  lines.add(12, "<a:graphicFrameLocks xmlns:a=\"" + std::string(kDrawingMLNS) + "\" noChangeAspect=\"1\"/>");
+  lines.add(12, "<a:graphicFrameLocks xmlns:a=\"" + std::string(ns::drawingML) + "\" noChangeAspect=\"1\"/>");
   lines.add(8, "</wp:cNvGraphicFramePr>");
-  lines.add(8, "<a:graphic xmlns:a=\"" + std::string(kDrawingMLNS) + "\">");
-  lines.add(12, "<a:graphicData uri=\"" + std::string(kPictureNS) + "\">");
-  lines.add(16, "<pic:pic xmlns:pic=\"" + std::string(kPictureNS) + "\">");
+  lines.add(8, "<a:graphic xmlns:a=\"" + std::string(ns::drawingML) + "\">");
+  lines.add(12, "<a:graphicData uri=\"" + std::string(ns::picture) + "\">");
+  lines.add(16, "<pic:pic xmlns:pic=\"" + std::string(ns::picture) + "\">");
   lines.add(20, "<pic:nvPicPr>");
-  lines.add(24, "<pic:cNvPr id=\"0\" name=\"" + n + "\"/>");
+  std::string cNvPr;
+  XMLElement(cNvPr, "pic:cNvPr").attribute("id", "0").attribute("name", d.name).end();
+  lines.add(24, cNvPr);
   lines.add(24, "<pic:cNvPicPr/>");
   lines.add(20, "</pic:nvPicPr>");
   lines.add(20, "<pic:blipFill>");
-  std::string blip = "<a:blip r:embed=\"" + r + "\" xmlns:r=\"" + std::string(kRelationshipsNS) + "\"";
+  std::string blip;
+  XMLElement blipElement(blip, "a:blip");
+  blipElement.attribute("r:embed", d.imageId).attribute("xmlns:r", ns::relationships);
   appendKeptAttributes(blip, d.kept.blipAttributes, {"r:embed", "xmlns:r"});
-  if (d.kept.blipChildren.empty()) {
-    lines.add(24, blip + "/>");
-  } else {
-    std::string children;
-    for (const auto& c : d.kept.blipChildren) children += c.xml;
-    lines.add(24, blip + ">" + children + "</a:blip>");
-  }
+  std::string children;
+  for (const auto& c : d.kept.blipChildren) children += c.xml;
+  blipElement.content(children);
+  lines.add(24, blip);
   bool tiled = false;
   for (const auto& c : d.kept.blipFillChildren) {
     lines.add(24, c.xml);
@@ -105,7 +98,7 @@ void addGraphic(Lines& lines, const Drawing& d) {
   lines.add(20, "<pic:spPr>");
   lines.add(24, "<a:xfrm>");
   lines.add(28, "<a:off x=\"0\" y=\"0\"/>");
-  lines.add(28, "<a:ext cx=\"" + num(d.width) + "\" cy=\"" + num(d.height) + "\"/>");
+  lines.add(28, sizeElement("a:ext", d.width, d.height));
   lines.add(24, "</a:xfrm>");
   lines.add(24, "<a:prstGeom prst=\"rect\">");
   lines.add(28, "<a:avLst/>");
@@ -129,13 +122,14 @@ void addGraphic(Lines& lines, const Drawing& d) {
 }
 
 std::string docPrLine(const Drawing& d) {
-  std::string out = "<wp:docPr id=\"" + num(d.docPrId) + "\" name=\"" + escapeXMLAttribute(d.name) + "\" descr=\"" +
-                    escapeXMLAttribute(d.description) + "\"";
+  std::string out;
+  XMLElement docPr(out, "wp:docPr");
+  docPr.attribute("id", d.docPrId).attribute("name", d.name).attribute("descr", d.description);
   appendKeptAttributes(out, d.kept.docPrAttributes, {"id", "name", "descr"});
-  if (d.kept.docPrChildren.empty()) return out + "/>";
-  out += ">";
-  for (const auto& c : d.kept.docPrChildren) out += c.xml;
-  return out + "</wp:docPr>";
+  std::string children;
+  for (const auto& c : d.kept.docPrChildren) children += c.xml;
+  docPr.content(children);
+  return out;
 }
 
 std::string effectExtentLine(const Drawing& d) {
@@ -158,31 +152,6 @@ std::vector<std::string> positionBlock(std::string_view element, std::string_vie
 }
 
 }  // namespace
-
-std::string_view rawValue(HorizontalRelativeFrom value) noexcept {
-  return kHorizontalRelativeFrom[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(VerticalRelativeFrom value) noexcept {
-  return kVerticalRelativeFrom[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(HorizontalAlignment value) noexcept {
-  return kHorizontalAlignment[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(VerticalAlignment value) noexcept {
-  return kVerticalAlignment[static_cast<std::size_t>(value)];
-}
-std::optional<HorizontalRelativeFrom> horizontalRelativeFromFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<HorizontalRelativeFrom>(kHorizontalRelativeFrom, raw);
-}
-std::optional<VerticalRelativeFrom> verticalRelativeFromFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<VerticalRelativeFrom>(kVerticalRelativeFrom, raw);
-}
-std::optional<HorizontalAlignment> horizontalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<HorizontalAlignment>(kHorizontalAlignment, raw);
-}
-std::optional<VerticalAlignment> verticalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<VerticalAlignment>(kVerticalAlignment, raw);
-}
 
 std::string_view xmlElement(WrapType type) noexcept {
   switch (type) {
@@ -321,9 +290,9 @@ std::string Drawing::borderXML() const {
 std::string Drawing::toInlineXML() const {
   Lines lines;
   lines.add(0, "<w:drawing>");
-  lines.add(4, "<wp:inline xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
+  lines.add(4, "<wp:inline xmlns:wp=\"" + std::string(ns::wordprocessingDrawing) + "\"");
   lines.add(15, "distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">");
-  lines.add(8, "<wp:extent cx=\"" + num(width) + "\" cy=\"" + num(height) + "\"/>");
+  lines.add(8, sizeElement("wp:extent", width, height));
   lines.add(8, effectExtentLine(*this));
   lines.add(8, docPrLine(*this));
   addGraphic(lines, *this);
@@ -346,7 +315,7 @@ std::string Drawing::toAnchorXML() const {
 
   Lines lines;
   lines.add(0, "<w:drawing>");
-  lines.add(4, "<wp:anchor xmlns:wp=\"" + std::string(kWordprocessingDrawingNS) + "\"");
+  lines.add(4, "<wp:anchor xmlns:wp=\"" + std::string(ns::wordprocessingDrawing) + "\"");
   lines.add(15, "distT=\"" + num(p.distanceTop) + "\" distB=\"" + num(p.distanceBottom) + "\"");
   lines.add(15, "distL=\"" + num(p.distanceLeft) + "\" distR=\"" + num(p.distanceRight) + "\"");
   lines.add(15, "simplePos=\"" + anchorValue(*this, "simplePos", "0") + "\" relativeHeight=\"" +
@@ -361,7 +330,7 @@ std::string Drawing::toAnchorXML() const {
   lines.add(8, "<wp:simplePos x=\"0\" y=\"0\"/>");
   lines.addBlock({8, 4, 0}, positionBlock("wp:positionH", rawValue(p.horizontalRelativeFrom), p.horizontalOffset, hAlign));
   lines.addBlock({8, 4, 0}, positionBlock("wp:positionV", rawValue(p.verticalRelativeFrom), p.verticalOffset, vAlign));
-  lines.add(8, "<wp:extent cx=\"" + num(width) + "\" cy=\"" + num(height) + "\"/>");
+  lines.add(8, sizeElement("wp:extent", width, height));
   lines.add(8, effectExtentLine(*this));
   lines.add(8, wrap);
   lines.add(8, docPrLine(*this));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/SourceXML.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -33,14 +35,24 @@ enum class HorizontalAlignment { left, center, right, inside, outside };
 // wp:align inside wp:positionV.
 enum class VerticalAlignment { top, center, bottom, inside, outside };
 
-std::string_view rawValue(HorizontalRelativeFrom value) noexcept;
-std::string_view rawValue(VerticalRelativeFrom value) noexcept;
-std::string_view rawValue(HorizontalAlignment value) noexcept;
-std::string_view rawValue(VerticalAlignment value) noexcept;
-std::optional<HorizontalRelativeFrom> horizontalRelativeFromFromRawValue(std::string_view raw) noexcept;
-std::optional<VerticalRelativeFrom> verticalRelativeFromFromRawValue(std::string_view raw) noexcept;
-std::optional<HorizontalAlignment> horizontalAlignmentFromRawValue(std::string_view raw) noexcept;
-std::optional<VerticalAlignment> verticalAlignmentFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<HorizontalRelativeFrom> {
+  static constexpr std::array<std::string_view, 8> names{
+      "margin", "page", "column", "character", "leftMargin", "rightMargin", "insideMargin", "outsideMargin"};
+};
+template <>
+struct EnumNames<VerticalRelativeFrom> {
+  static constexpr std::array<std::string_view, 8> names{
+      "margin", "page", "paragraph", "line", "topMargin", "bottomMargin", "insideMargin", "outsideMargin"};
+};
+template <>
+struct EnumNames<HorizontalAlignment> {
+  static constexpr std::array<std::string_view, 5> names{"left", "center", "right", "inside", "outside"};
+};
+template <>
+struct EnumNames<VerticalAlignment> {
+  static constexpr std::array<std::string_view, 5> names{"top", "center", "bottom", "inside", "outside"};
+};
 
 // How text flows around a floating picture.
 enum class WrapType { none, square, tight, through, topAndBottom, behindText, inFrontOfText };

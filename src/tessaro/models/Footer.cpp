@@ -1,13 +1,11 @@
 #include "tessaro/models/Footer.h"
 
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/package/PackageContents.h"
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::string_view kRoot = "w:ftr";
 
 // Written literally, with the cached result 1.
 constexpr std::string_view kPageField =
@@ -47,14 +45,10 @@ void appendWithText(std::string& out, std::string_view text) {
 Footer::Footer(std::string id, std::vector<Paragraph> paragraphs, HeaderFooterType type,
                std::optional<PageNumberFormat> pageNumberFormat, Alignment pageNumberAlignment,
                std::optional<std::string> originalFileName, KeptAttributes rootAttributes)
-    : id(std::move(id)),
-      type(type),
+    : HeaderFooterPart(std::move(id), std::move(paragraphs), type, std::move(originalFileName),
+                       std::move(rootAttributes)),
       pageNumberFormat(std::move(pageNumberFormat)),
-      pageNumberAlignment(pageNumberAlignment),
-      rootAttributes(std::move(rootAttributes)),
-      originalFileName_(sanitizeOriginalFileName(std::move(originalFileName), "Footer")) {
-  for (auto& paragraph : paragraphs) bodyChildren.push_back(BodyChild::paragraph(std::move(paragraph)));
-}
+      pageNumberAlignment(pageNumberAlignment) {}
 
 Footer Footer::withText(std::string text, std::string id, HeaderFooterType type) {
   Paragraph paragraph(std::move(text));
@@ -66,32 +60,12 @@ Footer Footer::withPageNumber(std::string id, Alignment alignment, PageNumberFor
   return Footer(std::move(id), {}, type, std::move(format), alignment);
 }
 
-void Footer::setOriginalFileName(std::optional<std::string> name) {
-  originalFileName_ = sanitizeOriginalFileName(std::move(name), "Footer");
-}
-
-std::string Footer::fileName() const { return footerFileName(ContainerPartRef{id, type, originalFileName_}); }
-
-std::vector<Paragraph> Footer::paragraphs() const { return paragraphsOf(bodyChildren); }
-
-void Footer::setParagraphs(std::vector<Paragraph> paragraphs) { replaceParagraphs(bodyChildren, std::move(paragraphs)); }
-
 std::string Footer::toXML() const { return sourceOr(*this, modelXML()); }
-
-std::string Footer::modelXML() const {
-  std::string out(kPartDeclaration);
-  out += containerRootTag(kRoot, rootAttributes, rootTag);
-  out += blockContentXML(bodyChildren);
-  out += "</w:ftr>";
-  return out;
-}
 
 std::string Footer::toXMLWithPageNumber(const PageNumberFormat& format, Alignment alignment) const {
   std::string out(kPartDeclaration);
-  out += containerRootTag(kRoot, rootAttributes, rootTag);
-  out += "<w:p><w:pPr><w:jc w:val=\"";
-  out += rawValue(alignment);
-  out += "\"/></w:pPr>";
+  out += storyRootTag(rootName, rootAttributes, rootTag);
+  out += "<w:p><w:pPr>" + valElement("w:jc", rawValue(alignment)) + "</w:pPr>";
   switch (format.kind) {
     case PageNumberFormat::Kind::simple:
       out += kPageField;
@@ -125,10 +99,6 @@ std::string Footer::modelPartXML() const {
 
 void Footer::keepPartAsRead(std::string partText) {
   keepSource(*this, std::move(partText), [](const Footer& footer) { return footer.modelPartXML(); });
-}
-
-void Footer::keepRootTagAsRead(std::string startTag) {
-  rootTag = keepRootTag(kRoot, rootAttributes, std::move(startTag));
 }
 
 }  // namespace tessaro

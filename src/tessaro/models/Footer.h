@@ -5,13 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tessaro/models/BodyChild.h"
 #include "tessaro/models/HeaderFooterType.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/ParagraphProperties.h"
-#include "tessaro/models/Relationship.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/StoryPart.h"
 
 namespace tessaro {
 
@@ -38,26 +36,12 @@ struct PageNumberFormat {
   }
 };
 
-// One footer part (word/footer1.xml and the like). Like a header, with an
-// optional page-number format: a footer that has one is written as a single
+// One footer part: the header and footer record, with an optional
+// page-number format: a footer that has one is written as a single
 // page-number paragraph instead of its body.
-struct Footer {
-  std::string id;
-  std::vector<BodyChild> bodyChildren{};
-  HeaderFooterType type = HeaderFooterType::default_;
+struct Footer : HeaderFooterPart<HeaderFooterKind::footer> {
   std::optional<PageNumberFormat> pageNumberFormat{};
   Alignment pageNumberAlignment = Alignment::center;
-  KeptAttributes rootAttributes{};
-  RelationshipsCollection relationships{};
-  // The root start tag as read, written while rootAttributes are unchanged.
-  SourceXML rootTag{};
-  // The whole part as read, written while partXML() would still be the same.
-  SourceXML source{};
-
-  static constexpr std::string_view contentType =
-      "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
-  static constexpr std::string_view relationshipType =
-      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
 
   Footer() = default;
   Footer(std::string id, std::vector<Paragraph> paragraphs, HeaderFooterType type,
@@ -70,20 +54,8 @@ struct Footer {
   // An empty body with the format and alignment.
   static Footer withPageNumber(std::string id, Alignment alignment, PageNumberFormat format, HeaderFooterType type);
 
-  const std::optional<std::string>& originalFileName() const noexcept { return originalFileName_; }
-  // An unsafe name is replaced by absent, with one warning line.
-  void setOriginalFileName(std::optional<std::string> name);
-  // originalFileName, else "footer1.xml", "footerFirst.xml" or
-  // "footerEven.xml" by type.
-  std::string fileName() const;
-
-  std::vector<Paragraph> paragraphs() const;
-  void setParagraphs(std::vector<Paragraph> paragraphs);
-
-  // The body as a part: declaration line, w:ftr start tag, the block content
-  // ("<w:p/>" when it holds no paragraph), end tag. As read when unchanged.
+  // The body as a part (modelXML()); as read when unchanged.
   std::string toXML() const;
-  std::string modelXML() const;
   // The part as one paragraph with the page number in `format`, aligned;
   // the body and the footer's own format are not looked at. Never fails.
   std::string toXMLWithPageNumber(const PageNumberFormat& format, Alignment alignment) const;
@@ -96,12 +68,8 @@ struct Footer {
 
   // Record the part as read. Call once everything read is in the model.
   void keepPartAsRead(std::string partText);
-  void keepRootTagAsRead(std::string startTag);
 
   friend bool operator==(const Footer&, const Footer&) = default;
-
- private:
-  std::optional<std::string> originalFileName_{};
 };
 
 }  // namespace tessaro

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -19,56 +20,48 @@ struct NoteNames {
   std::string_view idName;  // for the overflow message
 };
 
-constexpr NoteNames kFootnote{"w:footnote", "w:footnotes", "FootnoteText", "FootnoteReference", "w:footnoteRef",
+constexpr NoteNames kFootnoteNames{"w:footnote", "w:footnotes", "FootnoteText", "FootnoteReference", "w:footnoteRef",
                               "The next footnote id"};
-constexpr NoteNames kEndnote{"w:endnote", "w:endnotes", "EndnoteText", "EndnoteReference", "w:endnoteRef",
+constexpr NoteNames kEndnoteNames{"w:endnote", "w:endnotes", "EndnoteText", "EndnoteReference", "w:endnoteRef",
                              "The next endnote id"};
 
-template <typename Note>
+const NoteNames& namesOf(NoteKind kind) { return kind == NoteKind::footnote ? kFootnoteNames : kEndnoteNames; }
+
 std::string noteXML(const Note& note, const NoteNames& names) {
-  std::string out = "<";
-  out += names.element;
-  out += " w:id=\"" + std::to_string(note.id) + "\"";
-  appendKeptAttributes(out, note.rawAttributes, {"w:id"});
-  out += ">\n    ";
+  std::string body = "\n    ";
   if (!note.bodyChildren.empty()) {
-    out += blockContentXML(note.bodyChildren);
+    body += blockContentXML(note.bodyChildren);
   } else {
-    out += "<w:p>\n    <w:pPr>\n        <w:pStyle w:val=\"";
-    out += names.textStyle;
-    out += "\"/>\n    </w:pPr>\n    <w:r>\n        <w:rPr>\n            <w:rStyle w:val=\"";
-    out += names.markStyle;
-    out += "\"/>\n        </w:rPr>\n        <";
-    out += names.markElement;
-    out += "/>\n    </w:r>\n    <w:r>\n        <w:t xml:space=\"preserve\"> ";
-    out += escapeXMLText(note.text);
-    out += "</w:t>\n    </w:r>\n</w:p>";
+    body += "<w:p>\n    <w:pPr>\n        " + valElement("w:pStyle", names.textStyle) +
+            "\n    </w:pPr>\n    <w:r>\n        <w:rPr>\n            " + valElement("w:rStyle", names.markStyle) +
+            "\n        </w:rPr>\n        <";
+    body += names.markElement;
+    body += "/>\n    </w:r>\n    <w:r>\n        <w:t xml:space=\"preserve\"> ";
+    body += escapeXMLText(note.text);
+    body += "</w:t>\n    </w:r>\n</w:p>";
   }
-  out += "\n</";
-  out += names.element;
-  out += ">";
+  body += '\n';
+  std::string out;
+  XMLElement element(out, names.element);
+  element.attribute("w:id", note.id);
+  appendKeptAttributes(out, note.rawAttributes, {"w:id"});
+  element.content(body);
   return out;
 }
 
 std::string standardSeparator(const NoteNames& names, std::string_view type, std::string_view id,
                               std::string_view mark) {
-  std::string out = "    <";
-  out += names.element;
-  out += " w:type=\"";
-  out += type;
-  out += "\" w:id=\"";
-  out += id;
-  out += "\">\n        <w:p>\n            <w:r>\n                <";
-  out += mark;
-  out += "/>\n            </w:r>\n        </w:p>\n    </";
-  out += names.element;
-  out += ">";
+  std::string out = "    ";
+  XMLElement(out, names.element)
+      .attribute("w:type", type)
+      .attribute("w:id", id)
+      .content("\n        <w:p>\n            <w:r>\n                <" + std::string(mark) +
+               "/>\n            </w:r>\n        </w:p>\n    ");
   return out;
 }
 
 // The separators as read, else the standard pair, leaving out one whose id
 // a note of a read part already has (ids must stay unique in the part).
-template <typename Note>
 std::string separatorsXML(const std::vector<SeparatorNote>& separators, const std::vector<Note>& notes,
                           const NoteNames& names) {
   std::string out;
@@ -87,11 +80,10 @@ std::string separatorsXML(const std::vector<SeparatorNote>& separators, const st
   return out;
 }
 
-template <typename Note>
 std::string partXML(const std::vector<Note>& notes, const std::vector<SeparatorNote>& separators,
                     const KeptAttributes& rootAttributes, const SourceXML& rootTag, const NoteNames& names) {
   std::string out(kPartDeclaration);
-  out += containerRootTag(names.root, rootAttributes, rootTag);
+  out += storyRootTag(names.root, rootAttributes, rootTag);
   out += separatorsXML(separators, notes, names);
   for (const auto& note : notes) out += note.toXML();
   out += "</";
@@ -101,8 +93,7 @@ std::string partXML(const std::vector<Note>& notes, const std::vector<SeparatorN
 }
 
 // Ids up to 0 belong to the separators, so the first note gets 1.
-template <typename Note>
-std::int64_t nextNoteId(const std::vector<Note>& notes, const std::vector<SeparatorNote>& separators,
+std::int64_t nextIdOf(const std::vector<Note>& notes, const std::vector<SeparatorNote>& separators,
                         const NoteNames& names) {
   std::int64_t largest = 0;
   for (const auto& note : notes) largest = std::max(largest, note.id);
@@ -114,58 +105,36 @@ std::int64_t nextNoteId(const std::vector<Note>& notes, const std::vector<Separa
 
 }  // namespace
 
-std::vector<Paragraph> Footnote::paragraphs() const { return paragraphsOf(bodyChildren); }
-void Footnote::setParagraphs(std::vector<Paragraph> paragraphs) { replaceParagraphs(bodyChildren, std::move(paragraphs)); }
-std::string Footnote::toXML() const { return sourceOr(*this, modelXML()); }
-std::string Footnote::modelXML() const { return noteXML(*this, kFootnote); }
-void Footnote::keepElementAsRead(std::string xml) {
-  keepSource(*this, std::move(xml), [](const Footnote& note) { return note.modelXML(); });
+std::vector<Paragraph> Note::paragraphs() const { return paragraphsOf(bodyChildren); }
+void Note::setParagraphs(std::vector<Paragraph> paragraphs) { replaceParagraphs(bodyChildren, std::move(paragraphs)); }
+std::string Note::toXML() const { return sourceOr(*this, modelXML()); }
+std::string Note::modelXML() const { return noteXML(*this, namesOf(kind)); }
+void Note::keepElementAsRead(std::string xml) {
+  keepSource(*this, std::move(xml), [](const Note& note) { return note.modelXML(); });
 }
 
-std::vector<Paragraph> Endnote::paragraphs() const { return paragraphsOf(bodyChildren); }
-void Endnote::setParagraphs(std::vector<Paragraph> paragraphs) { replaceParagraphs(bodyChildren, std::move(paragraphs)); }
-std::string Endnote::toXML() const { return sourceOr(*this, modelXML()); }
-std::string Endnote::modelXML() const { return noteXML(*this, kEndnote); }
-void Endnote::keepElementAsRead(std::string xml) {
-  keepSource(*this, std::move(xml), [](const Endnote& note) { return note.modelXML(); });
+template <NoteKind Kind>
+std::int64_t NotesCollection<Kind>::nextNoteId() const {
+  return nextIdOf(notes, separators, namesOf(Kind));
+}
+template <NoteKind Kind>
+std::string NotesCollection<Kind>::toXML() const {
+  return sourceOr(*this, modelXML());
+}
+template <NoteKind Kind>
+std::string NotesCollection<Kind>::modelXML() const {
+  return partXML(notes, separators, rootAttributes, rootTag, namesOf(Kind));
+}
+template <NoteKind Kind>
+void NotesCollection<Kind>::keepPartAsRead(std::string partText) {
+  keepSource(*this, std::move(partText), [](const NotesCollection& part) { return part.modelXML(); });
+}
+template <NoteKind Kind>
+void NotesCollection<Kind>::keepRootTagAsRead(std::string startTag) {
+  rootTag = keepRootTag(namesOf(Kind).root, rootAttributes, std::move(startTag));
 }
 
-std::int64_t FootnotesCollection::nextFootnoteId() const { return nextNoteId(footnotes, separators, kFootnote); }
-std::string FootnotesCollection::toXML() const { return sourceOr(*this, modelXML()); }
-std::string FootnotesCollection::modelXML() const {
-  return partXML(footnotes, separators, rootAttributes, rootTag, kFootnote);
-}
-void FootnotesCollection::keepPartAsRead(std::string partText) {
-  keepSource(*this, std::move(partText), [](const FootnotesCollection& part) { return part.modelXML(); });
-}
-void FootnotesCollection::keepRootTagAsRead(std::string startTag) {
-  rootTag = keepRootTag(kFootnote.root, rootAttributes, std::move(startTag));
-}
-
-std::int64_t EndnotesCollection::nextEndnoteId() const { return nextNoteId(endnotes, separators, kEndnote); }
-std::string EndnotesCollection::toXML() const { return sourceOr(*this, modelXML()); }
-std::string EndnotesCollection::modelXML() const {
-  return partXML(endnotes, separators, rootAttributes, rootTag, kEndnote);
-}
-void EndnotesCollection::keepPartAsRead(std::string partText) {
-  keepSource(*this, std::move(partText), [](const EndnotesCollection& part) { return part.modelXML(); });
-}
-void EndnotesCollection::keepRootTagAsRead(std::string startTag) {
-  rootTag = keepRootTag(kEndnote.root, rootAttributes, std::move(startTag));
-}
-
-FootnoteError FootnoteError::notFound(std::int64_t id) {
-  return {Case::notFound, id, "Footnote with id " + std::to_string(id) + " not found"};
-}
-FootnoteError FootnoteError::invalidParagraphIndex(std::int64_t index) {
-  return {Case::invalidParagraphIndex, index, "Invalid paragraph index: " + std::to_string(index)};
-}
-
-EndnoteError EndnoteError::notFound(std::int64_t id) {
-  return {Case::notFound, id, "Endnote with id " + std::to_string(id) + " not found"};
-}
-EndnoteError EndnoteError::invalidParagraphIndex(std::int64_t index) {
-  return {Case::invalidParagraphIndex, index, "Invalid paragraph index: " + std::to_string(index)};
-}
+template struct NotesCollection<NoteKind::footnote>;
+template struct NotesCollection<NoteKind::endnote>;
 
 }  // namespace tessaro

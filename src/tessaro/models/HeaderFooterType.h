@@ -1,7 +1,10 @@
 #pragma once
 
-#include <optional>
+#include <array>
+#include <string>
 #include <string_view>
+
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -13,8 +16,13 @@ enum class HeaderFooterType {
   even,
 };
 
-std::string_view rawValue(HeaderFooterType type) noexcept;
-// Exact, case-sensitive; any other text is empty.
-std::optional<HeaderFooterType> headerFooterTypeFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<HeaderFooterType> {
+  static constexpr std::array<std::string_view, 3> names{"default", "first", "even"};
+};
+
+// The part file name of a header ("header") or footer ("footer") made in
+// memory: prefix + "1.xml", "First.xml" or "Even.xml" by type.
+std::string defaultHeaderFooterFileName(std::string_view prefix, HeaderFooterType type);
 
 }  // namespace tessaro

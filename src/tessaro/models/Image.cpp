@@ -2,33 +2,14 @@
 
 #include <utility>
 
-#include "tessaro/files/FileBytes.h"
 #include "tessaro/package/PathValidator.h"
 #include "tessaro/text/Base64.h"
 
 namespace tessaro {
-namespace {
-
 std::string_view lastPathComponent(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
-ImageError ImageError::fileNotFound(const std::string& path) {
-  return {Case::fileNotFound, path, "Image file not found: " + path};
-}
-ImageError ImageError::unsupportedFormat(const std::string& format) {
-  return {Case::unsupportedFormat, format, "Unsupported image format: " + format};
-}
-ImageError ImageError::invalidBase64() { return {Case::invalidBase64, "", "Invalid Base64 encoded image data"}; }
-ImageError ImageError::dimensionRequired() {
-  return {Case::dimensionRequired, "", "Image dimensions (width/height) are required"};
-}
-ImageError ImageError::unsafeFileName(const std::string& name) {
-  return {Case::unsafeFileName, name, "Unsafe image file name: " + name};
 }
 
 bool isSafeMediaFileName(std::string_view name) {
@@ -65,14 +46,12 @@ std::string_view ImageReference::mimeType(std::string_view extension) noexcept {
   return knownMimeType(extension).value_or("image/png");
 }
 
-ImageReference ImageReference::fromPath(const std::string& path, std::string id) {
-  std::vector<std::uint8_t> bytes = readFileBytes(path);
-  const std::string fileName(lastPathComponent(path));
+ImageReference ImageReference::fromBytes(std::vector<std::uint8_t> bytes, std::string fileName, std::string id) {
   if (!isSafeMediaFileName(fileName)) throw ImageError::unsafeFileName(fileName);
   ImageReference ref;
   ref.id = std::move(id);
-  ref.contentType = std::string(mimeType(lowerCasedExtension(path)));
-  ref.fileName = fileName;
+  ref.contentType = std::string(mimeType(lowerCasedExtension(fileName)));
+  ref.fileName = std::move(fileName);
   ref.data = std::move(bytes);
   return ref;
 }
@@ -80,13 +59,7 @@ ImageReference ImageReference::fromPath(const std::string& path, std::string id)
 ImageReference ImageReference::fromBase64(std::string_view base64, std::string fileName, std::string id) {
   auto bytes = decodeBase64(base64);
   if (!bytes) throw ImageError::invalidBase64();
-  if (!isSafeMediaFileName(fileName)) throw ImageError::unsafeFileName(fileName);
-  ImageReference ref;
-  ref.id = std::move(id);
-  ref.contentType = std::string(mimeType(lowerCasedExtension(fileName)));
-  ref.fileName = std::move(fileName);
-  ref.data = std::move(*bytes);
-  return ref;
+  return fromBytes(std::move(*bytes), std::move(fileName), std::move(id));
 }
 
 }  // namespace tessaro

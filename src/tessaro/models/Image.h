@@ -7,33 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/errors/ImageErrors.h"
+
 namespace tessaro {
-
-// Failures of image parts.
-class ImageError : public std::exception {
- public:
-  enum class Case { fileNotFound, unsupportedFormat, invalidBase64, dimensionRequired, unsafeFileName };
-
-  static ImageError fileNotFound(const std::string& path);
-  static ImageError unsupportedFormat(const std::string& format);
-  static ImageError invalidBase64();
-  static ImageError dimensionRequired();
-  // A media file name that could escape word/media/ or is not a plain name.
-  static ImageError unsafeFileName(const std::string& name);
-
-  Case errorCase() const noexcept { return case_; }
-  const std::string& payload() const noexcept { return payload_; }
-  const std::string& errorDescription() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  ImageError(Case c, std::string payload, std::string message)
-      : case_(c), payload_(std::move(payload)), message_(std::move(message)) {}
-
-  Case case_;
-  std::string payload_;
-  std::string message_;
-};
 
 // An image part stored under word/media/.
 struct ImageReference {
@@ -42,10 +18,9 @@ struct ImageReference {
   std::string contentType;  // MIME type
   std::vector<std::uint8_t> data;
 
-  // Reads the whole file; a read failure throws std::filesystem::filesystem_error.
-  // The stored name is the last path component, refused when it is not a
-  // safe plain file name (ImageError::unsafeFileName).
-  static ImageReference fromPath(const std::string& path, std::string id);
+  // The bytes under the file name, typed by its extension; a name that is
+  // not a safe plain file name is refused (ImageError::unsafeFileName).
+  static ImageReference fromBytes(std::vector<std::uint8_t> bytes, std::string fileName, std::string id);
   // Strict Base64 (ImageError::invalidBase64 otherwise); the file name must be
   // a safe plain name (ImageError::unsafeFileName otherwise).
   static ImageReference fromBase64(std::string_view base64, std::string fileName, std::string id);
@@ -60,6 +35,9 @@ struct ImageReference {
 
 // True when the name can stand as one file name inside word/media/.
 bool isSafeMediaFileName(std::string_view name);
+
+// The last component of a path written with "/", trailing slashes ignored.
+std::string_view lastPathComponent(std::string_view path);
 
 // The extension of the last path component, lower-cased (ASCII), without the
 // dot; empty when there is none.

@@ -1,10 +1,5 @@
 #include "tessaro/models/ImageDimensions.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "tessaro/files/FileBytes.h"
-#include "tessaro/models/Image.h"
 
 namespace tessaro {
 namespace {
@@ -25,23 +20,6 @@ bool isStartOfFrame(std::uint8_t marker) {
 }
 
 }  // namespace
-
-ImageDimensionsError ImageDimensionsError::unsupportedFormat(const std::string& ext) {
-  return {Case::unsupportedFormat, ext};
-}
-ImageDimensionsError ImageDimensionsError::fileNotFound(const std::string& path) { return {Case::fileNotFound, path}; }
-ImageDimensionsError ImageDimensionsError::invalidPNG() { return {Case::invalidPNG, ""}; }
-ImageDimensionsError ImageDimensionsError::invalidJPEG() { return {Case::invalidJPEG, ""}; }
-
-const char* ImageDimensionsError::what() const noexcept {
-  switch (case_) {
-    case Case::unsupportedFormat: return "unsupportedFormat";
-    case Case::fileNotFound: return "fileNotFound";
-    case Case::invalidPNG: return "invalidPNG";
-    case Case::invalidJPEG: return "invalidJPEG";
-  }
-  return "ImageDimensionsError";
-}
 
 double ImageDimensions::aspectRatio() const noexcept {
   if (heightPx <= 0) return 0;
@@ -85,16 +63,10 @@ ImageDimensions ImageDimensions::fromJPEG(const std::uint8_t* b, std::size_t siz
   throw ImageDimensionsError::invalidJPEG();
 }
 
-ImageDimensions ImageDimensions::detect(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::path(path), ec)) {
-    throw ImageDimensionsError::fileNotFound(path);
-  }
-  const std::string ext = lowerCasedExtension(path);
-  const std::vector<std::uint8_t> bytes = readFileBytes(path);
-  if (ext == "png") return fromPNG(bytes.data(), bytes.size());
-  if (ext == "jpg" || ext == "jpeg") return fromJPEG(bytes.data(), bytes.size());
-  throw ImageDimensionsError::unsupportedFormat(ext);
+ImageDimensions ImageDimensions::fromBytes(const std::string& extension, const std::vector<std::uint8_t>& bytes) {
+  if (extension == "png") return fromPNG(bytes.data(), bytes.size());
+  if (extension == "jpg" || extension == "jpeg") return fromJPEG(bytes.data(), bytes.size());
+  throw ImageDimensionsError::unsupportedFormat(extension);
 }
 
 }  // namespace tessaro

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -13,10 +16,32 @@ enum class RelationshipType {
   fontTable, webSettings, unknown,
 };
 
-// The full ECMA-376 type text; empty for unknown.
-std::string_view rawValue(RelationshipType type) noexcept;
-// Exact, case-sensitive; any other text (the empty one included) is unknown.
-RelationshipType relationshipTypeFromRawValue(std::string_view raw) noexcept;
+// The full type texts; empty for unknown.
+template <>
+struct EnumNames<RelationshipType> {
+  static constexpr std::array<std::string_view, 14> names{
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable",
+      "http://schemas.openxmlformats.org/officeDocument/2006/relationships/webSettings",
+      "",
+  };
+};
+
+// Every relationship has a type: exact, case-sensitive, and any other text
+// (the empty one included) is unknown.
+constexpr RelationshipType relationshipTypeFromRawValue(std::string_view raw) noexcept {
+  return fromRawValue<RelationshipType>(raw).value_or(RelationshipType::unknown);
+}
 
 // Types the package writes that the enumeration does not name (a read part
 // keeps them as unknown with their text in rawType).

@@ -89,27 +89,4 @@ std::string Revision::toOpeningXML() const {
          "\" w:author=\"" + escapeXMLAttribute(author) + "\" w:date=\"" + formatISO8601(date) + "\">";
 }
 
-RevisionError RevisionError::notFound(std::int64_t id) {
-  return {Case::notFound, {id}, "Revision with id " + std::to_string(id) + " not found"};
-}
-RevisionError RevisionError::cannotAccept(const std::string& reason) {
-  return {Case::cannotAccept, {}, "Cannot accept revision: " + reason};
-}
-RevisionError RevisionError::cannotReject(const std::string& reason) {
-  return {Case::cannotReject, {}, "Cannot reject revision: " + reason};
-}
-RevisionError RevisionError::partialFailure(std::vector<std::int64_t> ids) {
-  std::string list;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += std::to_string(ids[i]);
-  }
-  std::string message = "Partial revision failure: " + std::to_string(ids.size()) + " revision(s) failed (ids: [" +
-                        list + "])";
-  return {Case::partialFailure, std::move(ids), std::move(message)};
-}
-RevisionError RevisionError::trackChangesDisabled() {
-  return {Case::trackChangesDisabled, {}, "Track changes is not enabled"};
-}
-
 }  // namespace tessaro

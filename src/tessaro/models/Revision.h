@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/errors/RevisionError.h"
 #include "tessaro/models/RunProperties.h"
 
 namespace tessaro {
@@ -89,31 +90,6 @@ struct RevisionsCollection {
   TrackChangesSettings settings{};
 
   friend bool operator==(const RevisionsCollection&, const RevisionsCollection&) = default;
-};
-
-// Failures of accepting and rejecting revisions.
-class RevisionError : public std::exception {
- public:
-  enum class Case { notFound, cannotAccept, cannotReject, partialFailure, trackChangesDisabled };
-
-  static RevisionError notFound(std::int64_t id);
-  static RevisionError cannotAccept(const std::string& reason);
-  static RevisionError cannotReject(const std::string& reason);
-  static RevisionError partialFailure(std::vector<std::int64_t> ids);
-  static RevisionError trackChangesDisabled();
-
-  Case errorCase() const noexcept { return case_; }
-  const std::vector<std::int64_t>& ids() const noexcept { return ids_; }
-  const std::string& errorDescription() const noexcept { return message_; }
-  const char* what() const noexcept override { return message_.c_str(); }
-
- private:
-  RevisionError(Case c, std::vector<std::int64_t> ids, std::string message)
-      : case_(c), ids_(std::move(ids)), message_(std::move(message)) {}
-
-  Case case_;
-  std::vector<std::int64_t> ids_;
-  std::string message_;
 };
 
 }  // namespace tessaro

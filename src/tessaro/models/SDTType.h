@@ -1,7 +1,9 @@
 #pragma once
 
-#include <optional>
+#include <array>
 #include <string_view>
+
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -22,12 +24,17 @@ enum class SDTType {
   repeatingSectionItem,
 };
 
-// "text" for plainText, otherwise the case name.
-std::string_view rawValue(SDTType type) noexcept;
+// The raw values: "text" for plainText, otherwise the case name.
+template <>
+struct EnumNames<SDTType> {
+  static constexpr std::array<std::string_view, 12> names{
+      "richText", "text",         "picture",  "date",  "dropDownList",     "comboBox",
+      "checkbox", "bibliography", "citation", "group", "repeatingSection", "repeatingSectionItem",
+  };
+};
+
 // The case name as written in code ("plainText" for plainText).
 std::string_view caseName(SDTType type) noexcept;
-// Exactly one of the twelve raw values, case-sensitive; anything else is empty.
-std::optional<SDTType> sdtTypeFromRawValue(std::string_view raw) noexcept;
 // The kind element written inside w:sdtPr; empty for richText. The Word 2010
 // and 2012 kinds declare their namespace on the element itself.
 std::string_view kindElementXML(SDTType type) noexcept;

@@ -1,6 +1,6 @@
 #include "tessaro/package/DocumentRelationships.h"
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/Relationship.h"
 
 namespace tessaro {
@@ -162,10 +162,13 @@ std::string serializeScratchRels(const std::vector<RelationshipDescriptor>& desc
   out += kPackageRelationshipsNamespace;
   out += "\">";
   for (const auto& r : descriptors) {
-    out += "\n    <Relationship Id=\"" + escapeXMLAttribute(r.id) + "\" Type=\"" + escapeXMLAttribute(r.type) +
-           "\" Target=\"" + escapeXMLAttribute(r.target) + "\"";
-    if (r.targetMode) out += " TargetMode=\"" + escapeXMLAttribute(*r.targetMode) + "\"";
-    out += "/>";
+    out += "\n    ";
+    XMLElement(out, "Relationship")
+        .attribute("Id", r.id)
+        .attribute("Type", r.type)
+        .attribute("Target", r.target)
+        .optionalAttribute("TargetMode", r.targetMode)
+        .end();
   }
   out += "\n</Relationships>";
   return out;
@@ -176,13 +179,13 @@ DocumentRelationshipsPart buildDocumentRelationships(const PackageContents& cont
   const std::string text = textAsRead.value_or("");
   DocumentRelationshipsPart part;
   if (isBlank(text)) {
-    RelationshipIdAllocator allocator("", reservedRelationshipIds(contents));
+    auto allocator = RelationshipIdAllocator::forMainDocument(contents, "");
     part.written = firstOfEachId(buildTypedRelationships(contents, allocator));
     part.xml = serializeScratchRels(part.written);
     return part;
   }
   const RelationshipsOverlay overlay = RelationshipsOverlay::fromText(text, kDocumentRelsPath);
-  RelationshipIdAllocator allocator(text, reservedRelationshipIds(contents));
+  auto allocator = RelationshipIdAllocator::forMainDocument(contents, text);
   for (const auto& entry : overlay.entries()) allocator.reserve(entry.id);
   const auto typed = buildTypedRelationships(contents, allocator, &overlay);
   const auto& managed = typedManagedRelationshipTypes();
@@ -195,12 +198,12 @@ DocumentRelationshipsPart buildDocumentRelationships(const PackageContents& cont
 bool hasNewTypedRelationships(const PackageContents& contents, const std::optional<std::string>& textAsRead) {
   if (!textAsRead || isBlank(*textAsRead)) {
     // Without a part as read, only a relationship the model needs calls for one.
-    RelationshipIdAllocator allocator("", reservedRelationshipIds(contents));
+    auto allocator = RelationshipIdAllocator::forMainDocument(contents, "");
     return !buildTypedRelationships(contents, allocator).empty();
   }
   try {
     const RelationshipsOverlay overlay = RelationshipsOverlay::fromText(*textAsRead, kDocumentRelsPath);
-    RelationshipIdAllocator allocator(*textAsRead, reservedRelationshipIds(contents));
+    auto allocator = RelationshipIdAllocator::forMainDocument(contents, *textAsRead);
     for (const auto& entry : overlay.entries()) allocator.reserve(entry.id);
     auto typed = buildTypedRelationships(contents, allocator, &overlay);
     // Styles, settings and font table are rewritten with the part, not a

@@ -24,13 +24,13 @@ void DocumentWalker::walkAllParagraphs(const WordDocument& document, const Visit
   WalkedDocument walked;
   walked.body = &document.body.children;
   for (const auto& header : document.headers) {
-    walked.headers.push_back({ContainerPartRef{header.id, header.type, header.originalFileName()}, &header.bodyChildren});
+    walked.headers.push_back({StoryPartRef{header.id, header.type, header.originalFileName()}, &header.bodyChildren});
   }
   for (const auto& footer : document.footers) {
-    walked.footers.push_back({ContainerPartRef{footer.id, footer.type, footer.originalFileName()}, &footer.bodyChildren});
+    walked.footers.push_back({StoryPartRef{footer.id, footer.type, footer.originalFileName()}, &footer.bodyChildren});
   }
-  for (const auto& note : document.footnotes.footnotes) walked.footnotes.push_back(&note.bodyChildren);
-  for (const auto& note : document.endnotes.endnotes) walked.endnotes.push_back(&note.bodyChildren);
+  for (const auto& note : document.footnotes.notes) walked.footnotes.push_back(&note.bodyChildren);
+  for (const auto& note : document.endnotes.notes) walked.endnotes.push_back(&note.bodyChildren);
   walkAllParagraphs(walked, visit);
 }
 

@@ -13,8 +13,8 @@ namespace tessaro {
 struct WordDocument;
 
 // A header or footer to walk: how the package names it, and its content.
-struct WalkedContainer {
-  ContainerPartRef part;
+struct WalkedStory {
+  StoryPartRef part;
   const std::vector<BodyChild>* children = nullptr;
 };
 
@@ -22,8 +22,8 @@ struct WalkedContainer {
 // walker reads through the pointers only during the walk.
 struct WalkedDocument {
   const std::vector<BodyChild>* body = nullptr;
-  std::vector<WalkedContainer> headers{};
-  std::vector<WalkedContainer> footers{};
+  std::vector<WalkedStory> headers{};
+  std::vector<WalkedStory> footers{};
   std::vector<const std::vector<BodyChild>*> footnotes{};
   std::vector<const std::vector<BodyChild>*> endnotes{};
 };

@@ -1,21 +1,12 @@
 #include "tessaro/package/PackageContents.h"
 
 namespace tessaro {
-namespace {
 
-std::string fileName(const ContainerPartRef& part, const std::string& prefix) {
-  if (part.originalFileName) return *part.originalFileName;
-  switch (part.type) {
-    case HeaderFooterType::default_: return prefix + "1.xml";
-    case HeaderFooterType::first: return prefix + "First.xml";
-    case HeaderFooterType::even: return prefix + "Even.xml";
-  }
-  return prefix + "1.xml";
+std::string headerFileName(const StoryPartRef& header) {
+  return header.originalFileName.value_or(defaultHeaderFooterFileName("header", header.type));
 }
-
-}  // namespace
-
-std::string headerFileName(const ContainerPartRef& header) { return fileName(header, "header"); }
-std::string footerFileName(const ContainerPartRef& footer) { return fileName(footer, "footer"); }
+std::string footerFileName(const StoryPartRef& footer) {
+  return footer.originalFileName.value_or(defaultHeaderFooterFileName("footer", footer.type));
+}
 
 }  // namespace tessaro

@@ -12,12 +12,12 @@ namespace tessaro {
 
 // A header or footer as the package sees it: its relationship id and the
 // name of its part under word/.
-struct ContainerPartRef {
+struct StoryPartRef {
   std::string id;
   HeaderFooterType type = HeaderFooterType::default_;
   std::optional<std::string> originalFileName{};
 
-  friend bool operator==(const ContainerPartRef&, const ContainerPartRef&) = default;
+  friend bool operator==(const StoryPartRef&, const StoryPartRef&) = default;
 };
 
 // An image part under word/media/.
@@ -42,8 +42,8 @@ struct PackageContents {
   bool hasSettings = true;
   bool hasFontTable = true;
   bool hasNumbering = false;  // at least one abstract numbering definition
-  std::vector<ContainerPartRef> headers{};
-  std::vector<ContainerPartRef> footers{};
+  std::vector<StoryPartRef> headers{};
+  std::vector<StoryPartRef> footers{};
   std::vector<ImagePartRef> images{};
   std::vector<HyperlinkReference> hyperlinks{};
   bool hasComments = false;
@@ -59,8 +59,8 @@ struct PackageContents {
 
 // The part's file name under word/: originalFileName when set, else by type
 // "header1.xml", "headerFirst.xml", "headerEven.xml".
-std::string headerFileName(const ContainerPartRef& header);
+std::string headerFileName(const StoryPartRef& header);
 // The same with "footer1.xml", "footerFirst.xml", "footerEven.xml".
-std::string footerFileName(const ContainerPartRef& footer);
+std::string footerFileName(const StoryPartRef& footer);
 
 }  // namespace tessaro

@@ -47,8 +47,8 @@ PackageContents packageContentsOf(const WordDocument& document, std::optional<st
   contents.hyperlinks = document.hyperlinkReferences;
   contents.hasComments = !document.comments.comments.empty();
   contents.hasExtendedComments = document.comments.toExtendedXML().has_value();
-  contents.hasFootnotes = !document.footnotes.footnotes.empty();
-  contents.hasEndnotes = !document.endnotes.endnotes.empty();
+  contents.hasFootnotes = !document.footnotes.notes.empty();
+  contents.hasEndnotes = !document.endnotes.notes.empty();
   if (mainDocumentXML) contents.referencedRelationshipIds = relationshipIdsReferencedBy(*mainDocumentXML);
   return contents;
 }

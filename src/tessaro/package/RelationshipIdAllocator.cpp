@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/package/DocumentRelationships.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -48,6 +49,11 @@ RelationshipIdAllocator::RelationshipIdAllocator(std::string_view originalRelsXM
   for (const auto& id : additionalReservedIds) reserve(id);
 }
 
+RelationshipIdAllocator RelationshipIdAllocator::forMainDocument(const PackageContents& contents,
+                                                                 std::string_view relsTextAsRead) {
+  return RelationshipIdAllocator(relsTextAsRead, reservedRelationshipIds(contents));
+}
+
 void RelationshipIdAllocator::reserve(std::string_view id) {
   if (auto n = numberOf(id)) observe(*n);
 }
@@ -69,6 +75,10 @@ std::string RelationshipIdAllocator::allocate() {
     next_ = checkedAdd(candidate, 1);
     if (observed_.insert(candidate).second) return "rId" + std::to_string(candidate);
   }
+}
+
+std::string nextRelationshipId(const PackageContents& contents, const std::optional<std::string>& relsTextAsRead) {
+  return RelationshipIdAllocator::forMainDocument(contents, relsTextAsRead.value_or("")).allocate();
 }
 
 }  // namespace tessaro

@@ -9,6 +9,8 @@
 
 namespace tessaro {
 
+struct PackageContents;
+
 // Hands out relationship ids "rId" + number that reuse no number of the
 // relationships part as read nor of a reserved id, increasing from call to
 // call. Share one allocator by reference among everyone taking ids for the
@@ -22,6 +24,11 @@ class RelationshipIdAllocator {
   // The next number is the largest observed plus one, 1 when none.
   explicit RelationshipIdAllocator(std::string_view originalRelsXML = {},
                                    const std::vector<std::string>& additionalReservedIds = {});
+
+  // The allocator of the main document's relationships: the numbers of its
+  // relationships part as read (`relsTextAsRead`, empty without one) and the
+  // ids the model reserves (reservedRelationshipIds) are taken.
+  static RelationshipIdAllocator forMainDocument(const PackageContents& contents, std::string_view relsTextAsRead);
 
   // A fresh id. When the largest number already is the 64-bit limit there
   // is no next one: WordError::invalidFormat, never a wrapped number.
@@ -43,5 +50,14 @@ class RelationshipIdAllocator {
   std::set<std::int64_t> observed_;
   std::optional<std::int64_t> next_ = 1;
 };
+
+// A fresh id for a new header, footer, image or hyperlink relationship of
+// the main document: "rId" + (the largest number among the relationships
+// part as read, rId1 to rId3, rId4 with numbering, and the model's header,
+// footer, image and hyperlink ids, plus one). `relsTextAsRead` is the
+// preserved "word/_rels/document.xml.rels" (empty without one, or when it is
+// missing or unreadable). Numbers left free below the largest are never
+// handed out again. At the 64-bit limit: WordError::invalidFormat.
+std::string nextRelationshipId(const PackageContents& contents, const std::optional<std::string>& relsTextAsRead);
 
 }  // namespace tessaro

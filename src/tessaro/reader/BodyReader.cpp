@@ -132,7 +132,7 @@ ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadCo
   return parsed;
 }
 
-std::vector<BodyChild> parseContainerChildBodyChildren(const XMLPart& part, pugi::xml_node container,
+std::vector<BodyChild> parseStoryBodyChildren(const XMLPart& part, pugi::xml_node container,
                                                        const BlockReadContext& context) {
   return BlockWalker(part, context, nullptr, nullptr).walk(container, true);
 }

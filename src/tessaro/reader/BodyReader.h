@@ -38,7 +38,7 @@ ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadCo
 
 // The block children of a header or footer root, or of one footnote or
 // endnote element: the same mapping, without a table list or a section.
-std::vector<BodyChild> parseContainerChildBodyChildren(const XMLPart& part, pugi::xml_node container,
+std::vector<BodyChild> parseStoryBodyChildren(const XMLPart& part, pugi::xml_node container,
                                                        const BlockReadContext& context);
 
 // One w:tbl at the given nesting depth: its properties (with indent, explicit

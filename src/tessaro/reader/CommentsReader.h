@@ -38,9 +38,9 @@ CommentsCollection parseComments(const XMLPart& part);
 void parseCommentsExtended(const XMLPart& part, CommentsCollection& comments,
                            const ParagraphIdReplacements* replaced = nullptr);
 
-// Copies the tracked changes of one container's paragraphs into the
-// document's revision list, tagged with the container and the paragraph's
-// place in the walk. The caller walks the container in order (body children;
+// Copies the tracked changes of one story's paragraphs into the
+// document's revision list, tagged with the story and the paragraph's
+// place in the walk. The caller walks the story in order (body children;
 // table rows, cells, each cell's paragraphs, then its nested tables; block
 // content controls' children) and hands over every paragraph, also those
 // without revisions, since each one advances the counter.

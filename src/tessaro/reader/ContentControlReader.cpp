@@ -13,7 +13,7 @@ SDTType detectType(pugi::xml_node sdtPr) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view local = localName(child);
     if (local == "richText") continue;  // not among the names that decide
-    if (std::optional<SDTType> type = sdtTypeFromRawValue(local)) return *type;
+    if (std::optional<SDTType> type = fromRawValue<SDTType>(local)) return *type;
   }
   return SDTType::richText;
 }

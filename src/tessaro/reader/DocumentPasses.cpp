@@ -114,8 +114,8 @@ std::int64_t nextBookmarkIdOf(const WordDocument& document) {
   collectBodyLevelBookmarkIds(document.body.children, maximum);
   for (const auto& header : document.headers) collectBodyLevelBookmarkIds(header.bodyChildren, maximum);
   for (const auto& footer : document.footers) collectBodyLevelBookmarkIds(footer.bodyChildren, maximum);
-  for (const auto& note : document.footnotes.footnotes) collectBodyLevelBookmarkIds(note.bodyChildren, maximum);
-  for (const auto& note : document.endnotes.endnotes) collectBodyLevelBookmarkIds(note.bodyChildren, maximum);
+  for (const auto& note : document.footnotes.notes) collectBodyLevelBookmarkIds(note.bodyChildren, maximum);
+  for (const auto& note : document.endnotes.notes) collectBodyLevelBookmarkIds(note.bodyChildren, maximum);
   if (maximum <= 0) return 1;
   return addOrThrow(maximum, 1, "bookmark id");
 }

@@ -17,7 +17,7 @@
 #include "tessaro/zip/ZipHelper.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/CommentsReader.h"
-#include "tessaro/reader/ContainerPartReader.h"
+#include "tessaro/reader/StoryPartReader.h"
 #include "tessaro/reader/CorePropertiesReader.h"
 #include "tessaro/reader/DocumentFrameReader.h"
 #include "tessaro/reader/DocumentPasses.h"
@@ -28,7 +28,7 @@
 #include "tessaro/reader/RootAttributesReader.h"
 #include "tessaro/reader/SettingsReader.h"
 #include "tessaro/reader/StylesReader.h"
-#include "tessaro/writer/ContainerParts.h"
+#include "tessaro/writer/StoryParts.h"
 #include "tessaro/models/ParagraphId.h"
 
 namespace tessaro {
@@ -48,7 +48,7 @@ std::unique_ptr<XMLPart> readPart(const fs::path& packageDir, const std::string&
 }
 
 RelationshipsCollection readRelationshipsOf(const fs::path& packageDir, const std::string& partPath) {
-  const std::string relsPath = ContainerParts::relationshipsPathOf(partPath);
+  const std::string relsPath = StoryParts::relationshipsPathOf(partPath);
   if (!isRegularPackageFile(packageDir, relsPath)) return {};
   return reader::parseRelationshipsFile(packageDir / relsPath, relsPath);
 }
@@ -98,7 +98,7 @@ class PackageRoad {
                                    std::string(main->root().name()) + ")");
     }
     collectParagraphIds(main->bytes(), paragraphIdsInUse_);
-    document_.documentRootAttributes = reader::parseContainerRootAttributes(*main);
+    document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
 
     if (auto styles = readPart(dir_, "word/styles.xml")) {
       reader::StylesRead read = reader::parseStylesPart(*styles);
@@ -146,10 +146,10 @@ class PackageRoad {
     for (const auto& footer : document_.footers) {
       reader::propagateRevisionsFromBodyChildren(footer.bodyChildren, RevisionSource::footer(footer.id), revisions);
     }
-    for (const auto& note : document_.footnotes.footnotes) {
+    for (const auto& note : document_.footnotes.notes) {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::footnote(note.id), revisions);
     }
-    for (const auto& note : document_.endnotes.endnotes) {
+    for (const auto& note : document_.endnotes.notes) {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::endnote(note.id), revisions);
     }
 
@@ -177,14 +177,14 @@ class PackageRoad {
     if (parsed.section) document_.sectionProperties = std::move(*parsed.section);
   }
 
-  // A block reader for one container part: the body reader with the part's
+  // A block reader for one story part: the body reader with the part's
   // own relationships ahead of the document's, and hyperlink ids made
   // unique by `prefix`.
   reader::BlockContentReader blockReader(const XMLPart& part, const RelationshipsCollection& relationships,
                                          std::string prefix) const {
     return [this, &part, &relationships, prefix = std::move(prefix)](pugi::xml_node container) {
       std::vector<BodyChild> children =
-          reader::parseContainerChildBodyChildren(part, container, contextWith(relationships));
+          reader::parseStoryBodyChildren(part, container, contextWith(relationships));
       reader::rewriteHyperlinkIdsInBodyChildren(children, prefix);
       return children;
     };

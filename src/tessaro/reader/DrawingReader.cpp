@@ -87,21 +87,19 @@ std::optional<Drawing> readPicture(const XMLPart& part, pugi::xml_node start, Dr
   return d;
 }
 
-template <typename Relative, typename Alignment>
+template <NamedEnum Relative, NamedEnum Alignment>
 void readAxis(pugi::xml_node anchor, std::string_view elementName, Relative& relativeFrom,
-              std::optional<std::int64_t>& offset, std::optional<Alignment>& alignment,
-              std::optional<Relative> (*relativeFromRaw)(std::string_view) noexcept,
-              std::optional<Alignment> (*alignmentFromRaw)(std::string_view) noexcept) {
+              std::optional<std::int64_t>& offset, std::optional<Alignment>& alignment) {
   pugi::xml_node position = findFirstDescendant(anchor, {elementName});
   if (!position) return;
   if (pugi::xml_attribute r = position.attribute("relativeFrom")) {
-    if (std::optional<Relative> v = relativeFromRaw(r.value())) relativeFrom = *v;
+    if (std::optional<Relative> v = fromRawValue<Relative>(r.value())) relativeFrom = *v;
   }
   if (std::optional<std::int64_t> o = integerText(findFirstDescendant(position, {"posOffset"}))) {
     offset = o;
     return;
   }
-  if (pugi::xml_node align = findFirstDescendant(position, {"align"})) alignment = alignmentFromRaw(align.text().get());
+  if (pugi::xml_node align = findFirstDescendant(position, {"align"})) alignment = fromRawValue<Alignment>(align.text().get());
 }
 
 WrapType wrapTypeOf(std::string_view local, bool behind) {
@@ -122,10 +120,8 @@ std::optional<Drawing> parseAnchorDrawing(const XMLPart& part, pugi::xml_node an
   std::optional<Drawing> d = readPicture(part, anchor, DrawingType::anchor);
   if (!d) return d;
   AnchorPosition& p = d->anchorPosition;
-  readAxis(anchor, "positionH", p.horizontalRelativeFrom, p.horizontalOffset, p.horizontalAlignment,
-           horizontalRelativeFromFromRawValue, horizontalAlignmentFromRawValue);
-  readAxis(anchor, "positionV", p.verticalRelativeFrom, p.verticalOffset, p.verticalAlignment,
-           verticalRelativeFromFromRawValue, verticalAlignmentFromRawValue);
+  readAxis(anchor, "positionH", p.horizontalRelativeFrom, p.horizontalOffset, p.horizontalAlignment);
+  readAxis(anchor, "positionV", p.verticalRelativeFrom, p.verticalOffset, p.verticalAlignment);
   p.distanceTop = intAttribute(anchor, "distT").value_or(p.distanceTop);
   p.distanceBottom = intAttribute(anchor, "distB").value_or(p.distanceBottom);
   p.distanceLeft = intAttribute(anchor, "distL").value_or(p.distanceLeft);

@@ -1,7 +1,5 @@
 #include "tessaro/reader/ImageReader.h"
 
-#include "tessaro/models/Image.h"
-
 #include <optional>
 #include <system_error>
 
@@ -15,11 +13,6 @@ std::string withoutParentSteps(std::string_view target) {
   std::string out(target);
   for (std::size_t at = out.find("../"); at != std::string::npos; at = out.find("../")) out.erase(at, 3);
   return out;
-}
-
-std::string_view lastComponent(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -54,12 +47,24 @@ std::vector<ImageReference> extractImages(const std::filesystem::path& packageDi
     if (!found) continue;
     ImageReference image;
     image.id = relationship.id;
-    image.fileName = std::string(lastComponent(*found));
+    image.fileName = std::string(lastPathComponent(*found));
     image.contentType = mimeType(lowerCasedExtension(*found));
     image.data = readFileBytes((packageDir / *found).string());
     images.push_back(std::move(image));
   }
   return images;
+}
+
+ImageReference readImageFile(const std::string& path, std::string id) {
+  std::vector<std::uint8_t> bytes = readFileBytes(path);
+  return ImageReference::fromBytes(std::move(bytes), std::string(lastPathComponent(path)), std::move(id));
+}
+
+ImageDimensions readImageDimensions(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::path(path), ec)) throw ImageDimensionsError::fileNotFound(path);
+  const std::string extension = lowerCasedExtension(path);
+  return ImageDimensions::fromBytes(extension, readFileBytes(path));
 }
 
 }  // namespace tessaro::reader

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessaro/models/Image.h"
+#include "tessaro/models/ImageDimensions.h"
 #include "tessaro/models/Relationship.h"
 
 namespace tessaro::reader {
@@ -26,5 +27,16 @@ std::vector<ImageReference> extractImages(const std::filesystem::path& packageDi
 // The MIME type of a lower-cased file extension; "application/octet-stream"
 // for one that is not an image type the package reader knows.
 std::string mimeType(std::string_view extension);
+
+// An image file from outside a package: its whole bytes, named by the last
+// path component (ImageError::unsafeFileName when that is not a safe plain
+// file name). A read failure throws std::filesystem::filesystem_error.
+ImageReference readImageFile(const std::string& path, std::string id);
+
+// The pixel size of the PNG or JPEG file at the path, chosen by its
+// extension: ImageDimensionsError (fileNotFound, unsupportedFormat, or a bad
+// header), or std::filesystem::filesystem_error when the file exists but
+// cannot be read. Never a partial size.
+ImageDimensions readImageDimensions(const std::string& path);
 
 }  // namespace tessaro::reader

@@ -25,7 +25,7 @@ bool isSafeRootAttributeName(std::string_view name) noexcept {
 
 }  // namespace
 
-std::vector<RootAttribute> parseContainerRootAttributes(const XMLPart& part) {
+std::vector<RootAttribute> parseStoryRootAttributes(const XMLPart& part) {
   std::vector<RootAttribute> attributes;
   for (pugi::xml_attribute a : part.root().attributes()) {
     const std::string name = a.name();

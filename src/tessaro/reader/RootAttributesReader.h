@@ -21,6 +21,6 @@ using RootAttribute = std::pair<std::string, std::string>;  // qualified name, v
 // for a name outside [A-Za-z_:][A-Za-z0-9._:-]*, and
 // XMLHardeningError::attributeValueTooLarge for a value above the cap; the
 // first offending attribute in document order is reported.
-std::vector<RootAttribute> parseContainerRootAttributes(const XMLPart& part);
+std::vector<RootAttribute> parseStoryRootAttributes(const XMLPart& part);
 
 }  // namespace tessaro::reader

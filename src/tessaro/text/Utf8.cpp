@@ -1,9 +1,5 @@
 #include "tessaro/text/Utf8.h"
 
-#include <unicode/utf8.h>
-
-#include <cstdint>
-
 namespace tessaro {
 
 bool isValidUtf8(std::string_view bytes) noexcept {
@@ -24,21 +20,9 @@ bool isValidUtf8(std::string_view bytes) noexcept {
 
 std::string toValidUtf8(std::string_view bytes) {
   if (isValidUtf8(bytes)) return std::string(bytes);
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int64_t>(bytes.size());
   std::string out;
   out.reserve(bytes.size() + 8);
-  std::int64_t i = 0;
-  while (i < length) {
-    const std::int64_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(bytes.data() + start, static_cast<std::size_t>(i - start));
-    }
-  }
+  forEachRepairedCodePoint(bytes, [&out](char32_t, std::string_view sequence) { out += sequence; });
   return out;
 }
 

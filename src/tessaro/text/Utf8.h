@@ -1,9 +1,37 @@
 #pragma once
 
+#include <unicode/utf8.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tessaro {
+
+// U+FFFD, the stand-in for an ill-formed sequence, in UTF-8.
+inline constexpr std::string_view kReplacementCharacterUtf8 = "\xEF\xBF\xBD";
+
+// The one UTF-8 repair of the library. Walks the bytes code point by code
+// point: `visit(codePoint, bytes)` gets each scalar value with its bytes as
+// they stand, and U+FFFD with its own encoding for each ill-formed sequence.
+// A template so that the escapers built on it stay a tight loop.
+template <typename Visit>
+void forEachRepairedCodePoint(std::string_view text, Visit&& visit) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    const std::int64_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      visit(char32_t{0xFFFD}, kReplacementCharacterUtf8);
+    } else {
+      visit(static_cast<char32_t>(c),
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+}
 
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes) noexcept;

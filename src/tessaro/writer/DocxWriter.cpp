@@ -10,7 +10,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/files/AtomicFile.h"
-#include "tessaro/package/ContainerNames.h"
+#include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/ContentTypesOverlay.h"
 #include "tessaro/package/ContentTypesPart.h"
 #include "tessaro/package/DocumentRelationships.h"
@@ -22,7 +22,7 @@
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/zip/ZipHelper.h"
 #include "tessaro/reader/RootAttributesReader.h"
-#include "tessaro/writer/ContainerParts.h"
+#include "tessaro/writer/StoryParts.h"
 #include "tessaro/writer/FixedParts.h"
 #include "tessaro/writer/NumberingPart.h"
 #include "tessaro/writer/StylesPart.h"
@@ -100,7 +100,7 @@ RootAttributes rootAttributesOf(const std::string& startTag, const std::string& 
   if (element.size() >= 2 && element[element.size() - 2] != '/') element.insert(element.size() - 1, "/");
   const XMLPart part(std::move(element), partPath);
   RootAttributes out;
-  for (auto& attribute : reader::parseContainerRootAttributes(part)) out.push_back(std::move(attribute));
+  for (auto& attribute : reader::parseStoryRootAttributes(part)) out.push_back(std::move(attribute));
   return out;
 }
 
@@ -146,9 +146,9 @@ Prepared prepare(const WordDocument& document, std::string_view mainDocumentXML,
                  const std::optional<PackagePartNames>& package) {
   Prepared out{packageContentsOf(document, mainDocumentXML), document.headers, document.footers, {}};
   out.contents.mainDocumentPart = package ? document.documentPart.partPath : kDocument;
-  const ContainerFileNameRepair repair =
-      package ? repairContainerFileNames(out.contents, *package) : repairContainerFileNames(out.contents);
-  applyContainerFileNameRepair(out.contents, repair);
+  const StoryFileNameRepair repair =
+      package ? repairStoryFileNames(out.contents, *package) : repairStoryFileNames(out.contents);
+  applyStoryFileNameRepair(out.contents, repair);
   for (const auto& rename : repair.renames) {
     const auto index = static_cast<std::size_t>(rename.index);
     if (rename.scope == "header" && index < out.headers.size()) out.headers[index].setOriginalFileName(rename.newFileName);
@@ -183,7 +183,7 @@ void writeText(const std::string& folder, const std::string& partPath, std::stri
   AtomicFile::writePart(folder, partPath, text);
 }
 
-void writeContainerPart(const std::string& folder, const ContainerParts::PartWithRelationships& part) {
+void writeStoryPart(const std::string& folder, const StoryParts::PartWithRelationships& part) {
   writeText(folder, part.part.path, part.part.text);
   if (part.relationshipsText) {
     writeText(folder, part.relationshipsPath, *part.relationshipsText);
@@ -192,7 +192,7 @@ void writeContainerPart(const std::string& folder, const ContainerParts::PartWit
   }
 }
 
-void writeImage(const std::string& folder, const ContainerParts::PartBytes& image) {
+void writeImage(const std::string& folder, const StoryParts::PartBytes& image) {
   AtomicFile::writePart(folder, image.path,
                         std::string_view(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size()));
 }
@@ -213,7 +213,7 @@ void removeUnusedParts(const std::string& folder, const std::set<std::string>& c
                        const std::vector<RelationshipDescriptor>& mainRelationships, const std::string& mainRelsPath) {
   if (candidates.empty()) return;
   std::set<std::string> removedRels;
-  for (const auto& part : candidates) removedRels.insert(ContainerParts::relationshipsPathOf(part));
+  for (const auto& part : candidates) removedRels.insert(StoryParts::relationshipsPathOf(part));
 
   std::set<std::string> used;
   for (const auto& entry : mainRelationships) {
@@ -237,7 +237,7 @@ void removeUnusedParts(const std::string& folder, const std::set<std::string>& c
   for (const auto& part : candidates) {
     if (used.contains(part)) continue;
     AtomicFile::removePart(folder, part);
-    AtomicFile::removePart(folder, ContainerParts::relationshipsPathOf(part));
+    AtomicFile::removePart(folder, StoryParts::relationshipsPathOf(part));
   }
 }
 
@@ -248,8 +248,8 @@ void writeFullBuild(const WordDocument& document, const std::string& folder) {
   // A full build holds exactly what the model holds.
   contents.hasComments = !document.comments.comments.empty();
   contents.hasExtendedComments = document.comments.toExtendedXML().has_value();
-  contents.hasFootnotes = !document.footnotes.footnotes.empty();
-  contents.hasEndnotes = !document.endnotes.endnotes.empty();
+  contents.hasFootnotes = !document.footnotes.notes.empty();
+  contents.hasEndnotes = !document.endnotes.notes.empty();
 
   writeText(folder, kContentTypes, contentTypesFullXML(contents));
   writeText(folder, kPackageRels, packageRelationshipsXML());
@@ -262,16 +262,16 @@ void writeFullBuild(const WordDocument& document, const std::string& folder) {
   writeText(folder, kCore, FixedParts::corePropertiesXML(document.properties));
   writeText(folder, kApp, FixedParts::appPropertiesXML());
   if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(folder, kNumbering, *numbering);
-  for (const auto& header : prepared.headers) writeContainerPart(folder, ContainerParts::headerPart(header));
-  for (const auto& footer : prepared.footers) writeContainerPart(folder, ContainerParts::footerPart(footer));
-  for (const auto& image : ContainerParts::imageParts(document.images)) writeImage(folder, image);
+  for (const auto& header : prepared.headers) writeStoryPart(folder, StoryParts::headerPart(header));
+  for (const auto& footer : prepared.footers) writeStoryPart(folder, StoryParts::footerPart(footer));
+  for (const auto& image : StoryParts::imageParts(document.images)) writeImage(folder, image);
   if (contents.hasComments) {
-    const auto comments = ContainerParts::commentsPart(document.comments);
+    const auto comments = StoryParts::commentsPart(document.comments);
     writeText(folder, comments.path, comments.text);
   }
   if (auto extended = document.comments.toExtendedXML()) writeText(folder, kCommentsExtended, *extended);
-  if (contents.hasFootnotes) writeContainerPart(folder, ContainerParts::footnotesPart(document.footnotes));
-  if (contents.hasEndnotes) writeContainerPart(folder, ContainerParts::endnotesPart(document.endnotes));
+  if (contents.hasFootnotes) writeStoryPart(folder, StoryParts::footnotesPart(document.footnotes));
+  if (contents.hasEndnotes) writeStoryPart(folder, StoryParts::endnotesPart(document.endnotes));
 }
 
 void writeOverlay(const WordDocument& document, const std::string& folder) {
@@ -393,23 +393,23 @@ void writeOverlay(const WordDocument& document, const std::string& folder) {
     if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(folder, kNumbering, *numbering);
   }
   for (const auto& header : prepared.headers) {
-    if (modified.contains("word/" + header.fileName())) writeContainerPart(folder, ContainerParts::headerPart(header));
+    if (modified.contains("word/" + header.fileName())) writeStoryPart(folder, StoryParts::headerPart(header));
   }
   for (const auto& footer : prepared.footers) {
-    if (modified.contains("word/" + footer.fileName())) writeContainerPart(folder, ContainerParts::footerPart(footer));
+    if (modified.contains("word/" + footer.fileName())) writeStoryPart(folder, StoryParts::footerPart(footer));
   }
-  for (const auto& image : ContainerParts::newImageParts(document.images, modified)) writeImage(folder, image);
+  for (const auto& image : StoryParts::newImageParts(document.images, modified)) writeImage(folder, image);
   if (!document.comments.comments.empty() && modified.contains(kComments)) {
-    writeText(folder, kComments, ContainerParts::commentsPart(document.comments).text);
+    writeText(folder, kComments, StoryParts::commentsPart(document.comments).text);
   }
   if (auto extended = document.comments.toExtendedXML(); extended && modified.contains(kCommentsExtended)) {
     writeText(folder, kCommentsExtended, *extended);
   }
-  if (!document.footnotes.footnotes.empty() && modified.contains(kFootnotes)) {
-    writeContainerPart(folder, ContainerParts::footnotesPart(document.footnotes));
+  if (!document.footnotes.notes.empty() && modified.contains(kFootnotes)) {
+    writeStoryPart(folder, StoryParts::footnotesPart(document.footnotes));
   }
-  if (!document.endnotes.endnotes.empty() && modified.contains(kEndnotes)) {
-    writeContainerPart(folder, ContainerParts::endnotesPart(document.endnotes));
+  if (!document.endnotes.notes.empty() && modified.contains(kEndnotes)) {
+    writeStoryPart(folder, StoryParts::endnotesPart(document.endnotes));
   }
 
   // What the model no longer has leaves the package: the parts of dropped

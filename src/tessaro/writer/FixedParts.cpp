@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/text/Dates.h"
 
@@ -14,7 +16,6 @@ namespace tessaro::FixedParts {
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 // The children of w:settings in the order the schema requires. Names of other
 // namespaces (math properties, schema library) are listed under "w:" because
@@ -95,7 +96,7 @@ void appendElement(std::string& out, std::string_view name, const std::optional<
 std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trackChanges, const KeptSettings& kept) {
   std::string out(kDeclaration);
   out += "\n<w:settings xmlns:w=\"";
-  out += kMain;
+  out += ns::wordMain;
   out += '"';
   appendKeptAttributes(out, otherAttributes(kept.rootAttributes), {"xmlns:w"});
   out += '>';
@@ -218,15 +219,14 @@ std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders,
 std::string fontTableXML() {
   std::string out(kDeclaration);
   out += "\n<w:fonts xmlns:w=\"";
-  out += kMain;
+  out += ns::wordMain;
   out += "\">";
   for (const auto& f : kFonts) {
-    out += "\n    <w:font w:name=\"" + std::string(f.name) + "\">";
-    out += "\n        <w:panose1 w:val=\"" + std::string(f.panose) + "\"/>";
-    out += "\n        <w:charset w:val=\"" + std::string(f.charset) + "\"/>";
-    out += "\n        <w:family w:val=\"" + std::string(f.family) + "\"/>";
-    out += "\n        <w:pitch w:val=\"" + std::string(f.pitch) + "\"/>";
-    out += "\n    </w:font>";
+    const std::string inner = "\n        " + valElement("w:panose1", f.panose) + "\n        " +
+                              valElement("w:charset", f.charset) + "\n        " + valElement("w:family", f.family) +
+                              "\n        " + valElement("w:pitch", f.pitch) + "\n    ";
+    out += "\n    ";
+    XMLElement(out, "w:font").attribute("w:name", f.name).content(inner);
   }
   out += "\n</w:fonts>";
   return out;

@@ -1,8 +1,6 @@
 #include "tessaro/xml/XMLEscape.h"
 
-#include <unicode/utf8.h>
-
-#include <cstdint>
+#include "tessaro/text/Utf8.h"
 
 namespace tessaro {
 namespace {
@@ -10,39 +8,28 @@ namespace {
 std::string escape(std::string_view text, XMLEntities entities, bool attribute) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int64_t>(text.size());
-  std::int64_t i = 0;
-  while (i < length) {
-    const std::int64_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-      continue;
-    }
+  forEachRepairedCodePoint(text, [&](char32_t c, std::string_view sequence) {
     switch (c) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
+      case '&': out += "&amp;"; return;
+      case '<': out += "&lt;"; return;
+      case '>': out += "&gt;"; return;
       case '"':
         out += entities == XMLEntities::three ? "\"" : "&quot;";
-        continue;
+        return;
       case '\'':
         out += entities == XMLEntities::five ? "&apos;" : "'";
-        continue;
+        return;
       case '\t':
         out += attribute ? "&#9;" : "\t";
-        continue;
+        return;
       case '\n':
         out += attribute ? "&#10;" : "\n";
-        continue;
-      case '\r': out += "&#13;"; continue;
+        return;
+      case '\r': out += "&#13;"; return;
       default: break;
     }
-    if (!isXMLChar(static_cast<char32_t>(c))) continue;
-    out.append(text.data() + start, static_cast<std::size_t>(i - start));
-  }
+    if (isXMLChar(c)) out += sequence;
+  });
   return out;
 }
 

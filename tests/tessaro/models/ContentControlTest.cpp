@@ -124,7 +124,7 @@ TEST(ContentControlTest, LockRawValuesAndErrors) {
   EXPECT_EQ(sdtLockTypeFromRawValue("contentLocked"), SDTLockType::contentLocked);
   EXPECT_EQ(sdtLockTypeFromRawValue("ContentLocked"), std::nullopt);
   EXPECT_STREQ(SDTError::invalidType("x").what(), "Invalid SDT type: x");
-  EXPECT_STREQ(SDTError::contentNotAllowed(SDTType::plainText).what(), "Content not allowed for SDT type: plainText");
+  EXPECT_STREQ(SDTError::contentNotAllowed(caseName(SDTType::plainText)).what(), "Content not allowed for SDT type: plainText");
   EXPECT_STREQ(SDTError::dataBindingFailed("y").what(), "Data binding failed: y");
   EXPECT_STREQ(SDTError::repeatingSectionEmpty().what(), "Repeating section must have at least one item");
   EXPECT_STREQ(SDTError::lockViolation().what(), "Cannot modify locked content control");

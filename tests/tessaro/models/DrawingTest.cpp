@@ -215,12 +215,12 @@ TEST(DrawingTest, EqualityCoversPlacementAndShadow) {
 }
 
 TEST(DrawingTest, PlacementRawValuesAreExact) {
-  EXPECT_EQ(horizontalRelativeFromFromRawValue("outsideMargin"), HorizontalRelativeFrom::outsideMargin);
-  EXPECT_EQ(horizontalRelativeFromFromRawValue("Page"), std::nullopt);
-  EXPECT_EQ(verticalRelativeFromFromRawValue("line"), VerticalRelativeFrom::line);
-  EXPECT_EQ(verticalRelativeFromFromRawValue("column"), std::nullopt);
-  EXPECT_EQ(horizontalAlignmentFromRawValue("inside"), HorizontalAlignment::inside);
-  EXPECT_EQ(verticalAlignmentFromRawValue("left"), std::nullopt);
+  EXPECT_EQ(fromRawValue<HorizontalRelativeFrom>("outsideMargin"), HorizontalRelativeFrom::outsideMargin);
+  EXPECT_EQ(fromRawValue<HorizontalRelativeFrom>("Page"), std::nullopt);
+  EXPECT_EQ(fromRawValue<VerticalRelativeFrom>("line"), VerticalRelativeFrom::line);
+  EXPECT_EQ(fromRawValue<VerticalRelativeFrom>("column"), std::nullopt);
+  EXPECT_EQ(fromRawValue<HorizontalAlignment>("inside"), HorizontalAlignment::inside);
+  EXPECT_EQ(fromRawValue<VerticalAlignment>("left"), std::nullopt);
   EXPECT_EQ(rawValue(VerticalAlignment::bottom), "bottom");
 }
 

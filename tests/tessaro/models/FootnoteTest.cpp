@@ -41,15 +41,15 @@ TEST(FootnoteTest, EmptyCollectionsWriteTheSeparatorsOnly) {
 }
 
 TEST(FootnoteTest, NoteMadeInMemoryWritesItsTextAfterTheMark) {
-  EXPECT_EQ(Footnote(3, "a<b", 0).toXML(), fixedNote("footnote", "Footnote", 3, "a&lt;b"));
+  EXPECT_EQ(Note(NoteKind::footnote, 3, "a<b", 0).toXML(), fixedNote("footnote", "Footnote", 3, "a&lt;b"));
   // Characters XML forbids are dropped; the apostrophe and quote escaped.
-  EXPECT_EQ(Endnote(-2, "x\x01'\"&", 4).toXML(), fixedNote("endnote", "Endnote", -2, "x&apos;&quot;&amp;"));
+  EXPECT_EQ(Note(NoteKind::endnote, -2, "x\x01'\"&", 4).toXML(), fixedNote("endnote", "Endnote", -2, "x&apos;&quot;&amp;"));
 
-  FootnotesCollection footnotes({Footnote(1, "one", 0), Footnote(2, "two", 1)}, {});
+  FootnotesCollection footnotes({Note(NoteKind::footnote, 1, "one", 0), Note(NoteKind::footnote, 2, "two", 1)}, {});
   EXPECT_EQ(footnotes.toXML(), kDecl + "<w:footnotes" + kNamespaces + separators("footnote") +
                                    fixedNote("footnote", "Footnote", 1, "one") +
                                    fixedNote("footnote", "Footnote", 2, "two") + "</w:footnotes>");
-  EndnotesCollection endnotes({Endnote(1, "e", 0)}, {{"xmlns:w", "W"}});
+  EndnotesCollection endnotes({Note(NoteKind::endnote, 1, "e", 0)}, {{"xmlns:w", "W"}});
   EXPECT_EQ(endnotes.toXML(), kDecl +
                                   "<w:endnotes xmlns:w=\"W\" "
                                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
@@ -57,7 +57,7 @@ TEST(FootnoteTest, NoteMadeInMemoryWritesItsTextAfterTheMark) {
 }
 
 TEST(FootnoteTest, NoteWithBodyWritesItsBodyAndNotItsText) {
-  Footnote note(4, "ignored", 0);
+  Note note(NoteKind::footnote, 4, "ignored", 0);
   note.bodyChildren = {BodyChild::paragraph(Paragraph("body"))};
   note.rawAttributes = {{"w:id", "99"}, {"w:type", "continuationNotice"}};
   EXPECT_EQ(note.toXML(),
@@ -65,12 +65,12 @@ TEST(FootnoteTest, NoteWithBodyWritesItsBodyAndNotItsText) {
             "</w:footnote>");
 
   // A note needs a paragraph: one holding only a table gets an empty one.
-  Endnote tableOnly(5, "", 0);
+  Note tableOnly(NoteKind::endnote, 5, "", 0);
   tableOnly.bodyChildren = {BodyChild::table(Table(1, 1, {}))};
   EXPECT_EQ(tableOnly.toXML(), "<w:endnote w:id=\"5\">\n    " + Table(1, 1, {}).toXML() + "<w:p/>\n</w:endnote>");
 
   // Setting paragraphs on a note made in memory makes them its body.
-  Footnote made(6, "old", 0);
+  Note made(NoteKind::footnote, 6, "old", 0);
   made.setParagraphs({Paragraph("new")});
   EXPECT_EQ(made.toXML(), "<w:footnote w:id=\"6\">\n    <w:p><w:r><w:t>new</w:t></w:r></w:p>\n</w:footnote>");
   EXPECT_EQ(made.paragraphs().size(), 1u);
@@ -80,9 +80,9 @@ TEST(FootnoteTest, NoteWriterErrorStopsThePart) {
   Paragraph paragraph("a");
   paragraph.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 2)};
   paragraph.alternateContents[0].setFallbackRuns({});
-  Footnote bad(2, "", 0);
+  Note bad(NoteKind::footnote, 2, "", 0);
   bad.bodyChildren = {BodyChild::paragraph(paragraph)};
-  FootnotesCollection footnotes({Footnote(1, "ok", 0), bad}, {});
+  FootnotesCollection footnotes({Note(NoteKind::footnote, 1, "ok", 0), bad}, {});
   EXPECT_THROW(footnotes.toXML(), RoundtripError);
 }
 
@@ -105,23 +105,23 @@ TEST(FootnoteTest, NextIdIsAboveEveryIdInUse) {
     FootnotesCollection footnotes;
     EndnotesCollection endnotes;
     for (auto id : c.noteIds) {
-      footnotes.footnotes.emplace_back(id, "", 0);
-      endnotes.endnotes.emplace_back(id, "", 0);
+      footnotes.notes.emplace_back(NoteKind::footnote, id, "", 0);
+      endnotes.notes.emplace_back(NoteKind::endnote, id, "", 0);
     }
     for (auto id : c.separatorIds) {
       footnotes.separators.push_back({id, "<w:footnote/>"});
       endnotes.separators.push_back({id, "<w:endnote/>"});
     }
-    EXPECT_EQ(footnotes.nextFootnoteId(), c.next);
-    EXPECT_EQ(endnotes.nextEndnoteId(), c.next);
+    EXPECT_EQ(footnotes.nextNoteId(), c.next);
+    EXPECT_EQ(endnotes.nextNoteId(), c.next);
   }
 
   // No successor: an error, never a wrap to a negative id.
-  FootnotesCollection full({Footnote(std::numeric_limits<std::int64_t>::max(), "", 0)}, {});
-  EXPECT_THROW(full.nextFootnoteId(), WordError);
+  FootnotesCollection full({Note(NoteKind::footnote, std::numeric_limits<std::int64_t>::max(), "", 0)}, {});
+  EXPECT_THROW(full.nextNoteId(), WordError);
   EndnotesCollection fullEnd;
   fullEnd.separators.push_back({std::numeric_limits<std::int64_t>::max(), ""});
-  EXPECT_THROW(fullEnd.nextEndnoteId(), WordError);
+  EXPECT_THROW(fullEnd.nextNoteId(), WordError);
 }
 
 TEST(FootnoteTest, SeparatorsAsReadOrTheStandardPair) {
@@ -134,20 +134,20 @@ TEST(FootnoteTest, SeparatorsAsReadOrTheStandardPair) {
 
   // Without separators as read, a standard one whose id a note holds is left
   // out: ids are unique in the part.
-  EndnotesCollection endnotes({Endnote(0, "zero", 0)}, {});
+  EndnotesCollection endnotes({Note(NoteKind::endnote, 0, "zero", 0)}, {});
   const std::string xml = endnotes.toXML();
   EXPECT_NE(xml.find("w:type=\"separator\" w:id=\"-1\""), std::string::npos);
   EXPECT_EQ(xml.find("continuationSeparator"), std::string::npos);
 }
 
 TEST(FootnoteTest, ErrorMessages) {
-  EXPECT_EQ(FootnoteError::notFound(12).errorDescription(), "Footnote with id 12 not found");
-  EXPECT_EQ(FootnoteError::invalidParagraphIndex(3).errorDescription(), "Invalid paragraph index: 3");
-  EXPECT_EQ(EndnoteError::notFound(5).errorDescription(), "Endnote with id 5 not found");
-  EXPECT_EQ(EndnoteError::invalidParagraphIndex(-1).errorDescription(), "Invalid paragraph index: -1");
-  EXPECT_STREQ(EndnoteError::invalidParagraphIndex(-1).what(), "Invalid paragraph index: -1");
-  EXPECT_EQ(FootnoteError::notFound(12).value(), 12);
-  EXPECT_EQ(EndnoteError::notFound(1).errorCase(), EndnoteError::Case::notFound);
+  EXPECT_EQ(NoteError::footnoteNotFound(12).errorDescription(), "Footnote with id 12 not found");
+  EXPECT_EQ(NoteError::invalidParagraphIndex(3).errorDescription(), "Invalid paragraph index: 3");
+  EXPECT_EQ(NoteError::endnoteNotFound(5).errorDescription(), "Endnote with id 5 not found");
+  EXPECT_EQ(NoteError::invalidParagraphIndex(-1).errorDescription(), "Invalid paragraph index: -1");
+  EXPECT_STREQ(NoteError::invalidParagraphIndex(-1).what(), "Invalid paragraph index: -1");
+  EXPECT_EQ(NoteError::footnoteNotFound(12).value(), 12);
+  EXPECT_EQ(NoteError::endnoteNotFound(1).errorCase(), NoteError::Case::endnoteNotFound);
 }
 
 TEST(FootnoteTest, PartConstants) {

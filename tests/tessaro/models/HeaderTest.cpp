@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tessaro/errors/RoundtripError.h"
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 #include "tessaro/models/Footer.h"
 #include "tessaro/models/Header.h"
 
@@ -127,42 +127,26 @@ TEST(HeaderTest, FileNameByTypeOrAsRead) {
   }
 }
 
-TEST(HeaderTest, UnsafeFileNameIsRefusedWithOneWarningLine) {
-  struct Case {
-    std::string name;
-    std::string shown;  // as the warning line shows it
+TEST(HeaderTest, UnsafeFileNameIsRefusedSilently) {
+  // The model prints nothing: whoever hands it a name reports a refusal.
+  const std::vector<std::string> unsafe = {
+      "/word/header1.xml", "../header1.xml", "sub\\..\\..\\x.xml", "header%2e%2e.xml", "a\nWarning: forged.xml", "",
   };
-  const std::vector<Case> cases = {
-      {"/word/header1.xml", "/word/header1.xml"},
-      {"../header1.xml", "../header1.xml"},
-      {"sub\\..\\..\\x.xml", "sub\\..\\..\\x.xml"},
-      {"header%2e%2e.xml", "header%2e%2e.xml"},
-      {"a\nWarning: forged.xml", "a\\x0AWarning: forged.xml"},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    Header header("rId1", {}, HeaderFooterType::first);
-    testing::internal::CaptureStderr();
-    header.setOriginalFileName(c.name);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Warning: Header.originalFileName rejected unsafe path '" + c.shown +
-                  "' (#55 security baseline); falling back to type-based default\n");
-    EXPECT_FALSE(header.originalFileName()) << c.name;
+  testing::internal::CaptureStderr();
+  for (const auto& name : unsafe) {
+    Header header("rId1", {}, HeaderFooterType::first, "header7.xml");
+    EXPECT_FALSE(header.setOriginalFileName(name)) << name;
+    EXPECT_FALSE(header.originalFileName()) << name;
     EXPECT_EQ(header.fileName(), "headerFirst.xml");
   }
-
-  testing::internal::CaptureStderr();
   const Footer footer("rId2", {}, HeaderFooterType::default_, std::nullopt, Alignment::center, "../../etc/passwd");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Warning: Footer.originalFileName rejected unsafe path '../../etc/passwd' (#55 security baseline); "
-            "falling back to type-based default\n");
   EXPECT_EQ(footer.fileName(), "footer1.xml");
 
-  // A safe name, or none, passes silently.
-  testing::internal::CaptureStderr();
+  // A safe name, or none, is kept.
   Header kept("rId3", {}, HeaderFooterType::default_, "header7.xml");
-  kept.setOriginalFileName(std::nullopt);
-  kept.setOriginalFileName("sub/header8.xml");
+  EXPECT_TRUE(kept.setOriginalFileName(std::nullopt));
+  EXPECT_EQ(kept.fileName(), "header1.xml");
+  EXPECT_TRUE(kept.setOriginalFileName("sub/header8.xml"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(kept.fileName(), "sub/header8.xml");
 }

@@ -75,12 +75,12 @@ TEST(DocumentWalkerTest, WalksADocument) {
   Footer footer;
   footer.bodyChildren.push_back(BodyChild::paragraph(Paragraph("footer")));
   document.footers.push_back(footer);
-  Endnote endnote;
+  Note endnote(NoteKind::endnote);
   endnote.bodyChildren.push_back(BodyChild::paragraph(Paragraph("endnote")));
-  document.endnotes.endnotes.push_back(endnote);
-  Footnote footnote;
+  document.endnotes.notes.push_back(endnote);
+  Note footnote(NoteKind::footnote);
   footnote.bodyChildren.push_back(BodyChild::paragraph(Paragraph("footnote")));
-  document.footnotes.footnotes.push_back(footnote);
+  document.footnotes.notes.push_back(footnote);
 
   Visits visits;
   DocumentWalker::walkAllParagraphs(document, [&](const Paragraph& p, std::string_view key) {

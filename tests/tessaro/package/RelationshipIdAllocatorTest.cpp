@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/package/PackageContents.h"
 #include "tessaro/package/RelationshipIdAllocator.h"
 
 namespace tessaro {
@@ -63,6 +64,34 @@ TEST(RelationshipIdAllocatorTest, NumbersBeyondOrAtTheLimitNeverWrap) {
   // Reserving a smaller id afterwards brings no number back.
   nearLimit.reserve("rId1");
   EXPECT_THROW(nearLimit.allocate(), WordError);
+}
+
+TEST(RelationshipIdAllocatorTest, NextRelationshipIdIsAboveEverythingReadReservedOrHeld) {
+  PackageContents empty;
+  EXPECT_EQ(nextRelationshipId(empty, std::nullopt), "rId4");
+  PackageContents numbered;
+  numbered.hasNumbering = true;
+  EXPECT_EQ(nextRelationshipId(numbered, std::nullopt), "rId5");
+
+  std::string rels = "<Relationships>";
+  for (int i = 1; i <= 12; ++i) rels += "<Relationship Id=\"rId" + std::to_string(i) + "\"/>";
+  rels += "</Relationships>";
+  PackageContents model;
+  model.headers = {StoryPartRef{"rId9", HeaderFooterType::default_}};
+  EXPECT_EQ(nextRelationshipId(model, rels), "rId13");
+  EXPECT_EQ(nextRelationshipId(model, "<Relationship Id=\"rId3\"/><Relationship Id=\"rId1000\"/>"), "rId1001");
+
+  PackageContents mixed;
+  mixed.headers = {StoryPartRef{"hdr99", HeaderFooterType::default_}};
+  mixed.images = {{"rId20", "a.png", "image/png"}};
+  mixed.hyperlinks = {{"rId31", "https://x.test"}};
+  EXPECT_EQ(nextRelationshipId(mixed, std::nullopt), "rId32");
+  // Asking twice without adding anything gives the same id.
+  EXPECT_EQ(nextRelationshipId(mixed, std::nullopt), "rId32");
+
+  PackageContents atLimit;
+  atLimit.images = {{"rId9223372036854775807", "a.png", "image/png"}};
+  EXPECT_THROW(nextRelationshipId(atLimit, std::nullopt), WordError);
 }
 
 }  // namespace

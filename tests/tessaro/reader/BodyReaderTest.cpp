@@ -241,9 +241,9 @@ TEST(BodyReaderTest, ForbiddenCharactersNeverReachTheModel) {
   EXPECT_EQ(r.body.section->rawAttributes.at("w:rsidR"), "5");
 }
 
-TEST(BodyReaderTest, ContainersUseTheSameMapping) {
+TEST(BodyReaderTest, StoriesUseTheSameMapping) {
   Fixture f("<w:hdr><w:p/><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr/></w:hdr>");
-  const auto children = parseContainerChildBodyChildren(*f.part, f.element(), kContext);
+  const auto children = parseStoryBodyChildren(*f.part, f.element(), kContext);
   ASSERT_EQ(children.size(), 3u);
   EXPECT_TRUE(children[1].asTable());
   EXPECT_TRUE(children[2].asRawBlockElement());  // a container has no section of its own

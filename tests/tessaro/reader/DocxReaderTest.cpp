@@ -26,7 +26,7 @@ constexpr const char* kWordNamespace = "http://schemas.openxmlformats.org/wordpr
 std::string paragraph(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
 
 // A header or footer part (root "hdr" or "ftr") holding `content`.
-std::string containerPart(const std::string& root, const std::string& content) {
+std::string storyPart(const std::string& root, const std::string& content) {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + root +
          packagetest::kWordNamespaces + ">" + content + "</w:" + root + ">";
 }
@@ -238,7 +238,7 @@ TEST_F(DocxReaderTest, FinalSectionIsReadAndAnEditKeepsPageSetupAndHeaders) {
   const std::string body = breakParagraph + "\n    " + paragraph("Two") + "\n    " + section + "\n  ";
   Package package = Package::minimal(body);
   package.set("word/_rels/document.xml.rels", relationshipsPart(relationship("rId1", "header", "header1.xml")));
-  package.set("word/header1.xml", containerPart("hdr", paragraph("Head")));
+  package.set("word/header1.xml", storyPart("hdr", paragraph("Head")));
   WordDocument document = read(package);
 
   EXPECT_EQ(document.sectionProperties.pageSize.width, 11906);
@@ -281,10 +281,10 @@ TEST_F(DocxReaderTest, HeadersAndFootersComeThroughTheDocumentRelationships) {
                                 relationship("rId11", "hyperlink", "https://example.com/doc", true)));
   // The header's own rId1 is a hyperlink; the document's rId1 is the styles part.
   package.set("word/header2.xml",
-              containerPart("hdr", "<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>Link</w:t></w:r></w:hyperlink></w:p>"));
+              storyPart("hdr", "<w:p><w:hyperlink r:id=\"rId1\"><w:r><w:t>Link</w:t></w:r></w:hyperlink></w:p>"));
   package.set("word/_rels/header2.xml.rels",
               relationshipsPart(relationship("rId1", "hyperlink", "https://example.com/header", true)));
-  package.set("word/footer1.xml", containerPart("ftr", paragraph("Foot")));
+  package.set("word/footer1.xml", storyPart("ftr", paragraph("Foot")));
 
   testing::internal::CaptureStderr();
   const WordDocument document = read(package);
@@ -332,7 +332,7 @@ TEST_F(DocxReaderTest, NotesSkipSeparatorsAndEntriesWithoutAnIntegerId) {
   const WordDocument document =
       read(Package::minimal().set("word/footnotes.xml", notes).set("word/endnotes.xml", endnotes));
 
-  const auto& footnotes = document.footnotes.footnotes;
+  const auto& footnotes = document.footnotes.notes;
   ASSERT_EQ(footnotes.size(), 3u);
   EXPECT_EQ(footnotes[0].id, 1);
   EXPECT_EQ(footnotes[0].text, "First second");
@@ -340,8 +340,8 @@ TEST_F(DocxReaderTest, NotesSkipSeparatorsAndEntriesWithoutAnIntegerId) {
   EXPECT_EQ(footnotes[1].id, -5);
   EXPECT_EQ(footnotes[2].id, 2);
   EXPECT_EQ(footnotes[2].bodyChildren.at(0).asParagraph()->hyperlinks.at(0).id.rfind("footnotes.xml:", 0), 0u);
-  ASSERT_EQ(document.endnotes.endnotes.size(), 1u);
-  EXPECT_EQ(document.endnotes.endnotes[0].text, "End");
+  ASSERT_EQ(document.endnotes.notes.size(), 1u);
+  EXPECT_EQ(document.endnotes.notes[0].text, "End");
 }
 
 TEST_F(DocxReaderTest, ImagesAreFoundInsideThePackageOnly) {
@@ -446,7 +446,7 @@ TEST_F(DocxReaderTest, RevisionsAreListedByPartWithTheirPlaces) {
   Package package = Package::minimal(body);
   package.set("word/_rels/document.xml.rels", relationshipsPart(relationship("rId3", "header", "header1.xml")));
   package.set("word/header1.xml",
-              containerPart("hdr", paragraph("h0") + "<w:p><w:ins w:id=\"7\" w:author=\"C\"><w:r><w:t>h</w:t></w:r>"
+              storyPart("hdr", paragraph("h0") + "<w:p><w:ins w:id=\"7\" w:author=\"C\"><w:r><w:t>h</w:t></w:r>"
                                                      "</w:ins></w:p>"));
   const WordDocument document = read(package);
 
@@ -483,7 +483,7 @@ TEST_F(DocxReaderTest, NextBookmarkIdFollowsTheLargestInAnyPart) {
     SCOPED_TRACE(c.body);
     Package package = Package::minimal(c.body);
     package.set("word/_rels/document.xml.rels", relationshipsPart(relationship("rId1", "header", "header1.xml")));
-    package.set("word/header1.xml", containerPart("hdr", c.header));
+    package.set("word/header1.xml", storyPart("hdr", c.header));
     EXPECT_EQ(read(package).nextBookmarkId, c.expected);
   }
   Package last = Package::minimal("<w:p><w:bookmarkStart w:id=\"9223372036854775807\" w:name=\"z\"/></w:p>");

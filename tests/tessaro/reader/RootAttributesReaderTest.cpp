@@ -13,19 +13,19 @@ TEST(RootAttributesReaderTest, DeclarationsAndAttributesInDocumentOrder) {
       "<?xml version=\"1.0\"?><w:document xmlns:w=\"urn:w\" mc:Ignorable=\"w14 wp14\" xmlns:r=\"urn:r&amp;&#9;x\" "
       "xmlns:mc=\"urn:mc&#1;\"><w:body/></w:document>",
       "word/document.xml");
-  EXPECT_EQ(parseContainerRootAttributes(part),
+  EXPECT_EQ(parseStoryRootAttributes(part),
             (std::vector<RootAttribute>{{"xmlns:w", "urn:w"},
                                         {"mc:Ignorable", "w14 wp14"},
                                         {"xmlns:r", "urn:r&\tx"},
                                         {"xmlns:mc", "urn:mc"}}));  // a forbidden character never reaches the model
   XMLPart bare("<w:hdr/>", "word/header1.xml");
-  EXPECT_TRUE(parseContainerRootAttributes(bare).empty());
+  EXPECT_TRUE(parseStoryRootAttributes(bare).empty());
 }
 
 TEST(RootAttributesReaderTest, NamesOutsideTheAsciiPatternAreRefused) {
   XMLPart part("<w:document xmlns:w=\"urn:w\" caf\xC3\xA9=\"1\" b\xC3\xA9=\"2\"/>", "word/document.xml");
   try {
-    parseContainerRootAttributes(part);
+    parseStoryRootAttributes(part);
     ADD_FAILURE();
   } catch (const XMLHardeningError& e) {
     EXPECT_EQ(e, XMLHardeningError::invalidAttributeName("caf\xC3\xA9", "split-attributes"));
@@ -40,10 +40,10 @@ TEST(RootAttributesReaderTest, ValuesAreCappedAt65536Bytes) {
     return "<w:document xmlns:w=\"urn:w\" v=\"" + std::string(size, 'x') + "\"/>";
   };
   XMLPart atCap(partWith(65536), "word/document.xml");
-  EXPECT_EQ(parseContainerRootAttributes(atCap).back().second.size(), 65536u);
+  EXPECT_EQ(parseStoryRootAttributes(atCap).back().second.size(), 65536u);
   XMLPart over(partWith(65537), "word/document.xml");
   try {
-    parseContainerRootAttributes(over);
+    parseStoryRootAttributes(over);
     ADD_FAILURE();
   } catch (const XMLHardeningError& e) {
     EXPECT_EQ(e, XMLHardeningError::attributeValueTooLarge("v", 65537, 65536));

@@ -14,7 +14,8 @@
 #include "support/Corpus.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
-#include "tessaro/package/ContainerNames.h"
+#include "tessaro/package/RelationshipIdAllocator.h"
+#include "tessaro/package/StoryPartNames.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
 #include "tessaro/files/FileBytes.h"
@@ -131,7 +132,7 @@ TEST(DocxWriterTest, NewDocumentWithOptionalPartsNamesEachOnce) {
   document.images.push_back({"rId14", "blob", "image/png", bytesOf("PNGDATA")});
   ParagraphIdAllocator ids;
   document.comments.addComment(Comment::topLevel(1, "Ann", "A remark", 0, {}, std::nullopt, ids));
-  document.footnotes.footnotes.push_back(Footnote(1, "A note", 0));
+  document.footnotes.notes.push_back(Note(NoteKind::footnote, 1, "A note", 0));
 
   const auto entries = entriesOfData(DocxWriter::writeData(document));
   const auto names = namesOf(entries);
@@ -475,7 +476,7 @@ TEST(DocxWriterTest, AllocatedRelationshipIdsReuseNoNumberAsRead) {
   WordDocument document = DocxReader::read(input);
   ParagraphIdAllocator ids;
   document.comments.addComment(Comment::topLevel(1, "Ann", "Remark", 0, {}, std::nullopt, ids));
-  document.footnotes.footnotes.push_back(Footnote(1, "Note", 0));
+  document.footnotes.notes.push_back(Note(NoteKind::footnote, 1, "Note", 0));
   document.markPartDirty("word/comments.xml");
   document.markPartDirty("word/footnotes.xml");
   const fs::path out = root.input("out.docx");
@@ -570,7 +571,7 @@ TEST_F(WordPackageTest, DeletingTheLastCommentsAndNotesRemovesTheirParts) {
   const std::string commentText = "annotationRef";  // inside every comment of the part
   ASSERT_NE(entry(original_, "word/comments.xml")->find(commentText), std::string::npos);
   document_.comments.comments.clear();
-  document_.footnotes.footnotes.clear();
+  document_.footnotes.notes.clear();
   document_.markPartDirty("word/comments.xml");
   document_.markPartDirty("word/footnotes.xml");
   document_.markPartDirty("word/document.xml");

@@ -7,6 +7,10 @@
 #include <set>
 #include <string>
 
+#include "tessaro/models/Drawing.h"
+#include "tessaro/models/HeaderFooterType.h"
+#include "tessaro/models/Relationship.h"
+#include "tessaro/models/SDTType.h"
 #include "tessaro/models/TableProperties.h"
 
 namespace tessaro {
@@ -18,7 +22,9 @@ template <typename E>
 class EnumNamesTest : public ::testing::Test {};
 
 using NamedEnums = ::testing::Types<HeightRule, WidthType, CellVerticalAlignment, VerticalMerge, BorderStyle,
-                                    TableLayout, TableConditionalStyleType>;
+                                    TableLayout, TableConditionalStyleType, HorizontalRelativeFrom,
+                                    VerticalRelativeFrom, HorizontalAlignment, VerticalAlignment, HeaderFooterType,
+                                    RelationshipType, SDTType>;
 TYPED_TEST_SUITE(EnumNamesTest, NamedEnums);
 
 TYPED_TEST(EnumNamesTest, EveryCaseRoundTripsThroughItsOwnValue) {

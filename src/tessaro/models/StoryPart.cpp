@@ -1,8 +1,7 @@
-#include "tessaro/models/ContainerPart.h"
+#include "tessaro/models/StoryPart.h"
 
 #include "tessaro/package/PathValidator.h"
-#include "tessaro/errors/Warning.h"
-#include "tessaro/models/ContainerRootTag.h"
+#include "tessaro/models/StoryRootTag.h"
 
 namespace tessaro {
 namespace {
@@ -71,22 +70,65 @@ std::string blockContentXML(const std::vector<BodyChild>& body) {
   return out;
 }
 
-std::string containerRootTag(std::string_view elementName, const KeptAttributes& attributes,
+std::string storyRootTag(std::string_view elementName, const KeptAttributes& attributes,
                              const SourceXML& tagAsRead) {
-  std::string rendered = ContainerRootTag::render(elementName, attributes);
+  std::string rendered = StoryRootTag::render(elementName, attributes);
   if (tagAsRead && fingerprintOf(rendered) == tagAsRead.fingerprint) return tagAsRead.xml;
   return rendered;
 }
 
 SourceXML keepRootTag(std::string_view elementName, const KeptAttributes& attributes, std::string tagAsRead) {
-  return SourceXML{std::move(tagAsRead), fingerprintOf(ContainerRootTag::render(elementName, attributes)), true};
+  return SourceXML{std::move(tagAsRead), fingerprintOf(StoryRootTag::render(elementName, attributes)), true};
 }
 
-std::optional<std::string> sanitizeOriginalFileName(std::optional<std::string> name, std::string_view owner) {
-  if (!name || isSafeRelativeOOXMLPath(*name)) return name;
-  writeWarning(std::string(owner) + ".originalFileName rejected unsafe path '" + *name +
-               "' (#55 security baseline); falling back to type-based default");
-  return std::nullopt;
+template <HeaderFooterKind Kind>
+HeaderFooterPart<Kind>::HeaderFooterPart(std::string id, std::vector<Paragraph> paragraphs, HeaderFooterType type,
+                                         std::optional<std::string> originalFileName, KeptAttributes rootAttributes)
+    : StoryPartRecord{std::move(rootAttributes)}, id(std::move(id)), type(type) {
+  for (auto& paragraph : paragraphs) bodyChildren.push_back(BodyChild::paragraph(std::move(paragraph)));
+  setOriginalFileName(std::move(originalFileName));
 }
+
+template <HeaderFooterKind Kind>
+bool HeaderFooterPart<Kind>::setOriginalFileName(std::optional<std::string> name) {
+  const bool safe = !name || isSafeRelativeOOXMLPath(*name);
+  originalFileName_ = safe ? std::move(name) : std::nullopt;
+  return safe;
+}
+
+template <HeaderFooterKind Kind>
+std::string HeaderFooterPart<Kind>::fileName() const {
+  if (originalFileName_) return *originalFileName_;
+  return defaultHeaderFooterFileName(isHeader ? "header" : "footer", type);
+}
+
+template <HeaderFooterKind Kind>
+std::vector<Paragraph> HeaderFooterPart<Kind>::paragraphs() const {
+  return paragraphsOf(bodyChildren);
+}
+
+template <HeaderFooterKind Kind>
+void HeaderFooterPart<Kind>::setParagraphs(std::vector<Paragraph> paragraphs) {
+  replaceParagraphs(bodyChildren, std::move(paragraphs));
+}
+
+template <HeaderFooterKind Kind>
+std::string HeaderFooterPart<Kind>::modelXML() const {
+  std::string out(kPartDeclaration);
+  out += storyRootTag(rootName, rootAttributes, rootTag);
+  out += blockContentXML(bodyChildren);
+  out += "</";
+  out += rootName;
+  out += ">";
+  return out;
+}
+
+template <HeaderFooterKind Kind>
+void HeaderFooterPart<Kind>::keepRootTagAsRead(std::string startTag) {
+  rootTag = keepRootTag(rootName, rootAttributes, std::move(startTag));
+}
+
+template struct HeaderFooterPart<HeaderFooterKind::header>;
+template struct HeaderFooterPart<HeaderFooterKind::footer>;
 
 }  // namespace tessaro

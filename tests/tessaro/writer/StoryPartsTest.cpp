@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/writer/ContainerParts.h"
+#include "tessaro/writer/StoryParts.h"
 
 namespace tessaro {
 namespace {
 
-using namespace ContainerParts;
+using namespace StoryParts;
 
 const std::string kRelsHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -34,14 +34,14 @@ const std::string kImageAndLinkRels =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\""
     " Target=\"http://x/?a=1&amp;b=2\" TargetMode=\"External\"/></Relationships>";
 
-TEST(ContainerPartsTest, RelationshipsPartLiesInThePartsFolder) {
+TEST(StoryPartsTest, RelationshipsPartLiesInThePartsFolder) {
   EXPECT_EQ(relationshipsPathOf("word/header1.xml"), "word/_rels/header1.xml.rels");
   EXPECT_EQ(relationshipsPathOf("word/footnotes.xml"), "word/_rels/footnotes.xml.rels");
   EXPECT_EQ(relationshipsPathOf("word/sub/header2.xml"), "word/sub/_rels/header2.xml.rels");
   EXPECT_EQ(relationshipsPathOf("a.xml"), "_rels/a.xml.rels");
 }
 
-TEST(ContainerPartsTest, RelationshipsText) {
+TEST(StoryPartsTest, RelationshipsText) {
   EXPECT_EQ(relationshipsXML(imageAndLink()), kImageAndLinkRels);
   RelationshipsCollection unknown;
   unknown.relationships = {Relationship::make("rId9", RelationshipType::unknown, "x.bin", std::nullopt, "urn:kept")};
@@ -49,7 +49,7 @@ TEST(ContainerPartsTest, RelationshipsText) {
             kRelsHead + "<Relationship Id=\"rId9\" Type=\"urn:kept\" Target=\"x.bin\"/></Relationships>");
 }
 
-TEST(ContainerPartsTest, HeaderAndFooterPartsByFileName) {
+TEST(StoryPartsTest, HeaderAndFooterPartsByFileName) {
   Header header("rId7", {Paragraph("h")}, HeaderFooterType::default_, "header3.xml");
   header.relationships = imageAndLink();
   const PartWithRelationships headerOut = headerPart(header);
@@ -71,7 +71,7 @@ TEST(ContainerPartsTest, HeaderAndFooterPartsByFileName) {
   EXPECT_EQ(footerOut.part.text, footer.toXMLWithPageNumber(PageNumberFormat::simple(), Alignment::center));
 }
 
-TEST(ContainerPartsTest, UnsafeSourceNameIsNeverJoinedToTheFolder) {
+TEST(StoryPartsTest, UnsafeSourceNameIsNeverJoinedToTheFolder) {
   testing::internal::CaptureStderr();
   Header header("rId1", {}, HeaderFooterType::even, "../../evil.xml");
   Footer footer;
@@ -82,8 +82,8 @@ TEST(ContainerPartsTest, UnsafeSourceNameIsNeverJoinedToTheFolder) {
   EXPECT_EQ(footerPart(footer).part.path, "word/footer1.xml");
 }
 
-TEST(ContainerPartsTest, NotesAndCommentsParts) {
-  FootnotesCollection footnotes({Footnote(1, "n", 0)}, {});
+TEST(StoryPartsTest, NotesAndCommentsParts) {
+  FootnotesCollection footnotes({Note(NoteKind::footnote, 1, "n", 0)}, {});
   footnotes.relationships = imageAndLink();
   const PartWithRelationships footnotesOut = footnotesPart(footnotes);
   EXPECT_EQ(footnotesOut.part, (PartText{"word/footnotes.xml", footnotes.toXML()}));
@@ -99,7 +99,7 @@ TEST(ContainerPartsTest, NotesAndCommentsParts) {
   EXPECT_EQ(commentsPart(comments), (PartText{"word/comments.xml", comments.toXML()}));
 }
 
-TEST(ContainerPartsTest, ImagePartsUnderMedia) {
+TEST(StoryPartsTest, ImagePartsUnderMedia) {
   const std::vector<ImageReference> images = {
       {"rId1", "image1.png", "image/png", {1, 2}},
       {"rId2", "photo.jpg", "image/jpeg", {3}},

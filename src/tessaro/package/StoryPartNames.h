@@ -11,15 +11,6 @@
 
 namespace tessaro {
 
-// A fresh id for a new header, footer, image or hyperlink relationship of
-// the main document: "rId" + (the largest number among the relationships
-// part as read, rId1 to rId3, rId4 with numbering, and the model's header,
-// footer, image and hyperlink ids, plus one). `relsTextAsRead` is the
-// preserved "word/_rels/document.xml.rels" (empty without one, or when it is
-// missing or unreadable). Numbers left free below the largest are never
-// handed out again. At the 64-bit limit: WordError::invalidFormat.
-std::string nextRelationshipId(const PackageContents& contents, const std::optional<std::string>& relsTextAsRead);
-
 // A part file name for a new header (footer) of the type: "header" /
 // "headerFirst" / "headerEven" (resp. "footer...") + the first n = 1, 2, ...
 // that gives a name no header or footer of the document has. Part names are
@@ -28,29 +19,29 @@ std::string allocateHeaderFileName(HeaderFooterType type, const PackageContents&
 std::string allocateFooterFileName(HeaderFooterType type, const PackageContents& contents);
 
 // Records that would be written to the same part.
-struct ContainerFileNameCollision {
+struct StoryFileNameCollision {
   std::string scope;  // "header" or "footer"
   std::string fileName;
   std::vector<std::int64_t> indices;  // positions in the headers (footers), ascending
 
-  friend bool operator==(const ContainerFileNameCollision&, const ContainerFileNameCollision&) = default;
+  friend bool operator==(const StoryFileNameCollision&, const StoryFileNameCollision&) = default;
 };
 
 // Header entries first, then footer entries, each in order of the name's
 // first use. A footer whose name a header already has is reported too (with
 // the footers that have it), since one part would overwrite the other.
-std::vector<ContainerFileNameCollision> containerFileNameCollisions(const PackageContents& contents);
+std::vector<StoryFileNameCollision> storyFileNameCollisions(const PackageContents& contents);
 
-struct ContainerFileNameRename {
+struct StoryFileNameRename {
   std::string scope;  // "header" or "footer"
   std::int64_t index = 0;
   std::string newFileName;  // the record's new originalFileName
 
-  friend bool operator==(const ContainerFileNameRename&, const ContainerFileNameRename&) = default;
+  friend bool operator==(const StoryFileNameRename&, const StoryFileNameRename&) = default;
 };
 
-struct ContainerFileNameRepair {
-  std::vector<ContainerFileNameRename> renames;
+struct StoryFileNameRepair {
+  std::vector<StoryFileNameRename> renames;
   // Paths to add to the document's modified parts: each renamed part, then
   // "word/_rels/document.xml.rels" and "[Content_Types].xml" when anything
   // was renamed.
@@ -60,7 +51,7 @@ struct ContainerFileNameRepair {
 // Renames the second and later records sharing a name (and footers sharing
 // a header's name) with the allocation rule above; ids, types and contents
 // never change. Empty when there is nothing to repair.
-ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents);
+StoryFileNameRepair repairStoryFileNames(const PackageContents& contents);
 
 // The parts a package as read already holds, for naming headers and footers
 // written over it.
@@ -77,9 +68,9 @@ struct PackagePartNames {
 // has, or a name an earlier record kept. Fresh names avoid every part of the
 // package too, so writing a header or footer never overwrites a part it does
 // not own. Names compare without regard to ASCII case.
-ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents, const PackagePartNames& package);
+StoryFileNameRepair repairStoryFileNames(const PackageContents& contents, const PackagePartNames& package);
 
 // Applies the renames to the header and footer lists.
-void applyContainerFileNameRepair(PackageContents& contents, const ContainerFileNameRepair& repair);
+void applyStoryFileNameRepair(PackageContents& contents, const StoryFileNameRepair& repair);
 
 }  // namespace tessaro

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/models/ContainerRootTag.h"
+#include "tessaro/models/StoryRootTag.h"
 
 namespace tessaro {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kW = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
 constexpr const char* kR = R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
 
-TEST(ContainerRootTagTest, DefaultsByElementName) {
+TEST(StoryRootTagTest, DefaultsByElementName) {
   struct Case {
     std::string element;
     std::string tag;
@@ -29,31 +29,31 @@ TEST(ContainerRootTagTest, DefaultsByElementName) {
       {"w:Hdr", std::string("<w:Hdr ") + kW + ">"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ContainerRootTag::render(c.element, {}), c.tag) << c.element;
+    EXPECT_EQ(StoryRootTag::render(c.element, {}), c.tag) << c.element;
   }
-  EXPECT_EQ(ContainerRootTag::defaultAttributes("w:footnotes").size(), 2u);
-  EXPECT_EQ(ContainerRootTag::defaultAttributes("w:hdr")[4].first, "xmlns:w10");
+  EXPECT_EQ(StoryRootTag::defaultAttributes("w:footnotes").size(), 2u);
+  EXPECT_EQ(StoryRootTag::defaultAttributes("w:hdr")[4].first, "xmlns:w10");
 }
 
-TEST(ContainerRootTagTest, KeptAttributesComeInGroupsSortedByName) {
+TEST(StoryRootTagTest, KeptAttributesComeInGroupsSortedByName) {
   const KeptAttributes kept = {
       {"xmlns:wp", "WP"}, {"xmlns:a", "A"}, {"mc:Ignorable", "w14 wp14"}, {"xmlns:mc", "MC"}, {"xmlns:w", "W"},
       {"xmlns", "D"},
   };
-  EXPECT_EQ(ContainerRootTag::render("w:hdr", kept),
+  EXPECT_EQ(StoryRootTag::render("w:hdr", kept),
             std::string(R"(<w:hdr xmlns:w="W" )") + kR +
                 R"( xmlns:a="A" xmlns:mc="MC" xmlns:wp="WP" mc:Ignorable="w14 wp14" xmlns="D">)");
   // Without a kept xmlns:w the main namespace still comes right after the name.
-  EXPECT_EQ(ContainerRootTag::render("w:ftr", {{"xmlns:v", "V"}}),
+  EXPECT_EQ(StoryRootTag::render("w:ftr", {{"xmlns:v", "V"}}),
             std::string("<w:ftr ") + kW + " " + kR + R"( xmlns:v="V">)");
 }
 
-TEST(ContainerRootTagTest, ValuesEscapeFourEntitiesAndBadEntriesAreLeftOut) {
-  EXPECT_EQ(ContainerRootTag::render("w:footnotes", {{"a", "x&\"'<\t\x01"}}),
+TEST(StoryRootTagTest, ValuesEscapeFourEntitiesAndBadEntriesAreLeftOut) {
+  EXPECT_EQ(StoryRootTag::render("w:footnotes", {{"a", "x&\"'<\t\x01"}}),
             std::string("<w:footnotes ") + kW + " " + kR + R"( a="x&amp;&quot;'&lt;&#9;">)");
   // Empty namespace values are not declarations; broken names could only
   // break the tag.
-  EXPECT_EQ(ContainerRootTag::render("w:hdr", {{"xmlns:w", ""}, {"xmlns:x", ""}, {"bad name", "1"}, {"", "2"},
+  EXPECT_EQ(StoryRootTag::render("w:hdr", {{"xmlns:w", ""}, {"xmlns:x", ""}, {"bad name", "1"}, {"", "2"},
                                                 {"a\"b", "3"}}),
             std::string("<w:hdr ") + kW + " " + kR + ">");
 }

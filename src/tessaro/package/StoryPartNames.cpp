@@ -1,10 +1,8 @@
-#include "tessaro/package/ContainerNames.h"
+#include "tessaro/package/StoryPartNames.h"
 
 #include <algorithm>
 #include <set>
 
-#include "tessaro/package/DocumentRelationships.h"
-#include "tessaro/package/RelationshipIdAllocator.h"
 
 namespace tessaro {
 namespace {
@@ -42,7 +40,7 @@ struct Group {
   std::vector<std::int64_t> indices;
 };
 
-std::vector<Group> groupByName(const std::vector<ContainerPartRef>& parts, std::string (*name)(const ContainerPartRef&)) {
+std::vector<Group> groupByName(const std::vector<StoryPartRef>& parts, std::string (*name)(const StoryPartRef&)) {
   std::vector<Group> groups;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string fileName = name(parts[i]);
@@ -59,11 +57,6 @@ std::vector<Group> groupByName(const std::vector<ContainerPartRef>& parts, std::
 
 }  // namespace
 
-std::string nextRelationshipId(const PackageContents& contents, const std::optional<std::string>& relsTextAsRead) {
-  RelationshipIdAllocator allocator(relsTextAsRead.value_or(""), reservedRelationshipIds(contents));
-  return allocator.allocate();
-}
-
 std::string allocateHeaderFileName(HeaderFooterType type, const PackageContents& contents) {
   return allocateName("header", type, contents);
 }
@@ -72,8 +65,8 @@ std::string allocateFooterFileName(HeaderFooterType type, const PackageContents&
   return allocateName("footer", type, contents);
 }
 
-std::vector<ContainerFileNameCollision> containerFileNameCollisions(const PackageContents& contents) {
-  std::vector<ContainerFileNameCollision> out;
+std::vector<StoryFileNameCollision> storyFileNameCollisions(const PackageContents& contents) {
+  std::vector<StoryFileNameCollision> out;
   std::set<std::string> headerNames;
   for (const auto& group : groupByName(contents.headers, &headerFileName)) {
     headerNames.insert(folded(group.fileName));
@@ -87,12 +80,12 @@ std::vector<ContainerFileNameCollision> containerFileNameCollisions(const Packag
   return out;
 }
 
-ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents) {
-  ContainerFileNameRepair repair;
+StoryFileNameRepair repairStoryFileNames(const PackageContents& contents) {
+  StoryFileNameRepair repair;
   PackageContents working = contents;  // sees every rename made so far
   std::set<std::string> seen;
-  auto pass = [&](std::vector<ContainerPartRef>& parts, const std::string& scope,
-                  std::string (*name)(const ContainerPartRef&),
+  auto pass = [&](std::vector<StoryPartRef>& parts, const std::string& scope,
+                  std::string (*name)(const StoryPartRef&),
                   std::string (*allocate)(HeaderFooterType, const PackageContents&)) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (seen.contains(folded(name(parts[i])))) {
@@ -114,12 +107,12 @@ ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents
   return repair;
 }
 
-ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents, const PackagePartNames& package) {
+StoryFileNameRepair repairStoryFileNames(const PackageContents& contents, const PackagePartNames& package) {
   std::set<std::string> packageNames;  // folded names under word/
   for (const auto& path : package.partPaths) {
     if (path.starts_with("word/")) packageNames.insert(folded(path.substr(5)));
   }
-  auto owns = [&](const ContainerPartRef& part, const std::string& name) {
+  auto owns = [&](const StoryPartRef& part, const std::string& name) {
     const auto it = package.ownerIds.find("word/" + name);
     return it != package.ownerIds.end() && it->second == part.id;
   };
@@ -132,7 +125,7 @@ ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents
     if (owns(f, footerFileName(f))) seen.insert(folded(footerFileName(f)));
   }
 
-  ContainerFileNameRepair repair;
+  StoryFileNameRepair repair;
   PackageContents working = contents;
   auto freshName = [&](const std::string& base, HeaderFooterType type) {
     std::string prefix = base;
@@ -145,8 +138,8 @@ ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents
       if (!taken.contains(folded(candidate))) return candidate;
     }
   };
-  auto pass = [&](std::vector<ContainerPartRef>& parts, const std::string& scope, const std::string& base,
-                  std::string (*name)(const ContainerPartRef&)) {
+  auto pass = [&](std::vector<StoryPartRef>& parts, const std::string& scope, const std::string& base,
+                  std::string (*name)(const StoryPartRef&)) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const std::string current = name(parts[i]);
       if (owns(parts[i], current)) continue;
@@ -168,7 +161,7 @@ ContainerFileNameRepair repairContainerFileNames(const PackageContents& contents
   return repair;
 }
 
-void applyContainerFileNameRepair(PackageContents& contents, const ContainerFileNameRepair& repair) {
+void applyStoryFileNameRepair(PackageContents& contents, const StoryFileNameRepair& repair) {
   for (const auto& rename : repair.renames) {
     auto& parts = rename.scope == "header" ? contents.headers : contents.footers;
     if (rename.index >= 0 && static_cast<std::size_t>(rename.index) < parts.size()) {

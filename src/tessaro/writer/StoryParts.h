@@ -14,7 +14,7 @@
 #include "tessaro/models/Image.h"
 #include "tessaro/models/Relationship.h"
 
-namespace tessaro::ContainerParts {
+namespace tessaro::StoryParts {
 
 // The texts of the parts that hang off the main document besides styles,
 // numbering and settings, with their paths from the package root. Nothing
@@ -72,4 +72,4 @@ std::vector<PartBytes> imageParts(const std::vector<ImageReference>& images);
 std::vector<PartBytes> newImageParts(const std::vector<ImageReference>& images,
                                      const std::set<std::string>& modifiedParts);
 
-}  // namespace tessaro::ContainerParts
+}  // namespace tessaro::StoryParts

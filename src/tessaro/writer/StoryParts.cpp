@@ -1,8 +1,8 @@
-#include "tessaro/writer/ContainerParts.h"
+#include "tessaro/writer/StoryParts.h"
 
 #include "tessaro/package/RelationshipsOverlay.h"
 
-namespace tessaro::ContainerParts {
+namespace tessaro::StoryParts {
 namespace {
 
 PartWithRelationships withRelationships(std::string path, std::string text,
@@ -77,4 +77,4 @@ std::vector<PartBytes> newImageParts(const std::vector<ImageReference>& images,
   return parts;
 }
 
-}  // namespace tessaro::ContainerParts
+}  // namespace tessaro::StoryParts

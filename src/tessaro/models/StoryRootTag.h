@@ -12,7 +12,7 @@ namespace tessaro {
 // The root start tag of a header, footer, footnotes or endnotes part. Kept
 // raw XML inside such a part may use any prefix the part declared when it was
 // read, so the root keeps the attributes it was read with.
-struct ContainerRootTag {
+struct StoryRootTag {
   using Attribute = std::pair<std::string, std::string>;
 
   // The declarations a part created in memory gets: w, r, v, o and w10 for

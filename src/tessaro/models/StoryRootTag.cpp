@@ -1,16 +1,11 @@
-#include "tessaro/models/ContainerRootTag.h"
+#include "tessaro/models/StoryRootTag.h"
 
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLName.h"
+#include "tessaro/xml/Namespaces.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::string_view kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view kVml = "urn:schemas-microsoft-com:vml";
-constexpr std::string_view kOffice = "urn:schemas-microsoft-com:office:office";
-constexpr std::string_view kWordVml = "urn:schemas-microsoft-com:office:word";
 
 void appendAttribute(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
@@ -26,20 +21,20 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-std::vector<ContainerRootTag::Attribute> ContainerRootTag::defaultAttributes(std::string_view elementName) {
-  std::vector<Attribute> attributes{{"xmlns:w", std::string(kMain)}};
+std::vector<StoryRootTag::Attribute> StoryRootTag::defaultAttributes(std::string_view elementName) {
+  std::vector<Attribute> attributes{{"xmlns:w", std::string(ns::wordMain)}};
   if (elementName == "w:hdr" || elementName == "w:ftr") {
-    attributes.emplace_back("xmlns:r", kRelationships);
-    attributes.emplace_back("xmlns:v", kVml);
-    attributes.emplace_back("xmlns:o", kOffice);
-    attributes.emplace_back("xmlns:w10", kWordVml);
+    attributes.emplace_back("xmlns:r", ns::relationships);
+    attributes.emplace_back("xmlns:v", ns::vml);
+    attributes.emplace_back("xmlns:o", ns::office);
+    attributes.emplace_back("xmlns:w10", ns::wordVml);
   } else if (elementName == "w:footnotes" || elementName == "w:endnotes") {
-    attributes.emplace_back("xmlns:r", kRelationships);
+    attributes.emplace_back("xmlns:r", ns::relationships);
   }
   return attributes;
 }
 
-std::string ContainerRootTag::render(std::string_view elementName, const KeptAttributes& attributes) {
+std::string StoryRootTag::render(std::string_view elementName, const KeptAttributes& attributes) {
   std::string out = "<";
   out += elementName;
   if (attributes.empty()) {
@@ -50,8 +45,8 @@ std::string ContainerRootTag::render(std::string_view elementName, const KeptAtt
 
   // An empty prefix declaration is not allowed in XML 1.0 namespaces; it is
   // taken as missing. Names that are not XML names could only break the tag.
-  std::string_view mainNamespace = kMain;
-  std::string_view relationshipsNamespace = kRelationships;
+  std::string_view mainNamespace = ns::wordMain;
+  std::string_view relationshipsNamespace = ns::relationships;
   std::vector<const KeptAttributes::value_type*> namespaces;
   std::vector<const KeptAttributes::value_type*> others;
   for (const auto& entry : attributes) {

@@ -14,12 +14,12 @@
 
 namespace tessaro::reader {
 
-// Reads the block content of one container element (w:hdr, w:ftr, a
+// Reads the block content of one story element (w:hdr, w:ftr, a
 // w:footnote): the body parser with the part's relationships, styles and
 // numbering bound, and whatever the package reader does to what it read
 // (such as making hyperlink ids unique across parts). Its errors end the
 // read.
-using BlockContentReader = std::function<std::vector<BodyChild>(pugi::xml_node container)>;
+using BlockContentReader = std::function<std::vector<BodyChild>(pugi::xml_node story)>;
 
 // The root element's start tag exactly as it stands in the part; empty
 // when the root is an empty element.
@@ -29,7 +29,8 @@ std::optional<std::string> rootStartTag(const XMLPart& part);
 // relative to word/) as the original file name, the root attributes
 // (XMLHardeningError for hostile ones), the block content of the root, and
 // the part's own relationships. The root start tag and the whole part are
-// kept, so an unchanged header is written back byte for byte.
+// kept, so an unchanged header is written back byte for byte. An unsafe
+// target is dropped with one warning line (the type names the file).
 Header readHeaderPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,
                       const BlockContentReader& readBlocks);
 // The same for a footer, with no page-number format and alignment center.

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/reader/ContainerPartReader.h"
+#include "tessaro/reader/StoryPartReader.h"
 #include "tessaro/reader/ReaderSupport.h"
-#include "tessaro/writer/ContainerParts.h"
+#include "tessaro/writer/StoryParts.h"
 
 namespace tessaro::reader {
 namespace {
@@ -17,9 +17,9 @@ const std::string kRels = "http://schemas.openxmlformats.org/officeDocument/2006
 // Stands in for the body parser: a w:p becomes a paragraph of its text kept
 // with its source, as the paragraph reader keeps it; anything else a raw
 // block.
-std::vector<BodyChild> readBlocks(const XMLPart& part, pugi::xml_node container) {
+std::vector<BodyChild> readBlocks(const XMLPart& part, pugi::xml_node story) {
   std::vector<BodyChild> children;
-  for (pugi::xml_node node : container.children()) {
+  for (pugi::xml_node node : story.children()) {
     if (node.type() != pugi::node_element) continue;
     if (localName(node) != "p") {
       children.push_back(BodyChild::rawBlockElement({std::string(localName(node)), part.sourceOf(node)}));
@@ -35,7 +35,7 @@ std::vector<BodyChild> readBlocks(const XMLPart& part, pugi::xml_node container)
 }
 
 BlockContentReader blocksOf(const XMLPart& part) {
-  return [&part](pugi::xml_node container) { return readBlocks(part, container); };
+  return [&part](pugi::xml_node story) { return readBlocks(part, story); };
 }
 
 RelationshipsCollection oneImage() {
@@ -55,7 +55,7 @@ const std::string kBottom = "<w:p><w:r><w:t>Bottom</w:t></w:r></w:p>";
 const std::string kHeaderPart = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" +
                                 kHeaderRootTag + "\n  " + kTop + "\n  " + kTable + "\n  " + kBottom + "\n</w:hdr>";
 
-TEST(ContainerPartReaderTest, HeaderReadAndUnchangedComesBackByteForByte) {
+TEST(StoryPartReaderTest, HeaderReadAndUnchangedComesBackByteForByte) {
   XMLPart part(kHeaderPart, "word/header2.xml");
   const Header header = readHeaderPart(part, "rId8", "header2.xml", oneImage(), blocksOf(part));
   EXPECT_EQ(header.id, "rId8");
@@ -65,11 +65,48 @@ TEST(ContainerPartReaderTest, HeaderReadAndUnchangedComesBackByteForByte) {
   EXPECT_EQ(header.rootAttributes.at("mc:Ignorable"), "w14 wp14");
   ASSERT_EQ(header.bodyChildren.size(), 3u);
   EXPECT_EQ(header.toXML(), kHeaderPart);
-  EXPECT_EQ(ContainerParts::headerPart(header).part.text, kHeaderPart);
-  EXPECT_EQ(ContainerParts::headerPart(header).part.path, "word/header2.xml");
+  EXPECT_EQ(StoryParts::headerPart(header).part.text, kHeaderPart);
+  EXPECT_EQ(StoryParts::headerPart(header).part.path, "word/header2.xml");
 }
 
-TEST(ContainerPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) {
+TEST(StoryPartReaderTest, UnsafeTargetIsDroppedWithOneWarningLine) {
+  struct Case {
+    std::string target;
+    std::string shown;  // as the warning line shows it
+  };
+  const std::vector<Case> cases = {
+      {"/word/header1.xml", "/word/header1.xml"},
+      {"../header1.xml", "../header1.xml"},
+      {"sub\\..\\..\\x.xml", "sub\\..\\..\\x.xml"},
+      {"header%2e%2e.xml", "header%2e%2e.xml"},
+      {"a\nWarning: forged.xml", "a\\x0AWarning: forged.xml"},
+      {"", ""},
+  };
+  XMLPart part(kHeaderPart, "word/header2.xml");
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const Header header = readHeaderPart(part, "rId8", c.target, {}, blocksOf(part));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: Header.originalFileName rejected unsafe path '" + c.shown +
+                  "' (#55 security baseline); falling back to type-based default\n");
+    EXPECT_FALSE(header.originalFileName()) << c.target;
+    EXPECT_EQ(header.fileName(), "header1.xml");
+  }
+
+  testing::internal::CaptureStderr();
+  const Footer footer = readFooterPart(part, "rId9", "../../etc/passwd", {}, blocksOf(part));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning: Footer.originalFileName rejected unsafe path '../../etc/passwd' (#55 security baseline); "
+            "falling back to type-based default\n");
+  EXPECT_EQ(footer.fileName(), "footer1.xml");
+
+  // A safe target passes silently.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readHeaderPart(part, "rId8", "sub/header8.xml", {}, blocksOf(part)).fileName(), "sub/header8.xml");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(StoryPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) {
   XMLPart part(kHeaderPart, "word/header2.xml");
   Header header = readHeaderPart(part, "rId8", "header2.xml", {}, blocksOf(part));
   header.bodyChildren[2].asParagraph()->runs[0].text = "Changed";
@@ -84,13 +121,13 @@ TEST(ContainerPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) 
                                 kTop + kTable + "<w:p><w:r><w:t>Changed</w:t></w:r></w:p></w:hdr>");
 }
 
-TEST(ContainerPartReaderTest, FooterRoundTrips) {
+TEST(StoryPartReaderTest, FooterRoundTrips) {
   const std::string text = kDecl + "<w:ftr xmlns:w=\"" + kMain + "\">" + kBottom + "</w:ftr>";
   XMLPart part(text, "word/footer1.xml");
   Footer footer = readFooterPart(part, "rId9", "footer1.xml", {}, blocksOf(part));
   EXPECT_FALSE(footer.pageNumberFormat);
   EXPECT_EQ(footer.pageNumberAlignment, Alignment::center);
-  EXPECT_EQ(ContainerParts::footerPart(footer).part.text, text);
+  EXPECT_EQ(StoryParts::footerPart(footer).part.text, text);
 
   // An empty root: nothing to keep as a start tag; the part still comes back.
   const std::string empty = kDecl + "<w:ftr xmlns:w=\"" + kMain + "\"/>";
@@ -106,7 +143,7 @@ TEST(ContainerPartReaderTest, FooterRoundTrips) {
             kDecl + "<w:ftr xmlns:w=\"" + kMain + "\"><w:p><w:r><w:t>new</w:t></w:r></w:p></w:ftr>");
 }
 
-TEST(ContainerPartReaderTest, RootSpeltOtherwiseIsRenderedWhenChanged) {
+TEST(StoryPartReaderTest, RootSpeltOtherwiseIsRenderedWhenChanged) {
   const std::string text = kDecl + "<hdr xmlns=\"" + kMain + "\"><p><r><t>a</t></r></p></hdr>";
   XMLPart part(text, "word/header1.xml");
   Header header = readHeaderPart(part, "rId1", "header1.xml", {}, blocksOf(part));
@@ -117,7 +154,7 @@ TEST(ContainerPartReaderTest, RootSpeltOtherwiseIsRenderedWhenChanged) {
                                 "\"><p><r><t>a</t></r></p><w:p><w:r><w:t>b</w:t></w:r></w:p></w:hdr>");
 }
 
-TEST(ContainerPartReaderTest, RootStartTagHonoursQuotes) {
+TEST(StoryPartReaderTest, RootStartTagHonoursQuotes) {
   XMLPart part("<w:hdr xmlns:w=\"" + kMain + "\" a='x>y' b=\"/>\"><w:p/></w:hdr>", "word/header1.xml");
   EXPECT_EQ(rootStartTag(part), "<w:hdr xmlns:w=\"" + kMain + "\" a='x>y' b=\"/>\">");
 }
@@ -139,66 +176,66 @@ const std::string kNotesPart = kDecl + kNotesRootTag + "\n" + kSeparator + "\n" 
                                "\n<w:footnote w:id=\"99999999999999999999\"><w:p/></w:footnote>\n" + kNotice +
                                "\n<w:footnote><w:p/></w:footnote>\n" + kNegative + "\n</w:footnotes>";
 
-TEST(ContainerPartReaderTest, NotesReadKeepSeparatorsApart) {
+TEST(StoryPartReaderTest, NotesReadKeepSeparatorsApart) {
   XMLPart part(kNotesPart, "word/footnotes.xml");
   const FootnotesCollection notes = readFootnotesPart(part, oneImage(), blocksOf(part));
-  ASSERT_EQ(notes.footnotes.size(), 3u);
-  EXPECT_EQ(notes.footnotes[0].id, 2);
-  EXPECT_EQ(notes.footnotes[0].text, "First second");
-  EXPECT_EQ(notes.footnotes[0].paragraphIndex, 0);
-  EXPECT_EQ(notes.footnotes[1].id, 3);
-  EXPECT_EQ(notes.footnotes[1].rawAttributes, (KeptAttributes{{"w:type", "continuationNotice"}}));
-  EXPECT_EQ(notes.footnotes[2].id, -5);
+  ASSERT_EQ(notes.notes.size(), 3u);
+  EXPECT_EQ(notes.notes[0].id, 2);
+  EXPECT_EQ(notes.notes[0].text, "First second");
+  EXPECT_EQ(notes.notes[0].paragraphIndex, 0);
+  EXPECT_EQ(notes.notes[1].id, 3);
+  EXPECT_EQ(notes.notes[1].rawAttributes, (KeptAttributes{{"w:type", "continuationNotice"}}));
+  EXPECT_EQ(notes.notes[2].id, -5);
   EXPECT_EQ(notes.separators, (std::vector<SeparatorNote>{{0, kSeparator}, {1, kContinuation}}));
   EXPECT_EQ(notes.relationships, oneImage());
   // The separators' ids are taken too.
-  EXPECT_EQ(notes.nextFootnoteId(), 4);
+  EXPECT_EQ(notes.nextNoteId(), 4);
   EXPECT_EQ(notes.toXML(), kNotesPart);
-  EXPECT_EQ(ContainerParts::footnotesPart(notes).part.text, kNotesPart);
+  EXPECT_EQ(StoryParts::footnotesPart(notes).part.text, kNotesPart);
 }
 
-TEST(ContainerPartReaderTest, ChangedNotesPartKeepsWhatDidNotChange) {
+TEST(StoryPartReaderTest, ChangedNotesPartKeepsWhatDidNotChange) {
   XMLPart part(kNotesPart, "word/footnotes.xml");
   FootnotesCollection notes = readFootnotesPart(part, {}, blocksOf(part));
-  notes.footnotes[2].setParagraphs({Paragraph("edited")});
-  notes.footnotes.emplace_back(notes.nextFootnoteId(), "new", 1);
+  notes.notes[2].setParagraphs({Paragraph("edited")});
+  notes.notes.emplace_back(NoteKind::footnote, notes.nextNoteId(), "new", 1);
   // Entries without an integer id are not notes: they are not written.
   EXPECT_EQ(notes.toXML(), kDecl + kNotesRootTag + kSeparator + kContinuation + kNote2 + kNotice +
                                "<w:footnote w:id=\"-5\">\n    <w:p><w:r><w:t>edited</w:t></w:r></w:p>\n"
                                "</w:footnote>" +
-                               Footnote(4, "new", 1).toXML() + "</w:footnotes>");
+                               Note(NoteKind::footnote, 4, "new", 1).toXML() + "</w:footnotes>");
 
   // The continuation notice keeps its type when it is written from the model.
-  notes.footnotes[1].setParagraphs({Paragraph("n")});
-  EXPECT_EQ(notes.footnotes[1].toXML(),
+  notes.notes[1].setParagraphs({Paragraph("n")});
+  EXPECT_EQ(notes.notes[1].toXML(),
             "<w:footnote w:id=\"3\" w:type=\"continuationNotice\">\n    <w:p><w:r><w:t>n</w:t></w:r></w:p>\n"
             "</w:footnote>");
 }
 
-TEST(ContainerPartReaderTest, EndnotesRoundTrip) {
+TEST(StoryPartReaderTest, EndnotesRoundTrip) {
   const std::string text = kDecl + "<w:endnotes xmlns:w=\"" + kMain +
                            "\">\n  <w:endnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:endnote>\n"
                            "  <w:endnote w:id=\"1\"><w:p><w:r><w:t>e</w:t></w:r></w:p></w:endnote>\n</w:endnotes>";
   XMLPart part(text, "word/endnotes.xml");
   EndnotesCollection notes = readEndnotesPart(part, {}, blocksOf(part));
-  ASSERT_EQ(notes.endnotes.size(), 1u);
-  EXPECT_EQ(notes.endnotes[0].text, "e");
+  ASSERT_EQ(notes.notes.size(), 1u);
+  EXPECT_EQ(notes.notes[0].text, "e");
   EXPECT_EQ(notes.toXML(), text);
-  EXPECT_EQ(ContainerParts::endnotesPart(notes).part.text, text);
-  notes.endnotes.clear();
+  EXPECT_EQ(StoryParts::endnotesPart(notes).part.text, text);
+  notes.notes.clear();
   EXPECT_EQ(notes.toXML(), kDecl + "<w:endnotes xmlns:w=\"" + kMain +
                                "\"><w:endnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:endnote></w:endnotes>");
 }
 
 // What XML forbids never reaches the model from a note's attributes.
-TEST(ContainerPartReaderTest, KeptNoteAttributesDropForbiddenCharacters) {
+TEST(StoryPartReaderTest, KeptNoteAttributesDropForbiddenCharacters) {
   const std::string text =
       kDecl + "<w:footnotes xmlns:w=\"" + kMain + "\"><w:footnote w:id=\"1\" w:x=\"a&#1;b\"><w:p/></w:footnote>"
       "</w:footnotes>";
   XMLPart part(text, "word/footnotes.xml");
   const FootnotesCollection notes = readFootnotesPart(part, {}, blocksOf(part));
-  ASSERT_EQ(notes.footnotes.size(), 1u);
-  EXPECT_EQ(notes.footnotes[0].rawAttributes.at("w:x"), "ab");
+  ASSERT_EQ(notes.notes.size(), 1u);
+  EXPECT_EQ(notes.notes[0].rawAttributes.at("w:x"), "ab");
 }
 
 }  // namespace

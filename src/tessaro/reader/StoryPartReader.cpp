@@ -1,0 +1,135 @@
+#include "tessaro/reader/StoryPartReader.h"
+
+#include <cstring>
+
+#include "tessaro/errors/Warning.h"
+#include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/RootAttributesReader.h"
+
+namespace tessaro::reader {
+namespace {
+
+KeptAttributes rootAttributesOf(const XMLPart& part) {
+  KeptAttributes kept;
+  for (auto& [name, value] : parseStoryRootAttributes(part)) kept.emplace(std::move(name), std::move(value));
+  return kept;
+}
+
+// The tag as read stands in only for a root of the name the writer writes;
+// a part whose root is spelt otherwise (another prefix, a default
+// namespace) gets a rendered tag.
+template <typename Record>
+void keepRootTagIfNamed(Record& record, const XMLPart& part, std::string_view expectedName) {
+  if (part.root().name() != expectedName) return;
+  if (auto tag = rootStartTag(part)) record.keepRootTagAsRead(std::move(*tag));
+}
+
+// The plumbing every story part is read with: its root attributes and
+// relationships first, then its content; its root tag and the whole part are
+// kept once everything read is in the record.
+template <typename Record, typename ReadContent>
+Record readStoryPart(const XMLPart& part, RelationshipsCollection relationships, std::string_view rootName,
+                     ReadContent&& readContent) {
+  Record record;
+  record.rootAttributes = rootAttributesOf(part);
+  record.relationships = std::move(relationships);
+  readContent(record);
+  keepRootTagIfNamed(record, part, rootName);
+  record.keepPartAsRead(part.bytes());
+  return record;
+}
+
+template <typename Record>
+Record readHeaderOrFooter(const XMLPart& part, std::string id, std::string target,
+                          RelationshipsCollection relationships, const BlockContentReader& readBlocks) {
+  return readStoryPart<Record>(part, std::move(relationships), Record::rootName, [&](Record& record) {
+    record.id = std::move(id);
+    if (!record.setOriginalFileName(target)) {
+      writeWarning(std::string(Record::isHeader ? "Header" : "Footer") + ".originalFileName rejected unsafe path '" +
+                   target + "' (#55 security baseline); falling back to type-based default");
+    }
+    if (part.root()) record.bodyChildren = readBlocks(part.root());
+  });
+}
+
+std::string textOfParagraphs(const std::vector<BodyChild>& children) {
+  std::string text;
+  bool first = true;
+  for (const auto& child : children) {
+    const auto* paragraph = child.asParagraph();
+    if (paragraph == nullptr) continue;
+    if (!first) text += ' ';
+    text += paragraph->getText();
+    first = false;
+  }
+  return text;
+}
+
+template <typename Collection>
+Collection readNotes(const XMLPart& part, RelationshipsCollection relationships, const BlockContentReader& readBlocks,
+                     const char* entryName, std::string_view rootName) {
+  return readStoryPart<Collection>(part, std::move(relationships), rootName, [&](Collection& collection) {
+    for (pugi::xml_node entry : part.root().children()) {
+      if (entry.type() != pugi::node_element || localName(entry) != entryName) continue;
+      const std::optional<std::int64_t> id = intAttribute(entry, "w:id");
+      const std::string type = entry.attribute("w:type").value();
+      if (type == "separator" || type == "continuationSeparator") {
+        collection.separators.push_back(SeparatorNote{id, part.sourceOf(entry)});
+        continue;
+      }
+      if (!id) continue;
+      Note note(Collection::kind);
+      note.id = *id;
+      note.bodyChildren = readBlocks(entry);
+      note.text = textOfParagraphs(note.bodyChildren);
+      for (pugi::xml_attribute a : entry.attributes()) {
+        if (std::strcmp(a.name(), "w:id") == 0) continue;
+        note.rawAttributes.emplace(a.name(), *textAttribute(entry, a.name()));
+      }
+      note.keepElementAsRead(part.sourceOf(entry));
+      collection.notes.push_back(std::move(note));
+    }
+  });
+}
+
+}  // namespace
+
+std::optional<std::string> rootStartTag(const XMLPart& part) {
+  if (!part.root()) return std::nullopt;
+  const std::string element = part.sourceOf(part.root());
+  char quote = 0;
+  for (std::size_t i = 0; i < element.size(); ++i) {
+    const char c = element[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      if (i > 0 && element[i - 1] == '/') return std::nullopt;
+      return element.substr(0, i + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+Header readHeaderPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,
+                      const BlockContentReader& readBlocks) {
+  return readHeaderOrFooter<Header>(part, std::move(id), std::move(target), std::move(relationships), readBlocks);
+}
+
+Footer readFooterPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,
+                      const BlockContentReader& readBlocks) {
+  return readHeaderOrFooter<Footer>(part, std::move(id), std::move(target), std::move(relationships), readBlocks);
+}
+
+FootnotesCollection readFootnotesPart(const XMLPart& part, RelationshipsCollection relationships,
+                                      const BlockContentReader& readBlocks) {
+  return readNotes<FootnotesCollection>(part, std::move(relationships), readBlocks, "footnote", "w:footnotes");
+}
+
+EndnotesCollection readEndnotesPart(const XMLPart& part, RelationshipsCollection relationships,
+                                    const BlockContentReader& readBlocks) {
+  return readNotes<EndnotesCollection>(part, std::move(relationships), readBlocks, "endnote", "w:endnotes");
+}
+
+}  // namespace tessaro::reader
