@@ -31,8 +31,8 @@ bool childContains(const BodyChild& child, const std::string& needle) {
   if (const tessaro::Table* table = child.asTable()) {
     for (const auto& row : table->rows) {
       for (const auto& cell : row.cells) {
-        for (const auto& p : cell.paragraphs) {
-          if (p.getText().find(needle) != std::string::npos) return true;
+        for (const Paragraph* p : cell.paragraphs()) {
+          if (p->getText().find(needle) != std::string::npos) return true;
         }
       }
     }
@@ -61,8 +61,8 @@ std::optional<std::size_t> findImageAnchor(const WordDocument& document, const s
   for (std::size_t i = 0; i < document.body.children.size(); ++i) {
     const Paragraph* p = document.body.children[i].asParagraph();
     if (p == nullptr) continue;
-    for (const auto& run : p->runs) {
-      if (run.drawing && run.drawing->imageId == imageId) return i;
+    for (const tessaro::Run* run : p->runs()) {
+      if (run->drawing && run->drawing->imageId == imageId) return i;
     }
   }
   return std::nullopt;
@@ -80,12 +80,7 @@ bool insertIntoTableCell(WordDocument& document, Paragraph paragraph, std::int64
     if (static_cast<std::size_t>(row) >= table->rows.size()) return false;
     auto& cells = table->rows[static_cast<std::size_t>(row)].cells;
     if (static_cast<std::size_t>(col) >= cells.size()) return false;
-    cells[static_cast<std::size_t>(col)].paragraphs.push_back(std::move(paragraph));
-    // The list of tables kept beside the children mirrors them.
-    if (static_cast<std::size_t>(tableIndex) < document.body.tables.size()) {
-      auto& mirror = document.body.tables[static_cast<std::size_t>(tableIndex)];
-      if (mirror.rows.size() == table->rows.size()) mirror = *table;
-    }
+    cells[static_cast<std::size_t>(col)].children.push_back(BodyChild::paragraph(std::move(paragraph)));
     document.markPartDirty(kDocumentPart);
     return true;
   }
@@ -99,9 +94,10 @@ bool holdsEditableText(const tessaro::Run& run) { return !run.drawing && !run.ra
 // Plain paragraphs are made of text runs alone; everything else keeps its
 // pieces through a splice.
 bool isPlainText(const Paragraph& paragraph) {
-  if (!paragraph.hyperlinks.empty()) return false;
-  for (const auto& run : paragraph.runs) {
-    if (!holdsEditableText(run) || run.rawElements) return false;
+  for (const auto& child : paragraph.children) {
+    if (child.as<tessaro::Hyperlink>()) return false;
+    const tessaro::Run* run = child.asRun();
+    if (run && (!holdsEditableText(*run) || run->rawElements)) return false;
   }
   return true;
 }
@@ -111,20 +107,20 @@ bool isPlainText(const Paragraph& paragraph) {
 // run), inside the run where the position falls; pictures, hyperlinks and
 // the formatting of every run stay.
 void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::optional<std::int64_t> position) {
-  std::vector<std::size_t> editable;
+  std::vector<tessaro::Run*> editable;
   std::int64_t total = 0;
-  for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
-    if (!holdsEditableText(paragraph.runs[i])) continue;
-    editable.push_back(i);
-    total += tessaro::text::characterCount(paragraph.runs[i].text);
+  for (tessaro::Run* run : paragraph.runs()) {
+    if (!holdsEditableText(*run)) continue;
+    editable.push_back(run);
+    total += tessaro::text::characterCount(run->text);
   }
   if (editable.empty()) {
-    paragraph.runs.emplace_back(text, tessaro::RunProperties{});
+    paragraph.children.emplace_back(tessaro::Run(text, tessaro::RunProperties{}));
     return;
   }
   std::int64_t cut = position ? std::clamp<std::int64_t>(*position, 0, total) : total;
   for (std::size_t k = 0; k < editable.size(); ++k) {
-    auto& run = paragraph.runs[editable[k]];
+    auto& run = *editable[k];
     const std::int64_t length = tessaro::text::characterCount(run.text);
     if (cut <= length || k + 1 == editable.size()) {
       const auto bounds = tessaro::text::characterBoundaries(run.text);

@@ -30,7 +30,7 @@ std::string xmlForBodyChild(const BodyChild& child) {
       return sourceOr(block, block.generateXML());
     }
     case BodyChild::Kind::bookmarkMarker:
-      return std::get<BookmarkRangeMarker>(child.value).toBodyXML();
+      return std::get<BookmarkRangeMarker>(child.value).toXML();
     case BodyChild::Kind::rawBlockElement:
       return std::get<RawElement>(child.value).xml;
   }

@@ -61,11 +61,9 @@ struct BodyChild {
   friend bool operator==(const BodyChild&, const BodyChild&) = default;
 };
 
-// The content of a body: the block children, which are what is written, and
-// a list of tables kept beside them by the operations that maintain it.
+// The content of a body: its block children, in order.
 struct Body {
   std::vector<BodyChild> children{};
-  std::vector<Table> tables{};
 
   friend bool operator==(const Body&, const Body&) = default;
 };
@@ -73,7 +71,7 @@ struct Body {
 // The XML of one block child. Paragraphs are written by
 // Paragraph::toXMLThrowing() and tables by Table::toXML(), whose
 // RoundtripError is passed on; a block content control as w:sdt around its
-// children's XML; a bookmark marker with its own name; a raw block as kept.
+// children's XML; a bookmark marker with its name; a raw block as kept.
 std::string xmlForBodyChild(const BodyChild& child);
 
 }  // namespace tessaro

@@ -19,8 +19,6 @@ struct FieldSimple {
   std::vector<Run> runs;
   // Other attributes by qualified name; a map, so they are written sorted.
   std::map<std::string, std::string> rawAttributes{};
-  // Place among the paragraph's children as read; absent when built.
-  std::optional<std::int64_t> position{};
   // The element as read (with any non-run children it held); written back
   // while unchanged.
   SourceXML source{};

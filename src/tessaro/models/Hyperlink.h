@@ -31,7 +31,6 @@ struct Hyperlink {
   std::map<std::string, std::string> rawAttributes{};
   std::vector<std::string> rawChildren{};  // non-run children as read
   std::vector<HyperlinkChild> children{};  // all children as read, in order
-  std::optional<std::int64_t> position{};
   // The element as read; written back while unchanged.
   SourceXML source{};
 

@@ -34,6 +34,11 @@ struct Run {
   std::optional<Drawing> drawing{};
   // The whole run as read; when present it is written instead of everything.
   std::optional<std::string> rawXML{};
+  // rawXML is block content (a table of contents, a repeating section, a
+  // display equation) that a builder hands over as one run; the paragraph
+  // writer puts it between paragraphs, never inside one. Whoever builds such
+  // a run decides it (reader::holdsParagraphLevelXML).
+  bool paragraphLevel = false;
   std::optional<SemanticAnnotation> semantic{};  // never written
   // Run children the model does not cover, written after the text or picture.
   std::optional<std::vector<RawElement>> rawElements{};
@@ -41,8 +46,6 @@ struct Run {
   std::optional<std::int64_t> revisionId{};
   // Tracked formatting change whose previous formatting goes into w:rPr.
   std::optional<std::int64_t> formatChangeRevisionId{};
-  // 1-based place among the paragraph's children as read; absent when built.
-  std::optional<std::int64_t> position{};
   // The order of the text, kept elements and picture as read (a tab before
   // the text stays before it). Followed while the kept elements and the
   // picture are still the ones it names; when the text has changed since,

@@ -45,25 +45,44 @@ std::vector<std::int64_t> positionsOf(const std::vector<PositionedRawElement>& k
 
 }  // namespace
 
-TableCell::TableCell() : paragraphs{Paragraph{}} {}
+TableCell::TableCell() : children{BodyChild::paragraph(Paragraph{})} {}
 
 TableCell::TableCell(std::vector<Paragraph> paragraphs, TableCellProperties properties)
-    : paragraphs(std::move(paragraphs)), properties(std::move(properties)) {
-  if (this->paragraphs.empty()) this->paragraphs.emplace_back();
+    : properties(std::move(properties)) {
+  if (paragraphs.empty()) paragraphs.emplace_back();
+  children.reserve(paragraphs.size());
+  for (auto& paragraph : paragraphs) children.push_back(BodyChild::paragraph(std::move(paragraph)));
 }
 
-TableCell::TableCell(std::string text) : paragraphs{Paragraph(std::move(text))} {}
+TableCell::TableCell(std::string text) : children{BodyChild::paragraph(Paragraph(std::move(text)))} {}
 
 bool operator==(const TableCell& a, const TableCell& b) {
-  return a.paragraphs == b.paragraphs && a.properties == b.properties && a.nestedTables == b.nestedTables &&
-         a.rawAttributes == b.rawAttributes && a.rawChildren == b.rawChildren;
+  return a.children == b.children && a.properties == b.properties && a.rawAttributes == b.rawAttributes;
+}
+
+std::vector<const Paragraph*> TableCell::paragraphs() const {
+  std::vector<const Paragraph*> out;
+  for (const auto& child : children) {
+    if (const Paragraph* p = child.asParagraph()) out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<Paragraph*> TableCell::paragraphs() {
+  std::vector<Paragraph*> out;
+  for (auto& child : children) {
+    if (Paragraph* p = child.asParagraph()) out.push_back(p);
+  }
+  return out;
 }
 
 std::string TableCell::getText() const {
   std::string out;
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += paragraphs[i].getText();
+  bool first = true;
+  for (const Paragraph* paragraph : paragraphs()) {
+    if (!first) out += '\n';
+    first = false;
+    out += paragraph->getText();
   }
   return out;
 }
@@ -73,48 +92,12 @@ std::string TableCell::toXML() const {
   appendKeptAttributes(out, rawAttributes);
   out += '>';
   out += properties.toXML();
-
   // Cell paragraphs are checked like body paragraphs: an edit that cannot
   // be written fails the write instead of leaving stale content.
-  static const Paragraph kEmptyParagraph;
-  const std::size_t paragraphCount = paragraphs.empty() ? 1 : paragraphs.size();
-  auto paragraphAt = [&](std::size_t i) -> const Paragraph& {
-    return paragraphs.empty() ? kEmptyParagraph : paragraphs[i];
-  };
-
-  // Kept children and placed nested tables share the places among the paragraphs.
-  std::vector<std::int64_t> positions = positionsOf(rawChildren);
-  std::vector<const Table*> placedTables;
-  std::vector<const Table*> unplacedTables;
-  for (const auto& table : nestedTables) {
-    if (table.cellPosition) {
-      positions.push_back(*table.cellPosition);
-      placedTables.push_back(&table);
-    } else {
-      unplacedTables.push_back(&table);
-    }
-  }
-  bool tableLast = false;
-  writeByPosition(
-      paragraphCount, positions,
-      [&](std::size_t i) {
-        out += paragraphAt(i).toXMLThrowing();
-        tableLast = false;
-      },
-      [&](std::size_t i) {
-        if (i < rawChildren.size()) {
-          out += rawChildren[i].element.xml;
-        } else {
-          out += placedTables[i - rawChildren.size()]->toXML();
-          tableLast = true;
-        }
-      });
-  for (const Table* table : unplacedTables) {
-    out += table->toXML();
-    tableLast = true;
-  }
+  if (children.empty()) out += Paragraph{}.toXMLThrowing();
+  for (const auto& child : children) out += xmlForBodyChild(child);
   // A cell ends with a paragraph.
-  if (tableLast) out += "<w:p/>";
+  if (!children.empty() && children.back().asTable()) out += "<w:p/>";
   out += "</w:tc>";
   return sourceOr(*this, std::move(out));
 }

@@ -13,20 +13,16 @@
 
 namespace tessaro {
 
+struct BodyChild;
 struct Table;
 
+// A w:tc: its properties and its block content in order (paragraphs, nested
+// tables, kept elements). A cell always ends with a paragraph when written.
 struct TableCell {
-  std::vector<Paragraph> paragraphs{};
   TableCellProperties properties{};
-  // Written after the paragraphs unless they carry a place of their own
-  // (Table::cellPosition), followed by an empty paragraph so that the cell
-  // ends with one.
-  std::vector<Table> nestedTables{};
+  std::vector<BodyChild> children{};
   // Attributes of the w:tc as read.
   KeptAttributes rawAttributes{};
-  // Other block children of the w:tc as read (a block content control, a
-  // bookmark marker, ...), each at its place among the cell's content.
-  std::vector<PositionedRawElement> rawChildren{};
   // The cell as read, written back while the model still writes the same.
   SourceXML source{};
 
@@ -36,11 +32,15 @@ struct TableCell {
   TableCell(std::vector<Paragraph> paragraphs, TableCellProperties properties);
   explicit TableCell(std::string text);
 
+  // The cell's own paragraphs (not those of nested tables), in order.
+  std::vector<const Paragraph*> paragraphs() const;
+  std::vector<Paragraph*> paragraphs();
   // The paragraphs' texts joined by line feeds; nested tables add nothing.
   std::string getText() const;
 
-  // The w:tc element. Throws RoundtripError when a paragraph holds alternate
-  // content whose fallback was edited: writing it would drop the edit.
+  // The w:tc element: the children in order, then an empty paragraph when
+  // the last is a table. Throws RoundtripError when a paragraph holds
+  // alternate content whose fallback was edited: writing it would drop the edit.
   std::string toXML() const;
 
   friend bool operator==(const TableCell&, const TableCell&);
@@ -79,9 +79,6 @@ struct Table {
   // table (as many columns as the first row spans); otherwise the grid is
   // rebuilt from the first row.
   std::vector<std::int64_t> gridColumns{};
-  // For a table nested in a cell: its place among the cell's content
-  // children as read (1-based, after w:tcPr); absent when built.
-  std::optional<std::int64_t> cellPosition{};
   KeptAttributes rawAttributes{};
   // Other children of the w:tbl as read, each at its place among the rows.
   std::vector<PositionedRawElement> rawChildren{};
@@ -108,3 +105,6 @@ struct Table {
 };
 
 }  // namespace tessaro
+
+// A cell's children are block children; the complete type follows.
+#include "tessaro/models/BodyChild.h"  // IWYU pragma: export

@@ -29,7 +29,7 @@ void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<Pa
     } else if (const auto* table = child.asTable()) {
       for (const auto& row : table->rows) {
         for (const auto& cell : row.cells) {
-          for (const auto& paragraph : cell.paragraphs) out.push_back(paragraph);
+          for (const Paragraph* paragraph : cell.paragraphs()) out.push_back(*paragraph);
         }
       }
     }
@@ -45,6 +45,17 @@ std::string textOfBodyChild(const BodyChild& child) {
     return out;
   }
   return {};
+}
+
+// Tables of the body, those inside block content controls included (not
+// those nested in cells).
+std::int64_t countTables(const std::vector<BodyChild>& children) {
+  std::int64_t count = 0;
+  for (const auto& child : children) {
+    if (child.asTable()) ++count;
+    if (const auto* control = child.asContentControl()) count += countTables(control->children);
+  }
+  return count;
 }
 
 bool isLineBreak(char32_t c) {
@@ -84,7 +95,7 @@ WordDocument::Info WordDocument::getInfo() const {
   info.paragraphCount = static_cast<std::int64_t>(getParagraphs().size());
   info.characterCount = text::characterCount(text);
   info.wordCount = countWords(text);
-  info.tableCount = static_cast<std::int64_t>(body.tables.size());
+  info.tableCount = countTables(body.children);
   return info;
 }
 
@@ -139,7 +150,7 @@ std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index) const {
 void WordDocument::updateParagraph(std::int64_t index, const std::string& text) {
   const std::size_t at = bodyPositionOfParagraph(index);
   Paragraph& paragraph = *body.children[at].asParagraph();
-  paragraph.runs = {Run(text, RunProperties{})};
+  paragraph.replaceRuns({Run(text, RunProperties{})});
   markPartDirty(kDocumentPart);
 }
 

@@ -173,7 +173,6 @@ class PackageRoad {
     reader::ParsedBody parsed = reader::parseBody(main, body, contextWith(documentRelationships_));
     document_.documentPart = reader::readDocumentPartFrame(main, body, parsed.children.size(), parsed.section.has_value());
     document_.body.children = std::move(parsed.children);
-    document_.body.tables = std::move(parsed.tables);
     if (parsed.section) document_.sectionProperties = std::move(*parsed.section);
   }
 

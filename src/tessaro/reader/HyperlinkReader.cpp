@@ -48,7 +48,6 @@ Hyperlink parseHyperlink(const XMLPart& part, pugi::xml_node hyperlink, const Re
   const std::string base = link.relationshipId ? *link.relationshipId : link.anchor ? *link.anchor : "hl";
   link.id = base + "@" + std::to_string(position);
   if (partFileName) link.id = *partFileName + ":" + link.id;
-  link.position = position;
   keepSource(link, part.sourceOf(hyperlink), [](const Hyperlink& x) { return x.generateXML(); });
   return link;
 }

@@ -36,8 +36,7 @@ std::optional<RevisionType> wrapperType(pugi::xml_node wrapper) {
 }  // namespace
 
 RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wrapper,
-                                         const RelationshipsCollection& relationships, std::int64_t position,
-                                         Revision::Date readingTime) {
+                                         const RelationshipsCollection& relationships, Revision::Date readingTime) {
   const RevisionType type = wrapperType(wrapper).value_or(RevisionType::insertion);
   RevisionWrapperRead read{revisionFrom(wrapper, type, readingTime), {}, std::nullopt};
   if (hasNonRunChild(wrapper)) {
@@ -51,7 +50,6 @@ RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wra
       for (pugi::xml_node deleted : r.children("w:delText")) joined += elementText(deleted);
     }
     Run run = parseRun(part, r, relationships);
-    run.position = position;
     run.revisionId = read.revision.id;
     if (type != RevisionType::deletion) joined += run.text;
     read.runs.push_back(std::move(run));

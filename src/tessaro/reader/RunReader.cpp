@@ -78,7 +78,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
 }
 
 FieldSimple parseFieldSimple(const XMLPart& part, pugi::xml_node fldSimple,
-                             const RelationshipsCollection& relationships, std::int64_t position) {
+                             const RelationshipsCollection& relationships) {
   FieldSimple field;
   field.instr = textAttribute(fldSimple, "w:instr").value_or("");
   for (pugi::xml_attribute a : fldSimple.attributes()) {
@@ -90,7 +90,6 @@ FieldSimple parseFieldSimple(const XMLPart& part, pugi::xml_node fldSimple,
   for (pugi::xml_node child : fldSimple.children()) {
     if (hasLocalName(child, {"r"})) field.runs.push_back(parseRun(part, child, relationships));
   }
-  field.position = position;
   keepSource(field, part.sourceOf(fldSimple), [](const FieldSimple& x) { return x.generateXML(); });
   return field;
 }

@@ -78,8 +78,8 @@ TEST(FootnoteTest, NoteWithBodyWritesItsBodyAndNotItsText) {
 
 TEST(FootnoteTest, NoteWriterErrorStopsThePart) {
   Paragraph paragraph("a");
-  paragraph.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 2)};
-  paragraph.alternateContents[0].setFallbackRuns({});
+  paragraph.children.emplace_back(AlternateContent("<mc:AlternateContent/>", {}));
+  paragraph.children.back().as<AlternateContent>()->setFallbackRuns({});
   Footnote bad(2, "", 0);
   bad.bodyChildren = {BodyChild::paragraph(paragraph)};
   FootnotesCollection footnotes({Footnote(1, "ok", 0), bad}, {});

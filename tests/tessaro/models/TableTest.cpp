@@ -26,8 +26,8 @@ TEST(TableTest, InitialisersAndText) {
   for (const auto& row : t.rows) {
     ASSERT_EQ(row.cells.size(), 3u);
     for (const auto& cell : row.cells) {
-      ASSERT_EQ(cell.paragraphs.size(), 1u);
-      EXPECT_TRUE(cell.paragraphs[0].runs.empty());
+      ASSERT_EQ(cell.paragraphs().size(), 1u);
+      EXPECT_TRUE(cell.paragraphs()[0]->children.empty());
     }
   }
   EXPECT_TRUE(t.conditionalStyles.empty());
@@ -39,13 +39,14 @@ TEST(TableTest, InitialisersAndText) {
   EXPECT_TRUE(Table(2, -1, {}).rows[1].cells.empty());
   EXPECT_THROW(Table(std::int64_t{1} << 40, std::int64_t{1} << 40, {}), WordError);
 
-  EXPECT_EQ(TableCell(std::vector<Paragraph>{}, {}).paragraphs.size(), 1u);
+  EXPECT_EQ(TableCell(std::vector<Paragraph>{}, {}).paragraphs().size(), 1u);
 
   Table text({TableRow({TableCell("a"), TableCell("b")}, {}), TableRow({TableCell("c"), TableCell()}, {})}, {});
   EXPECT_EQ(text.getText(), "a\tb\nc\t");
   TableCell two({Paragraph("x"), Paragraph("y")}, {});
-  two.nestedTables = {Table(1, 1, {})};
-  two.nestedTables[0].rows[0].cells[0] = TableCell("hidden");
+  Table hidden(1, 1, {});
+  hidden.rows[0].cells[0] = TableCell("hidden");
+  two.children.insert(two.children.begin() + 1, BodyChild::table(hidden));
   EXPECT_EQ(two.getText(), "x\ny");
   EXPECT_EQ(Table({TableRow()}, {}).getText(), "");
 }
@@ -226,23 +227,23 @@ TEST(TableTest, BordersRowsAndCells) {
 TEST(TableTest, NestedTablesAndKeptBlocksInCells) {
   const std::string nested = Table(1, 1, {}).toXML();
   TableCell cell({Paragraph("a")}, {});
-  cell.nestedTables = {Table(1, 1, {}), Table(1, 1, {})};
+  cell.children.push_back(BodyChild::table(Table(1, 1, {})));
+  cell.children.push_back(BodyChild::table(Table(1, 1, {})));
   EXPECT_EQ(cell.toXML(), "<w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>a</w:t></w:r></w:p>" + nested + nested +
                               "<w:p/></w:tc>");
 
-  // A read cell: paragraph, table, bookmark start, paragraph. The nested
-  // table and the kept marker go back to their places.
-  TableCell read({Paragraph("x"), Paragraph("y")}, {});
-  read.nestedTables = {Table(1, 1, {})};
-  read.nestedTables[0].cellPosition = 2;
-  read.rawChildren = {{{"bookmarkStart", R"(<w:bookmarkStart w:id="1" w:name="b"/>)"}, 3}};
+  // A cell of paragraph, table, kept bookmark start, paragraph: written in order.
+  TableCell read;
+  read.children = {BodyChild::paragraph(Paragraph("x")), BodyChild::table(Table(1, 1, {})),
+                   BodyChild::rawBlockElement({"bookmarkStart", R"(<w:bookmarkStart w:id="1" w:name="b"/>)"}),
+                   BodyChild::paragraph(Paragraph("y"))};
   read.rawAttributes = {{"w14:paraId", "0A"}};
   EXPECT_EQ(read.toXML(), R"(<w:tc w14:paraId="0A"><w:tcPr></w:tcPr><w:p><w:r><w:t>x</w:t></w:r></w:p>)" + nested +
                               R"(<w:bookmarkStart w:id="1" w:name="b"/><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>)");
 
   // A cell with no paragraphs still writes one.
   TableCell bare;
-  bare.paragraphs.clear();
+  bare.children.clear();
   EXPECT_EQ(bare.toXML(), std::string("<w:tc><w:tcPr></w:tcPr>") + kEmptyParagraph + "</w:tc>");
 }
 
@@ -266,13 +267,13 @@ TEST(TableTest, KeptRowAndTableChildren) {
 // table's write, as it does in the body.
 TEST(TableTest, EditedFallbackInACellFailsTheWrite) {
   Table table(1, 1, {});
-  Paragraph& p = table.rows[0].cells[0].paragraphs[0];
-  p.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 4)};
+  Paragraph& p = *table.rows[0].cells[0].paragraphs()[0];
+  p.children = {tessaro::Run("a", {}), tessaro::Run("b", {}), tessaro::Run("c", {}), AlternateContent("<mc:AlternateContent/>", {})};
   EXPECT_NO_THROW((void)table.toXML());
-  p.alternateContents[0].setFallbackRuns({});
+  p.children[3].as<AlternateContent>()->setFallbackRuns({});
 
   Table outer(1, 1, {});
-  outer.rows[0].cells[0].nestedTables = {table};
+  outer.rows[0].cells[0].children.push_back(BodyChild::table(table));
   for (const Table* t : {&table, &outer}) {
     try {
       (void)t->toXML();
@@ -303,7 +304,7 @@ TEST(TableTest, ReadTableRowAndCellGoBackAsReadUntilChanged) {
   // Editing the second cell regenerates the path down to it; the first cell
   // is still written as read.
   Table edited = table;
-  edited.rows[0].cells[1].paragraphs[0] = Paragraph("new");
+  *edited.rows[0].cells[1].paragraphs()[0] = Paragraph("new");
   EXPECT_EQ(edited.toXML(), "<w:tbl><w:tblPr></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/>"
                             R"(</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
                             "<w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>new</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");

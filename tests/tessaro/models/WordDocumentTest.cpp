@@ -58,7 +58,6 @@ TEST(WordDocumentTest, TextListingsAndSummary) {
   WordDocument doc;
   doc.appendParagraph(para("one,two  three"));
   doc.body.children.push_back(BodyChild::table(oneRowTable({"x", "y"})));
-  doc.body.tables.push_back(oneRowTable({"x", "y"}));
   doc.body.children.push_back(
       BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para("inside"))}));
   doc.appendParagraph(para("last\n \u00A0"));
@@ -90,14 +89,14 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
   EXPECT_TRUE(doc.modifiedParts.count("word/document.xml"));
 
   Paragraph bold = para("x");
-  bold.runs[0].properties.bold = true;
+  bold.runs()[0]->properties.bold = true;
   bold.properties.style = "Heading1";
   doc.body.children[1] = BodyChild::paragraph(bold);
   doc.updateParagraph(1, "new");
   const Paragraph& updated = *doc.body.children[1].asParagraph();
   EXPECT_EQ(updated.getText(), "new");
   EXPECT_EQ(updated.properties.style, "Heading1");
-  EXPECT_FALSE(updated.runs[0].properties.bold);
+  EXPECT_FALSE(updated.runs()[0]->properties.bold);
 
   doc.body.children.push_back(BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para("cc"))}));
   WordDocument before = doc;

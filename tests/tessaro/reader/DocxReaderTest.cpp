@@ -300,10 +300,11 @@ TEST_F(DocxReaderTest, HeadersAndFootersComeThroughTheDocumentRelationships) {
   EXPECT_EQ(header.originalFileName(), "header2.xml");
   ASSERT_EQ(header.relationships.relationships.size(), 1u);
   const Paragraph& linked = *header.bodyChildren.at(0).asParagraph();
-  ASSERT_EQ(linked.hyperlinks.size(), 1u);
-  EXPECT_EQ(linked.hyperlinks[0].relationshipId, "rId1");
-  EXPECT_EQ(linked.hyperlinks[0].url, "https://example.com/header");
-  EXPECT_EQ(linked.hyperlinks[0].id.rfind("header2.xml:", 0), 0u) << linked.hyperlinks[0].id;
+  ASSERT_EQ(linked.children.size(), 1u);
+  const Hyperlink& link = *linked.children[0].as<Hyperlink>();
+  EXPECT_EQ(link.relationshipId, "rId1");
+  EXPECT_EQ(link.url, "https://example.com/header");
+  EXPECT_EQ(link.id.rfind("header2.xml:", 0), 0u) << link.id;
 
   ASSERT_EQ(document.footers.size(), 1u);
   EXPECT_EQ(document.footers[0].id, "rId10");
@@ -339,7 +340,7 @@ TEST_F(DocxReaderTest, NotesSkipSeparatorsAndEntriesWithoutAnIntegerId) {
   EXPECT_EQ(footnotes[0].paragraphIndex, 0);
   EXPECT_EQ(footnotes[1].id, -5);
   EXPECT_EQ(footnotes[2].id, 2);
-  EXPECT_EQ(footnotes[2].bodyChildren.at(0).asParagraph()->hyperlinks.at(0).id.rfind("footnotes.xml:", 0), 0u);
+  EXPECT_EQ(footnotes[2].bodyChildren.at(0).asParagraph()->children.at(0).as<Hyperlink>()->id.rfind("footnotes.xml:", 0), 0u);
   ASSERT_EQ(document.endnotes.endnotes.size(), 1u);
   EXPECT_EQ(document.endnotes.endnotes[0].text, "End");
 }

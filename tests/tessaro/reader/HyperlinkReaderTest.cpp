@@ -26,9 +26,7 @@ TEST(HyperlinkReaderTest, TargetsAndIdentifiers) {
   const Hyperlink external = read("<w:hyperlink r:id=\"rId5\"><w:r><w:t>x</w:t></w:r></w:hyperlink>", 3);
   EXPECT_EQ(external.url, "https://example.com/");
   EXPECT_EQ(external.id, "rId5@3");
-  EXPECT_EQ(external.position, 3);
   ASSERT_EQ(external.runs.size(), 1u);
-  EXPECT_EQ(external.runs[0].position, std::nullopt);
   EXPECT_EQ(read("<w:hyperlink r:id=\"rId5\"/>", 3, "header1.xml").id, "header1.xml:rId5@3");
 
   const Hyperlink internal = read("<w:hyperlink w:anchor=\"_Toc1\"/>", 2);

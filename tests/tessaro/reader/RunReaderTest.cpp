@@ -34,7 +34,6 @@ TEST(RunReaderTest, TextsHeldChildrenAndFormatting) {
   EXPECT_EQ(run.text, "ab cd");  // the whitespace-only text is kept by the parse
   EXPECT_TRUE(run.properties.bold);
   EXPECT_EQ(run.rawElements, std::nullopt);
-  EXPECT_EQ(run.position, std::nullopt);
   EXPECT_EQ(run.revisionId, std::nullopt);
 
   Fixture held("<w:r><w:tab/><w:br/><w:delText>x</w:delText><w:fldChar w:fldCharType=\"begin\"/></w:r>");
@@ -118,17 +117,16 @@ TEST(RunReaderTest, EquationsOnlyFromTheRunsOwnMath) {
 TEST(RunReaderTest, SimpleFields) {
   Fixture f("<w:fldSimple w:instr=\" PAGE \" w:dirty=\"true\" w:fldLock=\"1\" w14:x=\"a&#1;\">"
             "<w:r><w:t>1</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:fldSimple>");
-  const FieldSimple field = parseFieldSimple(*f.part, f.element(), kNoRelationships, 4);
+  const FieldSimple field = parseFieldSimple(*f.part, f.element(), kNoRelationships);
   EXPECT_EQ(field.instr, " PAGE ");
   EXPECT_EQ(field.rawAttributes, (std::map<std::string, std::string>{{"w14:x", "a"}}));
   ASSERT_EQ(field.runs.size(), 1u);
   EXPECT_EQ(field.runs[0].text, "1");
-  EXPECT_EQ(field.position, 4);
   // Unchanged, it goes back with the children the model does not hold.
   EXPECT_NE(field.toXML().find("<w:bookmarkStart"), std::string::npos);
 
   Fixture bare("<w:fldSimple/>");
-  EXPECT_EQ(parseFieldSimple(*bare.part, bare.element(), kNoRelationships, 1).instr, "");
+  EXPECT_EQ(parseFieldSimple(*bare.part, bare.element(), kNoRelationships).instr, "");
 }
 
 TEST(RunReaderTest, FallbackRunsOfAlternateContent) {

@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 
+#include "tessaro/models/ContentControl.h"
+#include "tessaro/models/ParagraphChildMarkers.h"
+#include "tessaro/models/Revision.h"
 #include "tessaro/models/TableProperties.h"
 
 namespace tessaro {
@@ -18,7 +21,8 @@ template <typename E>
 class EnumNamesTest : public ::testing::Test {};
 
 using NamedEnums = ::testing::Types<HeightRule, WidthType, CellVerticalAlignment, VerticalMerge, BorderStyle,
-                                    TableLayout, TableConditionalStyleType>;
+                                    TableLayout, TableConditionalStyleType, RangeMarkerKind,
+                                    ProofErrorMarker::ErrorType, SDTLockType, RevisionType>;
 TYPED_TEST_SUITE(EnumNamesTest, NamedEnums);
 
 TYPED_TEST(EnumNamesTest, EveryCaseRoundTripsThroughItsOwnValue) {
