@@ -74,9 +74,9 @@ bool insertIntoTableCell(WordDocument& document, Paragraph paragraph, std::int64
                          std::int64_t col) {
   if (tableIndex < 0 || row < 0 || col < 0) return false;
   std::int64_t seen = 0;
-  for (auto& child : document.body.children) {
-    tessaro::Table* table = child.asTable();
-    if (table == nullptr || seen++ != tableIndex) continue;
+  for (std::size_t i = 0; i < document.body.children.size(); ++i) {
+    if (!document.body.children[i].asTable() || seen++ != tableIndex) continue;
+    tessaro::Table* table = document.body.children[i].editTable();
     if (static_cast<std::size_t>(row) >= table->rows.size()) return false;
     auto& cells = table->rows[static_cast<std::size_t>(row)].cells;
     if (static_cast<std::size_t>(col) >= cells.size()) return false;
@@ -249,7 +249,7 @@ std::string WordMCPServer::insertText(const Json& args) {
   const auto position = intArg(args, "position");
 
   const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
-  Paragraph& paragraph = *document.body.children[at].asParagraph();
+  Paragraph& paragraph = *document.body.children[at].editParagraph();
   if (isPlainText(paragraph)) {
     const std::string current = paragraph.getText();
     const std::int64_t length = tessaro::text::characterCount(current);

@@ -68,14 +68,6 @@ std::vector<const Paragraph*> TableCell::paragraphs() const {
   return out;
 }
 
-std::vector<Paragraph*> TableCell::paragraphs() {
-  std::vector<Paragraph*> out;
-  for (auto& child : children) {
-    if (Paragraph* p = child.asParagraph()) out.push_back(p);
-  }
-  return out;
-}
-
 std::string TableCell::getText() const {
   std::string out;
   bool first = true;

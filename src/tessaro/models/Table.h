@@ -34,7 +34,6 @@ struct TableCell {
 
   // The cell's own paragraphs (not those of nested tables), in order.
   std::vector<const Paragraph*> paragraphs() const;
-  std::vector<Paragraph*> paragraphs();
   // The paragraphs' texts joined by line feeds; nested tables add nothing.
   std::string getText() const;
 

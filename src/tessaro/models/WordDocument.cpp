@@ -132,7 +132,7 @@ void WordDocument::appendParagraph(Paragraph paragraph) {
 void WordDocument::insertParagraph(Paragraph paragraph, std::int64_t index) {
   const auto size = static_cast<std::int64_t>(body.children.size());
   const std::int64_t at = std::clamp<std::int64_t>(index, 0, size);
-  body.children.insert(body.children.begin() + at, BodyChild::paragraph(std::move(paragraph)));
+  body.children.insert(static_cast<std::size_t>(at), BodyChild::paragraph(std::move(paragraph)));
   markPartDirty(kDocumentPart);
 }
 
@@ -149,14 +149,14 @@ std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index) const {
 
 void WordDocument::updateParagraph(std::int64_t index, const std::string& text) {
   const std::size_t at = bodyPositionOfParagraph(index);
-  Paragraph& paragraph = *body.children[at].asParagraph();
+  Paragraph& paragraph = *body.children[at].editParagraph();
   paragraph.replaceRuns({Run(text, RunProperties{})});
   markPartDirty(kDocumentPart);
 }
 
 void WordDocument::deleteParagraph(std::int64_t index) {
   const std::size_t at = bodyPositionOfParagraph(index);
-  body.children.erase(body.children.begin() + static_cast<std::ptrdiff_t>(at));
+  body.children.erase(at);
   markPartDirty(kDocumentPart);
 }
 

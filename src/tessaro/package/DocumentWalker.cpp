@@ -22,7 +22,7 @@ void DocumentWalker::walkAllParagraphs(const WalkedDocument& document, const Vis
 
 void DocumentWalker::walkAllParagraphs(const WordDocument& document, const Visitor& visit) {
   WalkedDocument walked;
-  walked.body = &document.body.children;
+  walked.body = &document.body.children.get();
   for (const auto& header : document.headers) {
     walked.headers.push_back({ContainerPartRef{header.id, header.type, header.originalFileName()}, &header.bodyChildren});
   }

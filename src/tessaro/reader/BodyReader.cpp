@@ -66,10 +66,9 @@ class BlockWalker {
     if (pugi::xml_node end = sdt.child("w:sdtEndPr")) control.endProperties = part_.sourceOf(end);
     std::vector<BodyChild> inner;
     if (pugi::xml_node content = sdt.child("w:sdtContent")) inner = walk(content, false);
-    BodyChild child = BodyChild::contentControl(std::move(control), std::move(inner));
-    keepSource(*child.asContentControl(), part_.sourceOf(sdt),
-               [](const BlockContentControl& b) { return b.generateXML(); });
-    return child;
+    BlockContentControl block{std::move(control), std::move(inner), {}};
+    keepSource(block, part_.sourceOf(sdt), [](const BlockContentControl& b) { return b.generateXML(); });
+    return BodyChild::contentControl(std::move(block));
   }
 
   BodyChild marker(pugi::xml_node element, bool start) {

@@ -38,29 +38,6 @@ void propagateChildren(const std::vector<BodyChild>& children, RevisionPropagato
   }
 }
 
-void rewriteParagraph(Paragraph& paragraph, std::string_view prefix) {
-  for (auto& child : paragraph.children) {
-    auto* link = child.as<Hyperlink>();
-    if (!link || link->id.find(':') != std::string::npos) continue;
-    link->id = std::string(prefix) + ":" + link->id;
-  }
-}
-
-void rewriteTable(Table& table, std::string_view prefix) {
-  for (auto& row : table.rows) {
-    for (auto& cell : row.cells) {
-      for (Paragraph* paragraph : cell.paragraphs()) rewriteParagraph(*paragraph, prefix);
-    }
-  }
-  for (auto& row : table.rows) {
-    for (auto& cell : row.cells) {
-      for (auto& child : cell.children) {
-        if (Table* nested = child.asTable()) rewriteTable(*nested, prefix);
-      }
-    }
-  }
-}
-
 void linkChildren(const std::vector<BodyChild>& children, std::vector<Comment>& comments, std::int64_t& counter) {
   for (const auto& child : children) {
     if (const auto* paragraph = child.asParagraph()) {
@@ -91,18 +68,6 @@ void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, 
                                         std::vector<Revision>& into) {
   RevisionPropagator propagator(source, into);
   propagateChildren(children, propagator);
-}
-
-void rewriteHyperlinkIdsInBodyChildren(std::vector<BodyChild>& children, std::string_view prefix) {
-  for (auto& child : children) {
-    if (auto* paragraph = child.asParagraph()) {
-      rewriteParagraph(*paragraph, prefix);
-    } else if (auto* table = child.asTable()) {
-      rewriteTable(*table, prefix);
-    } else if (auto* control = child.asContentControl()) {
-      rewriteHyperlinkIdsInBodyChildren(control->children, prefix);
-    }
-  }
 }
 
 void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments) {

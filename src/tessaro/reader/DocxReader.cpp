@@ -160,8 +160,10 @@ class PackageRoad {
   }
 
  private:
-  reader::BlockReadContext contextWith(const RelationshipsCollection& relationships) const {
-    return reader::BlockReadContext{relationships, styleInfos_, document_.numbering, readingTime_};
+  reader::BlockReadContext contextWith(const RelationshipsCollection& relationships,
+                                       std::optional<std::string> hyperlinkPrefix = std::nullopt) const {
+    return reader::BlockReadContext{relationships, styleInfos_, document_.numbering, readingTime_,
+                                    std::move(hyperlinkPrefix)};
   }
 
   void readBody(const XMLPart& main) {
@@ -182,10 +184,7 @@ class PackageRoad {
   reader::BlockContentReader blockReader(const XMLPart& part, const RelationshipsCollection& relationships,
                                          std::string prefix) const {
     return [this, &part, &relationships, prefix = std::move(prefix)](pugi::xml_node container) {
-      std::vector<BodyChild> children =
-          reader::parseContainerChildBodyChildren(part, container, contextWith(relationships));
-      reader::rewriteHyperlinkIdsInBodyChildren(children, prefix);
-      return children;
+      return reader::parseContainerChildBodyChildren(part, container, contextWith(relationships, prefix));
     };
   }
 

@@ -105,7 +105,7 @@ class Reader {
     } else if (local == "sdt") {
       children.emplace_back(parseSDT(part_, child, std::nullopt));
     } else if (local == "hyperlink") {
-      children.emplace_back(parseHyperlink(part_, child, relationships, n));
+      children.emplace_back(parseHyperlink(part_, child, relationships, n, context_.hyperlinkPrefix));
     } else if (local == "fldSimple") {
       children.emplace_back(parseFieldSimple(part_, child, relationships));
     } else if (local == "AlternateContent") {

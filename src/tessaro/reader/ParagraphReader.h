@@ -1,6 +1,8 @@
 #pragma once
 
 #include <pugixml.hpp>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tessaro/reader/XMLPart.h"
@@ -21,6 +23,9 @@ struct BlockReadContext {
   const std::vector<StyleInfo>& styles;
   const Numbering& numbering;
   Revision::Date readingTime;
+  // A header, footer or notes part names its hyperlinks with its file name
+  // ("header1.xml:rId3@2"), so their ids are unique across the package.
+  std::optional<std::string> hyperlinkPrefix{};
 };
 
 // One w:p. Every element child after w:pPr becomes the next child of the

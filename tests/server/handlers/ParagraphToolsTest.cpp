@@ -158,7 +158,7 @@ TEST_F(ParagraphToolsTest, InsertTextSplicesByCharacter) {
 
 TEST_F(ParagraphToolsTest, InsertTextKeepsPicturesAndHyperlinksWithoutCopyingLinkText) {
   // Paragraph 1 holds "beta" and a picture; give it a hyperlink too.
-  Paragraph& p = *h.server.sessions().find("d")->document.body.children[2].asParagraph();
+  Paragraph& p = *h.server.sessions().find("d")->document.body.children[2].editParagraph();
   p.runs()[0]->properties.italic = true;
   p.children.emplace_back(Hyperlink::external("h1", "link", std::string("https://example.com"), std::string("rId3")));
   EXPECT_EQ(h.ok("insert_text", R"({"doc_id":"d","paragraph_index":1,"text":"++","position":2})"),

@@ -267,7 +267,7 @@ TEST(TableTest, KeptRowAndTableChildren) {
 // table's write, as it does in the body.
 TEST(TableTest, EditedFallbackInACellFailsTheWrite) {
   Table table(1, 1, {});
-  Paragraph& p = *table.rows[0].cells[0].paragraphs()[0];
+  Paragraph& p = *table.rows[0].cells[0].children[0].editParagraph();
   p.children = {tessaro::Run("a", {}), tessaro::Run("b", {}), tessaro::Run("c", {}), AlternateContent("<mc:AlternateContent/>", {})};
   EXPECT_NO_THROW((void)table.toXML());
   p.children[3].as<AlternateContent>()->setFallbackRuns({});
@@ -304,7 +304,7 @@ TEST(TableTest, ReadTableRowAndCellGoBackAsReadUntilChanged) {
   // Editing the second cell regenerates the path down to it; the first cell
   // is still written as read.
   Table edited = table;
-  *edited.rows[0].cells[1].paragraphs()[0] = Paragraph("new");
+  edited.rows[0].cells[1].children[0] = BodyChild::paragraph(Paragraph("new"));
   EXPECT_EQ(edited.toXML(), "<w:tbl><w:tblPr></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/>"
                             R"(</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
                             "<w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>new</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");

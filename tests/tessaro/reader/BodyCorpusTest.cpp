@@ -36,10 +36,10 @@ std::optional<std::string> documentPart(const std::filesystem::path& package, st
 // The first paragraph (at any depth of the body's blocks and table cells) that has a run with text.
 Paragraph* firstParagraphWithText(std::vector<BodyChild>& children) {
   for (auto& child : children) {
-    if (Paragraph* p = child.asParagraph()) {
-      for (Run* run : p->runs()) {
-        if (!run->text.empty() && !run->rawXML) return p;
-      }
+    const Paragraph* p = child.asParagraph();
+    if (!p) continue;
+    for (const tessaro::Run* run : p->runs()) {
+      if (!run->text.empty() && !run->rawXML) return child.editParagraph();
     }
   }
   return nullptr;

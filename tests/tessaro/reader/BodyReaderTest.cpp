@@ -66,7 +66,7 @@ TEST(BodyReaderTest, BlockChildren) {
   EXPECT_EQ(r.written(), content);
 
   // A changed control keeps its end properties; a changed marker its name.
-  BlockContentControl* edited = r.body.children[4].asContentControl();
+  BlockContentControl* edited = r.body.children[4].editContentControl();
   edited->control.sdt.tag = "t";
   EXPECT_EQ(xmlForBodyChild(r.body.children[4]),
             "<w:sdt><w:sdtPr><w:id w:val=\"12\"/><w:tag w:val=\"t\"/><w:alias w:val=\"Box\"/></w:sdtPr>"
@@ -161,7 +161,8 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
       "<w:tr><w:tc>" +
       nestedTables(1) + "</w:tc></w:tr></w:tbl>";
   Read r(table);
-  Table& t = *r.body.children[0].asTable();
+  EXPECT_EQ(r.written(), table);  // unchanged: as read
+  Table& t = *r.body.children[0].editTable();
   EXPECT_EQ(t.tableIndent, 720);
   EXPECT_EQ(t.explicitLayout, TableLayout::fixed);
   ASSERT_EQ(t.conditionalStyles.size(), 1u);
@@ -184,10 +185,9 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   ASSERT_EQ(holder.children.size(), 2u);
   EXPECT_TRUE(holder.children[0].asTable());
   EXPECT_TRUE(holder.children[1].asParagraph());  // an empty one after the nested table
-  EXPECT_EQ(r.written(), table);
 
   // An edit in a cell leaves what the model does not hold in its place.
-  cell.paragraphs()[1]->runs()[0]->text = "B";
+  cell.children[3].editParagraph()->runs()[0]->text = "B";
   const std::string xml = t.toXML();
   EXPECT_NE(xml.find("<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>"
                      "<w:bookmarkStart w:id=\"2\" w:name=\"c\"/><w:p><w:r><w:t>a</w:t></w:r></w:p>"
