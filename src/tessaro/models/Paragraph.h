@@ -18,6 +18,7 @@
 #include "tessaro/models/Revision.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SemanticAnnotation.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
@@ -68,7 +69,7 @@ struct Paragraph {
   // The revision in `revisions` that records a change of the properties,
   // with the properties as they were before it.
   std::optional<std::int64_t> paragraphFormatChangeRevisionId{};
-  std::optional<ParagraphProperties> previousProperties{};
+  Boxed<ParagraphProperties> previousProperties{};
   std::optional<std::string> w14ParaId{};
   std::optional<std::string> w14TextId{};
   // Other attributes of the w:p as read (w:rsidR and the like).

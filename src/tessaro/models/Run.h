@@ -10,6 +10,7 @@
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SemanticAnnotation.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
@@ -31,7 +32,7 @@ struct Run {
   std::string text;
   RunProperties properties;
   // A picture; when present the text is not written.
-  std::optional<Drawing> drawing{};
+  Boxed<Drawing> drawing{};
   // The whole run as read; when present it is written instead of everything.
   std::optional<std::string> rawXML{};
   // rawXML is block content (a table of contents, a repeating section, a
