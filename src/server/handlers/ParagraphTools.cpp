@@ -107,11 +107,13 @@ bool isPlainText(const Paragraph& paragraph) {
 // run), inside the run where the position falls; pictures, hyperlinks and
 // the formatting of every run stay.
 void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::optional<std::int64_t> position) {
-  std::vector<tessaro::Run*> editable;
+  // Children holding editable runs; only the run that takes the text is changed.
+  std::vector<std::size_t> editable;
   std::int64_t total = 0;
-  for (tessaro::Run* run : paragraph.runs()) {
-    if (!holdsEditableText(*run)) continue;
-    editable.push_back(run);
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    const tessaro::Run* run = paragraph.children[i].asRun();
+    if (!run || !holdsEditableText(*run)) continue;
+    editable.push_back(i);
     total += tessaro::text::characterCount(run->text);
   }
   if (editable.empty()) {
@@ -120,13 +122,13 @@ void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::op
   }
   std::int64_t cut = position ? std::clamp<std::int64_t>(*position, 0, total) : total;
   for (std::size_t k = 0; k < editable.size(); ++k) {
-    auto& run = *editable[k];
+    const tessaro::Run& run = *paragraph.children[editable[k]].asRun();
     const std::int64_t length = tessaro::text::characterCount(run.text);
     if (cut <= length || k + 1 == editable.size()) {
       const auto bounds = tessaro::text::characterBoundaries(run.text);
       const std::size_t byte = static_cast<std::size_t>(cut) < bounds.size() ? bounds[static_cast<std::size_t>(cut)]
                                                                              : run.text.size();
-      run.text.insert(byte, text);
+      paragraph.children[editable[k]].editRun()->text.insert(byte, text);
       return;
     }
     cut -= length;

@@ -173,12 +173,11 @@ std::vector<const Run*> Paragraph::runs() const {
   return out;
 }
 
-std::vector<Run*> Paragraph::runs() {
-  std::vector<Run*> out;
+Run* Paragraph::editRun(std::size_t n) {
   for (auto& child : children) {
-    if (Run* run = child.asRun()) out.push_back(run);
+    if (child.asRun() && n-- == 0) return child.editRun();
   }
-  return out;
+  return nullptr;
 }
 
 void Paragraph::replaceRuns(std::vector<Run> newRuns) {

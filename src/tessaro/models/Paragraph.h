@@ -27,6 +27,11 @@ namespace tessaro {
 // read into one of the typed kinds (smart tags, run-level custom XML, w:dir
 // and w:bdo, a revision wrapper around more than runs, an unknown element)
 // is a kept element, written back verbatim.
+//
+// Runs, hyperlinks, fields, content controls and alternate content are
+// shared nodes (see Shared): copies of a paragraph share them, and the only
+// way to change one is edit<T>() (or editRun()), which copies it when shared
+// and marks it changed. Markers and kept elements are small values.
 struct ParagraphChild {
   enum class Kind {
     run, hyperlink, field, bookmarkMarker, commentMarker, permissionMarker, proofError, contentControl,
@@ -34,28 +39,58 @@ struct ParagraphChild {
   };
 
   // In the order of Kind.
-  using Value = std::variant<Run, Hyperlink, FieldSimple, BookmarkRangeMarker, CommentRangeMarker,
-                             PermissionRangeMarker, ProofErrorMarker, ContentControl, AlternateContent, RawElement>;
+  using Value = std::variant<Shared<Run>, Shared<Hyperlink>, Shared<FieldSimple>, BookmarkRangeMarker,
+                             CommentRangeMarker, PermissionRangeMarker, ProofErrorMarker, Shared<ContentControl>,
+                             Shared<AlternateContent>, RawElement>;
   Value value;
 
   // Implicit from any of the kinds, so a list insert reads as one.
   template <typename T>
-    requires std::is_constructible_v<Value, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, ParagraphChild>)
-  ParagraphChild(T&& child) : value(std::forward<T>(child)) {}  // NOLINT(google-explicit-constructor)
+    requires(!std::is_same_v<std::remove_cvref_t<T>, ParagraphChild>) && std::is_constructible_v<Value, T &&>
+  ParagraphChild(T&& child) : value(wrap(std::forward<T>(child))) {}  // NOLINT(google-explicit-constructor)
 
   Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
-  template <typename T>
-  T* as() noexcept {
-    return std::get_if<T>(&value);
-  }
+
+  // The child as the kind T; empty for another kind.
   template <typename T>
   const T* as() const noexcept {
-    return std::get_if<T>(&value);
+    if constexpr (isShared<T>) {
+      const auto* shared = std::get_if<Shared<T>>(&value);
+      return shared ? &shared->get() : nullptr;
+    } else {
+      return std::get_if<T>(&value);
+    }
   }
-  Run* asRun() noexcept { return as<Run>(); }
+  // The same, to change: a shared node becomes this child's own.
+  template <typename T>
+  T* edit() {
+    if constexpr (isShared<T>) {
+      auto* shared = std::get_if<Shared<T>>(&value);
+      return shared ? &shared->edit() : nullptr;
+    } else {
+      return std::get_if<T>(&value);
+    }
+  }
   const Run* asRun() const noexcept { return as<Run>(); }
+  Run* editRun() { return edit<Run>(); }
 
   friend bool operator==(const ParagraphChild&, const ParagraphChild&) = default;
+
+ private:
+  template <typename T>
+  static constexpr bool isShared = std::is_same_v<T, Run> || std::is_same_v<T, Hyperlink> ||
+                                   std::is_same_v<T, FieldSimple> || std::is_same_v<T, ContentControl> ||
+                                   std::is_same_v<T, AlternateContent>;
+
+  template <typename T>
+  static auto wrap(T&& child) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (isShared<U>) {
+      return Shared<U>(std::forward<T>(child));
+    } else {
+      return U(std::forward<T>(child));
+    }
+  }
 };
 
 // A w:p: its properties and its children in order, the tracked changes that
@@ -85,7 +120,8 @@ struct Paragraph {
 
   // The paragraph's own runs (not those inside links, fields or controls), in order.
   std::vector<const Run*> runs() const;
-  std::vector<Run*> runs();
+  // The n-th of them, to change; null when there are not that many.
+  Run* editRun(std::size_t n);
   // Replaces the paragraph's own runs: the new ones stand where the first
   // old run stood, or at the end when there was none; everything else stays.
   void replaceRuns(std::vector<Run> runs);

@@ -147,7 +147,7 @@ TEST_F(ParagraphToolsTest, InsertTextSplicesByCharacter) {
   }
   // Characters are grapheme clusters: a family emoji and an accented letter count once.
   Paragraph p("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "e\xCC\x81z");
-  p.runs()[0]->properties.bold = true;
+  p.editRun(0)->properties.bold = true;
   h.server.sessions().find("d")->document.body.children[0] = BodyChild::paragraph(p);
   h.ok("insert_text", R"({"doc_id":"d","paragraph_index":0,"text":"|","position":2})");
   const Paragraph& after = *doc().body.children[0].asParagraph();
@@ -159,7 +159,7 @@ TEST_F(ParagraphToolsTest, InsertTextSplicesByCharacter) {
 TEST_F(ParagraphToolsTest, InsertTextKeepsPicturesAndHyperlinksWithoutCopyingLinkText) {
   // Paragraph 1 holds "beta" and a picture; give it a hyperlink too.
   Paragraph& p = *h.server.sessions().find("d")->document.body.children[2].editParagraph();
-  p.runs()[0]->properties.italic = true;
+  p.editRun(0)->properties.italic = true;
   p.children.emplace_back(Hyperlink::external("h1", "link", std::string("https://example.com"), std::string("rId3")));
   EXPECT_EQ(h.ok("insert_text", R"({"doc_id":"d","paragraph_index":1,"text":"++","position":2})"),
             "Inserted text at paragraph 1, position 2");

@@ -47,7 +47,7 @@ TEST(BodyChildTest, BlockContentControlWritesItsChildrenNotItsContent) {
 TEST(BodyChildTest, EditedFallbackFailsTheWriteAtAnyDepth) {
   Paragraph p;
   p.children = {AlternateContent("<mc:AlternateContent/>", {})};
-  p.children[0].as<AlternateContent>()->mutableFallbackRuns();
+  p.children[0].edit<AlternateContent>()->mutableFallbackRuns();
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::paragraph(p)), RoundtripError);
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::contentControl({}, {BodyChild::paragraph(p)})), RoundtripError);
   Table t(1, 1, {});

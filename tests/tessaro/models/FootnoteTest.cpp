@@ -79,7 +79,7 @@ TEST(FootnoteTest, NoteWithBodyWritesItsBodyAndNotItsText) {
 TEST(FootnoteTest, NoteWriterErrorStopsThePart) {
   Paragraph paragraph("a");
   paragraph.children.emplace_back(AlternateContent("<mc:AlternateContent/>", {}));
-  paragraph.children.back().as<AlternateContent>()->setFallbackRuns({});
+  paragraph.children.back().edit<AlternateContent>()->setFallbackRuns({});
   Footnote bad(2, "", 0);
   bad.bodyChildren = {BodyChild::paragraph(paragraph)};
   FootnotesCollection footnotes({Footnote(1, "ok", 0), bad}, {});

@@ -201,7 +201,7 @@ TEST(HeaderTest, ParagraphsViewKeepsOtherChildrenInPlace) {
 TEST(HeaderTest, ParagraphWriterErrorIsPassedOn) {
   Paragraph paragraph("a");
   paragraph.children.emplace_back(AlternateContent("<mc:AlternateContent/>", {}));
-  paragraph.children.back().as<AlternateContent>()->setFallbackRuns({});
+  paragraph.children.back().edit<AlternateContent>()->setFallbackRuns({});
   Header header;
   header.bodyChildren = {BodyChild::paragraph(paragraph)};
   EXPECT_THROW(header.toXML(), RoundtripError);

@@ -211,7 +211,7 @@ TEST(ParagraphTest, ChildrenInsertedIntoAReadParagraphStayWhereTheyWerePut) {
   // halves in its own w:ins wrapper.
   Paragraph tracked = read;
   tracked.revisions = {revision(11, RevisionType::insertion)};
-  tracked.children[2].asRun()->text = ": te";
+  tracked.children[2].editRun()->text = ": te";
   tracked.children.insert(tracked.children.begin() + 3, textRun("NEW", 11));
   tracked.children.insert(tracked.children.begin() + 4, textRun("xt"));
   EXPECT_EQ(tracked.toXML(), R"(<w:p><w:r><w:t xml:space="preserve">Figure </w:t></w:r><w:r><w:t>1</w:t></w:r>)"
@@ -256,7 +256,7 @@ TEST(ParagraphTest, ParagraphLevelContentIsNeverNestedInAParagraph) {
 
   // Inside a revision wrapper the wrapper closes before the block.
   Paragraph wrapped({textRun("a", 4), block, textRun("b", 4)}, {});
-  wrapped.children[1].asRun()->revisionId = 4;
+  wrapped.children[1].editRun()->revisionId = 4;
   wrapped.revisions = {revision(4, RevisionType::insertion)};
   EXPECT_EQ(wrapped.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r></w:ins></w:p>" + toc + "<w:p>" +
                                  open("ins", 4) + "<w:r><w:t>b</w:t></w:r></w:ins></w:p>");
@@ -275,7 +275,7 @@ TEST(ParagraphTest, EditedAlternateContentFallbackIsRefused) {
                                "<mc:AlternateContent>2</mc:AlternateContent></w:p>");
 
   // Assigning the same runs is an edit too.
-  auto& second = *p.children[2].as<AlternateContent>();
+  auto& second = *p.children[2].edit<AlternateContent>();
   second.setFallbackRuns(second.fallbackRuns());
   try {
     (void)p.toXMLThrowing();
@@ -292,7 +292,7 @@ TEST(ParagraphTest, EditedAlternateContentFallbackIsRefused) {
 TEST(ParagraphTest, ReadParagraphAndRunGoBackAsReadUntilChanged) {
   const std::string source = R"(<w:p w:rsidR="00A1"><w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r></w:p>)";
   Paragraph p({textRun("Hello")}, {});
-  keepSource(*p.runs()[0], R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)", [](const tessaro::Run& r) { return r.toXML(); });
+  keepSource(*p.editRun(0), R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)", [](const tessaro::Run& r) { return r.toXML(); });
   keepSource(p, source, [](const Paragraph& x) { return x.toXML(); });
   EXPECT_EQ(p.toXML(), source);
   EXPECT_EQ(p.runs()[0]->toXML(), R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)");
@@ -304,14 +304,14 @@ TEST(ParagraphTest, ReadParagraphAndRunGoBackAsReadUntilChanged) {
 
   // An edit of the run regenerates the run and so the paragraph.
   Paragraph runEdited = p;
-  runEdited.runs()[0]->text = "Bye";
+  runEdited.editRun(0)->text = "Bye";
   EXPECT_EQ(runEdited.toXML(), "<w:p><w:r><w:t>Bye</w:t></w:r></w:p>");
 
   // A run read inside a deletion is fingerprinted in that context.
   Paragraph deleted({textRun("old", 2)}, {});
   deleted.revisions = {revision(2, RevisionType::deletion)};
   const std::string readRun = R"(<w:r w:rsidDel="9"><w:delText>old</w:delText></w:r>)";
-  keepSource(*deleted.runs()[0], readRun,
+  keepSource(*deleted.editRun(0), readRun,
              [&](const tessaro::Run& r) { return Paragraph::emitRun(r, true, deleted.revisions); });
   EXPECT_EQ(deleted.toXML(), "<w:p>" + open("del", 2) + readRun + "</w:del></w:p>");
 }

@@ -270,7 +270,7 @@ TEST(TableTest, EditedFallbackInACellFailsTheWrite) {
   Paragraph& p = *table.rows[0].cells[0].children[0].editParagraph();
   p.children = {tessaro::Run("a", {}), tessaro::Run("b", {}), tessaro::Run("c", {}), AlternateContent("<mc:AlternateContent/>", {})};
   EXPECT_NO_THROW((void)table.toXML());
-  p.children[3].as<AlternateContent>()->setFallbackRuns({});
+  p.children[3].edit<AlternateContent>()->setFallbackRuns({});
 
   Table outer(1, 1, {});
   outer.rows[0].cells[0].children.push_back(BodyChild::table(table));

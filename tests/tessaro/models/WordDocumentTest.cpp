@@ -89,7 +89,7 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
   EXPECT_TRUE(doc.modifiedParts.count("word/document.xml"));
 
   Paragraph bold = para("x");
-  bold.runs()[0]->properties.bold = true;
+  bold.editRun(0)->properties.bold = true;
   bold.properties.style = "Heading1";
   doc.body.children[1] = BodyChild::paragraph(bold);
   doc.updateParagraph(1, "new");

@@ -104,9 +104,10 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
 
     Paragraph* target = firstParagraphWithText(parsed.children);
     if (!target) continue;
-    for (tessaro::Run* run : target->runs()) {
-      if (!run->text.empty() && !run->rawXML) {
-        run->text += " edited";
+    for (auto& child : target->children) {
+      const tessaro::Run* run = child.asRun();
+      if (run && !run->text.empty() && !run->rawXML) {
+        child.editRun()->text += " edited";
         break;
       }
     }

@@ -187,7 +187,7 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   EXPECT_TRUE(holder.children[1].asParagraph());  // an empty one after the nested table
 
   // An edit in a cell leaves what the model does not hold in its place.
-  cell.children[3].editParagraph()->runs()[0]->text = "B";
+  cell.children[3].editParagraph()->editRun(0)->text = "B";
   const std::string xml = t.toXML();
   EXPECT_NE(xml.find("<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>"
                      "<w:bookmarkStart w:id=\"2\" w:name=\"c\"/><w:p><w:r><w:t>a</w:t></w:r></w:p>"

@@ -72,7 +72,7 @@ TEST(ContainerPartReaderTest, HeaderReadAndUnchangedComesBackByteForByte) {
 TEST(ContainerPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) {
   XMLPart part(kHeaderPart, "word/header2.xml");
   Header header = readHeaderPart(part, "rId8", "header2.xml", {}, blocksOf(part));
-  header.bodyChildren[2].editParagraph()->runs()[0]->text = "Changed";
+  header.bodyChildren[2].editParagraph()->editRun(0)->text = "Changed";
   EXPECT_EQ(header.toXML(),
             kDecl + kHeaderRootTag + kTop + kTable + "<w:p><w:r><w:t>Changed</w:t></w:r></w:p></w:hdr>");
 

@@ -75,7 +75,7 @@ TEST(ParagraphReaderTest, EveryChildInItsOrder) {
   // whitespace between children.
   EXPECT_EQ(p.toXML(), r.fixture.part->sourceOf(r.fixture.element()));
   Paragraph changed = p;
-  changed.runs()[1]->text = "B";
+  changed.editRun(1)->text = "B";
   const std::string xml = changed.toXML();
   EXPECT_EQ(xml.find("<w:p w14:paraId=\"1A2B3C4D\" w:rsidR=\"00AB\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
                      "<w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/>"
@@ -101,7 +101,7 @@ TEST(ParagraphReaderTest, ElementsTheModelCannotHoldAreKeptInPlace) {
     ASSERT_EQ(p.children.size(), 2u) << element;
     EXPECT_EQ(p.children[0].kind(), ParagraphChild::Kind::kept) << element;
     EXPECT_TRUE(p.children[1].asRun());
-    p.runs()[0]->text = "y";
+    p.editRun(0)->text = "y";
     EXPECT_EQ(p.toXML(), "<w:p>" + element + "<w:r><w:t>y</w:t></w:r></w:p>");
   }
   // The largest id is read, never wrapped.
@@ -155,7 +155,7 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
 
   // Written from the model, the change record is the paragraph's own.
   Paragraph edited = p;
-  edited.runs()[0]->text = "y";
+  edited.editRun(0)->text = "y";
   EXPECT_EQ(edited.toXML(),
             "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"center\"/><w:pPrChange w:id=\"9\" "
             "w:author=\"Ann\" w:date=\"2024-01-15T10:30:00Z\"><w:pPr><w:jc w:val=\"right\"/><w:ind w:left=\"720\"/>"
