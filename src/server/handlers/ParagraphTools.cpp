@@ -30,8 +30,8 @@ bool childContains(const BodyChild& child, const std::string& needle) {
   if (const Paragraph* p = child.asParagraph()) return p->getText().find(needle) != std::string::npos;
   if (const tessaro::Table* table = child.asTable()) {
     for (const auto& row : table->rows) {
-      for (const auto& cell : row.cells) {
-        for (const Paragraph* p : cell.paragraphs()) {
+      for (const auto& cell : row->cells) {
+        for (const Paragraph* p : cell->paragraphs()) {
           if (p->getText().find(needle) != std::string::npos) return true;
         }
       }
@@ -78,9 +78,9 @@ bool insertIntoTableCell(WordDocument& document, Paragraph paragraph, std::int64
     if (!document.body.children[i].asTable() || seen++ != tableIndex) continue;
     tessaro::Table* table = document.body.children[i].editTable();
     if (static_cast<std::size_t>(row) >= table->rows.size()) return false;
-    auto& cells = table->rows[static_cast<std::size_t>(row)].cells;
+    auto& cells = table->rows[static_cast<std::size_t>(row)].edit().cells;
     if (static_cast<std::size_t>(col) >= cells.size()) return false;
-    cells[static_cast<std::size_t>(col)].children.push_back(BodyChild::paragraph(std::move(paragraph)));
+    cells[static_cast<std::size_t>(col)].edit().children.push_back(BodyChild::paragraph(std::move(paragraph)));
     document.markPartDirty(kDocumentPart);
     return true;
   }

@@ -41,7 +41,7 @@ std::string xmlForBodyChild(const BodyChild& child) {
       return child.asTable()->toXML();
     case BodyChild::Kind::contentControl: {
       const auto& block = *child.asContentControl();
-      return sourceOr(block, block.generateXML());
+      return block.source ? std::string(block.source.text()) : block.generateXML();
     }
     case BodyChild::Kind::bookmarkMarker:
       return std::get<BookmarkRangeMarker>(child.value).toXML();

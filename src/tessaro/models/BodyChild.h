@@ -9,7 +9,7 @@
 #include "tessaro/models/ParagraphChildMarkers.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/models/Table.h"
 
 namespace tessaro {
@@ -22,7 +22,7 @@ struct BlockContentControl {
   ContentControl control;
   std::vector<BodyChild> children;
   // The w:sdt as read, written back while the model still writes the same.
-  SourceXML source{};
+  SourceText source{};
 
   // The w:sdt from the model: properties, the control's w:sdtEndPr, and the
   // children's XML as content.

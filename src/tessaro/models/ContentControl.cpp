@@ -102,7 +102,7 @@ ContentControl ContentControl::picture(std::optional<std::string> tag, std::opti
   return makeControl(SDTType::picture, std::move(tag), std::move(alias), "", std::nullopt);
 }
 
-std::string ContentControl::toXML() const { return sourceOr(*this, generateXML()); }
+std::string ContentControl::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string ContentControl::generateXML() const {
   std::string out = "<w:sdt>" + sdt.toSdtPrXML() + endProperties.value_or("") + "<w:sdtContent>";

@@ -10,7 +10,7 @@
 
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/SDTType.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -62,7 +62,7 @@ struct ContentControl {
   // w:sdtEndPr as read, written after the properties.
   std::optional<std::string> endProperties{};
   // The element as read; written back while unchanged.
-  SourceXML source{};
+  SourceText source{};
 
   static ContentControl richText(std::optional<std::string> tag, std::optional<std::string> alias,
                                  std::string content, std::optional<std::string> placeholder = std::nullopt);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tessaro/models/Run.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -21,7 +21,7 @@ struct FieldSimple {
   std::map<std::string, std::string> rawAttributes{};
   // The element as read (with any non-run children it held); written back
   // while unchanged.
-  SourceXML source{};
+  SourceText source{};
 
   // The element as read when unchanged, else generateXML().
   std::string toXML() const;

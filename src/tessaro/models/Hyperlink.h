@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tessaro/models/Run.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -32,7 +32,7 @@ struct Hyperlink {
   std::vector<std::string> rawChildren{};  // non-run children as read
   std::vector<HyperlinkChild> children{};  // all children as read, in order
   // The element as read; written back while unchanged.
-  SourceXML source{};
+  SourceText source{};
 
   // The hyperlink relationship type.
   static std::string_view relationshipType() noexcept;

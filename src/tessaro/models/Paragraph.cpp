@@ -210,7 +210,7 @@ std::vector<std::int64_t> Paragraph::commentRangeIds() const {
   return ids;
 }
 
-std::string Paragraph::toXML() const { return sourceOr(*this, generateXML(*this)); }
+std::string Paragraph::toXML() const { return source ? std::string(source.text()) : generateXML(*this); }
 
 std::string Paragraph::toXMLThrowing() const {
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -224,6 +224,7 @@ std::string Paragraph::toXMLThrowing() const {
 
 std::string Paragraph::emitRun(const Run& run, bool asDelText, const std::vector<Revision>& paragraphRevisions) {
   if (rawRunXML(run)) return run.toXML();
+  if (run.source) return std::string(run.source.text());  // as read, in its wrapper
   const Revision* change = revisionWithId(paragraphRevisions, run.formatChangeRevisionId);
   if (!asDelText && !change) return run.toXML();
   std::string out = "<w:r>";
@@ -249,7 +250,7 @@ std::string Paragraph::emitRun(const Run& run, bool asDelText, const std::vector
     for (const auto& element : *run.rawElements) out += element.xml;
   }
   out += "</w:r>";
-  return sourceOr(run, std::move(out));
+  return out;
 }
 
 }  // namespace tessaro

@@ -19,7 +19,7 @@
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -110,7 +110,7 @@ struct Paragraph {
   // Other attributes of the w:p as read (w:rsidR and the like).
   KeptAttributes rawAttributes{};
   // The paragraph as read, written back while the model still writes the same.
-  SourceXML source{};
+  SourceText source{};
 
   Paragraph() = default;
   Paragraph(std::vector<Run> runs, ParagraphProperties properties);

@@ -4,7 +4,7 @@
 
 namespace tessaro {
 
-std::string BookmarkRangeMarker::toXML() const { return sourceOr(*this, generateXML()); }
+std::string BookmarkRangeMarker::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string BookmarkRangeMarker::generateXML() const {
   std::string out;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -27,7 +27,7 @@ struct BookmarkRangeMarker {
   std::optional<std::string> name{};
   // The element as read (with attributes the model does not hold, such as
   // the columns of a table bookmark); written back while unchanged.
-  SourceXML source{};
+  SourceText source{};
 
   static BookmarkRangeMarker start(std::int64_t id, std::string name) {
     return {RangeMarkerKind::start, id, std::move(name), {}};

@@ -11,7 +11,7 @@
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -54,7 +54,7 @@ struct Run {
   std::optional<std::vector<RunContentPiece>> contentOrder{};
   // The element as read; written back while the model writes what it wrote
   // when read.
-  SourceXML source{};
+  SourceText source{};
 
   Run() = default;
   Run(std::string text, RunProperties properties) : text(std::move(text)), properties(std::move(properties)) {}

@@ -10,8 +10,8 @@ namespace {
 // How many grid columns the first row spans.
 std::int64_t firstRowSpan(const Table& table) {
   std::int64_t span = 0;
-  for (const auto& cell : table.rows.front().cells) {
-    const std::int64_t cellSpan = std::max<std::int64_t>(1, cell.properties.gridSpan.value_or(1));
+  for (const auto& cell : table.rows.front()->cells) {
+    const std::int64_t cellSpan = std::max<std::int64_t>(1, cell->properties.gridSpan.value_or(1));
     const auto sum = checkedAdd(span, cellSpan);
     if (!sum) return -1;  // no read grid has that many columns
     span = *sum;
@@ -27,8 +27,8 @@ std::string gridXML(const Table& table) {
     if (readGridFits) {
       for (const auto width : table.gridColumns) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
     } else {
-      for (const auto& cell : table.rows.front().cells) {
-        out += "<w:gridCol w:w=\"" + std::to_string(cell.properties.width.value_or(2000)) + "\"/>";
+      for (const auto& cell : table.rows.front()->cells) {
+        out += "<w:gridCol w:w=\"" + std::to_string(cell->properties.width.value_or(2000)) + "\"/>";
       }
     }
   }
@@ -80,6 +80,7 @@ std::string TableCell::getText() const {
 }
 
 std::string TableCell::toXML() const {
+  if (source) return std::string(source.text());
   std::string out = "<w:tc";
   appendKeptAttributes(out, rawAttributes);
   out += '>';
@@ -91,20 +92,21 @@ std::string TableCell::toXML() const {
   // A cell ends with a paragraph.
   if (!children.empty() && children.back().asTable()) out += "<w:p/>";
   out += "</w:tc>";
-  return sourceOr(*this, std::move(out));
+  return out;
 }
 
 std::string TableRow::toXML() const {
+  if (source) return std::string(source.text());
   std::string out = "<w:tr";
   appendKeptAttributes(out, rawAttributes);
   out += '>';
   if (propertyExceptionsXML) out += *propertyExceptionsXML;
   out += tableRowPropertiesXML(properties);
   writeByPosition(
-      cells.size(), positionsOf(rawChildren), [&](std::size_t i) { out += cells[i].toXML(); },
+      cells.size(), positionsOf(rawChildren), [&](std::size_t i) { out += cells[i]->toXML(); },
       [&](std::size_t i) { out += rawChildren[i].element.xml; });
   out += "</w:tr>";
-  return sourceOr(*this, std::move(out));
+  return out;
 }
 
 Table::Table(std::int64_t rowCount, std::int64_t columnCount, TableProperties properties)
@@ -112,7 +114,9 @@ Table::Table(std::int64_t rowCount, std::int64_t columnCount, TableProperties pr
   if (rowCount <= 0) return;
   const std::int64_t columns = std::max<std::int64_t>(0, columnCount);
   multiplyOrThrow(rowCount, columns, "Table cell count");
-  const TableRow row(std::vector<TableCell>(static_cast<std::size_t>(columns)), TableRowProperties{});
+  // Every cell and row starts as the same empty node; an edit gives each its own.
+  const Shared<TableCell> cell{TableCell()};
+  const Shared<TableRow> row{TableRow(std::vector<Shared<TableCell>>(static_cast<std::size_t>(columns), cell), {})};
   rows.assign(static_cast<std::size_t>(rowCount), row);
 }
 
@@ -120,10 +124,10 @@ std::string Table::getText() const {
   std::string out;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) out += '\n';
-    const auto& cells = rows[r].cells;
+    const auto& cells = rows[r]->cells;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (c > 0) out += '\t';
-      out += cells[c].getText();
+      out += cells[c]->getText();
     }
   }
   return out;
@@ -134,16 +138,17 @@ std::string Table::extendedTablePropertiesXML() const {
 }
 
 std::string Table::toXML() const {
+  if (source) return std::string(source.text());
   std::string out = "<w:tbl";
   appendKeptAttributes(out, rawAttributes);
   out += '>';
   out += extendedTablePropertiesXML();
   out += gridXML(*this);
   writeByPosition(
-      rows.size(), positionsOf(rawChildren), [&](std::size_t i) { out += rows[i].toXML(); },
+      rows.size(), positionsOf(rawChildren), [&](std::size_t i) { out += rows[i]->toXML(); },
       [&](std::size_t i) { out += rawChildren[i].element.xml; });
   out += "</w:tbl>";
-  return sourceOr(*this, std::move(out));
+  return out;
 }
 
 }  // namespace tessaro

@@ -8,7 +8,8 @@
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/models/TableProperties.h"
 
 namespace tessaro {
@@ -24,7 +25,7 @@ struct TableCell {
   // Attributes of the w:tc as read.
   KeptAttributes rawAttributes{};
   // The cell as read, written back while the model still writes the same.
-  SourceXML source{};
+  SourceText source{};
 
   // One empty paragraph, default properties.
   TableCell();
@@ -46,7 +47,8 @@ struct TableCell {
 };
 
 struct TableRow {
-  std::vector<TableCell> cells{};
+  // Shared nodes: a change goes through edit(), which drops the cell's source.
+  std::vector<Shared<TableCell>> cells{};
   TableRowProperties properties{};
   // Attributes of the w:tr as read (w:rsidR, w14:paraId, ...).
   KeptAttributes rawAttributes{};
@@ -54,10 +56,10 @@ struct TableRow {
   std::optional<std::string> propertyExceptionsXML{};
   // Other children of the w:tr as read, each at its place among the cells.
   std::vector<PositionedRawElement> rawChildren{};
-  SourceXML source{};
+  SourceText source{};
 
   TableRow() = default;
-  TableRow(std::vector<TableCell> cells, TableRowProperties properties)
+  TableRow(std::vector<Shared<TableCell>> cells, TableRowProperties properties)
       : cells(std::move(cells)), properties(std::move(properties)) {}
 
   // The w:tr element; throws as TableCell::toXML().
@@ -67,7 +69,8 @@ struct TableRow {
 };
 
 struct Table {
-  std::vector<TableRow> rows{};
+  // Shared nodes: a change goes through edit(), which drops the row's source.
+  std::vector<Shared<TableRow>> rows{};
   TableProperties properties{};
   // Written inside the table properties, after everything else.
   std::vector<TableConditionalStyle> conditionalStyles{};
@@ -81,10 +84,10 @@ struct Table {
   KeptAttributes rawAttributes{};
   // Other children of the w:tbl as read, each at its place among the rows.
   std::vector<PositionedRawElement> rawChildren{};
-  SourceXML source{};
+  SourceText source{};
 
   Table() = default;
-  Table(std::vector<TableRow> rows, TableProperties properties)
+  Table(std::vector<Shared<TableRow>> rows, TableProperties properties)
       : rows(std::move(rows)), properties(std::move(properties)) {}
   // rowCount rows of columnCount empty cells. A count of 0 or below gives
   // no rows (or no cells); a cell count beyond int64_t is refused with

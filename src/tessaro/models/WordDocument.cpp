@@ -28,8 +28,8 @@ void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<Pa
       collectAllParagraphs(control->children, out);
     } else if (const auto* table = child.asTable()) {
       for (const auto& row : table->rows) {
-        for (const auto& cell : row.cells) {
-          for (const Paragraph* paragraph : cell.paragraphs()) out.push_back(*paragraph);
+        for (const auto& cell : row->cells) {
+          for (const Paragraph* paragraph : cell->paragraphs()) out.push_back(*paragraph);
         }
       }
     }

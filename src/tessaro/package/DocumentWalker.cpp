@@ -49,8 +49,8 @@ void DocumentWalker::walkBodyChildren(const std::vector<BodyChild>& children, st
 
 void DocumentWalker::walkTable(const Table& table, std::string_view partKey, const Visitor& visit) {
   for (const auto& row : table.rows) {
-    for (const auto& cell : row.cells) {
-      for (const auto& child : cell.children) {
+    for (const auto& cell : row->cells) {
+      for (const auto& child : cell->children) {
         if (const Paragraph* paragraph = child.asParagraph()) {
           visit(*paragraph, partKey);
         } else if (const Table* nested = child.asTable()) {

@@ -67,7 +67,7 @@ class BlockWalker {
     std::vector<BodyChild> inner;
     if (pugi::xml_node content = sdt.child("w:sdtContent")) inner = walk(content, false);
     BlockContentControl block{std::move(control), std::move(inner), {}};
-    keepSource(block, part_.sourceOf(sdt), [](const BlockContentControl& b) { return b.generateXML(); });
+    block.source = part_.sourceText(sdt);
     return BodyChild::contentControl(std::move(block));
   }
 
@@ -76,7 +76,7 @@ class BlockWalker {
     if (!id) return BodyChild::rawBlockElement(rawOf(part_, element));
     BookmarkRangeMarker m{start ? RangeMarkerKind::start : RangeMarkerKind::end, *id, std::nullopt, {}};
     if (start) m.name = textAttribute(element, "w:name");
-    keepSource(m, part_.sourceOf(element), [](const BookmarkRangeMarker& x) { return x.generateXML(); });
+    m.source = part_.sourceText(element);
     return BodyChild::bookmarkMarker(std::move(m));
   }
 
@@ -115,7 +115,7 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
       row.rawChildren.push_back({rawOf(part, child), position});
     }
   }
-  keepSource(row, part.sourceOf(tr), [](const TableRow& r) { return r.toXML(); });
+  row.source = part.sourceText(tr);
   return row;
 }
 
@@ -174,7 +174,7 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
       table.rawChildren.push_back({rawOf(part, child), position});
     }
   }
-  keepSource(table, part.sourceOf(tbl), [](const Table& t) { return t.toXML(); });
+  table.source = part.sourceText(tbl);
   return table;
 }
 
@@ -199,7 +199,7 @@ TableCell parseTableCell(const XMLPart& part, pugi::xml_node tc, const BlockRead
   }
   // A cell always holds a paragraph.
   if (!holdsParagraph) cell.children.push_back(BodyChild::paragraph(Paragraph{}));
-  keepSource(cell, part.sourceOf(tc), [](const TableCell& c) { return c.toXML(); });
+  cell.source = part.sourceText(tc);
   return cell;
 }
 

@@ -158,14 +158,18 @@ ContentControl parseSDT(const XMLPart& part, pugi::xml_node sdt, std::optional<s
     for (pugi::xml_node child : content.children()) {
       if (child.type() != pugi::node_element) continue;
       if (hasLocalName(child, {"sdt"})) {
-        control.children.push_back(parseSDT(part, child, control.sdt.id));
+        // The outer control keeps the source; nested ones are written from
+        // the model once it changes.
+        ContentControl nested = parseSDT(part, child, control.sdt.id);
+        nested.source = {};
+        control.children.push_back(std::move(nested));
       } else {
         control.content += part.sourceOf(child);
       }
     }
   }
   control.parentSdtId = parentSdtId;
-  keepSource(control, part.sourceOf(sdt), [](const ContentControl& c) { return c.generateXML(); });
+  control.source = part.sourceText(sdt);
   return control;
 }
 

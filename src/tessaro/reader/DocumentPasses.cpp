@@ -12,14 +12,14 @@ namespace {
 
 void propagateTable(const Table& table, RevisionPropagator& propagator) {
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const auto& cells = table.rows[r].cells;
+    const auto& cells = table.rows[r]->cells;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      const auto paragraphs = cells[c].paragraphs();
+      const auto paragraphs = cells[c]->paragraphs();
       for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         propagator.cellParagraph(paragraphs[p]->revisions, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c),
                                  static_cast<std::int64_t>(p));
       }
-      for (const auto& child : cells[c].children) {
+      for (const auto& child : cells[c]->children) {
         if (const Table* nested = child.asTable()) propagateTable(*nested, propagator);
       }
     }

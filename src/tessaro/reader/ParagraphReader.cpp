@@ -40,7 +40,7 @@ class Reader {
 
     paragraph_.semantic =
         detectParagraphSemantic(paragraph_.properties, std::as_const(paragraph_).runs(), context_.styles, context_.numbering);
-    keepSource(paragraph_, part_.sourceOf(p_), [](const Paragraph& x) { return x.toXML(); });
+    paragraph_.source = part_.sourceText(p_);
     return std::move(paragraph_);
   }
 
@@ -100,7 +100,7 @@ class Reader {
       std::optional<std::string> name = start ? textAttribute(child, "w:name") : std::nullopt;
       if (!id || (start && !name)) return keepRaw(child);
       BookmarkRangeMarker marker{start ? RangeMarkerKind::start : RangeMarkerKind::end, *id, std::move(name), {}};
-      keepSource(marker, part_.sourceOf(child), [](const BookmarkRangeMarker& m) { return m.generateXML(); });
+      marker.source = part_.sourceText(child);
       children.emplace_back(std::move(marker));
     } else if (local == "sdt") {
       children.emplace_back(parseSDT(part_, child, std::nullopt));

@@ -79,7 +79,7 @@ std::optional<Revision> readFormatChange(const XMLPart& part, pugi::xml_node r, 
   }
   // The run as read holds the change, which must go once the change is
   // accepted; from now on the run is written from the model and the mark.
-  run.source = SourceXML{};
+  run.source = {};
   return revision;
 }
 

@@ -17,6 +17,11 @@ std::size_t elementChildCount(pugi::xml_node node) {
 
 }  // namespace
 
+Run withoutSource(Run run) {
+  run.source = {};
+  return run;
+}
+
 std::string elementText(pugi::xml_node element) {
   std::string text;
   for (pugi::xml_node child : element.children()) {
@@ -73,7 +78,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     run.rawXML = elementChildCount(r) == 1 ? part.sourceOf(math) : part.sourceOf(r);
     run.semantic = SemanticAnnotation::ommlFormula();
   }
-  keepSource(run, part.sourceOf(r), [](const Run& x) { return x.generateXML(); });
+  run.source = part.sourceText(r);
   return run;
 }
 
@@ -88,9 +93,11 @@ FieldSimple parseFieldSimple(const XMLPart& part, pugi::xml_node fldSimple,
     field.rawAttributes[std::string(name)] = keepXMLCharacters(a.value());
   }
   for (pugi::xml_node child : fldSimple.children()) {
-    if (hasLocalName(child, {"r"})) field.runs.push_back(parseRun(part, child, relationships));
+    // The field as a whole keeps its source; once it changes its runs are
+    // written from the model.
+    if (hasLocalName(child, {"r"})) field.runs.push_back(withoutSource(parseRun(part, child, relationships)));
   }
-  keepSource(field, part.sourceOf(fldSimple), [](const FieldSimple& x) { return x.generateXML(); });
+  field.source = part.sourceText(fldSimple);
   return field;
 }
 
@@ -100,7 +107,7 @@ std::vector<Run> readFallbackRuns(const XMLPart& part, pugi::xml_node alternateC
   for (pugi::xml_node branch : alternateContent.children()) {
     if (!hasLocalName(branch, {"Fallback"})) continue;
     for (pugi::xml_node child : branch.children()) {
-      if (hasLocalName(child, {"r"})) runs.push_back(parseRun(part, child, relationships));
+      if (hasLocalName(child, {"r"})) runs.push_back(withoutSource(parseRun(part, child, relationships)));
     }
   }
   return runs;

@@ -36,6 +36,11 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
 FieldSimple parseFieldSimple(const XMLPart& part, pugi::xml_node fldSimple,
                              const RelationshipsCollection& relationships);
 
+// The run with its source as read dropped: for runs held inside an element
+// that keeps its own source (a link, a field), which are written from the
+// model once that element changes.
+Run withoutSource(Run run);
+
 // The runs of the mc:Fallback of an mc:AlternateContent, in order.
 std::vector<Run> readFallbackRuns(const XMLPart& part, pugi::xml_node alternateContent,
                                   const RelationshipsCollection& relationships);

@@ -109,7 +109,7 @@ TEST_F(ParagraphToolsTest, InsertIntoTableCellAppendsToTheCell) {
   EXPECT_EQ(h.ok("insert_paragraph",
                  R"({"doc_id":"d","text":"cell","style":"Heading1","into_table_cell":{"table_index":0,"row":0,"col":0}})"),
             "Inserted paragraph into table[0] cell (row: 0, col: 0)");
-  const auto& cell = doc().body.children[1].asTable()->rows[0].cells[0];
+  const TableCell& cell = *doc().body.children[1].asTable()->rows[0]->cells[0];
   ASSERT_EQ(cell.paragraphs().size(), 2u);
   EXPECT_EQ(cell.paragraphs()[1]->getText(), "cell");
   EXPECT_EQ(cell.paragraphs()[1]->properties.style, "Heading1");

@@ -51,7 +51,7 @@ TEST(BodyChildTest, EditedFallbackFailsTheWriteAtAnyDepth) {
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::paragraph(p)), RoundtripError);
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::contentControl({}, {BodyChild::paragraph(p)})), RoundtripError);
   Table t(1, 1, {});
-  t.rows[0].cells[0].children = {BodyChild::paragraph(p)};
+  t.rows[0].edit().cells[0].edit().children = {BodyChild::paragraph(p)};
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::table(t)), RoundtripError);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/errors/RoundtripError.h"
+#include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Paragraph.h"
 
 namespace tessaro {
@@ -292,27 +293,32 @@ TEST(ParagraphTest, EditedAlternateContentFallbackIsRefused) {
 TEST(ParagraphTest, ReadParagraphAndRunGoBackAsReadUntilChanged) {
   const std::string source = R"(<w:p w:rsidR="00A1"><w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r></w:p>)";
   Paragraph p({textRun("Hello")}, {});
-  keepSource(*p.editRun(0), R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)", [](const tessaro::Run& r) { return r.toXML(); });
-  keepSource(p, source, [](const Paragraph& x) { return x.toXML(); });
+  p.editRun(0)->source = SourceText::copyOf(R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)");
+  p.source = SourceText::copyOf(source);
   EXPECT_EQ(p.toXML(), source);
   EXPECT_EQ(p.runs()[0]->toXML(), R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)");
 
   // An edit of the paragraph regenerates it; the untouched run stays as read.
-  Paragraph edited = p;
-  edited.properties.alignment = Alignment::right;
-  EXPECT_EQ(edited.toXML(), R"(<w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r></w:p>)");
+  BodyChild edited = BodyChild::paragraph(p);
+  edited.editParagraph()->properties.alignment = Alignment::right;
+  EXPECT_EQ(xmlForBodyChild(edited),
+            R"(<w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r></w:p>)");
 
   // An edit of the run regenerates the run and so the paragraph.
-  Paragraph runEdited = p;
-  runEdited.editRun(0)->text = "Bye";
-  EXPECT_EQ(runEdited.toXML(), "<w:p><w:r><w:t>Bye</w:t></w:r></w:p>");
+  BodyChild runEdited = BodyChild::paragraph(p);
+  runEdited.editParagraph()->editRun(0)->text = "Bye";
+  EXPECT_EQ(xmlForBodyChild(runEdited), "<w:p><w:r><w:t>Bye</w:t></w:r></w:p>");
+  // A change of one byte that writes as many bytes still reaches the XML.
+  BodyChild oneByte = BodyChild::paragraph(p);
+  oneByte.editParagraph()->editRun(0)->text = "Hellp";
+  EXPECT_EQ(xmlForBodyChild(oneByte), "<w:p><w:r><w:t>Hellp</w:t></w:r></w:p>");
+  EXPECT_EQ(p.toXML(), source);  // the paragraph copied from is untouched
 
-  // A run read inside a deletion is fingerprinted in that context.
+  // A run read inside a deletion goes back as read, inside its wrapper.
   Paragraph deleted({textRun("old", 2)}, {});
   deleted.revisions = {revision(2, RevisionType::deletion)};
   const std::string readRun = R"(<w:r w:rsidDel="9"><w:delText>old</w:delText></w:r>)";
-  keepSource(*deleted.editRun(0), readRun,
-             [&](const tessaro::Run& r) { return Paragraph::emitRun(r, true, deleted.revisions); });
+  deleted.editRun(0)->source = SourceText::copyOf(readRun);
   EXPECT_EQ(deleted.toXML(), "<w:p>" + open("del", 2) + readRun + "</w:del></w:p>");
 }
 

@@ -14,7 +14,7 @@ Paragraph para(const std::string& text) { return Paragraph(text); }
 
 Table oneRowTable(const std::vector<std::string>& cells) {
   TableRow row;
-  for (const auto& text : cells) row.cells.emplace_back(text);
+  for (const auto& text : cells) row.cells.emplace_back(TableCell(text));
   return Table({row}, {});
 }
 

@@ -23,11 +23,11 @@ TEST(DocumentWalkerTest, EmptyDocumentVisitsNothing) { EXPECT_TRUE(walk({}).empt
 
 TEST(DocumentWalkerTest, BodyOrderAndCellContentInItsOrder) {
   Table nested(1, 1, {});
-  nested.rows[0].cells[0] = TableCell("nested");
+  nested.rows[0].edit().cells[0] = TableCell("nested");
   Table table(1, 2, {});
-  table.rows[0].cells[0] = TableCell("cell 1");
-  table.rows[0].cells[1] = TableCell("cell 2");
-  auto& cell2 = table.rows[0].cells[1].children;
+  table.rows[0].edit().cells[0] = TableCell("cell 1");
+  table.rows[0].edit().cells[1] = TableCell("cell 2");
+  auto& cell2 = table.rows[0].edit().cells[1].edit().children;
   cell2.insert(cell2.begin(), BodyChild::table(nested));  // before the cell's paragraph
   std::vector<BodyChild> inControl{BodyChild::paragraph(Paragraph("in control"))};
   const std::vector<BodyChild> body{

@@ -173,15 +173,15 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   ASSERT_EQ(t.rows.size(), 2u);
   ASSERT_EQ(t.rawChildren.size(), 2u);
   EXPECT_EQ(t.rawChildren[1].position, 3);
-  EXPECT_TRUE(t.rows[0].properties.isHeader);
-  EXPECT_EQ(t.rows[0].propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
-  ASSERT_EQ(t.rows[0].rawChildren.size(), 1u);
-  TableCell& cell = t.rows[0].cells[0];
+  EXPECT_TRUE(t.rows[0]->properties.isHeader);
+  EXPECT_EQ(t.rows[0]->propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
+  ASSERT_EQ(t.rows[0]->rawChildren.size(), 1u);
+  TableCell& cell = t.rows[0].edit().cells[0].edit();
   // In order: kept marker, paragraph, kept control, paragraph, kept marker.
   ASSERT_EQ(cell.children.size(), 5u);
   for (std::size_t i : {0u, 2u, 4u}) EXPECT_TRUE(cell.children[i].asRawBlockElement()) << i;
   EXPECT_EQ(cell.paragraphs().size(), 2u);
-  const TableCell& holder = t.rows[1].cells[0];
+  const TableCell& holder = *t.rows[1]->cells[0];
   ASSERT_EQ(holder.children.size(), 2u);
   EXPECT_TRUE(holder.children[0].asTable());
   EXPECT_TRUE(holder.children[1].asParagraph());  // an empty one after the nested table
@@ -205,15 +205,15 @@ TEST(BodyReaderTest, NestingIsBounded) {
   Read five(nestedTables(static_cast<int>(kMaxTableDepth) + 1));
   const Table* t = five.body.children[0].asTable();
   for (int depth = 0; depth < kMaxTableDepth; ++depth) {
-    ASSERT_TRUE(t->rows[0].cells[0].children[0].asTable()) << depth;
-    t = t->rows[0].cells[0].children[0].asTable();
+    ASSERT_TRUE(t->rows[0]->cells[0]->children[0].asTable()) << depth;
+    t = t->rows[0]->cells[0]->children[0].asTable();
   }
-  EXPECT_FALSE(t->rows[0].cells[0].children[0].asRawBlockElement());
+  EXPECT_FALSE(t->rows[0]->cells[0]->children[0].asRawBlockElement());
 
   Read six(nestedTables(static_cast<int>(kMaxTableDepth) + 2));
   t = six.body.children[0].asTable();
-  for (int depth = 0; depth < kMaxTableDepth; ++depth) t = t->rows[0].cells[0].children[0].asTable();
-  const TableCell& last = t->rows[0].cells[0];
+  for (int depth = 0; depth < kMaxTableDepth; ++depth) t = t->rows[0]->cells[0]->children[0].asTable();
+  const TableCell& last = *t->rows[0]->cells[0];
   ASSERT_TRUE(last.children[0].asRawBlockElement());
   EXPECT_EQ(last.children[0].asRawBlockElement()->xml, nestedTables(1));
   EXPECT_EQ(six.written(), nestedTables(static_cast<int>(kMaxTableDepth) + 2));

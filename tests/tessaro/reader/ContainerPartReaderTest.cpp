@@ -28,7 +28,7 @@ std::vector<BodyChild> readBlocks(const XMLPart& part, pugi::xml_node container)
     std::string text;
     for (const pugi::xpath_node& t : node.select_nodes(".//*[local-name()='t']")) text += t.node().text().get();
     Paragraph paragraph(text);
-    keepSource(paragraph, part.sourceOf(node), [](const Paragraph& p) { return p.toXML(); });
+    paragraph.source = part.sourceText(node);
     children.push_back(BodyChild::paragraph(std::move(paragraph)));
   }
   return children;

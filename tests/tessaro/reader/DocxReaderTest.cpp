@@ -245,7 +245,7 @@ TEST_F(DocxReaderTest, FinalSectionIsReadAndAnEditKeepsPageSetupAndHeaders) {
   EXPECT_EQ(document.sectionProperties.pageSize.height, 16838);
   EXPECT_EQ(document.sectionProperties.pageMargins.top, 1134);
   ASSERT_EQ(document.body.children.size(), 2u);
-  EXPECT_NE(document.body.children[0].asParagraph()->source.xml.find("<w:sectPr>"), std::string::npos);
+  EXPECT_NE(document.body.children[0].asParagraph()->source.text().find("<w:sectPr>"), std::string::npos);
   ASSERT_EQ(document.headers.size(), 1u);
 
   const DocumentPartFrame& frame = document.documentPart;

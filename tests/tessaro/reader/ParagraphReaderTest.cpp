@@ -74,9 +74,9 @@ TEST(ParagraphReaderTest, EveryChildInItsOrder) {
   // Unchanged, it goes back as read; changed, in source order without the
   // whitespace between children.
   EXPECT_EQ(p.toXML(), r.fixture.part->sourceOf(r.fixture.element()));
-  Paragraph changed = p;
-  changed.editRun(1)->text = "B";
-  const std::string xml = changed.toXML();
+  Shared<Paragraph> changed(p);  // held as a body holds it
+  changed.edit().editRun(1)->text = "B";
+  const std::string xml = changed->toXML();
   EXPECT_EQ(xml.find("<w:p w14:paraId=\"1A2B3C4D\" w:rsidR=\"00AB\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
                      "<w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/>"
                      "<w:r><w:t>B</w:t></w:r><w:commentRangeStart"),
@@ -101,8 +101,9 @@ TEST(ParagraphReaderTest, ElementsTheModelCannotHoldAreKeptInPlace) {
     ASSERT_EQ(p.children.size(), 2u) << element;
     EXPECT_EQ(p.children[0].kind(), ParagraphChild::Kind::kept) << element;
     EXPECT_TRUE(p.children[1].asRun());
-    p.editRun(0)->text = "y";
-    EXPECT_EQ(p.toXML(), "<w:p>" + element + "<w:r><w:t>y</w:t></w:r></w:p>");
+    Shared<Paragraph> held(p);
+    held.edit().editRun(0)->text = "y";
+    EXPECT_EQ(held->toXML(), "<w:p>" + element + "<w:r><w:t>y</w:t></w:r></w:p>");
   }
   // The largest id is read, never wrapped.
   EXPECT_EQ(Read("<w:p><w:bookmarkEnd w:id=\"9223372036854775807\"/></w:p>")
@@ -154,7 +155,8 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
   EXPECT_EQ(p.semantic, SemanticAnnotation::heading(1));
 
   // Written from the model, the change record is the paragraph's own.
-  Paragraph edited = p;
+  Shared<Paragraph> held(p);
+  Paragraph& edited = held.edit();
   edited.editRun(0)->text = "y";
   EXPECT_EQ(edited.toXML(),
             "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"center\"/><w:pPrChange w:id=\"9\" "
@@ -162,7 +164,8 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
             "</w:pPr></w:pPrChange></w:pPr><w:r><w:t>y</w:t></w:r></w:p>");
 
   // Rejecting restores the old formatting and drops the record.
-  Paragraph rejected = p;
+  Shared<Paragraph> heldToReject(p);
+  Paragraph& rejected = heldToReject.edit();
   rejected.properties = *rejected.previousProperties;
   rejected.previousProperties.reset();
   rejected.paragraphFormatChangeRevisionId.reset();

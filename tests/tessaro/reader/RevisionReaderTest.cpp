@@ -127,9 +127,9 @@ TEST(RevisionReaderTest, UnreadFormatChangesStayWithTheirRun) {
            "<w:t>a</w:t></w:r></w:ins>");
   ASSERT_EQ(r.runs.size(), 1u);
   EXPECT_EQ(r.runs[0].formatChangeRevisionId, std::nullopt);
-  tessaro::Run edited = r.runs[0];
-  edited.text = "b";
-  EXPECT_EQ(edited.toXML(),
+  Shared<tessaro::Run> edited(r.runs[0]);
+  edited.edit().text = "b";
+  EXPECT_EQ(edited->toXML(),
             "<w:r><w:rPr><w:rPrChange w:id=\"2\"><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr><w:t>b</w:t></w:r>");
 }
 

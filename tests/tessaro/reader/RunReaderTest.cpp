@@ -49,23 +49,25 @@ TEST(RunReaderTest, TextsHeldChildrenAndFormatting) {
 // A tab before the text stays before it, also once the run is changed.
 TEST(RunReaderTest, ChildrenKeepTheirSourceOrder) {
   Fixture f("<w:r><w:tab/><w:t>one</w:t><w:br/><w:t>two</w:t></w:r>");
-  tessaro::Run run = read(f);
-  EXPECT_EQ(run.text, "onetwo");
-  run.properties.italic = true;
-  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>one</w:t><w:br/><w:t>two</w:t></w:r>");
-  run.text = "three";  // the text changed: all of it where the first text stood
-  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>three</w:t><w:br/></w:r>");
-  run.rawElements->pop_back();  // the kept elements changed: the built run's order
-  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:t>three</w:t><w:tab/></w:r>");
+  Shared<tessaro::Run> run(read(f));  // held as a paragraph holds it
+  EXPECT_EQ(run->text, "onetwo");
+  run.edit().properties.italic = true;
+  EXPECT_EQ(run->toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>one</w:t><w:br/><w:t>two</w:t></w:r>");
+  run.edit().text = "three";  // the text changed: all of it where the first text stood
+  EXPECT_EQ(run->toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>three</w:t><w:br/></w:r>");
+  run.edit().rawElements->pop_back();  // the kept elements changed: the built run's order
+  EXPECT_EQ(run->toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:t>three</w:t><w:tab/></w:r>");
 }
 
 TEST(RunReaderTest, UnchangedRunsGoBackAsRead) {
   const std::string source = "<w:r w:rsidR=\"00AB\"><w:rPr><w:b /></w:rPr><w:t>x</w:t></w:r>";
   Fixture f(source);
-  tessaro::Run run = read(f);
-  EXPECT_EQ(run.toXML(), source);
-  run.text = "y";
-  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:b/></w:rPr><w:t>y</w:t></w:r>");
+  const Shared<tessaro::Run> run(read(f));
+  EXPECT_EQ(run->toXML(), source);
+  Shared<tessaro::Run> edited = run;
+  edited.edit().text = "y";
+  EXPECT_EQ(edited->toXML(), "<w:r><w:rPr><w:b/></w:rPr><w:t>y</w:t></w:r>");
+  EXPECT_EQ(run->toXML(), source);  // the node it was copied from is untouched
 }
 
 TEST(RunReaderTest, PicturesAndOtherDrawings) {

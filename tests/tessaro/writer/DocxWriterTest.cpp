@@ -204,7 +204,7 @@ TEST(DocxWriterTest, BodyChildrenAreWrittenInOrderWithNothingBetween) {
   control.sdt.id = 7;
   Table table;
   table.rows.push_back(TableRow{});
-  table.rows.back().cells.push_back(TableCell{});
+  table.rows.back().edit().cells.push_back(TableCell{});
   document.body.children = {
       BodyChild::bookmarkMarker(unnamed),
       BodyChild::bookmarkMarker(named),
