@@ -157,7 +157,7 @@ std::string WordMCPServer::getParagraphs(const Json& args) {
   if (paragraphs.empty()) return "No paragraphs in document";
   std::string reply = "Paragraphs:\n";
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    const Paragraph& p = paragraphs[i];
+    const Paragraph& p = *paragraphs[i];
     reply += "[" + std::to_string(i) + "] (" + p.properties.style.value_or("Normal") + ") " +
              tessaro::text::characterSlice(p.getText(), 0, 50) + "...\n";
   }

@@ -68,7 +68,12 @@ struct ParagraphChild {
       auto* shared = std::get_if<Shared<T>>(&value);
       return shared ? &shared->edit() : nullptr;
     } else {
-      return std::get_if<T>(&value);
+      // A marker read with its source is written from the model once changed.
+      T* own = std::get_if<T>(&value);
+      if constexpr (requires { own->source = {}; }) {
+        if (own) own->source = {};
+      }
+      return own;
     }
   }
   const Run* asRun() const noexcept { return as<Run>(); }

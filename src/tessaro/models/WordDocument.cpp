@@ -10,26 +10,26 @@ namespace {
 
 constexpr const char* kDocumentPart = "word/document.xml";
 
-void collectTopLevelParagraphs(const std::vector<BodyChild>& children, std::vector<Paragraph>& out) {
+void collectTopLevelParagraphs(const std::vector<BodyChild>& children, std::vector<const Paragraph*>& out) {
   for (const auto& child : children) {
     if (const auto* p = child.asParagraph()) {
-      out.push_back(*p);
+      out.push_back(p);
     } else if (const auto* control = child.asContentControl()) {
       collectTopLevelParagraphs(control->children, out);
     }
   }
 }
 
-void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<Paragraph>& out) {
+void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<const Paragraph*>& out) {
   for (const auto& child : children) {
     if (const auto* p = child.asParagraph()) {
-      out.push_back(*p);
+      out.push_back(p);
     } else if (const auto* control = child.asContentControl()) {
       collectAllParagraphs(control->children, out);
     } else if (const auto* table = child.asTable()) {
       for (const auto& row : table->rows) {
         for (const auto& cell : row->cells) {
-          for (const Paragraph* paragraph : cell->paragraphs()) out.push_back(*paragraph);
+          for (const Paragraph* paragraph : cell->paragraphs()) out.push_back(paragraph);
         }
       }
     }
@@ -99,14 +99,14 @@ WordDocument::Info WordDocument::getInfo() const {
   return info;
 }
 
-std::vector<Paragraph> WordDocument::getParagraphs() const {
-  std::vector<Paragraph> out;
+std::vector<const Paragraph*> WordDocument::getParagraphs() const {
+  std::vector<const Paragraph*> out;
   collectTopLevelParagraphs(body.children, out);
   return out;
 }
 
-std::vector<Paragraph> WordDocument::getAllParagraphs() const {
-  std::vector<Paragraph> out;
+std::vector<const Paragraph*> WordDocument::getAllParagraphs() const {
+  std::vector<const Paragraph*> out;
   collectAllParagraphs(body.children, out);
   return out;
 }

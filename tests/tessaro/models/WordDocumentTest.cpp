@@ -65,7 +65,7 @@ TEST(WordDocumentTest, TextListingsAndSummary) {
   EXPECT_EQ(doc.getText(), "one,two  three\nx\ty\ninside\nlast");
   EXPECT_EQ(doc.getParagraphs().size(), 3u);     // not the cells; into the control
   EXPECT_EQ(doc.getAllParagraphs().size(), 5u);  // cells too, in place
-  EXPECT_EQ(doc.getAllParagraphs()[1].getText(), "x");
+  EXPECT_EQ(doc.getAllParagraphs()[1]->getText(), "x");
   const auto info = doc.getInfo();
   EXPECT_EQ(info.paragraphCount, 3);
   EXPECT_EQ(info.wordCount, 6);  // one,two / three / x / y / inside / last

@@ -33,7 +33,7 @@ std::string containerPart(const std::string& root, const std::string& content) {
 
 std::vector<std::string> topLevelTexts(const WordDocument& document) {
   std::vector<std::string> texts;
-  for (const auto& p : document.getParagraphs()) texts.push_back(p.getText());
+  for (const auto* p : document.getParagraphs()) texts.push_back(p->getText());
   return texts;
 }
 
@@ -519,10 +519,10 @@ TEST_F(DocxReaderTest, StylesNumberingAndCorePropertiesAreRead) {
   // Paragraphs are classified with the styles and numbering read before the body.
   const auto paragraphs = document.getParagraphs();
   ASSERT_EQ(paragraphs.size(), 2u);
-  ASSERT_TRUE(paragraphs[0].semantic);
-  EXPECT_EQ(paragraphs[0].semantic->headingLevel(), 1);
-  ASSERT_TRUE(paragraphs[1].semantic);
-  EXPECT_EQ(paragraphs[1].semantic->type.kind, SemanticElementType::Kind::bulletListItem);
+  ASSERT_TRUE(paragraphs[0]->semantic);
+  EXPECT_EQ(paragraphs[0]->semantic->headingLevel(), 1);
+  ASSERT_TRUE(paragraphs[1]->semantic);
+  EXPECT_EQ(paragraphs[1]->semantic->type.kind, SemanticElementType::Kind::bulletListItem);
 }
 
 // Word for the web names its main part word/document2.xml; the package

@@ -700,7 +700,7 @@ TEST(DocxWriterLibreOfficeTest, WrittenPackagesConvertToPDF) {
     if (!fs::exists(source)) continue;
     WordDocument document = DocxReader::read(source.string());
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(document.getParagraphs().size()); ++i) {
-      if (!document.getParagraphs()[static_cast<std::size_t>(i)].getText().empty()) {
+      if (!document.getParagraphs()[static_cast<std::size_t>(i)]->getText().empty()) {
         document.updateParagraph(i, "Edited before conversion");
         break;
       }
