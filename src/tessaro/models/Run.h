@@ -40,7 +40,7 @@ struct Run {
   // writer puts it between paragraphs, never inside one. Whoever builds such
   // a run decides it (reader::holdsParagraphLevelXML).
   bool paragraphLevel = false;
-  std::optional<SemanticAnnotation> semantic{};  // never written
+  Boxed<SemanticAnnotation> semantic{};  // never written; pictures and equations only
   // Run children the model does not cover, written after the text or picture.
   std::optional<std::vector<RawElement>> rawElements{};
   // Tracked insertion, deletion or move this run belongs to (paragraph writers).
@@ -48,9 +48,10 @@ struct Run {
   // Tracked formatting change whose previous formatting goes into w:rPr.
   std::optional<std::int64_t> formatChangeRevisionId{};
   // The order of the text, kept elements and picture as read (a tab before
-  // the text stays before it). Followed while the kept elements and the
-  // picture are still the ones it names; when the text has changed since,
-  // the whole text goes where the first text stood.
+  // the text stays before it), when it is not the order a built run writes
+  // (picture or text, then the kept elements). Followed while the kept
+  // elements and the picture are still the ones it names; when the text has
+  // changed since, the whole text goes where the first text stood.
   std::optional<std::vector<RunContentPiece>> contentOrder{};
   // The element as read; written back while the model writes what it wrote
   // when read.

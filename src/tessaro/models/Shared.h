@@ -83,6 +83,7 @@ class Boxed {
     return *a.value_ == *b.value_;
   }
   friend bool operator==(const Boxed& a, const T& b) { return a.value_ && *a.value_ == b; }
+  friend bool operator==(const Boxed& a, std::nullopt_t) { return !a.value_; }
   friend bool operator==(const Boxed& a, const std::optional<T>& b) {
     if (!a.value_ || !b) return !a.value_ && !b;
     return *a.value_ == *b;

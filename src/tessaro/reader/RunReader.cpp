@@ -1,5 +1,7 @@
 #include "tessaro/reader/RunReader.h"
 
+#include <algorithm>
+
 #include "tessaro/reader/DrawingReader.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunPropertiesReader.h"
@@ -72,7 +74,14 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     order.push_back({RunContentPiece::Kind::element, {}});
   }
   if (!held.empty()) run.rawElements = std::move(held);
-  run.contentOrder = std::move(order);
+  // Most runs hold their text (or picture) first and kept elements after it,
+  // as a built run writes them: they need no recorded order.
+  const bool builtOrder =
+      order.empty() || (order.front().kind != RunContentPiece::Kind::element &&
+                        std::all_of(order.begin() + 1, order.end(), [](const RunContentPiece& piece) {
+                          return piece.kind == RunContentPiece::Kind::element;
+                        }));
+  if (!builtOrder) run.contentOrder = std::move(order);
 
   if (math) {
     run.rawXML = elementChildCount(r) == 1 ? part.sourceOf(math) : part.sourceOf(r);
