@@ -1,6 +1,7 @@
 // What holding a large document costs: ../shared/corpus/large/large-1000.docx
 // opened the way the server opens it (DocxReader::read), then
-//   - the peak resident set (getrusage ru_maxrss) after opening,
+//   - the peak resident set (getrusage ru_maxrss) after opening, and the
+//     resident set once opened (what holding the document costs),
 //   - the time of one whole-document copy (what a handler takes),
 //   - the time of one paragraph edit on such a copy,
 //   - the peak resident set after that edit and a save to a temporary file;
@@ -39,6 +40,15 @@ long peakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// Resident set now, in KiB.
+long residentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 double microsecondsSince(Clock::time_point start) {
@@ -116,7 +126,8 @@ int main(int, char** argv) {
 
   auto start = Clock::now();
   tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
-  std::printf("open: %.1f ms, peak resident set %ld KiB\n", microsecondsSince(start) / 1000, peakKiB());
+  std::printf("open: %.1f ms, peak resident set %ld KiB, resident now %ld KiB\n", microsecondsSince(start) / 1000,
+              peakKiB(), residentKiB());
 
   const double copy = meanMicroseconds(100, [&] {
     tessaro::WordDocument copy = document;
