@@ -42,15 +42,6 @@ long peakKiB() {
   return usage.ru_maxrss;
 }
 
-// Resident set now, in KiB.
-long residentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 double microsecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
@@ -63,12 +54,13 @@ double meanMicroseconds(int rounds, Work&& work) {
   return microsecondsSince(start) / rounds;
 }
 
-// VmHWM of a process, in KiB; -1 when it cannot be read.
-long peakOfProcessKiB(pid_t pid) {
+// A memory line of a process's status ("VmHWM:", "VmRSS:"), in KiB; -1
+// when it cannot be read.
+long statusKiB(pid_t pid, const std::string& field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + field.size(), nullptr, 10);
   }
   return -1;
 }
@@ -106,7 +98,7 @@ void measureServer(const fs::path& server, const fs::path& document) {
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n' ? 1 : 0;
   }
-  std::printf("server holding it open: peak resident set (VmHWM) %ld KiB\n", peakOfProcessKiB(pid));
+  std::printf("server holding it open: peak resident set (VmHWM) %ld KiB\n", statusKiB(pid, "VmHWM:"));
   close(toServer[1]);  // end of input: the server exits
   int status = 0;
   waitpid(pid, &status, 0);
@@ -127,7 +119,7 @@ int main(int, char** argv) {
   auto start = Clock::now();
   tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
   std::printf("open: %.1f ms, peak resident set %ld KiB, resident now %ld KiB\n", microsecondsSince(start) / 1000,
-              peakKiB(), residentKiB());
+              peakKiB(), statusKiB(getpid(), "VmRSS:"));
 
   const double copy = meanMicroseconds(100, [&] {
     tessaro::WordDocument copy = document;
