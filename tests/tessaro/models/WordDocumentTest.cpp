@@ -114,5 +114,22 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
   EXPECT_EQ(doc.getText(), "new\nc\ncc");
 }
 
+// A copy shares the body and its blocks; an edit gives the copy its own
+// list and its own changed paragraph, and nothing else.
+TEST(WordDocumentTest, CopiesShareTheBodyUntilOneChangesIt) {
+  WordDocument doc;
+  for (const char* text : {"a", "b", "c"}) doc.appendParagraph(para(text));
+  WordDocument copy = doc;
+  EXPECT_TRUE(copy.body.children.sameList(doc.body.children));
+
+  copy.updateParagraph(1, "B");
+  EXPECT_FALSE(copy.body.children.sameList(doc.body.children));
+  EXPECT_EQ(doc.getText(), "a\nb\nc");
+  EXPECT_EQ(copy.getText(), "a\nB\nc");
+  EXPECT_TRUE(copy.body.children[0].sameNode(doc.body.children[0]));
+  EXPECT_FALSE(copy.body.children[1].sameNode(doc.body.children[1]));
+  EXPECT_TRUE(copy.body.children[2].sameNode(doc.body.children[2]));
+}
+
 }  // namespace
 }  // namespace tessaro
