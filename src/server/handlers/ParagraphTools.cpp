@@ -30,9 +30,9 @@ bool childContains(const BodyChild& child, const std::string& needle) {
   if (const Paragraph* p = child.asParagraph()) return p->getText().find(needle) != std::string::npos;
   if (const tessaro::Table* table = child.asTable()) {
     for (const auto& row : table->rows) {
-      for (const auto& cell : row.cells) {
-        for (const auto& p : cell.paragraphs) {
-          if (p.getText().find(needle) != std::string::npos) return true;
+      for (const auto& cell : row->cells) {
+        for (const Paragraph* p : cell->paragraphs()) {
+          if (p->getText().find(needle) != std::string::npos) return true;
         }
       }
     }
@@ -61,8 +61,8 @@ std::optional<std::size_t> findImageAnchor(const WordDocument& document, const s
   for (std::size_t i = 0; i < document.body.children.size(); ++i) {
     const Paragraph* p = document.body.children[i].asParagraph();
     if (p == nullptr) continue;
-    for (const auto& run : p->runs) {
-      if (run.drawing && run.drawing->imageId == imageId) return i;
+    for (const tessaro::Run* run : p->runs()) {
+      if (run->drawing && run->drawing->imageId == imageId) return i;
     }
   }
   return std::nullopt;
@@ -74,18 +74,13 @@ bool insertIntoTableCell(WordDocument& document, Paragraph paragraph, std::int64
                          std::int64_t col) {
   if (tableIndex < 0 || row < 0 || col < 0) return false;
   std::int64_t seen = 0;
-  for (auto& child : document.body.children) {
-    tessaro::Table* table = child.asTable();
-    if (table == nullptr || seen++ != tableIndex) continue;
+  for (std::size_t i = 0; i < document.body.children.size(); ++i) {
+    if (!document.body.children[i].asTable() || seen++ != tableIndex) continue;
+    tessaro::Table* table = document.body.children[i].editTable();
     if (static_cast<std::size_t>(row) >= table->rows.size()) return false;
-    auto& cells = table->rows[static_cast<std::size_t>(row)].cells;
+    auto& cells = table->rows[static_cast<std::size_t>(row)].edit().cells;
     if (static_cast<std::size_t>(col) >= cells.size()) return false;
-    cells[static_cast<std::size_t>(col)].paragraphs.push_back(std::move(paragraph));
-    // The list of tables kept beside the children mirrors them.
-    if (static_cast<std::size_t>(tableIndex) < document.body.tables.size()) {
-      auto& mirror = document.body.tables[static_cast<std::size_t>(tableIndex)];
-      if (mirror.rows.size() == table->rows.size()) mirror = *table;
-    }
+    cells[static_cast<std::size_t>(col)].edit().children.push_back(BodyChild::paragraph(std::move(paragraph)));
     document.markPartDirty(kDocumentPart);
     return true;
   }
@@ -99,9 +94,10 @@ bool holdsEditableText(const tessaro::Run& run) { return !run.drawing && !run.ra
 // Plain paragraphs are made of text runs alone; everything else keeps its
 // pieces through a splice.
 bool isPlainText(const Paragraph& paragraph) {
-  if (!paragraph.hyperlinks.empty()) return false;
-  for (const auto& run : paragraph.runs) {
-    if (!holdsEditableText(run) || run.rawElements) return false;
+  for (const auto& child : paragraph.children) {
+    if (child.as<tessaro::Hyperlink>()) return false;
+    const tessaro::Run* run = child.asRun();
+    if (run && (!holdsEditableText(*run) || run->rawElements)) return false;
   }
   return true;
 }
@@ -111,26 +107,28 @@ bool isPlainText(const Paragraph& paragraph) {
 // run), inside the run where the position falls; pictures, hyperlinks and
 // the formatting of every run stay.
 void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::optional<std::int64_t> position) {
+  // Children holding editable runs; only the run that takes the text is changed.
   std::vector<std::size_t> editable;
   std::int64_t total = 0;
-  for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
-    if (!holdsEditableText(paragraph.runs[i])) continue;
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    const tessaro::Run* run = paragraph.children[i].asRun();
+    if (!run || !holdsEditableText(*run)) continue;
     editable.push_back(i);
-    total += tessaro::text::characterCount(paragraph.runs[i].text);
+    total += tessaro::text::characterCount(run->text);
   }
   if (editable.empty()) {
-    paragraph.runs.emplace_back(text, tessaro::RunProperties{});
+    paragraph.children.emplace_back(tessaro::Run(text, tessaro::RunProperties{}));
     return;
   }
   std::int64_t cut = position ? std::clamp<std::int64_t>(*position, 0, total) : total;
   for (std::size_t k = 0; k < editable.size(); ++k) {
-    auto& run = paragraph.runs[editable[k]];
+    const tessaro::Run& run = *paragraph.children[editable[k]].asRun();
     const std::int64_t length = tessaro::text::characterCount(run.text);
     if (cut <= length || k + 1 == editable.size()) {
       const auto bounds = tessaro::text::characterBoundaries(run.text);
       const std::size_t byte = static_cast<std::size_t>(cut) < bounds.size() ? bounds[static_cast<std::size_t>(cut)]
                                                                              : run.text.size();
-      run.text.insert(byte, text);
+      paragraph.children[editable[k]].editRun()->text.insert(byte, text);
       return;
     }
     cut -= length;
@@ -159,7 +157,7 @@ std::string WordMCPServer::getParagraphs(const Json& args) {
   if (paragraphs.empty()) return "No paragraphs in document";
   std::string reply = "Paragraphs:\n";
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    const Paragraph& p = paragraphs[i];
+    const Paragraph& p = *paragraphs[i];
     reply += "[" + std::to_string(i) + "] (" + p.properties.style.value_or("Normal") + ") " +
              tessaro::text::characterSlice(p.getText(), 0, 50) + "...\n";
   }
@@ -253,7 +251,7 @@ std::string WordMCPServer::insertText(const Json& args) {
   const auto position = intArg(args, "position");
 
   const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
-  Paragraph& paragraph = *document.body.children[at].asParagraph();
+  Paragraph& paragraph = *document.body.children[at].editParagraph();
   if (isPlainText(paragraph)) {
     const std::string current = paragraph.getText();
     const std::int64_t length = tessaro::text::characterCount(current);

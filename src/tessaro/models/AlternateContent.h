@@ -17,12 +17,10 @@ namespace tessaro {
 class AlternateContent {
  public:
   std::string rawXML;
-  // 1-based place among the paragraph's children as read; absent when built.
-  std::optional<std::int64_t> position{};
 
   AlternateContent() = default;
-  AlternateContent(std::string rawXML, std::vector<Run> fallbackRuns, std::optional<std::int64_t> position)
-      : rawXML(std::move(rawXML)), position(position), fallbackRuns_(std::move(fallbackRuns)) {}
+  AlternateContent(std::string rawXML, std::vector<Run> fallbackRuns)
+      : rawXML(std::move(rawXML)), fallbackRuns_(std::move(fallbackRuns)) {}
 
   const std::vector<Run>& fallbackRuns() const noexcept { return fallbackRuns_; }
   // Any assignment counts as an edit, even of the same runs.

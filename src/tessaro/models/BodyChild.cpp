@@ -16,21 +16,35 @@ std::string BlockContentControl::generateXML() const {
 }
 
 BodyChild BodyChild::contentControl(ContentControl control, std::vector<BodyChild> children) {
-  return {Value(std::in_place_index<2>, BlockContentControl{std::move(control), std::move(children)})};
+  return contentControl(BlockContentControl{std::move(control), std::move(children), {}});
+}
+
+bool BodyChild::sameNode(const BodyChild& other) const noexcept {
+  if (value.index() != other.value.index()) return false;
+  return std::visit(
+      [&](const auto& mine) {
+        using T = std::decay_t<decltype(mine)>;
+        if constexpr (requires { mine.sameNode(mine); }) {
+          return mine.sameNode(std::get<T>(other.value));
+        } else {
+          return mine == std::get<T>(other.value);
+        }
+      },
+      value);
 }
 
 std::string xmlForBodyChild(const BodyChild& child) {
   switch (child.kind()) {
     case BodyChild::Kind::paragraph:
-      return std::get<Paragraph>(child.value).toXMLThrowing();
+      return child.asParagraph()->toXMLThrowing();
     case BodyChild::Kind::table:
-      return std::get<Table>(child.value).toXML();
+      return child.asTable()->toXML();
     case BodyChild::Kind::contentControl: {
-      const auto& block = std::get<BlockContentControl>(child.value);
-      return sourceOr(block, block.generateXML());
+      const auto& block = *child.asContentControl();
+      return block.source ? std::string(block.source.text()) : block.generateXML();
     }
     case BodyChild::Kind::bookmarkMarker:
-      return std::get<BookmarkRangeMarker>(child.value).toBodyXML();
+      return std::get<BookmarkRangeMarker>(child.value).toXML();
     case BodyChild::Kind::rawBlockElement:
       return std::get<RawElement>(child.value).xml;
   }

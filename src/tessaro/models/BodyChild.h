@@ -8,7 +8,8 @@
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/ParagraphChildMarkers.h"
 #include "tessaro/models/RawElement.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/models/Table.h"
 
 namespace tessaro {
@@ -21,7 +22,7 @@ struct BlockContentControl {
   ContentControl control;
   std::vector<BodyChild> children;
   // The w:sdt as read, written back while the model still writes the same.
-  SourceXML source{};
+  SourceText source{};
 
   // The w:sdt from the model: properties, the control's w:sdtEndPr, and the
   // children's XML as content.
@@ -30,17 +31,27 @@ struct BlockContentControl {
   friend bool operator==(const BlockContentControl& a, const BlockContentControl& b);
 };
 
-// One block-level element of a body, header, footer or note.
+// One block-level element of a body, header, footer or note. Paragraphs,
+// tables and block controls are shared nodes: copies of a document share
+// them until one edits them (editParagraph() and its kin copy the node when
+// it is shared and mark it changed). Markers and kept elements are values
+// that are never changed in place.
 struct BodyChild {
   enum class Kind { paragraph, table, contentControl, bookmarkMarker, rawBlockElement };
 
   // In the order of Kind.
-  using Value = std::variant<Paragraph, Table, BlockContentControl, BookmarkRangeMarker, RawElement>;
+  using Value = std::variant<Shared<Paragraph>, Shared<Table>, Shared<BlockContentControl>, BookmarkRangeMarker,
+                             RawElement>;
   Value value;
 
-  static BodyChild paragraph(Paragraph paragraph) { return {Value(std::in_place_index<0>, std::move(paragraph))}; }
-  static BodyChild table(Table table) { return {Value(std::in_place_index<1>, std::move(table))}; }
+  static BodyChild paragraph(Paragraph paragraph) {
+    return {Value(std::in_place_index<0>, Shared<Paragraph>(std::move(paragraph)))};
+  }
+  static BodyChild table(Table table) { return {Value(std::in_place_index<1>, Shared<Table>(std::move(table)))}; }
   static BodyChild contentControl(ContentControl control, std::vector<BodyChild> children);
+  static BodyChild contentControl(BlockContentControl block) {
+    return {Value(std::in_place_index<2>, Shared<BlockContentControl>(std::move(block)))};
+  }
   static BodyChild bookmarkMarker(BookmarkRangeMarker marker) {
     return {Value(std::in_place_index<3>, std::move(marker))};
   }
@@ -48,24 +59,83 @@ struct BodyChild {
   static BodyChild rawBlockElement(RawElement element) { return {Value(std::in_place_index<4>, std::move(element))}; }
 
   Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
-  Paragraph* asParagraph() noexcept { return std::get_if<Paragraph>(&value); }
-  const Paragraph* asParagraph() const noexcept { return std::get_if<Paragraph>(&value); }
-  Table* asTable() noexcept { return std::get_if<Table>(&value); }
-  const Table* asTable() const noexcept { return std::get_if<Table>(&value); }
-  BlockContentControl* asContentControl() noexcept { return std::get_if<BlockContentControl>(&value); }
-  const BlockContentControl* asContentControl() const noexcept { return std::get_if<BlockContentControl>(&value); }
+  const Paragraph* asParagraph() const noexcept { return node<Paragraph>(); }
+  const Table* asTable() const noexcept { return node<Table>(); }
+  const BlockContentControl* asContentControl() const noexcept { return node<BlockContentControl>(); }
   const BookmarkRangeMarker* asBookmarkMarker() const noexcept { return std::get_if<BookmarkRangeMarker>(&value); }
   const RawElement* asRawBlockElement() const noexcept { return std::get_if<RawElement>(&value); }
 
+  // The node of this child alone, to change: empty for another kind.
+  Paragraph* editParagraph() { return edit<Paragraph>(); }
+  Table* editTable() { return edit<Table>(); }
+  BlockContentControl* editContentControl() { return edit<BlockContentControl>(); }
+
+  // True when both hold the very same shared node (neither changed it).
+  bool sameNode(const BodyChild& other) const noexcept;
+
   // By case and payload.
   friend bool operator==(const BodyChild&, const BodyChild&) = default;
+
+ private:
+  template <typename T>
+  const T* node() const noexcept {
+    const auto* shared = std::get_if<Shared<T>>(&value);
+    return shared ? &shared->get() : nullptr;
+  }
+  template <typename T>
+  T* edit() {
+    auto* shared = std::get_if<Shared<T>>(&value);
+    return shared ? &shared->edit() : nullptr;
+  }
 };
 
-// The content of a body: the block children, which are what is written, and
-// a list of tables kept beside them by the operations that maintain it.
+// The block children of a body, shared by the copies of a document until
+// one of them changes the list. Reading goes through the shared list; any
+// change (push_back, insert, erase, a child replaced or edited) gives this
+// copy a list of its own first, which copies node pointers, never nodes.
+class BlockList {
+ public:
+  BlockList() = default;
+  BlockList(std::vector<BodyChild> children) : list_(std::move(children)) {}  // NOLINT(google-explicit-constructor)
+  BlockList& operator=(std::vector<BodyChild> children) {
+    list_.reset(std::move(children));
+    return *this;
+  }
+
+  const std::vector<BodyChild>& get() const noexcept { return *list_; }
+  operator const std::vector<BodyChild>&() const noexcept { return *list_; }  // NOLINT(google-explicit-constructor)
+  std::vector<BodyChild>& edit() { return list_.edit(); }
+
+  std::size_t size() const noexcept { return list_->size(); }
+  bool empty() const noexcept { return list_->empty(); }
+  const BodyChild& operator[](std::size_t i) const { return (*list_)[i]; }
+  BodyChild& operator[](std::size_t i) { return edit()[i]; }
+  const BodyChild& back() const { return list_->back(); }
+  std::vector<BodyChild>::const_iterator begin() const noexcept { return list_->begin(); }
+  std::vector<BodyChild>::const_iterator end() const noexcept { return list_->end(); }
+
+  void push_back(BodyChild child) { edit().push_back(std::move(child)); }
+  void insert(std::size_t at, BodyChild child) {
+    auto& list = edit();
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(child));
+  }
+  void erase(std::size_t at) {
+    auto& list = edit();
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+
+  // True when both hold the very same list.
+  bool sameList(const BlockList& other) const noexcept { return list_.sameNode(other.list_); }
+
+  friend bool operator==(const BlockList&, const BlockList&) = default;
+
+ private:
+  Shared<std::vector<BodyChild>> list_;
+};
+
+// The content of a body: its block children, in order.
 struct Body {
-  std::vector<BodyChild> children{};
-  std::vector<Table> tables{};
+  BlockList children{};
 
   friend bool operator==(const Body&, const Body&) = default;
 };
@@ -73,7 +143,7 @@ struct Body {
 // The XML of one block child. Paragraphs are written by
 // Paragraph::toXMLThrowing() and tables by Table::toXML(), whose
 // RoundtripError is passed on; a block content control as w:sdt around its
-// children's XML; a bookmark marker with its own name; a raw block as kept.
+// children's XML; a bookmark marker with its name; a raw block as kept.
 std::string xmlForBodyChild(const BodyChild& child);
 
 }  // namespace tessaro

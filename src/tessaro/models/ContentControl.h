@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -10,15 +11,17 @@
 #include "tessaro/errors/SDTError.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/SDTType.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
 // w:val of w:lock; unlocked is the empty text and is never written.
 enum class SDTLockType { unlocked, sdtLocked, contentLocked, sdtContentLocked };
-
-std::string_view rawValue(SDTLockType type) noexcept;
-std::optional<SDTLockType> sdtLockTypeFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<SDTLockType> {
+  static constexpr std::array<std::string_view, 4> names{"", "sdtLocked", "contentLocked", "sdtContentLocked"};
+};
 
 // The properties of one content control (w:sdtPr).
 struct StructuredDocumentTag {
@@ -51,15 +54,16 @@ struct StructuredDocumentTag {
 // writer writes its body children instead of content and children.)
 struct ContentControl {
   StructuredDocumentTag sdt;
-  // Raw inner XML of w:sdtContent when it starts with "<w:", else plain text.
+  // Run-level XML of w:sdtContent when it starts with "<w:", else plain text.
+  // Whoever sets XML makes it run-level first (reader::runLevelContentXML):
+  // the control is written inside a paragraph.
   std::string content;
   std::vector<ContentControl> children{};
   std::optional<std::int64_t> parentSdtId{};
-  std::optional<std::int64_t> position{};
   // w:sdtEndPr as read, written after the properties.
   std::optional<std::string> endProperties{};
   // The element as read; written back while unchanged.
-  SourceXML source{};
+  SourceText source{};
 
   static ContentControl richText(std::optional<std::string> tag, std::optional<std::string> alias,
                                  std::string content, std::optional<std::string> placeholder = std::nullopt);
@@ -71,28 +75,13 @@ struct ContentControl {
                              std::optional<std::string> placeholder = std::nullopt);
   static ContentControl picture(std::optional<std::string> tag, std::optional<std::string> alias);
 
-  // The inline w:sdt with its nested controls after the content. Everything
-  // inside w:sdtContent is run-level: text becomes a run, paragraph-level raw
-  // content (from a block control or an edit) is unwrapped into the runs of
-  // its paragraphs, and raw content that is not well-formed XML is written
-  // as text, so the enclosing w:p always stays valid. The element as read
-  // while unchanged.
+  // The inline w:sdt with its nested controls after the content: XML content
+  // as it stands, text as one run. The element as read while unchanged.
   std::string toXML() const;
   std::string generateXML() const;
 
   friend bool operator==(const ContentControl&, const ContentControl&) = default;
 };
 
-// Run-level XML for raw w:sdtContent XML: the given text unchanged when it
-// holds no paragraph-level element; otherwise the children of each w:p (its
-// w:pPr dropped) with a line break run between paragraphs, table paragraphs
-// likewise, w:sectPr dropped. Empty optional when the text is not well-formed.
-std::optional<std::string> runLevelContentXML(std::string_view xml);
-
-// True when well-formed XML holds paragraph-level content at its top level
-// (w:p, w:tbl, w:sectPr, or a w:sdt or w:customXml holding such content):
-// XML that cannot stand inside a paragraph. Content nested in a picture or
-// text box does not count.
-bool holdsParagraphLevelXML(std::string_view xml);
 
 }  // namespace tessaro

@@ -7,7 +7,7 @@ namespace tessaro {
 
 std::string escapeXMLForField(std::string_view text) { return escapeXMLAttributeValue(text, XMLEntities::five); }
 
-std::string FieldSimple::toXML() const { return sourceOr(*this, generateXML()); }
+std::string FieldSimple::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string FieldSimple::generateXML() const {
   std::string out = "<w:fldSimple w:instr=\"" + escapeXMLAttribute(instr) + "\"";

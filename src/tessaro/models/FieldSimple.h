@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tessaro/models/Run.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -19,11 +19,9 @@ struct FieldSimple {
   std::vector<Run> runs;
   // Other attributes by qualified name; a map, so they are written sorted.
   std::map<std::string, std::string> rawAttributes{};
-  // Place among the paragraph's children as read; absent when built.
-  std::optional<std::int64_t> position{};
   // The element as read (with any non-run children it held); written back
   // while unchanged.
-  SourceXML source{};
+  SourceText source{};
 
   // The element as read when unchanged, else generateXML().
   std::string toXML() const;

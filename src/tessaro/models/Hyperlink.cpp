@@ -77,7 +77,7 @@ std::string Hyperlink::text() const {
 
 void Hyperlink::setText(std::string_view text) { runs = {Run(std::string(text), RunProperties{})}; }
 
-std::string Hyperlink::toXML() const { return sourceOr(*this, generateXML()); }
+std::string Hyperlink::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string Hyperlink::generateXML() const {
   std::string out = "<w:hyperlink";

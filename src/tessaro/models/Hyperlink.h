@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tessaro/models/Run.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -31,9 +31,8 @@ struct Hyperlink {
   std::map<std::string, std::string> rawAttributes{};
   std::vector<std::string> rawChildren{};  // non-run children as read
   std::vector<HyperlinkChild> children{};  // all children as read, in order
-  std::optional<std::int64_t> position{};
   // The element as read; written back while unchanged.
-  SourceXML source{};
+  SourceText source{};
 
   // The hyperlink relationship type.
   static std::string_view relationshipType() noexcept;

@@ -3,88 +3,144 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "tessaro/models/AlternateContent.h"
-#include "tessaro/models/Bookmark.h"
 #include "tessaro/models/ContentControl.h"
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/ParagraphChildMarkers.h"
 #include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/RawElement.h"
 #include "tessaro/models/Revision.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SemanticAnnotation.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
-// A w:p: runs with their formatting, the inline objects the model
-// understands, the markers and blocks it only carries from a read document,
-// and the tracked changes that touch it.
+// One child of a w:p, in the paragraph's order. Anything the model does not
+// read into one of the typed kinds (smart tags, run-level custom XML, w:dir
+// and w:bdo, a revision wrapper around more than runs, an unknown element)
+// is a kept element, written back verbatim.
 //
-// Children read from a package carry `position`, their 1-based place among
-// the element children of the w:p (counting w:pPr); children made by editing
-// have none. A paragraph with positioned children is written in source
-// order, one built in memory in a fixed order.
+// Runs, hyperlinks, fields, content controls and alternate content are
+// shared nodes (see Shared): copies of a paragraph share them, and the only
+// way to change one is edit<T>() (or editRun()), which copies it when shared
+// and marks it changed. Markers and kept elements are small values.
+struct ParagraphChild {
+  enum class Kind {
+    run, hyperlink, field, bookmarkMarker, commentMarker, permissionMarker, proofError, contentControl,
+    alternateContent, kept,
+  };
+
+  // In the order of Kind.
+  using Value = std::variant<Shared<Run>, Shared<Hyperlink>, Shared<FieldSimple>, BookmarkRangeMarker,
+                             CommentRangeMarker, PermissionRangeMarker, ProofErrorMarker, Shared<ContentControl>,
+                             Shared<AlternateContent>, RawElement>;
+  Value value;
+
+  // Implicit from any of the kinds, so a list insert reads as one.
+  template <typename T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, ParagraphChild>) && std::is_constructible_v<Value, T &&>
+  ParagraphChild(T&& child) : value(wrap(std::forward<T>(child))) {}  // NOLINT(google-explicit-constructor)
+
+  Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
+
+  // The child as the kind T; empty for another kind.
+  template <typename T>
+  const T* as() const noexcept {
+    if constexpr (isShared<T>) {
+      const auto* shared = std::get_if<Shared<T>>(&value);
+      return shared ? &shared->get() : nullptr;
+    } else {
+      return std::get_if<T>(&value);
+    }
+  }
+  // The same, to change: a shared node becomes this child's own.
+  template <typename T>
+  T* edit() {
+    if constexpr (isShared<T>) {
+      auto* shared = std::get_if<Shared<T>>(&value);
+      return shared ? &shared->edit() : nullptr;
+    } else {
+      // A marker read with its source is written from the model once changed.
+      T* own = std::get_if<T>(&value);
+      if constexpr (requires { own->source = {}; }) {
+        if (own) own->source = {};
+      }
+      return own;
+    }
+  }
+  const Run* asRun() const noexcept { return as<Run>(); }
+  Run* editRun() { return edit<Run>(); }
+
+  friend bool operator==(const ParagraphChild&, const ParagraphChild&) = default;
+
+ private:
+  template <typename T>
+  static constexpr bool isShared = std::is_same_v<T, Run> || std::is_same_v<T, Hyperlink> ||
+                                   std::is_same_v<T, FieldSimple> || std::is_same_v<T, ContentControl> ||
+                                   std::is_same_v<T, AlternateContent>;
+
+  template <typename T>
+  static auto wrap(T&& child) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (isShared<U>) {
+      return Shared<U>(std::forward<T>(child));
+    } else {
+      return U(std::forward<T>(child));
+    }
+  }
+};
+
+// A w:p: its properties and its children in order, the tracked changes that
+// touch it, and what a read paragraph held on its start tag.
 struct Paragraph {
-  std::vector<Run> runs{};
   ParagraphProperties properties{};
-  // A page-break run is written right after the properties.
-  bool hasPageBreak = false;
-  std::vector<Bookmark> bookmarks{};
-  std::vector<Hyperlink> hyperlinks{};
-  std::vector<std::int64_t> commentIds{};
-  std::vector<std::int64_t> footnoteIds{};  // referenced at the end of the paragraph
-  std::vector<std::int64_t> endnoteIds{};
+  std::vector<ParagraphChild> children{};
   // The tracked changes touching the paragraph; runs refer to them by id.
   std::vector<Revision> revisions{};
   std::optional<SemanticAnnotation> semantic{};  // never written
   // The revision in `revisions` that records a change of the properties,
   // with the properties as they were before it.
   std::optional<std::int64_t> paragraphFormatChangeRevisionId{};
-  std::optional<ParagraphProperties> previousProperties{};
-  std::vector<ContentControl> contentControls{};
-  std::vector<BookmarkRangeMarker> bookmarkMarkers{};
-  std::vector<FieldSimple> fieldSimples{};
-  std::vector<AlternateContent> alternateContents{};
-  std::vector<CommentRangeMarker> commentRangeMarkers{};
-  std::vector<PermissionRangeMarker> permissionRangeMarkers{};
-  std::vector<ProofErrorMarker> proofErrorMarkers{};
-  std::vector<SmartTagBlock> smartTags{};
-  std::vector<CustomXmlBlock> customXmlBlocks{};
-  std::vector<BidiOverrideBlock> bidiOverrides{};
-  std::vector<UnrecognizedChild> unrecognizedChildren{};
+  Boxed<ParagraphProperties> previousProperties{};
   std::optional<std::string> w14ParaId{};
   std::optional<std::string> w14TextId{};
   // Other attributes of the w:p as read (w:rsidR and the like).
   KeptAttributes rawAttributes{};
   // The paragraph as read, written back while the model still writes the same.
-  SourceXML source{};
+  SourceText source{};
 
   Paragraph() = default;
-  Paragraph(std::vector<Run> runs, ParagraphProperties properties)
-      : runs(std::move(runs)), properties(std::move(properties)) {}
+  Paragraph(std::vector<Run> runs, ParagraphProperties properties);
   // Exactly one run holding the text with default formatting, even when the
   // text is empty.
   explicit Paragraph(std::string text, ParagraphProperties properties = {});
 
-  // The texts of the runs, then those of each hyperlink's runs. Fields,
+  // The paragraph's own runs (not those inside links, fields or controls), in order.
+  std::vector<const Run*> runs() const;
+  // The n-th of them, to change; null when there are not that many.
+  Run* editRun(std::size_t n);
+  // Replaces the paragraph's own runs: the new ones stand where the first
+  // old run stood, or at the end when there was none; everything else stays.
+  void replaceRuns(std::vector<Run> runs);
+
+  // The texts of the runs and of the hyperlinks' runs, in order. Fields,
   // content controls, alternate content, pictures and markers add nothing.
   std::string getText() const;
 
   // The distinct ids of the comment range markers, in order of first appearance.
   std::vector<std::int64_t> commentRangeIds() const;
 
-  // True when any marker or raw-block list is not empty, or a run,
-  // hyperlink or content control carries a position of 1 or more.
-  bool hasSourcePositionedChildren() const;
-
-  // The w:p element; never fails. The source XML when the paragraph was read
-  // and is unchanged. Content that cannot stand inside a w:p (a run whose
-  // raw XML is paragraph-level, such as a table of contents) is written
-  // between paragraphs, never nested in one.
+  // The w:p element, its children in list order; never fails. The source XML
+  // when the paragraph was read and is unchanged. A run of block content
+  // (Run::paragraphLevel) is written between paragraphs, never nested in one.
   std::string toXML() const;
 
   // As toXML(), but refuses with RoundtripError::unserializedFallbackEdit to
@@ -92,9 +148,8 @@ struct Paragraph {
   // would silently drop the edit).
   std::string toXMLThrowing() const;
 
-  // One run as the paragraph writers write it: in a deletion the text goes
-  // into w:delText; a format change adds the previous formatting to w:rPr.
-  // Exposed so that a reader can fingerprint a run read in such a context.
+  // One run as the paragraph writes it: in a deletion the text goes into
+  // w:delText; a format change adds the previous formatting to w:rPr.
   static std::string emitRun(const Run& run, bool asDelText, const std::vector<Revision>& paragraphRevisions);
 
   friend bool operator==(const Paragraph&, const Paragraph&) = default;

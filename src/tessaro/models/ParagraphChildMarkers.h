@@ -1,41 +1,42 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
-// Paragraph children kept from a read document so that the paragraph writer
-// can put them back where they stood. `position` is the 1-based ordinal among
-// the element children of the source w:p, counting w:pPr; absent when built.
+// The markers that stand among a paragraph's (or a body's) children.
 
 enum class RangeMarkerKind { start, end };
-std::string_view rawValue(RangeMarkerKind kind) noexcept;
-std::optional<RangeMarkerKind> rangeMarkerKindFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<RangeMarkerKind> {
+  static constexpr std::array<std::string_view, 2> names{"start", "end"};
+};
 
-// w:bookmarkStart / w:bookmarkEnd. In a paragraph the name comes from the
-// paragraph's bookmark list; only a body-level marker fills its own name.
+// w:bookmarkStart / w:bookmarkEnd, in a paragraph or between blocks. A start
+// carries its name (w:name is written when present); an end never does.
 struct BookmarkRangeMarker {
   RangeMarkerKind kind = RangeMarkerKind::start;
   std::int64_t id = 0;
-  std::optional<std::int64_t> position{};
   std::optional<std::string> name{};
   // The element as read (with attributes the model does not hold, such as
   // the columns of a table bookmark); written back while unchanged.
-  SourceXML source{};
+  SourceText source{};
 
-  // In a paragraph: a start always carries w:name (the given name, possibly
-  // empty); an end never does.
-  std::string toParagraphXML(std::string_view bookmarkName) const;
-  // In the body: a start carries w:name only when `name` is present.
-  std::string toBodyXML() const;
-  // Both from the model alone, ignoring the source as read.
-  std::string generateParagraphXML(std::string_view bookmarkName) const;
-  std::string generateBodyXML() const;
+  static BookmarkRangeMarker start(std::int64_t id, std::string name) {
+    return {RangeMarkerKind::start, id, std::move(name), {}};
+  }
+  static BookmarkRangeMarker end(std::int64_t id) { return {RangeMarkerKind::end, id, std::nullopt, {}}; }
+
+  // The element as read when unchanged, else generateXML().
+  std::string toXML() const;
+  std::string generateXML() const;
 
   friend bool operator==(const BookmarkRangeMarker&, const BookmarkRangeMarker&) = default;
 };
@@ -44,7 +45,6 @@ struct BookmarkRangeMarker {
 struct CommentRangeMarker {
   RangeMarkerKind kind = RangeMarkerKind::start;
   std::int64_t id = 0;
-  std::optional<std::int64_t> position{};
 
   std::string toXML() const;
 
@@ -57,7 +57,6 @@ struct PermissionRangeMarker {
   std::string id;
   std::optional<std::string> editorGroup{};  // w:edGrp
   std::optional<std::string> editor{};       // w:ed
-  std::optional<std::int64_t> position{};
 
   // The editor fields are written on a start only.
   std::string toXML() const;
@@ -70,51 +69,14 @@ struct ProofErrorMarker {
   enum class ErrorType { spellStart, spellEnd, gramStart, gramEnd };
 
   ErrorType type = ErrorType::spellStart;
-  std::optional<std::int64_t> position{};
 
   std::string toXML() const;
 
   friend bool operator==(const ProofErrorMarker&, const ProofErrorMarker&) = default;
 };
-std::string_view rawValue(ProofErrorMarker::ErrorType type) noexcept;
-std::optional<ProofErrorMarker::ErrorType> proofErrorTypeFromRawValue(std::string_view raw) noexcept;
-
-// A whole w:smartTag, written back unchanged.
-struct SmartTagBlock {
-  std::string rawXML;
-  std::optional<std::int64_t> position{};
-
-  friend bool operator==(const SmartTagBlock&, const SmartTagBlock&) = default;
-};
-
-// A whole run-level w:customXml, written back unchanged.
-struct CustomXmlBlock {
-  std::string rawXML;
-  std::optional<std::int64_t> position{};
-
-  friend bool operator==(const CustomXmlBlock&, const CustomXmlBlock&) = default;
-};
-
-// A whole w:dir or w:bdo, written back unchanged.
-struct BidiOverrideBlock {
-  enum class Element { dir, bdo };
-
-  Element element = Element::dir;
-  std::string rawXML;
-  std::optional<std::int64_t> position{};
-
-  friend bool operator==(const BidiOverrideBlock&, const BidiOverrideBlock&) = default;
-};
-std::string_view rawValue(BidiOverrideBlock::Element element) noexcept;
-std::optional<BidiOverrideBlock::Element> bidiOverrideElementFromRawValue(std::string_view raw) noexcept;
-
-// Any other paragraph child, by local name, written back unchanged.
-struct UnrecognizedChild {
-  std::string name;
-  std::string rawXML;
-  std::optional<std::int64_t> position{};
-
-  friend bool operator==(const UnrecognizedChild&, const UnrecognizedChild&) = default;
+template <>
+struct EnumNames<ProofErrorMarker::ErrorType> {
+  static constexpr std::array<std::string_view, 4> names{"spellStart", "spellEnd", "gramStart", "gramEnd"};
 };
 
 }  // namespace tessaro

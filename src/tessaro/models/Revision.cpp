@@ -8,35 +8,11 @@
 namespace tessaro {
 namespace {
 
-struct TypeNames {
-  std::string_view raw;
-  std::string_view element;
-};
-
-constexpr std::array<TypeNames, 7> kTypes{{
-    {"ins", "ins"},
-    {"del", "del"},
-    {"moveFrom", "moveFrom"},
-    {"moveTo", "moveTo"},
-    {"rPrChange", "rPrChange"},
-    {"rPrChange2", "rPrChange"},
-    {"pPrChange", "pPrChange"},
-}};
-
 constexpr std::array<std::string_view, 7> kClosing{
     "</w:ins>", "</w:del>", "</w:moveFrom>", "</w:moveTo>", "</w:rPrChange>", "</w:rPrChange>", "</w:pPrChange>",
 };
 
 }  // namespace
-
-std::string_view rawValue(RevisionType type) noexcept { return kTypes[static_cast<std::size_t>(type)].raw; }
-
-std::optional<RevisionType> revisionTypeFromRawValue(std::string_view raw) noexcept {
-  for (std::size_t i = 0; i < kTypes.size(); ++i) {
-    if (kTypes[i].raw == raw) return static_cast<RevisionType>(i);
-  }
-  return std::nullopt;
-}
 
 std::string_view closingXML(RevisionType type) noexcept { return kClosing[static_cast<std::size_t>(type)]; }
 
@@ -85,7 +61,8 @@ Revision Revision::withContent(std::int64_t id, RevisionType type, std::string a
 }
 
 std::string Revision::toOpeningXML() const {
-  return "<w:" + std::string(kTypes[static_cast<std::size_t>(type)].element) + " w:id=\"" + std::to_string(id) +
+  const std::string_view closing = closingXML(type);  // "</w:" + name + ">"
+  return "<w:" + std::string(closing.substr(4, closing.size() - 5)) + " w:id=\"" + std::to_string(id) +
          "\" w:author=\"" + escapeXMLAttribute(author) + "\" w:date=\"" + formatISO8601(date) + "\">";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -10,16 +11,19 @@
 
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/models/RunProperties.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
 // Kind of a tracked change. formatChange and formatting are two names for a
 // run-format change; both write w:rPrChange.
 enum class RevisionType { insertion, deletion, moveFrom, moveTo, formatChange, formatting, paragraphChange };
+template <>
+struct EnumNames<RevisionType> {
+  static constexpr std::array<std::string_view, 7> names{"ins",       "del",        "moveFrom", "moveTo",
+                                                         "rPrChange", "rPrChange2", "pPrChange"};
+};
 
-// "ins", "del", "moveFrom", "moveTo", "rPrChange", "rPrChange2", "pPrChange".
-std::string_view rawValue(RevisionType type) noexcept;
-std::optional<RevisionType> revisionTypeFromRawValue(std::string_view raw) noexcept;
 // The wrapper's closing tag, e.g. "</w:ins>".
 std::string_view closingXML(RevisionType type) noexcept;
 

@@ -67,7 +67,7 @@ bool textFits(const Run& run) {
 std::string Run::toXML() const {
   if (rawXML) return *rawXML;
   if (properties.rawXML) return *properties.rawXML;
-  return sourceOr(*this, generateXML());
+  return source ? std::string(source.text()) : generateXML();
 }
 
 std::string Run::generateXML() const {

@@ -10,7 +10,8 @@
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SemanticAnnotation.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -31,26 +32,30 @@ struct Run {
   std::string text;
   RunProperties properties;
   // A picture; when present the text is not written.
-  std::optional<Drawing> drawing{};
+  Boxed<Drawing> drawing{};
   // The whole run as read; when present it is written instead of everything.
   std::optional<std::string> rawXML{};
-  std::optional<SemanticAnnotation> semantic{};  // never written
+  // rawXML is block content (a table of contents, a repeating section, a
+  // display equation) that a builder hands over as one run; the paragraph
+  // writer puts it between paragraphs, never inside one. Whoever builds such
+  // a run decides it (reader::holdsParagraphLevelXML).
+  bool paragraphLevel = false;
+  Boxed<SemanticAnnotation> semantic{};  // never written; pictures and equations only
   // Run children the model does not cover, written after the text or picture.
   std::optional<std::vector<RawElement>> rawElements{};
   // Tracked insertion, deletion or move this run belongs to (paragraph writers).
   std::optional<std::int64_t> revisionId{};
   // Tracked formatting change whose previous formatting goes into w:rPr.
   std::optional<std::int64_t> formatChangeRevisionId{};
-  // 1-based place among the paragraph's children as read; absent when built.
-  std::optional<std::int64_t> position{};
   // The order of the text, kept elements and picture as read (a tab before
-  // the text stays before it). Followed while the kept elements and the
-  // picture are still the ones it names; when the text has changed since,
-  // the whole text goes where the first text stood.
+  // the text stays before it), when it is not the order a built run writes
+  // (picture or text, then the kept elements). Followed while the kept
+  // elements and the picture are still the ones it names; when the text has
+  // changed since, the whole text goes where the first text stood.
   std::optional<std::vector<RunContentPiece>> contentOrder{};
   // The element as read; written back while the model writes what it wrote
   // when read.
-  SourceXML source{};
+  SourceText source{};
 
   Run() = default;
   Run(std::string text, RunProperties properties) : text(std::move(text)), properties(std::move(properties)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace tessaro {
@@ -47,6 +48,49 @@ class Shared {
 
  private:
   std::shared_ptr<const T> node_;
+};
+
+// An optional value kept outside its holder: what a node rarely holds (a
+// picture in a run, the old formatting of a changed paragraph) costs the
+// node one pointer instead of the value's whole size. A value: copying a Boxed
+// copies what it holds; equality compares what it holds.
+template <typename T>
+class Boxed {
+ public:
+  Boxed() = default;
+  Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+  Boxed(std::optional<T> value) {                                     // NOLINT(google-explicit-constructor)
+    if (value) value_ = std::make_unique<T>(std::move(*value));
+  }
+  Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+
+  explicit operator bool() const noexcept { return value_ != nullptr; }
+  bool has_value() const noexcept { return value_ != nullptr; }
+  T& operator*() noexcept { return *value_; }
+  const T& operator*() const noexcept { return *value_; }
+  T* operator->() noexcept { return value_.get(); }
+  const T* operator->() const noexcept { return value_.get(); }
+  void reset() noexcept { value_.reset(); }
+
+  friend bool operator==(const Boxed& a, const Boxed& b) {
+    if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
+    return *a.value_ == *b.value_;
+  }
+  friend bool operator==(const Boxed& a, const T& b) { return a.value_ && *a.value_ == b; }
+  friend bool operator==(const Boxed& a, std::nullopt_t) { return !a.value_; }
+  friend bool operator==(const Boxed& a, const std::optional<T>& b) {
+    if (!a.value_ || !b) return !a.value_ && !b;
+    return *a.value_ == *b;
+  }
+
+ private:
+  std::unique_ptr<T> value_;
 };
 
 }  // namespace tessaro

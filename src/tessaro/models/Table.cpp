@@ -10,8 +10,8 @@ namespace {
 // How many grid columns the first row spans.
 std::int64_t firstRowSpan(const Table& table) {
   std::int64_t span = 0;
-  for (const auto& cell : table.rows.front().cells) {
-    const std::int64_t cellSpan = std::max<std::int64_t>(1, cell.properties.gridSpan.value_or(1));
+  for (const auto& cell : table.rows.front()->cells) {
+    const std::int64_t cellSpan = std::max<std::int64_t>(1, cell->properties.gridSpan.value_or(1));
     const auto sum = checkedAdd(span, cellSpan);
     if (!sum) return -1;  // no read grid has that many columns
     span = *sum;
@@ -27,8 +27,8 @@ std::string gridXML(const Table& table) {
     if (readGridFits) {
       for (const auto width : table.gridColumns) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
     } else {
-      for (const auto& cell : table.rows.front().cells) {
-        out += "<w:gridCol w:w=\"" + std::to_string(cell.properties.width.value_or(2000)) + "\"/>";
+      for (const auto& cell : table.rows.front()->cells) {
+        out += "<w:gridCol w:w=\"" + std::to_string(cell->properties.width.value_or(2000)) + "\"/>";
       }
     }
   }
@@ -45,91 +45,68 @@ std::vector<std::int64_t> positionsOf(const std::vector<PositionedRawElement>& k
 
 }  // namespace
 
-TableCell::TableCell() : paragraphs{Paragraph{}} {}
+TableCell::TableCell() : children{BodyChild::paragraph(Paragraph{})} {}
 
 TableCell::TableCell(std::vector<Paragraph> paragraphs, TableCellProperties properties)
-    : paragraphs(std::move(paragraphs)), properties(std::move(properties)) {
-  if (this->paragraphs.empty()) this->paragraphs.emplace_back();
+    : properties(std::move(properties)) {
+  if (paragraphs.empty()) paragraphs.emplace_back();
+  children.reserve(paragraphs.size());
+  for (auto& paragraph : paragraphs) children.push_back(BodyChild::paragraph(std::move(paragraph)));
 }
 
-TableCell::TableCell(std::string text) : paragraphs{Paragraph(std::move(text))} {}
+TableCell::TableCell(std::string text) : children{BodyChild::paragraph(Paragraph(std::move(text)))} {}
 
 bool operator==(const TableCell& a, const TableCell& b) {
-  return a.paragraphs == b.paragraphs && a.properties == b.properties && a.nestedTables == b.nestedTables &&
-         a.rawAttributes == b.rawAttributes && a.rawChildren == b.rawChildren;
+  return a.children == b.children && a.properties == b.properties && a.rawAttributes == b.rawAttributes;
+}
+
+std::vector<const Paragraph*> TableCell::paragraphs() const {
+  std::vector<const Paragraph*> out;
+  for (const auto& child : children) {
+    if (const Paragraph* p = child.asParagraph()) out.push_back(p);
+  }
+  return out;
 }
 
 std::string TableCell::getText() const {
   std::string out;
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += paragraphs[i].getText();
+  bool first = true;
+  for (const Paragraph* paragraph : paragraphs()) {
+    if (!first) out += '\n';
+    first = false;
+    out += paragraph->getText();
   }
   return out;
 }
 
 std::string TableCell::toXML() const {
+  if (source) return std::string(source.text());
   std::string out = "<w:tc";
   appendKeptAttributes(out, rawAttributes);
   out += '>';
   out += properties.toXML();
-
   // Cell paragraphs are checked like body paragraphs: an edit that cannot
   // be written fails the write instead of leaving stale content.
-  static const Paragraph kEmptyParagraph;
-  const std::size_t paragraphCount = paragraphs.empty() ? 1 : paragraphs.size();
-  auto paragraphAt = [&](std::size_t i) -> const Paragraph& {
-    return paragraphs.empty() ? kEmptyParagraph : paragraphs[i];
-  };
-
-  // Kept children and placed nested tables share the places among the paragraphs.
-  std::vector<std::int64_t> positions = positionsOf(rawChildren);
-  std::vector<const Table*> placedTables;
-  std::vector<const Table*> unplacedTables;
-  for (const auto& table : nestedTables) {
-    if (table.cellPosition) {
-      positions.push_back(*table.cellPosition);
-      placedTables.push_back(&table);
-    } else {
-      unplacedTables.push_back(&table);
-    }
-  }
-  bool tableLast = false;
-  writeByPosition(
-      paragraphCount, positions,
-      [&](std::size_t i) {
-        out += paragraphAt(i).toXMLThrowing();
-        tableLast = false;
-      },
-      [&](std::size_t i) {
-        if (i < rawChildren.size()) {
-          out += rawChildren[i].element.xml;
-        } else {
-          out += placedTables[i - rawChildren.size()]->toXML();
-          tableLast = true;
-        }
-      });
-  for (const Table* table : unplacedTables) {
-    out += table->toXML();
-    tableLast = true;
-  }
+  if (children.empty()) out += Paragraph{}.toXMLThrowing();
+  for (const auto& child : children) out += xmlForBodyChild(child);
   // A cell ends with a paragraph.
-  if (tableLast) out += "<w:p/>";
+  if (!children.empty() && children.back().asTable()) out += "<w:p/>";
   out += "</w:tc>";
-  return sourceOr(*this, std::move(out));
+  return out;
 }
 
 std::string TableRow::toXML() const {
+  if (source) return std::string(source.text());
   std::string out = "<w:tr";
   appendKeptAttributes(out, rawAttributes);
   out += '>';
   if (propertyExceptionsXML) out += *propertyExceptionsXML;
   out += tableRowPropertiesXML(properties);
   writeByPosition(
-      cells.size(), positionsOf(rawChildren), [&](std::size_t i) { out += cells[i].toXML(); },
+      cells.size(), positionsOf(rawChildren), [&](std::size_t i) { out += cells[i]->toXML(); },
       [&](std::size_t i) { out += rawChildren[i].element.xml; });
   out += "</w:tr>";
-  return sourceOr(*this, std::move(out));
+  return out;
 }
 
 Table::Table(std::int64_t rowCount, std::int64_t columnCount, TableProperties properties)
@@ -137,7 +114,9 @@ Table::Table(std::int64_t rowCount, std::int64_t columnCount, TableProperties pr
   if (rowCount <= 0) return;
   const std::int64_t columns = std::max<std::int64_t>(0, columnCount);
   multiplyOrThrow(rowCount, columns, "Table cell count");
-  const TableRow row(std::vector<TableCell>(static_cast<std::size_t>(columns)), TableRowProperties{});
+  // Every cell and row starts as the same empty node; an edit gives each its own.
+  const Shared<TableCell> cell{TableCell()};
+  const Shared<TableRow> row{TableRow(std::vector<Shared<TableCell>>(static_cast<std::size_t>(columns), cell), {})};
   rows.assign(static_cast<std::size_t>(rowCount), row);
 }
 
@@ -145,10 +124,10 @@ std::string Table::getText() const {
   std::string out;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) out += '\n';
-    const auto& cells = rows[r].cells;
+    const auto& cells = rows[r]->cells;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (c > 0) out += '\t';
-      out += cells[c].getText();
+      out += cells[c]->getText();
     }
   }
   return out;
@@ -159,16 +138,17 @@ std::string Table::extendedTablePropertiesXML() const {
 }
 
 std::string Table::toXML() const {
+  if (source) return std::string(source.text());
   std::string out = "<w:tbl";
   appendKeptAttributes(out, rawAttributes);
   out += '>';
   out += extendedTablePropertiesXML();
   out += gridXML(*this);
   writeByPosition(
-      rows.size(), positionsOf(rawChildren), [&](std::size_t i) { out += rows[i].toXML(); },
+      rows.size(), positionsOf(rawChildren), [&](std::size_t i) { out += rows[i]->toXML(); },
       [&](std::size_t i) { out += rawChildren[i].element.xml; });
   out += "</w:tbl>";
-  return sourceOr(*this, std::move(out));
+  return out;
 }
 
 }  // namespace tessaro

@@ -8,27 +8,24 @@
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/models/TableProperties.h"
 
 namespace tessaro {
 
+struct BodyChild;
 struct Table;
 
+// A w:tc: its properties and its block content in order (paragraphs, nested
+// tables, kept elements). A cell always ends with a paragraph when written.
 struct TableCell {
-  std::vector<Paragraph> paragraphs{};
   TableCellProperties properties{};
-  // Written after the paragraphs unless they carry a place of their own
-  // (Table::cellPosition), followed by an empty paragraph so that the cell
-  // ends with one.
-  std::vector<Table> nestedTables{};
+  std::vector<BodyChild> children{};
   // Attributes of the w:tc as read.
   KeptAttributes rawAttributes{};
-  // Other block children of the w:tc as read (a block content control, a
-  // bookmark marker, ...), each at its place among the cell's content.
-  std::vector<PositionedRawElement> rawChildren{};
   // The cell as read, written back while the model still writes the same.
-  SourceXML source{};
+  SourceText source{};
 
   // One empty paragraph, default properties.
   TableCell();
@@ -36,18 +33,22 @@ struct TableCell {
   TableCell(std::vector<Paragraph> paragraphs, TableCellProperties properties);
   explicit TableCell(std::string text);
 
+  // The cell's own paragraphs (not those of nested tables), in order.
+  std::vector<const Paragraph*> paragraphs() const;
   // The paragraphs' texts joined by line feeds; nested tables add nothing.
   std::string getText() const;
 
-  // The w:tc element. Throws RoundtripError when a paragraph holds alternate
-  // content whose fallback was edited: writing it would drop the edit.
+  // The w:tc element: the children in order, then an empty paragraph when
+  // the last is a table. Throws RoundtripError when a paragraph holds
+  // alternate content whose fallback was edited: writing it would drop the edit.
   std::string toXML() const;
 
   friend bool operator==(const TableCell&, const TableCell&);
 };
 
 struct TableRow {
-  std::vector<TableCell> cells{};
+  // Shared nodes: a change goes through edit(), which drops the cell's source.
+  std::vector<Shared<TableCell>> cells{};
   TableRowProperties properties{};
   // Attributes of the w:tr as read (w:rsidR, w14:paraId, ...).
   KeptAttributes rawAttributes{};
@@ -55,10 +56,10 @@ struct TableRow {
   std::optional<std::string> propertyExceptionsXML{};
   // Other children of the w:tr as read, each at its place among the cells.
   std::vector<PositionedRawElement> rawChildren{};
-  SourceXML source{};
+  SourceText source{};
 
   TableRow() = default;
-  TableRow(std::vector<TableCell> cells, TableRowProperties properties)
+  TableRow(std::vector<Shared<TableCell>> cells, TableRowProperties properties)
       : cells(std::move(cells)), properties(std::move(properties)) {}
 
   // The w:tr element; throws as TableCell::toXML().
@@ -68,7 +69,8 @@ struct TableRow {
 };
 
 struct Table {
-  std::vector<TableRow> rows{};
+  // Shared nodes: a change goes through edit(), which drops the row's source.
+  std::vector<Shared<TableRow>> rows{};
   TableProperties properties{};
   // Written inside the table properties, after everything else.
   std::vector<TableConditionalStyle> conditionalStyles{};
@@ -79,16 +81,13 @@ struct Table {
   // table (as many columns as the first row spans); otherwise the grid is
   // rebuilt from the first row.
   std::vector<std::int64_t> gridColumns{};
-  // For a table nested in a cell: its place among the cell's content
-  // children as read (1-based, after w:tcPr); absent when built.
-  std::optional<std::int64_t> cellPosition{};
   KeptAttributes rawAttributes{};
   // Other children of the w:tbl as read, each at its place among the rows.
   std::vector<PositionedRawElement> rawChildren{};
-  SourceXML source{};
+  SourceText source{};
 
   Table() = default;
-  Table(std::vector<TableRow> rows, TableProperties properties)
+  Table(std::vector<Shared<TableRow>> rows, TableProperties properties)
       : rows(std::move(rows)), properties(std::move(properties)) {}
   // rowCount rows of columnCount empty cells. A count of 0 or below gives
   // no rows (or no cells); a cell count beyond int64_t is refused with
@@ -108,3 +107,6 @@ struct Table {
 };
 
 }  // namespace tessaro
+
+// A cell's children are block children; the complete type follows.
+#include "tessaro/models/BodyChild.h"  // IWYU pragma: export

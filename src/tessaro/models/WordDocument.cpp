@@ -10,26 +10,26 @@ namespace {
 
 constexpr const char* kDocumentPart = "word/document.xml";
 
-void collectTopLevelParagraphs(const std::vector<BodyChild>& children, std::vector<Paragraph>& out) {
+void collectTopLevelParagraphs(const std::vector<BodyChild>& children, std::vector<const Paragraph*>& out) {
   for (const auto& child : children) {
     if (const auto* p = child.asParagraph()) {
-      out.push_back(*p);
+      out.push_back(p);
     } else if (const auto* control = child.asContentControl()) {
       collectTopLevelParagraphs(control->children, out);
     }
   }
 }
 
-void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<Paragraph>& out) {
+void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<const Paragraph*>& out) {
   for (const auto& child : children) {
     if (const auto* p = child.asParagraph()) {
-      out.push_back(*p);
+      out.push_back(p);
     } else if (const auto* control = child.asContentControl()) {
       collectAllParagraphs(control->children, out);
     } else if (const auto* table = child.asTable()) {
       for (const auto& row : table->rows) {
-        for (const auto& cell : row.cells) {
-          for (const auto& paragraph : cell.paragraphs) out.push_back(paragraph);
+        for (const auto& cell : row->cells) {
+          for (const Paragraph* paragraph : cell->paragraphs()) out.push_back(paragraph);
         }
       }
     }
@@ -45,6 +45,17 @@ std::string textOfBodyChild(const BodyChild& child) {
     return out;
   }
   return {};
+}
+
+// Tables of the body, those inside block content controls included (not
+// those nested in cells).
+std::int64_t countTables(const std::vector<BodyChild>& children) {
+  std::int64_t count = 0;
+  for (const auto& child : children) {
+    if (child.asTable()) ++count;
+    if (const auto* control = child.asContentControl()) count += countTables(control->children);
+  }
+  return count;
 }
 
 bool isLineBreak(char32_t c) {
@@ -84,18 +95,18 @@ WordDocument::Info WordDocument::getInfo() const {
   info.paragraphCount = static_cast<std::int64_t>(getParagraphs().size());
   info.characterCount = text::characterCount(text);
   info.wordCount = countWords(text);
-  info.tableCount = static_cast<std::int64_t>(body.tables.size());
+  info.tableCount = countTables(body.children);
   return info;
 }
 
-std::vector<Paragraph> WordDocument::getParagraphs() const {
-  std::vector<Paragraph> out;
+std::vector<const Paragraph*> WordDocument::getParagraphs() const {
+  std::vector<const Paragraph*> out;
   collectTopLevelParagraphs(body.children, out);
   return out;
 }
 
-std::vector<Paragraph> WordDocument::getAllParagraphs() const {
-  std::vector<Paragraph> out;
+std::vector<const Paragraph*> WordDocument::getAllParagraphs() const {
+  std::vector<const Paragraph*> out;
   collectAllParagraphs(body.children, out);
   return out;
 }
@@ -121,7 +132,7 @@ void WordDocument::appendParagraph(Paragraph paragraph) {
 void WordDocument::insertParagraph(Paragraph paragraph, std::int64_t index) {
   const auto size = static_cast<std::int64_t>(body.children.size());
   const std::int64_t at = std::clamp<std::int64_t>(index, 0, size);
-  body.children.insert(body.children.begin() + at, BodyChild::paragraph(std::move(paragraph)));
+  body.children.insert(static_cast<std::size_t>(at), BodyChild::paragraph(std::move(paragraph)));
   markPartDirty(kDocumentPart);
 }
 
@@ -138,14 +149,14 @@ std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index) const {
 
 void WordDocument::updateParagraph(std::int64_t index, const std::string& text) {
   const std::size_t at = bodyPositionOfParagraph(index);
-  Paragraph& paragraph = *body.children[at].asParagraph();
-  paragraph.runs = {Run(text, RunProperties{})};
+  Paragraph& paragraph = *body.children[at].editParagraph();
+  paragraph.replaceRuns({Run(text, RunProperties{})});
   markPartDirty(kDocumentPart);
 }
 
 void WordDocument::deleteParagraph(std::int64_t index) {
   const std::size_t at = bodyPositionOfParagraph(index);
-  body.children.erase(body.children.begin() + static_cast<std::ptrdiff_t>(at));
+  body.children.erase(at);
   markPartDirty(kDocumentPart);
 }
 

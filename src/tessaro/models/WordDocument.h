@@ -31,7 +31,9 @@ namespace tessaro {
 using RootAttributes = std::vector<std::pair<std::string, std::string>>;
 
 // The in-memory .docx document: a value. Assigning copies it; every copy
-// shares the unpacked package it was read from (see PreservedArchive). Each
+// shares the unpacked package it was read from (see PreservedArchive), and
+// the body's block list and blocks until it changes them (see BlockList and
+// Shared), so a copy of the body costs a pointer. Each
 // editing operation records the package parts it changed in modifiedParts,
 // so a save regenerates exactly those.
 struct WordDocument {
@@ -86,9 +88,10 @@ struct WordDocument {
 
   Info getInfo() const;
   // Body paragraphs outside tables, descending into block content controls.
-  std::vector<Paragraph> getParagraphs() const;
+  // The paragraphs stay the document's: valid until it changes.
+  std::vector<const Paragraph*> getParagraphs() const;
   // Every body paragraph, table cells included (nested tables not entered).
-  std::vector<Paragraph> getAllParagraphs() const;
+  std::vector<const Paragraph*> getAllParagraphs() const;
   // The body as plain text, trimmed of white space and line breaks at both ends.
   std::string getText() const;
 

@@ -22,7 +22,7 @@ void DocumentWalker::walkAllParagraphs(const WalkedDocument& document, const Vis
 
 void DocumentWalker::walkAllParagraphs(const WordDocument& document, const Visitor& visit) {
   WalkedDocument walked;
-  walked.body = &document.body.children;
+  walked.body = &document.body.children.get();
   for (const auto& header : document.headers) {
     walked.headers.push_back({StoryPartRef{header.id, header.type, header.originalFileName()}, &header.bodyChildren});
   }
@@ -49,9 +49,14 @@ void DocumentWalker::walkBodyChildren(const std::vector<BodyChild>& children, st
 
 void DocumentWalker::walkTable(const Table& table, std::string_view partKey, const Visitor& visit) {
   for (const auto& row : table.rows) {
-    for (const auto& cell : row.cells) {
-      for (const auto& paragraph : cell.paragraphs) visit(paragraph, partKey);
-      for (const auto& nested : cell.nestedTables) walkTable(nested, partKey, visit);
+    for (const auto& cell : row->cells) {
+      for (const auto& child : cell->children) {
+        if (const Paragraph* paragraph = child.asParagraph()) {
+          visit(*paragraph, partKey);
+        } else if (const Table* nested = child.asTable()) {
+          walkTable(*nested, partKey, visit);
+        }
+      }
     }
   }
 }

@@ -48,8 +48,8 @@ class DocumentWalker {
   // are passed over.
   static void walkBodyChildren(const std::vector<BodyChild>& children, std::string_view partKey, const Visitor& visit);
 
-  // Row by row, cell by cell: a cell's paragraphs, then its nested tables
-  // (whatever their order in the part).
+  // Row by row, cell by cell: a cell's paragraphs and nested tables in
+  // their order.
   static void walkTable(const Table& table, std::string_view partKey, const Visitor& visit);
 };
 

@@ -5,9 +5,8 @@
 namespace tessaro::reader {
 
 AlternateContent parseAlternateContent(const XMLPart& part, pugi::xml_node alternateContent,
-                                       const RelationshipsCollection& relationships, std::int64_t position) {
-  return AlternateContent(part.sourceOf(alternateContent), readFallbackRuns(part, alternateContent, relationships),
-                          position);
+                                       const RelationshipsCollection& relationships) {
+  return AlternateContent(part.sourceOf(alternateContent), readFallbackRuns(part, alternateContent, relationships));
 }
 
 }  // namespace tessaro::reader

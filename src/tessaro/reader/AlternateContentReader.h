@@ -11,9 +11,9 @@ namespace tessaro::reader {
 
 // One mc:AlternateContent among a paragraph's children: the whole element as
 // read (which the writers put back unchanged), the runs of its mc:Fallback as
-// a typed view for text search, and the given position. The choices are not
+// a typed view for text search. The choices are not
 // read. Never fails.
 AlternateContent parseAlternateContent(const XMLPart& part, pugi::xml_node alternateContent,
-                                       const RelationshipsCollection& relationships, std::int64_t position);
+                                       const RelationshipsCollection& relationships);
 
 }  // namespace tessaro::reader

@@ -27,9 +27,8 @@ RawElement rawOf(const XMLPart& part, pugi::xml_node element) {
 
 class BlockWalker {
  public:
-  BlockWalker(const XMLPart& part, const BlockReadContext& context, std::vector<Table>* tables,
-              std::optional<SectionProperties>* section)
-      : part_(part), context_(context), tables_(tables), section_(section) {}
+  BlockWalker(const XMLPart& part, const BlockReadContext& context, std::optional<SectionProperties>* section)
+      : part_(part), context_(context), section_(section) {}
 
   std::vector<BodyChild> walk(pugi::xml_node container, bool top) {
     std::vector<BodyChild> children;
@@ -46,9 +45,7 @@ class BlockWalker {
       if (local == "p") {
         children.push_back(BodyChild::paragraph(parseParagraph(part_, child, context_)));
       } else if (local == "tbl") {
-        Table table = parseTable(part_, child, context_, 0);
-        if (tables_) tables_->push_back(table);
-        children.push_back(BodyChild::table(std::move(table)));
+        children.push_back(BodyChild::table(parseTable(part_, child, context_, 0)));
       } else if (local == "sdt") {
         children.push_back(blockControl(child));
       } else if (local == "sectPr" && top && section_ && child == last) {
@@ -69,24 +66,22 @@ class BlockWalker {
     if (pugi::xml_node end = sdt.child("w:sdtEndPr")) control.endProperties = part_.sourceOf(end);
     std::vector<BodyChild> inner;
     if (pugi::xml_node content = sdt.child("w:sdtContent")) inner = walk(content, false);
-    BodyChild child = BodyChild::contentControl(std::move(control), std::move(inner));
-    keepSource(*child.asContentControl(), part_.sourceOf(sdt),
-               [](const BlockContentControl& b) { return b.generateXML(); });
-    return child;
+    BlockContentControl block{std::move(control), std::move(inner), {}};
+    block.source = part_.sourceText(sdt);
+    return BodyChild::contentControl(std::move(block));
   }
 
   BodyChild marker(pugi::xml_node element, bool start) {
     const std::optional<std::int64_t> id = intAttribute(element, "w:id");
     if (!id) return BodyChild::rawBlockElement(rawOf(part_, element));
-    BookmarkRangeMarker m{start ? RangeMarkerKind::start : RangeMarkerKind::end, *id, 0, std::nullopt};
+    BookmarkRangeMarker m{start ? RangeMarkerKind::start : RangeMarkerKind::end, *id, std::nullopt, {}};
     if (start) m.name = textAttribute(element, "w:name");
-    keepSource(m, part_.sourceOf(element), [](const BookmarkRangeMarker& x) { return x.generateBodyXML(); });
+    m.source = part_.sourceText(element);
     return BodyChild::bookmarkMarker(std::move(m));
   }
 
   const XMLPart& part_;
   const BlockReadContext& context_;
-  std::vector<Table>* tables_;
   std::optional<SectionProperties>* section_;
 };
 
@@ -120,7 +115,7 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
       row.rawChildren.push_back({rawOf(part, child), position});
     }
   }
-  keepSource(row, part.sourceOf(tr), [](const TableRow& r) { return r.toXML(); });
+  row.source = part.sourceText(tr);
   return row;
 }
 
@@ -128,13 +123,13 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
 
 ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadContext& context) {
   ParsedBody parsed;
-  parsed.children = BlockWalker(part, context, &parsed.tables, &parsed.section).walk(body, true);
+  parsed.children = BlockWalker(part, context, &parsed.section).walk(body, true);
   return parsed;
 }
 
 std::vector<BodyChild> parseStoryBodyChildren(const XMLPart& part, pugi::xml_node container,
                                                        const BlockReadContext& context) {
-  return BlockWalker(part, context, nullptr, nullptr).walk(container, true);
+  return BlockWalker(part, context, nullptr).walk(container, true);
 }
 
 Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext& context, std::int64_t depth) {
@@ -179,33 +174,32 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
       table.rawChildren.push_back({rawOf(part, child), position});
     }
   }
-  keepSource(table, part.sourceOf(tbl), [](const Table& t) { return t.toXML(); });
+  table.source = part.sourceText(tbl);
   return table;
 }
 
 TableCell parseTableCell(const XMLPart& part, pugi::xml_node tc, const BlockReadContext& context, std::int64_t depth) {
   TableCell cell;
-  cell.paragraphs.clear();
+  cell.children.clear();
   cell.rawAttributes = attributesOf(tc);
   pugi::xml_node tcPr = tc.child("w:tcPr");
   if (tcPr) cell.properties = parseTableCellProperties(part, tcPr);
-  std::int64_t position = 0;
+  bool holdsParagraph = false;
   for (pugi::xml_node child : tc.children()) {
     if (child.type() != pugi::node_element || child == tcPr) continue;
-    ++position;
     const std::string_view name = child.name();
     if (name == "w:p") {
-      cell.paragraphs.push_back(parseParagraph(part, child, context));
+      cell.children.push_back(BodyChild::paragraph(parseParagraph(part, child, context)));
+      holdsParagraph = true;
     } else if (name == "w:tbl" && depth < kMaxTableDepth) {
-      Table nested = parseTable(part, child, context, depth + 1);
-      nested.cellPosition = position;
-      cell.nestedTables.push_back(std::move(nested));
+      cell.children.push_back(BodyChild::table(parseTable(part, child, context, depth + 1)));
     } else {
-      cell.rawChildren.push_back({rawOf(part, child), position});
+      cell.children.push_back(BodyChild::rawBlockElement(rawOf(part, child)));
     }
   }
-  if (cell.paragraphs.empty()) cell.paragraphs.emplace_back();  // a cell always holds a paragraph
-  keepSource(cell, part.sourceOf(tc), [](const TableCell& c) { return c.toXML(); });
+  // A cell always holds a paragraph.
+  if (!holdsParagraph) cell.children.push_back(BodyChild::paragraph(Paragraph{}));
+  cell.source = part.sourceText(tc);
   return cell;
 }
 

@@ -17,12 +17,10 @@ namespace tessaro::reader {
 // table nested deeper in a cell is kept there as read.
 inline constexpr std::int64_t kMaxTableDepth = 5;
 
-// The content of a w:body: its block children, the copies of its tables (top
-// level and inside block content controls, in document order), and its final
-// w:sectPr when it has one.
+// The content of a w:body: its block children and its final w:sectPr when it
+// has one.
 struct ParsedBody {
   std::vector<BodyChild> children;
-  std::vector<Table> tables;
   std::optional<SectionProperties> section;
 };
 
@@ -37,7 +35,7 @@ struct ParsedBody {
 ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadContext& context);
 
 // The block children of a header or footer root, or of one footnote or
-// endnote element: the same mapping, without a table list or a section.
+// endnote element: the same mapping, without a section.
 std::vector<BodyChild> parseStoryBodyChildren(const XMLPart& part, pugi::xml_node container,
                                                        const BlockReadContext& context);
 
@@ -48,11 +46,11 @@ std::vector<BodyChild> parseStoryBodyChildren(const XMLPart& part, pugi::xml_nod
 // when the depth is beyond kMaxTableDepth.
 Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext& context, std::int64_t depth);
 
-// One w:tc of a table at the given depth: properties, attributes, paragraphs,
-// nested tables (depth + 1, up to kMaxTableDepth) with their place, and any
-// other block child (bookmark markers, content controls, custom XML, a table
-// nested deeper) as read at its place. A cell without a paragraph gets one
-// empty paragraph.
+// One w:tc of a table at the given depth: properties, attributes, and its
+// block children in order: paragraphs, nested tables (depth + 1, up to
+// kMaxTableDepth), and any other block child (bookmark markers, content
+// controls, custom XML, a table nested deeper) kept as read. A cell without
+// a paragraph gets one empty paragraph at its end.
 TableCell parseTableCell(const XMLPart& part, pugi::xml_node tc, const BlockReadContext& context, std::int64_t depth);
 
 }  // namespace tessaro::reader

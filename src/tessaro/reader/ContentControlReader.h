@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/ContentControl.h"
@@ -21,10 +23,26 @@ StructuredDocumentTag parseSdtPr(const XMLPart& part, pugi::xml_node sdt);
 
 // An inline w:sdt: its properties, its w:sdtEndPr, the XML of the children of
 // its first w:sdtContent that are not content controls (as read), and each
-// nested w:sdt read the same way with this control's id as parent and its
-// 1-based place among the nested controls. The control keeps its source for
+// nested w:sdt read the same way with this control's id as parent. The control keeps its source for
 // writing back unchanged. Never fails.
-ContentControl parseSDT(const XMLPart& part, pugi::xml_node sdt, std::optional<std::int64_t> parentSdtId,
-                        std::int64_t position);
+ContentControl parseSDT(const XMLPart& part, pugi::xml_node sdt, std::optional<std::int64_t> parentSdtId);
+
+// Run-level XML for raw w:sdtContent XML: the given text unchanged when it
+// holds no paragraph-level element; otherwise the children of each w:p (its
+// w:pPr dropped) with a line break run between paragraphs, table paragraphs
+// likewise, w:sectPr dropped. Empty optional when the text is not well-formed.
+std::optional<std::string> runLevelContentXML(std::string_view xml);
+
+// The content to give an inline control for raw XML from a block control or
+// an edit: runLevelContentXML, or, when the XML is not well-formed, one run
+// holding it as text, so the enclosing w:p always stays valid.
+std::string inlineContentFor(std::string_view xml);
+
+// True when well-formed XML holds paragraph-level content at its top level
+// (w:p, w:tbl, w:sectPr, or a w:sdt or w:customXml holding such content):
+// XML that cannot stand inside a paragraph. Content nested in a picture or
+// text box does not count. A builder that hands such XML over as one run
+// marks the run Run::paragraphLevel with it.
+bool holdsParagraphLevelXML(std::string_view xml);
 
 }  // namespace tessaro::reader

@@ -12,14 +12,16 @@ namespace {
 
 void propagateTable(const Table& table, RevisionPropagator& propagator) {
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const auto& cells = table.rows[r].cells;
+    const auto& cells = table.rows[r]->cells;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      const auto& paragraphs = cells[c].paragraphs;
+      const auto paragraphs = cells[c]->paragraphs();
       for (std::size_t p = 0; p < paragraphs.size(); ++p) {
-        propagator.cellParagraph(paragraphs[p].revisions, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c),
+        propagator.cellParagraph(paragraphs[p]->revisions, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c),
                                  static_cast<std::int64_t>(p));
       }
-      for (const auto& nested : cells[c].nestedTables) propagateTable(nested, propagator);
+      for (const auto& child : cells[c]->children) {
+        if (const Table* nested = child.asTable()) propagateTable(*nested, propagator);
+      }
     }
   }
 }
@@ -32,26 +34,6 @@ void propagateChildren(const std::vector<BodyChild>& children, RevisionPropagato
       propagateTable(*table, propagator);
     } else if (const auto* control = child.asContentControl()) {
       propagateChildren(control->children, propagator);
-    }
-  }
-}
-
-void rewriteParagraph(Paragraph& paragraph, std::string_view prefix) {
-  for (auto& link : paragraph.hyperlinks) {
-    if (link.id.find(':') != std::string::npos) continue;
-    link.id = std::string(prefix) + ":" + link.id;
-  }
-}
-
-void rewriteTable(Table& table, std::string_view prefix) {
-  for (auto& row : table.rows) {
-    for (auto& cell : row.cells) {
-      for (auto& paragraph : cell.paragraphs) rewriteParagraph(paragraph, prefix);
-    }
-  }
-  for (auto& row : table.rows) {
-    for (auto& cell : row.cells) {
-      for (auto& nested : cell.nestedTables) rewriteTable(nested, prefix);
     }
   }
 }
@@ -88,18 +70,6 @@ void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, 
   propagateChildren(children, propagator);
 }
 
-void rewriteHyperlinkIdsInBodyChildren(std::vector<BodyChild>& children, std::string_view prefix) {
-  for (auto& child : children) {
-    if (auto* paragraph = child.asParagraph()) {
-      rewriteParagraph(*paragraph, prefix);
-    } else if (auto* table = child.asTable()) {
-      rewriteTable(*table, prefix);
-    } else if (auto* control = child.asContentControl()) {
-      rewriteHyperlinkIdsInBodyChildren(control->children, prefix);
-    }
-  }
-}
-
 void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments) {
   std::int64_t counter = 0;
   linkChildren(body, comments.comments, counter);
@@ -108,8 +78,9 @@ void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& 
 std::int64_t nextBookmarkIdOf(const WordDocument& document) {
   std::int64_t maximum = 0;
   DocumentWalker::walkAllParagraphs(document, [&](const Paragraph& paragraph, std::string_view) {
-    for (const auto& bookmark : paragraph.bookmarks) maximum = std::max(maximum, bookmark.id);
-    for (const auto& marker : paragraph.bookmarkMarkers) maximum = std::max(maximum, marker.id);
+    for (const auto& child : paragraph.children) {
+      if (const auto* marker = child.as<BookmarkRangeMarker>()) maximum = std::max(maximum, marker->id);
+    }
   });
   collectBodyLevelBookmarkIds(document.body.children, maximum);
   for (const auto& header : document.headers) collectBodyLevelBookmarkIds(header.bodyChildren, maximum);

@@ -25,11 +25,6 @@ namespace tessaro::reader {
 void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, const RevisionSource& source,
                                         std::vector<Revision>& into);
 
-// Gives the hyperlinks of a header, footer or notes part ids unique across
-// the package: an id without ":" becomes prefix + ":" + id (tables, cells,
-// nested tables and block content controls included).
-void rewriteHyperlinkIdsInBodyChildren(std::vector<BodyChild>& children, std::string_view prefix);
-
 // Sets each comment's paragraph index to the body paragraph holding its
 // range marker: paragraphs outside tables (block content controls entered)
 // are counted from 0; the last paragraph naming a comment wins; a comment

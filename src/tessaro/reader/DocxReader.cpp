@@ -160,8 +160,10 @@ class PackageRoad {
   }
 
  private:
-  reader::BlockReadContext contextWith(const RelationshipsCollection& relationships) const {
-    return reader::BlockReadContext{relationships, styleInfos_, document_.numbering, readingTime_};
+  reader::BlockReadContext contextWith(const RelationshipsCollection& relationships,
+                                       std::optional<std::string> hyperlinkPrefix = std::nullopt) const {
+    return reader::BlockReadContext{relationships, styleInfos_, document_.numbering, readingTime_,
+                                    std::move(hyperlinkPrefix)};
   }
 
   void readBody(const XMLPart& main) {
@@ -173,7 +175,6 @@ class PackageRoad {
     reader::ParsedBody parsed = reader::parseBody(main, body, contextWith(documentRelationships_));
     document_.documentPart = reader::readDocumentPartFrame(main, body, parsed.children.size(), parsed.section.has_value());
     document_.body.children = std::move(parsed.children);
-    document_.body.tables = std::move(parsed.tables);
     if (parsed.section) document_.sectionProperties = std::move(*parsed.section);
   }
 
@@ -183,10 +184,7 @@ class PackageRoad {
   reader::BlockContentReader blockReader(const XMLPart& part, const RelationshipsCollection& relationships,
                                          std::string prefix) const {
     return [this, &part, &relationships, prefix = std::move(prefix)](pugi::xml_node container) {
-      std::vector<BodyChild> children =
-          reader::parseStoryBodyChildren(part, container, contextWith(relationships));
-      reader::rewriteHyperlinkIdsInBodyChildren(children, prefix);
-      return children;
+      return reader::parseStoryBodyChildren(part, container, contextWith(relationships, prefix));
     };
   }
 

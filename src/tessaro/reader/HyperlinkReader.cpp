@@ -28,7 +28,8 @@ Hyperlink parseHyperlink(const XMLPart& part, pugi::xml_node hyperlink, const Re
   for (pugi::xml_node child : hyperlink.children()) {
     if (child.type() != pugi::node_element) continue;
     if (hasLocalName(child, {"r"})) {
-      Run run = parseRun(part, child, relationships);
+      // The link keeps its source; once it changes its runs are written from the model.
+      Run run = withoutSource(parseRun(part, child, relationships));
       link.runs.push_back(run);
       link.children.emplace_back(std::move(run));
     } else {
@@ -48,8 +49,7 @@ Hyperlink parseHyperlink(const XMLPart& part, pugi::xml_node hyperlink, const Re
   const std::string base = link.relationshipId ? *link.relationshipId : link.anchor ? *link.anchor : "hl";
   link.id = base + "@" + std::to_string(position);
   if (partFileName) link.id = *partFileName + ":" + link.id;
-  link.position = position;
-  keepSource(link, part.sourceOf(hyperlink), [](const Hyperlink& x) { return x.generateXML(); });
+  link.source = part.sourceText(hyperlink);
   return link;
 }
 

@@ -1,6 +1,7 @@
 #include "tessaro/reader/ParagraphReader.h"
 
 #include <string_view>
+#include <utility>
 
 #include "tessaro/reader/AlternateContentReader.h"
 #include "tessaro/reader/ContentControlReader.h"
@@ -38,8 +39,8 @@ class Reader {
     }
 
     paragraph_.semantic =
-        detectParagraphSemantic(paragraph_.properties, paragraph_.runs, context_.styles, context_.numbering);
-    keepSource(paragraph_, part_.sourceOf(p_), [](const Paragraph& x) { return x.toXML(); });
+        detectParagraphSemantic(paragraph_.properties, std::as_const(paragraph_).runs(), context_.styles, context_.numbering);
+    paragraph_.source = part_.sourceText(p_);
     return std::move(paragraph_);
   }
 
@@ -56,77 +57,61 @@ class Reader {
     }
   }
 
-  void keepRaw(pugi::xml_node child, std::int64_t position) {
-    paragraph_.unrecognizedChildren.push_back(
-        {child.name()[0] ? std::string(localName(child)) : "<nil>", part_.sourceOf(child), position});
+  void keepRaw(pugi::xml_node child) {
+    paragraph_.children.emplace_back(
+        RawElement{child.name()[0] ? std::string(localName(child)) : "<nil>", part_.sourceOf(child)});
   }
 
+  // `n` is the child's 1-based place among the element children of the w:p
+  // (counting w:pPr); it names hyperlinks that have no target.
   void readChild(pugi::xml_node child, std::int64_t n) {
     const std::string_view local = localName(child);
     const RelationshipsCollection& relationships = context_.relationships;
+    auto& children = paragraph_.children;
     if (local == "r") {
       Run run = parseRun(part_, child, relationships);
-      run.position = n;
       std::optional<Revision> change = readFormatChange(part_, child, run, context_.readingTime);
-      paragraph_.runs.push_back(std::move(run));
+      children.emplace_back(std::move(run));
       if (change) paragraph_.revisions.push_back(std::move(*change));
     } else if (local == "ins" || local == "del" || local == "moveFrom" || local == "moveTo") {
-      RevisionWrapperRead wrapper = parseRevisionWrapper(part_, child, relationships, n, context_.readingTime);
-      if (wrapper.mixedContent) {
-        paragraph_.unrecognizedChildren.push_back({wrapper.mixedContent->name, wrapper.mixedContent->xml, n});
-      }
-      for (auto& run : wrapper.runs) paragraph_.runs.push_back(std::move(run));
+      RevisionWrapperRead wrapper = parseRevisionWrapper(part_, child, relationships, context_.readingTime);
+      if (wrapper.mixedContent) children.emplace_back(std::move(*wrapper.mixedContent));
+      for (auto& run : wrapper.runs) children.emplace_back(std::move(run));
       paragraph_.revisions.push_back(std::move(wrapper.revision));
     } else if (local == "commentRangeStart" || local == "commentRangeEnd") {
       const std::optional<std::int64_t> id = intAttribute(child, "w:id");
-      if (!id) return keepRaw(child, n);
-      paragraph_.commentRangeMarkers.push_back(
-          {local == "commentRangeStart" ? RangeMarkerKind::start : RangeMarkerKind::end, *id, n});
+      if (!id) return keepRaw(child);
+      children.emplace_back(
+          CommentRangeMarker{local == "commentRangeStart" ? RangeMarkerKind::start : RangeMarkerKind::end, *id});
     } else if (local == "permStart") {
-      paragraph_.permissionRangeMarkers.push_back({RangeMarkerKind::start, textAttribute(child, "w:id").value_or(""),
-                                                   textAttribute(child, "w:edGrp"), textAttribute(child, "w:ed"), n});
+      children.emplace_back(PermissionRangeMarker{RangeMarkerKind::start, textAttribute(child, "w:id").value_or(""),
+                                                  textAttribute(child, "w:edGrp"), textAttribute(child, "w:ed")});
     } else if (local == "permEnd") {
-      paragraph_.permissionRangeMarkers.push_back(
-          {RangeMarkerKind::end, textAttribute(child, "w:id").value_or(""), std::nullopt, std::nullopt, n});
+      children.emplace_back(PermissionRangeMarker{RangeMarkerKind::end, textAttribute(child, "w:id").value_or(""),
+                                                  std::nullopt, std::nullopt});
     } else if (local == "proofErr") {
       std::optional<ProofErrorMarker::ErrorType> type;
-      if (pugi::xml_attribute t = child.attribute("w:type")) type = proofErrorTypeFromRawValue(t.value());
-      if (!type) return keepRaw(child, n);
-      paragraph_.proofErrorMarkers.push_back({*type, n});
-    } else if (local == "smartTag") {
-      paragraph_.smartTags.push_back({part_.sourceOf(child), n});
-    } else if (local == "customXml") {
-      paragraph_.customXmlBlocks.push_back({part_.sourceOf(child), n});
-    } else if (local == "dir" || local == "bdo") {
-      paragraph_.bidiOverrides.push_back(
-          {local == "dir" ? BidiOverrideBlock::Element::dir : BidiOverrideBlock::Element::bdo, part_.sourceOf(child),
-           n});
-    } else if (local == "bookmarkStart") {
+      if (pugi::xml_attribute t = child.attribute("w:type")) type = fromRawValue<ProofErrorMarker::ErrorType>(t.value());
+      if (!type) return keepRaw(child);
+      children.emplace_back(ProofErrorMarker{*type});
+    } else if (local == "bookmarkStart" || local == "bookmarkEnd") {
+      const bool start = local == "bookmarkStart";
       const std::optional<std::int64_t> id = intAttribute(child, "w:id");
-      std::optional<std::string> name = textAttribute(child, "w:name");
-      if (!id || !name) return keepRaw(child, n);
-      BookmarkRangeMarker marker{RangeMarkerKind::start, *id, n, std::nullopt};
-      keepSource(marker, part_.sourceOf(child),
-                 [&](const BookmarkRangeMarker& m) { return m.generateParagraphXML(*name); });
-      paragraph_.bookmarks.push_back({*id, std::move(*name)});
-      paragraph_.bookmarkMarkers.push_back(std::move(marker));
-    } else if (local == "bookmarkEnd") {
-      const std::optional<std::int64_t> id = intAttribute(child, "w:id");
-      if (!id) return keepRaw(child, n);
-      BookmarkRangeMarker marker{RangeMarkerKind::end, *id, n, std::nullopt};
-      keepSource(marker, part_.sourceOf(child),
-                 [](const BookmarkRangeMarker& m) { return m.generateParagraphXML({}); });
-      paragraph_.bookmarkMarkers.push_back(std::move(marker));
+      std::optional<std::string> name = start ? textAttribute(child, "w:name") : std::nullopt;
+      if (!id || (start && !name)) return keepRaw(child);
+      BookmarkRangeMarker marker{start ? RangeMarkerKind::start : RangeMarkerKind::end, *id, std::move(name), {}};
+      marker.source = part_.sourceText(child);
+      children.emplace_back(std::move(marker));
     } else if (local == "sdt") {
-      paragraph_.contentControls.push_back(parseSDT(part_, child, std::nullopt, n));
+      children.emplace_back(parseSDT(part_, child, std::nullopt));
     } else if (local == "hyperlink") {
-      paragraph_.hyperlinks.push_back(parseHyperlink(part_, child, relationships, n));
+      children.emplace_back(parseHyperlink(part_, child, relationships, n, context_.hyperlinkPrefix));
     } else if (local == "fldSimple") {
-      paragraph_.fieldSimples.push_back(parseFieldSimple(part_, child, relationships, n));
+      children.emplace_back(parseFieldSimple(part_, child, relationships));
     } else if (local == "AlternateContent") {
-      paragraph_.alternateContents.push_back(parseAlternateContent(part_, child, relationships, n));
+      children.emplace_back(parseAlternateContent(part_, child, relationships));
     } else {
-      keepRaw(child, n);  // a second w:pPr included
+      keepRaw(child);  // smart tags, custom XML, w:dir and w:bdo, a second w:pPr, ...
     }
   }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <pugixml.hpp>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tessaro/reader/XMLPart.h"
@@ -21,18 +23,20 @@ struct BlockReadContext {
   const std::vector<StyleInfo>& styles;
   const Numbering& numbering;
   Revision::Date readingTime;
+  // A header, footer or notes part names its hyperlinks with its file name
+  // ("header1.xml:rId3@2"), so their ids are unique across the package.
+  std::optional<std::string> hyperlinkPrefix{};
 };
 
-// One w:p. Every element child takes the next position (1 for the first,
-// w:pPr included) and goes into the list that models it with that position:
-// runs (direct ones, and those of revision wrappers holding only runs, marked
-// with the revision), hyperlinks, content controls, simple fields,
-// alternate content, bookmark, comment, permission and proofing markers,
-// smart tags, custom XML and bidirectional blocks as read. Anything else is
-// kept as an unrecognised child as read, and so is an element the model
-// cannot hold (a marker without a usable id, a proofing mark of an unknown
-// type, a bookmark start without a name, a wrapper holding more than runs, a
-// second w:pPr), so that nothing read is lost.
+// One w:p. Every element child after w:pPr becomes the next child of the
+// paragraph: runs (direct ones, and those of revision wrappers holding only
+// runs, marked with the revision), hyperlinks, content controls, simple
+// fields, alternate content, bookmark, comment, permission and proofing
+// markers. Anything else is a kept element as read (smart tags, custom XML,
+// bidirectional blocks), and so is an element the model cannot hold (a
+// marker without a usable id, a proofing mark of an unknown type, a bookmark
+// start without a name, a wrapper holding more than runs, a second w:pPr),
+// so that nothing read is lost.
 //
 // The first w:pPr gives the properties; its w:pPrChange gives the first
 // revision and marks the paragraph as format-changed with the old

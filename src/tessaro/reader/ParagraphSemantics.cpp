@@ -78,7 +78,7 @@ bool isBulletList(std::int64_t numId, const Numbering& numbering) {
   return false;
 }
 
-SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<Run>& runs,
+SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<const Run*>& runs,
                                            const std::vector<StyleInfo>& styles, const Numbering& numbering) {
   auto parsed = [](SemanticElementType type) {
     return SemanticAnnotation{std::move(type), 1.0f, AnnotationSource::parsed};
@@ -97,9 +97,9 @@ SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties
                                             : SemanticAnnotation::numberedItem(n.level);
   }
   if (properties.pageBreakBefore) return SemanticAnnotation::pageBreak();
-  for (const auto& run : runs) {
-    if (run.rawXML && run.rawXML->find("oMath") != std::string::npos) return SemanticAnnotation::ommlFormula();
-    if (run.drawing) return SemanticAnnotation::unknownImage();
+  for (const Run* run : runs) {
+    if (run->rawXML && run->rawXML->find("oMath") != std::string::npos) return SemanticAnnotation::ommlFormula();
+    if (run->drawing) return SemanticAnnotation::unknownImage();
   }
   return SemanticAnnotation::paragraph();
 }

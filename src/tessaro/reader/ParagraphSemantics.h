@@ -42,7 +42,7 @@ bool isBulletList(std::int64_t numId, const Numbering& numbering);
 // level), a page break before, an equation or a picture (the first run that
 // holds one decides), else an ordinary paragraph. `runs` are the
 // paragraph's own runs (not those of links, fields or alternate content).
-SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<Run>& runs,
+SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<const Run*>& runs,
                                            const std::vector<StyleInfo>& styles, const Numbering& numbering);
 
 }  // namespace tessaro::reader

@@ -36,8 +36,7 @@ std::optional<RevisionType> wrapperType(pugi::xml_node wrapper) {
 }  // namespace
 
 RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wrapper,
-                                         const RelationshipsCollection& relationships, std::int64_t position,
-                                         Revision::Date readingTime) {
+                                         const RelationshipsCollection& relationships, Revision::Date readingTime) {
   const RevisionType type = wrapperType(wrapper).value_or(RevisionType::insertion);
   RevisionWrapperRead read{revisionFrom(wrapper, type, readingTime), {}, std::nullopt};
   if (hasNonRunChild(wrapper)) {
@@ -51,7 +50,6 @@ RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wra
       for (pugi::xml_node deleted : r.children("w:delText")) joined += elementText(deleted);
     }
     Run run = parseRun(part, r, relationships);
-    run.position = position;
     run.revisionId = read.revision.id;
     if (type != RevisionType::deletion) joined += run.text;
     read.runs.push_back(std::move(run));
@@ -81,7 +79,7 @@ std::optional<Revision> readFormatChange(const XMLPart& part, pugi::xml_node r, 
   }
   // The run as read holds the change, which must go once the change is
   // accepted; from now on the run is written from the model and the mark.
-  run.source = SourceXML{};
+  run.source = {};
   return revision;
 }
 

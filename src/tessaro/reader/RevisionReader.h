@@ -19,24 +19,22 @@ namespace tessaro::reader {
 // gives the paragraph.
 struct RevisionWrapperRead {
   Revision revision;
-  // The wrapper's runs, each with the revision's id and the wrapper's position.
+  // The wrapper's runs, each with the revision's id.
   std::vector<Run> runs;
   // The whole wrapper, when it holds anything other than runs: the paragraph
-  // keeps it as an unrecognised child (named like the wrapper) at its
-  // position, and no runs are taken from it.
+  // keeps it as a kept element (named like the wrapper) in its place, and no
+  // runs are taken from it.
   std::optional<RawElement> mixedContent;
 };
 
-// Reads a revision wrapper at the given position among the paragraph's
-// children. Id from w:id (0 when missing or not an integer), author from
+// Reads a revision wrapper among a paragraph's children. Id from w:id (0 when missing or not an integer), author from
 // w:author ("Unknown" when missing), date from w:date (`readingTime` when
 // missing or not an internet date-time without fractions). An insertion or
 // move-to records the joined text of its runs as content and new text; a
 // move-from as content and original text; a deletion the joined w:delText
 // values of its runs. Never fails.
 RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wrapper,
-                                         const RelationshipsCollection& relationships, std::int64_t position,
-                                         Revision::Date readingTime);
+                                         const RelationshipsCollection& relationships, Revision::Date readingTime);
 
 // The run-format change of a paragraph's direct run: when the run element's
 // first w:rPr holds a w:rPrChange, a formatChange revision whose previous

@@ -1,5 +1,7 @@
 #include "tessaro/reader/RunReader.h"
 
+#include <algorithm>
+
 #include "tessaro/reader/DrawingReader.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunPropertiesReader.h"
@@ -16,6 +18,11 @@ std::size_t elementChildCount(pugi::xml_node node) {
 }
 
 }  // namespace
+
+Run withoutSource(Run run) {
+  run.source = {};
+  return run;
+}
 
 std::string elementText(pugi::xml_node element) {
   std::string text;
@@ -67,18 +74,25 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     order.push_back({RunContentPiece::Kind::element, {}});
   }
   if (!held.empty()) run.rawElements = std::move(held);
-  run.contentOrder = std::move(order);
+  // Most runs hold their text (or picture) first and kept elements after it,
+  // as a built run writes them: they need no recorded order.
+  const bool builtOrder =
+      order.empty() || (order.front().kind != RunContentPiece::Kind::element &&
+                        std::all_of(order.begin() + 1, order.end(), [](const RunContentPiece& piece) {
+                          return piece.kind == RunContentPiece::Kind::element;
+                        }));
+  if (!builtOrder) run.contentOrder = std::move(order);
 
   if (math) {
     run.rawXML = elementChildCount(r) == 1 ? part.sourceOf(math) : part.sourceOf(r);
     run.semantic = SemanticAnnotation::ommlFormula();
   }
-  keepSource(run, part.sourceOf(r), [](const Run& x) { return x.generateXML(); });
+  run.source = part.sourceText(r);
   return run;
 }
 
 FieldSimple parseFieldSimple(const XMLPart& part, pugi::xml_node fldSimple,
-                             const RelationshipsCollection& relationships, std::int64_t position) {
+                             const RelationshipsCollection& relationships) {
   FieldSimple field;
   field.instr = textAttribute(fldSimple, "w:instr").value_or("");
   for (pugi::xml_attribute a : fldSimple.attributes()) {
@@ -88,10 +102,11 @@ FieldSimple parseFieldSimple(const XMLPart& part, pugi::xml_node fldSimple,
     field.rawAttributes[std::string(name)] = keepXMLCharacters(a.value());
   }
   for (pugi::xml_node child : fldSimple.children()) {
-    if (hasLocalName(child, {"r"})) field.runs.push_back(parseRun(part, child, relationships));
+    // The field as a whole keeps its source; once it changes its runs are
+    // written from the model.
+    if (hasLocalName(child, {"r"})) field.runs.push_back(withoutSource(parseRun(part, child, relationships)));
   }
-  field.position = position;
-  keepSource(field, part.sourceOf(fldSimple), [](const FieldSimple& x) { return x.generateXML(); });
+  field.source = part.sourceText(fldSimple);
   return field;
 }
 
@@ -101,7 +116,7 @@ std::vector<Run> readFallbackRuns(const XMLPart& part, pugi::xml_node alternateC
   for (pugi::xml_node branch : alternateContent.children()) {
     if (!hasLocalName(branch, {"Fallback"})) continue;
     for (pugi::xml_node child : branch.children()) {
-      if (hasLocalName(child, {"r"})) runs.push_back(parseRun(part, child, relationships));
+      if (hasLocalName(child, {"r"})) runs.push_back(withoutSource(parseRun(part, child, relationships)));
     }
   }
   return runs;

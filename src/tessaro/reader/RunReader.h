@@ -25,16 +25,21 @@ namespace tessaro::reader {
 // lost), with the formula annotation. Math inside a picture, text box or
 // alternate content is left inside the element that holds it.
 //
-// position, revisionId and formatChangeRevisionId stay empty. The run keeps
+// revisionId and formatChangeRevisionId stay empty. The run keeps
 // its source for writing back unchanged. Never fails.
 Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollection& relationships);
 
 // One w:fldSimple: w:instr (empty when missing), every other attribute but
-// w:fldLock and w:dirty, the runs of its w:r children and the given position.
+// w:fldLock and w:dirty, and the runs of its w:r children.
 // Other children are not modelled; the field's kept source writes them back
 // while it is unchanged.
 FieldSimple parseFieldSimple(const XMLPart& part, pugi::xml_node fldSimple,
-                             const RelationshipsCollection& relationships, std::int64_t position);
+                             const RelationshipsCollection& relationships);
+
+// The run with its source as read dropped: for runs held inside an element
+// that keeps its own source (a link, a field), which are written from the
+// model once that element changes.
+Run withoutSource(Run run);
 
 // The runs of the mc:Fallback of an mc:AlternateContent, in order.
 std::vector<Run> readFallbackRuns(const XMLPart& part, pugi::xml_node alternateContent,

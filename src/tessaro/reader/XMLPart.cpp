@@ -59,7 +59,8 @@ bool XMLPart::containsDTDNeedle(std::string_view bytes) noexcept {
   return false;
 }
 
-XMLPart::XMLPart(std::string bytes, std::string partPath) : bytes_(std::move(bytes)), path_(std::move(partPath)) {
+XMLPart::XMLPart(std::string bytes, std::string partPath)
+    : buffer_(std::make_shared<const std::string>(std::move(bytes))), bytes_(*buffer_), path_(std::move(partPath)) {
   if (containsDTDNeedle(bytes_)) throw XMLHardeningError::dtdNotAllowed(path_);
   // Parsed from a copy of the bytes, so bytes_ stays as stored; offsets into
   // that copy equal offsets into bytes_ when the parser did not convert.
@@ -141,6 +142,13 @@ std::string XMLPart::sourceOf(pugi::xml_node element) const {
   }
   const std::size_t start = startOf(element);
   return bytes_.substr(start, endOf(element) - start);
+}
+
+SourceText XMLPart::sourceText(pugi::xml_node element) const {
+  if (auto range = sourceRange(element)) {
+    return SourceText(buffer_, std::string_view(bytes_).substr(range->first, range->second - range->first));
+  }
+  return SourceText::copyOf(serialise(element));
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> XMLPart::sourceRange(pugi::xml_node element) const {

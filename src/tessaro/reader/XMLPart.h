@@ -8,6 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <memory>
+
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -41,6 +44,9 @@ class XMLPart {
   // The element's text exactly as it stands in the part. When the part was
   // not UTF-8 (so the parser converted it), the element re-serialised.
   std::string sourceOf(pugi::xml_node element) const;
+  // The same as a view into the part's bytes, shared by every element read
+  // from the part; a copy of its own when the part was not UTF-8.
+  SourceText sourceText(pugi::xml_node element) const;
 
   // Where the element stands in bytes(): [first, last) offsets, from its "<"
   // to just past its end tag. Empty when the part was not UTF-8 (offsets then
@@ -63,7 +69,9 @@ class XMLPart {
   std::size_t endOf(pugi::xml_node element) const;
   std::size_t skipTag(std::size_t lt) const;
 
-  std::string bytes_;
+  // The bytes as stored, shared with every SourceText handed out.
+  std::shared_ptr<const std::string> buffer_;
+  const std::string& bytes_;
   std::string path_;
   pugi::xml_document document_;
   bool offsetsUsable_ = false;

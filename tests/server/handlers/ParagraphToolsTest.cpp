@@ -13,7 +13,7 @@ using namespace tessaro;
 Table oneCellTable(const std::string& text) {
   Table table;
   TableCell cell;
-  cell.paragraphs = {Paragraph(text)};
+  cell.children = {BodyChild::paragraph(Paragraph(text))};
   table.rows.push_back(TableRow({cell}, {}));
   return table;
 }
@@ -23,12 +23,11 @@ WordDocument sampleDocument() {
   WordDocument d;
   d.appendParagraph(Paragraph("alpha"));
   Table table = oneCellTable("in table");
-  d.body.tables.push_back(table);
   d.body.children.push_back(BodyChild::table(table));
   Paragraph picture("beta");
   Drawing drawing;
   drawing.imageId = "rId7";
-  picture.runs.push_back(Run::withDrawing(drawing));
+  picture.children.emplace_back(Run::withDrawing(drawing));
   d.appendParagraph(picture);
   d.appendParagraph(Paragraph("alpha again"));
   d.modifiedParts.clear();
@@ -110,11 +109,10 @@ TEST_F(ParagraphToolsTest, InsertIntoTableCellAppendsToTheCell) {
   EXPECT_EQ(h.ok("insert_paragraph",
                  R"({"doc_id":"d","text":"cell","style":"Heading1","into_table_cell":{"table_index":0,"row":0,"col":0}})"),
             "Inserted paragraph into table[0] cell (row: 0, col: 0)");
-  const auto& cell = doc().body.children[1].asTable()->rows[0].cells[0];
-  ASSERT_EQ(cell.paragraphs.size(), 2u);
-  EXPECT_EQ(cell.paragraphs[1].getText(), "cell");
-  EXPECT_EQ(cell.paragraphs[1].properties.style, "Heading1");
-  EXPECT_EQ(doc().body.tables[0].rows[0].cells[0].paragraphs.size(), 2u);
+  const TableCell& cell = *doc().body.children[1].asTable()->rows[0]->cells[0];
+  ASSERT_EQ(cell.paragraphs().size(), 2u);
+  EXPECT_EQ(cell.paragraphs()[1]->getText(), "cell");
+  EXPECT_EQ(cell.paragraphs()[1]->properties.style, "Heading1");
   EXPECT_TRUE(doc().modifiedParts.count("word/document.xml"));
 }
 
@@ -149,30 +147,31 @@ TEST_F(ParagraphToolsTest, InsertTextSplicesByCharacter) {
   }
   // Characters are grapheme clusters: a family emoji and an accented letter count once.
   Paragraph p("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "e\xCC\x81z");
-  p.runs[0].properties.bold = true;
+  p.editRun(0)->properties.bold = true;
   h.server.sessions().find("d")->document.body.children[0] = BodyChild::paragraph(p);
   h.ok("insert_text", R"({"doc_id":"d","paragraph_index":0,"text":"|","position":2})");
   const Paragraph& after = *doc().body.children[0].asParagraph();
   EXPECT_EQ(after.getText(), "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "e\xCC\x81|z");
-  ASSERT_EQ(after.runs.size(), 1u);
-  EXPECT_FALSE(after.runs[0].properties.bold);  // plain text paragraphs become one plain run
+  ASSERT_EQ(after.runs().size(), 1u);
+  EXPECT_FALSE(after.runs()[0]->properties.bold);  // plain text paragraphs become one plain run
 }
 
 TEST_F(ParagraphToolsTest, InsertTextKeepsPicturesAndHyperlinksWithoutCopyingLinkText) {
   // Paragraph 1 holds "beta" and a picture; give it a hyperlink too.
-  Paragraph& p = *h.server.sessions().find("d")->document.body.children[2].asParagraph();
-  p.runs[0].properties.italic = true;
-  p.hyperlinks.push_back(Hyperlink::external("h1", "link", std::string("https://example.com"), std::string("rId3")));
+  Paragraph& p = *h.server.sessions().find("d")->document.body.children[2].editParagraph();
+  p.editRun(0)->properties.italic = true;
+  p.children.emplace_back(Hyperlink::external("h1", "link", std::string("https://example.com"), std::string("rId3")));
   EXPECT_EQ(h.ok("insert_text", R"({"doc_id":"d","paragraph_index":1,"text":"++","position":2})"),
             "Inserted text at paragraph 1, position 2");
   const Paragraph& after = *doc().body.children[2].asParagraph();
   EXPECT_EQ(after.getText(), "be++talink");
-  ASSERT_EQ(after.runs.size(), 2u);
-  EXPECT_TRUE(after.runs[0].properties.italic);
-  ASSERT_TRUE(after.runs[1].drawing);
-  EXPECT_EQ(after.runs[1].drawing->imageId, "rId7");
-  ASSERT_EQ(after.hyperlinks.size(), 1u);
-  EXPECT_EQ(after.hyperlinks[0].runs[0].text, "link");
+  ASSERT_EQ(after.runs().size(), 2u);
+  EXPECT_TRUE(after.runs()[0]->properties.italic);
+  ASSERT_TRUE(after.runs()[1]->drawing);
+  EXPECT_EQ(after.runs()[1]->drawing->imageId, "rId7");
+  ASSERT_EQ(after.children.size(), 3u);
+  ASSERT_TRUE(after.children[2].as<Hyperlink>());
+  EXPECT_EQ(after.children[2].as<Hyperlink>()->runs[0].text, "link");
   // At the end: after the run text, not after the link text.
   h.ok("insert_text", R"({"doc_id":"d","paragraph_index":1,"text":"!"})");
   EXPECT_EQ(doc().body.children[2].asParagraph()->getText(), "be++ta!link");

@@ -44,7 +44,7 @@ struct FakePackage {
         std::ofstream out(temp);
         if (!out) throw tessaro::WordError::writeError("cannot create " + temp);
         out << (document.revisions.settings.enabled ? "FAKEDOCX track" : "FAKEDOCX") << '\n';
-        for (const auto& p : document.getParagraphs()) out << p.getText() << '\n';
+        for (const auto* p : document.getParagraphs()) out << p->getText() << '\n';
       }
       std::filesystem::rename(temp, path);
     };

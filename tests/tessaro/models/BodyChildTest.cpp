@@ -15,9 +15,9 @@ TEST(BodyChildTest, EachCaseWritesItsOwnForm) {
     BodyChild child;
     std::string xml;
   };
-  BookmarkRangeMarker unnamed{RangeMarkerKind::start, 3, std::nullopt, std::nullopt};
-  BookmarkRangeMarker named{RangeMarkerKind::start, 4, 1, "a&b"};
-  BookmarkRangeMarker end{RangeMarkerKind::end, 5, std::nullopt, "ignored"};
+  BookmarkRangeMarker unnamed{RangeMarkerKind::start, 3, std::nullopt, {}};
+  BookmarkRangeMarker named = BookmarkRangeMarker::start(4, "a&b");
+  BookmarkRangeMarker end{RangeMarkerKind::end, 5, "ignored", {}};
   const std::vector<Case> cases = {
       {"paragraph", BodyChild::paragraph(Paragraph("p")), "<w:p><w:r><w:t>p</w:t></w:r></w:p>"},
       {"table", BodyChild::table(Table(1, 1, {})), Table(1, 1, {}).toXML()},
@@ -46,28 +46,23 @@ TEST(BodyChildTest, BlockContentControlWritesItsChildrenNotItsContent) {
 
 TEST(BodyChildTest, EditedFallbackFailsTheWriteAtAnyDepth) {
   Paragraph p;
-  p.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 2)};
-  p.alternateContents[0].mutableFallbackRuns();
+  p.children = {AlternateContent("<mc:AlternateContent/>", {})};
+  p.children[0].edit<AlternateContent>()->mutableFallbackRuns();
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::paragraph(p)), RoundtripError);
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::contentControl({}, {BodyChild::paragraph(p)})), RoundtripError);
   Table t(1, 1, {});
-  t.rows[0].cells[0].paragraphs = {p};
+  t.rows[0].edit().cells[0].edit().children = {BodyChild::paragraph(p)};
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::table(t)), RoundtripError);
 }
 
 TEST(BodyChildTest, AlternateContentEqualityAndFlag) {
-  const AlternateContent a("<x/>", {tessaro::Run("f", {})}, 1);
+  const AlternateContent a("<x/>", {tessaro::Run("f", {})});
   EXPECT_FALSE(a.fallbackRunsModified());
   AlternateContent b = a;
   EXPECT_EQ(a, b);
   b.setFallbackRuns(a.fallbackRuns());  // same runs, still an edit
   EXPECT_TRUE(b.fallbackRunsModified());
   EXPECT_NE(a, b);
-
-  Body body;
-  Body other;
-  other.tables = {Table()};
-  EXPECT_NE(body, other);  // the kept table list takes part in equality
 }
 
 }  // namespace

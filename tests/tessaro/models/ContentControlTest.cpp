@@ -57,46 +57,11 @@ TEST(ContentControlTest, PropertiesInFixedOrder) {
   EXPECT_EQ(sdt.toSdtPrXML().find("w:lock"), std::string::npos);
 }
 
-TEST(ContentControlTest, InlineContentIsAlwaysRunLevel) {
-  struct Case {
-    std::string content;
-    std::string inner;
-  };
-  const std::string run = "<w:r><w:t>v</w:t></w:r>";
-  const std::vector<Case> cases = {
-      {"Hello & <you>", "<w:r><w:t>Hello &amp; &lt;you&gt;</w:t></w:r>"},
-      {" <w:p/>", "<w:r><w:t xml:space=\"preserve\"> &lt;w:p/&gt;</w:t></w:r>"},  // not raw XML
-      {run, run},                                                                // run XML kept byte for byte
-      {"<w:r><w:t a='1'>x&#x41;</w:t></w:r>", "<w:r><w:t a='1'>x&#x41;</w:t></w:r>"},
-      // The content an edit stores: a whole paragraph. Its runs stand in the control.
-      {"<w:p><w:r><w:t xml:space=\"preserve\">new text</w:t></w:r></w:p>",
-       "<w:r><w:t xml:space=\"preserve\">new text</w:t></w:r>"},
-      {"<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + run + "</w:p><w:p>" + run + "</w:p><w:sectPr/>",
-       run + "<w:r><w:br/></w:r>" + run},
-      {"<w:tbl><w:tr><w:tc><w:tcPr/><w:p>" + run + "</w:p></w:tc><w:tc><w:p>" + run + "</w:p></w:tc></w:tr></w:tbl>",
-       run + "<w:r><w:br/></w:r>" + run},
-      {"<w:sdt><w:sdtPr><w:id w:val=\"9\"/></w:sdtPr><w:sdtContent><w:p>" + run + "</w:p></w:sdtContent></w:sdt>",
-       "<w:sdt><w:sdtPr><w:id w:val=\"9\"/></w:sdtPr><w:sdtContent>" + run + "</w:sdtContent></w:sdt>"},
-      // Not well-formed: kept visible as text rather than breaking the paragraph.
-      {"<w:p><w:r>", "<w:r><w:t>&lt;w:p&gt;&lt;w:r&gt;</w:t></w:r>"},
-  };
-  for (const auto& c : cases) {
-    ContentControl control = ContentControl::richText("t", std::nullopt, c.content);
-    EXPECT_EQ(control.toXML(), "<w:sdt><w:sdtPr><w:tag w:val=\"t\"/></w:sdtPr><w:sdtContent>" + c.inner +
-                                   "</w:sdtContent></w:sdt>")
-        << c.content;
-    const std::string xml = control.toXML();
-    EXPECT_EQ(xml.find("<w:p>"), std::string::npos);
-    EXPECT_EQ(xml.find("<w:p "), std::string::npos);
-  }
-}
-
 TEST(ContentControlTest, NestedControlsFollowTheContent) {
   ContentControl outer = ContentControl::richText(std::nullopt, std::nullopt, "");
   outer.sdt.id = 1;
   ContentControl inner = ContentControl::plainText("in", std::nullopt, "x");
   inner.parentSdtId = 1;
-  inner.position = 1;
   outer.children = {inner};
   EXPECT_EQ(outer.toXML(), "<w:sdt><w:sdtPr><w:id w:val=\"1\"/></w:sdtPr><w:sdtContent>" + inner.toXML() +
                                "</w:sdtContent></w:sdt>");
@@ -120,9 +85,9 @@ TEST(ContentControlTest, Factories) {
 }
 
 TEST(ContentControlTest, LockRawValuesAndErrors) {
-  EXPECT_EQ(sdtLockTypeFromRawValue(""), SDTLockType::unlocked);
-  EXPECT_EQ(sdtLockTypeFromRawValue("contentLocked"), SDTLockType::contentLocked);
-  EXPECT_EQ(sdtLockTypeFromRawValue("ContentLocked"), std::nullopt);
+  EXPECT_EQ(fromRawValue<SDTLockType>(""), SDTLockType::unlocked);
+  EXPECT_EQ(fromRawValue<SDTLockType>("contentLocked"), SDTLockType::contentLocked);
+  EXPECT_EQ(fromRawValue<SDTLockType>("ContentLocked"), std::nullopt);
   EXPECT_STREQ(SDTError::invalidType("x").what(), "Invalid SDT type: x");
   EXPECT_STREQ(SDTError::contentNotAllowed(caseName(SDTType::plainText)).what(), "Content not allowed for SDT type: plainText");
   EXPECT_STREQ(SDTError::dataBindingFailed("y").what(), "Data binding failed: y");

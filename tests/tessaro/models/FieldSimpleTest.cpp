@@ -18,7 +18,7 @@ TEST(FieldSimpleTest, WritesInstructionSortedAttributesAndRuns) {
             "<w:fldSimple w:instr=\" REF &quot;Bm &amp; &lt;1&gt;&quot; \\h &apos;x&apos; \" w:alpha=\"a&quot;b\" "
             "w:zeta=\"z\" xmlns:w14=\"urn:x\"><w:r><w:t>3</w:t></w:r></w:fldSimple>");
 
-  EXPECT_EQ((FieldSimple{" PAGE ", {}, {}, std::nullopt}).toXML(), "<w:fldSimple w:instr=\" PAGE \"></w:fldSimple>");
+  EXPECT_EQ((FieldSimple{" PAGE ", {}, {}, {}}).toXML(), "<w:fldSimple w:instr=\" PAGE \"></w:fldSimple>");
 }
 
 TEST(FieldSimpleTest, NeverRepeatsTheInstructionOrWritesABrokenName) {
@@ -29,11 +29,11 @@ TEST(FieldSimpleTest, NeverRepeatsTheInstructionOrWritesABrokenName) {
   EXPECT_EQ(f.toXML(), "<w:fldSimple w:instr=\"PAGE\" w:dirty=\"1\"></w:fldSimple>");
 }
 
-TEST(FieldSimpleTest, EqualityIgnoresAttributeOrderButNotPosition) {
-  FieldSimple a{"PAGE", {}, {{"a", "1"}, {"b", "2"}}, 3};
-  FieldSimple b{"PAGE", {}, {{"b", "2"}, {"a", "1"}}, 3};
+TEST(FieldSimpleTest, EqualityIgnoresAttributeOrderButNotInstruction) {
+  FieldSimple a{"PAGE", {}, {{"a", "1"}, {"b", "2"}}, {}};
+  FieldSimple b{"PAGE", {}, {{"b", "2"}, {"a", "1"}}, {}};
   EXPECT_EQ(a, b);
-  b.position.reset();
+  b.instr = "NUMPAGES";
   EXPECT_NE(a, b);
 }
 

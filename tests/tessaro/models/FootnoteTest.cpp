@@ -78,8 +78,8 @@ TEST(FootnoteTest, NoteWithBodyWritesItsBodyAndNotItsText) {
 
 TEST(FootnoteTest, NoteWriterErrorStopsThePart) {
   Paragraph paragraph("a");
-  paragraph.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 2)};
-  paragraph.alternateContents[0].setFallbackRuns({});
+  paragraph.children.emplace_back(AlternateContent("<mc:AlternateContent/>", {}));
+  paragraph.children.back().edit<AlternateContent>()->setFallbackRuns({});
   Note bad(NoteKind::footnote, 2, "", 0);
   bad.bodyChildren = {BodyChild::paragraph(paragraph)};
   FootnotesCollection footnotes({Note(NoteKind::footnote, 1, "ok", 0), bad}, {});

@@ -184,8 +184,8 @@ TEST(HeaderTest, ParagraphsViewKeepsOtherChildrenInPlace) {
 
 TEST(HeaderTest, ParagraphWriterErrorIsPassedOn) {
   Paragraph paragraph("a");
-  paragraph.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 2)};
-  paragraph.alternateContents[0].setFallbackRuns({});
+  paragraph.children.emplace_back(AlternateContent("<mc:AlternateContent/>", {}));
+  paragraph.children.back().edit<AlternateContent>()->setFallbackRuns({});
   Header header;
   header.bodyChildren = {BodyChild::paragraph(paragraph)};
   EXPECT_THROW(header.toXML(), RoundtripError);

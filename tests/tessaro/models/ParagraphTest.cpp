@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/errors/RoundtripError.h"
+#include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Paragraph.h"
 
 namespace tessaro {
@@ -15,11 +16,17 @@ using namespace std::chrono;
 const Revision::Date kDate = sys_days{year{2024} / 3 / 5} + hours{6} + minutes{7} + seconds{8};
 constexpr const char* kAttrs = R"(w:author="Ann" w:date="2024-03-05T06:07:08Z">)";
 
-Run textRun(std::string text, std::optional<std::int64_t> position = std::nullopt,
-            std::optional<std::int64_t> revisionId = std::nullopt) {
+Run textRun(std::string text, std::optional<std::int64_t> revisionId = std::nullopt) {
   Run run(std::move(text), RunProperties{});
-  run.position = position;
   run.revisionId = revisionId;
+  return run;
+}
+
+// A run holding one element the model does not cover (a break, a reference).
+Run elementRun(std::string name, std::string xml, std::optional<std::string> style = std::nullopt) {
+  Run run;
+  run.properties.rStyle = std::move(style);
+  run.rawElements = std::vector<RawElement>{{std::move(name), std::move(xml)}};
   return run;
 }
 
@@ -33,34 +40,48 @@ std::string open(std::string_view element, std::int64_t id) {
 
 TEST(ParagraphTest, ConstructorsAndText) {
   const Paragraph empty(std::string(), ParagraphProperties{});
-  ASSERT_EQ(empty.runs.size(), 1u);
-  EXPECT_EQ(empty.runs[0].text, "");
+  ASSERT_EQ(empty.runs().size(), 1u);
+  EXPECT_EQ(empty.runs()[0]->text, "");
   EXPECT_EQ(empty.toXML(), "<w:p><w:r><w:t></w:t></w:r></w:p>");
   EXPECT_EQ(Paragraph(std::vector<tessaro::Run>{}, ParagraphProperties{}).toXML(), "<w:p></w:p>");
 
-  // Hyperlink texts come after all run texts, whatever the source order.
-  Paragraph p({textRun("one ", 2), textRun("two", 4)}, {});
-  Hyperlink link = Hyperlink::internal("h", "link", "target");
-  link.position = 3;
-  p.hyperlinks = {link};
+  // Hyperlink texts stand in their place among the runs; fields add nothing.
+  Paragraph p({textRun("one "), textRun("two")}, {});
+  p.children.insert(p.children.begin() + 1, Hyperlink::internal("h", "link", "target"));
   FieldSimple field;
   field.runs = {textRun("7")};
-  p.fieldSimples = {field};
-  EXPECT_EQ(p.getText(), "one twolink");
+  p.children.emplace_back(field);
+  EXPECT_EQ(p.getText(), "one linktwo");
+  EXPECT_EQ(p.runs().size(), 2u);  // the paragraph's own runs only
 
-  p.commentRangeMarkers = {{RangeMarkerKind::start, 3, 1}, {RangeMarkerKind::start, 5, 2},
-                           {RangeMarkerKind::end, 3, 3}, {RangeMarkerKind::end, 5, 4}};
+  p.children.emplace_back(CommentRangeMarker{RangeMarkerKind::start, 3});
+  p.children.emplace_back(CommentRangeMarker{RangeMarkerKind::start, 5});
+  p.children.emplace_back(CommentRangeMarker{RangeMarkerKind::end, 3});
+  p.children.emplace_back(CommentRangeMarker{RangeMarkerKind::end, 5});
   EXPECT_EQ(p.commentRangeIds(), (std::vector<std::int64_t>{3, 5}));
 }
 
-TEST(ParagraphTest, FixedOrderWriter) {
+TEST(ParagraphTest, ReplacingRunsKeepsEverythingElseInPlace) {
+  Paragraph p;
+  p.children = {BookmarkRangeMarker::start(1, "b"), textRun("a"), ProofErrorMarker{}, textRun("b"),
+                BookmarkRangeMarker::end(1)};
+  p.replaceRuns({textRun("new")});
+  EXPECT_EQ(p.toXML(), R"(<w:p><w:bookmarkStart w:id="1" w:name="b"/><w:r><w:t>new</w:t></w:r>)"
+                       R"(<w:proofErr w:type="spellStart"/><w:bookmarkEnd w:id="1"/></w:p>)");
+  Paragraph none;
+  none.children = {BookmarkRangeMarker::end(2)};
+  none.replaceRuns({textRun("x")});
+  EXPECT_EQ(none.toXML(), R"(<w:p><w:bookmarkEnd w:id="2"/><w:r><w:t>x</w:t></w:r></w:p>)");
+}
+
+TEST(ParagraphTest, Writer) {
   struct Case {
     const char* what;
     void (*edit)(Paragraph&);
     std::string xml;
   };
   const std::vector<Case> cases = {
-      {"one run, no properties", [](Paragraph& p) { p.runs = {textRun("a")}; }, "<w:p><w:r><w:t>a</w:t></w:r></w:p>"},
+      {"one run, no properties", [](Paragraph& p) { p.children = {textRun("a")}; }, "<w:p><w:r><w:t>a</w:t></w:r></w:p>"},
       {"only a section break",
        [](Paragraph& p) { p.properties.sectionBreak = SectionBreakType::continuous; },
        R"(<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/></w:sectPr></w:pPr></w:p>)"},
@@ -87,19 +108,26 @@ TEST(ParagraphTest, FixedOrderWriter) {
          p.w14ParaId = "1A2B";
          p.rawAttributes = {{"w:rsidR", "00A1"}, {"w14:paraId", "stale"}, {"w:rsidP", "00B2"}};
        }, R"(<w:p w14:paraId="1A2B" w14:textId="77" w:rsidP="00B2" w:rsidR="00A1"></w:p>)"},
-      {"page break right after the properties", [](Paragraph& p) {
+      {"a page break run after the properties", [](Paragraph& p) {
          p.properties.keepNext = true;
-         p.hasPageBreak = true;
-         p.runs = {textRun("x")};
+         p.children = {elementRun("br", R"(<w:br w:type="page"/>)"), textRun("x")};
        }, R"(<w:p><w:pPr><w:keepNext/></w:pPr><w:r><w:br w:type="page"/></w:r><w:r><w:t>x</w:t></w:r></w:p>)"},
-      {"everything in its fixed place", [](Paragraph& p) {
-         p.runs = {textRun("t")};
-         p.bookmarks = {{4, "b&m"}};
-         p.commentIds = {2};
-         p.footnoteIds = {5};
-         p.endnoteIds = {6};
-         p.hyperlinks = {Hyperlink::internal("h", "L", "b&m")};
-         p.contentControls = {ContentControl::plainText("tag", std::nullopt, "cc")};
+      {"every kind in list order", [](Paragraph& p) {
+         p.children = {
+             BookmarkRangeMarker::start(4, "b&m"),
+             CommentRangeMarker{RangeMarkerKind::start, 2},
+             textRun("t"),
+             ContentControl::plainText("tag", std::nullopt, "cc"),
+             Hyperlink::internal("h", "L", "b&m"),
+             CommentRangeMarker{RangeMarkerKind::end, 2},
+             elementRun("commentReference", R"(<w:commentReference w:id="2"/>)"),
+             elementRun("footnoteReference", R"(<w:footnoteReference w:id="5"/>)", "FootnoteReference"),
+             PermissionRangeMarker{RangeMarkerKind::end, "3", std::nullopt, std::nullopt},
+             ProofErrorMarker{ProofErrorMarker::ErrorType::gramEnd},
+             AlternateContent("<mc:AlternateContent/>", {}),
+             RawElement{"smartTag", "<w:smartTag/>"},
+             BookmarkRangeMarker::end(4),
+         };
        }, R"(<w:p><w:bookmarkStart w:id="4" w:name="b&amp;m"/><w:commentRangeStart w:id="2"/>)"
           R"(<w:r><w:t>t</w:t></w:r>)"
           R"(<w:sdt><w:sdtPr><w:tag w:val="tag"/><w:text/></w:sdtPr><w:sdtContent><w:r><w:t>cc</w:t></w:r>)"
@@ -107,27 +135,24 @@ TEST(ParagraphTest, FixedOrderWriter) {
           R"(<w:hyperlink w:anchor="b&amp;m">)" + Hyperlink::makeStyledRun("L").toXML() + R"(</w:hyperlink>)"
           R"(<w:commentRangeEnd w:id="2"/><w:r><w:commentReference w:id="2"/></w:r>)"
           R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:footnoteReference w:id="5"/></w:r>)"
-          R"(<w:r><w:rPr><w:rStyle w:val="EndnoteReference"/></w:rPr><w:endnoteReference w:id="6"/></w:r>)"
+          R"(<w:permEnd w:id="3"/><w:proofErr w:type="gramEnd"/><mc:AlternateContent/><w:smartTag/>)"
           R"(<w:bookmarkEnd w:id="4"/></w:p>)"},
   };
   for (const auto& c : cases) {
     Paragraph p;
     c.edit(p);
-    ASSERT_FALSE(p.hasSourcePositionedChildren()) << c.what;
     EXPECT_EQ(p.toXML(), c.xml) << c.what;
   }
 }
 
 TEST(ParagraphTest, RevisionWrappersAndRunForms) {
-  Paragraph p({textRun("a", std::nullopt, 4), textRun("b", std::nullopt, 4), textRun("c")}, {});
+  Paragraph p({textRun("a", 4), textRun("b", 4), textRun("c")}, {});
   p.revisions = {revision(4, RevisionType::insertion)};
   EXPECT_EQ(p.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r></w:ins>" +
                            "<w:r><w:t>c</w:t></w:r></w:p>");
 
   // Only neighbours share a wrapper: ids 1, 1, none, 1 give three groups.
-  Paragraph q({textRun("a", std::nullopt, 1), textRun("b", std::nullopt, 1), textRun("c"),
-               textRun("d", std::nullopt, 1)},
-              {});
+  Paragraph q({textRun("a", 1), textRun("b", 1), textRun("c"), textRun("d", 1)}, {});
   q.revisions = {revision(1, RevisionType::deletion)};
   EXPECT_EQ(q.toXML(), "<w:p>" + open("del", 1) +
                            R"(<w:r><w:delText xml:space="preserve">a</w:delText></w:r>)"
@@ -136,7 +161,7 @@ TEST(ParagraphTest, RevisionWrappersAndRunForms) {
                            open("del", 1) + R"(<w:r><w:delText xml:space="preserve">d</w:delText></w:r></w:del></w:p>)");
 
   // A revision id naming no revision of the paragraph: written plainly.
-  Paragraph r({textRun("x", std::nullopt, 99)}, {});
+  Paragraph r({textRun("x", 99)}, {});
   EXPECT_EQ(r.toXML(), "<w:p><w:r><w:t>x</w:t></w:r></w:p>");
 }
 
@@ -164,127 +189,58 @@ TEST(ParagraphTest, EmitRunForms) {
   EXPECT_EQ(Paragraph::emitRun(textRun(" a"), false, {}), R"(<w:r><w:t xml:space="preserve"> a</w:t></w:r>)");
 }
 
-TEST(ParagraphTest, ReadParagraphComesBackInSourceOrder) {
-  // <w:p><w:pPr/><w:bookmarkStart/><w:r/><w:proofErr/><w:r/><w:bookmarkEnd/><w:bookmarkStart/></w:p>
-  Paragraph p({textRun("A", 3), textRun("B", 5)}, {});
-  p.properties.style = "Caption";
-  p.bookmarks = {{1, "first"}};
-  p.bookmarkMarkers = {{RangeMarkerKind::start, 1, 2}, {RangeMarkerKind::end, 1, 6},
-                       {RangeMarkerKind::start, 9, 7}};
-  p.proofErrorMarkers = {{ProofErrorMarker::ErrorType::spellStart, 4}};
-  ASSERT_TRUE(p.hasSourcePositionedChildren());
-  EXPECT_EQ(p.toXML(), R"(<w:p><w:pPr><w:pStyle w:val="Caption"/></w:pPr><w:bookmarkStart w:id="1" w:name="first"/>)"
-                       R"(<w:r><w:t>A</w:t></w:r><w:proofErr w:type="spellStart"/><w:r><w:t>B</w:t></w:r>)"
-                       R"(<w:bookmarkEnd w:id="1"/><w:bookmarkStart w:id="9" w:name=""/></w:p>)");
-}
+// Inserting into the list is the whole story of where a new child goes.
+TEST(ParagraphTest, ChildrenInsertedIntoAReadParagraphStayWhereTheyWerePut) {
+  // <w:p><w:r>Figure </w:r><w:r>1</w:r><w:r>: text</w:r><w:bookmarkEnd/></w:p>
+  Paragraph read;
+  read.children = {textRun("Figure "), textRun("1"), textRun(": text"), BookmarkRangeMarker::end(5)};
 
-TEST(ParagraphTest, EqualPositionsKeepListScanOrder) {
-  Paragraph p({textRun("r", 2)}, {});
-  Hyperlink link = Hyperlink::internal("h", "L", "t");
-  link.position = 2;
-  ContentControl control = ContentControl::plainText(std::nullopt, std::nullopt, "c");
-  control.position = 2;
-  p.contentControls = {control};
-  p.hyperlinks = {link};
-  const std::string xml = p.toXML();
-  const auto run = xml.find("<w:r><w:t>r</w:t></w:r>");
-  const auto hyperlink = xml.find("<w:hyperlink");
-  const auto sdt = xml.find("<w:sdt>");
-  ASSERT_NE(run, std::string::npos);
-  EXPECT_LT(run, hyperlink);
-  EXPECT_LT(hyperlink, sdt);
-}
-
-TEST(ParagraphTest, CommentsWithoutMarkersAndChildrenMadeByEditing) {
-  Paragraph p({textRun("read", 3)}, {});
-  p.commentRangeMarkers = {{RangeMarkerKind::start, 1, 2}, {RangeMarkerKind::end, 1, 4}};
-  p.commentIds = {1, 8};
-  ContentControl added = ContentControl::plainText(std::nullopt, std::nullopt, "new");
-  p.contentControls = {added};
-  EXPECT_EQ(p.toXML(), R"(<w:p><w:commentRangeStart w:id="8"/><w:commentRangeStart w:id="1"/>)"
-                       R"(<w:r><w:t>read</w:t></w:r><w:commentRangeEnd w:id="1"/>)" +
-                           added.toXML() +
-                           R"(<w:commentRangeEnd w:id="8"/><w:r><w:commentReference w:id="8"/></w:r></w:p>)");
-}
-
-// A run added to a read paragraph goes right after the run before it in the
-// run list, not to the end of the paragraph.
-TEST(ParagraphTest, RunsAddedToAReadParagraphStayWhereTheyWerePut) {
-  // <w:p><w:pPr/><w:r>Figure </w:r><w:r>1</w:r><w:r>: text</w:r><w:bookmarkEnd/></w:p>
-  Paragraph read({textRun("Figure ", 2), textRun("1", 3), textRun(": text", 4)}, {});
-  read.bookmarks = {{5, "keep"}};
-  read.bookmarkMarkers = {{RangeMarkerKind::end, 5, 5}};
-
-  // Caption wrapping: the number run becomes bookmark start, field, bookmark
-  // end; the field takes the number's position, the bookmark runs have none.
+  // Caption wrapping: the number run becomes bookmark start, field, bookmark end.
   Paragraph caption = read;
-  tessaro::Run bookmarkStart;
-  bookmarkStart.rawXML = R"(<w:bookmarkStart w:id="7" w:name="_Fig1"/>)";
-  tessaro::Run field;
-  field.rawXML = "<w:r><w:fldSimple/></w:r>";
-  field.position = 3;
-  tessaro::Run bookmarkEnd;
-  bookmarkEnd.rawXML = R"(<w:bookmarkEnd w:id="7"/>)";
-  caption.runs = {caption.runs[0], bookmarkStart, field, bookmarkEnd, caption.runs[2]};
+  FieldSimple field;
+  field.instr = " SEQ Figure ";
+  field.runs = {textRun("1")};
+  caption.children[1] = field;
+  caption.children.insert(caption.children.begin() + 2, BookmarkRangeMarker::end(7));
+  caption.children.insert(caption.children.begin() + 1, BookmarkRangeMarker::start(7, "_Fig1"));
   EXPECT_EQ(caption.toXML(), R"(<w:p><w:r><w:t xml:space="preserve">Figure </w:t></w:r>)"
-                             R"(<w:bookmarkStart w:id="7" w:name="_Fig1"/><w:r><w:fldSimple/></w:r>)"
+                             R"(<w:bookmarkStart w:id="7" w:name="_Fig1"/>)"
+                             R"(<w:fldSimple w:instr=" SEQ Figure "><w:r><w:t>1</w:t></w:r></w:fldSimple>)"
                              R"(<w:bookmarkEnd w:id="7"/><w:r><w:t>: text</w:t></w:r><w:bookmarkEnd w:id="5"/></w:p>)");
-
-  // The same with the number as the first run: the bookmark start precedes it.
-  Paragraph leading({textRun("1", 2), textRun(" rest", 3)}, {});
-  leading.proofErrorMarkers = {{ProofErrorMarker::ErrorType::gramEnd, 4}};
-  tessaro::Run first = field;
-  first.position = 2;
-  leading.runs = {bookmarkStart, first, bookmarkEnd, leading.runs[1]};
-  EXPECT_EQ(leading.toXML(), R"(<w:p><w:bookmarkStart w:id="7" w:name="_Fig1"/><w:r><w:fldSimple/></w:r>)"
-                             R"(<w:bookmarkEnd w:id="7"/><w:r><w:t xml:space="preserve"> rest</w:t></w:r>)"
-                             R"(<w:proofErr w:type="gramEnd"/></w:p>)");
 
   // A tracked insertion splits a read run: the new run sits between the two
   // halves in its own w:ins wrapper.
   Paragraph tracked = read;
   tracked.revisions = {revision(11, RevisionType::insertion)};
-  tessaro::Run head = tracked.runs[2];
-  head.text = ": te";
-  tessaro::Run tail = tracked.runs[2];
-  tail.text = "xt";
-  tracked.runs = {tracked.runs[0], tracked.runs[1], head, textRun("NEW", std::nullopt, 11), tail};
+  tracked.children[2].editRun()->text = ": te";
+  tracked.children.insert(tracked.children.begin() + 3, textRun("NEW", 11));
+  tracked.children.insert(tracked.children.begin() + 4, textRun("xt"));
   EXPECT_EQ(tracked.toXML(), R"(<w:p><w:r><w:t xml:space="preserve">Figure </w:t></w:r><w:r><w:t>1</w:t></w:r>)"
                              R"(<w:r><w:t>: te</w:t></w:r>)" +
                                  open("ins", 11) + "<w:r><w:t>NEW</w:t></w:r></w:ins>" +
                                  R"(<w:r><w:t>xt</w:t></w:r><w:bookmarkEnd w:id="5"/></w:p>)");
 
   // A run added inside a read insertion joins that insertion's wrapper.
-  Paragraph inside({textRun("a", 2, 4), textRun("b", 3, 4)}, {});
+  Paragraph inside({textRun("a", 4), textRun("b", 4)}, {});
   inside.revisions = {revision(4, RevisionType::insertion)};
-  inside.runs.insert(inside.runs.begin() + 1, textRun("+", std::nullopt, 4));
+  inside.children.insert(inside.children.begin() + 1, textRun("+", 4));
   EXPECT_EQ(inside.toXML(), "<w:p>" + open("ins", 4) +
                                 "<w:r><w:t>a</w:t></w:r><w:r><w:t>+</w:t></w:r><w:r><w:t>b</w:t></w:r></w:ins></w:p>");
-
-  // Runs with nothing read to follow go after the positioned children, still wrapped.
-  Paragraph replaced;
-  replaced.bookmarkMarkers = {{RangeMarkerKind::end, 5, 2}};
-  replaced.revisions = {revision(4, RevisionType::insertion)};
-  replaced.runs = {textRun("x", std::nullopt, 4)};
-  EXPECT_EQ(replaced.toXML(),
-            R"(<w:p><w:bookmarkEnd w:id="5"/>)" + open("ins", 4) + "<w:r><w:t>x</w:t></w:r></w:ins></w:p>");
+  // Another child between runs of one revision splits the wrapper.
+  inside.children.insert(inside.children.begin() + 1, ProofErrorMarker{});
+  EXPECT_EQ(inside.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r></w:ins>" +
+                                R"(<w:proofErr w:type="spellStart"/>)" + open("ins", 4) +
+                                "<w:r><w:t>+</w:t></w:r><w:r><w:t>b</w:t></w:r></w:ins></w:p>");
 }
 
 // Content that cannot stand inside a paragraph is never written inside one.
 TEST(ParagraphTest, ParagraphLevelContentIsNeverNestedInAParagraph) {
-  // A content control whose content is paragraph-level writes runs only.
-  Paragraph withControl;
-  withControl.contentControls = {
-      ContentControl::richText("t", std::nullopt, R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>)")};
-  const std::string controlXML = withControl.toXML();
-  EXPECT_EQ(controlXML.find("<w:p>", 1), std::string::npos) << controlXML;
-  EXPECT_NE(controlXML.find("<w:sdtContent><w:r><w:t>x</w:t></w:r></w:sdtContent>"), std::string::npos);
-
   // A block built elsewhere (a table of contents) held as a run's raw XML.
   const std::string toc = "<w:sdt><w:sdtPr></w:sdtPr><w:sdtContent><w:p><w:r><w:t>TOC</w:t></w:r></w:p>"
                           "</w:sdtContent></w:sdt>";
   tessaro::Run block;
   block.rawXML = toc;
+  block.paragraphLevel = true;
   EXPECT_EQ(Paragraph({block}, {}).toXML(), toc);
 
   // Content around it stays in order, in paragraphs of their own.
@@ -299,6 +255,13 @@ TEST(ParagraphTest, ParagraphLevelContentIsNeverNestedInAParagraph) {
   Paragraph headed({block}, centred);
   EXPECT_EQ(headed.toXML(), R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr></w:p>)" + toc);
 
+  // Inside a revision wrapper the wrapper closes before the block.
+  Paragraph wrapped({textRun("a", 4), block, textRun("b", 4)}, {});
+  wrapped.children[1].editRun()->revisionId = 4;
+  wrapped.revisions = {revision(4, RevisionType::insertion)};
+  EXPECT_EQ(wrapped.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r></w:ins></w:p>" + toc + "<w:p>" +
+                                 open("ins", 4) + "<w:r><w:t>b</w:t></w:r></w:ins></w:p>");
+
   // Inline raw XML (a field, a form field) stays inside the paragraph.
   tessaro::Run inlineField;
   inlineField.rawXML = R"(<w:sdt><w:sdtPr><w:placeholder/></w:sdtPr><w:sdtContent><w:r><w:t>f</w:t></w:r></w:sdtContent></w:sdt>)";
@@ -306,61 +269,56 @@ TEST(ParagraphTest, ParagraphLevelContentIsNeverNestedInAParagraph) {
 }
 
 TEST(ParagraphTest, EditedAlternateContentFallbackIsRefused) {
-  Paragraph p({textRun("a", 2)}, {});
-  p.alternateContents = {AlternateContent("<mc:AlternateContent>1</mc:AlternateContent>", {textRun("f")}, 3),
-                         AlternateContent("<mc:AlternateContent>2</mc:AlternateContent>", {textRun("g")}, 7)};
+  Paragraph p({textRun("a")}, {});
+  p.children.emplace_back(AlternateContent("<mc:AlternateContent>1</mc:AlternateContent>", {textRun("f")}));
+  p.children.emplace_back(AlternateContent("<mc:AlternateContent>2</mc:AlternateContent>", {textRun("g")}));
   EXPECT_EQ(p.toXMLThrowing(), "<w:p><w:r><w:t>a</w:t></w:r><mc:AlternateContent>1</mc:AlternateContent>"
                                "<mc:AlternateContent>2</mc:AlternateContent></w:p>");
 
   // Assigning the same runs is an edit too.
-  p.alternateContents[1].setFallbackRuns(p.alternateContents[1].fallbackRuns());
+  auto& second = *p.children[2].edit<AlternateContent>();
+  second.setFallbackRuns(second.fallbackRuns());
   try {
     (void)p.toXMLThrowing();
     FAIL() << "stale alternate content was written";
   } catch (const RoundtripError& e) {
-    EXPECT_EQ(e.position(), 7);
-    EXPECT_STREQ(e.what(), "AlternateContent at position 7 has typed fallbackRuns edits that have not been "
+    EXPECT_EQ(e.position(), 3);  // its place among the paragraph's children
+    EXPECT_STREQ(e.what(), "AlternateContent at position 3 has typed fallbackRuns edits that have not been "
                            "re-serialised into rawXML; refusing to write stale data.");
   }
   // The non-throwing writer used by callers that make no check writes rawXML.
   EXPECT_NO_THROW((void)p.toXML());
-
-  Paragraph unplaced;
-  unplaced.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, std::nullopt)};
-  unplaced.alternateContents[0].mutableFallbackRuns().push_back(textRun("x"));
-  EXPECT_TRUE(unplaced.alternateContents[0].fallbackRunsModified());
-  try {
-    (void)unplaced.toXMLThrowing();
-    FAIL();
-  } catch (const RoundtripError& e) {
-    EXPECT_EQ(e.position(), 0);
-  }
 }
 
 TEST(ParagraphTest, ReadParagraphAndRunGoBackAsReadUntilChanged) {
   const std::string source = R"(<w:p w:rsidR="00A1"><w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r></w:p>)";
-  Paragraph p({textRun("Hello", 2)}, {});
-  keepSource(p.runs[0], R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)", [](const tessaro::Run& r) { return r.toXML(); });
-  keepSource(p, source, [](const Paragraph& x) { return x.toXML(); });
+  Paragraph p({textRun("Hello")}, {});
+  p.editRun(0)->source = SourceText::copyOf(R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)");
+  p.source = SourceText::copyOf(source);
   EXPECT_EQ(p.toXML(), source);
-  EXPECT_EQ(p.runs[0].toXML(), R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)");
+  EXPECT_EQ(p.runs()[0]->toXML(), R"(<w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r>)");
 
   // An edit of the paragraph regenerates it; the untouched run stays as read.
-  Paragraph edited = p;
-  edited.properties.alignment = Alignment::right;
-  EXPECT_EQ(edited.toXML(), R"(<w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r></w:p>)");
+  BodyChild edited = BodyChild::paragraph(p);
+  edited.editParagraph()->properties.alignment = Alignment::right;
+  EXPECT_EQ(xmlForBodyChild(edited),
+            R"(<w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r w:rsidRPr="1"><w:t>Hello</w:t></w:r></w:p>)");
 
   // An edit of the run regenerates the run and so the paragraph.
-  Paragraph runEdited = p;
-  runEdited.runs[0].text = "Bye";
-  EXPECT_EQ(runEdited.toXML(), "<w:p><w:r><w:t>Bye</w:t></w:r></w:p>");
+  BodyChild runEdited = BodyChild::paragraph(p);
+  runEdited.editParagraph()->editRun(0)->text = "Bye";
+  EXPECT_EQ(xmlForBodyChild(runEdited), "<w:p><w:r><w:t>Bye</w:t></w:r></w:p>");
+  // A change of one byte that writes as many bytes still reaches the XML.
+  BodyChild oneByte = BodyChild::paragraph(p);
+  oneByte.editParagraph()->editRun(0)->text = "Hellp";
+  EXPECT_EQ(xmlForBodyChild(oneByte), "<w:p><w:r><w:t>Hellp</w:t></w:r></w:p>");
+  EXPECT_EQ(p.toXML(), source);  // the paragraph copied from is untouched
 
-  // A run read inside a deletion is fingerprinted in that context.
-  Paragraph deleted({textRun("old", 3, 2)}, {});
+  // A run read inside a deletion goes back as read, inside its wrapper.
+  Paragraph deleted({textRun("old", 2)}, {});
   deleted.revisions = {revision(2, RevisionType::deletion)};
   const std::string readRun = R"(<w:r w:rsidDel="9"><w:delText>old</w:delText></w:r>)";
-  keepSource(deleted.runs[0], readRun,
-             [&](const tessaro::Run& r) { return Paragraph::emitRun(r, true, deleted.revisions); });
+  deleted.editRun(0)->source = SourceText::copyOf(readRun);
   EXPECT_EQ(deleted.toXML(), "<w:p>" + open("del", 2) + readRun + "</w:del></w:p>");
 }
 

@@ -63,10 +63,10 @@ TEST(RevisionTest, InitialisersSetContent) {
 }
 
 TEST(RevisionTest, RawValues) {
-  EXPECT_EQ(revisionTypeFromRawValue("rPrChange2"), RevisionType::formatting);
-  EXPECT_EQ(revisionTypeFromRawValue("rPrChange"), RevisionType::formatChange);
-  EXPECT_EQ(revisionTypeFromRawValue("Ins"), std::nullopt);
-  EXPECT_EQ(revisionTypeFromRawValue("rprChange"), std::nullopt);
+  EXPECT_EQ(fromRawValue<RevisionType>("rPrChange2"), RevisionType::formatting);
+  EXPECT_EQ(fromRawValue<RevisionType>("rPrChange"), RevisionType::formatChange);
+  EXPECT_EQ(fromRawValue<RevisionType>("Ins"), std::nullopt);
+  EXPECT_EQ(fromRawValue<RevisionType>("rprChange"), std::nullopt);
   EXPECT_EQ(rawValue(RevisionType::paragraphChange), "pPrChange");
 }
 

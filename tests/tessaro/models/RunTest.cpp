@@ -165,7 +165,7 @@ TEST(RunTest, EqualityIsFieldByField) {
   tessaro::Run a = plain("x");
   tessaro::Run b = a;
   EXPECT_EQ(a, b);
-  b.position = 3;
+  b.revisionId = 3;
   EXPECT_NE(a, b);
   b = a;
   b.semantic = SemanticAnnotation::paragraph();

@@ -44,5 +44,21 @@ TEST(SharedTest, EqualityIsByContent) {
   EXPECT_NE(a, b);
 }
 
+TEST(SharedTest, BoxedHoldsAnOptionalValueOutsideItsHolder) {
+  Boxed<std::string> empty;
+  EXPECT_FALSE(empty);
+  EXPECT_EQ(empty, std::nullopt);
+  Boxed<std::string> box(std::string("a"));
+  Boxed<std::string> copy = box;  // a value: the copy has its own
+  *copy = "b";
+  EXPECT_EQ(*box, "a");
+  EXPECT_EQ(copy, std::string("b"));
+  EXPECT_NE(box, copy);
+  EXPECT_EQ(Boxed<std::string>(std::optional<std::string>()), empty);
+  copy.reset();
+  EXPECT_EQ(copy, empty);
+  EXPECT_LT(sizeof(Boxed<std::string>), sizeof(std::optional<std::string>));
+}
+
 }  // namespace
 }  // namespace tessaro

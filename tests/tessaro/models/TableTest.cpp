@@ -24,10 +24,11 @@ TEST(TableTest, InitialisersAndText) {
   const Table t(2, 3, TableProperties{});
   ASSERT_EQ(t.rows.size(), 2u);
   for (const auto& row : t.rows) {
-    ASSERT_EQ(row.cells.size(), 3u);
-    for (const auto& cell : row.cells) {
-      ASSERT_EQ(cell.paragraphs.size(), 1u);
-      EXPECT_TRUE(cell.paragraphs[0].runs.empty());
+    ASSERT_EQ(row->cells.size(), 3u);
+    for (const auto& shared : row->cells) {
+      const TableCell& cell = *shared;
+      ASSERT_EQ(cell.paragraphs().size(), 1u);
+      EXPECT_TRUE(cell.paragraphs()[0]->children.empty());
     }
   }
   EXPECT_TRUE(t.conditionalStyles.empty());
@@ -36,16 +37,17 @@ TEST(TableTest, InitialisersAndText) {
 
   EXPECT_TRUE(Table(0, 5, {}).rows.empty());
   EXPECT_TRUE(Table(-3, 2, {}).rows.empty());
-  EXPECT_TRUE(Table(2, -1, {}).rows[1].cells.empty());
+  EXPECT_TRUE(Table(2, -1, {}).rows[1]->cells.empty());
   EXPECT_THROW(Table(std::int64_t{1} << 40, std::int64_t{1} << 40, {}), WordError);
 
-  EXPECT_EQ(TableCell(std::vector<Paragraph>{}, {}).paragraphs.size(), 1u);
+  EXPECT_EQ(TableCell(std::vector<Paragraph>{}, {}).paragraphs().size(), 1u);
 
   Table text({TableRow({TableCell("a"), TableCell("b")}, {}), TableRow({TableCell("c"), TableCell()}, {})}, {});
   EXPECT_EQ(text.getText(), "a\tb\nc\t");
   TableCell two({Paragraph("x"), Paragraph("y")}, {});
-  two.nestedTables = {Table(1, 1, {})};
-  two.nestedTables[0].rows[0].cells[0] = TableCell("hidden");
+  Table hidden(1, 1, {});
+  hidden.rows[0].edit().cells[0] = TableCell("hidden");
+  two.children.insert(two.children.begin() + 1, BodyChild::table(hidden));
   EXPECT_EQ(two.getText(), "x\ny");
   EXPECT_EQ(Table({TableRow()}, {}).getText(), "");
 }
@@ -90,7 +92,7 @@ TEST(TableTest, WorkedExampleAndGrid) {
   EXPECT_NE(t.toXML().find(R"(<w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="1000"/><w:gridCol w:w="1000"/>)"
                            R"(<w:gridCol w:w="1500"/></w:tblGrid>)"),
             std::string::npos);
-  t.rows[0].cells.push_back(cellWithWidth(700));  // a column more: rebuilt
+  t.rows[0].edit().cells.push_back(cellWithWidth(700));  // a column more: rebuilt
   EXPECT_NE(t.toXML().find(R"(<w:gridCol w:w="1500"/><w:gridCol w:w="700"/></w:tblGrid>)"), std::string::npos);
 }
 
@@ -226,23 +228,23 @@ TEST(TableTest, BordersRowsAndCells) {
 TEST(TableTest, NestedTablesAndKeptBlocksInCells) {
   const std::string nested = Table(1, 1, {}).toXML();
   TableCell cell({Paragraph("a")}, {});
-  cell.nestedTables = {Table(1, 1, {}), Table(1, 1, {})};
+  cell.children.push_back(BodyChild::table(Table(1, 1, {})));
+  cell.children.push_back(BodyChild::table(Table(1, 1, {})));
   EXPECT_EQ(cell.toXML(), "<w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>a</w:t></w:r></w:p>" + nested + nested +
                               "<w:p/></w:tc>");
 
-  // A read cell: paragraph, table, bookmark start, paragraph. The nested
-  // table and the kept marker go back to their places.
-  TableCell read({Paragraph("x"), Paragraph("y")}, {});
-  read.nestedTables = {Table(1, 1, {})};
-  read.nestedTables[0].cellPosition = 2;
-  read.rawChildren = {{{"bookmarkStart", R"(<w:bookmarkStart w:id="1" w:name="b"/>)"}, 3}};
+  // A cell of paragraph, table, kept bookmark start, paragraph: written in order.
+  TableCell read;
+  read.children = {BodyChild::paragraph(Paragraph("x")), BodyChild::table(Table(1, 1, {})),
+                   BodyChild::rawBlockElement({"bookmarkStart", R"(<w:bookmarkStart w:id="1" w:name="b"/>)"}),
+                   BodyChild::paragraph(Paragraph("y"))};
   read.rawAttributes = {{"w14:paraId", "0A"}};
   EXPECT_EQ(read.toXML(), R"(<w:tc w14:paraId="0A"><w:tcPr></w:tcPr><w:p><w:r><w:t>x</w:t></w:r></w:p>)" + nested +
                               R"(<w:bookmarkStart w:id="1" w:name="b"/><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>)");
 
   // A cell with no paragraphs still writes one.
   TableCell bare;
-  bare.paragraphs.clear();
+  bare.children.clear();
   EXPECT_EQ(bare.toXML(), std::string("<w:tc><w:tcPr></w:tcPr>") + kEmptyParagraph + "</w:tc>");
 }
 
@@ -266,13 +268,13 @@ TEST(TableTest, KeptRowAndTableChildren) {
 // table's write, as it does in the body.
 TEST(TableTest, EditedFallbackInACellFailsTheWrite) {
   Table table(1, 1, {});
-  Paragraph& p = table.rows[0].cells[0].paragraphs[0];
-  p.alternateContents = {AlternateContent("<mc:AlternateContent/>", {}, 4)};
+  Paragraph& p = *table.rows[0].edit().cells[0].edit().children[0].editParagraph();
+  p.children = {tessaro::Run("a", {}), tessaro::Run("b", {}), tessaro::Run("c", {}), AlternateContent("<mc:AlternateContent/>", {})};
   EXPECT_NO_THROW((void)table.toXML());
-  p.alternateContents[0].setFallbackRuns({});
+  p.children[3].edit<AlternateContent>()->setFallbackRuns({});
 
   Table outer(1, 1, {});
-  outer.rows[0].cells[0].nestedTables = {table};
+  outer.rows[0].edit().cells[0].edit().children.push_back(BodyChild::table(table));
   for (const Table* t : {&table, &outer}) {
     try {
       (void)t->toXML();
@@ -285,32 +287,73 @@ TEST(TableTest, EditedFallbackInACellFailsTheWrite) {
 
 TEST(TableTest, ReadTableRowAndCellGoBackAsReadUntilChanged) {
   Table table(1, 2, {});
-  auto& row = table.rows[0];
-  keepSource(row.cells[0], R"(<w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)",
-             [](const TableCell& c) { return c.toXML(); });
-  keepSource(row.cells[1], R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc>)", [](const TableCell& c) { return c.toXML(); });
-  keepSource(row, R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
-                  R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr>)",
-             [](const TableRow& r) { return r.toXML(); });
+  auto& row = table.rows[0].edit();
+  row.cells[0].edit().source =
+      SourceText::copyOf(R"(<w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)");
+  row.cells[1].edit().source = SourceText::copyOf(R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc>)");
+  row.source = SourceText::copyOf(R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
+                                  R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr>)");
   const std::string source = R"(<w:tbl><w:tblPr><w:tblStyle w:val="T"/></w:tblPr><w:tblGrid/>)"
                              R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
                              R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr></w:tbl>)";
-  keepSource(table, source, [](const Table& t) { return t.toXML(); });
-  EXPECT_EQ(table.toXML(), source);
-  EXPECT_EQ(table.rows[0].toXML(), R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
-                                   R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr>)");
+  table.source = SourceText::copyOf(source);
+  const BodyChild read = BodyChild::table(table);
+  EXPECT_EQ(xmlForBodyChild(read), source);
 
   // Editing the second cell regenerates the path down to it; the first cell
   // is still written as read.
-  Table edited = table;
-  edited.rows[0].cells[1].paragraphs[0] = Paragraph("new");
-  EXPECT_EQ(edited.toXML(), "<w:tbl><w:tblPr></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/>"
-                            R"(</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
-                            "<w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>new</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+  BodyChild edited = read;
+  edited.editTable()->rows[0].edit().cells[1].edit().children[0] = BodyChild::paragraph(Paragraph("new"));
+  EXPECT_EQ(xmlForBodyChild(edited),
+            "<w:tbl><w:tblPr></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/>"
+            R"(</w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
+            "<w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>new</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+  EXPECT_EQ(xmlForBodyChild(read), source);  // the copy it came from is untouched
 
-  Table layout = table;
-  layout.explicitLayout = TableLayout::fixed;
-  EXPECT_NE(layout.toXML(), source);
+  BodyChild layout = read;
+  layout.editTable()->explicitLayout = TableLayout::fixed;
+  EXPECT_NE(xmlForBodyChild(layout), source);
+}
+
+// Whatever level an edit reaches (a run in a paragraph in a cell in a row in
+// a table), every node on the way is written from the model and the edit is
+// in the result, even when it changes a single byte; nodes off the path stay
+// as read.
+TEST(TableTest, AnEditNeverLeavesAStaleSourceOnItsPath) {
+  // A table as read: one row, two cells, each one paragraph of one run "x".
+  auto readRun = [] {
+    tessaro::Run run("x", {});
+    run.source = SourceText::copyOf("<w:r><w:t>x</w:t></w:r>");
+    return run;
+  };
+  auto readCell = [&](std::string_view id) {
+    Paragraph paragraph({readRun()}, {});
+    paragraph.source = SourceText::copyOf("<w:p w:id=\"" + std::string(id) + "\"><w:r><w:t>x</w:t></w:r></w:p>");
+    TableCell cell({paragraph}, {});
+    cell.source = SourceText::copyOf("<w:tc><w:p w:id=\"" + std::string(id) + "\"><w:r><w:t>x</w:t></w:r></w:p></w:tc>");
+    return cell;
+  };
+  TableRow row({readCell("1"), readCell("2")}, {});
+  row.source = SourceText::copyOf("<w:tr>" + row.cells[0]->toXML() + row.cells[1]->toXML() + "</w:tr>");
+  Table table({row}, {});
+  table.source = SourceText::copyOf("<w:tbl>" + row.toXML() + "</w:tbl>");
+  const BodyChild read = BodyChild::table(table);
+  const std::string asRead = xmlForBodyChild(read);
+
+  // The run's text changes by one byte: x becomes y.
+  BodyChild edited = read;
+  TableCell& cell = edited.editTable()->rows[0].edit().cells[1].edit();
+  cell.children[0].editParagraph()->editRun(0)->text = "y";
+  const std::string xml = xmlForBodyChild(edited);
+  EXPECT_NE(xml.find("<w:t>y</w:t>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<w:p w:id=\"2\">"), std::string::npos) << xml;  // the edited paragraph is regenerated
+  EXPECT_NE(xml.find("<w:tc><w:p w:id=\"1\"><w:r><w:t>x</w:t></w:r></w:p></w:tc>"), std::string::npos) << xml;
+  EXPECT_EQ(xmlForBodyChild(read), asRead);
+
+  // An edit that leaves the regenerated XML equal in length still shows.
+  BodyChild same = read;
+  same.editTable()->rows[0].edit().cells[0].edit().children[0].editParagraph()->editRun(0)->text = "X";
+  EXPECT_NE(xmlForBodyChild(same).find("<w:t>X</w:t>"), std::string::npos);
 }
 
 }  // namespace

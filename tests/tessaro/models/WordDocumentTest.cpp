@@ -14,7 +14,7 @@ Paragraph para(const std::string& text) { return Paragraph(text); }
 
 Table oneRowTable(const std::vector<std::string>& cells) {
   TableRow row;
-  for (const auto& text : cells) row.cells.emplace_back(text);
+  for (const auto& text : cells) row.cells.emplace_back(TableCell(text));
   return Table({row}, {});
 }
 
@@ -58,7 +58,6 @@ TEST(WordDocumentTest, TextListingsAndSummary) {
   WordDocument doc;
   doc.appendParagraph(para("one,two  three"));
   doc.body.children.push_back(BodyChild::table(oneRowTable({"x", "y"})));
-  doc.body.tables.push_back(oneRowTable({"x", "y"}));
   doc.body.children.push_back(
       BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para("inside"))}));
   doc.appendParagraph(para("last\n \u00A0"));
@@ -66,7 +65,7 @@ TEST(WordDocumentTest, TextListingsAndSummary) {
   EXPECT_EQ(doc.getText(), "one,two  three\nx\ty\ninside\nlast");
   EXPECT_EQ(doc.getParagraphs().size(), 3u);     // not the cells; into the control
   EXPECT_EQ(doc.getAllParagraphs().size(), 5u);  // cells too, in place
-  EXPECT_EQ(doc.getAllParagraphs()[1].getText(), "x");
+  EXPECT_EQ(doc.getAllParagraphs()[1]->getText(), "x");
   const auto info = doc.getInfo();
   EXPECT_EQ(info.paragraphCount, 3);
   EXPECT_EQ(info.wordCount, 6);  // one,two / three / x / y / inside / last
@@ -90,14 +89,14 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
   EXPECT_TRUE(doc.modifiedParts.count("word/document.xml"));
 
   Paragraph bold = para("x");
-  bold.runs[0].properties.bold = true;
+  bold.editRun(0)->properties.bold = true;
   bold.properties.style = "Heading1";
   doc.body.children[1] = BodyChild::paragraph(bold);
   doc.updateParagraph(1, "new");
   const Paragraph& updated = *doc.body.children[1].asParagraph();
   EXPECT_EQ(updated.getText(), "new");
   EXPECT_EQ(updated.properties.style, "Heading1");
-  EXPECT_FALSE(updated.runs[0].properties.bold);
+  EXPECT_FALSE(updated.runs()[0]->properties.bold);
 
   doc.body.children.push_back(BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para("cc"))}));
   WordDocument before = doc;
@@ -113,6 +112,23 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
   EXPECT_EQ(doc, before);
   doc.deleteParagraph(0);
   EXPECT_EQ(doc.getText(), "new\nc\ncc");
+}
+
+// A copy shares the body and its blocks; an edit gives the copy its own
+// list and its own changed paragraph, and nothing else.
+TEST(WordDocumentTest, CopiesShareTheBodyUntilOneChangesIt) {
+  WordDocument doc;
+  for (const char* text : {"a", "b", "c"}) doc.appendParagraph(para(text));
+  WordDocument copy = doc;
+  EXPECT_TRUE(copy.body.children.sameList(doc.body.children));
+
+  copy.updateParagraph(1, "B");
+  EXPECT_FALSE(copy.body.children.sameList(doc.body.children));
+  EXPECT_EQ(doc.getText(), "a\nb\nc");
+  EXPECT_EQ(copy.getText(), "a\nB\nc");
+  EXPECT_TRUE(copy.body.children[0].sameNode(doc.body.children[0]));
+  EXPECT_FALSE(copy.body.children[1].sameNode(doc.body.children[1]));
+  EXPECT_TRUE(copy.body.children[2].sameNode(doc.body.children[2]));
 }
 
 }  // namespace

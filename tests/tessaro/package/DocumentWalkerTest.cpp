@@ -21,14 +21,14 @@ Visits walk(const WalkedDocument& document) {
 
 TEST(DocumentWalkerTest, EmptyDocumentVisitsNothing) { EXPECT_TRUE(walk({}).empty()); }
 
-TEST(DocumentWalkerTest, BodyOrderCellsBeforeNestedTables) {
+TEST(DocumentWalkerTest, BodyOrderAndCellContentInItsOrder) {
   Table nested(1, 1, {});
-  nested.rows[0].cells[0] = TableCell("nested");
-  nested.cellPosition = 1;  // stands before the cell's paragraph in the part
+  nested.rows[0].edit().cells[0] = TableCell("nested");
   Table table(1, 2, {});
-  table.rows[0].cells[0] = TableCell("cell 1");
-  table.rows[0].cells[1] = TableCell("cell 2");
-  table.rows[0].cells[1].nestedTables.push_back(nested);
+  table.rows[0].edit().cells[0] = TableCell("cell 1");
+  table.rows[0].edit().cells[1] = TableCell("cell 2");
+  auto& cell2 = table.rows[0].edit().cells[1].edit().children;
+  cell2.insert(cell2.begin(), BodyChild::table(nested));  // before the cell's paragraph
   std::vector<BodyChild> inControl{BodyChild::paragraph(Paragraph("in control"))};
   const std::vector<BodyChild> body{
       BodyChild::paragraph(Paragraph("first")),
@@ -41,7 +41,7 @@ TEST(DocumentWalkerTest, BodyOrderCellsBeforeNestedTables) {
   const std::string key = "word/document.xml";
   EXPECT_EQ(
       walk({&body}),
-      (Visits{{"first", key}, {"cell 1", key}, {"cell 2", key}, {"nested", key}, {"in control", key}, {"last", key}}));
+      (Visits{{"first", key}, {"cell 1", key}, {"nested", key}, {"cell 2", key}, {"in control", key}, {"last", key}}));
 }
 
 TEST(DocumentWalkerTest, PartKeysAndPartOrder) {

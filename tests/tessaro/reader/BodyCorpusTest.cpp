@@ -36,10 +36,10 @@ std::optional<std::string> documentPart(const std::filesystem::path& package, st
 // The first paragraph (at any depth of the body's blocks and table cells) that has a run with text.
 Paragraph* firstParagraphWithText(std::vector<BodyChild>& children) {
   for (auto& child : children) {
-    if (Paragraph* p = child.asParagraph()) {
-      for (auto& run : p->runs) {
-        if (!run.text.empty() && !run.rawXML) return p;
-      }
+    const Paragraph* p = child.asParagraph();
+    if (!p) continue;
+    for (const tessaro::Run* run : p->runs()) {
+      if (!run->text.empty() && !run->rawXML) return child.editParagraph();
     }
   }
   return nullptr;
@@ -104,9 +104,10 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
 
     Paragraph* target = firstParagraphWithText(parsed.children);
     if (!target) continue;
-    for (auto& run : target->runs) {
-      if (!run.text.empty() && !run.rawXML) {
-        run.text += " edited";
+    for (auto& child : target->children) {
+      const tessaro::Run* run = child.asRun();
+      if (run && !run->text.empty() && !run->rawXML) {
+        child.editRun()->text += " edited";
         break;
       }
     }
@@ -153,12 +154,11 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
       EXPECT_EQ(back.getText(), original->getText());
       EXPECT_EQ(back.properties.toXML() + back.properties.sectionXML(),
                 original->properties.toXML() + original->properties.sectionXML());
-      EXPECT_EQ(back.runs.size(), original->runs.size());
-      EXPECT_EQ(back.hyperlinks.size(), original->hyperlinks.size());
-      EXPECT_EQ(back.bookmarkMarkers.size(), original->bookmarkMarkers.size());
+      ASSERT_EQ(back.children.size(), original->children.size());
+      for (std::size_t i = 0; i < back.children.size(); ++i) {
+        EXPECT_EQ(back.children[i].kind(), original->children[i].kind()) << i;
+      }
       EXPECT_EQ(back.revisions, original->revisions);
-      EXPECT_EQ(back.unrecognizedChildren.size(), original->unrecognizedChildren.size());
-      EXPECT_EQ(back.contentControls.size(), original->contentControls.size());
     }
   }
   for (const auto& f : failures) ADD_FAILURE() << f;

@@ -51,7 +51,7 @@ TEST(BodyReaderTest, BlockChildren) {
   const auto& children = r.body.children;
   ASSERT_EQ(children.size(), 8u);
   ASSERT_TRUE(children[0].asBookmarkMarker());
-  EXPECT_EQ(*children[0].asBookmarkMarker(), (BookmarkRangeMarker{RangeMarkerKind::start, 7, 0, std::nullopt}));
+  EXPECT_EQ(*children[0].asBookmarkMarker(), (BookmarkRangeMarker{RangeMarkerKind::start, 7, std::nullopt, {}}));
   EXPECT_EQ(children[2].asBookmarkMarker()->id, -3);
   ASSERT_TRUE(children[3].asRawBlockElement());  // an id that is no integer is kept, not dropped
   const BlockContentControl* control = children[4].asContentControl();
@@ -60,14 +60,13 @@ TEST(BodyReaderTest, BlockChildren) {
   EXPECT_EQ(control->control.content, "");
   ASSERT_EQ(control->children.size(), 1u);
   EXPECT_TRUE(control->children[0].asTable());
-  EXPECT_EQ(r.body.tables.size(), 1u);
   EXPECT_EQ(*children[5].asRawBlockElement(),
             (RawElement{"customXml", "<w:customXml w:element=\"c\"><w:p><w:r><w:t>b</w:t></w:r></w:p></w:customXml>"}));
   EXPECT_TRUE(children[6].asContentControl()->children.empty());
   EXPECT_EQ(r.written(), content);
 
   // A changed control keeps its end properties; a changed marker its name.
-  BlockContentControl* edited = r.body.children[4].asContentControl();
+  BlockContentControl* edited = r.body.children[4].editContentControl();
   edited->control.sdt.tag = "t";
   EXPECT_EQ(xmlForBodyChild(r.body.children[4]),
             "<w:sdt><w:sdtPr><w:id w:val=\"12\"/><w:tag w:val=\"t\"/><w:alias w:val=\"Box\"/></w:sdtPr>"
@@ -162,7 +161,8 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
       "<w:tr><w:tc>" +
       nestedTables(1) + "</w:tc></w:tr></w:tbl>";
   Read r(table);
-  Table& t = *r.body.children[0].asTable();
+  EXPECT_EQ(r.written(), table);  // unchanged: as read
+  Table& t = *r.body.children[0].editTable();
   EXPECT_EQ(t.tableIndent, 720);
   EXPECT_EQ(t.explicitLayout, TableLayout::fixed);
   ASSERT_EQ(t.conditionalStyles.size(), 1u);
@@ -173,21 +173,21 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   ASSERT_EQ(t.rows.size(), 2u);
   ASSERT_EQ(t.rawChildren.size(), 2u);
   EXPECT_EQ(t.rawChildren[1].position, 3);
-  EXPECT_TRUE(t.rows[0].properties.isHeader);
-  EXPECT_EQ(t.rows[0].propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
-  ASSERT_EQ(t.rows[0].rawChildren.size(), 1u);
-  TableCell& cell = t.rows[0].cells[0];
-  EXPECT_EQ(cell.paragraphs.size(), 2u);
-  ASSERT_EQ(cell.rawChildren.size(), 3u);
-  EXPECT_EQ(cell.rawChildren[1].position, 3);
-  const TableCell& holder = t.rows[1].cells[0];
-  EXPECT_EQ(holder.paragraphs.size(), 1u);  // an empty one beside the nested table
-  ASSERT_EQ(holder.nestedTables.size(), 1u);
-  EXPECT_EQ(holder.nestedTables[0].cellPosition, 1);
-  EXPECT_EQ(r.written(), table);
+  EXPECT_TRUE(t.rows[0]->properties.isHeader);
+  EXPECT_EQ(t.rows[0]->propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
+  ASSERT_EQ(t.rows[0]->rawChildren.size(), 1u);
+  TableCell& cell = t.rows[0].edit().cells[0].edit();
+  // In order: kept marker, paragraph, kept control, paragraph, kept marker.
+  ASSERT_EQ(cell.children.size(), 5u);
+  for (std::size_t i : {0u, 2u, 4u}) EXPECT_TRUE(cell.children[i].asRawBlockElement()) << i;
+  EXPECT_EQ(cell.paragraphs().size(), 2u);
+  const TableCell& holder = *t.rows[1]->cells[0];
+  ASSERT_EQ(holder.children.size(), 2u);
+  EXPECT_TRUE(holder.children[0].asTable());
+  EXPECT_TRUE(holder.children[1].asParagraph());  // an empty one after the nested table
 
   // An edit in a cell leaves what the model does not hold in its place.
-  cell.paragraphs[1].runs[0].text = "B";
+  cell.children[3].editParagraph()->editRun(0)->text = "B";
   const std::string xml = t.toXML();
   EXPECT_NE(xml.find("<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>"
                      "<w:bookmarkStart w:id=\"2\" w:name=\"c\"/><w:p><w:r><w:t>a</w:t></w:r></w:p>"
@@ -205,18 +205,17 @@ TEST(BodyReaderTest, NestingIsBounded) {
   Read five(nestedTables(static_cast<int>(kMaxTableDepth) + 1));
   const Table* t = five.body.children[0].asTable();
   for (int depth = 0; depth < kMaxTableDepth; ++depth) {
-    ASSERT_EQ(t->rows[0].cells[0].nestedTables.size(), 1u) << depth;
-    t = &t->rows[0].cells[0].nestedTables[0];
+    ASSERT_TRUE(t->rows[0]->cells[0]->children[0].asTable()) << depth;
+    t = t->rows[0]->cells[0]->children[0].asTable();
   }
-  EXPECT_TRUE(t->rows[0].cells[0].rawChildren.empty());
+  EXPECT_FALSE(t->rows[0]->cells[0]->children[0].asRawBlockElement());
 
   Read six(nestedTables(static_cast<int>(kMaxTableDepth) + 2));
   t = six.body.children[0].asTable();
-  for (int depth = 0; depth < kMaxTableDepth; ++depth) t = &t->rows[0].cells[0].nestedTables[0];
-  const TableCell& last = t->rows[0].cells[0];
-  EXPECT_TRUE(last.nestedTables.empty());
-  ASSERT_EQ(last.rawChildren.size(), 1u);
-  EXPECT_EQ(last.rawChildren[0].element.xml, nestedTables(1));
+  for (int depth = 0; depth < kMaxTableDepth; ++depth) t = t->rows[0]->cells[0]->children[0].asTable();
+  const TableCell& last = *t->rows[0]->cells[0];
+  ASSERT_TRUE(last.children[0].asRawBlockElement());
+  EXPECT_EQ(last.children[0].asRawBlockElement()->xml, nestedTables(1));
   EXPECT_EQ(six.written(), nestedTables(static_cast<int>(kMaxTableDepth) + 2));
 
   Fixture direct(nestedTables(1));
@@ -236,7 +235,7 @@ TEST(BodyReaderTest, ForbiddenCharactersNeverReachTheModel) {
   EXPECT_EQ(r.body.children[0].asBookmarkMarker()->name, "ab");
   const Paragraph& p = *r.body.children[1].asParagraph();
   EXPECT_EQ(p.rawAttributes.at("w:rsidR"), "01");
-  EXPECT_EQ(p.permissionRangeMarkers[0].id, "x");
+  EXPECT_EQ(p.children[0].as<PermissionRangeMarker>()->id, "x");
   EXPECT_EQ(r.body.children[2].asTable()->rawAttributes.at("w:x"), "");
   EXPECT_EQ(r.body.section->rawAttributes.at("w:rsidR"), "5");
 }

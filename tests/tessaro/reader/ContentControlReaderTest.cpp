@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ReaderFixture.h"
 #include "tessaro/reader/ContentControlReader.h"
@@ -92,15 +93,12 @@ TEST(ContentControlReaderTest, InlineControlsWithNestedOnes) {
       "<w:r><w:t>b</w:t></w:r><w:sdt><w:sdtPr><w:id w:val=\"9\"/></w:sdtPr>"
       "<w:sdtContent><w:sdt><w:sdtContent/></w:sdt></w:sdtContent></w:sdt></w:sdtContent></w:sdt>";
   Fixture f(source);
-  ContentControl c = parseSDT(*f.part, f.element(), std::nullopt, 3);
+  ContentControl c = parseSDT(*f.part, f.element(), std::nullopt);
   EXPECT_EQ(c.content, "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>");
-  EXPECT_EQ(c.position, 3);
   EXPECT_EQ(c.parentSdtId, std::nullopt);
   EXPECT_EQ(c.endProperties, "<w:sdtEndPr><w:rPr><w:i/></w:rPr></w:sdtEndPr>");
   ASSERT_EQ(c.children.size(), 2u);
-  EXPECT_EQ(c.children[0].position, 1);
   EXPECT_EQ(c.children[0].parentSdtId, 7);
-  EXPECT_EQ(c.children[1].position, 2);
   ASSERT_EQ(c.children[1].children.size(), 1u);
   EXPECT_EQ(c.children[1].children[0].parentSdtId, 9);
   EXPECT_EQ(c.children[0].children.size(), 0u);
@@ -109,10 +107,46 @@ TEST(ContentControlReaderTest, InlineControlsWithNestedOnes) {
   EXPECT_NE(c.toXML().find("<w:sdtEndPr><w:rPr><w:i/></w:rPr></w:sdtEndPr><w:sdtContent>"), std::string::npos);
 
   Fixture empty("<w:sdt><w:sdtPr/></w:sdt>");
-  const ContentControl e = parseSDT(*empty.part, empty.element(), 4, 1);
+  const ContentControl e = parseSDT(*empty.part, empty.element(), 4);
   EXPECT_EQ(e.content, "");
   EXPECT_TRUE(e.children.empty());
   EXPECT_EQ(e.parentSdtId, 4);
+}
+
+TEST(ContentControlReaderTest, InlineContentIsAlwaysRunLevel) {
+  struct Case {
+    std::string content;
+    std::string inner;
+  };
+  const std::string run = "<w:r><w:t>v</w:t></w:r>";
+  const std::vector<Case> cases = {
+      {"Hello & <you>", "<w:r><w:t>Hello &amp; &lt;you&gt;</w:t></w:r>"},
+      {" <w:p/>", "<w:r><w:t xml:space=\"preserve\"> &lt;w:p/&gt;</w:t></w:r>"},  // not raw XML
+      {run, run},                                                                // run XML kept byte for byte
+      {"<w:r><w:t a='1'>x&#x41;</w:t></w:r>", "<w:r><w:t a='1'>x&#x41;</w:t></w:r>"},
+      // The content an edit stores: a whole paragraph. Its runs stand in the control.
+      {"<w:p><w:r><w:t xml:space=\"preserve\">new text</w:t></w:r></w:p>",
+       "<w:r><w:t xml:space=\"preserve\">new text</w:t></w:r>"},
+      {"<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + run + "</w:p><w:p>" + run + "</w:p><w:sectPr/>",
+       run + "<w:r><w:br/></w:r>" + run},
+      {"<w:tbl><w:tr><w:tc><w:tcPr/><w:p>" + run + "</w:p></w:tc><w:tc><w:p>" + run + "</w:p></w:tc></w:tr></w:tbl>",
+       run + "<w:r><w:br/></w:r>" + run},
+      {"<w:sdt><w:sdtPr><w:id w:val=\"9\"/></w:sdtPr><w:sdtContent><w:p>" + run + "</w:p></w:sdtContent></w:sdt>",
+       "<w:sdt><w:sdtPr><w:id w:val=\"9\"/></w:sdtPr><w:sdtContent>" + run + "</w:sdtContent></w:sdt>"},
+      // Not well-formed: kept visible as text rather than breaking the paragraph.
+      {"<w:p><w:r>", "<w:r><w:t>&lt;w:p&gt;&lt;w:r&gt;</w:t></w:r>"},
+  };
+  for (const auto& c : cases) {
+    // Text is kept as text; raw XML is made run-level by whoever sets it.
+    const std::string content = c.content.starts_with("<w:") ? inlineContentFor(c.content) : c.content;
+    ContentControl control = ContentControl::richText("t", std::nullopt, content);
+    EXPECT_EQ(control.toXML(), "<w:sdt><w:sdtPr><w:tag w:val=\"t\"/></w:sdtPr><w:sdtContent>" + c.inner +
+                                   "</w:sdtContent></w:sdt>")
+        << c.content;
+    const std::string xml = control.toXML();
+    EXPECT_EQ(xml.find("<w:p>"), std::string::npos);
+    EXPECT_EQ(xml.find("<w:p "), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::string storyPart(const std::string& root, const std::string& content) {
 
 std::vector<std::string> topLevelTexts(const WordDocument& document) {
   std::vector<std::string> texts;
-  for (const auto& p : document.getParagraphs()) texts.push_back(p.getText());
+  for (const auto* p : document.getParagraphs()) texts.push_back(p->getText());
   return texts;
 }
 
@@ -245,7 +245,7 @@ TEST_F(DocxReaderTest, FinalSectionIsReadAndAnEditKeepsPageSetupAndHeaders) {
   EXPECT_EQ(document.sectionProperties.pageSize.height, 16838);
   EXPECT_EQ(document.sectionProperties.pageMargins.top, 1134);
   ASSERT_EQ(document.body.children.size(), 2u);
-  EXPECT_NE(document.body.children[0].asParagraph()->source.xml.find("<w:sectPr>"), std::string::npos);
+  EXPECT_NE(document.body.children[0].asParagraph()->source.text().find("<w:sectPr>"), std::string::npos);
   ASSERT_EQ(document.headers.size(), 1u);
 
   const DocumentPartFrame& frame = document.documentPart;
@@ -300,10 +300,11 @@ TEST_F(DocxReaderTest, HeadersAndFootersComeThroughTheDocumentRelationships) {
   EXPECT_EQ(header.originalFileName(), "header2.xml");
   ASSERT_EQ(header.relationships.relationships.size(), 1u);
   const Paragraph& linked = *header.bodyChildren.at(0).asParagraph();
-  ASSERT_EQ(linked.hyperlinks.size(), 1u);
-  EXPECT_EQ(linked.hyperlinks[0].relationshipId, "rId1");
-  EXPECT_EQ(linked.hyperlinks[0].url, "https://example.com/header");
-  EXPECT_EQ(linked.hyperlinks[0].id.rfind("header2.xml:", 0), 0u) << linked.hyperlinks[0].id;
+  ASSERT_EQ(linked.children.size(), 1u);
+  const Hyperlink& link = *linked.children[0].as<Hyperlink>();
+  EXPECT_EQ(link.relationshipId, "rId1");
+  EXPECT_EQ(link.url, "https://example.com/header");
+  EXPECT_EQ(link.id.rfind("header2.xml:", 0), 0u) << link.id;
 
   ASSERT_EQ(document.footers.size(), 1u);
   EXPECT_EQ(document.footers[0].id, "rId10");
@@ -339,7 +340,9 @@ TEST_F(DocxReaderTest, NotesSkipSeparatorsAndEntriesWithoutAnIntegerId) {
   EXPECT_EQ(footnotes[0].paragraphIndex, 0);
   EXPECT_EQ(footnotes[1].id, -5);
   EXPECT_EQ(footnotes[2].id, 2);
-  EXPECT_EQ(footnotes[2].bodyChildren.at(0).asParagraph()->hyperlinks.at(0).id.rfind("footnotes.xml:", 0), 0u);
+  EXPECT_EQ(
+      footnotes[2].bodyChildren.at(0).asParagraph()->children.at(0).as<Hyperlink>()->id.rfind("footnotes.xml:", 0),
+      0u);
   ASSERT_EQ(document.endnotes.notes.size(), 1u);
   EXPECT_EQ(document.endnotes.notes[0].text, "End");
 }
@@ -518,10 +521,10 @@ TEST_F(DocxReaderTest, StylesNumberingAndCorePropertiesAreRead) {
   // Paragraphs are classified with the styles and numbering read before the body.
   const auto paragraphs = document.getParagraphs();
   ASSERT_EQ(paragraphs.size(), 2u);
-  ASSERT_TRUE(paragraphs[0].semantic);
-  EXPECT_EQ(paragraphs[0].semantic->headingLevel(), 1);
-  ASSERT_TRUE(paragraphs[1].semantic);
-  EXPECT_EQ(paragraphs[1].semantic->type.kind, SemanticElementType::Kind::bulletListItem);
+  ASSERT_TRUE(paragraphs[0]->semantic);
+  EXPECT_EQ(paragraphs[0]->semantic->headingLevel(), 1);
+  ASSERT_TRUE(paragraphs[1]->semantic);
+  EXPECT_EQ(paragraphs[1]->semantic->type.kind, SemanticElementType::Kind::bulletListItem);
 }
 
 // Word for the web names its main part word/document2.xml; the package

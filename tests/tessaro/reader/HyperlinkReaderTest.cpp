@@ -26,9 +26,7 @@ TEST(HyperlinkReaderTest, TargetsAndIdentifiers) {
   const Hyperlink external = read("<w:hyperlink r:id=\"rId5\"><w:r><w:t>x</w:t></w:r></w:hyperlink>", 3);
   EXPECT_EQ(external.url, "https://example.com/");
   EXPECT_EQ(external.id, "rId5@3");
-  EXPECT_EQ(external.position, 3);
   ASSERT_EQ(external.runs.size(), 1u);
-  EXPECT_EQ(external.runs[0].position, std::nullopt);
   EXPECT_EQ(read("<w:hyperlink r:id=\"rId5\"/>", 3, "header1.xml").id, "header1.xml:rId5@3");
 
   const Hyperlink internal = read("<w:hyperlink w:anchor=\"_Toc1\"/>", 2);
@@ -50,18 +48,18 @@ TEST(HyperlinkReaderTest, HistoryAttributesAndChildren) {
       "<w:hyperlink xmlns:x=\"urn:x\" r:id=\"rId5\" w:tooltip=\"t\" w:tgtFrame=\"_blank\" w:docLocation=\"a&#1;\">"
       "<w:r><w:t>a</w:t></w:r><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>1</w:t></w:r></w:fldSimple>"
       "<w:ins w:id=\"1\"><w:r><w:t>b</w:t></w:r></w:ins></w:hyperlink>";
-  Hyperlink link = read(source, 1);
-  EXPECT_EQ(link.tooltip, "t");
-  EXPECT_EQ(link.rawAttributes, (std::map<std::string, std::string>{
+  Shared<Hyperlink> link(read(source, 1));
+  EXPECT_EQ(link->tooltip, "t");
+  EXPECT_EQ(link->rawAttributes, (std::map<std::string, std::string>{
                                     {"w:docLocation", "a"}, {"w:tgtFrame", "_blank"}, {"xmlns:x", "urn:x"}}));
-  EXPECT_EQ(link.runs.size(), 1u);
-  EXPECT_EQ(link.rawChildren.size(), 2u);
-  ASSERT_EQ(link.children.size(), 3u);
-  EXPECT_TRUE(std::holds_alternative<tessaro::Run>(link.children[0]));
-  EXPECT_EQ(std::get<std::string>(link.children[2]), "<w:ins w:id=\"1\"><w:r><w:t>b</w:t></w:r></w:ins>");
-  EXPECT_EQ(link.toXML(), source);  // unchanged: as read
-  link.tooltip = "u";
-  EXPECT_NE(link.toXML().find("w:tooltip=\"u\""), std::string::npos);
+  EXPECT_EQ(link->runs.size(), 1u);
+  EXPECT_EQ(link->rawChildren.size(), 2u);
+  ASSERT_EQ(link->children.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<tessaro::Run>(link->children[0]));
+  EXPECT_EQ(std::get<std::string>(link->children[2]), "<w:ins w:id=\"1\"><w:r><w:t>b</w:t></w:r></w:ins>");
+  EXPECT_EQ(link->toXML(), source);  // unchanged: as read
+  link.edit().tooltip = "u";
+  EXPECT_NE(link->toXML().find("w:tooltip=\"u\""), std::string::npos);
 }
 
 }  // namespace

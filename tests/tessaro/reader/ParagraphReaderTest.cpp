@@ -28,13 +28,13 @@ struct Read {
 
 TEST(ParagraphReaderTest, EmptyParagraph) {
   const Read r("<w:p/>");
-  EXPECT_TRUE(r.paragraph.runs.empty());
+  EXPECT_TRUE(r.paragraph.children.empty());
   EXPECT_EQ(r.paragraph.properties, ParagraphProperties{});
   EXPECT_EQ(r.paragraph.semantic, SemanticAnnotation::paragraph());
   EXPECT_EQ(r.paragraph.toXML(), "<w:p/>");
 }
 
-TEST(ParagraphReaderTest, EveryChildKeepsItsPosition) {
+TEST(ParagraphReaderTest, EveryChildInItsOrder) {
   const Read r(
       "<w:p w:rsidR=\"00AB\" w14:paraId=\"1A2B3C4D\" w14:textId=\"\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>\n  "
       "<w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/>"
@@ -50,41 +50,33 @@ TEST(ParagraphReaderTest, EveryChildKeepsItsPosition) {
   EXPECT_FALSE(p.w14TextId);
   EXPECT_EQ(p.rawAttributes, (KeptAttributes{{"w:rsidR", "00AB"}}));
   EXPECT_EQ(p.properties.alignment, Alignment::center);
-  ASSERT_EQ(p.runs.size(), 2u);
-  EXPECT_EQ(p.runs[0].position, 2);
-  EXPECT_EQ(p.runs[1].position, 5);
-  ASSERT_EQ(p.bookmarks.size(), 1u);
-  EXPECT_EQ(p.bookmarks[0], (Bookmark{1, "bm"}));
-  ASSERT_EQ(p.bookmarkMarkers.size(), 2u);
-  EXPECT_EQ(p.bookmarkMarkers[0].position, 3);
-  EXPECT_EQ(p.bookmarkMarkers[1].position, 4);
-  EXPECT_FALSE(p.bookmarkMarkers[0].name);
-  ASSERT_EQ(p.commentRangeMarkers.size(), 2u);
-  EXPECT_EQ(p.commentRangeMarkers[1], (CommentRangeMarker{RangeMarkerKind::end, 3, 7}));
-  EXPECT_EQ(p.proofErrorMarkers, (std::vector<ProofErrorMarker>{{ProofErrorMarker::ErrorType::spellStart, 8}}));
-  ASSERT_EQ(p.permissionRangeMarkers.size(), 2u);
-  EXPECT_EQ(p.permissionRangeMarkers[0].editorGroup, "everyone");
-  EXPECT_EQ(p.permissionRangeMarkers[1].id, "");
-  ASSERT_EQ(p.contentControls.size(), 1u);
-  EXPECT_EQ(p.contentControls[0].position, 11);
-  ASSERT_EQ(p.hyperlinks.size(), 1u);
-  EXPECT_EQ(p.hyperlinks[0].position, 12);
-  ASSERT_EQ(p.fieldSimples.size(), 1u);
-  EXPECT_EQ(p.fieldSimples[0].position, 13);
-  ASSERT_EQ(p.smartTags.size(), 1u);
-  EXPECT_EQ(p.smartTags[0].position, 14);
-  EXPECT_EQ(p.customXmlBlocks[0].position, 15);
-  EXPECT_EQ(p.bidiOverrides[1].element, BidiOverrideBlock::Element::bdo);
-  ASSERT_EQ(p.unrecognizedChildren.size(), 1u);
-  EXPECT_EQ(p.unrecognizedChildren[0], (UnrecognizedChild{"oMath", "<m:oMath/>", 18}));
+  using Kind = ParagraphChild::Kind;
+  const std::vector<Kind> kinds = {
+      Kind::run, Kind::bookmarkMarker, Kind::bookmarkMarker, Kind::run, Kind::commentMarker, Kind::commentMarker,
+      Kind::proofError, Kind::permissionMarker, Kind::permissionMarker, Kind::contentControl, Kind::hyperlink,
+      Kind::field, Kind::kept, Kind::kept, Kind::kept, Kind::kept, Kind::kept,
+  };
+  ASSERT_EQ(p.children.size(), kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(p.children[i].kind(), kinds[i]) << i;
+  EXPECT_EQ(*p.children[1].as<BookmarkRangeMarker>(), BookmarkRangeMarker::start(1, "bm"));
+  EXPECT_EQ(*p.children[2].as<BookmarkRangeMarker>(), BookmarkRangeMarker::end(1));
+  EXPECT_EQ(*p.children[5].as<CommentRangeMarker>(), (CommentRangeMarker{RangeMarkerKind::end, 3}));
+  EXPECT_EQ(*p.children[6].as<ProofErrorMarker>(), ProofErrorMarker{ProofErrorMarker::ErrorType::spellStart});
+  EXPECT_EQ(p.children[7].as<PermissionRangeMarker>()->editorGroup, "everyone");
+  EXPECT_EQ(p.children[8].as<PermissionRangeMarker>()->id, "");
+  EXPECT_EQ(p.children[10].as<Hyperlink>()->id, "bm@12");  // named by its place among the w:p's children
+  EXPECT_EQ(p.children[12].as<RawElement>()->name, "smartTag");
+  EXPECT_EQ(p.children[13].as<RawElement>()->name, "customXml");
+  EXPECT_EQ(*p.children[15].as<RawElement>(), (RawElement{"bdo", "<w:bdo w:val=\"ltr\"/>"}));
+  EXPECT_EQ(*p.children[16].as<RawElement>(), (RawElement{"oMath", "<m:oMath/>"}));
   EXPECT_EQ(p.getText(), "abd");
 
   // Unchanged, it goes back as read; changed, in source order without the
   // whitespace between children.
   EXPECT_EQ(p.toXML(), r.fixture.part->sourceOf(r.fixture.element()));
-  Paragraph changed = p;
-  changed.runs[1].text = "B";
-  const std::string xml = changed.toXML();
+  Shared<Paragraph> changed(p);  // held as a body holds it
+  changed.edit().editRun(1)->text = "B";
+  const std::string xml = changed->toXML();
   EXPECT_EQ(xml.find("<w:p w14:paraId=\"1A2B3C4D\" w:rsidR=\"00AB\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
                      "<w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/>"
                      "<w:r><w:t>B</w:t></w:r><w:commentRangeStart"),
@@ -106,17 +98,18 @@ TEST(ParagraphReaderTest, ElementsTheModelCannotHoldAreKeptInPlace) {
   for (const auto& element : kept) {
     Read r("<w:p><w:pPr/>" + element + "<w:r><w:t>x</w:t></w:r></w:p>");
     Paragraph& p = r.paragraph;
-    EXPECT_TRUE(p.bookmarks.empty() && p.bookmarkMarkers.empty() && p.commentRangeMarkers.empty() &&
-                p.proofErrorMarkers.empty())
-        << element;
-    ASSERT_EQ(p.unrecognizedChildren.size(), 1u) << element;
-    EXPECT_EQ(p.unrecognizedChildren[0].position, 2);
-    EXPECT_EQ(p.runs[0].position, 3);
-    p.runs[0].text = "y";
-    EXPECT_EQ(p.toXML(), "<w:p>" + element + "<w:r><w:t>y</w:t></w:r></w:p>");
+    ASSERT_EQ(p.children.size(), 2u) << element;
+    EXPECT_EQ(p.children[0].kind(), ParagraphChild::Kind::kept) << element;
+    EXPECT_TRUE(p.children[1].asRun());
+    Shared<Paragraph> held(p);
+    held.edit().editRun(0)->text = "y";
+    EXPECT_EQ(held->toXML(), "<w:p>" + element + "<w:r><w:t>y</w:t></w:r></w:p>");
   }
   // The largest id is read, never wrapped.
-  EXPECT_EQ(Read("<w:p><w:bookmarkEnd w:id=\"9223372036854775807\"/></w:p>").paragraph.bookmarkMarkers[0].id,
+  EXPECT_EQ(Read("<w:p><w:bookmarkEnd w:id=\"9223372036854775807\"/></w:p>")
+                .paragraph.children[0]
+                .as<BookmarkRangeMarker>()
+                ->id,
             INT64_MAX);
 }
 
@@ -127,19 +120,20 @@ TEST(ParagraphReaderTest, RevisionWrappersAndFormatChanges) {
       "</w:rPrChange></w:rPr><w:t>e</w:t></w:r><w:del w:id=\"7\"><w:r><w:delText>f</w:delText></w:r>"
       "<w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:del></w:p>");
   const Paragraph& p = r.paragraph;
-  ASSERT_EQ(p.runs.size(), 3u);
-  EXPECT_EQ(p.runs[0].revisionId, 5);
-  EXPECT_EQ(p.runs[1].position, 1);
-  EXPECT_EQ(p.runs[2].formatChangeRevisionId, 6);
+  const auto runs = p.runs();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0]->revisionId, 5);
+  EXPECT_EQ(runs[1]->revisionId, 5);
+  EXPECT_EQ(runs[2]->formatChangeRevisionId, 6);
   ASSERT_EQ(p.revisions.size(), 3u);
   EXPECT_EQ(p.revisions[0].type, RevisionType::insertion);
   EXPECT_EQ(p.revisions[0].content, "abcd");
   EXPECT_EQ(p.revisions[1].type, RevisionType::formatChange);
   EXPECT_EQ(p.revisions[2].type, RevisionType::deletion);
   EXPECT_TRUE(p.revisions[2].isMixedContentWrapper);
-  ASSERT_EQ(p.unrecognizedChildren.size(), 1u);
-  EXPECT_EQ(p.unrecognizedChildren[0].name, "del");
-  EXPECT_EQ(p.unrecognizedChildren[0].position, 3);
+  ASSERT_EQ(p.children.size(), 4u);
+  ASSERT_TRUE(p.children[3].as<RawElement>());  // the mixed wrapper is kept in its place
+  EXPECT_EQ(p.children[3].as<RawElement>()->name, "del");
 }
 
 TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
@@ -161,15 +155,17 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
   EXPECT_EQ(p.semantic, SemanticAnnotation::heading(1));
 
   // Written from the model, the change record is the paragraph's own.
-  Paragraph edited = p;
-  edited.runs[0].text = "y";
+  Shared<Paragraph> held(p);
+  Paragraph& edited = held.edit();
+  edited.editRun(0)->text = "y";
   EXPECT_EQ(edited.toXML(),
             "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"center\"/><w:pPrChange w:id=\"9\" "
             "w:author=\"Ann\" w:date=\"2024-01-15T10:30:00Z\"><w:pPr><w:jc w:val=\"right\"/><w:ind w:left=\"720\"/>"
             "</w:pPr></w:pPrChange></w:pPr><w:r><w:t>y</w:t></w:r></w:p>");
 
   // Rejecting restores the old formatting and drops the record.
-  Paragraph rejected = p;
+  Shared<Paragraph> heldToReject(p);
+  Paragraph& rejected = heldToReject.edit();
   rejected.properties = *rejected.previousProperties;
   rejected.previousProperties.reset();
   rejected.paragraphFormatChangeRevisionId.reset();
@@ -190,16 +186,15 @@ TEST(ParagraphReaderTest, AlternateContent) {
       "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:r><w:t>new</w:t></w:r></mc:Choice>"
       "<mc:Fallback><w:r><w:t>old</w:t></w:r><w:r><w:t>er</w:t></w:r></mc:Fallback></mc:AlternateContent>";
   Fixture f(block);
-  const AlternateContent a = parseAlternateContent(*f.part, f.element(), kNoRelationships, 4);
+  const AlternateContent a = parseAlternateContent(*f.part, f.element(), kNoRelationships);
   EXPECT_EQ(a.rawXML, block);
-  EXPECT_EQ(a.position, 4);
   ASSERT_EQ(a.fallbackRuns().size(), 2u);
   EXPECT_EQ(a.fallbackRuns()[0].text, "old");
   EXPECT_FALSE(a.fallbackRunsModified());
 
   Read r("<w:p><w:r><w:t>a</w:t></w:r>" + block + "</w:p>");
-  ASSERT_EQ(r.paragraph.alternateContents.size(), 1u);
-  EXPECT_EQ(r.paragraph.alternateContents[0].position, 2);
+  ASSERT_EQ(r.paragraph.children.size(), 2u);
+  EXPECT_EQ(*r.paragraph.children[1].as<AlternateContent>(), a);
 }
 
 }  // namespace

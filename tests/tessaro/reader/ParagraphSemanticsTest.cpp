@@ -69,7 +69,9 @@ TEST(ParagraphSemanticsTest, Classification) {
   const std::vector<StyleInfo> styles;
   const Numbering bullets = listsOf(NumberFormat::bullet, "\u2022");
   auto classify = [&](ParagraphProperties p, std::vector<tessaro::Run> runs = {}) {
-    return detectParagraphSemantic(p, runs, styles, bullets);
+    std::vector<const tessaro::Run*> pointers;
+    for (const auto& run : runs) pointers.push_back(&run);
+    return detectParagraphSemantic(p, pointers, styles, bullets);
   };
   ParagraphProperties heading;
   heading.style = "Heading2";

@@ -16,9 +16,9 @@ using namespace std::chrono;
 const RelationshipsCollection kNoRelationships;
 const Revision::Date kReadingTime = sys_days{year{2030} / 1 / 1};
 
-RevisionWrapperRead read(const std::string& xml, std::int64_t position = 2) {
+RevisionWrapperRead read(const std::string& xml) {
   Fixture f(xml);
-  return parseRevisionWrapper(*f.part, f.element(), kNoRelationships, position, kReadingTime);
+  return parseRevisionWrapper(*f.part, f.element(), kNoRelationships, kReadingTime);
 }
 
 TEST(RevisionReaderTest, InsertionsDeletionsAndMoves) {
@@ -33,10 +33,7 @@ TEST(RevisionReaderTest, InsertionsDeletionsAndMoves) {
   EXPECT_EQ(ins.revision.newText, "abcd");
   EXPECT_EQ(ins.revision.originalText, std::nullopt);
   ASSERT_EQ(ins.runs.size(), 2u);
-  for (const auto& run : ins.runs) {
-    EXPECT_EQ(run.revisionId, 5);
-    EXPECT_EQ(run.position, 2);
-  }
+  for (const auto& run : ins.runs) EXPECT_EQ(run.revisionId, 5);
 
   const RevisionWrapperRead del = read(
       "<w:del w:id=\"6\"><w:r><w:delText>x</w:delText></w:r><w:r><w:delText xml:space=\"preserve\"> </w:delText>"
@@ -80,7 +77,7 @@ TEST(RevisionReaderTest, InternetDateTimeIsStrict) {
 
 TEST(RevisionReaderTest, WrappersHoldingMoreThanRunsAreKeptWhole) {
   const std::string source = "<w:ins w:id=\"3\"><w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"b\"/></w:ins>";
-  const RevisionWrapperRead r = read(source, 4);
+  const RevisionWrapperRead r = read(source);
   EXPECT_TRUE(r.revision.isMixedContentWrapper);
   EXPECT_EQ(r.revision.content, std::nullopt);
   EXPECT_TRUE(r.runs.empty());
@@ -130,9 +127,9 @@ TEST(RevisionReaderTest, UnreadFormatChangesStayWithTheirRun) {
            "<w:t>a</w:t></w:r></w:ins>");
   ASSERT_EQ(r.runs.size(), 1u);
   EXPECT_EQ(r.runs[0].formatChangeRevisionId, std::nullopt);
-  tessaro::Run edited = r.runs[0];
-  edited.text = "b";
-  EXPECT_EQ(edited.toXML(),
+  Shared<tessaro::Run> edited(r.runs[0]);
+  edited.edit().text = "b";
+  EXPECT_EQ(edited->toXML(),
             "<w:r><w:rPr><w:rPrChange w:id=\"2\"><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr><w:t>b</w:t></w:r>");
 }
 

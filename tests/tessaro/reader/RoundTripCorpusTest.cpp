@@ -126,7 +126,7 @@ std::optional<std::int64_t> firstParagraphWithText(const WordDocument& document)
   for (const auto& child : document.body.children) {
     const Paragraph* p = child.asParagraph();
     if (!p) continue;
-    if (!p->getText().empty() && p->source && relationshipIdsReferencedBy(p->source.xml).empty()) return index;
+    if (!p->getText().empty() && p->source && relationshipIdsReferencedBy(std::string(p->source.text())).empty()) return index;
     ++index;
   }
   return std::nullopt;
@@ -161,9 +161,9 @@ TEST(RoundTripCorpusTest, EditingOneParagraphChangesOnlyThatParagraph) {
     if (!before.source) return "the paragraph was read without its source";
     // Some occurrence of the paragraph as read, replaced by the new one,
     // gives the whole new part.
-    for (std::size_t at = oldPart.find(before.source.xml); at != std::string::npos;
-         at = oldPart.find(before.source.xml, at + 1)) {
-      if (newPart == oldPart.substr(0, at) + newXML + oldPart.substr(at + before.source.xml.size())) return "";
+    const std::string beforeXML(before.source.text());
+    for (std::size_t at = oldPart.find(beforeXML); at != std::string::npos; at = oldPart.find(beforeXML, at + 1)) {
+      if (newPart == oldPart.substr(0, at) + newXML + oldPart.substr(at + beforeXML.size())) return "";
     }
     return "the main part changed beyond the edited paragraph";
   });

@@ -34,7 +34,6 @@ TEST(RunReaderTest, TextsHeldChildrenAndFormatting) {
   EXPECT_EQ(run.text, "ab cd");  // the whitespace-only text is kept by the parse
   EXPECT_TRUE(run.properties.bold);
   EXPECT_EQ(run.rawElements, std::nullopt);
-  EXPECT_EQ(run.position, std::nullopt);
   EXPECT_EQ(run.revisionId, std::nullopt);
 
   Fixture held("<w:r><w:tab/><w:br/><w:delText>x</w:delText><w:fldChar w:fldCharType=\"begin\"/></w:r>");
@@ -50,23 +49,25 @@ TEST(RunReaderTest, TextsHeldChildrenAndFormatting) {
 // A tab before the text stays before it, also once the run is changed.
 TEST(RunReaderTest, ChildrenKeepTheirSourceOrder) {
   Fixture f("<w:r><w:tab/><w:t>one</w:t><w:br/><w:t>two</w:t></w:r>");
-  tessaro::Run run = read(f);
-  EXPECT_EQ(run.text, "onetwo");
-  run.properties.italic = true;
-  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>one</w:t><w:br/><w:t>two</w:t></w:r>");
-  run.text = "three";  // the text changed: all of it where the first text stood
-  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>three</w:t><w:br/></w:r>");
-  run.rawElements->pop_back();  // the kept elements changed: the built run's order
-  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:t>three</w:t><w:tab/></w:r>");
+  Shared<tessaro::Run> run(read(f));  // held as a paragraph holds it
+  EXPECT_EQ(run->text, "onetwo");
+  run.edit().properties.italic = true;
+  EXPECT_EQ(run->toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>one</w:t><w:br/><w:t>two</w:t></w:r>");
+  run.edit().text = "three";  // the text changed: all of it where the first text stood
+  EXPECT_EQ(run->toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>three</w:t><w:br/></w:r>");
+  run.edit().rawElements->pop_back();  // the kept elements changed: the built run's order
+  EXPECT_EQ(run->toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:t>three</w:t><w:tab/></w:r>");
 }
 
 TEST(RunReaderTest, UnchangedRunsGoBackAsRead) {
   const std::string source = "<w:r w:rsidR=\"00AB\"><w:rPr><w:b /></w:rPr><w:t>x</w:t></w:r>";
   Fixture f(source);
-  tessaro::Run run = read(f);
-  EXPECT_EQ(run.toXML(), source);
-  run.text = "y";
-  EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:b/></w:rPr><w:t>y</w:t></w:r>");
+  const Shared<tessaro::Run> run(read(f));
+  EXPECT_EQ(run->toXML(), source);
+  Shared<tessaro::Run> edited = run;
+  edited.edit().text = "y";
+  EXPECT_EQ(edited->toXML(), "<w:r><w:rPr><w:b/></w:rPr><w:t>y</w:t></w:r>");
+  EXPECT_EQ(run->toXML(), source);  // the node it was copied from is untouched
 }
 
 TEST(RunReaderTest, PicturesAndOtherDrawings) {
@@ -118,17 +119,16 @@ TEST(RunReaderTest, EquationsOnlyFromTheRunsOwnMath) {
 TEST(RunReaderTest, SimpleFields) {
   Fixture f("<w:fldSimple w:instr=\" PAGE \" w:dirty=\"true\" w:fldLock=\"1\" w14:x=\"a&#1;\">"
             "<w:r><w:t>1</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:fldSimple>");
-  const FieldSimple field = parseFieldSimple(*f.part, f.element(), kNoRelationships, 4);
+  const FieldSimple field = parseFieldSimple(*f.part, f.element(), kNoRelationships);
   EXPECT_EQ(field.instr, " PAGE ");
   EXPECT_EQ(field.rawAttributes, (std::map<std::string, std::string>{{"w14:x", "a"}}));
   ASSERT_EQ(field.runs.size(), 1u);
   EXPECT_EQ(field.runs[0].text, "1");
-  EXPECT_EQ(field.position, 4);
   // Unchanged, it goes back with the children the model does not hold.
   EXPECT_NE(field.toXML().find("<w:bookmarkStart"), std::string::npos);
 
   Fixture bare("<w:fldSimple/>");
-  EXPECT_EQ(parseFieldSimple(*bare.part, bare.element(), kNoRelationships, 1).instr, "");
+  EXPECT_EQ(parseFieldSimple(*bare.part, bare.element(), kNoRelationships).instr, "");
 }
 
 TEST(RunReaderTest, FallbackRunsOfAlternateContent) {

@@ -28,7 +28,7 @@ std::vector<BodyChild> readBlocks(const XMLPart& part, pugi::xml_node story) {
     std::string text;
     for (const pugi::xpath_node& t : node.select_nodes(".//*[local-name()='t']")) text += t.node().text().get();
     Paragraph paragraph(text);
-    keepSource(paragraph, part.sourceOf(node), [](const Paragraph& p) { return p.toXML(); });
+    paragraph.source = part.sourceText(node);
     children.push_back(BodyChild::paragraph(std::move(paragraph)));
   }
   return children;
@@ -109,7 +109,7 @@ TEST(StoryPartReaderTest, UnsafeTargetIsDroppedWithOneWarningLine) {
 TEST(StoryPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) {
   XMLPart part(kHeaderPart, "word/header2.xml");
   Header header = readHeaderPart(part, "rId8", "header2.xml", {}, blocksOf(part));
-  header.bodyChildren[2].asParagraph()->runs[0].text = "Changed";
+  header.bodyChildren[2].editParagraph()->editRun(0)->text = "Changed";
   EXPECT_EQ(header.toXML(),
             kDecl + kHeaderRootTag + kTop + kTable + "<w:p><w:r><w:t>Changed</w:t></w:r></w:p></w:hdr>");
 

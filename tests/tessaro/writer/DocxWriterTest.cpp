@@ -205,7 +205,7 @@ TEST(DocxWriterTest, BodyChildrenAreWrittenInOrderWithNothingBetween) {
   control.sdt.id = 7;
   Table table;
   table.rows.push_back(TableRow{});
-  table.rows.back().cells.push_back(TableCell{});
+  table.rows.back().edit().cells.push_back(TableCell{});
   document.body.children = {
       BodyChild::bookmarkMarker(unnamed),
       BodyChild::bookmarkMarker(named),
@@ -225,6 +225,37 @@ TEST(DocxWriterTest, BodyChildrenAreWrittenInOrderWithNothingBetween) {
   const WordDocument emptyDocument;
   const std::string empty = DocxWriter::documentXML(emptyDocument);
   EXPECT_NE(empty.find("\n<w:body>" + SectionProperties{}.toXML() + "</w:body></w:document>"), std::string::npos);
+}
+
+// An edit deep in a read package (a run in a paragraph in a cell of a table)
+// reaches the saved file even when it changes one byte; the blocks it did
+// not touch go back as they were read.
+TEST(DocxWriterTest, AOneByteEditDeepInAReadPackageReachesTheFile) {
+  TemporaryRoot root;
+  const std::string untouched = "<w:p w:rsidR=\"00A1\"><w:r w:rsidRPr=\"7\"><w:t>keep</w:t></w:r></w:p>";
+  const std::string table =
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr w:rsidR=\"1\"><w:tc>"
+      "<w:p w:rsidR=\"2\"><w:r w:rsidRPr=\"3\"><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  const std::string input = Package::minimal(untouched + table).writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  WordDocument copy = document;  // a handler's copy: edits leave the original as read
+
+  Table& t = *copy.body.children[1].editTable();
+  Paragraph& p = *t.rows[0].edit().cells[0].edit().children[0].editParagraph();
+  p.editRun(0)->text = "y";
+  copy.markPartDirty("word/document.xml");
+  const fs::path out = root.input("out.docx");
+  DocxWriter::write(copy, out.string());
+
+  const std::string part = *entry(entriesOfFile(out.string()), "word/document.xml");
+  EXPECT_NE(part.find("<w:t>y</w:t>"), std::string::npos) << part;
+  EXPECT_EQ(part.find("<w:t>x</w:t>"), std::string::npos) << part;
+  EXPECT_NE(part.find(untouched), std::string::npos) << part;
+  WordDocument again = DocxReader::read(out.string());
+  EXPECT_EQ(again.body.children[1].asTable()->getText(), "y");
+  again.close();
+  EXPECT_EQ(xmlForBodyChild(document.body.children[1]), table);  // the original is untouched
+  copy.close();
 }
 
 TEST(DocxWriterTest, UnsafeImageNameAndBadRootAttributeStopTheSaveBeforeTheTarget) {
@@ -701,7 +732,7 @@ TEST(DocxWriterLibreOfficeTest, WrittenPackagesConvertToPDF) {
     if (!fs::exists(source)) continue;
     WordDocument document = DocxReader::read(source.string());
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(document.getParagraphs().size()); ++i) {
-      if (!document.getParagraphs()[static_cast<std::size_t>(i)].getText().empty()) {
+      if (!document.getParagraphs()[static_cast<std::size_t>(i)]->getText().empty()) {
         document.updateParagraph(i, "Edited before conversion");
         break;
       }

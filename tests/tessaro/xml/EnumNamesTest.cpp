@@ -7,9 +7,12 @@
 #include <set>
 #include <string>
 
+#include "tessaro/models/ContentControl.h"
 #include "tessaro/models/Drawing.h"
 #include "tessaro/models/HeaderFooterType.h"
+#include "tessaro/models/ParagraphChildMarkers.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/models/Revision.h"
 #include "tessaro/models/SDTType.h"
 #include "tessaro/models/TableProperties.h"
 
@@ -24,7 +27,8 @@ class EnumNamesTest : public ::testing::Test {};
 using NamedEnums = ::testing::Types<HeightRule, WidthType, CellVerticalAlignment, VerticalMerge, BorderStyle,
                                     TableLayout, TableConditionalStyleType, HorizontalRelativeFrom,
                                     VerticalRelativeFrom, HorizontalAlignment, VerticalAlignment, HeaderFooterType,
-                                    RelationshipType, SDTType>;
+                                    RelationshipType, SDTType, RangeMarkerKind, ProofErrorMarker::ErrorType,
+                                    SDTLockType, RevisionType>;
 TYPED_TEST_SUITE(EnumNamesTest, NamedEnums);
 
 TYPED_TEST(EnumNamesTest, EveryCaseRoundTripsThroughItsOwnValue) {

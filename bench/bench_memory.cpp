@@ -1,0 +1,151 @@
+// What holding a large document costs: ../shared/corpus/large/large-1000.docx
+// opened the way the server opens it (DocxReader::read), then
+//   - the peak resident set (getrusage ru_maxrss) after opening, and the
+//     resident set once opened (what holding the document costs),
+//   - the time of one whole-document copy (what a handler takes),
+//   - the time of one paragraph edit on such a copy,
+//   - the peak resident set after that edit and a save to a temporary file;
+// and, when the server binary is found beside this one, the peak resident set
+// (VmHWM) of a server holding the same document open through open_document.
+//
+// A plain program: it prints its numbers and exits 0.
+// The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tessaro/models/WordDocument.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path corpusFolder() {
+  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') return dir;
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
+}
+
+long peakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double microsecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The mean time of `rounds` runs of `work`, in microseconds.
+template <typename Work>
+double meanMicroseconds(int rounds, Work&& work) {
+  const auto start = Clock::now();
+  for (int i = 0; i < rounds; ++i) work();
+  return microsecondsSince(start) / rounds;
+}
+
+// A memory line of a process's status ("VmHWM:", "VmRSS:"), in KiB; -1
+// when it cannot be read.
+long statusKiB(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + field.size(), nullptr, 10);
+  }
+  return -1;
+}
+
+// Starts the server, opens the document through JSON-RPC on its standard
+// input, waits for the answer, and reads its peak resident set.
+void measureServer(const fs::path& server, const fs::path& document) {
+  int toServer[2];
+  int fromServer[2];
+  if (pipe(toServer) != 0 || pipe(fromServer) != 0) return;
+  const pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    dup2(toServer[0], 0);
+    dup2(fromServer[1], 1);
+    close(toServer[1]);
+    close(fromServer[0]);
+    execl(server.c_str(), server.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toServer[0]);
+  close(fromServer[1]);
+  const std::string requests =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},)"
+      R"("clientInfo":{"name":"bench","version":"1"}}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"open_document","arguments":{"path":")" +
+      document.string() + R"(","doc_id":"d"}}})" + "\n";
+  if (write(toServer[1], requests.data(), requests.size()) != static_cast<ssize_t>(requests.size())) return;
+  // Two answers, one per line.
+  int lines = 0;
+  char buffer[4096];
+  while (lines < 2) {
+    const ssize_t n = read(fromServer[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n' ? 1 : 0;
+  }
+  std::printf("server holding it open: peak resident set (VmHWM) %ld KiB\n", statusKiB(pid, "VmHWM:"));
+  close(toServer[1]);  // end of input: the server exits
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(fromServer[0]);
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  const fs::path file = corpusFolder() / "large" / "large-1000.docx";
+  if (!fs::exists(file)) {
+    std::printf("no %s\n", file.c_str());
+    return 0;
+  }
+  std::printf("document: %s\n", file.c_str());
+  std::printf("before opening: peak resident set %ld KiB\n", peakKiB());
+
+  auto start = Clock::now();
+  tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
+  std::printf("open: %.1f ms, peak resident set %ld KiB, resident now %ld KiB\n", microsecondsSince(start) / 1000,
+              peakKiB(), statusKiB(getpid(), "VmRSS:"));
+
+  const double copy = meanMicroseconds(100, [&] {
+    tessaro::WordDocument copy = document;
+    (void)copy;
+  });
+  std::printf("whole-document copy: %.1f us\n", copy);
+
+  const std::int64_t middle = static_cast<std::int64_t>(document.getParagraphs().size() / 2);
+  const double edit = meanMicroseconds(20, [&] {
+    tessaro::WordDocument copy = document;
+    copy.updateParagraph(middle, "edited");
+  });
+  std::printf("one paragraph edit on a copy (copy included): %.1f us\n", edit);
+
+  tessaro::WordDocument edited = document;
+  edited.updateParagraph(middle, "edited");
+  const fs::path target = fs::temp_directory_path() / ("bench-memory-" + std::to_string(getpid()) + ".docx");
+  start = Clock::now();
+  tessaro::DocxWriter::write(edited, target.string());
+  std::printf("edit + save: %.1f ms, peak resident set %ld KiB\n", microsecondsSince(start) / 1000, peakKiB());
+  std::error_code ignored;
+  fs::remove(target, ignored);
+  edited.close();
+  document.close();
+
+  const fs::path server = fs::path(argv[0]).parent_path().parent_path() / "velnor-word-mcp";
+  if (fs::exists(server)) measureServer(server, file);
+  return 0;
+}
