@@ -12,9 +12,21 @@ namespace tessaro {
 //
 // A node read from a package carries one; a node built in memory or changed
 // since (Shared::edit clears it) carries none and is written from the model.
+//
+// A source moves with its element but is never copied: a value copied out of
+// the document tree is no longer the element as read, so whatever is done to
+// the copy and wherever it is put back, it is written from the model. Only
+// the reader, which builds a node and moves it into place, hands sources on.
 class SourceText {
  public:
   SourceText() = default;
+  SourceText(const SourceText&) noexcept {}
+  SourceText& operator=(const SourceText& other) noexcept {
+    if (this != &other) *this = SourceText();
+    return *this;
+  }
+  SourceText(SourceText&&) noexcept = default;
+  SourceText& operator=(SourceText&&) noexcept = default;
   // `text` must lie inside *buffer.
   SourceText(std::shared_ptr<const std::string> buffer, std::string_view text)
       : buffer_(std::move(buffer)), text_(text) {}

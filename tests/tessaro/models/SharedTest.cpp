@@ -36,6 +36,20 @@ TEST(SharedTest, AnEditDropsTheSourceEvenWhenNothingElseHoldsTheNode) {
   EXPECT_FALSE(only->source);
 }
 
+TEST(SharedTest, AValueCopiedOutOfTheTreeIsWrittenFromTheModelWhereverItGoesBack) {
+  Shared<Node> read(Node{"x", SourceText::copyOf("<a>x</a>")});
+  Node copy = *read;
+  copy.value = "y";
+  EXPECT_FALSE(copy.source) << "a copy changed and put back must not carry the bytes as read";
+  Shared<Node> putBack(std::move(copy));
+  EXPECT_FALSE(putBack->source);
+  EXPECT_TRUE(read->source);
+
+  Node moved = Node{"z", SourceText::copyOf("<a>z</a>")};
+  Shared<Node> built(std::move(moved));
+  EXPECT_EQ(built->source.text(), "<a>z</a>") << "the reader moves nodes into place with their sources";
+}
+
 TEST(SharedTest, EqualityIsByContent) {
   Shared<Node> a(Node{"x", SourceText::copyOf("<a>x</a>")});
   Shared<Node> b(Node{"x"});

@@ -297,7 +297,7 @@ TEST(TableTest, ReadTableRowAndCellGoBackAsReadUntilChanged) {
                              R"(<w:tr w:rsidR="5"><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr><w:p/></w:tc>)"
                              R"(<w:tc><w:tcPr/><w:p w:rsidR="1"/></w:tc></w:tr></w:tbl>)";
   table.source = SourceText::copyOf(source);
-  const BodyChild read = BodyChild::table(table);
+  const BodyChild read = BodyChild::table(std::move(table));
   EXPECT_EQ(xmlForBodyChild(read), source);
 
   // Editing the second cell regenerates the path down to it; the first cell
@@ -326,18 +326,27 @@ TEST(TableTest, AnEditNeverLeavesAStaleSourceOnItsPath) {
     run.source = SourceText::copyOf("<w:r><w:t>x</w:t></w:r>");
     return run;
   };
+  // Built and moved into place as the reader does: a copy carries no source.
   auto readCell = [&](std::string_view id) {
-    Paragraph paragraph({readRun()}, {});
+    Paragraph paragraph;
+    paragraph.children.emplace_back(readRun());
     paragraph.source = SourceText::copyOf("<w:p w:id=\"" + std::string(id) + "\"><w:r><w:t>x</w:t></w:r></w:p>");
-    TableCell cell({paragraph}, {});
+    TableCell cell;
+    cell.children.clear();
+    cell.children.push_back(BodyChild::paragraph(std::move(paragraph)));
     cell.source = SourceText::copyOf("<w:tc><w:p w:id=\"" + std::string(id) + "\"><w:r><w:t>x</w:t></w:r></w:p></w:tc>");
     return cell;
   };
-  TableRow row({readCell("1"), readCell("2")}, {});
-  row.source = SourceText::copyOf("<w:tr>" + row.cells[0]->toXML() + row.cells[1]->toXML() + "</w:tr>");
-  Table table({row}, {});
-  table.source = SourceText::copyOf("<w:tbl>" + row.toXML() + "</w:tbl>");
-  const BodyChild read = BodyChild::table(table);
+  TableRow row;
+  row.cells.emplace_back(readCell("1"));
+  row.cells.emplace_back(readCell("2"));
+  const std::string rowXML = "<w:tr>" + row.cells[0]->toXML() + row.cells[1]->toXML() + "</w:tr>";
+  row.source = SourceText::copyOf(rowXML);
+  Table table;
+  table.rows.emplace_back(std::move(row));
+  table.source = SourceText::copyOf("<w:tbl>" + rowXML + "</w:tbl>");
+  const BodyChild read = BodyChild::table(std::move(table));
+  ASSERT_EQ(xmlForBodyChild(read), "<w:tbl>" + rowXML + "</w:tbl>");
   const std::string asRead = xmlForBodyChild(read);
 
   // The run's text changes by one byte: x becomes y.

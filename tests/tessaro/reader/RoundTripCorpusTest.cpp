@@ -145,7 +145,10 @@ TEST(RoundTripCorpusTest, EditingOneParagraphChangesOnlyThatParagraph) {
       return "";
     }
     const std::size_t position = document->bodyPositionOfParagraph(*index);
-    const Paragraph before = *document->body.children[position].asParagraph();
+    // The paragraph's bytes as read (a copy of the paragraph would not carry them).
+    const SourceText& readSource = document->body.children[position].asParagraph()->source;
+    const bool readWithSource = static_cast<bool>(readSource);
+    const std::string beforeXML(readSource.text());
     document->updateParagraph(*index, "Edited by the round-trip test");
     const std::string newXML = xmlForBodyChild(document->body.children[position]);
     const std::string mainPath = document->documentPart.partPath;
@@ -158,10 +161,9 @@ TEST(RoundTripCorpusTest, EditingOneParagraphChangesOnlyThatParagraph) {
     if (auto difference = compareEntries(original, written, mainPath); !difference.empty()) return difference;
     const std::string oldPart = *ziptest::entry(original, mainPath);
     const std::string newPart = *ziptest::entry(written, mainPath);
-    if (!before.source) return "the paragraph was read without its source";
+    if (!readWithSource) return "the paragraph was read without its source";
     // Some occurrence of the paragraph as read, replaced by the new one,
     // gives the whole new part.
-    const std::string beforeXML(before.source.text());
     for (std::size_t at = oldPart.find(beforeXML); at != std::string::npos; at = oldPart.find(beforeXML, at + 1)) {
       if (newPart == oldPart.substr(0, at) + newXML + oldPart.substr(at + beforeXML.size())) return "";
     }
