@@ -126,9 +126,9 @@ void ParagraphProperties::merge(const ParagraphProperties& other) {
   if (other.indentation) indentation = other.indentation;
   if (other.style) style = other.style;
   if (other.numbering) numbering = other.numbering;
-  keepNext = keepNext || other.keepNext;
-  keepLines = keepLines || other.keepLines;
-  pageBreakBefore = pageBreakBefore || other.pageBreakBefore;
+  keepNext.overlay(other.keepNext);
+  keepLines.overlay(other.keepLines);
+  pageBreakBefore.overlay(other.pageBreakBefore);
   if (other.sectionBreak) sectionBreak = other.sectionBreak;
   if (other.border) border = other.border;
   if (other.shading) shading = other.shading;
@@ -176,9 +176,9 @@ std::string ParagraphProperties::toXML() const {
   if (alignment) written.push_back(kPPrOrder[kJc]);
   if (!spacingAttributes.empty()) written.push_back(kPPrOrder[kSpacing]);
   if (!indentAttributes.empty()) written.push_back(kPPrOrder[kInd]);
-  if (keepNext) written.push_back(kPPrOrder[kKeepNext]);
-  if (keepLines) written.push_back(kPPrOrder[kKeepLines]);
-  if (pageBreakBefore) written.push_back(kPPrOrder[kPageBreakBefore]);
+  if (keepNext.isSet()) written.push_back(kPPrOrder[kKeepNext]);
+  if (keepLines.isSet()) written.push_back(kPPrOrder[kKeepLines]);
+  if (pageBreakBefore.isSet()) written.push_back(kPPrOrder[kPageBreakBefore]);
   if (border) written.push_back(kPPrOrder[kPBdr]);
   if (shading) written.push_back(kPPrOrder[kShd]);
   if (!markXML.empty()) written.push_back(kPPrOrder[kRPr]);
@@ -216,13 +216,13 @@ std::string ParagraphProperties::toXML() const {
         if (!indentAttributes.empty()) out += "<w:ind" + indentAttributes + "/>";
         break;
       case kKeepNext:
-        if (keepNext) out += "<w:keepNext/>";
+        keepNext.appendElement(out, "w:keepNext");
         break;
       case kKeepLines:
-        if (keepLines) out += "<w:keepLines/>";
+        keepLines.appendElement(out, "w:keepLines");
         break;
       case kPageBreakBefore:
-        if (pageBreakBefore) out += "<w:pageBreakBefore/>";
+        pageBreakBefore.appendElement(out, "w:pageBreakBefore");
         break;
       case kPBdr:
         if (border) out += border->toXML();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 #include "tessaro/models/ParagraphBorder.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/Section.h"
@@ -73,9 +74,9 @@ struct ParagraphProperties {
   std::optional<Indentation> indentation{};
   std::optional<std::string> style{};
   std::optional<NumberingInfo> numbering{};
-  bool keepNext = false;
-  bool keepLines = false;
-  bool pageBreakBefore = false;
+  OnOff keepNext{};
+  OnOff keepLines{};
+  OnOff pageBreakBefore{};
   // The paragraph ends a section of this break type; the paragraph writer
   // writes it as the w:sectPr of w:pPr.
   std::optional<SectionBreakType> sectionBreak{};
@@ -99,8 +100,8 @@ struct ParagraphProperties {
   KeptAttributes sectionAttributes{};
   std::vector<RawElement> sectionChildren{};
 
-  // Overlays another set: a flag can be switched on but never off; a present
-  // optional replaces the whole field (spacing, indentation and mark
+  // Overlays another set: a set flag (on or off) and a present optional
+  // replace the whole field (spacing, indentation and mark
   // formatting are not merged member by member); an absent one leaves it
   // alone. The receiver's kept XML stays as it is.
   void merge(const ParagraphProperties& other);

@@ -54,10 +54,10 @@ std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noe
 }
 
 void RunProperties::merge(const RunProperties& other) {
-  bold = bold || other.bold;
-  italic = italic || other.italic;
+  bold.overlay(other.bold);
+  italic.overlay(other.italic);
   overlay(underline, other.underline);
-  strikethrough = strikethrough || other.strikethrough;
+  strikethrough.overlay(other.strikethrough);
   overlay(fontSize, other.fontSize);
   overlay(fontName, other.fontName);
   overlay(color, other.color);
@@ -68,7 +68,7 @@ void RunProperties::merge(const RunProperties& other) {
   overlay(rawXML, other.rawXML);
   overlay(rStyle, other.rStyle);
   overlay(rFonts, other.rFonts);
-  noProof = noProof || other.noProof;
+  noProof.overlay(other.noProof);
   overlay(kern, other.kern);
   overlay(lang, other.lang);
   overlay(rawChildren, other.rawChildren);
@@ -111,10 +111,10 @@ std::string RunProperties::toXML() const {
     children.push_back({name, std::move(xml)});
   };
   if (rStyle) add("rStyle", valElement("w:rStyle", escapeXMLAttribute(*rStyle)));
-  if (bold) add("b", "<w:b/>");
-  if (italic) add("i", "<w:i/>");
+  if (bold.isSet()) add("b", bold.element("w:b"));
+  if (italic.isSet()) add("i", italic.element("w:i"));
   if (underline) add("u", valElement("w:u", rawValue(*underline)));
-  if (strikethrough) add("strike", "<w:strike/>");
+  if (strikethrough.isSet()) add("strike", strikethrough.element("w:strike"));
   if (fontSize) {
     const std::string n = std::to_string(*fontSize);
     add("sz", valElement("w:sz", n));
@@ -146,7 +146,7 @@ std::string RunProperties::toXML() const {
     add("kern", CharacterSpacing{std::nullopt, std::nullopt, characterSpacing->kern}.toXML());
   }
   if (textEffect) add("effect", tessaro::toXML(*textEffect));
-  if (noProof) add("noProof", "<w:noProof/>");
+  if (noProof.isSet()) add("noProof", noProof.element("w:noProof"));
   // w:rPr holds at most one w:kern: a kerning threshold set through the
   // character spacing (the later edit) stands for it.
   const bool spacingHasKern = characterSpacing && characterSpacing->kern;

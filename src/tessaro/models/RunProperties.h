@@ -9,6 +9,7 @@
 
 #include "tessaro/models/CharacterEffects.h"
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 #include "tessaro/models/RawElement.h"
 
 namespace tessaro {
@@ -54,10 +55,10 @@ struct LanguageProperties {
 // Character formatting of a run, a paragraph mark, a style or a revision's
 // previous state.
 struct RunProperties {
-  bool bold = false;
-  bool italic = false;
+  OnOff bold{};
+  OnOff italic{};
   std::optional<UnderlineType> underline{};
-  bool strikethrough = false;
+  OnOff strikethrough{};
   std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs
   std::optional<std::string> fontName{};   // all four script slots when rFonts is absent
   std::optional<std::string> color{};
@@ -70,7 +71,7 @@ struct RunProperties {
   std::optional<std::string> rawXML{};
   std::optional<std::string> rStyle{};
   std::optional<RFontsProperties> rFonts{};  // wins over fontName
-  bool noProof = false;
+  OnOff noProof{};
   std::optional<std::int64_t> kern{};  // half-points, read from w:kern
   std::optional<LanguageProperties> lang{};
   // w:rPr children the model does not cover, written in their schema place.
@@ -81,8 +82,8 @@ struct RunProperties {
   // merge() drops an element's entry when it sets that element's value.
   std::map<std::string, KeptAttributes> elementAttributes{};
 
-  // Overlays another set: a flag can be switched on but never off; a present
-  // optional replaces the whole field, an absent one leaves it alone.
+  // Overlays another set: a set flag (on or off) and a present optional
+  // replace the whole field; not set and absent leave it alone.
   void merge(const RunProperties& other);
 
   // The children of w:rPr (without w:rPr itself), empty when nothing is set.

@@ -279,7 +279,7 @@ std::string SectionProperties::generateXML() const {
         }
         break;
       case kTitlePg:
-        if (titlePageDistinct) out += "<w:titlePg/>";
+        titlePageDistinct.appendElement(out, "w:titlePg");
         break;
       case kDocGrid:
         out += "<w:docGrid";

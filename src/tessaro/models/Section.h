@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 #include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
@@ -136,7 +137,7 @@ struct SectionProperties {
   std::optional<SectionVerticalAlignment> verticalAlignment;
   std::optional<SectionPageNumberFormat> pageNumberFormat;
   std::optional<std::int64_t> pageNumberStartValue;
-  bool titlePageDistinct = false;
+  OnOff titlePageDistinct{};
   std::optional<SectionBreakType> sectionBreakType;
 
   // What a read section holds beyond the fields above, written back so that

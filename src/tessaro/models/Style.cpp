@@ -88,7 +88,7 @@ Style heading(std::string id, std::string name, std::int64_t before, std::int64_
   RunProperties r = runFormatting(size, "Calibri Light", std::move(color));
   r.bold = true;
   return Style(std::move(id), std::move(name), StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt,
-               false, false, {}, std::move(p), std::move(r));
+               {}, {}, {}, std::move(p), std::move(r));
 }
 
 }  // namespace
@@ -100,8 +100,8 @@ std::optional<StyleType> styleTypeFromRawValue(std::string_view raw) noexcept {
 }
 
 Style::Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn,
-             std::optional<std::string> nextStyle, bool isDefault, bool isQuickStyle,
-             std::optional<std::string> linkedStyleId, bool hidden, bool semiHidden, std::vector<StyleAlias> aliases,
+             std::optional<std::string> nextStyle, bool isDefault, OnOff isQuickStyle,
+             std::optional<std::string> linkedStyleId, OnOff hidden, OnOff semiHidden, std::vector<StyleAlias> aliases,
              std::optional<ParagraphProperties> paragraphProperties, std::optional<RunProperties> runProperties)
     : id(std::move(id)),
       name(std::move(name)),
@@ -120,8 +120,8 @@ Style::Style(std::string id, std::string name, StyleType type, std::optional<std
 Style Style::normalStyle() {
   ParagraphProperties p;
   p.spacing = spacing(std::nullopt, 200, 276, LineRule::auto_);
-  return Style("Normal", "Normal", StyleType::paragraph, std::nullopt, std::nullopt, true, true, std::nullopt, false,
-               false, {}, std::move(p), runFormatting(22, "Calibri"));
+  return Style("Normal", "Normal", StyleType::paragraph, std::nullopt, std::nullopt, true, true, std::nullopt, {}, {},
+               {}, std::move(p), runFormatting(22, "Calibri"));
 }
 
 Style Style::heading1Style() { return heading("Heading1", "heading 1", 240, 32, "2F5496"); }
@@ -132,8 +132,8 @@ Style Style::titleStyle() {
   ParagraphProperties p;
   p.alignment = Alignment::center;
   p.spacing = spacing(std::nullopt, 0);
-  return Style("Title", "Title", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, false, false,
-               {}, std::move(p), runFormatting(56, "Calibri Light"));
+  return Style("Title", "Title", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, {}, {}, {},
+               std::move(p), runFormatting(56, "Calibri Light"));
 }
 
 Style Style::subtitleStyle() {
@@ -142,8 +142,8 @@ Style Style::subtitleStyle() {
   p.spacing = spacing(std::nullopt, 160);
   RunProperties r = runFormatting(24, "Calibri", "5A5A5A");
   r.italic = true;
-  return Style("Subtitle", "Subtitle", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, false,
-               false, {}, std::move(p), std::move(r));
+  return Style("Subtitle", "Subtitle", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, {}, {},
+               {}, std::move(p), std::move(r));
 }
 
 std::vector<Style> Style::defaultStyles() {
@@ -172,9 +172,9 @@ std::string Style::generateXML() const {
   if (basedOn) written.push_back(kStyleOrder[kBasedOn]);
   if (nextStyle) written.push_back(kStyleOrder[kNext]);
   if (linkedStyleId) written.push_back(kStyleOrder[kLink]);
-  if (hidden) written.push_back(kStyleOrder[kHidden]);
-  if (semiHidden) written.push_back(kStyleOrder[kSemiHidden]);
-  if (isQuickStyle) written.push_back(kStyleOrder[kQFormat]);
+  if (hidden.isSet()) written.push_back(kStyleOrder[kHidden]);
+  if (semiHidden.isSet()) written.push_back(kStyleOrder[kSemiHidden]);
+  if (isQuickStyle.isSet()) written.push_back(kStyleOrder[kQFormat]);
   if (!pPrXML.empty()) written.push_back(kStyleOrder[kPPr]);
   if (!rPrXML.empty()) written.push_back(kStyleOrder[kRPr]);
   const std::vector<RawElement> kept = keptExcept(rawChildren, written);
@@ -209,13 +209,13 @@ std::string Style::generateXML() const {
         if (linkedStyleId) appendValElement(out, "w:link", *linkedStyleId);
         break;
       case kHidden:
-        if (hidden) out += "<w:hidden/>";
+        hidden.appendElement(out, "w:hidden");
         break;
       case kSemiHidden:
-        if (semiHidden) out += "<w:semiHidden/>";
+        semiHidden.appendElement(out, "w:semiHidden");
         break;
       case kQFormat:
-        if (isQuickStyle) out += "<w:qFormat/>";
+        isQuickStyle.appendElement(out, "w:qFormat");
         break;
       case kPPr:
         out += pPrXML;

@@ -307,11 +307,11 @@ std::string TableCellProperties::toXML() const {
 
 std::string tableRowPropertiesXML(const TableRowProperties& p) {
   std::string out;
-  if (!(p.height || p.isHeader || p.cantSplit || !p.rawChildren.empty())) return out;
+  if (!(p.height || p.isHeader.isSet() || p.cantSplit.isSet() || !p.rawChildren.empty())) return out;
   std::vector<std::string_view> written;
   if (p.height) written.push_back(kTrPrOrder[kTrHeight]);
-  if (p.isHeader) written.push_back(kTrPrOrder[kTblHeader]);
-  if (p.cantSplit) written.push_back(kTrPrOrder[kCantSplit]);
+  if (p.isHeader.isSet()) written.push_back(kTrPrOrder[kTblHeader]);
+  if (p.cantSplit.isSet()) written.push_back(kTrPrOrder[kCantSplit]);
   const auto kept = keptExcept(p.rawChildren, written);
   out += "<w:trPr>";
   writeInSchemaOrder(out, kTrPrOrder, kept, [&](std::size_t slot) {
@@ -320,8 +320,8 @@ std::string tableRowPropertiesXML(const TableRowProperties& p) {
       out += rawValue(p.heightRule.value_or(HeightRule::auto_));
       out += "\"/>";
     }
-    if (slot == kTblHeader && p.isHeader) out += "<w:tblHeader/>";
-    if (slot == kCantSplit && p.cantSplit) out += "<w:cantSplit/>";
+    if (slot == kTblHeader) p.isHeader.appendElement(out, "w:tblHeader");
+    if (slot == kCantSplit) p.cantSplit.appendElement(out, "w:cantSplit");
   });
   out += "</w:trPr>";
   return out;

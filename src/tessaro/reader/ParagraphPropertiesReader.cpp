@@ -124,12 +124,12 @@ class Reader {
     if (!kept.empty()) p.elementAttributes[element.name()] = std::move(kept);
   }
 
-  bool flag(const char* name) {
+  OnOff flag(const char* name) {
     pugi::xml_node e = pPr_.child(name);
-    if (!e) return false;
-    if (onOffProperty(pPr_, name).value_or(false)) return true;
-    keep(e);  // explicit off (or an unknown value): it may override a style
-    return false;
+    if (!e) return {};
+    const std::optional<OnOff> value = onOffValue(e);
+    if (!value) keep(e);  // a value Word does not know stays as written
+    return value.value_or(OnOff{});
   }
 
   const XMLPart& part_;

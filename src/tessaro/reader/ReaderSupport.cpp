@@ -39,6 +39,11 @@ std::optional<std::string> textAttribute(pugi::xml_node element, const char* nam
   return keepXMLCharacters(a.value());
 }
 
+std::optional<OnOff> onOffValue(pugi::xml_node element) noexcept {
+  const pugi::xml_attribute val = element.attribute("w:val");
+  return OnOff::fromRawValue(val ? std::optional<std::string_view>(val.value()) : std::nullopt);
+}
+
 KeptAttributes keptAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed) {
   KeptAttributes out;
   for (pugi::xml_attribute a : element.attributes()) {

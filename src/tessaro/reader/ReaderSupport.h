@@ -9,6 +9,7 @@
 
 #include "tessaro/xml/XMLCharacters.h"
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 
 namespace tessaro::reader {
 
@@ -24,6 +25,10 @@ pugi::xml_node findFirstDescendant(pugi::xml_node start, std::initializer_list<s
 
 // An attribute's value as model text; empty when the attribute is missing.
 std::optional<std::string> textAttribute(pugi::xml_node element, const char* name);
+
+// The on/off value of an element from its w:val; empty for a value Word does
+// not know (the caller keeps such an element as written).
+std::optional<OnOff> onOffValue(pugi::xml_node element) noexcept;
 
 // Every attribute of the element, by qualified name, with its value as model
 // text, except the names in `typed` (a typed field stands for them).

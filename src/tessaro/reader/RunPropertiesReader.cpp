@@ -91,13 +91,12 @@ class Reader {
     if (pugi::xml_node e = rPr_.child(name)) keep(e);
   }
 
-  bool flag(const char* name) {
+  OnOff flag(const char* name) {
     pugi::xml_node e = rPr_.child(name);
-    if (!e) return false;
-    const std::optional<bool> on = onOffProperty(rPr_, name);
-    if (on.value_or(false)) return true;
-    keep(e);  // explicit off (or an unknown value): it may override a style
-    return false;
+    if (!e) return {};
+    const std::optional<OnOff> value = onOffValue(e);
+    if (!value) keep(e);  // a value Word does not know stays as written
+    return value.value_or(OnOff{});
   }
 
   std::optional<std::string> value(const char* name) {

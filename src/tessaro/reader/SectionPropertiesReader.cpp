@@ -77,8 +77,9 @@ class Reader {
       if (!s.verticalAlignment) untake(vAlign);
     }
     if (pugi::xml_node title = take("w:titlePg")) {
-      s.titlePageDistinct = onOffProperty(sectPr_, "w:titlePg").value_or(false);
-      if (!s.titlePageDistinct) untake(title);  // an explicit off stays as written
+      const std::optional<OnOff> value = onOffValue(title);
+      s.titlePageDistinct = value.value_or(OnOff{});
+      if (!value) untake(title);  // a value Word does not know stays as written
     }
     if (pugi::xml_node grid = take("w:docGrid")) {
       if (std::optional<std::int64_t> pitch = intAttribute(grid, "w:linePitch")) {

@@ -64,8 +64,8 @@ std::optional<NumberingInfo> styleNumbering(pugi::xml_node numPr) {
 }
 
 // The w:pPr of a style. The fields the styles part needs are read; every
-// other child, and a modelled child whose value the model cannot hold (an
-// explicit off, an alignment outside the modelled set, a spacing that is not
+// other child, and a modelled child whose value the model cannot hold (a
+// flag value Word does not know, an alignment outside the modelled set, a spacing that is not
 // an integer), is kept as written for the property writer's schema place.
 ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node pPr) {
   ParagraphProperties p;
@@ -99,12 +99,9 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
                                   {"w:firstLine", &ind.firstLine}, {"w:hanging", &ind.hanging}});
       if (held) p.indentation = ind;
     } else if ((name == "w:keepNext" || name == "w:keepLines" || name == "w:pageBreakBefore") && names.first(name)) {
-      // Off overrides a based-on style that is on: it stays as written.
-      held = onOffProperty(pPr, name.c_str()).value_or(false);
-      if (held) {
-        bool& flag = name == "w:keepNext" ? p.keepNext : name == "w:keepLines" ? p.keepLines : p.pageBreakBefore;
-        flag = true;
-      }
+      const std::optional<OnOff> value = onOffValue(child);
+      held = value.has_value();
+      if (held) (name == "w:keepNext" ? p.keepNext : name == "w:keepLines" ? p.keepLines : p.pageBreakBefore) = *value;
     }
     if (!held) {
       p.rawChildren.push_back(rawOf(part, child));
@@ -123,8 +120,6 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
   }
   return p;
 }
-
-bool flagChild(pugi::xml_node parent, const char* name) { return onOffProperty(parent, name).value_or(false); }
 
 }  // namespace
 
@@ -161,8 +156,9 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
       held = value.has_value();
       (name == "w:basedOn" ? style.basedOn : name == "w:next" ? style.nextStyle : style.linkedStyleId) = value;
     } else if (firstOfName && (name == "w:qFormat" || name == "w:hidden" || name == "w:semiHidden")) {
-      held = flagChild(element, name.c_str());
-      (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = held;
+      const std::optional<OnOff> value = onOffValue(child);
+      held = value.has_value();
+      if (held) (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = *value;
     } else if (firstOfName && name == "w:pPr") {
       style.paragraphProperties = styleParagraphProperties(part, child);
       style.paragraphPropertiesSource = SourceXML{part.sourceOf(child),

@@ -46,11 +46,13 @@ std::optional<E> enumAttribute(pugi::xml_node element, const char* name,
   return fromRaw(a.value());
 }
 
-// An on/off child that reads on; an explicit off or unknown value stays as read.
-bool flag(Held& held, pugi::xml_node parent, const char* name) {
-  if (!onOffProperty(parent, name).value_or(false)) return false;
-  held.take(parent.child(name));
-  return true;
+// An on/off child; a value Word does not know stays as read.
+OnOff flag(Held& held, pugi::xml_node parent, const char* name) {
+  pugi::xml_node e = parent.child(name);
+  const std::optional<OnOff> value = e ? onOffValue(e) : std::nullopt;
+  if (!value) return {};
+  held.take(e);
+  return *value;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace tessaro::reader {
 // typed fields (the first child of each name) and keeps every other child as
 // read, in its schema place: table style, borders, cell margins, look,
 // caption, shading, row and cell revision marks, ... A modelled child whose
-// value the model cannot hold (an explicit off flag, a value outside the
+// value the model cannot hold (a flag value Word does not know, a value outside the
 // modelled set, a width or height without a usable number) is kept too, so a
 // rewritten table loses nothing. Never fail.
 
@@ -21,7 +21,7 @@ namespace tessaro::reader {
 TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr);
 
 // w:trPr: height and rule (w:trHeight), header row (w:tblHeader), no split
-// (w:cantSplit); explicit off values read as off.
+// (w:cantSplit); flags read on, off or not set.
 TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node trPr);
 
 // w:tcPr: width (w:tcW), vertical alignment, grid span, vertical merge (no

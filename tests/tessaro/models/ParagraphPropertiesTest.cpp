@@ -105,7 +105,7 @@ TEST(ParagraphPropertiesTest, SectionOfTheParagraphKeepsWhatWasRead) {
                             R"(<w:type w:val="nextPage"/><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>)");
 }
 
-TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndNeverClearsFlags) {
+TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndSetFlags) {
   ParagraphProperties base;
   base.spacing = Spacing{100, 200, std::nullopt, std::nullopt};
   base.keepLines = true;
@@ -118,14 +118,18 @@ TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndNeverClearsFlags) {
   overlay.spacing = Spacing{50, std::nullopt, std::nullopt, std::nullopt};
   overlay.keepLines = false;
   overlay.keepNext = true;
+  base.pageBreakBefore = true;  // not set in the overlay: stays
   RunProperties italicMark;
   italicMark.italic = true;
   overlay.markRunProperties = italicMark;
 
   base.merge(overlay);
   EXPECT_EQ(base.spacing, (Spacing{50, std::nullopt, std::nullopt, std::nullopt}));  // after dropped
-  EXPECT_TRUE(base.keepLines);
-  EXPECT_TRUE(base.keepNext);
+  EXPECT_TRUE(base.keepLines.isOff());  // an off over an on is kept
+  EXPECT_TRUE(base.keepNext.isOn());
+  EXPECT_TRUE(base.pageBreakBefore.isOn());
+  EXPECT_NE(base.toXML().find("<w:keepNext/><w:keepLines w:val=\"0\"/><w:pageBreakBefore/>"), std::string::npos)
+      << base.toXML();
   EXPECT_EQ(base.style, "Body");
   EXPECT_EQ(base.markRunProperties, italicMark);  // replaced, not overlaid
 }

@@ -61,6 +61,9 @@ TEST(SectionPropertiesTest, ElementsAndAttributes) {
       {"vertical alignment", [](SectionProperties& s) { s.verticalAlignment = SectionVerticalAlignment::both; },
        R"(<w:vAlign w:val="both"/>)"},
       {"distinct title page", [](SectionProperties& s) { s.titlePageDistinct = true; }, "<w:titlePg/>"},
+      // Off over a section that would otherwise inherit it on.
+      {"title page off", [](SectionProperties& s) { s.titlePageDistinct = false; },
+       R"(<w:cols w:space="720" w:num="1"/><w:titlePg w:val="0"/>)"},
       {"grouped default wins", [](SectionProperties& s) {
          s.headerReference = "rId7";
          s.headerReferences.defaultRef = "rId9";

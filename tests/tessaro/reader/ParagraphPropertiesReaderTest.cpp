@@ -69,20 +69,30 @@ TEST(ParagraphPropertiesReaderTest, NumberingNeedsAUsableNumId) {
 
 TEST(ParagraphPropertiesReaderTest, ExplicitOffFlagsReadOffAndStayWritten) {
   for (const char* off : {"0", "false", "off"}) {
-    const std::string element = std::string("<w:keepNext w:val=\"") + off + "\"/>";
-    const ParagraphProperties p =
-        read(element + "<w:keepLines w:val=\"" + off + "\"/><w:pageBreakBefore w:val=\"" + off + "\"/>");
-    EXPECT_FALSE(p.keepNext) << off;
-    EXPECT_FALSE(p.keepLines) << off;
-    EXPECT_FALSE(p.pageBreakBefore) << off;
-    // The off value overrides a style that switches the flag on: it is kept.
-    EXPECT_EQ(p.toXML().find(element), 0u) << p.toXML();
+    const std::string flags = std::string("<w:keepNext w:val=\"") + off + "\"/><w:keepLines w:val=\"" + off +
+                              "\"/><w:pageBreakBefore w:val=\"" + off + "\"/>";
+    ParagraphProperties p = read(flags);
+    EXPECT_TRUE(p.keepNext.isOff() && p.keepLines.isOff() && p.pageBreakBefore.isOff()) << off;
+    EXPECT_TRUE(p.rawChildren.empty()) << off;
+    // The off value overrides a style that switches the flag on: regenerated
+    // for another change, it is written as it was read.
+    p.alignment = Alignment::center;
+    EXPECT_EQ(p.toXML(), "<w:jc w:val=\"center\"/>" + flags);
+    const ParagraphProperties again = read(p.toXML());
+    EXPECT_TRUE(again.keepNext.isOff() && again.keepLines.isOff() && again.pageBreakBefore.isOff()) << off;
   }
-  EXPECT_TRUE(read("<w:keepNext w:val=\"on\"/>").keepNext);
-  EXPECT_TRUE(read("<w:keepNext w:val=\"1\"/>").keepNext);
+  EXPECT_TRUE(read("<w:keepNext w:val=\"on\"/>").keepNext.isOn());
+  EXPECT_TRUE(read("<w:keepNext w:val=\"1\"/>").keepNext.isOn());
+  EXPECT_FALSE(read("").keepNext.isSet());
   const ParagraphProperties unknown = read("<w:keepNext w:val=\"maybe\"/>");
-  EXPECT_FALSE(unknown.keepNext);
+  EXPECT_FALSE(unknown.keepNext.isSet());
   EXPECT_EQ(unknown.toXML(), "<w:keepNext w:val=\"maybe\"/>");
+  // The mark's own bold off over a bold style stays too.
+  ParagraphProperties mark = read("<w:rPr><w:b w:val=\"0\"/></w:rPr>");
+  ASSERT_TRUE(mark.markRunProperties.has_value());
+  EXPECT_TRUE(mark.markRunProperties->bold.isOff());
+  mark.keepNext = true;
+  EXPECT_EQ(mark.toXML(), "<w:keepNext/><w:rPr><w:b w:val=\"0\"/></w:rPr>");
 }
 
 TEST(ParagraphPropertiesReaderTest, AlignmentsOutsideTheModelStayAsWritten) {

@@ -49,26 +49,36 @@ TEST(RunPropertiesReaderTest, ModelledFields) {
   EXPECT_EQ(p.rawChildren, std::nullopt);
 }
 
-// An explicit off value reads as off and is kept, so a rewritten run still
-// overrides a bold or italic style; on values read as on.
-TEST(RunPropertiesReaderTest, ExplicitOffValuesReadAsOffAndAreKept) {
+// An explicit off value reads as off, so a rewritten run still overrides a
+// bold or italic style, and is written back as it was spelled; on values
+// read as on; a value Word does not know stays as written.
+TEST(RunPropertiesReaderTest, ExplicitOffValuesReadAsOffAndWriteBackAsRead) {
   for (const char* off : {"0", "false", "off"}) {
     const RunProperties p = read(std::string("<w:b w:val=\"") + off + "\"/><w:i w:val=\"" + off +
                                  "\"/><w:strike w:val=\"" + off + "\"/><w:noProof w:val=\"" + off + "\"/>");
-    EXPECT_FALSE(p.bold || p.italic || p.strikethrough || p.noProof) << off;
-    EXPECT_EQ(keptNames(p), (std::vector<std::string>{"b", "i", "strike", "noProof"})) << off;
+    EXPECT_TRUE(p.bold.isOff() && p.italic.isOff() && p.strikethrough.isOff() && p.noProof.isOff()) << off;
+    EXPECT_EQ(keptNames(p), std::vector<std::string>{}) << off;
     EXPECT_EQ(p.toXML(), std::string("<w:b w:val=\"") + off + "\"/><w:i w:val=\"" + off + "\"/><w:strike w:val=\"" +
                              off + "\"/><w:noProof w:val=\"" + off + "\"/>");
   }
   for (const char* on : {"1", "true", "on"}) {
     const RunProperties p = read(std::string("<w:b w:val=\"") + on + "\"/>");
-    EXPECT_TRUE(p.bold) << on;
+    EXPECT_TRUE(p.bold.isOn()) << on;
     EXPECT_EQ(p.rawChildren, std::nullopt) << on;
+    EXPECT_EQ(p.toXML(), std::string("<w:b w:val=\"") + on + "\"/>");
   }
-  // Switching bold on replaces the kept off value instead of adding a second w:b.
+  const RunProperties unknown = read("<w:b w:val=\"maybe\"/>");
+  EXPECT_FALSE(unknown.bold.isSet());
+  EXPECT_EQ(keptNames(unknown), std::vector<std::string>{"b"});
+  EXPECT_EQ(unknown.toXML(), "<w:b w:val=\"maybe\"/>");
+  // Switching bold on replaces the off value instead of adding a second w:b.
   RunProperties p = read("<w:b w:val=\"0\"/>");
   p.bold = true;
   EXPECT_EQ(p.toXML(), "<w:b/>");
+  // Over a bold style, the run's own off survives the overlay.
+  RunProperties styled = read("<w:b/><w:i/>");
+  styled.merge(read("<w:b w:val=\"false\"/>"));
+  EXPECT_EQ(styled.toXML(), "<w:b w:val=\"false\"/><w:i/>");
 }
 
 TEST(RunPropertiesReaderTest, ValuesTheModelCannotHoldAreKept) {

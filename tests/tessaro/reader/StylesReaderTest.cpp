@@ -154,23 +154,27 @@ TEST(StylesReaderTest, LatentStyles) {
 }
 
 TEST(StylesReaderTest, ExplicitOffValuesReadAsOff) {
+  const OnOff unset;
   struct Case {
     std::string children;
-    bool quick, hidden, semiHidden;
+    OnOff quick, hidden, semiHidden;
     std::vector<std::string> kept;
   };
   const std::vector<Case> cases{
-      {"<w:qFormat w:val=\"0\"/>", false, false, false, {"qFormat"}},
-      {"<w:qFormat w:val=\"off\"/><w:hidden w:val=\"false\"/>", false, false, false, {"qFormat", "hidden"}},
-      {"<w:semiHidden w:val=\"maybe\"/>", false, false, false, {"semiHidden"}},
-      {"<w:qFormat w:val=\"1\"/><w:hidden w:val=\"on\"/><w:semiHidden/>", true, true, true, {}},
+      {"<w:qFormat w:val=\"0\"/>", OnOff::off(), unset, unset, {}},
+      {"<w:hidden w:val=\"false\"/><w:qFormat w:val=\"off\"/>", OnOff::off(), OnOff::off(), unset, {}},
+      {"<w:semiHidden w:val=\"maybe\"/>", unset, unset, unset, {"semiHidden"}},
+      {"<w:hidden w:val=\"on\"/><w:semiHidden/><w:qFormat w:val=\"1\"/>", OnOff::on(), OnOff::on(), OnOff::on(), {}},
   };
   for (const auto& c : cases) {
-    const Style s = readStyle("<w:style w:type=\"paragraph\" w:styleId=\"S\">" + c.children + "</w:style>");
+    const std::string xml = "<w:style w:type=\"paragraph\" w:styleId=\"S\"><w:name w:val=\"S\"/>" + c.children + "</w:style>";
+    const Style s = readStyle(xml);
     EXPECT_EQ(s.isQuickStyle, c.quick) << c.children;
     EXPECT_EQ(s.hidden, c.hidden) << c.children;
     EXPECT_EQ(s.semiHidden, c.semiHidden) << c.children;
     EXPECT_EQ(keptNames(s.rawChildren), c.kept) << c.children;
+    // Written from the model, each flag is spelled as read.
+    EXPECT_EQ(s.generateXML(), xml);
   }
   for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{
            {"1", true}, {"true", true}, {"on", true}, {"0", false}, {"false", false}, {"off", false}, {"x", false}}) {
@@ -183,11 +187,11 @@ TEST(StylesReaderTest, ExplicitOffValuesReadAsOff) {
       "<w:style w:type=\"paragraph\" w:styleId=\"S\"><w:basedOn w:val=\"Heading1\"/>"
       "<w:pPr><w:keepNext w:val=\"0\"/><w:keepLines w:val=\"false\"/><w:pageBreakBefore w:val=\"on\"/></w:pPr>"
       "</w:style>");
-  EXPECT_FALSE(s.paragraphProperties->keepNext || s.paragraphProperties->keepLines);
-  EXPECT_TRUE(s.paragraphProperties->pageBreakBefore);
+  EXPECT_TRUE(s.paragraphProperties->keepNext.isOff() && s.paragraphProperties->keepLines.isOff());
+  EXPECT_TRUE(s.paragraphProperties->pageBreakBefore.isOn());
   s.paragraphProperties->alignment = Alignment::center;
   EXPECT_NE(s.toXML().find("<w:pPr><w:jc w:val=\"center\"/><w:keepNext w:val=\"0\"/><w:keepLines w:val=\"false\"/>"
-                           "<w:pageBreakBefore/></w:pPr>"),
+                           "<w:pageBreakBefore w:val=\"on\"/></w:pPr>"),
             std::string::npos)
       << s.toXML();
 }
