@@ -26,7 +26,7 @@ bool positioned(const std::optional<std::int64_t>& position) { return position &
 
 const std::string* rawRunXML(const Run& run) {
   if (run.rawXML) return &*run.rawXML;
-  if (run.properties.rawXML) return &*run.properties.rawXML;
+  if (run.properties.extras->rawXML) return &*run.properties.extras->rawXML;
   return nullptr;
 }
 

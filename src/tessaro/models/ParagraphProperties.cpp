@@ -130,17 +130,21 @@ void ParagraphProperties::merge(const ParagraphProperties& other) {
   keepLines.overlay(other.keepLines);
   pageBreakBefore.overlay(other.pageBreakBefore);
   if (other.sectionBreak) sectionBreak = other.sectionBreak;
-  if (other.border) border = other.border;
-  if (other.shading) shading = other.shading;
-  if (other.markRunProperties) markRunProperties = other.markRunProperties;
+  const ParagraphPropertiesExtras& theirs = *other.extras;
+  if (!(theirs.border || theirs.shading || theirs.markRunProperties)) return;
+  ParagraphPropertiesExtras& mine = extras.edit();
+  if (theirs.border) mine.border = theirs.border;
+  if (theirs.shading) mine.shading = theirs.shading;
+  if (theirs.markRunProperties) mine.markRunProperties = theirs.markRunProperties;
 }
 
 std::string ParagraphProperties::toXML() const {
-  const std::string markXML = markRunProperties ? markRunProperties->toXML() : std::string();
+  const ParagraphPropertiesExtras& more = *extras;
+  const std::string markXML = more.markRunProperties ? more.markRunProperties->toXML() : std::string();
 
-  auto keptOf = [this](std::string_view element) -> const KeptAttributes* {
-    auto it = elementAttributes.find(std::string(element));
-    return it == elementAttributes.end() || it->second.empty() ? nullptr : &it->second;
+  auto keptOf = [&more](std::string_view element) -> const KeptAttributes* {
+    auto it = more.elementAttributes.find(std::string(element));
+    return it == more.elementAttributes.end() || it->second.empty() ? nullptr : &it->second;
   };
 
   // Attributes of w:spacing and w:ind: the typed members, then the kept ones.
@@ -179,10 +183,10 @@ std::string ParagraphProperties::toXML() const {
   if (keepNext.isSet()) written.push_back(kPPrOrder[kKeepNext]);
   if (keepLines.isSet()) written.push_back(kPPrOrder[kKeepLines]);
   if (pageBreakBefore.isSet()) written.push_back(kPPrOrder[kPageBreakBefore]);
-  if (border) written.push_back(kPPrOrder[kPBdr]);
-  if (shading) written.push_back(kPPrOrder[kShd]);
+  if (more.border) written.push_back(kPPrOrder[kPBdr]);
+  if (more.shading) written.push_back(kPPrOrder[kShd]);
   if (!markXML.empty()) written.push_back(kPPrOrder[kRPr]);
-  const std::vector<RawElement> kept = keptExcept(rawChildren, written);
+  const std::vector<RawElement> kept = keptExcept(more.rawChildren, written);
 
   std::string out;
   writeInSchemaOrder(out, kPPrOrder, kept, [&](std::size_t slot) {
@@ -225,10 +229,10 @@ std::string ParagraphProperties::toXML() const {
         pageBreakBefore.appendElement(out, "w:pageBreakBefore");
         break;
       case kPBdr:
-        if (border) out += border->toXML();
+        if (more.border) out += more.border->toXML();
         break;
       case kShd:
-        if (shading) out += shading->toXML();
+        if (more.shading) out += more.shading->toXML();
         break;
       case kRPr:
         if (!markXML.empty()) out += "<w:rPr>" + markXML + "</w:rPr>";
@@ -241,7 +245,7 @@ std::string ParagraphProperties::toXML() const {
 }
 
 std::string ParagraphProperties::sectionXML() const {
-  return paragraphSectionXML(sectionBreak, sectionAttributes, sectionChildren);
+  return paragraphSectionXML(sectionBreak, extras->sectionAttributes, extras->sectionChildren);
 }
 
 }  // namespace tessaro

@@ -56,36 +56,41 @@ std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noe
 void RunProperties::merge(const RunProperties& other) {
   bold.overlay(other.bold);
   italic.overlay(other.italic);
-  overlay(underline, other.underline);
   strikethrough.overlay(other.strikethrough);
+  noProof.overlay(other.noProof);
+  overlay(underline, other.underline);
+  overlay(highlight, other.highlight);
+  overlay(verticalAlign, other.verticalAlign);
   overlay(fontSize, other.fontSize);
   overlay(fontName, other.fontName);
   overlay(color, other.color);
-  overlay(highlight, other.highlight);
-  overlay(verticalAlign, other.verticalAlign);
-  overlay(characterSpacing, other.characterSpacing);
-  overlay(textEffect, other.textEffect);
-  overlay(rawXML, other.rawXML);
   overlay(rStyle, other.rStyle);
-  overlay(rFonts, other.rFonts);
-  noProof.overlay(other.noProof);
-  overlay(kern, other.kern);
-  overlay(lang, other.lang);
-  overlay(rawChildren, other.rawChildren);
+
+  const RunPropertiesExtras& theirs = *other.extras;
+  const bool dropsKept = other.underline || other.fontSize || other.fontName || other.color || other.highlight;
+  if (other.extras.none() && (extras.none() || !dropsKept)) return;
+  RunPropertiesExtras& mine = extras.edit();
+  overlay(mine.characterSpacing, theirs.characterSpacing);
+  overlay(mine.textEffect, theirs.textEffect);
+  overlay(mine.rawXML, theirs.rawXML);
+  overlay(mine.rFonts, theirs.rFonts);
+  overlay(mine.kern, theirs.kern);
+  overlay(mine.lang, theirs.lang);
+  overlay(mine.rawChildren, theirs.rawChildren);
   // A font name set now must show: the per-script fonts read before would win over it.
-  if (other.fontName && !other.rFonts) rFonts.reset();
+  if (other.fontName && !theirs.rFonts) mine.rFonts.reset();
   // Kept attributes belong to the value they were read with (a theme colour
   // overrides w:val, a theme font the named one): a new value drops them.
   const auto drop = [&](bool changed, const char* element) {
-    if (changed) elementAttributes.erase(element);
+    if (changed) mine.elementAttributes.erase(element);
   };
   drop(other.underline.has_value(), "u");
   drop(other.fontSize.has_value(), "sz");
-  drop(other.fontName.has_value() || other.rFonts.has_value(), "rFonts");
+  drop(other.fontName.has_value() || theirs.rFonts.has_value(), "rFonts");
   drop(other.color.has_value(), "color");
   drop(other.highlight.has_value(), "highlight");
-  drop(other.lang.has_value(), "lang");
-  for (const auto& [element, attributes] : other.elementAttributes) elementAttributes[element] = attributes;
+  drop(theirs.lang.has_value(), "lang");
+  for (const auto& [element, attributes] : theirs.elementAttributes) mine.elementAttributes[element] = attributes;
 }
 
 std::string RunProperties::toXML() const {
@@ -99,10 +104,11 @@ std::string RunProperties::toXML() const {
       "effect",  "bdr",     "shd",    "fitText", "vertAlign", "rtl",    "cs",      "em",        "lang",
       "eastAsianLayout", "specVanish", "oMath", "rPrChange",
   };
+  const RunPropertiesExtras& more = *extras;
   std::vector<ModelledChild> children;
   // Kept attributes of a modelled element go on it, after the modelled ones.
   const auto add = [&](std::string_view name, std::string xml) {
-    if (auto kept = elementAttributes.find(std::string(name)); kept != elementAttributes.end() && !xml.empty() &&
+    if (auto kept = more.elementAttributes.find(std::string(name)); kept != more.elementAttributes.end() && !xml.empty() &&
                                                                  xml.ends_with("/>")) {
       std::string extra;
       appendKeptAttributes(extra, kept->second);
@@ -120,7 +126,7 @@ std::string RunProperties::toXML() const {
     add("sz", valElement("w:sz", n));
     add("szCs", valElement("w:szCs", n));
   }
-  if (rFonts) {
+  if (const auto& rFonts = more.rFonts) {
     std::vector<std::string> attributes;
     attribute(attributes, "w:ascii", rFonts->ascii);
     attribute(attributes, "w:hAnsi", rFonts->hAnsi);
@@ -128,7 +134,7 @@ std::string RunProperties::toXML() const {
     attribute(attributes, "w:cs", rFonts->cs);
     attribute(attributes, "w:hint", rFonts->hint);
     // Theme fonts alone (w:asciiTheme and the like) still need the element.
-    if (attributes.empty() && elementAttributes.count("rFonts")) {
+    if (attributes.empty() && more.elementAttributes.count("rFonts")) {
       add("rFonts", "<w:rFonts/>");
     } else {
       add("rFonts", elementWithAttributes("w:rFonts", attributes));
@@ -140,37 +146,37 @@ std::string RunProperties::toXML() const {
   if (color) add("color", valElement("w:color", escapeXMLAttribute(*color)));
   if (highlight) add("highlight", valElement("w:highlight", rawValue(*highlight)));
   if (verticalAlign) add("vertAlign", valElement("w:vertAlign", rawValue(*verticalAlign)));
-  if (characterSpacing) {
+  if (const auto& characterSpacing = more.characterSpacing) {
     add("spacing", CharacterSpacing{characterSpacing->spacing, std::nullopt, std::nullopt}.toXML());
     add("position", CharacterSpacing{std::nullopt, characterSpacing->position, std::nullopt}.toXML());
     add("kern", CharacterSpacing{std::nullopt, std::nullopt, characterSpacing->kern}.toXML());
   }
-  if (textEffect) add("effect", tessaro::toXML(*textEffect));
+  if (const auto& textEffect = more.textEffect) add("effect", tessaro::toXML(*textEffect));
   if (noProof.isSet()) add("noProof", noProof.element("w:noProof"));
   // w:rPr holds at most one w:kern: a kerning threshold set through the
   // character spacing (the later edit) stands for it.
-  const bool spacingHasKern = characterSpacing && characterSpacing->kern;
-  if (kern && !spacingHasKern) add("kern", valElement("w:kern", std::to_string(*kern)));
-  if (lang) {
+  const bool spacingHasKern = more.characterSpacing && more.characterSpacing->kern;
+  if (more.kern && !spacingHasKern) add("kern", valElement("w:kern", std::to_string(*more.kern)));
+  if (const auto& lang = more.lang) {
     std::vector<std::string> attributes;
     attribute(attributes, "w:val", lang->val);
     attribute(attributes, "w:eastAsia", lang->eastAsia);
     attribute(attributes, "w:bidi", lang->bidi);
-    if (attributes.empty() && elementAttributes.count("lang")) {
+    if (attributes.empty() && more.elementAttributes.count("lang")) {
       add("lang", "<w:lang/>");
     } else {
       add("lang", elementWithAttributes("w:lang", attributes));
     }
   }
-  return writeWithKeptChildren(children, rawChildren ? &*rawChildren : nullptr, kSchemaOrder, "rPrChange");
+  return writeWithKeptChildren(children, more.rawChildren ? &*more.rawChildren : nullptr, kSchemaOrder, "rPrChange");
 }
 
 std::string RunProperties::toChangeXML() const {
   // The previous formatting never carries a change record of its own: a kept
   // w:rPrChange child would nest one change inside another.
   RunProperties previous = *this;
-  if (previous.rawChildren) {
-    std::erase_if(*previous.rawChildren, [](const RawElement& e) { return e.name == "rPrChange"; });
+  if (extras->rawChildren) {
+    std::erase_if(*previous.extras.edit().rawChildren, [](const RawElement& e) { return e.name == "rPrChange"; });
   }
   return "<w:rPr>" + previous.toXML() + "</w:rPr>";
 }

@@ -11,18 +11,19 @@
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/OnOff.h"
 #include "tessaro/models/RawElement.h"
+#include "tessaro/models/RareFields.h"
 
 namespace tessaro {
 
 // w:val of w:u.
-enum class UnderlineType { single, double_, dotted, dashed, wave, thick, words };
+enum class UnderlineType : std::uint8_t { single, double_, dotted, dashed, wave, thick, words };
 // w:val of w:highlight.
-enum class HighlightColor {
+enum class HighlightColor : std::uint8_t {
   yellow, green, cyan, magenta, blue, red, darkBlue, darkCyan, darkGreen, darkMagenta, darkRed, darkYellow,
   lightGray, darkGray, black, white,
 };
 // w:val of w:vertAlign.
-enum class VerticalAlign { superscript, subscript, baseline };
+enum class VerticalAlign : std::uint8_t { superscript, subscript, baseline };
 
 // "dash" for dashed; otherwise the case name.
 std::string_view rawValue(UnderlineType value) noexcept;
@@ -52,27 +53,15 @@ struct LanguageProperties {
   friend bool operator==(const LanguageProperties&, const LanguageProperties&) = default;
 };
 
-// Character formatting of a run, a paragraph mark, a style or a revision's
-// previous state.
-struct RunProperties {
-  OnOff bold{};
-  OnOff italic{};
-  std::optional<UnderlineType> underline{};
-  OnOff strikethrough{};
-  std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs
-  std::optional<std::string> fontName{};   // all four script slots when rFonts is absent
-  std::optional<std::string> color{};
-  std::optional<HighlightColor> highlight{};
-  std::optional<VerticalAlign> verticalAlign{};
+// The character formatting few runs set, held apart from the common fields.
+struct RunPropertiesExtras {
   std::optional<CharacterSpacing> characterSpacing{};
   std::optional<TextEffect> textEffect{};
   // When present (and the run's own rawXML is absent) the run writer writes
   // it as the whole run.
   std::optional<std::string> rawXML{};
-  std::optional<std::string> rStyle{};
   std::optional<RFontsProperties> rFonts{};  // wins over fontName
-  OnOff noProof{};
-  std::optional<std::int64_t> kern{};  // half-points, read from w:kern
+  std::optional<std::int64_t> kern{};        // half-points, read from w:kern
   std::optional<LanguageProperties> lang{};
   // w:rPr children the model does not cover, written in their schema place.
   std::optional<std::vector<RawElement>> rawChildren{};
@@ -81,6 +70,28 @@ struct RunProperties {
   // "u" -> w:color): written back on that element whenever it is written.
   // merge() drops an element's entry when it sets that element's value.
   std::map<std::string, KeptAttributes> elementAttributes{};
+
+  friend bool operator==(const RunPropertiesExtras&, const RunPropertiesExtras&) = default;
+};
+
+// Character formatting of a run, a paragraph mark, a style or a revision's
+// previous state. Every run holds one, so the fields most runs set are held
+// here and the rest behind one shared pointer (`extras`): a run with plain
+// formatting stays small and copies share what they do not change.
+struct RunProperties {
+  OnOff bold{};
+  OnOff italic{};
+  OnOff strikethrough{};
+  OnOff noProof{};
+  std::optional<UnderlineType> underline{};
+  std::optional<HighlightColor> highlight{};
+  std::optional<VerticalAlign> verticalAlign{};
+  std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs
+  std::optional<std::string> fontName{};   // all four script slots when rFonts is absent
+  std::optional<std::string> color{};
+  std::optional<std::string> rStyle{};
+  // Read through `extras->`, changed through `extras.edit()`.
+  RareFields<RunPropertiesExtras> extras{};
 
   // Overlays another set: a set flag (on or off) and a present optional
   // replace the whole field; not set and absent leave it alone.

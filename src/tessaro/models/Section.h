@@ -13,7 +13,7 @@
 namespace tessaro {
 
 enum class PageOrientation { portrait, landscape };
-enum class SectionBreakType { nextPage, continuous, evenPage, oddPage };
+enum class SectionBreakType : std::uint8_t { nextPage, continuous, evenPage, oddPage };
 enum class SectionVerticalAlignment { top, center, bottom, both };
 enum class SectionPageNumberFormat { decimal, lowerRoman, upperRoman, lowerLetter, upperLetter };
 enum class LineNumberRestart { continuous, newSection, newPage };

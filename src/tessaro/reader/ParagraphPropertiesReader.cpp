@@ -83,19 +83,20 @@ class Reader {
       RunProperties mark = parseRunProperties(part_, rPr);
       // The mark's formatting change is not a revision of the model; it stays as read.
       if (pugi::xml_node change = rPr.child("w:rPrChange")) {
-        if (!mark.rawChildren) mark.rawChildren.emplace();
-        mark.rawChildren->push_back({"rPrChange", part_.sourceOf(change)});
+        auto& kept = mark.extras.edit().rawChildren;
+        if (!kept) kept.emplace();
+        kept->push_back({"rPrChange", part_.sourceOf(change)});
       }
-      p.markRunProperties = std::move(mark);
+      p.extras.edit().markRunProperties = std::move(mark);
     }
     if (pugi::xml_node sectPr = pPr_.child("w:sectPr")) {
       if (pugi::xml_attribute type = sectPr.child("w:type").attribute("w:val")) {
         p.sectionBreak = sectionBreakTypeFromRawValue(type.value());
       }
-      p.sectionAttributes = otherAttributes(sectPr, {});
+      p.extras.edit().sectionAttributes = otherAttributes(sectPr, {});
       // All children, w:type included: the writer puts a typed break in its place.
       for (pugi::xml_node child : sectPr.children()) {
-        if (child.type() == pugi::node_element) p.sectionChildren.push_back(raw(child));
+        if (child.type() == pugi::node_element) p.extras.edit().sectionChildren.push_back(raw(child));
       }
     }
 
@@ -109,7 +110,7 @@ class Reader {
         const bool unheld = std::find(unheld_.begin(), unheld_.end(), child) != unheld_.end();
         if (!first || !unheld) continue;
       }
-      p.rawChildren.push_back(raw(child));
+      p.extras.edit().rawChildren.push_back(raw(child));
     }
     return p;
   }
@@ -121,7 +122,7 @@ class Reader {
 
   void attributes(ParagraphProperties& p, pugi::xml_node element, std::initializer_list<std::string_view> typed) {
     KeptAttributes kept = otherAttributes(element, typed);
-    if (!kept.empty()) p.elementAttributes[element.name()] = std::move(kept);
+    if (!kept.empty()) p.extras.edit().elementAttributes[element.name()] = std::move(kept);
   }
 
   OnOff flag(const char* name) {

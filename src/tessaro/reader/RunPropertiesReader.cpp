@@ -42,15 +42,15 @@ class Reader {
       f.cs = textAttribute(fonts, "w:cs");
       f.hint = textAttribute(fonts, "w:hint");
       p.fontName = f.ascii;
-      p.rFonts = std::move(f);
+      p.extras.edit().rFonts = std::move(f);
     }
     p.color = value("w:color");
     p.highlight = parsed("w:highlight", highlightColorFromRawValue);
     p.verticalAlign = parsed("w:vertAlign", verticalAlignFromRawValue);
     p.noProof = flag("w:noProof");
-    p.kern = integer("w:kern");
+    if (std::optional<std::int64_t> kern = integer("w:kern")) p.extras.edit().kern = kern;
     if (pugi::xml_node lang = rPr_.child("w:lang")) {
-      p.lang = LanguageProperties{textAttribute(lang, "w:val"), textAttribute(lang, "w:eastAsia"),
+      p.extras.edit().lang = LanguageProperties{textAttribute(lang, "w:val"), textAttribute(lang, "w:eastAsia"),
                                   textAttribute(lang, "w:bidi")};
     }
     // Without a size to derive it from, the writer would not write w:szCs.
@@ -73,7 +73,7 @@ class Reader {
       const bool keptModelled = std::find(unheld_.begin(), unheld_.end(), child) != unheld_.end();
       if (keptModelled || !isRecognised(local)) kept.push_back({std::string(local), part_.sourceOf(child)});
     }
-    if (!kept.empty()) p.rawChildren = std::move(kept);
+    if (!kept.empty()) p.extras.edit().rawChildren = std::move(kept);
     return p;
   }
 
@@ -82,7 +82,7 @@ class Reader {
     pugi::xml_node e = rPr_.child(("w:" + local).c_str());
     if (!e || std::find(unheld_.begin(), unheld_.end(), e) != unheld_.end()) return;
     KeptAttributes extra = keptAttributes(e, typed);
-    if (!extra.empty()) p.elementAttributes[local] = std::move(extra);
+    if (!extra.empty()) p.extras.edit().elementAttributes[local] = std::move(extra);
   }
 
   // The element stays in the file's formatting: the model has no value for it.

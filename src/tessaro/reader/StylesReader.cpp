@@ -104,7 +104,7 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
       if (held) (name == "w:keepNext" ? p.keepNext : name == "w:keepLines" ? p.keepLines : p.pageBreakBefore) = *value;
     }
     if (!held) {
-      p.rawChildren.push_back(rawOf(part, child));
+      p.extras.edit().rawChildren.push_back(rawOf(part, child));
       continue;
     }
     // Attributes of a held element that its field does not stand for.
@@ -116,7 +116,7 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
     } else if (name == "w:pStyle" || name == "w:jc") {
       extra = keptAttributes(child, {"w:val"});
     }
-    if (!extra.empty()) p.elementAttributes[name] = std::move(extra);
+    if (!extra.empty()) p.extras.edit().elementAttributes[name] = std::move(extra);
   }
   return p;
 }

@@ -48,12 +48,12 @@ TEST(ParagraphPropertiesTest, ChildrenInTheLibrarysFixedOrder) {
       {"border then shading then mark formatting", [](ParagraphProperties& p) {
          RunProperties mark;
          mark.bold = true;
-         p.markRunProperties = mark;
-         p.shading = CellShading::solid("FFFF00");
-         p.border = ParagraphBorder{};
+         p.extras.edit().markRunProperties = mark;
+         p.extras.edit().shading = CellShading::solid("FFFF00");
+         p.extras.edit().border = ParagraphBorder{};
        }, R"(<w:pBdr></w:pBdr><w:shd w:val="clear" w:fill="FFFF00"/><w:rPr><w:b/></w:rPr>)"},
       {"mark formatting without children writes no rPr",
-       [](ParagraphProperties& p) { p.markRunProperties = RunProperties{}; }, ""},
+       [](ParagraphProperties& p) { p.extras.edit().markRunProperties = RunProperties{}; }, ""},
       {"a section break is never part of it",
        [](ParagraphProperties& p) { p.sectionBreak = SectionBreakType::continuous; }, ""},
   };
@@ -68,8 +68,8 @@ TEST(ParagraphPropertiesTest, KeptChildrenAndAttributesGoBackInTheirPlaces) {
   ParagraphProperties p;
   p.style = "Body";
   p.spacing = Spacing{std::nullopt, 120, std::nullopt, std::nullopt};
-  p.elementAttributes["w:spacing"] = {{"w:beforeAutospacing", "1"}, {"w:after", "999"}};
-  p.rawChildren = {
+  p.extras.edit().elementAttributes["w:spacing"] = {{"w:beforeAutospacing", "1"}, {"w:after", "999"}};
+  p.extras.edit().rawChildren = {
       {"outlineLvl", R"(<w:outlineLvl w:val="1"/>)"},
       {"widowControl", R"(<w:widowControl w:val="0"/>)"},
       {"jc", R"(<w:jc w:val="start"/>)"},
@@ -91,8 +91,8 @@ TEST(ParagraphPropertiesTest, SectionOfTheParagraphKeepsWhatWasRead) {
   EXPECT_EQ(p.sectionXML(), R"(<w:sectPr><w:type w:val="continuous"/></w:sectPr>)");
   // A read section end: its page size and header reference stay, the typed
   // break replaces the kept type.
-  p.sectionAttributes = {{"w:rsidR", "00AB"}};
-  p.sectionChildren = {
+  p.extras.edit().sectionAttributes = {{"w:rsidR", "00AB"}};
+  p.extras.edit().sectionChildren = {
       {"pgSz", R"(<w:pgSz w:w="11906" w:h="16838"/>)"},
       {"type", R"(<w:type w:val="nextPage"/>)"},
       {"headerReference", R"(<w:headerReference w:type="default" r:id="rId7"/>)"},
@@ -112,7 +112,7 @@ TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndSetFlags) {
   base.style = "Body";
   RunProperties boldMark;
   boldMark.bold = true;
-  base.markRunProperties = boldMark;
+  base.extras.edit().markRunProperties = boldMark;
 
   ParagraphProperties overlay;
   overlay.spacing = Spacing{50, std::nullopt, std::nullopt, std::nullopt};
@@ -121,7 +121,7 @@ TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndSetFlags) {
   base.pageBreakBefore = true;  // not set in the overlay: stays
   RunProperties italicMark;
   italicMark.italic = true;
-  overlay.markRunProperties = italicMark;
+  overlay.extras.edit().markRunProperties = italicMark;
 
   base.merge(overlay);
   EXPECT_EQ(base.spacing, (Spacing{50, std::nullopt, std::nullopt, std::nullopt}));  // after dropped
@@ -131,7 +131,7 @@ TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndSetFlags) {
   EXPECT_NE(base.toXML().find("<w:keepNext/><w:keepLines w:val=\"0\"/><w:pageBreakBefore/>"), std::string::npos)
       << base.toXML();
   EXPECT_EQ(base.style, "Body");
-  EXPECT_EQ(base.markRunProperties, italicMark);  // replaced, not overlaid
+  EXPECT_EQ(base.extras->markRunProperties, italicMark);  // replaced, not overlaid
 }
 
 TEST(ParagraphPropertiesTest, EnumerationsAndUnitHelpers) {

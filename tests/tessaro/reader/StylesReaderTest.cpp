@@ -66,7 +66,7 @@ TEST(StylesReaderTest, ModelledFields) {
   EXPECT_EQ(p.indentation, (Indentation{10, std::nullopt, std::nullopt, 5}));
   EXPECT_EQ(p.style, "X");
   EXPECT_EQ(p.numbering, (NumberingInfo{3, 0}));
-  EXPECT_TRUE(p.rawChildren.empty());
+  EXPECT_TRUE(p.extras->rawChildren.empty());
   ASSERT_TRUE(s.runProperties);
   EXPECT_TRUE(s.runProperties->bold);
   EXPECT_EQ(s.runProperties->fontSize, 32);
@@ -206,9 +206,9 @@ TEST(StylesReaderTest, StyleParagraphValuesTheModelCannotHoldStayAsWritten) {
   // A list without a level keeps its level from the list's style link.
   EXPECT_FALSE(p.numbering);
   EXPECT_FALSE(p.alignment);
-  EXPECT_EQ(keptNames(p.rawChildren), (std::vector<std::string>{"numPr", "tabs", "jc", "outlineLvl"}));
-  EXPECT_EQ(p.elementAttributes.at("w:spacing"), (KeptAttributes{{"w:beforeAutospacing", "1"}}));
-  EXPECT_EQ(p.elementAttributes.at("w:ind"), (KeptAttributes{{"w:start", "720"}}));
+  EXPECT_EQ(keptNames(p.extras->rawChildren), (std::vector<std::string>{"numPr", "tabs", "jc", "outlineLvl"}));
+  EXPECT_EQ(p.extras->elementAttributes.at("w:spacing"), (KeptAttributes{{"w:beforeAutospacing", "1"}}));
+  EXPECT_EQ(p.extras->elementAttributes.at("w:ind"), (KeptAttributes{{"w:start", "720"}}));
 
   s.paragraphProperties->keepNext = true;
   EXPECT_NE(s.toXML().find("<w:pPr><w:numPr><w:numId w:val=\"7\"/></w:numPr><w:jc w:val=\"start\"/>"
@@ -221,7 +221,7 @@ TEST(StylesReaderTest, StyleParagraphValuesTheModelCannotHoldStayAsWritten) {
   const Style bad = readStyle(
       "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:pPr><w:spacing w:after=\"12.5\"/></w:pPr></w:style>");
   EXPECT_FALSE(bad.paragraphProperties->spacing);
-  EXPECT_EQ(keptNames(bad.paragraphProperties->rawChildren), std::vector<std::string>{"spacing"});
+  EXPECT_EQ(keptNames(bad.paragraphProperties->extras->rawChildren), std::vector<std::string>{"spacing"});
 }
 
 TEST(StylesReaderTest, UnchangedStylesComeBackByteForByte) {
