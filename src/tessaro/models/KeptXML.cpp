@@ -7,18 +7,6 @@
 #include "tessaro/xml/XMLName.h"
 
 namespace tessaro {
-namespace {
-
-bool nameMatches(std::string_view kept, std::string_view slot) { return keptNameMatches(kept, slot); }
-
-std::size_t slotOf(std::string_view name, std::span<const std::string_view> order) {
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (nameMatches(name, order[i])) return i;
-  }
-  return order.size();
-}
-
-}  // namespace
 
 bool keptNameMatches(std::string_view kept, std::string_view slot) noexcept {
   if (kept == slot) return true;
@@ -57,20 +45,6 @@ void writeByPosition(std::size_t modelledCount, const std::vector<std::int64_t>&
       writeModelled(modelled++);
     }
     if (place < std::numeric_limits<std::int64_t>::max()) ++place;
-  }
-}
-
-void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order,
-                        const std::vector<RawElement>& kept,
-                        const std::function<void(std::size_t slot)>& writeSlot) {
-  std::vector<std::size_t> slots;
-  slots.reserve(kept.size());
-  for (const auto& child : kept) slots.push_back(slotOf(child.name, order));
-  for (std::size_t slot = 0; slot <= order.size(); ++slot) {
-    if (slot < order.size()) writeSlot(slot);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (slots[i] == slot) out += kept[i].xml;
-    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/RawValues.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {

@@ -168,7 +168,8 @@ std::string RunProperties::toXML() const {
       add("lang", elementWithAttributes("w:lang", attributes));
     }
   }
-  return writeWithKeptChildren(children, more.rawChildren ? &*more.rawChildren : nullptr, kSchemaOrder, "rPrChange");
+  static const std::vector<RawElement> kNone;
+  return writeInSchemaOrder(children, more.rawChildren ? *more.rawChildren : kNone, kSchemaOrder, "rPrChange");
 }
 
 std::string RunProperties::toChangeXML() const {

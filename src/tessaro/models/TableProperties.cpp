@@ -3,6 +3,7 @@
 #include <array>
 
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {

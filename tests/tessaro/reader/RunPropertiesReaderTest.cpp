@@ -112,10 +112,12 @@ TEST(RunPropertiesReaderTest, UnmodelledChildrenGoBackInTheirSchemaPlace) {
   EXPECT_EQ(p.extras->textEffect, std::nullopt);
   RunProperties edited = p;
   edited.italic = true;  // changed: written from the model, kept children in place
+  // The source has w:shd before w:effect; kept children that meet at one
+  // place are written in schema order.
   EXPECT_EQ(edited.toXML(),
             "<w:b/><w:i/><w:caps/><w:spacing w:val=\"20\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
-            "<w:rFonts w:ascii=\"A\"/><w:color w:val=\"FF0000\"/><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/>"
-            "<w:effect w:val=\"blinkBackground\"/><w:lang w:val=\"fr-FR\"/>"
+            "<w:rFonts w:ascii=\"A\"/><w:color w:val=\"FF0000\"/><w:effect w:val=\"blinkBackground\"/>"
+            "<w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:lang w:val=\"fr-FR\"/>"
             "<w14:textOutline w14:w=\"9525\"/>");
 }
 
