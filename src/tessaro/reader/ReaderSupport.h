@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessaro/xml/XMLCharacters.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/OnOff.h"
+#include "tessaro/models/RawElement.h"
+#include "tessaro/reader/XMLPart.h"
 
 namespace tessaro::reader {
 
@@ -33,5 +36,38 @@ std::optional<OnOff> onOffValue(pugi::xml_node element) noexcept;
 // Every attribute of the element, by qualified name, with its value as model
 // text, except the names in `typed` (a typed field stands for them).
 KeptAttributes keptAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed = {});
+
+// The one way a property reader claims the children its typed fields stand
+// for; every other child is kept as read, for the writer to put back in its
+// schema place. A claimed child whose value the model cannot hold is given
+// back (release) and so kept too. A dropped child is neither modelled nor
+// kept: a later copy of a modelled name, a change record another reader
+// turns into a revision.
+class ClaimedChildren {
+ public:
+  ClaimedChildren(const XMLPart& part, pugi::xml_node parent) : part_(part), parent_(parent) {}
+
+  // The first child of the qualified name, claimed; empty when there is none.
+  pugi::xml_node claim(const char* name);
+  // A child met while walking the children, claimed.
+  void claim(pugi::xml_node child);
+  // A claimed child kept as read after all.
+  void release(pugi::xml_node child);
+  bool claimed(pugi::xml_node child) const;
+
+  void drop(pugi::xml_node child);
+  // Every child of the qualified names but the first of each.
+  void dropRepeats(std::initializer_list<std::string_view> names);
+
+  // The element children neither claimed nor dropped, by local name, as read,
+  // in document order.
+  std::vector<RawElement> kept() const;
+
+ private:
+  const XMLPart& part_;
+  pugi::xml_node parent_;
+  std::vector<pugi::xml_node> claimed_;
+  std::vector<pugi::xml_node> dropped_;
+};
 
 }  // namespace tessaro::reader

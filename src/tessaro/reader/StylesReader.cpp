@@ -70,6 +70,7 @@ std::optional<NumberingInfo> styleNumbering(pugi::xml_node numPr) {
 ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node pPr) {
   ParagraphProperties p;
   FirstOfName names;
+  ClaimedChildren claims(part, pPr);
   for (pugi::xml_node child : pPr.children()) {
     if (!isElement(child)) continue;
     const std::string name = child.name();
@@ -103,10 +104,8 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
       held = value.has_value();
       if (held) (name == "w:keepNext" ? p.keepNext : name == "w:keepLines" ? p.keepLines : p.pageBreakBefore) = *value;
     }
-    if (!held) {
-      p.extras.edit().rawChildren.push_back(rawOf(part, child));
-      continue;
-    }
+    if (!held) continue;
+    claims.claim(child);
     // Attributes of a held element that its field does not stand for.
     KeptAttributes extra;
     if (name == "w:spacing") {
@@ -118,6 +117,7 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
     }
     if (!extra.empty()) p.extras.edit().elementAttributes[name] = std::move(extra);
   }
+  if (std::vector<RawElement> kept = claims.kept(); !kept.empty()) p.extras.edit().rawChildren = std::move(kept);
   return p;
 }
 
@@ -136,6 +136,7 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
   style.rawAttributes = keptAttributes(element, {"w:type", "w:styleId", "w:default"});
 
   FirstOfName names;
+  ClaimedChildren claims(part, element);
   bool named = false;
   for (pugi::xml_node child : element.children()) {
     if (!isElement(child)) continue;
@@ -147,6 +148,7 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
       } else if (child.attribute("xml:lang") && child.attribute("w:val")) {
         style.aliases.push_back(StyleAlias{*textAttribute(child, "xml:lang"), *textAttribute(child, "w:val")});
       }
+      claims.claim(child);  // a further name without a language is not an alias: dropped
       continue;
     }
     const bool firstOfName = names.first(name);
@@ -170,8 +172,9 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
           SourceXML{part.sourceOf(child), fingerprintOf(style.generateRunPropertiesXML()), true};
       held = true;
     }
-    if (!held) style.rawChildren.push_back(rawOf(part, child));
+    if (held) claims.claim(child);
   }
+  style.rawChildren = claims.kept();
   if (!named) style.name = style.id;
   keepSource(style, part.sourceOf(element), [](const Style& s) { return s.generateXML(); });
   return style;
@@ -235,16 +238,14 @@ StylesRead parseStylesPart(const XMLPart& part) {
 
   if (latentStyles) {
     kept.latentStylesAttributes = keptAttributes(latentStyles);
-    for (pugi::xml_node child : latentStyles.children()) {
-      if (!isElement(child)) continue;
-      std::optional<LatentStyle> latent;
-      if (std::string_view(child.name()) == "w:lsdException") latent = parseLatentStyle(child);
-      if (latent) {
+    ClaimedChildren claims(part, latentStyles);
+    for (pugi::xml_node exception : latentStyles.children("w:lsdException")) {
+      if (std::optional<LatentStyle> latent = parseLatentStyle(exception)) {
         read.latentStyles.push_back(std::move(*latent));
-      } else {
-        kept.latentStylesChildren.push_back(rawOf(part, child));
+        claims.claim(exception);
       }
     }
+    kept.latentStylesChildren = claims.kept();
     const std::string generated =
         writer::renderLatentStylesBlock(read.latentStyles, *kept.latentStylesAttributes, kept.latentStylesChildren);
     kept.latentStylesSource = SourceXML{part.sourceOf(latentStyles), fingerprintOf(generated), true};
