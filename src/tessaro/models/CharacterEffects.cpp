@@ -1,14 +1,9 @@
 #include "tessaro/models/CharacterEffects.h"
-#include "tessaro/models/RawValues.h"
 
 #include <array>
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 7> kEffects{
-    "blinkBackground", "lights", "antsBlack", "antsRed", "shimmer", "sparkle", "none",
-};
 
 void element(std::string& out, std::string_view name, const std::optional<std::int64_t>& value) {
   if (!value) return;
@@ -25,12 +20,6 @@ std::string CharacterSpacing::toXML() const {
   element(out, "position", position);
   element(out, "kern", kern);
   return out;
-}
-
-std::string_view rawValue(TextEffect effect) noexcept { return kEffects[static_cast<std::size_t>(effect)]; }
-
-std::optional<TextEffect> textEffectFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<TextEffect>(kEffects, raw);
 }
 
 std::string toXML(TextEffect effect) {

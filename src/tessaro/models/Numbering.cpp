@@ -6,16 +6,10 @@
 
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/models/RawValues.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 10> kFormats{
-    "bullet", "decimal", "lowerLetter", "upperLetter", "lowerRoman",
-    "upperRoman", "none", "ordinal", "cardinalText", "decimalZero",
-};
 
 constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr std::string_view kRelationshipsNamespace =
@@ -101,12 +95,6 @@ std::vector<Level> numberedLevels() {
 }
 
 }  // namespace
-
-std::string_view rawValue(NumberFormat format) noexcept { return kFormats[static_cast<std::size_t>(format)]; }
-
-std::optional<NumberFormat> numberFormatFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<NumberFormat>(kFormats, raw);
-}
 
 Level::Level(std::int64_t ilvl, std::int64_t start, NumberFormat numFmt, std::string lvlText, std::int64_t indent,
              std::optional<std::string> fontName)

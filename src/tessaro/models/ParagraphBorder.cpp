@@ -3,14 +3,9 @@
 #include <array>
 
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/RawValues.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 10> kTypes{
-    "none", "single", "thick", "double", "dotted", "dashed", "dashDotStroked", "threeDEmboss", "threeDEngrave", "wave",
-};
 
 void side(std::string& out, std::string_view name, const std::optional<ParagraphBorderStyle>& style) {
   if (!style) return;
@@ -23,12 +18,6 @@ void side(std::string& out, std::string_view name, const std::optional<Paragraph
 }
 
 }  // namespace
-
-std::string_view rawValue(ParagraphBorderType type) noexcept { return kTypes[static_cast<std::size_t>(type)]; }
-
-std::optional<ParagraphBorderType> paragraphBorderTypeFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<ParagraphBorderType>(kTypes, raw);
-}
 
 ParagraphBorder ParagraphBorder::all(const ParagraphBorderStyle& style) {
   return ParagraphBorder{style, style, style, style, std::nullopt};

@@ -5,15 +5,11 @@
 #include <limits>
 
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/RawValues.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 5> kAlignments{"left", "center", "right", "both", "distribute"};
-constexpr std::array<std::string_view, 3> kLineRules{"auto", "exact", "atLeast"};
 
 // The children of w:pPr in the order this writer uses: the modelled ones in
 // the library's fixed order, with the unmodelled ones of the schema placed
@@ -95,15 +91,6 @@ std::optional<std::int64_t> times240(std::optional<std::int64_t> value) {
 }
 
 }  // namespace
-
-std::string_view rawValue(Alignment value) noexcept { return rawValueIn(kAlignments, value); }
-std::string_view rawValue(LineRule value) noexcept { return rawValueIn(kLineRules, value); }
-std::optional<Alignment> alignmentFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<Alignment>(kAlignments, raw);
-}
-std::optional<LineRule> lineRuleFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<LineRule>(kLineRules, raw);
-}
 
 Spacing Spacing::points(std::optional<double> before, std::optional<double> after, std::optional<double> lineSpacing) {
   Spacing s;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/Section.h"
 #include "tessaro/models/Shading.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -22,11 +24,14 @@ enum class Alignment : std::uint8_t { left, center, right, both, distribute };
 // Line-spacing rule (w:lineRule).
 enum class LineRule : std::uint8_t { auto_, exact, atLeast };
 
-std::string_view rawValue(Alignment value) noexcept;
-std::string_view rawValue(LineRule value) noexcept;
-// Exact, case-sensitive; any other text is empty.
-std::optional<Alignment> alignmentFromRawValue(std::string_view raw) noexcept;
-std::optional<LineRule> lineRuleFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<Alignment> {
+  static constexpr std::array<std::string_view, 5> names{"left", "center", "right", "both", "distribute"};
+};
+template <>
+struct EnumNames<LineRule> {
+  static constexpr std::array<std::string_view, 3> names{"auto", "exact", "atLeast"};
+};
 
 // Space before and after in twips; line in 240ths of a line under the auto
 // rule (or without a rule), in twips under exact and at-least.

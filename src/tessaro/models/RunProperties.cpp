@@ -3,18 +3,10 @@
 #include <array>
 
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/RawValues.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 7> kUnderline{"single", "double", "dotted", "dash", "wave", "thick", "words"};
-constexpr std::array<std::string_view, 16> kHighlight{
-    "yellow",    "green",   "cyan",      "magenta",    "blue",       "red",   "darkBlue", "darkCyan",
-    "darkGreen", "darkMagenta", "darkRed", "darkYellow", "lightGray", "darkGray", "black", "white",
-};
-constexpr std::array<std::string_view, 3> kVerticalAlign{"superscript", "subscript", "baseline"};
 
 template <typename T>
 void overlay(std::optional<T>& target, const std::optional<T>& value) {
@@ -39,19 +31,6 @@ std::string valElement(std::string_view element, std::string_view value) {
 }
 
 }  // namespace
-
-std::string_view rawValue(UnderlineType value) noexcept { return kUnderline[static_cast<std::size_t>(value)]; }
-std::string_view rawValue(HighlightColor value) noexcept { return kHighlight[static_cast<std::size_t>(value)]; }
-std::string_view rawValue(VerticalAlign value) noexcept { return kVerticalAlign[static_cast<std::size_t>(value)]; }
-std::optional<UnderlineType> underlineTypeFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<UnderlineType>(kUnderline, raw);
-}
-std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<HighlightColor>(kHighlight, raw);
-}
-std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<VerticalAlign>(kVerticalAlign, raw);
-}
 
 void RunProperties::merge(const RunProperties& other) {
   bold.overlay(other.bold);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "tessaro/models/OnOff.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RareFields.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -26,12 +28,18 @@ enum class HighlightColor : std::uint8_t {
 enum class VerticalAlign : std::uint8_t { superscript, subscript, baseline };
 
 // "dash" for dashed; otherwise the case name.
-std::string_view rawValue(UnderlineType value) noexcept;
-std::string_view rawValue(HighlightColor value) noexcept;
-std::string_view rawValue(VerticalAlign value) noexcept;
-std::optional<UnderlineType> underlineTypeFromRawValue(std::string_view raw) noexcept;
-std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) noexcept;
-std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<UnderlineType> {
+  static constexpr std::array<std::string_view, 7> names{"single", "double", "dotted", "dash", "wave", "thick", "words"};
+};
+template <>
+struct EnumNames<HighlightColor> {
+  static constexpr std::array<std::string_view, 16> names{"yellow", "green", "cyan", "magenta", "blue", "red", "darkBlue", "darkCyan", "darkGreen", "darkMagenta", "darkRed", "darkYellow", "lightGray", "darkGray", "black", "white"};
+};
+template <>
+struct EnumNames<VerticalAlign> {
+  static constexpr std::array<std::string_view, 3> names{"superscript", "subscript", "baseline"};
+};
 
 // The attributes of w:rFonts.
 struct RFontsProperties {

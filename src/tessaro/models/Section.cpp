@@ -5,18 +5,10 @@
 
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/models/RawValues.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 2> kOrientations{"portrait", "landscape"};
-constexpr std::array<std::string_view, 4> kBreakTypes{"nextPage", "continuous", "evenPage", "oddPage"};
-constexpr std::array<std::string_view, 4> kVerticalAlignments{"top", "center", "bottom", "both"};
-constexpr std::array<std::string_view, 5> kPageNumberFormats{"decimal", "lowerRoman", "upperRoman", "lowerLetter",
-                                                             "upperLetter"};
-constexpr std::array<std::string_view, 3> kLineNumberRestarts{"continuous", "newSection", "newPage"};
 
 struct NamedPageSize {
   const PageSize* size;
@@ -98,34 +90,6 @@ enum Slot : std::size_t {
 };
 
 }  // namespace
-
-std::string_view rawValue(PageOrientation value) noexcept { return kOrientations[static_cast<std::size_t>(value)]; }
-std::string_view rawValue(SectionBreakType value) noexcept { return kBreakTypes[static_cast<std::size_t>(value)]; }
-std::string_view rawValue(SectionVerticalAlignment value) noexcept {
-  return kVerticalAlignments[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(SectionPageNumberFormat value) noexcept {
-  return kPageNumberFormats[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(LineNumberRestart value) noexcept {
-  return kLineNumberRestarts[static_cast<std::size_t>(value)];
-}
-
-std::optional<PageOrientation> pageOrientationFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<PageOrientation>(kOrientations, raw);
-}
-std::optional<SectionBreakType> sectionBreakTypeFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<SectionBreakType>(kBreakTypes, raw);
-}
-std::optional<SectionVerticalAlignment> sectionVerticalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<SectionVerticalAlignment>(kVerticalAlignments, raw);
-}
-std::optional<SectionPageNumberFormat> sectionPageNumberFormatFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<SectionPageNumberFormat>(kPageNumberFormats, raw);
-}
-std::optional<LineNumberRestart> lineNumberRestartFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<LineNumberRestart>(kLineNumberRestarts, raw);
-}
 
 std::optional<PageSize> PageSize::from(std::string_view name) {
   const std::string key = asciiLower(name);

@@ -6,29 +6,6 @@
 #include "tessaro/xml/XMLEscape.h"
 
 namespace tessaro {
-namespace {
-
-constexpr std::array<std::pair<ShadingPattern, std::string_view>, 5> kPatterns{{
-    {ShadingPattern::clear, "clear"},
-    {ShadingPattern::solid, "solid"},
-    {ShadingPattern::horzStripe, "horzStripe"},
-    {ShadingPattern::vertStripe, "vertStripe"},
-    {ShadingPattern::diagStripe, "diagStripe"},
-}};
-
-}  // namespace
-
-std::string_view rawValue(ShadingPattern pattern) noexcept {
-  return kPatterns[static_cast<std::size_t>(pattern)].second;
-}
-
-std::optional<ShadingPattern> shadingPatternFromRawValue(std::string_view raw) noexcept {
-  for (const auto& [pattern, text] : kPatterns) {
-    if (text == raw) return pattern;
-  }
-  return std::nullopt;
-}
-
 CellShading CellShading::solid(std::string color) {
   return CellShading{std::move(color), std::nullopt, ShadingPattern::clear};
 }

@@ -5,13 +5,10 @@
 #include <utility>
 
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/RawValues.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 4> kStyleTypes{"paragraph", "character", "table", "numbering"};
 
 // Children of w:style in schema order; kept children go back in their slot.
 constexpr std::array<std::string_view, 22> kStyleOrder{
@@ -93,12 +90,6 @@ Style heading(std::string id, std::string name, std::int64_t before, std::int64_
 }
 
 }  // namespace
-
-std::string_view rawValue(StyleType type) noexcept { return rawValueIn(kStyleTypes, type); }
-
-std::optional<StyleType> styleTypeFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<StyleType>(kStyleTypes, raw);
-}
 
 Style::Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn,
              std::optional<std::string> nextStyle, bool isDefault, OnOff isQuickStyle,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,15 +12,17 @@
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SourceXML.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
 // What a style applies to; the raw value is the w:type value.
 enum class StyleType { paragraph, character, table, numbering };
 
-std::string_view rawValue(StyleType type) noexcept;
-// Exact, case-sensitive; any other text is empty.
-std::optional<StyleType> styleTypeFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<StyleType> {
+  static constexpr std::array<std::string_view, 4> names{"paragraph", "character", "table", "numbering"};
+};
 
 // A further name of a style in one language (written as a w:name with xml:lang).
 struct StyleAlias {

@@ -22,7 +22,7 @@ void readLevelParagraphProperties(const XMLPart& part, pugi::xml_node pPr, Level
 
 void readNumberFormat(pugi::xml_node numFmt, Level& level) {
   if (auto value = textAttribute(numFmt, "w:val")) {
-    if (auto known = numberFormatFromRawValue(*value)) {
+    if (auto known = fromRawValue<NumberFormat>(*value)) {
       level.numFmt = *known;
     } else {
       level.customNumFmt = std::move(*value);

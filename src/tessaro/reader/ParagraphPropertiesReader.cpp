@@ -19,7 +19,7 @@ class Reader {
   ParagraphProperties read() {
     ParagraphProperties p;
     if (pugi::xml_node jc = claims_.claim("w:jc")) {
-      if (pugi::xml_attribute val = jc.attribute("w:val")) p.alignment = alignmentFromRawValue(val.value());
+      if (pugi::xml_attribute val = jc.attribute("w:val")) p.alignment = fromRawValue<Alignment>(val.value());
       if (p.alignment) {
         attributes(p, jc, {"w:val"});
       } else {
@@ -31,7 +31,7 @@ class Reader {
       s.before = intAttribute(spacing, "w:before");
       s.after = intAttribute(spacing, "w:after");
       s.line = intAttribute(spacing, "w:line");
-      if (pugi::xml_attribute rule = spacing.attribute("w:lineRule")) s.lineRule = lineRuleFromRawValue(rule.value());
+      if (pugi::xml_attribute rule = spacing.attribute("w:lineRule")) s.lineRule = fromRawValue<LineRule>(rule.value());
       p.spacing = s;
       attributes(p, spacing, {"w:before", "w:after", "w:line", "w:lineRule"});
     }
@@ -74,7 +74,7 @@ class Reader {
     }
     if (pugi::xml_node sectPr = claims_.claim("w:sectPr")) {
       if (pugi::xml_attribute type = sectPr.child("w:type").attribute("w:val")) {
-        p.sectionBreak = sectionBreakTypeFromRawValue(type.value());
+        p.sectionBreak = fromRawValue<SectionBreakType>(type.value());
       }
       p.extras.edit().sectionAttributes = keptAttributes(sectPr, {});
       // All children, w:type included: the writer puts a typed break in its place.

@@ -13,6 +13,7 @@
 #include "tessaro/models/OnOff.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/reader/XMLPart.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro::reader {
 
@@ -28,6 +29,14 @@ pugi::xml_node findFirstDescendant(pugi::xml_node start, std::initializer_list<s
 
 // An attribute's value as model text; empty when the attribute is missing.
 std::optional<std::string> textAttribute(pugi::xml_node element, const char* name);
+
+// An attribute naming a case of E; empty when missing or naming none.
+template <NamedEnum E>
+std::optional<E> enumAttribute(pugi::xml_node element, const char* name) {
+  const pugi::xml_attribute a = element.attribute(name);
+  if (!a) return std::nullopt;
+  return fromRawValue<E>(a.value());
+}
 
 // The on/off value of an element from its w:val; empty for a value Word does
 // not know (the caller keeps such an element as written).

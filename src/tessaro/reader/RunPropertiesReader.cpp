@@ -19,7 +19,7 @@ class Reader {
     p.rStyle = value("w:rStyle");
     p.bold = flag("w:b");
     p.italic = flag("w:i");
-    p.underline = parsed("w:u", underlineTypeFromRawValue);
+    p.underline = parsed("w:u", fromRawValue<UnderlineType>);
     p.strikethrough = flag("w:strike");
     p.fontSize = integer("w:sz");
     if (pugi::xml_node fonts = claims_.claim("w:rFonts")) {
@@ -33,8 +33,8 @@ class Reader {
       p.extras.edit().rFonts = std::move(f);
     }
     p.color = value("w:color");
-    p.highlight = parsed("w:highlight", highlightColorFromRawValue);
-    p.verticalAlign = parsed("w:vertAlign", verticalAlignFromRawValue);
+    p.highlight = parsed("w:highlight", fromRawValue<HighlightColor>);
+    p.verticalAlign = parsed("w:vertAlign", fromRawValue<VerticalAlign>);
     p.noProof = flag("w:noProof");
     if (std::optional<std::int64_t> kern = integer("w:kern")) p.extras.edit().kern = kern;
     if (pugi::xml_node lang = claims_.claim("w:lang")) {

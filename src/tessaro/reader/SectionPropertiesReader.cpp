@@ -20,13 +20,13 @@ class Reader {
     for (pugi::xml_node reference : sectPr_.children("w:headerReference")) readReference(reference, s.headerReferences);
     for (pugi::xml_node reference : sectPr_.children("w:footerReference")) readReference(reference, s.footerReferences);
     if (pugi::xml_node type = claims_.claim("w:type")) {
-      s.sectionBreakType = enumValue(type, "w:val", sectionBreakTypeFromRawValue);
+      s.sectionBreakType = enumAttribute<SectionBreakType>(type, "w:val");
       if (!s.sectionBreakType) claims_.release(type);
     }
     if (pugi::xml_node size = claims_.claim("w:pgSz")) {
       s.pageSize.width = intAttribute(size, "w:w").value_or(s.pageSize.width);
       s.pageSize.height = intAttribute(size, "w:h").value_or(s.pageSize.height);
-      if (enumValue(size, "w:orient", pageOrientationFromRawValue) == PageOrientation::landscape) {
+      if (enumAttribute<PageOrientation>(size, "w:orient") == PageOrientation::landscape) {
         s.orientation = PageOrientation::landscape;
       }
       others(s, size, {"w:w", "w:h", "w:orient"});
@@ -48,16 +48,16 @@ class Reader {
       LineNumbers l;
       l.countBy = intAttribute(lines, "w:countBy").value_or(1);
       l.start = intAttribute(lines, "w:start");
-      l.restart = enumValue(lines, "w:restart", lineNumberRestartFromRawValue).value_or(LineNumberRestart::continuous);
+      l.restart = enumAttribute<LineNumberRestart>(lines, "w:restart").value_or(LineNumberRestart::continuous);
       s.lineNumbers = l;
       others(s, lines, {"w:countBy", "w:start", "w:restart"});
     }
     if (pugi::xml_node numbers = claims_.claim("w:pgNumType")) {
       // A format the model cannot name would be lost: the element stays as read.
       const bool formatHeld =
-          !numbers.attribute("w:fmt") || enumValue(numbers, "w:fmt", sectionPageNumberFormatFromRawValue).has_value();
+          !numbers.attribute("w:fmt") || enumAttribute<SectionPageNumberFormat>(numbers, "w:fmt").has_value();
       if (formatHeld) {
-        s.pageNumberFormat = enumValue(numbers, "w:fmt", sectionPageNumberFormatFromRawValue);
+        s.pageNumberFormat = enumAttribute<SectionPageNumberFormat>(numbers, "w:fmt");
         s.pageNumberStartValue = intAttribute(numbers, "w:start");
         others(s, numbers, {"w:fmt", "w:start"});
       } else {
@@ -73,7 +73,7 @@ class Reader {
       }
     }
     if (pugi::xml_node vAlign = claims_.claim("w:vAlign")) {
-      s.verticalAlignment = enumValue(vAlign, "w:val", sectionVerticalAlignmentFromRawValue);
+      s.verticalAlignment = enumAttribute<SectionVerticalAlignment>(vAlign, "w:val");
       if (!s.verticalAlignment) claims_.release(vAlign);
     }
     if (pugi::xml_node title = claims_.claim("w:titlePg")) {
@@ -97,14 +97,6 @@ class Reader {
 
  private:
   RawElement raw(pugi::xml_node element) const { return {std::string(localName(element)), part_.sourceOf(element)}; }
-
-  template <typename E>
-  static std::optional<E> enumValue(pugi::xml_node element, const char* name,
-                                    std::optional<E> (*fromRaw)(std::string_view) noexcept) {
-    pugi::xml_attribute a = element.attribute(name);
-    if (!a) return std::nullopt;
-    return fromRaw(a.value());
-  }
 
   static void others(SectionProperties& s, pugi::xml_node element, std::initializer_list<std::string_view> typed) {
     KeptAttributes kept = keptAttributes(element, typed);

@@ -84,13 +84,13 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
       p.numbering = styleNumbering(child);
       held = p.numbering.has_value();
     } else if (name == "w:jc" && names.first(name)) {
-      if (auto value = stringAttribute(child, "w:val")) p.alignment = alignmentFromRawValue(*value);
+      if (auto value = stringAttribute(child, "w:val")) p.alignment = fromRawValue<Alignment>(*value);
       held = p.alignment.has_value();
     } else if (name == "w:spacing" && names.first(name)) {
       Spacing s;
       held = readIntegers(child, {{"w:before", &s.before}, {"w:after", &s.after}, {"w:line", &s.line}});
       if (pugi::xml_attribute r = child.attribute("w:lineRule")) {
-        s.lineRule = lineRuleFromRawValue(r.value());
+        s.lineRule = fromRawValue<LineRule>(r.value());
         held = held && s.lineRule.has_value();
       }
       if (held) p.spacing = s;
@@ -126,7 +126,7 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
 std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
   auto id = textAttribute(element, "w:styleId");
   const auto typeText = stringAttribute(element, "w:type");
-  const auto type = typeText ? styleTypeFromRawValue(*typeText) : std::nullopt;
+  const auto type = typeText ? fromRawValue<StyleType>(*typeText) : std::nullopt;
   if (!id || !type) return std::nullopt;
 
   Style style;

@@ -9,14 +9,6 @@
 namespace tessaro::reader {
 namespace {
 
-template <typename E>
-std::optional<E> enumAttribute(pugi::xml_node element, const char* name,
-                               std::optional<E> (*fromRaw)(std::string_view) noexcept) {
-  pugi::xml_attribute a = element.attribute(name);
-  if (!a) return std::nullopt;
-  return fromRaw(a.value());
-}
-
 // An on/off child; a value Word does not know stays as read.
 OnOff flag(ClaimedChildren& claims, const char* name) {
   pugi::xml_node e = claims.claim(name);
@@ -40,7 +32,7 @@ void readWidth(ClaimedChildren& claims, const char* name, std::optional<std::int
 }  // namespace
 
 Width parseWidth(pugi::xml_node element) {
-  return Width{intAttribute(element, "w:w"), enumAttribute(element, "w:type", fromRawValue<WidthType>)};
+  return Width{intAttribute(element, "w:w"), enumAttribute<WidthType>(element, "w:type")};
 }
 
 std::optional<Border> parseBorder(pugi::xml_node element) {
@@ -66,11 +58,11 @@ TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr) 
   ClaimedChildren claims(part, tblPr);
   readWidth(claims, "w:tblW", p.width, p.widthType);
   if (pugi::xml_node jc = claims.claim("w:jc")) {
-    p.alignment = enumAttribute(jc, "w:val", alignmentFromRawValue);
+    p.alignment = enumAttribute<Alignment>(jc, "w:val");
     if (!p.alignment) claims.release(jc);
   }
   if (pugi::xml_node layout = claims.claim("w:tblLayout")) {
-    p.layout = enumAttribute(layout, "w:type", fromRawValue<TableLayout>);
+    p.layout = enumAttribute<TableLayout>(layout, "w:type");
     if (!p.layout) claims.release(layout);
   }
   p.rawChildren = claims.kept();
@@ -82,7 +74,7 @@ TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node t
   ClaimedChildren claims(part, trPr);
   if (pugi::xml_node height = claims.claim("w:trHeight")) {
     p.height = intAttribute(height, "w:val");
-    p.heightRule = enumAttribute(height, "w:hRule", fromRawValue<HeightRule>);
+    p.heightRule = enumAttribute<HeightRule>(height, "w:hRule");
     if (!p.height) claims.release(height);
   }
   p.isHeader = flag(claims, "w:tblHeader");
@@ -96,7 +88,7 @@ TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node
   ClaimedChildren claims(part, tcPr);
   readWidth(claims, "w:tcW", p.width, p.widthType);
   if (pugi::xml_node vAlign = claims.claim("w:vAlign")) {
-    p.verticalAlignment = enumAttribute(vAlign, "w:val", fromRawValue<CellVerticalAlignment>);
+    p.verticalAlignment = enumAttribute<CellVerticalAlignment>(vAlign, "w:val");
     if (!p.verticalAlignment) claims.release(vAlign);
   }
   if (pugi::xml_node span = claims.claim("w:gridSpan")) {
@@ -104,7 +96,7 @@ TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node
     if (!p.gridSpan || *p.gridSpan < 2) claims.release(span);  // the writer leaves out a span below 2
   }
   if (pugi::xml_node merge = claims.claim("w:vMerge")) {
-    p.verticalMerge = merge.attribute("w:val") ? enumAttribute(merge, "w:val", fromRawValue<VerticalMerge>)
+    p.verticalMerge = merge.attribute("w:val") ? enumAttribute<VerticalMerge>(merge, "w:val")
                                                : std::optional(VerticalMerge::continue_);
     if (!p.verticalMerge) claims.release(merge);
   }
@@ -124,7 +116,7 @@ TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node
   }
   if (pugi::xml_node shd = claims.claim("w:shd")) {
     std::optional<std::string> fill = textAttribute(shd, "w:fill");
-    std::optional<ShadingPattern> pattern = enumAttribute(shd, "w:val", shadingPatternFromRawValue);
+    std::optional<ShadingPattern> pattern = enumAttribute<ShadingPattern>(shd, "w:val");
     // A pattern the model cannot name stays as read rather than being dropped.
     const bool patternHeld = pattern || !shd.attribute("w:val");
     if (fill && patternHeld) {

@@ -135,11 +135,11 @@ TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndSetFlags) {
 }
 
 TEST(ParagraphPropertiesTest, EnumerationsAndUnitHelpers) {
-  EXPECT_EQ(alignmentFromRawValue("distribute"), Alignment::distribute);
-  EXPECT_EQ(alignmentFromRawValue("Center"), std::nullopt);
-  EXPECT_EQ(alignmentFromRawValue("start"), std::nullopt);
+  EXPECT_EQ(fromRawValue<Alignment>("distribute"), Alignment::distribute);
+  EXPECT_EQ(fromRawValue<Alignment>("Center"), std::nullopt);
+  EXPECT_EQ(fromRawValue<Alignment>("start"), std::nullopt);
   EXPECT_EQ(rawValue(LineRule::auto_), "auto");
-  EXPECT_EQ(lineRuleFromRawValue("atLeast"), LineRule::atLeast);
+  EXPECT_EQ(fromRawValue<LineRule>("atLeast"), LineRule::atLeast);
 
   EXPECT_EQ(Spacing::points(6.5, 12.0, 1.5), (Spacing{130, 240, 360, LineRule::exact}));
   EXPECT_EQ(Spacing::points(std::nullopt, std::nullopt, std::nullopt), Spacing{});

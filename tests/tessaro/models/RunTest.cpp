@@ -152,12 +152,12 @@ TEST(RunPropertiesTest, MergeSwitchesOnAndReplacesWholeFields) {
 
 TEST(RunPropertiesTest, EnumerationRawValues) {
   EXPECT_EQ(rawValue(UnderlineType::dashed), "dash");
-  EXPECT_EQ(underlineTypeFromRawValue("dash"), UnderlineType::dashed);
-  EXPECT_EQ(underlineTypeFromRawValue("dashed"), std::nullopt);
-  EXPECT_EQ(underlineTypeFromRawValue("double"), UnderlineType::double_);
-  EXPECT_EQ(highlightColorFromRawValue("lightGray"), HighlightColor::lightGray);
-  EXPECT_EQ(highlightColorFromRawValue("LightGray"), std::nullopt);
-  EXPECT_EQ(verticalAlignFromRawValue("baseline"), VerticalAlign::baseline);
+  EXPECT_EQ(fromRawValue<UnderlineType>("dash"), UnderlineType::dashed);
+  EXPECT_EQ(fromRawValue<UnderlineType>("dashed"), std::nullopt);
+  EXPECT_EQ(fromRawValue<UnderlineType>("double"), UnderlineType::double_);
+  EXPECT_EQ(fromRawValue<HighlightColor>("lightGray"), HighlightColor::lightGray);
+  EXPECT_EQ(fromRawValue<HighlightColor>("LightGray"), std::nullopt);
+  EXPECT_EQ(fromRawValue<VerticalAlign>("baseline"), VerticalAlign::baseline);
   EXPECT_EQ(rawValue(HighlightColor::white), "white");
 }
 

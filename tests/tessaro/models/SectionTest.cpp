@@ -182,15 +182,15 @@ TEST(SectionPropertiesTest, PresetsByNameAndNamesOfSizes) {
 }
 
 TEST(SectionPropertiesTest, EnumerationRawValuesAreExact) {
-  EXPECT_EQ(sectionBreakTypeFromRawValue("evenPage"), SectionBreakType::evenPage);
-  EXPECT_EQ(sectionVerticalAlignmentFromRawValue("both"), SectionVerticalAlignment::both);
-  EXPECT_EQ(sectionPageNumberFormatFromRawValue("upperRoman"), SectionPageNumberFormat::upperRoman);
-  EXPECT_EQ(lineNumberRestartFromRawValue("newSection"), LineNumberRestart::newSection);
-  EXPECT_EQ(pageOrientationFromRawValue("landscape"), PageOrientation::landscape);
+  EXPECT_EQ(fromRawValue<SectionBreakType>("evenPage"), SectionBreakType::evenPage);
+  EXPECT_EQ(fromRawValue<SectionVerticalAlignment>("both"), SectionVerticalAlignment::both);
+  EXPECT_EQ(fromRawValue<SectionPageNumberFormat>("upperRoman"), SectionPageNumberFormat::upperRoman);
+  EXPECT_EQ(fromRawValue<LineNumberRestart>("newSection"), LineNumberRestart::newSection);
+  EXPECT_EQ(fromRawValue<PageOrientation>("landscape"), PageOrientation::landscape);
   EXPECT_EQ(rawValue(SectionPageNumberFormat::lowerLetter), "lowerLetter");
-  EXPECT_FALSE(pageOrientationFromRawValue("Landscape"));
-  EXPECT_FALSE(sectionBreakTypeFromRawValue("nextColumn"));
-  EXPECT_FALSE(lineNumberRestartFromRawValue(""));
+  EXPECT_FALSE(fromRawValue<PageOrientation>("Landscape"));
+  EXPECT_FALSE(fromRawValue<SectionBreakType>("nextColumn"));
+  EXPECT_FALSE(fromRawValue<LineNumberRestart>(""));
 }
 
 }  // namespace

@@ -7,6 +7,14 @@
 #include <set>
 #include <string>
 
+#include "tessaro/models/CharacterEffects.h"
+#include "tessaro/models/Numbering.h"
+#include "tessaro/models/ParagraphBorder.h"
+#include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/RunProperties.h"
+#include "tessaro/models/Section.h"
+#include "tessaro/models/Shading.h"
+#include "tessaro/models/Style.h"
 #include "tessaro/models/TableProperties.h"
 
 namespace tessaro {
@@ -17,8 +25,11 @@ namespace {
 template <typename E>
 class EnumNamesTest : public ::testing::Test {};
 
-using NamedEnums = ::testing::Types<HeightRule, WidthType, CellVerticalAlignment, VerticalMerge, BorderStyle,
-                                    TableLayout, TableConditionalStyleType>;
+using NamedEnums =
+    ::testing::Types<HeightRule, WidthType, CellVerticalAlignment, VerticalMerge, BorderStyle, TableLayout,
+                     TableConditionalStyleType, UnderlineType, HighlightColor, VerticalAlign, Alignment, LineRule,
+                     ParagraphBorderType, TextEffect, ShadingPattern, PageOrientation, SectionBreakType,
+                     SectionVerticalAlignment, SectionPageNumberFormat, LineNumberRestart, NumberFormat, StyleType>;
 TYPED_TEST_SUITE(EnumNamesTest, NamedEnums);
 
 TYPED_TEST(EnumNamesTest, EveryCaseRoundTripsThroughItsOwnValue) {
