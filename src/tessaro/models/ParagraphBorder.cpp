@@ -2,19 +2,19 @@
 
 #include <array>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 
 namespace tessaro {
 namespace {
 
 void side(std::string& out, std::string_view name, const std::optional<ParagraphBorderStyle>& style) {
   if (!style) return;
-  out += "<w:";
-  out += name;
-  out += " w:val=\"";
-  out += rawValue(style->type);
-  out += "\" w:sz=\"" + std::to_string(style->size) + "\" w:space=\"" + std::to_string(style->space) +
-         "\" w:color=\"" + escapeXMLAttribute(style->color) + "\"/>";
+  XMLElement(out, name)
+      .attribute("w:val", rawValue(style->type))
+      .attribute("w:sz", style->size)
+      .attribute("w:space", style->space)
+      .attribute("w:color", style->color)
+      .end();
 }
 
 }  // namespace
@@ -25,11 +25,11 @@ ParagraphBorder ParagraphBorder::all(const ParagraphBorderStyle& style) {
 
 std::string ParagraphBorder::toXML() const {
   std::string out = "<w:pBdr>";
-  side(out, "top", top);
-  side(out, "bottom", bottom);
-  side(out, "left", left);
-  side(out, "right", right);
-  side(out, "between", between);
+  side(out, "w:top", top);
+  side(out, "w:bottom", bottom);
+  side(out, "w:left", left);
+  side(out, "w:right", right);
+  side(out, "w:between", between);
   out += "</w:pBdr>";
   return out;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/SchemaPlace.h"
 
@@ -64,14 +64,6 @@ enum Slot : std::size_t {
   kShd = 12,
   kRPr = 33,
 };
-
-void appendIntAttribute(std::string& out, std::string_view name, std::int64_t value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  out += std::to_string(value);
-  out += '"';
-}
 
 // A product of a double that fits an integer, else absent.
 std::optional<std::int64_t> truncatedProduct(std::optional<double> value, double factor) {
@@ -135,39 +127,42 @@ std::string ParagraphProperties::toXML() const {
     return it == more.elementAttributes.end() || it->second.empty() ? nullptr : &it->second;
   };
 
-  // Attributes of w:spacing and w:ind: the typed members, then the kept ones.
-  std::string spacingAttributes;
-  if (spacing) {
-    if (spacing->before) appendIntAttribute(spacingAttributes, "w:before", *spacing->before);
-    if (spacing->after) appendIntAttribute(spacingAttributes, "w:after", *spacing->after);
-    if (spacing->line) appendIntAttribute(spacingAttributes, "w:line", *spacing->line);
-    if (spacing->lineRule) {
-      spacingAttributes += " w:lineRule=\"";
-      spacingAttributes += rawValue(*spacing->lineRule);
-      spacingAttributes += '"';
-    }
-    if (const auto* kept = keptOf("w:spacing")) {
-      appendKeptAttributes(spacingAttributes, *kept, {"w:before", "w:after", "w:line", "w:lineRule"});
-    }
-  }
-  std::string indentAttributes;
-  if (indentation) {
-    if (indentation->left) appendIntAttribute(indentAttributes, "w:left", *indentation->left);
-    if (indentation->right) appendIntAttribute(indentAttributes, "w:right", *indentation->right);
-    if (indentation->firstLine) appendIntAttribute(indentAttributes, "w:firstLine", *indentation->firstLine);
-    if (indentation->hanging) appendIntAttribute(indentAttributes, "w:hanging", *indentation->hanging);
-    if (const auto* kept = keptOf("w:ind")) {
-      appendKeptAttributes(indentAttributes, *kept, {"w:left", "w:right", "w:firstLine", "w:hanging"});
-    }
-  }
+  // An element of attributes: the typed ones, then the kept ones of the
+  // element as read; nothing when it has none.
+  const auto attributesElement = [&](std::string_view qualified, std::initializer_list<std::string_view> typed,
+                                     const auto& fill) {
+    std::string xml;
+    XMLElement element(xml, qualified);
+    fill(element);
+    if (const auto* kept = keptOf(qualified)) appendKeptAttributes(xml, *kept, typed);
+    element.end();
+    return xml.size() == qualified.size() + 3 ? std::string() : xml;
+  };
+  const std::string spacingXML =
+      !spacing ? std::string()
+               : attributesElement("w:spacing", {"w:before", "w:after", "w:line", "w:lineRule"}, [&](XMLElement& e) {
+                   e.optionalAttribute("w:before", spacing->before)
+                       .optionalAttribute("w:after", spacing->after)
+                       .optionalAttribute("w:line", spacing->line);
+                   if (spacing->lineRule) e.attribute("w:lineRule", rawValue(*spacing->lineRule));
+                 });
+  const std::string indentXML =
+      !indentation
+          ? std::string()
+          : attributesElement("w:ind", {"w:left", "w:right", "w:firstLine", "w:hanging"}, [&](XMLElement& e) {
+              e.optionalAttribute("w:left", indentation->left)
+                  .optionalAttribute("w:right", indentation->right)
+                  .optionalAttribute("w:firstLine", indentation->firstLine)
+                  .optionalAttribute("w:hanging", indentation->hanging);
+            });
 
   // Kept children of an element a typed field writes are not repeated.
   std::vector<std::string_view> written;
   if (style) written.push_back(kPPrOrder[kPStyle]);
   if (numbering) written.push_back(kPPrOrder[kNumPr]);
   if (alignment) written.push_back(kPPrOrder[kJc]);
-  if (!spacingAttributes.empty()) written.push_back(kPPrOrder[kSpacing]);
-  if (!indentAttributes.empty()) written.push_back(kPPrOrder[kInd]);
+  if (!spacingXML.empty()) written.push_back(kPPrOrder[kSpacing]);
+  if (!indentXML.empty()) written.push_back(kPPrOrder[kInd]);
   if (keepNext.isSet()) written.push_back(kPPrOrder[kKeepNext]);
   if (keepLines.isSet()) written.push_back(kPPrOrder[kKeepLines]);
   if (pageBreakBefore.isSet()) written.push_back(kPPrOrder[kPageBreakBefore]);
@@ -180,32 +175,24 @@ std::string ParagraphProperties::toXML() const {
   writeInSchemaOrder(out, kPPrOrder, kept, [&](std::size_t slot) {
     switch (slot) {
       case kPStyle:
-        if (style) {
-          out += "<w:pStyle w:val=\"" + escapeXMLAttribute(*style) + "\"";
-          if (const auto* k = keptOf("w:pStyle")) appendKeptAttributes(out, *k, {"w:val"});
-          out += "/>";
-        }
+        if (style) out += attributesElement("w:pStyle", {"w:val"}, [&](XMLElement& e) { e.attribute("w:val", *style); });
         break;
       case kNumPr:
         if (numbering) {
-          out += "<w:numPr><w:ilvl w:val=\"" + std::to_string(numbering->level) + "\"/><w:numId w:val=\"" +
-                 std::to_string(numbering->numId) + "\"/></w:numPr>";
+          XMLElement(out, "w:numPr").content(valElement("w:ilvl", numbering->level) +
+                                             valElement("w:numId", numbering->numId));
         }
         break;
       case kJc:
         if (alignment) {
-          out += "<w:jc w:val=\"";
-          out += rawValue(*alignment);
-          out += '"';
-          if (const auto* k = keptOf("w:jc")) appendKeptAttributes(out, *k, {"w:val"});
-          out += "/>";
+          out += attributesElement("w:jc", {"w:val"}, [&](XMLElement& e) { e.attribute("w:val", rawValue(*alignment)); });
         }
         break;
       case kSpacing:
-        if (!spacingAttributes.empty()) out += "<w:spacing" + spacingAttributes + "/>";
+        out += spacingXML;
         break;
       case kInd:
-        if (!indentAttributes.empty()) out += "<w:ind" + indentAttributes + "/>";
+        out += indentXML;
         break;
       case kKeepNext:
         keepNext.appendElement(out, "w:keepNext");
@@ -223,7 +210,7 @@ std::string ParagraphProperties::toXML() const {
         if (more.shading) out += more.shading->toXML();
         break;
       case kRPr:
-        if (!markXML.empty()) out += "<w:rPr>" + markXML + "</w:rPr>";
+        if (!markXML.empty()) XMLElement(out, "w:rPr").content(markXML);
         break;
       default:
         break;

@@ -1,8 +1,11 @@
 #include "tessaro/models/RunProperties.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <utility>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
@@ -11,23 +14,6 @@ namespace {
 template <typename T>
 void overlay(std::optional<T>& target, const std::optional<T>& value) {
   if (value) target = value;
-}
-
-void attribute(std::vector<std::string>& out, std::string_view name, const std::optional<std::string>& value) {
-  if (value) out.push_back(std::string(name) + "=\"" + escapeXMLAttribute(*value) + "\"");
-}
-
-// "<" + element + " " + attributes joined by one space + "/>", nothing when
-// there is no attribute.
-std::string elementWithAttributes(std::string_view element, const std::vector<std::string>& attributes) {
-  if (attributes.empty()) return "";
-  std::string out = "<" + std::string(element);
-  for (const auto& a : attributes) out += " " + a;
-  return out + "/>";
-}
-
-std::string valElement(std::string_view element, std::string_view value) {
-  return "<" + std::string(element) + " w:val=\"" + std::string(value) + "\"/>";
 }
 
 }  // namespace
@@ -95,34 +81,40 @@ std::string RunProperties::toXML() const {
     }
     children.push_back({name, std::move(xml)});
   };
-  if (rStyle) add("rStyle", valElement("w:rStyle", escapeXMLAttribute(*rStyle)));
+  if (rStyle) add("rStyle", valElement("w:rStyle", *rStyle));
   if (bold.isSet()) add("b", bold.element("w:b"));
   if (italic.isSet()) add("i", italic.element("w:i"));
   if (underline) add("u", valElement("w:u", rawValue(*underline)));
   if (strikethrough.isSet()) add("strike", strikethrough.element("w:strike"));
   if (fontSize) {
-    const std::string n = std::to_string(*fontSize);
-    add("sz", valElement("w:sz", n));
-    add("szCs", valElement("w:szCs", n));
+    add("sz", valElement("w:sz", *fontSize));
+    add("szCs", valElement("w:szCs", *fontSize));
   }
+  // An element of optional attributes is written when one is set, or when
+  // kept ones need it (theme fonts alone, w:asciiTheme and the like).
+  const auto attributesOnly = [&](std::string_view name, std::string_view qualified,
+                                  std::initializer_list<std::pair<std::string_view, const std::optional<std::string>*>>
+                                      attributes) {
+    const bool any = std::any_of(attributes.begin(), attributes.end(), [](const auto& a) { return a.second->has_value(); });
+    if (!any && !more.elementAttributes.count(std::string(name))) return;
+    std::string xml;
+    XMLElement element(xml, qualified);
+    for (const auto& [attribute, value] : attributes) element.optionalAttribute(attribute, *value);
+    element.end();
+    add(name, std::move(xml));
+  };
   if (const auto& rFonts = more.rFonts) {
-    std::vector<std::string> attributes;
-    attribute(attributes, "w:ascii", rFonts->ascii);
-    attribute(attributes, "w:hAnsi", rFonts->hAnsi);
-    attribute(attributes, "w:eastAsia", rFonts->eastAsia);
-    attribute(attributes, "w:cs", rFonts->cs);
-    attribute(attributes, "w:hint", rFonts->hint);
-    // Theme fonts alone (w:asciiTheme and the like) still need the element.
-    if (attributes.empty() && more.elementAttributes.count("rFonts")) {
-      add("rFonts", "<w:rFonts/>");
-    } else {
-      add("rFonts", elementWithAttributes("w:rFonts", attributes));
-    }
+    attributesOnly("rFonts", "w:rFonts",
+                   {{"w:ascii", &rFonts->ascii},
+                    {"w:hAnsi", &rFonts->hAnsi},
+                    {"w:eastAsia", &rFonts->eastAsia},
+                    {"w:cs", &rFonts->cs},
+                    {"w:hint", &rFonts->hint}});
   } else if (fontName) {
-    const std::string f = escapeXMLAttribute(*fontName);
-    add("rFonts", "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:eastAsia=\"" + f + "\" w:cs=\"" + f + "\"/>");
+    attributesOnly("rFonts", "w:rFonts",
+                   {{"w:ascii", &fontName}, {"w:hAnsi", &fontName}, {"w:eastAsia", &fontName}, {"w:cs", &fontName}});
   }
-  if (color) add("color", valElement("w:color", escapeXMLAttribute(*color)));
+  if (color) add("color", valElement("w:color", *color));
   if (highlight) add("highlight", valElement("w:highlight", rawValue(*highlight)));
   if (verticalAlign) add("vertAlign", valElement("w:vertAlign", rawValue(*verticalAlign)));
   if (const auto& characterSpacing = more.characterSpacing) {
@@ -135,17 +127,9 @@ std::string RunProperties::toXML() const {
   // w:rPr holds at most one w:kern: a kerning threshold set through the
   // character spacing (the later edit) stands for it.
   const bool spacingHasKern = more.characterSpacing && more.characterSpacing->kern;
-  if (more.kern && !spacingHasKern) add("kern", valElement("w:kern", std::to_string(*more.kern)));
+  if (more.kern && !spacingHasKern) add("kern", valElement("w:kern", *more.kern));
   if (const auto& lang = more.lang) {
-    std::vector<std::string> attributes;
-    attribute(attributes, "w:val", lang->val);
-    attribute(attributes, "w:eastAsia", lang->eastAsia);
-    attribute(attributes, "w:bidi", lang->bidi);
-    if (attributes.empty() && more.elementAttributes.count("lang")) {
-      add("lang", "<w:lang/>");
-    } else {
-      add("lang", elementWithAttributes("w:lang", attributes));
-    }
+    attributesOnly("lang", "w:lang", {{"w:val", &lang->val}, {"w:eastAsia", &lang->eastAsia}, {"w:bidi", &lang->bidi}});
   }
   static const std::vector<RawElement> kNone;
   return writeInSchemaOrder(children, more.rawChildren ? *more.rawChildren : kNone, kSchemaOrder, "rPrChange");

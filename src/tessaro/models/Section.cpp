@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/SchemaPlace.h"
 
@@ -47,22 +47,6 @@ std::string asciiLower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-void appendIntAttribute(std::string& out, std::string_view name, std::int64_t value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  out += std::to_string(value);
-  out += '"';
-}
-
-void appendRawAttribute(std::string& out, std::string_view name, std::string_view value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  out += value;
-  out += '"';
 }
 
 // Children of w:sectPr in schema order; Word refuses a section whose
@@ -150,13 +134,7 @@ std::string SectionProperties::generateXML() const {
   // An empty relationship id would point nowhere; it counts as no reference.
   auto reference = [&](std::string_view element, std::string_view type, const std::optional<std::string>& id) {
     if (!id || id->empty()) return;
-    out += '<';
-    out += element;
-    out += " w:type=\"";
-    out += type;
-    out += "\" r:id=\"";
-    out += escapeXMLAttribute(*id);
-    out += "\"/>";
+    XMLElement(out, element).attribute("w:type", type).attribute("r:id", *id).end();
   };
   auto references = [&](std::string_view element, const HeaderFooterReferences& refs,
                         const std::optional<std::string>& single) {
@@ -175,84 +153,81 @@ std::string SectionProperties::generateXML() const {
         break;
       case kType:
         if (sectionBreakType) {
-          out += "<w:type w:val=\"";
-          out += rawValue(*sectionBreakType);
-          out += '"';
+          XMLElement type(out, "w:type");
+          type.attribute("w:val", rawValue(*sectionBreakType));
           appendKept("w:type", {"w:val"});
-          out += "/>";
+          type.end();
         }
         break;
       case kPgSz:
-        out += "<w:pgSz";
-        appendIntAttribute(out, "w:w", pageSize.width);
-        appendIntAttribute(out, "w:h", pageSize.height);
-        if (orientation == PageOrientation::landscape) out += " w:orient=\"landscape\"";
+      {
+        XMLElement size(out, "w:pgSz");
+        size.attribute("w:w", pageSize.width).attribute("w:h", pageSize.height);
+        if (orientation == PageOrientation::landscape) size.attribute("w:orient", rawValue(orientation));
         appendKept("w:pgSz", {"w:w", "w:h", "w:orient"});
-        out += "/>";
+        size.end();
         break;
+      }
       case kPgMar:
-        out += "<w:pgMar";
-        appendIntAttribute(out, "w:top", pageMargins.top);
-        appendIntAttribute(out, "w:right", pageMargins.right);
-        appendIntAttribute(out, "w:bottom", pageMargins.bottom);
-        appendIntAttribute(out, "w:left", pageMargins.left);
-        appendIntAttribute(out, "w:header", pageMargins.header);
-        appendIntAttribute(out, "w:footer", pageMargins.footer);
-        appendIntAttribute(out, "w:gutter", pageMargins.gutter);
+      {
+        XMLElement margins(out, "w:pgMar");
+        margins.attribute("w:top", pageMargins.top)
+            .attribute("w:right", pageMargins.right)
+            .attribute("w:bottom", pageMargins.bottom)
+            .attribute("w:left", pageMargins.left)
+            .attribute("w:header", pageMargins.header)
+            .attribute("w:footer", pageMargins.footer)
+            .attribute("w:gutter", pageMargins.gutter);
         appendKept("w:pgMar", {"w:top", "w:right", "w:bottom", "w:left", "w:header", "w:footer", "w:gutter"});
-        out += "/>";
+        margins.end();
         break;
+      }
       case kLnNumType:
         if (lineNumbers) {
-          out += "<w:lnNumType";
-          appendIntAttribute(out, "w:countBy", lineNumbers->countBy);
-          if (lineNumbers->start) appendIntAttribute(out, "w:start", *lineNumbers->start);
-          appendRawAttribute(out, "w:restart", rawValue(lineNumbers->restart));
+          XMLElement lines(out, "w:lnNumType");
+          lines.attribute("w:countBy", lineNumbers->countBy)
+              .optionalAttribute("w:start", lineNumbers->start)
+              .attribute("w:restart", rawValue(lineNumbers->restart));
           appendKept("w:lnNumType", {"w:countBy", "w:start", "w:restart"});
-          out += "/>";
+          lines.end();
         }
         break;
       case kPgNumType:
         // A restart value alone is still a restart: it is written without a
         // format rather than dropped.
         if (pageNumberFormat || pageNumberStartValue || keptOf("w:pgNumType")) {
-          out += "<w:pgNumType";
-          if (pageNumberStartValue) appendIntAttribute(out, "w:start", *pageNumberStartValue);
-          if (pageNumberFormat) appendRawAttribute(out, "w:fmt", rawValue(*pageNumberFormat));
+          XMLElement numbers(out, "w:pgNumType");
+          numbers.optionalAttribute("w:start", pageNumberStartValue);
+          if (pageNumberFormat) numbers.attribute("w:fmt", rawValue(*pageNumberFormat));
           appendKept("w:pgNumType", {"w:start", "w:fmt"});
-          out += "/>";
+          numbers.end();
         }
         break;
       case kCols:
-        out += "<w:cols";
-        appendIntAttribute(out, "w:space", columnSpacing.value_or(720));
-        appendIntAttribute(out, "w:num", columns);
+      {
+        XMLElement cols(out, "w:cols");
+        cols.attribute("w:space", columnSpacing.value_or(720)).attribute("w:num", columns);
         appendKept("w:cols", {"w:space", "w:num"});
-        if (columnChildren.empty()) {
-          out += "/>";
-        } else {
-          out += '>';
-          for (const auto& col : columnChildren) out += col.xml;
-          out += "</w:cols>";
-        }
+        std::string children;
+        for (const auto& col : columnChildren) children += col.xml;
+        cols.content(children);
         break;
+      }
       case kVAlign:
-        if (verticalAlignment) {
-          out += "<w:vAlign w:val=\"";
-          out += rawValue(*verticalAlignment);
-          out += "\"/>";
-        }
+        if (verticalAlignment) out += valElement("w:vAlign", rawValue(*verticalAlignment));
         break;
       case kTitlePg:
         titlePageDistinct.appendElement(out, "w:titlePg");
         break;
       case kDocGrid:
-        out += "<w:docGrid";
-        appendIntAttribute(out, "w:linePitch", docGrid ? docGrid->linePitch : 360);
-        if (docGrid && docGrid->charSpace) appendIntAttribute(out, "w:charSpace", *docGrid->charSpace);
+      {
+        XMLElement grid(out, "w:docGrid");
+        grid.attribute("w:linePitch", docGrid ? docGrid->linePitch : 360);
+        if (docGrid) grid.optionalAttribute("w:charSpace", docGrid->charSpace);
         appendKept("w:docGrid", {"w:linePitch", "w:charSpace"});
-        out += "/>";
+        grid.end();
         break;
+      }
       default:
         break;
     }
@@ -274,11 +249,7 @@ std::string paragraphSectionXML(std::optional<SectionBreakType> type, const Kept
   appendKeptAttributes(out, attributes);
   out += '>';
   writeInSchemaOrder(out, kSectPrOrder, kept, [&](std::size_t slot) {
-    if (slot == kType && type) {
-      out += "<w:type w:val=\"";
-      out += rawValue(*type);
-      out += "\"/>";
-    }
+    if (slot == kType && type) out += valElement("w:type", rawValue(*type));
   });
   out += "</w:sectPr>";
   return out;

@@ -1,30 +1,22 @@
 #include "tessaro/models/Shading.h"
 
-#include <array>
 #include <utility>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 
 namespace tessaro {
+
 CellShading CellShading::solid(std::string color) {
   return CellShading{std::move(color), std::nullopt, ShadingPattern::clear};
 }
 
 std::string CellShading::toXML() const {
-  std::string xml = "<w:shd w:val=\"";
-  xml += rawValue(pattern.value_or(ShadingPattern::clear));
-  xml += '"';
-  if (!fill.empty()) {
-    xml += " w:fill=\"";
-    xml += escapeXMLAttribute(fill);
-    xml += '"';
-  }
-  if (color && !color->empty()) {
-    xml += " w:color=\"";
-    xml += escapeXMLAttribute(*color);
-    xml += '"';
-  }
-  xml += "/>";
+  std::string xml;
+  XMLElement element(xml, "w:shd");
+  element.attribute("w:val", rawValue(pattern.value_or(ShadingPattern::clear)));
+  if (!fill.empty()) element.attribute("w:fill", fill);
+  if (color && !color->empty()) element.attribute("w:color", *color);
+  element.end();
   return xml;
 }
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <utility>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
@@ -54,14 +54,6 @@ constexpr std::string_view kStylesHead =
 std::string sourcedOr(const SourceXML& source, std::string generated) {
   if (source && fingerprintOf(generated) == source.fingerprint) return source.xml;
   return generated;
-}
-
-void appendValElement(std::string& out, std::string_view element, std::string_view value) {
-  out += '<';
-  out += element;
-  out += " w:val=\"";
-  out += escapeXMLAttribute(value);
-  out += "\"/>";
 }
 
 Spacing spacing(std::optional<std::int64_t> before, std::optional<std::int64_t> after,
@@ -146,12 +138,16 @@ std::string Style::toXML() const { return sourceOr(*this, generateXML()); }
 
 std::string Style::generateParagraphPropertiesXML() const {
   const std::string children = paragraphProperties ? paragraphProperties->toXML() : std::string();
-  return children.empty() ? children : "<w:pPr>" + children + "</w:pPr>";
+  std::string out;
+  if (!children.empty()) XMLElement(out, "w:pPr").content(children);
+  return out;
 }
 
 std::string Style::generateRunPropertiesXML() const {
   const std::string children = runProperties ? runProperties->toXML() : std::string();
-  return children.empty() ? children : "<w:rPr>" + children + "</w:rPr>";
+  std::string out;
+  if (!children.empty()) XMLElement(out, "w:rPr").content(children);
+  return out;
 }
 
 std::string Style::generateXML() const {
@@ -171,55 +167,49 @@ std::string Style::generateXML() const {
   if (!rPrXML.empty()) written.push_back(kStyleOrder[kRPr]);
   const std::vector<RawElement> kept = keptExcept(rawChildren, written);
 
-  std::string out = "<w:style w:type=\"";
-  out += rawValue(type);
-  out += "\" w:styleId=\"";
-  out += escapeXMLAttribute(id);
-  out += '"';
-  if (isDefault) out += " w:default=\"1\"";
+  std::string out;
+  XMLElement element(out, "w:style");
+  element.attribute("w:type", rawValue(type)).attribute("w:styleId", id);
+  if (isDefault) element.attribute("w:default", "1");
   appendKeptAttributes(out, rawAttributes, {"w:type", "w:styleId", "w:default"});
-  out += '>';
-  writeInSchemaOrder(out, kStyleOrder, kept, [&](std::size_t slot) {
+  std::string children;
+  writeInSchemaOrder(children, kStyleOrder, kept, [&](std::size_t slot) {
     switch (slot) {
       case kName:
-        appendValElement(out, "w:name", name);
+        children += valElement("w:name", name);
         for (const auto& alias : aliases) {
-          out += "<w:name w:val=\"";
-          out += escapeXMLAttribute(alias.name);
-          out += "\" xml:lang=\"";
-          out += escapeXMLAttribute(alias.lang);
-          out += "\"/>";
+          XMLElement(children, "w:name").attribute("w:val", alias.name).attribute("xml:lang", alias.lang).end();
         }
         break;
       case kBasedOn:
-        if (basedOn) appendValElement(out, "w:basedOn", *basedOn);
+        if (basedOn) children += valElement("w:basedOn", *basedOn);
         break;
       case kNext:
-        if (nextStyle) appendValElement(out, "w:next", *nextStyle);
+        if (nextStyle) children += valElement("w:next", *nextStyle);
         break;
       case kLink:
-        if (linkedStyleId) appendValElement(out, "w:link", *linkedStyleId);
+        if (linkedStyleId) children += valElement("w:link", *linkedStyleId);
         break;
       case kHidden:
-        hidden.appendElement(out, "w:hidden");
+        hidden.appendElement(children, "w:hidden");
         break;
       case kSemiHidden:
-        semiHidden.appendElement(out, "w:semiHidden");
+        semiHidden.appendElement(children, "w:semiHidden");
         break;
       case kQFormat:
-        isQuickStyle.appendElement(out, "w:qFormat");
+        isQuickStyle.appendElement(children, "w:qFormat");
         break;
       case kPPr:
-        out += pPrXML;
+        children += pPrXML;
         break;
       case kRPr:
-        out += rPrXML;
+        children += rPrXML;
         break;
       default:
         break;
     }
   });
-  out += "</w:style>";
+  element.content(children);
   return out;
 }
 
@@ -232,13 +222,12 @@ LatentStyle::LatentStyle(std::string name, std::optional<std::int64_t> uiPriorit
       qFormat(qFormat) {}
 
 std::string LatentStyle::toXML() const {
-  std::string out = "<w:lsdException w:name=\"";
-  out += escapeXMLAttribute(name);
-  out += '"';
-  if (uiPriority) out += " w:uiPriority=\"" + std::to_string(*uiPriority) + '"';
-  if (semiHidden) out += " w:semiHidden=\"1\"";
-  if (unhideWhenUsed) out += " w:unhideWhenUsed=\"1\"";
-  if (qFormat) out += " w:qFormat=\"1\"";
+  std::string out;
+  XMLElement element(out, "w:lsdException");
+  element.attribute("w:name", name).optionalAttribute("w:uiPriority", uiPriority);
+  if (semiHidden) element.attribute("w:semiHidden", "1");
+  if (unhideWhenUsed) element.attribute("w:unhideWhenUsed", "1");
+  if (qFormat) element.attribute("w:qFormat", "1");
   // A kept value of a flag that is on now, or of the name or priority, is
   // replaced by the field.
   std::array<std::string_view, 5> typed{"w:name"};
@@ -248,7 +237,7 @@ std::string LatentStyle::toXML() const {
   if (unhideWhenUsed) typed[count++] = "w:unhideWhenUsed";
   if (qFormat) typed[count++] = "w:qFormat";
   appendKeptAttributes(out, rawAttributes, std::span<const std::string_view>(typed.data(), count));
-  out += "/>";
+  element.end();
   return out;
 }
 
