@@ -9,6 +9,19 @@
 namespace tessaro::reader {
 namespace {
 
+// Every child of the name that `parse` reads goes into `into`, claimed; the
+// others stay as read.
+template <typename T, typename Parse>
+void readEach(ClaimedChildren& claims, pugi::xml_node parent, const char* name, const Parse& parse,
+              std::vector<T>& into) {
+  for (pugi::xml_node child : parent.children(name)) {
+    if (std::optional<T> value = parse(child)) {
+      into.push_back(std::move(*value));
+      claims.claim(child);
+    }
+  }
+}
+
 // The level's w:ind and the rest of its w:pPr.
 void readLevelParagraphProperties(const XMLPart& part, pugi::xml_node pPr, Level& level) {
   ClaimedChildren claims(part, pPr);
@@ -103,12 +116,7 @@ std::optional<AbstractNum> parseAbstractNum(const XMLPart& part, pugi::xml_node 
   definition.abstractNumId = *id;
   definition.rawAttributes = keptAttributes(abstractNum, {"w:abstractNumId"});
   ClaimedChildren claims(part, abstractNum);
-  for (pugi::xml_node child : abstractNum.children("w:lvl")) {
-    if (auto level = parseLevel(part, child)) {
-      definition.levels.push_back(std::move(*level));
-      claims.claim(child);
-    }
-  }
+  readEach(claims, abstractNum, "w:lvl", [&](pugi::xml_node l) { return parseLevel(part, l); }, definition.levels);
   definition.rawChildren = claims.kept();
   keepSource(definition, part.sourceOf(abstractNum), [](const AbstractNum& a) { return a.generateXML(); });
   return definition;
@@ -125,12 +133,8 @@ std::optional<Num> parseNum(const XMLPart& part, pugi::xml_node num) {
   instance.rawAttributes = keptAttributes(num, {"w:numId"});
   ClaimedChildren claims(part, num);
   claims.claim(abstractId);
-  for (pugi::xml_node child : num.children("w:lvlOverride")) {
-    if (auto o = parseLvlOverride(part, child)) {
-      instance.lvlOverrides.push_back(std::move(*o));
-      claims.claim(child);
-    }
-  }
+  readEach(claims, num, "w:lvlOverride", [&](pugi::xml_node o) { return parseLvlOverride(part, o); },
+           instance.lvlOverrides);
   instance.rawChildren = claims.kept();
   keepSource(instance, part.sourceOf(num), [](const Num& n) { return n.generateXML(); });
   return instance;
@@ -141,18 +145,9 @@ Numbering parseNumbering(const XMLPart& part) {
   const pugi::xml_node root = part.root();
   numbering.rootAttributes = keptAttributes(root, {});
   ClaimedChildren claims(part, root);
-  for (pugi::xml_node child : root.children("w:abstractNum")) {
-    if (auto definition = parseAbstractNum(part, child)) {
-      numbering.abstractNums.push_back(std::move(*definition));
-      claims.claim(child);
-    }
-  }
-  for (pugi::xml_node child : root.children("w:num")) {
-    if (auto instance = parseNum(part, child)) {
-      numbering.nums.push_back(std::move(*instance));
-      claims.claim(child);
-    }
-  }
+  readEach(claims, root, "w:abstractNum", [&](pugi::xml_node a) { return parseAbstractNum(part, a); },
+           numbering.abstractNums);
+  readEach(claims, root, "w:num", [&](pugi::xml_node n) { return parseNum(part, n); }, numbering.nums);
   numbering.rawChildren = claims.kept();
   return numbering;
 }

@@ -59,9 +59,9 @@ class Reader {
         claims_.release(numPr);
       }
     }
-    p.keepNext = flag("w:keepNext");
-    p.keepLines = flag("w:keepLines");
-    p.pageBreakBefore = flag("w:pageBreakBefore");
+    p.keepNext = claims_.onOff("w:keepNext");
+    p.keepLines = claims_.onOff("w:keepLines");
+    p.pageBreakBefore = claims_.onOff("w:pageBreakBefore");
     if (pugi::xml_node rPr = claims_.claim("w:rPr")) {
       RunProperties mark = parseRunProperties(part_, rPr);
       // The mark's formatting change is not a revision of the model; it stays as read.
@@ -98,14 +98,6 @@ class Reader {
   void attributes(ParagraphProperties& p, pugi::xml_node element, std::initializer_list<std::string_view> typed) {
     KeptAttributes kept = keptAttributes(element, typed);
     if (!kept.empty()) p.extras.edit().elementAttributes[element.name()] = std::move(kept);
-  }
-
-  OnOff flag(const char* name) {
-    pugi::xml_node e = claims_.claim(name);
-    if (!e) return {};
-    const std::optional<OnOff> value = onOffValue(e);
-    if (!value) claims_.release(e);  // a value Word does not know stays as written
-    return value.value_or(OnOff{});
   }
 
   const XMLPart& part_;

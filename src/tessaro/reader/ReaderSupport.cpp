@@ -68,6 +68,14 @@ void ClaimedChildren::claim(pugi::xml_node child) {
 
 void ClaimedChildren::release(pugi::xml_node child) { std::erase(claimed_, child); }
 
+OnOff ClaimedChildren::onOff(const char* name) {
+  pugi::xml_node child = claim(name);
+  if (!child) return {};
+  const std::optional<OnOff> value = onOffValue(child);
+  if (!value) release(child);  // a value Word does not know stays as written
+  return value.value_or(OnOff{});
+}
+
 bool ClaimedChildren::claimed(pugi::xml_node child) const {
   return std::find(claimed_.begin(), claimed_.end(), child) != claimed_.end();
 }

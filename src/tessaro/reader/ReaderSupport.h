@@ -62,6 +62,19 @@ class ClaimedChildren {
   void claim(pugi::xml_node child);
   // A claimed child kept as read after all.
   void release(pugi::xml_node child);
+
+  // The on/off value of the first child of the name, claimed; a value Word
+  // does not know leaves the child kept and the value not set.
+  OnOff onOff(const char* name);
+  // The case of E named by an attribute of the first child of the name,
+  // claimed; the child is kept when the attribute names no case.
+  template <NamedEnum E>
+  std::optional<E> enumValue(const char* name, const char* attribute) {
+    pugi::xml_node child = claim(name);
+    std::optional<E> value = enumAttribute<E>(child, attribute);
+    if (child && !value) release(child);
+    return value;
+  }
   bool claimed(pugi::xml_node child) const;
 
   void drop(pugi::xml_node child);

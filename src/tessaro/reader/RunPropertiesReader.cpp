@@ -17,10 +17,10 @@ class Reader {
   RunProperties read() {
     RunProperties p;
     p.rStyle = value("w:rStyle");
-    p.bold = flag("w:b");
-    p.italic = flag("w:i");
-    p.underline = parsed("w:u", fromRawValue<UnderlineType>);
-    p.strikethrough = flag("w:strike");
+    p.bold = claims_.onOff("w:b");
+    p.italic = claims_.onOff("w:i");
+    p.underline = claims_.enumValue<UnderlineType>("w:u", "w:val");
+    p.strikethrough = claims_.onOff("w:strike");
     p.fontSize = integer("w:sz");
     if (pugi::xml_node fonts = claims_.claim("w:rFonts")) {
       RFontsProperties f;
@@ -33,9 +33,9 @@ class Reader {
       p.extras.edit().rFonts = std::move(f);
     }
     p.color = value("w:color");
-    p.highlight = parsed("w:highlight", fromRawValue<HighlightColor>);
-    p.verticalAlign = parsed("w:vertAlign", fromRawValue<VerticalAlign>);
-    p.noProof = flag("w:noProof");
+    p.highlight = claims_.enumValue<HighlightColor>("w:highlight", "w:val");
+    p.verticalAlign = claims_.enumValue<VerticalAlign>("w:vertAlign", "w:val");
+    p.noProof = claims_.onOff("w:noProof");
     if (std::optional<std::int64_t> kern = integer("w:kern")) p.extras.edit().kern = kern;
     if (pugi::xml_node lang = claims_.claim("w:lang")) {
       p.extras.edit().lang = LanguageProperties{textAttribute(lang, "w:val"), textAttribute(lang, "w:eastAsia"),
@@ -71,14 +71,6 @@ class Reader {
     if (!extra.empty()) p.extras.edit().elementAttributes[local] = std::move(extra);
   }
 
-  OnOff flag(const char* name) {
-    pugi::xml_node e = claims_.claim(name);
-    if (!e) return {};
-    const std::optional<OnOff> value = onOffValue(e);
-    if (!value) claims_.release(e);  // a value Word does not know stays as written
-    return value.value_or(OnOff{});
-  }
-
   std::optional<std::string> value(const char* name) {
     pugi::xml_node e = claims_.claim(name);
     if (!e) return std::nullopt;
@@ -91,16 +83,6 @@ class Reader {
     pugi::xml_node e = claims_.claim(name);
     if (!e) return std::nullopt;
     std::optional<std::int64_t> v = intAttribute(e, "w:val");
-    if (!v) claims_.release(e);
-    return v;
-  }
-
-  template <typename E>
-  std::optional<E> parsed(const char* name, std::optional<E> (*fromRaw)(std::string_view) noexcept) {
-    pugi::xml_node e = claims_.claim(name);
-    if (!e) return std::nullopt;
-    std::optional<E> v;
-    if (pugi::xml_attribute val = e.attribute("w:val")) v = fromRaw(val.value());
     if (!v) claims_.release(e);
     return v;
   }

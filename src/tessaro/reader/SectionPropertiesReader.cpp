@@ -19,10 +19,7 @@ class Reader {
     s.rawAttributes = keptAttributes(sectPr_);
     for (pugi::xml_node reference : sectPr_.children("w:headerReference")) readReference(reference, s.headerReferences);
     for (pugi::xml_node reference : sectPr_.children("w:footerReference")) readReference(reference, s.footerReferences);
-    if (pugi::xml_node type = claims_.claim("w:type")) {
-      s.sectionBreakType = enumAttribute<SectionBreakType>(type, "w:val");
-      if (!s.sectionBreakType) claims_.release(type);
-    }
+    s.sectionBreakType = claims_.enumValue<SectionBreakType>("w:type", "w:val");
     if (pugi::xml_node size = claims_.claim("w:pgSz")) {
       s.pageSize.width = intAttribute(size, "w:w").value_or(s.pageSize.width);
       s.pageSize.height = intAttribute(size, "w:h").value_or(s.pageSize.height);
@@ -72,15 +69,8 @@ class Reader {
         if (col.type() == pugi::node_element) s.columnChildren.push_back(raw(col));
       }
     }
-    if (pugi::xml_node vAlign = claims_.claim("w:vAlign")) {
-      s.verticalAlignment = enumAttribute<SectionVerticalAlignment>(vAlign, "w:val");
-      if (!s.verticalAlignment) claims_.release(vAlign);
-    }
-    if (pugi::xml_node title = claims_.claim("w:titlePg")) {
-      const std::optional<OnOff> value = onOffValue(title);
-      s.titlePageDistinct = value.value_or(OnOff{});
-      if (!value) claims_.release(title);  // a value Word does not know stays as written
-    }
+    s.verticalAlignment = claims_.enumValue<SectionVerticalAlignment>("w:vAlign", "w:val");
+    s.titlePageDistinct = claims_.onOff("w:titlePg");
     if (pugi::xml_node grid = claims_.claim("w:docGrid")) {
       if (std::optional<std::int64_t> pitch = intAttribute(grid, "w:linePitch")) {
         s.docGrid = DocumentGrid{*pitch, intAttribute(grid, "w:charSpace")};

@@ -9,14 +9,6 @@
 namespace tessaro::reader {
 namespace {
 
-// An on/off child; a value Word does not know stays as read.
-OnOff flag(ClaimedChildren& claims, const char* name) {
-  pugi::xml_node e = claims.claim(name);
-  const std::optional<OnOff> value = e ? onOffValue(e) : std::nullopt;
-  if (e && !value) claims.release(e);
-  return value.value_or(OnOff{});
-}
-
 // A width element (w:w and w:type) into its two fields; given back to be
 // kept as read when it has no usable width.
 void readWidth(ClaimedChildren& claims, const char* name, std::optional<std::int64_t>& width,
@@ -57,14 +49,8 @@ TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr) 
   TableProperties p;
   ClaimedChildren claims(part, tblPr);
   readWidth(claims, "w:tblW", p.width, p.widthType);
-  if (pugi::xml_node jc = claims.claim("w:jc")) {
-    p.alignment = enumAttribute<Alignment>(jc, "w:val");
-    if (!p.alignment) claims.release(jc);
-  }
-  if (pugi::xml_node layout = claims.claim("w:tblLayout")) {
-    p.layout = enumAttribute<TableLayout>(layout, "w:type");
-    if (!p.layout) claims.release(layout);
-  }
+  p.alignment = claims.enumValue<Alignment>("w:jc", "w:val");
+  p.layout = claims.enumValue<TableLayout>("w:tblLayout", "w:type");
   p.rawChildren = claims.kept();
   return p;
 }
@@ -77,8 +63,8 @@ TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node t
     p.heightRule = enumAttribute<HeightRule>(height, "w:hRule");
     if (!p.height) claims.release(height);
   }
-  p.isHeader = flag(claims, "w:tblHeader");
-  p.cantSplit = flag(claims, "w:cantSplit");
+  p.isHeader = claims.onOff("w:tblHeader");
+  p.cantSplit = claims.onOff("w:cantSplit");
   p.rawChildren = claims.kept();
   return p;
 }
@@ -87,10 +73,7 @@ TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node
   TableCellProperties p;
   ClaimedChildren claims(part, tcPr);
   readWidth(claims, "w:tcW", p.width, p.widthType);
-  if (pugi::xml_node vAlign = claims.claim("w:vAlign")) {
-    p.verticalAlignment = enumAttribute<CellVerticalAlignment>(vAlign, "w:val");
-    if (!p.verticalAlignment) claims.release(vAlign);
-  }
+  p.verticalAlignment = claims.enumValue<CellVerticalAlignment>("w:vAlign", "w:val");
   if (pugi::xml_node span = claims.claim("w:gridSpan")) {
     p.gridSpan = intAttribute(span, "w:val");
     if (!p.gridSpan || *p.gridSpan < 2) claims.release(span);  // the writer leaves out a span below 2
