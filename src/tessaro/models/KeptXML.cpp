@@ -48,6 +48,30 @@ void writeByPosition(std::size_t modelledCount, const std::vector<std::int64_t>&
   }
 }
 
+std::string sourceOr(const SourceXML& source, std::string generated) {
+  if (source && fingerprintOf(generated) == source.fingerprint) return source.xml;
+  return generated;
+}
+
+std::string keptRootStart(std::string_view root, const KeptAttributes& attributes) {
+  const auto declared = [&attributes](const char* name, std::string_view standard) {
+    auto it = attributes.find(name);
+    return it == attributes.end() ? std::string(standard) : escapeXMLAttribute(it->second);
+  };
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<";
+  out += root;
+  out += " xmlns:w=\"";
+  out += declared("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  out += "\"\n";
+  out.append(root.size() + 2, ' ');
+  out += "xmlns:r=\"";
+  out += declared("xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+  out += '"';
+  appendKeptAttributes(out, attributes, {"xmlns:w", "xmlns:r"});
+  out += '>';
+  return out;
+}
+
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,
                           std::initializer_list<std::string_view> typed) {
   appendKeptAttributes(out, attributes, std::span<const std::string_view>(typed.begin(), typed.size()));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tessaro/models/RawElement.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -25,6 +26,17 @@ using KeptAttributes = std::map<std::string, std::string>;
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,
                           std::initializer_list<std::string_view> typed = {});
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes, std::span<const std::string_view> typed);
+
+// A piece of an element kept as read on its own (a style's w:pPr, a
+// level's wrapped number format): its source while `generated` is what the
+// model wrote when it was read, else `generated`.
+std::string sourceOr(const SourceXML& source, std::string generated);
+
+// The declaration and root start tag of a regenerated part ("w:styles",
+// "w:numbering"): the main and relationships namespaces as read (the
+// standard ones when the part had none), the second aligned under the first,
+// then the root's other kept attributes.
+std::string keptRootStart(std::string_view root, const KeptAttributes& attributes);
 
 // True when a kept child's name (local, or qualified) names the element
 // `qualified` ("tab" and "w:tab" both name "w:tab").

@@ -5,16 +5,11 @@
 #include <utility>
 
 #include "tessaro/xml/XMLElement.h"
-#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // Children of w:lvl in schema order.
 constexpr std::array<std::string_view, 12> kLvlOrder{
@@ -126,9 +121,7 @@ std::string Level::generateXML() const {
       case kNumFmt: {
         // A format Word wrapped in mc:AlternateContent goes back so while
         // the format is as read.
-        std::string numFmtXML = generateNumFmtXML();
-        if (numFmtSource && fingerprintOf(numFmtXML) == numFmtSource.fingerprint) numFmtXML = numFmtSource.xml;
-        children += numFmtXML;
+        children += sourceOr(numFmtSource, generateNumFmtXML());
         break;
       }
       case kLvlText:
@@ -232,17 +225,7 @@ std::int64_t Numbering::createNumberedList() {
 }
 
 std::string Numbering::toXML() const {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:numbering xmlns:w=\"";
-  auto kept = [this](const char* name, std::string_view fallback) {
-    auto it = rootAttributes.find(name);
-    return it == rootAttributes.end() ? std::string(fallback) : escapeXMLAttribute(it->second);
-  };
-  out += kept("xmlns:w", kMainNamespace);
-  out += "\"\n             xmlns:r=\"";
-  out += kept("xmlns:r", kRelationshipsNamespace);
-  out += '"';
-  appendKeptAttributes(out, rootAttributes, {"xmlns:w", "xmlns:r"});
-  out += '>';
+  std::string out = keptRootStart("w:numbering", rootAttributes);
   writeInSchemaOrder(out, kNumberingOrder, rawChildren, [&](std::size_t slot) {
     if (slot == 1) {
       for (const auto& a : abstractNums) out += a.toXML();

@@ -50,12 +50,6 @@ constexpr std::string_view kStylesHead =
     "    </w:pPrDefault>\n"
     "</w:docDefaults>";
 
-// The element as read while `generated` is what the model wrote when it was read.
-std::string sourcedOr(const SourceXML& source, std::string generated) {
-  if (source && fingerprintOf(generated) == source.fingerprint) return source.xml;
-  return generated;
-}
-
 Spacing spacing(std::optional<std::int64_t> before, std::optional<std::int64_t> after,
                 std::optional<std::int64_t> line = std::nullopt, std::optional<LineRule> rule = std::nullopt) {
   return Spacing{before, after, line, rule};
@@ -151,8 +145,8 @@ std::string Style::generateRunPropertiesXML() const {
 }
 
 std::string Style::generateXML() const {
-  const std::string pPrXML = sourcedOr(paragraphPropertiesSource, generateParagraphPropertiesXML());
-  const std::string rPrXML = sourcedOr(runPropertiesSource, generateRunPropertiesXML());
+  const std::string pPrXML = sourceOr(paragraphPropertiesSource, generateParagraphPropertiesXML());
+  const std::string rPrXML = sourceOr(runPropertiesSource, generateRunPropertiesXML());
 
   // A kept child standing for a field the model writes is not repeated (a
   // w:qFormat w:val="0" as read once the style is made a quick style).
