@@ -28,7 +28,8 @@ enum class TextEffect { blinkBackground, lights, antsBlack, antsRed, shimmer, sp
 
 template <>
 struct EnumNames<TextEffect> {
-  static constexpr std::array<std::string_view, 7> names{"blinkBackground", "lights", "antsBlack", "antsRed", "shimmer", "sparkle", "none"};
+  static constexpr std::array<std::string_view, 7> names{"blinkBackground", "lights",  "antsBlack", "antsRed",
+                                                         "shimmer",         "sparkle", "none"};
 };
 // <w:effect w:val=".."/>; none writes nothing (the record keeps it).
 std::string toXML(TextEffect effect);

@@ -130,8 +130,7 @@ std::string Level::generateXML() const {
       case kLvlJc:
         if (lvlJc) children += valElement("w:lvlJc", lvlJc->empty() ? std::string_view("left") : *lvlJc);
         break;
-      case kPPr:
-      {
+      case kPPr: {
         std::string pPr;
         writeInSchemaOrder(pPr, kPPrOrder, paragraphPropertiesChildren, [&](std::size_t pSlot) {
           if (pSlot != kIndSlot) return;
@@ -149,7 +148,11 @@ std::string Level::generateXML() const {
         } else if (numFmt == NumberFormat::bullet) {
           const std::string font = fontName.value_or("Symbol");
           std::string fonts;
-          XMLElement(fonts, "w:rFonts").attribute("w:ascii", font).attribute("w:hAnsi", font).attribute("w:hint", "default").end();
+          XMLElement(fonts, "w:rFonts")
+              .attribute("w:ascii", font)
+              .attribute("w:hAnsi", font)
+              .attribute("w:hint", "default")
+              .end();
           XMLElement(children, "w:rPr").content(fonts);
         }
         break;

@@ -29,7 +29,9 @@ enum class NumberFormat {
 
 template <>
 struct EnumNames<NumberFormat> {
-  static constexpr std::array<std::string_view, 10> names{"bullet", "decimal", "lowerLetter", "upperLetter", "lowerRoman", "upperRoman", "none", "ordinal", "cardinalText", "decimalZero"};
+  static constexpr std::array<std::string_view, 10> names{"bullet",       "decimal",    "lowerLetter", "upperLetter",
+                                                          "lowerRoman",   "upperRoman", "none",        "ordinal",
+                                                          "cardinalText", "decimalZero"};
 };
 
 // One level of a list definition.

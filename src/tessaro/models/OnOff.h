@@ -20,7 +20,8 @@ class OnOff {
  public:
   constexpr OnOff() noexcept = default;
   // true is on (written bare), false is off (written w:val="0").
-  constexpr OnOff(bool on) noexcept : spelling_(on ? Spelling::bare : Spelling::zero) {}  // NOLINT(google-explicit-constructor)
+  constexpr OnOff(bool on) noexcept
+      : spelling_(on ? Spelling::bare : Spelling::zero) {}  // NOLINT(google-explicit-constructor)
 
   static constexpr OnOff on() noexcept { return OnOff(true); }
   static constexpr OnOff off() noexcept { return OnOff(false); }

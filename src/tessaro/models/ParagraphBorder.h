@@ -17,7 +17,9 @@ enum class ParagraphBorderType {
 
 template <>
 struct EnumNames<ParagraphBorderType> {
-  static constexpr std::array<std::string_view, 10> names{"none", "single", "thick", "double", "dotted", "dashed", "dashDotStroked", "threeDEmboss", "threeDEngrave", "wave"};
+  static constexpr std::array<std::string_view, 10> names{"none",          "single", "thick",          "double",
+                                                          "dotted",        "dashed", "dashDotStroked", "threeDEmboss",
+                                                          "threeDEngrave", "wave"};
 };
 
 // One side: line style, colour RRGGBB, width in eighths of a point, distance

@@ -147,14 +147,13 @@ std::string ParagraphProperties::toXML() const {
                    if (spacing->lineRule) e.attribute("w:lineRule", rawValue(*spacing->lineRule));
                  });
   const std::string indentXML =
-      !indentation
-          ? std::string()
-          : attributesElement("w:ind", {"w:left", "w:right", "w:firstLine", "w:hanging"}, [&](XMLElement& e) {
-              e.optionalAttribute("w:left", indentation->left)
-                  .optionalAttribute("w:right", indentation->right)
-                  .optionalAttribute("w:firstLine", indentation->firstLine)
-                  .optionalAttribute("w:hanging", indentation->hanging);
-            });
+      !indentation ? std::string()
+                   : attributesElement("w:ind", {"w:left", "w:right", "w:firstLine", "w:hanging"}, [&](XMLElement& e) {
+                       e.optionalAttribute("w:left", indentation->left)
+                           .optionalAttribute("w:right", indentation->right)
+                           .optionalAttribute("w:firstLine", indentation->firstLine)
+                           .optionalAttribute("w:hanging", indentation->hanging);
+                     });
 
   // Kept children of an element a typed field writes are not repeated.
   std::vector<std::string_view> written;
@@ -175,17 +174,19 @@ std::string ParagraphProperties::toXML() const {
   writeInSchemaOrder(out, kPPrOrder, kept, [&](std::size_t slot) {
     switch (slot) {
       case kPStyle:
-        if (style) out += attributesElement("w:pStyle", {"w:val"}, [&](XMLElement& e) { e.attribute("w:val", *style); });
+        if (style)
+          out += attributesElement("w:pStyle", {"w:val"}, [&](XMLElement& e) { e.attribute("w:val", *style); });
         break;
       case kNumPr:
         if (numbering) {
-          XMLElement(out, "w:numPr").content(valElement("w:ilvl", numbering->level) +
-                                             valElement("w:numId", numbering->numId));
+          XMLElement(out, "w:numPr")
+              .content(valElement("w:ilvl", numbering->level) + valElement("w:numId", numbering->numId));
         }
         break;
       case kJc:
         if (alignment) {
-          out += attributesElement("w:jc", {"w:val"}, [&](XMLElement& e) { e.attribute("w:val", rawValue(*alignment)); });
+          out +=
+              attributesElement("w:jc", {"w:val"}, [&](XMLElement& e) { e.attribute("w:val", rawValue(*alignment)); });
         }
         break;
       case kSpacing:

@@ -73,8 +73,8 @@ std::string RunProperties::toXML() const {
   std::vector<ModelledChild> children;
   // Kept attributes of a modelled element go on it, after the modelled ones.
   const auto add = [&](std::string_view name, std::string xml) {
-    if (auto kept = more.elementAttributes.find(std::string(name)); kept != more.elementAttributes.end() && !xml.empty() &&
-                                                                 xml.ends_with("/>")) {
+    if (auto kept = more.elementAttributes.find(std::string(name));
+        kept != more.elementAttributes.end() && !xml.empty() && xml.ends_with("/>")) {
       std::string extra;
       appendKeptAttributes(extra, kept->second);
       xml.insert(xml.size() - 2, extra);
@@ -92,17 +92,18 @@ std::string RunProperties::toXML() const {
   }
   // An element of optional attributes is written when one is set, or when
   // kept ones need it (theme fonts alone, w:asciiTheme and the like).
-  const auto attributesOnly = [&](std::string_view name, std::string_view qualified,
-                                  std::initializer_list<std::pair<std::string_view, const std::optional<std::string>*>>
-                                      attributes) {
-    const bool any = std::any_of(attributes.begin(), attributes.end(), [](const auto& a) { return a.second->has_value(); });
-    if (!any && !more.elementAttributes.count(std::string(name))) return;
-    std::string xml;
-    XMLElement element(xml, qualified);
-    for (const auto& [attribute, value] : attributes) element.optionalAttribute(attribute, *value);
-    element.end();
-    add(name, std::move(xml));
-  };
+  const auto attributesOnly =
+      [&](std::string_view name, std::string_view qualified,
+          std::initializer_list<std::pair<std::string_view, const std::optional<std::string>*>> attributes) {
+        const bool any =
+            std::any_of(attributes.begin(), attributes.end(), [](const auto& a) { return a.second->has_value(); });
+        if (!any && !more.elementAttributes.count(std::string(name))) return;
+        std::string xml;
+        XMLElement element(xml, qualified);
+        for (const auto& [attribute, value] : attributes) element.optionalAttribute(attribute, *value);
+        element.end();
+        add(name, std::move(xml));
+      };
   if (const auto& rFonts = more.rFonts) {
     attributesOnly("rFonts", "w:rFonts",
                    {{"w:ascii", &rFonts->ascii},

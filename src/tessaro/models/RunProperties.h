@@ -21,8 +21,22 @@ namespace tessaro {
 enum class UnderlineType : std::uint8_t { single, double_, dotted, dashed, wave, thick, words };
 // w:val of w:highlight.
 enum class HighlightColor : std::uint8_t {
-  yellow, green, cyan, magenta, blue, red, darkBlue, darkCyan, darkGreen, darkMagenta, darkRed, darkYellow,
-  lightGray, darkGray, black, white,
+  yellow,
+  green,
+  cyan,
+  magenta,
+  blue,
+  red,
+  darkBlue,
+  darkCyan,
+  darkGreen,
+  darkMagenta,
+  darkRed,
+  darkYellow,
+  lightGray,
+  darkGray,
+  black,
+  white,
 };
 // w:val of w:vertAlign.
 enum class VerticalAlign : std::uint8_t { superscript, subscript, baseline };
@@ -30,11 +44,14 @@ enum class VerticalAlign : std::uint8_t { superscript, subscript, baseline };
 // "dash" for dashed; otherwise the case name.
 template <>
 struct EnumNames<UnderlineType> {
-  static constexpr std::array<std::string_view, 7> names{"single", "double", "dotted", "dash", "wave", "thick", "words"};
+  static constexpr std::array<std::string_view, 7> names{"single", "double", "dotted", "dash",
+                                                         "wave",   "thick",  "words"};
 };
 template <>
 struct EnumNames<HighlightColor> {
-  static constexpr std::array<std::string_view, 16> names{"yellow", "green", "cyan", "magenta", "blue", "red", "darkBlue", "darkCyan", "darkGreen", "darkMagenta", "darkRed", "darkYellow", "lightGray", "darkGray", "black", "white"};
+  static constexpr std::array<std::string_view, 16> names{
+      "yellow",    "green",       "cyan",    "magenta",    "blue",      "red",      "darkBlue", "darkCyan",
+      "darkGreen", "darkMagenta", "darkRed", "darkYellow", "lightGray", "darkGray", "black",    "white"};
 };
 template <>
 struct EnumNames<VerticalAlign> {

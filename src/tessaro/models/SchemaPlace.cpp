@@ -57,8 +57,7 @@ std::string writeInSchemaOrder(std::span<const ModelledChild> modelled, const st
   return write(modelled, kept, order, lastName, true);
 }
 
-void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order,
-                        const std::vector<RawElement>& kept,
+void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order, const std::vector<RawElement>& kept,
                         const std::function<void(std::size_t slot)>& writeSlot, std::string_view lastName) {
   // Each slot's content is taken back out of `out` and placed by the one writer.
   std::vector<ModelledChild> modelled;

@@ -44,8 +44,7 @@ std::string writeInSchemaOrder(std::span<const ModelledChild> modelled, const st
 // typed field stands for (keptExcept), and keeps those that stand beside
 // the modelled ones (a repeated header reference, a level the model could
 // not read).
-void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order,
-                        const std::vector<RawElement>& kept,
+void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order, const std::vector<RawElement>& kept,
                         const std::function<void(std::size_t slot)>& writeSlot, std::string_view lastName = {});
 
 }  // namespace tessaro

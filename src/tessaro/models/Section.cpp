@@ -159,8 +159,7 @@ std::string SectionProperties::generateXML() const {
           type.end();
         }
         break;
-      case kPgSz:
-      {
+      case kPgSz: {
         XMLElement size(out, "w:pgSz");
         size.attribute("w:w", pageSize.width).attribute("w:h", pageSize.height);
         if (orientation == PageOrientation::landscape) size.attribute("w:orient", rawValue(orientation));
@@ -168,8 +167,7 @@ std::string SectionProperties::generateXML() const {
         size.end();
         break;
       }
-      case kPgMar:
-      {
+      case kPgMar: {
         XMLElement margins(out, "w:pgMar");
         margins.attribute("w:top", pageMargins.top)
             .attribute("w:right", pageMargins.right)
@@ -203,8 +201,7 @@ std::string SectionProperties::generateXML() const {
           numbers.end();
         }
         break;
-      case kCols:
-      {
+      case kCols: {
         XMLElement cols(out, "w:cols");
         cols.attribute("w:space", columnSpacing.value_or(720)).attribute("w:num", columns);
         appendKept("w:cols", {"w:space", "w:num"});
@@ -219,8 +216,7 @@ std::string SectionProperties::generateXML() const {
       case kTitlePg:
         titlePageDistinct.appendElement(out, "w:titlePg");
         break;
-      case kDocGrid:
-      {
+      case kDocGrid: {
         XMLElement grid(out, "w:docGrid");
         grid.attribute("w:linePitch", docGrid ? docGrid->linePitch : 360);
         if (docGrid) grid.optionalAttribute("w:charSpace", docGrid->charSpace);

@@ -34,7 +34,8 @@ struct EnumNames<SectionVerticalAlignment> {
 };
 template <>
 struct EnumNames<SectionPageNumberFormat> {
-  static constexpr std::array<std::string_view, 5> names{"decimal", "lowerRoman", "upperRoman", "lowerLetter", "upperLetter"};
+  static constexpr std::array<std::string_view, 5> names{"decimal", "lowerRoman", "upperRoman", "lowerLetter",
+                                                         "upperLetter"};
 };
 template <>
 struct EnumNames<LineNumberRestart> {

@@ -71,8 +71,8 @@ Style heading(std::string id, std::string name, std::int64_t before, std::int64_
   p.keepLines = true;
   RunProperties r = runFormatting(size, "Calibri Light", std::move(color));
   r.bold = true;
-  return Style(std::move(id), std::move(name), StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt,
-               {}, {}, {}, std::move(p), std::move(r));
+  return Style(std::move(id), std::move(name), StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, {},
+               {}, {}, std::move(p), std::move(r));
 }
 
 }  // namespace
@@ -120,8 +120,8 @@ Style Style::subtitleStyle() {
   p.spacing = spacing(std::nullopt, 160);
   RunProperties r = runFormatting(24, "Calibri", "5A5A5A");
   r.italic = true;
-  return Style("Subtitle", "Subtitle", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, {}, {},
-               {}, std::move(p), std::move(r));
+  return Style("Subtitle", "Subtitle", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, {}, {}, {},
+               std::move(p), std::move(r));
 }
 
 std::vector<Style> Style::defaultStyles() {

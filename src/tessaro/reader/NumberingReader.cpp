@@ -116,7 +116,8 @@ std::optional<AbstractNum> parseAbstractNum(const XMLPart& part, pugi::xml_node 
   definition.abstractNumId = *id;
   definition.rawAttributes = keptAttributes(abstractNum, {"w:abstractNumId"});
   ClaimedChildren claims(part, abstractNum);
-  readEach(claims, abstractNum, "w:lvl", [&](pugi::xml_node l) { return parseLevel(part, l); }, definition.levels);
+  readEach(
+      claims, abstractNum, "w:lvl", [&](pugi::xml_node l) { return parseLevel(part, l); }, definition.levels);
   definition.rawChildren = claims.kept();
   keepSource(definition, part.sourceOf(abstractNum), [](const AbstractNum& a) { return a.generateXML(); });
   return definition;
@@ -133,8 +134,8 @@ std::optional<Num> parseNum(const XMLPart& part, pugi::xml_node num) {
   instance.rawAttributes = keptAttributes(num, {"w:numId"});
   ClaimedChildren claims(part, num);
   claims.claim(abstractId);
-  readEach(claims, num, "w:lvlOverride", [&](pugi::xml_node o) { return parseLvlOverride(part, o); },
-           instance.lvlOverrides);
+  readEach(
+      claims, num, "w:lvlOverride", [&](pugi::xml_node o) { return parseLvlOverride(part, o); }, instance.lvlOverrides);
   instance.rawChildren = claims.kept();
   keepSource(instance, part.sourceOf(num), [](const Num& n) { return n.generateXML(); });
   return instance;
@@ -145,9 +146,11 @@ Numbering parseNumbering(const XMLPart& part) {
   const pugi::xml_node root = part.root();
   numbering.rootAttributes = keptAttributes(root, {});
   ClaimedChildren claims(part, root);
-  readEach(claims, root, "w:abstractNum", [&](pugi::xml_node a) { return parseAbstractNum(part, a); },
-           numbering.abstractNums);
-  readEach(claims, root, "w:num", [&](pugi::xml_node n) { return parseNum(part, n); }, numbering.nums);
+  readEach(
+      claims, root, "w:abstractNum", [&](pugi::xml_node a) { return parseAbstractNum(part, a); },
+      numbering.abstractNums);
+  readEach(
+      claims, root, "w:num", [&](pugi::xml_node n) { return parseNum(part, n); }, numbering.nums);
   numbering.rawChildren = claims.kept();
   return numbering;
 }

@@ -39,7 +39,7 @@ class Reader {
     if (std::optional<std::int64_t> kern = integer("w:kern")) p.extras.edit().kern = kern;
     if (pugi::xml_node lang = claims_.claim("w:lang")) {
       p.extras.edit().lang = LanguageProperties{textAttribute(lang, "w:val"), textAttribute(lang, "w:eastAsia"),
-                                  textAttribute(lang, "w:bidi")};
+                                                textAttribute(lang, "w:bidi")};
     }
     // Without a size to derive it from, the writer would not write w:szCs.
     if (pugi::xml_node szCs = claims_.claim("w:szCs"); szCs && !p.fontSize) claims_.release(szCs);

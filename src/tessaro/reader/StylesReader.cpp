@@ -160,7 +160,8 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
     } else if (firstOfName && (name == "w:qFormat" || name == "w:hidden" || name == "w:semiHidden")) {
       const std::optional<OnOff> value = onOffValue(child);
       held = value.has_value();
-      if (held) (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = *value;
+      if (held)
+        (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = *value;
     } else if (firstOfName && name == "w:pPr") {
       style.paragraphProperties = styleParagraphProperties(part, child);
       style.paragraphPropertiesSource = SourceXML{part.sourceOf(child),

@@ -18,12 +18,9 @@ TEST(OnOffTest, ReadsEveryWordSpellingAndWritesItBack) {
     std::string written;
   };
   const std::vector<Case> cases{
-      {std::nullopt, true, "<w:b/>"},
-      {"1", true, "<w:b w:val=\"1\"/>"},
-      {"true", true, "<w:b w:val=\"true\"/>"},
-      {"on", true, "<w:b w:val=\"on\"/>"},
-      {"0", false, "<w:b w:val=\"0\"/>"},
-      {"false", false, "<w:b w:val=\"false\"/>"},
+      {std::nullopt, true, "<w:b/>"},          {"1", true, "<w:b w:val=\"1\"/>"},
+      {"true", true, "<w:b w:val=\"true\"/>"}, {"on", true, "<w:b w:val=\"on\"/>"},
+      {"0", false, "<w:b w:val=\"0\"/>"},      {"false", false, "<w:b w:val=\"false\"/>"},
       {"off", false, "<w:b w:val=\"off\"/>"},
   };
   for (const auto& c : cases) {

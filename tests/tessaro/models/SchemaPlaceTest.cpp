@@ -60,11 +60,15 @@ TEST(SchemaPlaceTest, SlotsWithKeptChildrenAfterTheirContent) {
   EXPECT_EQ(out, "<p><A/><k:a/><k:b/><C/><k:d/><k:zz/>");
 
   std::string nested;
-  writeInSchemaOrder(nested, kOrder, {kept("change"), kept("other")}, [&](std::size_t slot) {
-    if (slot == 1) writeInSchemaOrder(nested, kOrder, {kept("a")}, [&](std::size_t inner) {
-        if (inner == 2) nested += "<C/>";
-      });
-  }, "w:change");
+  writeInSchemaOrder(
+      nested, kOrder, {kept("change"), kept("other")},
+      [&](std::size_t slot) {
+        if (slot == 1)
+          writeInSchemaOrder(nested, kOrder, {kept("a")}, [&](std::size_t inner) {
+            if (inner == 2) nested += "<C/>";
+          });
+      },
+      "w:change");
   EXPECT_EQ(nested, "<k:a/><C/><k:other/><k:change/>");
 }
 

@@ -31,8 +31,8 @@ TEST(ReaderSupportTest, ClaimedChildrenKeepTheRestAsRead) {
   claims.claim("w:i");
   claims.dropRepeats({"w:i"});
   claims.drop(f.element().child("w:change"));
-  EXPECT_EQ(names(claims.kept()), (std::vector<std::string>{"jc=<w:jc w:val=\"start\"/>", "x=<w14:x/>",
-                                                             "b=<w:b w:val=\"0\"/>"}));
+  EXPECT_EQ(names(claims.kept()),
+            (std::vector<std::string>{"jc=<w:jc w:val=\"start\"/>", "x=<w14:x/>", "b=<w:b w:val=\"0\"/>"}));
 }
 
 TEST(ReaderSupportTest, WidthsReadTheirValueAndType) {
