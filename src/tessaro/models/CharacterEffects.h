@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -23,8 +26,11 @@ struct CharacterSpacing {
 // Animated text effect of a run (w:effect).
 enum class TextEffect { blinkBackground, lights, antsBlack, antsRed, shimmer, sparkle, none };
 
-std::string_view rawValue(TextEffect effect) noexcept;
-std::optional<TextEffect> textEffectFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<TextEffect> {
+  static constexpr std::array<std::string_view, 7> names{"blinkBackground", "lights",  "antsBlack", "antsRed",
+                                                         "shimmer",         "sparkle", "none"};
+};
 // <w:effect w:val=".."/>; none writes nothing (the record keeps it).
 std::string toXML(TextEffect effect);
 

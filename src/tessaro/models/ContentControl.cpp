@@ -65,7 +65,7 @@ std::string StructuredDocumentTag::toSdtPrXML() const {
   if (showing) children.push_back({"showingPlcHdr", "<w:showingPlcHdr/>"});
   if (isTemporary) children.push_back({"temporary", "<w:temporary/>"});
   children.push_back({kind, kindXML});
-  return "<w:sdtPr>" + writeWithKeptChildren(children, &kept, kSchemaOrder) + "</w:sdtPr>";
+  return "<w:sdtPr>" + writeInSchemaOrder(children, kept, kSchemaOrder) + "</w:sdtPr>";
 }
 
 namespace {

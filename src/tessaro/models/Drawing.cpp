@@ -113,7 +113,7 @@ void addGraphic(Lines& lines, const Drawing& d) {
   if (d.kept.shapeChildren.empty()) {
     lines.add(24, d.borderXML());
   } else {
-    lines.add(24, writeWithKeptChildren(outline, &d.kept.shapeChildren, kShapeOrder));
+    lines.add(24, writeInSchemaOrder(outline, d.kept.shapeChildren, kShapeOrder));
   }
   lines.add(20, "</pic:spPr>");
   lines.add(16, "</pic:pic>");

@@ -7,18 +7,6 @@
 #include "tessaro/xml/XMLName.h"
 
 namespace tessaro {
-namespace {
-
-bool nameMatches(std::string_view kept, std::string_view slot) { return keptNameMatches(kept, slot); }
-
-std::size_t slotOf(std::string_view name, std::span<const std::string_view> order) {
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (nameMatches(name, order[i])) return i;
-  }
-  return order.size();
-}
-
-}  // namespace
 
 bool keptNameMatches(std::string_view kept, std::string_view slot) noexcept {
   if (kept == slot) return true;
@@ -60,18 +48,28 @@ void writeByPosition(std::size_t modelledCount, const std::vector<std::int64_t>&
   }
 }
 
-void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order,
-                        const std::vector<RawElement>& kept,
-                        const std::function<void(std::size_t slot)>& writeSlot) {
-  std::vector<std::size_t> slots;
-  slots.reserve(kept.size());
-  for (const auto& child : kept) slots.push_back(slotOf(child.name, order));
-  for (std::size_t slot = 0; slot <= order.size(); ++slot) {
-    if (slot < order.size()) writeSlot(slot);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (slots[i] == slot) out += kept[i].xml;
-    }
-  }
+std::string sourceOr(const SourceXML& source, std::string generated) {
+  if (source && fingerprintOf(generated) == source.fingerprint) return source.xml;
+  return generated;
+}
+
+std::string keptRootStart(std::string_view root, const KeptAttributes& attributes) {
+  const auto declared = [&attributes](const char* name, std::string_view standard) {
+    auto it = attributes.find(name);
+    return it == attributes.end() ? std::string(standard) : escapeXMLAttribute(it->second);
+  };
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<";
+  out += root;
+  out += " xmlns:w=\"";
+  out += declared("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  out += "\"\n";
+  out.append(root.size() + 2, ' ');
+  out += "xmlns:r=\"";
+  out += declared("xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+  out += '"';
+  appendKeptAttributes(out, attributes, {"xmlns:w", "xmlns:r"});
+  out += '>';
+  return out;
 }
 
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,

@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "tessaro/models/RawElement.h"
+#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
 // Attributes kept from a read element, by qualified name. A std::map, so they
 // are written sorted by name whatever order they were read in.
 using KeptAttributes = std::map<std::string, std::string>;
-
-// Writes a parent's children in schema order. `order` names the parent's
-// child elements in the order the schema requires; writeSlot(i) appends the
-// modelled content of slot i (or nothing). Kept children of a slot follow the
-// modelled content of that slot; a kept child whose name the order does not
-// know goes after everything else. Kept children keep their list order among
-// themselves. A name without prefix matches the "w:" name of a slot.
-void writeInSchemaOrder(std::string& out, std::span<const std::string_view> order,
-                        const std::vector<RawElement>& kept,
-                        const std::function<void(std::size_t slot)>& writeSlot);
 
 // Appends ` name="value"` for each kept attribute in name order, skipping the
 // names in `typed` (a typed field stands for them) and names that are not
@@ -35,6 +26,17 @@ void writeInSchemaOrder(std::string& out, std::span<const std::string_view> orde
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,
                           std::initializer_list<std::string_view> typed = {});
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes, std::span<const std::string_view> typed);
+
+// A piece of an element kept as read on its own (a style's w:pPr, a
+// level's wrapped number format): its source while `generated` is what the
+// model wrote when it was read, else `generated`.
+std::string sourceOr(const SourceXML& source, std::string generated);
+
+// The declaration and root start tag of a regenerated part ("w:styles",
+// "w:numbering"): the main and relationships namespaces as read (the
+// standard ones when the part had none), the second aligned under the first,
+// then the root's other kept attributes.
+std::string keptRootStart(std::string_view root, const KeptAttributes& attributes);
 
 // True when a kept child's name (local, or qualified) names the element
 // `qualified` ("tab" and "w:tab" both name "w:tab").

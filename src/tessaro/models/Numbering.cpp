@@ -4,21 +4,12 @@
 #include <array>
 #include <utility>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/models/RawValues.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 10> kFormats{
-    "bullet", "decimal", "lowerLetter", "upperLetter", "lowerRoman",
-    "upperRoman", "none", "ordinal", "cardinalText", "decimalZero",
-};
-
-constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // Children of w:lvl in schema order.
 constexpr std::array<std::string_view, 12> kLvlOrder{
@@ -52,20 +43,13 @@ constexpr std::array<std::string_view, 4> kNumberingOrder{
     "w:numPicBullet", "w:abstractNum", "w:num", "w:numIdMacAtCleanup",
 };
 
-void appendInt(std::string& out, std::int64_t value) { out += std::to_string(value); }
-
 std::string lvlOverrideXML(const LvlOverride& o) {
-  std::string out = "<w:lvlOverride w:ilvl=\"";
-  appendInt(out, o.ilvl);
-  out += "\">";
-  writeInSchemaOrder(out, kLvlOverrideOrder, o.rawChildren, [&](std::size_t slot) {
-    if (slot == 0 && o.startOverride) {
-      out += "<w:startOverride w:val=\"";
-      appendInt(out, *o.startOverride);
-      out += "\"/>";
-    }
+  std::string children;
+  writeInSchemaOrder(children, kLvlOverrideOrder, o.rawChildren, [&](std::size_t slot) {
+    if (slot == 0 && o.startOverride) children += valElement("w:startOverride", *o.startOverride);
   });
-  out += "</w:lvlOverride>";
+  std::string out;
+  XMLElement(out, "w:lvlOverride").attribute("w:ilvl", o.ilvl).content(children);
   return out;
 }
 
@@ -101,12 +85,6 @@ std::vector<Level> numberedLevels() {
 
 }  // namespace
 
-std::string_view rawValue(NumberFormat format) noexcept { return kFormats[static_cast<std::size_t>(format)]; }
-
-std::optional<NumberFormat> numberFormatFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<NumberFormat>(kFormats, raw);
-}
-
 Level::Level(std::int64_t ilvl, std::int64_t start, NumberFormat numFmt, std::string lvlText, std::int64_t indent,
              std::optional<std::string> fontName)
     : ilvl(ilvl),
@@ -122,120 +100,102 @@ std::string Level::numFmtText() const {
 }
 
 std::string Level::generateNumFmtXML() const {
-  std::string out = "<w:numFmt w:val=\"";
-  out += escapeXMLAttribute(numFmtText());
-  out += '"';
-  if (numFmtFormat) {
-    out += " w:format=\"";
-    out += escapeXMLAttribute(*numFmtFormat);
-    out += '"';
-  }
-  out += "/>";
+  std::string out;
+  XMLElement(out, "w:numFmt").attribute("w:val", numFmtText()).optionalAttribute("w:format", numFmtFormat).end();
   return out;
 }
 
 std::string Level::toXML() const { return sourceOr(*this, generateXML()); }
 
 std::string Level::generateXML() const {
-  std::string out = "<w:lvl w:ilvl=\"";
-  appendInt(out, ilvl);
-  out += '"';
+  std::string out;
+  XMLElement element(out, "w:lvl");
+  element.attribute("w:ilvl", ilvl);
   appendKeptAttributes(out, rawAttributes, {"w:ilvl"});
-  out += '>';
-  writeInSchemaOrder(out, kLvlOrder, rawChildren, [&](std::size_t slot) {
+  std::string children;
+  writeInSchemaOrder(children, kLvlOrder, rawChildren, [&](std::size_t slot) {
     switch (slot) {
       case kStart:
-        out += "<w:start w:val=\"";
-        appendInt(out, start);
-        out += "\"/>";
+        children += valElement("w:start", start);
         break;
       case kNumFmt: {
         // A format Word wrapped in mc:AlternateContent goes back so while
         // the format is as read.
-        std::string numFmtXML = generateNumFmtXML();
-        if (numFmtSource && fingerprintOf(numFmtXML) == numFmtSource.fingerprint) numFmtXML = numFmtSource.xml;
-        out += numFmtXML;
+        children += sourceOr(numFmtSource, generateNumFmtXML());
         break;
       }
       case kLvlText:
-        out += "<w:lvlText w:val=\"";
-        out += escapeXMLAttribute(lvlText);
-        out += "\"/>";
+        children += valElement("w:lvlText", lvlText);
         break;
       case kLvlJc:
-        if (lvlJc) {
-          out += "<w:lvlJc w:val=\"";
-          out += lvlJc->empty() ? std::string("left") : escapeXMLAttribute(*lvlJc);
-          out += "\"/>";
-        }
+        if (lvlJc) children += valElement("w:lvlJc", lvlJc->empty() ? std::string_view("left") : *lvlJc);
         break;
-      case kPPr:
-        out += "<w:pPr>";
-        writeInSchemaOrder(out, kPPrOrder, paragraphPropertiesChildren, [&](std::size_t pSlot) {
+      case kPPr: {
+        std::string pPr;
+        writeInSchemaOrder(pPr, kPPrOrder, paragraphPropertiesChildren, [&](std::size_t pSlot) {
           if (pSlot != kIndSlot) return;
-          out += "<w:ind w:left=\"";
-          appendInt(out, indent);
-          out += '"';
-          if (hanging) {
-            out += " w:hanging=\"";
-            appendInt(out, *hanging);
-            out += '"';
-          }
-          appendKeptAttributes(out, indentAttributes, {"w:left", "w:hanging"});
-          out += "/>";
+          XMLElement ind(pPr, "w:ind");
+          ind.attribute("w:left", indent).optionalAttribute("w:hanging", hanging);
+          appendKeptAttributes(pPr, indentAttributes, {"w:left", "w:hanging"});
+          ind.end();
         });
-        out += "</w:pPr>";
+        XMLElement(children, "w:pPr").content(pPr);
         break;
+      }
       case kRPr:
         if (runPropertiesXML) {
-          out += *runPropertiesXML;
+          children += *runPropertiesXML;
         } else if (numFmt == NumberFormat::bullet) {
-          const std::string font = escapeXMLAttribute(fontName.value_or("Symbol"));
-          out += "<w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\" w:hint=\"default\"/></w:rPr>";
+          const std::string font = fontName.value_or("Symbol");
+          std::string fonts;
+          XMLElement(fonts, "w:rFonts")
+              .attribute("w:ascii", font)
+              .attribute("w:hAnsi", font)
+              .attribute("w:hint", "default")
+              .end();
+          XMLElement(children, "w:rPr").content(fonts);
         }
         break;
       default:
         break;
     }
   });
-  out += "</w:lvl>";
+  element.content(children);
   return out;
 }
 
 std::string AbstractNum::toXML() const { return sourceOr(*this, generateXML()); }
 
 std::string AbstractNum::generateXML() const {
-  std::string out = "<w:abstractNum w:abstractNumId=\"";
-  appendInt(out, abstractNumId);
-  out += '"';
+  std::string out;
+  XMLElement element(out, "w:abstractNum");
+  element.attribute("w:abstractNumId", abstractNumId);
   appendKeptAttributes(out, rawAttributes, {"w:abstractNumId"});
-  out += '>';
-  writeInSchemaOrder(out, kAbstractNumOrder, rawChildren, [&](std::size_t slot) {
+  std::string children;
+  writeInSchemaOrder(children, kAbstractNumOrder, rawChildren, [&](std::size_t slot) {
     if (slot != kLevelsSlot) return;
-    for (const auto& level : levels) out += level.toXML();
+    for (const auto& level : levels) children += level.toXML();
   });
-  out += "</w:abstractNum>";
+  element.content(children);
   return out;
 }
 
 std::string Num::toXML() const { return sourceOr(*this, generateXML()); }
 
 std::string Num::generateXML() const {
-  std::string out = "<w:num w:numId=\"";
-  appendInt(out, numId);
-  out += '"';
+  std::string out;
+  XMLElement element(out, "w:num");
+  element.attribute("w:numId", numId);
   appendKeptAttributes(out, rawAttributes, {"w:numId"});
-  out += '>';
-  writeInSchemaOrder(out, kNumOrder, rawChildren, [&](std::size_t slot) {
+  std::string children;
+  writeInSchemaOrder(children, kNumOrder, rawChildren, [&](std::size_t slot) {
     if (slot == 0) {
-      out += "<w:abstractNumId w:val=\"";
-      appendInt(out, abstractNumId);
-      out += "\"/>";
+      children += valElement("w:abstractNumId", abstractNumId);
     } else {
-      for (const auto& o : lvlOverrides) out += lvlOverrideXML(o);
+      for (const auto& o : lvlOverrides) children += lvlOverrideXML(o);
     }
   });
-  out += "</w:num>";
+  element.content(children);
   return out;
 }
 
@@ -268,17 +228,7 @@ std::int64_t Numbering::createNumberedList() {
 }
 
 std::string Numbering::toXML() const {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:numbering xmlns:w=\"";
-  auto kept = [this](const char* name, std::string_view fallback) {
-    auto it = rootAttributes.find(name);
-    return it == rootAttributes.end() ? std::string(fallback) : escapeXMLAttribute(it->second);
-  };
-  out += kept("xmlns:w", kMainNamespace);
-  out += "\"\n             xmlns:r=\"";
-  out += kept("xmlns:r", kRelationshipsNamespace);
-  out += '"';
-  appendKeptAttributes(out, rootAttributes, {"xmlns:w", "xmlns:r"});
-  out += '>';
+  std::string out = keptRootStart("w:numbering", rootAttributes);
   writeInSchemaOrder(out, kNumberingOrder, rawChildren, [&](std::size_t slot) {
     if (slot == 1) {
       for (const auto& a : abstractNums) out += a.toXML();

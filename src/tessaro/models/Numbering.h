@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/SourceXML.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -25,9 +27,12 @@ enum class NumberFormat {
   decimalZero,
 };
 
-std::string_view rawValue(NumberFormat format) noexcept;
-// Exact, case-sensitive; any other text is empty.
-std::optional<NumberFormat> numberFormatFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<NumberFormat> {
+  static constexpr std::array<std::string_view, 10> names{"bullet",       "decimal",    "lowerLetter", "upperLetter",
+                                                          "lowerRoman",   "upperRoman", "none",        "ordinal",
+                                                          "cardinalText", "decimalZero"};
+};
 
 // One level of a list definition.
 struct Level {

@@ -20,7 +20,7 @@ const Revision* revisionWithId(const std::vector<Revision>& revisions, std::opti
 
 const std::string* rawRunXML(const Run& run) {
   if (run.rawXML) return &*run.rawXML;
-  if (run.properties.rawXML) return &*run.properties.rawXML;
+  if (run.properties.extras->rawXML) return &*run.properties.extras->rawXML;
   return nullptr;
 }
 

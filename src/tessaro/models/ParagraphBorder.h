@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -12,8 +15,12 @@ enum class ParagraphBorderType {
   none, single, thick, double_, dotted, dashed, dashDotStroked, threeDEmboss, threeDEngrave, wave,
 };
 
-std::string_view rawValue(ParagraphBorderType type) noexcept;
-std::optional<ParagraphBorderType> paragraphBorderTypeFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<ParagraphBorderType> {
+  static constexpr std::array<std::string_view, 10> names{"none",          "single", "thick",          "double",
+                                                          "dotted",        "dashed", "dashDotStroked", "threeDEmboss",
+                                                          "threeDEngrave", "wave"};
+};
 
 // One side: line style, colour RRGGBB, width in eighths of a point, distance
 // from the text in points.

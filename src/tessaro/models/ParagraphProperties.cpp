@@ -4,15 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/RawValues.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 5> kAlignments{"left", "center", "right", "both", "distribute"};
-constexpr std::array<std::string_view, 3> kLineRules{"auto", "exact", "atLeast"};
 
 // The children of w:pPr in the order this writer uses: the modelled ones in
 // the library's fixed order, with the unmodelled ones of the schema placed
@@ -68,14 +65,6 @@ enum Slot : std::size_t {
   kRPr = 33,
 };
 
-void appendIntAttribute(std::string& out, std::string_view name, std::int64_t value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  out += std::to_string(value);
-  out += '"';
-}
-
 // A product of a double that fits an integer, else absent.
 std::optional<std::int64_t> truncatedProduct(std::optional<double> value, double factor) {
   if (!value) return std::nullopt;
@@ -94,15 +83,6 @@ std::optional<std::int64_t> times240(std::optional<std::int64_t> value) {
 }
 
 }  // namespace
-
-std::string_view rawValue(Alignment value) noexcept { return rawValueIn(kAlignments, value); }
-std::string_view rawValue(LineRule value) noexcept { return rawValueIn(kLineRules, value); }
-std::optional<Alignment> alignmentFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<Alignment>(kAlignments, raw);
-}
-std::optional<LineRule> lineRuleFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<LineRule>(kLineRules, raw);
-}
 
 Spacing Spacing::points(std::optional<double> before, std::optional<double> after, std::optional<double> lineSpacing) {
   Spacing s;
@@ -126,112 +106,112 @@ void ParagraphProperties::merge(const ParagraphProperties& other) {
   if (other.indentation) indentation = other.indentation;
   if (other.style) style = other.style;
   if (other.numbering) numbering = other.numbering;
-  keepNext = keepNext || other.keepNext;
-  keepLines = keepLines || other.keepLines;
-  pageBreakBefore = pageBreakBefore || other.pageBreakBefore;
+  keepNext.overlay(other.keepNext);
+  keepLines.overlay(other.keepLines);
+  pageBreakBefore.overlay(other.pageBreakBefore);
   if (other.sectionBreak) sectionBreak = other.sectionBreak;
-  if (other.border) border = other.border;
-  if (other.shading) shading = other.shading;
-  if (other.markRunProperties) markRunProperties = other.markRunProperties;
+  const ParagraphPropertiesExtras& theirs = *other.extras;
+  if (!(theirs.border || theirs.shading || theirs.markRunProperties)) return;
+  ParagraphPropertiesExtras& mine = extras.edit();
+  if (theirs.border) mine.border = theirs.border;
+  if (theirs.shading) mine.shading = theirs.shading;
+  if (theirs.markRunProperties) mine.markRunProperties = theirs.markRunProperties;
 }
 
 std::string ParagraphProperties::toXML() const {
-  const std::string markXML = markRunProperties ? markRunProperties->toXML() : std::string();
+  const ParagraphPropertiesExtras& more = *extras;
+  const std::string markXML = more.markRunProperties ? more.markRunProperties->toXML() : std::string();
 
-  auto keptOf = [this](std::string_view element) -> const KeptAttributes* {
-    auto it = elementAttributes.find(std::string(element));
-    return it == elementAttributes.end() || it->second.empty() ? nullptr : &it->second;
+  auto keptOf = [&more](std::string_view element) -> const KeptAttributes* {
+    auto it = more.elementAttributes.find(std::string(element));
+    return it == more.elementAttributes.end() || it->second.empty() ? nullptr : &it->second;
   };
 
-  // Attributes of w:spacing and w:ind: the typed members, then the kept ones.
-  std::string spacingAttributes;
-  if (spacing) {
-    if (spacing->before) appendIntAttribute(spacingAttributes, "w:before", *spacing->before);
-    if (spacing->after) appendIntAttribute(spacingAttributes, "w:after", *spacing->after);
-    if (spacing->line) appendIntAttribute(spacingAttributes, "w:line", *spacing->line);
-    if (spacing->lineRule) {
-      spacingAttributes += " w:lineRule=\"";
-      spacingAttributes += rawValue(*spacing->lineRule);
-      spacingAttributes += '"';
-    }
-    if (const auto* kept = keptOf("w:spacing")) {
-      appendKeptAttributes(spacingAttributes, *kept, {"w:before", "w:after", "w:line", "w:lineRule"});
-    }
-  }
-  std::string indentAttributes;
-  if (indentation) {
-    if (indentation->left) appendIntAttribute(indentAttributes, "w:left", *indentation->left);
-    if (indentation->right) appendIntAttribute(indentAttributes, "w:right", *indentation->right);
-    if (indentation->firstLine) appendIntAttribute(indentAttributes, "w:firstLine", *indentation->firstLine);
-    if (indentation->hanging) appendIntAttribute(indentAttributes, "w:hanging", *indentation->hanging);
-    if (const auto* kept = keptOf("w:ind")) {
-      appendKeptAttributes(indentAttributes, *kept, {"w:left", "w:right", "w:firstLine", "w:hanging"});
-    }
-  }
+  // An element of attributes: the typed ones, then the kept ones of the
+  // element as read; nothing when it has none.
+  const auto attributesElement = [&](std::string_view qualified, std::initializer_list<std::string_view> typed,
+                                     const auto& fill) {
+    std::string xml;
+    XMLElement element(xml, qualified);
+    fill(element);
+    if (const auto* kept = keptOf(qualified)) appendKeptAttributes(xml, *kept, typed);
+    element.end();
+    return xml.size() == qualified.size() + 3 ? std::string() : xml;
+  };
+  const std::string spacingXML =
+      !spacing ? std::string()
+               : attributesElement("w:spacing", {"w:before", "w:after", "w:line", "w:lineRule"}, [&](XMLElement& e) {
+                   e.optionalAttribute("w:before", spacing->before)
+                       .optionalAttribute("w:after", spacing->after)
+                       .optionalAttribute("w:line", spacing->line);
+                   if (spacing->lineRule) e.attribute("w:lineRule", rawValue(*spacing->lineRule));
+                 });
+  const std::string indentXML =
+      !indentation ? std::string()
+                   : attributesElement("w:ind", {"w:left", "w:right", "w:firstLine", "w:hanging"}, [&](XMLElement& e) {
+                       e.optionalAttribute("w:left", indentation->left)
+                           .optionalAttribute("w:right", indentation->right)
+                           .optionalAttribute("w:firstLine", indentation->firstLine)
+                           .optionalAttribute("w:hanging", indentation->hanging);
+                     });
 
   // Kept children of an element a typed field writes are not repeated.
   std::vector<std::string_view> written;
   if (style) written.push_back(kPPrOrder[kPStyle]);
   if (numbering) written.push_back(kPPrOrder[kNumPr]);
   if (alignment) written.push_back(kPPrOrder[kJc]);
-  if (!spacingAttributes.empty()) written.push_back(kPPrOrder[kSpacing]);
-  if (!indentAttributes.empty()) written.push_back(kPPrOrder[kInd]);
-  if (keepNext) written.push_back(kPPrOrder[kKeepNext]);
-  if (keepLines) written.push_back(kPPrOrder[kKeepLines]);
-  if (pageBreakBefore) written.push_back(kPPrOrder[kPageBreakBefore]);
-  if (border) written.push_back(kPPrOrder[kPBdr]);
-  if (shading) written.push_back(kPPrOrder[kShd]);
+  if (!spacingXML.empty()) written.push_back(kPPrOrder[kSpacing]);
+  if (!indentXML.empty()) written.push_back(kPPrOrder[kInd]);
+  if (keepNext.isSet()) written.push_back(kPPrOrder[kKeepNext]);
+  if (keepLines.isSet()) written.push_back(kPPrOrder[kKeepLines]);
+  if (pageBreakBefore.isSet()) written.push_back(kPPrOrder[kPageBreakBefore]);
+  if (more.border) written.push_back(kPPrOrder[kPBdr]);
+  if (more.shading) written.push_back(kPPrOrder[kShd]);
   if (!markXML.empty()) written.push_back(kPPrOrder[kRPr]);
-  const std::vector<RawElement> kept = keptExcept(rawChildren, written);
+  const std::vector<RawElement> kept = keptExcept(more.rawChildren, written);
 
   std::string out;
   writeInSchemaOrder(out, kPPrOrder, kept, [&](std::size_t slot) {
     switch (slot) {
       case kPStyle:
-        if (style) {
-          out += "<w:pStyle w:val=\"" + escapeXMLAttribute(*style) + "\"";
-          if (const auto* k = keptOf("w:pStyle")) appendKeptAttributes(out, *k, {"w:val"});
-          out += "/>";
-        }
+        if (style)
+          out += attributesElement("w:pStyle", {"w:val"}, [&](XMLElement& e) { e.attribute("w:val", *style); });
         break;
       case kNumPr:
         if (numbering) {
-          out += "<w:numPr><w:ilvl w:val=\"" + std::to_string(numbering->level) + "\"/><w:numId w:val=\"" +
-                 std::to_string(numbering->numId) + "\"/></w:numPr>";
+          XMLElement(out, "w:numPr")
+              .content(valElement("w:ilvl", numbering->level) + valElement("w:numId", numbering->numId));
         }
         break;
       case kJc:
         if (alignment) {
-          out += "<w:jc w:val=\"";
-          out += rawValue(*alignment);
-          out += '"';
-          if (const auto* k = keptOf("w:jc")) appendKeptAttributes(out, *k, {"w:val"});
-          out += "/>";
+          out +=
+              attributesElement("w:jc", {"w:val"}, [&](XMLElement& e) { e.attribute("w:val", rawValue(*alignment)); });
         }
         break;
       case kSpacing:
-        if (!spacingAttributes.empty()) out += "<w:spacing" + spacingAttributes + "/>";
+        out += spacingXML;
         break;
       case kInd:
-        if (!indentAttributes.empty()) out += "<w:ind" + indentAttributes + "/>";
+        out += indentXML;
         break;
       case kKeepNext:
-        if (keepNext) out += "<w:keepNext/>";
+        keepNext.appendElement(out, "w:keepNext");
         break;
       case kKeepLines:
-        if (keepLines) out += "<w:keepLines/>";
+        keepLines.appendElement(out, "w:keepLines");
         break;
       case kPageBreakBefore:
-        if (pageBreakBefore) out += "<w:pageBreakBefore/>";
+        pageBreakBefore.appendElement(out, "w:pageBreakBefore");
         break;
       case kPBdr:
-        if (border) out += border->toXML();
+        if (more.border) out += more.border->toXML();
         break;
       case kShd:
-        if (shading) out += shading->toXML();
+        if (more.shading) out += more.shading->toXML();
         break;
       case kRPr:
-        if (!markXML.empty()) out += "<w:rPr>" + markXML + "</w:rPr>";
+        if (!markXML.empty()) XMLElement(out, "w:rPr").content(markXML);
         break;
       default:
         break;
@@ -241,7 +221,7 @@ std::string ParagraphProperties::toXML() const {
 }
 
 std::string ParagraphProperties::sectionXML() const {
-  return paragraphSectionXML(sectionBreak, sectionAttributes, sectionChildren);
+  return paragraphSectionXML(sectionBreak, extras->sectionAttributes, extras->sectionChildren);
 }
 
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -8,23 +9,29 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 #include "tessaro/models/ParagraphBorder.h"
+#include "tessaro/models/RareFields.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/Section.h"
 #include "tessaro/models/Shading.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
 // Horizontal alignment of paragraphs, tables and page-number footers (w:jc).
-enum class Alignment { left, center, right, both, distribute };
+enum class Alignment : std::uint8_t { left, center, right, both, distribute };
 // Line-spacing rule (w:lineRule).
-enum class LineRule { auto_, exact, atLeast };
+enum class LineRule : std::uint8_t { auto_, exact, atLeast };
 
-std::string_view rawValue(Alignment value) noexcept;
-std::string_view rawValue(LineRule value) noexcept;
-// Exact, case-sensitive; any other text is empty.
-std::optional<Alignment> alignmentFromRawValue(std::string_view raw) noexcept;
-std::optional<LineRule> lineRuleFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<Alignment> {
+  static constexpr std::array<std::string_view, 5> names{"left", "center", "right", "both", "distribute"};
+};
+template <>
+struct EnumNames<LineRule> {
+  static constexpr std::array<std::string_view, 3> names{"auto", "exact", "atLeast"};
+};
 
 // Space before and after in twips; line in 240ths of a line under the auto
 // rule (or without a rule), in twips under exact and at-least.
@@ -66,26 +73,13 @@ struct NumberingInfo {
   friend bool operator==(const NumberingInfo&, const NumberingInfo&) = default;
 };
 
-// Paragraph formatting (w:pPr), of a paragraph or of a style.
-struct ParagraphProperties {
-  std::optional<Alignment> alignment{};
-  std::optional<Spacing> spacing{};
-  std::optional<Indentation> indentation{};
-  std::optional<std::string> style{};
-  std::optional<NumberingInfo> numbering{};
-  bool keepNext = false;
-  bool keepLines = false;
-  bool pageBreakBefore = false;
-  // The paragraph ends a section of this break type; the paragraph writer
-  // writes it as the w:sectPr of w:pPr.
-  std::optional<SectionBreakType> sectionBreak{};
+// The paragraph formatting few paragraphs set, and what read properties
+// hold beyond the modelled fields, held apart from the common fields.
+struct ParagraphPropertiesExtras {
   std::optional<ParagraphBorder> border{};
   std::optional<CellShading> shading{};
   // Formatting of the paragraph mark.
   std::optional<RunProperties> markRunProperties{};
-
-  // What read properties hold beyond the fields above, written back so that
-  // regenerated properties lose nothing.
   // Unmodelled children of w:pPr (w:widowControl, w:tabs, w:outlineLvl, ...,
   // or a modelled element whose value the model cannot hold), each written
   // in its place. One whose element a typed field writes is not repeated.
@@ -99,8 +93,28 @@ struct ParagraphProperties {
   KeptAttributes sectionAttributes{};
   std::vector<RawElement> sectionChildren{};
 
-  // Overlays another set: a flag can be switched on but never off; a present
-  // optional replaces the whole field (spacing, indentation and mark
+  friend bool operator==(const ParagraphPropertiesExtras&, const ParagraphPropertiesExtras&) = default;
+};
+
+// Paragraph formatting (w:pPr), of a paragraph or of a style. The fields
+// most paragraphs set are held here, the rest behind one shared pointer
+// (`extras`): read through `extras->`, changed through `extras.edit()`.
+struct ParagraphProperties {
+  std::optional<Alignment> alignment{};
+  OnOff keepNext{};
+  OnOff keepLines{};
+  OnOff pageBreakBefore{};
+  // The paragraph ends a section of this break type; the paragraph writer
+  // writes it as the w:sectPr of w:pPr.
+  std::optional<SectionBreakType> sectionBreak{};
+  std::optional<Spacing> spacing{};
+  std::optional<Indentation> indentation{};
+  std::optional<std::string> style{};
+  std::optional<NumberingInfo> numbering{};
+  RareFields<ParagraphPropertiesExtras> extras{};
+
+  // Overlays another set: a set flag (on or off) and a present optional
+  // replace the whole field (spacing, indentation and mark
   // formatting are not merged member by member); an absent one leaves it
   // alone. The receiver's kept XML stays as it is.
   void merge(const ParagraphProperties& other);

@@ -66,13 +66,13 @@ bool textFits(const Run& run) {
 
 std::string Run::toXML() const {
   if (rawXML) return *rawXML;
-  if (properties.rawXML) return *properties.rawXML;
+  if (properties.extras->rawXML) return *properties.extras->rawXML;
   return source ? std::string(source.text()) : generateXML();
 }
 
 std::string Run::generateXML() const {
   if (rawXML) return *rawXML;
-  if (properties.rawXML) return *properties.rawXML;
+  if (properties.extras->rawXML) return *properties.extras->rawXML;
   std::string out = "<w:r>";
   const std::string rPr = properties.toXML();
   if (!rPr.empty()) out += "<w:rPr>" + rPr + "</w:rPr>";

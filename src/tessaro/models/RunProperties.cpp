@@ -1,91 +1,61 @@
 #include "tessaro/models/RunProperties.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <utility>
 
-#include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/RawValues.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 7> kUnderline{"single", "double", "dotted", "dash", "wave", "thick", "words"};
-constexpr std::array<std::string_view, 16> kHighlight{
-    "yellow",    "green",   "cyan",      "magenta",    "blue",       "red",   "darkBlue", "darkCyan",
-    "darkGreen", "darkMagenta", "darkRed", "darkYellow", "lightGray", "darkGray", "black", "white",
-};
-constexpr std::array<std::string_view, 3> kVerticalAlign{"superscript", "subscript", "baseline"};
 
 template <typename T>
 void overlay(std::optional<T>& target, const std::optional<T>& value) {
   if (value) target = value;
 }
 
-void attribute(std::vector<std::string>& out, std::string_view name, const std::optional<std::string>& value) {
-  if (value) out.push_back(std::string(name) + "=\"" + escapeXMLAttribute(*value) + "\"");
-}
-
-// "<" + element + " " + attributes joined by one space + "/>", nothing when
-// there is no attribute.
-std::string elementWithAttributes(std::string_view element, const std::vector<std::string>& attributes) {
-  if (attributes.empty()) return "";
-  std::string out = "<" + std::string(element);
-  for (const auto& a : attributes) out += " " + a;
-  return out + "/>";
-}
-
-std::string valElement(std::string_view element, std::string_view value) {
-  return "<" + std::string(element) + " w:val=\"" + std::string(value) + "\"/>";
-}
-
 }  // namespace
 
-std::string_view rawValue(UnderlineType value) noexcept { return kUnderline[static_cast<std::size_t>(value)]; }
-std::string_view rawValue(HighlightColor value) noexcept { return kHighlight[static_cast<std::size_t>(value)]; }
-std::string_view rawValue(VerticalAlign value) noexcept { return kVerticalAlign[static_cast<std::size_t>(value)]; }
-std::optional<UnderlineType> underlineTypeFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<UnderlineType>(kUnderline, raw);
-}
-std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<HighlightColor>(kHighlight, raw);
-}
-std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<VerticalAlign>(kVerticalAlign, raw);
-}
-
 void RunProperties::merge(const RunProperties& other) {
-  bold = bold || other.bold;
-  italic = italic || other.italic;
+  bold.overlay(other.bold);
+  italic.overlay(other.italic);
+  strikethrough.overlay(other.strikethrough);
+  noProof.overlay(other.noProof);
   overlay(underline, other.underline);
-  strikethrough = strikethrough || other.strikethrough;
+  overlay(highlight, other.highlight);
+  overlay(verticalAlign, other.verticalAlign);
   overlay(fontSize, other.fontSize);
   overlay(fontName, other.fontName);
   overlay(color, other.color);
-  overlay(highlight, other.highlight);
-  overlay(verticalAlign, other.verticalAlign);
-  overlay(characterSpacing, other.characterSpacing);
-  overlay(textEffect, other.textEffect);
-  overlay(rawXML, other.rawXML);
   overlay(rStyle, other.rStyle);
-  overlay(rFonts, other.rFonts);
-  noProof = noProof || other.noProof;
-  overlay(kern, other.kern);
-  overlay(lang, other.lang);
-  overlay(rawChildren, other.rawChildren);
+
+  const RunPropertiesExtras& theirs = *other.extras;
+  const bool dropsKept = other.underline || other.fontSize || other.fontName || other.color || other.highlight;
+  if (other.extras.none() && (extras.none() || !dropsKept)) return;
+  RunPropertiesExtras& mine = extras.edit();
+  overlay(mine.characterSpacing, theirs.characterSpacing);
+  overlay(mine.textEffect, theirs.textEffect);
+  overlay(mine.rawXML, theirs.rawXML);
+  overlay(mine.rFonts, theirs.rFonts);
+  overlay(mine.kern, theirs.kern);
+  overlay(mine.lang, theirs.lang);
+  overlay(mine.rawChildren, theirs.rawChildren);
   // A font name set now must show: the per-script fonts read before would win over it.
-  if (other.fontName && !other.rFonts) rFonts.reset();
+  if (other.fontName && !theirs.rFonts) mine.rFonts.reset();
   // Kept attributes belong to the value they were read with (a theme colour
   // overrides w:val, a theme font the named one): a new value drops them.
   const auto drop = [&](bool changed, const char* element) {
-    if (changed) elementAttributes.erase(element);
+    if (changed) mine.elementAttributes.erase(element);
   };
   drop(other.underline.has_value(), "u");
   drop(other.fontSize.has_value(), "sz");
-  drop(other.fontName.has_value() || other.rFonts.has_value(), "rFonts");
+  drop(other.fontName.has_value() || theirs.rFonts.has_value(), "rFonts");
   drop(other.color.has_value(), "color");
   drop(other.highlight.has_value(), "highlight");
-  drop(other.lang.has_value(), "lang");
-  for (const auto& [element, attributes] : other.elementAttributes) elementAttributes[element] = attributes;
+  drop(theirs.lang.has_value(), "lang");
+  for (const auto& [element, attributes] : theirs.elementAttributes) mine.elementAttributes[element] = attributes;
 }
 
 std::string RunProperties::toXML() const {
@@ -99,78 +69,79 @@ std::string RunProperties::toXML() const {
       "effect",  "bdr",     "shd",    "fitText", "vertAlign", "rtl",    "cs",      "em",        "lang",
       "eastAsianLayout", "specVanish", "oMath", "rPrChange",
   };
+  const RunPropertiesExtras& more = *extras;
   std::vector<ModelledChild> children;
   // Kept attributes of a modelled element go on it, after the modelled ones.
   const auto add = [&](std::string_view name, std::string xml) {
-    if (auto kept = elementAttributes.find(std::string(name)); kept != elementAttributes.end() && !xml.empty() &&
-                                                                 xml.ends_with("/>")) {
+    if (auto kept = more.elementAttributes.find(std::string(name));
+        kept != more.elementAttributes.end() && !xml.empty() && xml.ends_with("/>")) {
       std::string extra;
       appendKeptAttributes(extra, kept->second);
       xml.insert(xml.size() - 2, extra);
     }
     children.push_back({name, std::move(xml)});
   };
-  if (rStyle) add("rStyle", valElement("w:rStyle", escapeXMLAttribute(*rStyle)));
-  if (bold) add("b", "<w:b/>");
-  if (italic) add("i", "<w:i/>");
+  if (rStyle) add("rStyle", valElement("w:rStyle", *rStyle));
+  if (bold.isSet()) add("b", bold.element("w:b"));
+  if (italic.isSet()) add("i", italic.element("w:i"));
   if (underline) add("u", valElement("w:u", rawValue(*underline)));
-  if (strikethrough) add("strike", "<w:strike/>");
+  if (strikethrough.isSet()) add("strike", strikethrough.element("w:strike"));
   if (fontSize) {
-    const std::string n = std::to_string(*fontSize);
-    add("sz", valElement("w:sz", n));
-    add("szCs", valElement("w:szCs", n));
+    add("sz", valElement("w:sz", *fontSize));
+    add("szCs", valElement("w:szCs", *fontSize));
   }
-  if (rFonts) {
-    std::vector<std::string> attributes;
-    attribute(attributes, "w:ascii", rFonts->ascii);
-    attribute(attributes, "w:hAnsi", rFonts->hAnsi);
-    attribute(attributes, "w:eastAsia", rFonts->eastAsia);
-    attribute(attributes, "w:cs", rFonts->cs);
-    attribute(attributes, "w:hint", rFonts->hint);
-    // Theme fonts alone (w:asciiTheme and the like) still need the element.
-    if (attributes.empty() && elementAttributes.count("rFonts")) {
-      add("rFonts", "<w:rFonts/>");
-    } else {
-      add("rFonts", elementWithAttributes("w:rFonts", attributes));
-    }
+  // An element of optional attributes is written when one is set, or when
+  // kept ones need it (theme fonts alone, w:asciiTheme and the like).
+  const auto attributesOnly =
+      [&](std::string_view name, std::string_view qualified,
+          std::initializer_list<std::pair<std::string_view, const std::optional<std::string>*>> attributes) {
+        const bool any =
+            std::any_of(attributes.begin(), attributes.end(), [](const auto& a) { return a.second->has_value(); });
+        if (!any && !more.elementAttributes.count(std::string(name))) return;
+        std::string xml;
+        XMLElement element(xml, qualified);
+        for (const auto& [attribute, value] : attributes) element.optionalAttribute(attribute, *value);
+        element.end();
+        add(name, std::move(xml));
+      };
+  if (const auto& rFonts = more.rFonts) {
+    attributesOnly("rFonts", "w:rFonts",
+                   {{"w:ascii", &rFonts->ascii},
+                    {"w:hAnsi", &rFonts->hAnsi},
+                    {"w:eastAsia", &rFonts->eastAsia},
+                    {"w:cs", &rFonts->cs},
+                    {"w:hint", &rFonts->hint}});
   } else if (fontName) {
-    const std::string f = escapeXMLAttribute(*fontName);
-    add("rFonts", "<w:rFonts w:ascii=\"" + f + "\" w:hAnsi=\"" + f + "\" w:eastAsia=\"" + f + "\" w:cs=\"" + f + "\"/>");
+    attributesOnly("rFonts", "w:rFonts",
+                   {{"w:ascii", &fontName}, {"w:hAnsi", &fontName}, {"w:eastAsia", &fontName}, {"w:cs", &fontName}});
   }
-  if (color) add("color", valElement("w:color", escapeXMLAttribute(*color)));
+  if (color) add("color", valElement("w:color", *color));
   if (highlight) add("highlight", valElement("w:highlight", rawValue(*highlight)));
   if (verticalAlign) add("vertAlign", valElement("w:vertAlign", rawValue(*verticalAlign)));
-  if (characterSpacing) {
+  if (const auto& characterSpacing = more.characterSpacing) {
     add("spacing", CharacterSpacing{characterSpacing->spacing, std::nullopt, std::nullopt}.toXML());
     add("position", CharacterSpacing{std::nullopt, characterSpacing->position, std::nullopt}.toXML());
     add("kern", CharacterSpacing{std::nullopt, std::nullopt, characterSpacing->kern}.toXML());
   }
-  if (textEffect) add("effect", tessaro::toXML(*textEffect));
-  if (noProof) add("noProof", "<w:noProof/>");
+  if (const auto& textEffect = more.textEffect) add("effect", tessaro::toXML(*textEffect));
+  if (noProof.isSet()) add("noProof", noProof.element("w:noProof"));
   // w:rPr holds at most one w:kern: a kerning threshold set through the
   // character spacing (the later edit) stands for it.
-  const bool spacingHasKern = characterSpacing && characterSpacing->kern;
-  if (kern && !spacingHasKern) add("kern", valElement("w:kern", std::to_string(*kern)));
-  if (lang) {
-    std::vector<std::string> attributes;
-    attribute(attributes, "w:val", lang->val);
-    attribute(attributes, "w:eastAsia", lang->eastAsia);
-    attribute(attributes, "w:bidi", lang->bidi);
-    if (attributes.empty() && elementAttributes.count("lang")) {
-      add("lang", "<w:lang/>");
-    } else {
-      add("lang", elementWithAttributes("w:lang", attributes));
-    }
+  const bool spacingHasKern = more.characterSpacing && more.characterSpacing->kern;
+  if (more.kern && !spacingHasKern) add("kern", valElement("w:kern", *more.kern));
+  if (const auto& lang = more.lang) {
+    attributesOnly("lang", "w:lang", {{"w:val", &lang->val}, {"w:eastAsia", &lang->eastAsia}, {"w:bidi", &lang->bidi}});
   }
-  return writeWithKeptChildren(children, rawChildren ? &*rawChildren : nullptr, kSchemaOrder, "rPrChange");
+  static const std::vector<RawElement> kNone;
+  return writeInSchemaOrder(children, more.rawChildren ? *more.rawChildren : kNone, kSchemaOrder, "rPrChange");
 }
 
 std::string RunProperties::toChangeXML() const {
   // The previous formatting never carries a change record of its own: a kept
   // w:rPrChange child would nest one change inside another.
   RunProperties previous = *this;
-  if (previous.rawChildren) {
-    std::erase_if(*previous.rawChildren, [](const RawElement& e) { return e.name == "rPrChange"; });
+  if (extras->rawChildren) {
+    std::erase_if(*previous.extras.edit().rawChildren, [](const RawElement& e) { return e.name == "rPrChange"; });
   }
   return "<w:rPr>" + previous.toXML() + "</w:rPr>";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -9,27 +10,53 @@
 
 #include "tessaro/models/CharacterEffects.h"
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 #include "tessaro/models/RawElement.h"
+#include "tessaro/models/RareFields.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
 // w:val of w:u.
-enum class UnderlineType { single, double_, dotted, dashed, wave, thick, words };
+enum class UnderlineType : std::uint8_t { single, double_, dotted, dashed, wave, thick, words };
 // w:val of w:highlight.
-enum class HighlightColor {
-  yellow, green, cyan, magenta, blue, red, darkBlue, darkCyan, darkGreen, darkMagenta, darkRed, darkYellow,
-  lightGray, darkGray, black, white,
+enum class HighlightColor : std::uint8_t {
+  yellow,
+  green,
+  cyan,
+  magenta,
+  blue,
+  red,
+  darkBlue,
+  darkCyan,
+  darkGreen,
+  darkMagenta,
+  darkRed,
+  darkYellow,
+  lightGray,
+  darkGray,
+  black,
+  white,
 };
 // w:val of w:vertAlign.
-enum class VerticalAlign { superscript, subscript, baseline };
+enum class VerticalAlign : std::uint8_t { superscript, subscript, baseline };
 
 // "dash" for dashed; otherwise the case name.
-std::string_view rawValue(UnderlineType value) noexcept;
-std::string_view rawValue(HighlightColor value) noexcept;
-std::string_view rawValue(VerticalAlign value) noexcept;
-std::optional<UnderlineType> underlineTypeFromRawValue(std::string_view raw) noexcept;
-std::optional<HighlightColor> highlightColorFromRawValue(std::string_view raw) noexcept;
-std::optional<VerticalAlign> verticalAlignFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<UnderlineType> {
+  static constexpr std::array<std::string_view, 7> names{"single", "double", "dotted", "dash",
+                                                         "wave",   "thick",  "words"};
+};
+template <>
+struct EnumNames<HighlightColor> {
+  static constexpr std::array<std::string_view, 16> names{
+      "yellow",    "green",       "cyan",    "magenta",    "blue",      "red",      "darkBlue", "darkCyan",
+      "darkGreen", "darkMagenta", "darkRed", "darkYellow", "lightGray", "darkGray", "black",    "white"};
+};
+template <>
+struct EnumNames<VerticalAlign> {
+  static constexpr std::array<std::string_view, 3> names{"superscript", "subscript", "baseline"};
+};
 
 // The attributes of w:rFonts.
 struct RFontsProperties {
@@ -51,27 +78,15 @@ struct LanguageProperties {
   friend bool operator==(const LanguageProperties&, const LanguageProperties&) = default;
 };
 
-// Character formatting of a run, a paragraph mark, a style or a revision's
-// previous state.
-struct RunProperties {
-  bool bold = false;
-  bool italic = false;
-  std::optional<UnderlineType> underline{};
-  bool strikethrough = false;
-  std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs
-  std::optional<std::string> fontName{};   // all four script slots when rFonts is absent
-  std::optional<std::string> color{};
-  std::optional<HighlightColor> highlight{};
-  std::optional<VerticalAlign> verticalAlign{};
+// The character formatting few runs set, held apart from the common fields.
+struct RunPropertiesExtras {
   std::optional<CharacterSpacing> characterSpacing{};
   std::optional<TextEffect> textEffect{};
   // When present (and the run's own rawXML is absent) the run writer writes
   // it as the whole run.
   std::optional<std::string> rawXML{};
-  std::optional<std::string> rStyle{};
   std::optional<RFontsProperties> rFonts{};  // wins over fontName
-  bool noProof = false;
-  std::optional<std::int64_t> kern{};  // half-points, read from w:kern
+  std::optional<std::int64_t> kern{};        // half-points, read from w:kern
   std::optional<LanguageProperties> lang{};
   // w:rPr children the model does not cover, written in their schema place.
   std::optional<std::vector<RawElement>> rawChildren{};
@@ -81,8 +96,30 @@ struct RunProperties {
   // merge() drops an element's entry when it sets that element's value.
   std::map<std::string, KeptAttributes> elementAttributes{};
 
-  // Overlays another set: a flag can be switched on but never off; a present
-  // optional replaces the whole field, an absent one leaves it alone.
+  friend bool operator==(const RunPropertiesExtras&, const RunPropertiesExtras&) = default;
+};
+
+// Character formatting of a run, a paragraph mark, a style or a revision's
+// previous state. Every run holds one, so the fields most runs set are held
+// here and the rest behind one shared pointer (`extras`): a run with plain
+// formatting stays small and copies share what they do not change.
+struct RunProperties {
+  OnOff bold{};
+  OnOff italic{};
+  OnOff strikethrough{};
+  OnOff noProof{};
+  std::optional<UnderlineType> underline{};
+  std::optional<HighlightColor> highlight{};
+  std::optional<VerticalAlign> verticalAlign{};
+  std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs
+  std::optional<std::string> fontName{};   // all four script slots when rFonts is absent
+  std::optional<std::string> color{};
+  std::optional<std::string> rStyle{};
+  // Read through `extras->`, changed through `extras.edit()`.
+  RareFields<RunPropertiesExtras> extras{};
+
+  // Overlays another set: a set flag (on or off) and a present optional
+  // replace the whole field; not set and absent leave it alone.
   void merge(const RunProperties& other);
 
   // The children of w:rPr (without w:rPr itself), empty when nothing is set.

@@ -3,19 +3,12 @@
 #include <array>
 #include <utility>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/models/RawValues.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 2> kOrientations{"portrait", "landscape"};
-constexpr std::array<std::string_view, 4> kBreakTypes{"nextPage", "continuous", "evenPage", "oddPage"};
-constexpr std::array<std::string_view, 4> kVerticalAlignments{"top", "center", "bottom", "both"};
-constexpr std::array<std::string_view, 5> kPageNumberFormats{"decimal", "lowerRoman", "upperRoman", "lowerLetter",
-                                                             "upperLetter"};
-constexpr std::array<std::string_view, 3> kLineNumberRestarts{"continuous", "newSection", "newPage"};
 
 struct NamedPageSize {
   const PageSize* size;
@@ -56,22 +49,6 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
-void appendIntAttribute(std::string& out, std::string_view name, std::int64_t value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  out += std::to_string(value);
-  out += '"';
-}
-
-void appendRawAttribute(std::string& out, std::string_view name, std::string_view value) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  out += value;
-  out += '"';
-}
-
 // Children of w:sectPr in schema order; Word refuses a section whose
 // children are out of order.
 constexpr std::array<std::string_view, 22> kSectPrOrder{
@@ -97,34 +74,6 @@ enum Slot : std::size_t {
 };
 
 }  // namespace
-
-std::string_view rawValue(PageOrientation value) noexcept { return kOrientations[static_cast<std::size_t>(value)]; }
-std::string_view rawValue(SectionBreakType value) noexcept { return kBreakTypes[static_cast<std::size_t>(value)]; }
-std::string_view rawValue(SectionVerticalAlignment value) noexcept {
-  return kVerticalAlignments[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(SectionPageNumberFormat value) noexcept {
-  return kPageNumberFormats[static_cast<std::size_t>(value)];
-}
-std::string_view rawValue(LineNumberRestart value) noexcept {
-  return kLineNumberRestarts[static_cast<std::size_t>(value)];
-}
-
-std::optional<PageOrientation> pageOrientationFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<PageOrientation>(kOrientations, raw);
-}
-std::optional<SectionBreakType> sectionBreakTypeFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<SectionBreakType>(kBreakTypes, raw);
-}
-std::optional<SectionVerticalAlignment> sectionVerticalAlignmentFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<SectionVerticalAlignment>(kVerticalAlignments, raw);
-}
-std::optional<SectionPageNumberFormat> sectionPageNumberFormatFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<SectionPageNumberFormat>(kPageNumberFormats, raw);
-}
-std::optional<LineNumberRestart> lineNumberRestartFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<LineNumberRestart>(kLineNumberRestarts, raw);
-}
 
 std::optional<PageSize> PageSize::from(std::string_view name) {
   const std::string key = asciiLower(name);
@@ -185,13 +134,7 @@ std::string SectionProperties::generateXML() const {
   // An empty relationship id would point nowhere; it counts as no reference.
   auto reference = [&](std::string_view element, std::string_view type, const std::optional<std::string>& id) {
     if (!id || id->empty()) return;
-    out += '<';
-    out += element;
-    out += " w:type=\"";
-    out += type;
-    out += "\" r:id=\"";
-    out += escapeXMLAttribute(*id);
-    out += "\"/>";
+    XMLElement(out, element).attribute("w:type", type).attribute("r:id", *id).end();
   };
   auto references = [&](std::string_view element, const HeaderFooterReferences& refs,
                         const std::optional<std::string>& single) {
@@ -210,84 +153,77 @@ std::string SectionProperties::generateXML() const {
         break;
       case kType:
         if (sectionBreakType) {
-          out += "<w:type w:val=\"";
-          out += rawValue(*sectionBreakType);
-          out += '"';
+          XMLElement type(out, "w:type");
+          type.attribute("w:val", rawValue(*sectionBreakType));
           appendKept("w:type", {"w:val"});
-          out += "/>";
+          type.end();
         }
         break;
-      case kPgSz:
-        out += "<w:pgSz";
-        appendIntAttribute(out, "w:w", pageSize.width);
-        appendIntAttribute(out, "w:h", pageSize.height);
-        if (orientation == PageOrientation::landscape) out += " w:orient=\"landscape\"";
+      case kPgSz: {
+        XMLElement size(out, "w:pgSz");
+        size.attribute("w:w", pageSize.width).attribute("w:h", pageSize.height);
+        if (orientation == PageOrientation::landscape) size.attribute("w:orient", rawValue(orientation));
         appendKept("w:pgSz", {"w:w", "w:h", "w:orient"});
-        out += "/>";
+        size.end();
         break;
-      case kPgMar:
-        out += "<w:pgMar";
-        appendIntAttribute(out, "w:top", pageMargins.top);
-        appendIntAttribute(out, "w:right", pageMargins.right);
-        appendIntAttribute(out, "w:bottom", pageMargins.bottom);
-        appendIntAttribute(out, "w:left", pageMargins.left);
-        appendIntAttribute(out, "w:header", pageMargins.header);
-        appendIntAttribute(out, "w:footer", pageMargins.footer);
-        appendIntAttribute(out, "w:gutter", pageMargins.gutter);
+      }
+      case kPgMar: {
+        XMLElement margins(out, "w:pgMar");
+        margins.attribute("w:top", pageMargins.top)
+            .attribute("w:right", pageMargins.right)
+            .attribute("w:bottom", pageMargins.bottom)
+            .attribute("w:left", pageMargins.left)
+            .attribute("w:header", pageMargins.header)
+            .attribute("w:footer", pageMargins.footer)
+            .attribute("w:gutter", pageMargins.gutter);
         appendKept("w:pgMar", {"w:top", "w:right", "w:bottom", "w:left", "w:header", "w:footer", "w:gutter"});
-        out += "/>";
+        margins.end();
         break;
+      }
       case kLnNumType:
         if (lineNumbers) {
-          out += "<w:lnNumType";
-          appendIntAttribute(out, "w:countBy", lineNumbers->countBy);
-          if (lineNumbers->start) appendIntAttribute(out, "w:start", *lineNumbers->start);
-          appendRawAttribute(out, "w:restart", rawValue(lineNumbers->restart));
+          XMLElement lines(out, "w:lnNumType");
+          lines.attribute("w:countBy", lineNumbers->countBy)
+              .optionalAttribute("w:start", lineNumbers->start)
+              .attribute("w:restart", rawValue(lineNumbers->restart));
           appendKept("w:lnNumType", {"w:countBy", "w:start", "w:restart"});
-          out += "/>";
+          lines.end();
         }
         break;
       case kPgNumType:
         // A restart value alone is still a restart: it is written without a
         // format rather than dropped.
         if (pageNumberFormat || pageNumberStartValue || keptOf("w:pgNumType")) {
-          out += "<w:pgNumType";
-          if (pageNumberStartValue) appendIntAttribute(out, "w:start", *pageNumberStartValue);
-          if (pageNumberFormat) appendRawAttribute(out, "w:fmt", rawValue(*pageNumberFormat));
+          XMLElement numbers(out, "w:pgNumType");
+          numbers.optionalAttribute("w:start", pageNumberStartValue);
+          if (pageNumberFormat) numbers.attribute("w:fmt", rawValue(*pageNumberFormat));
           appendKept("w:pgNumType", {"w:start", "w:fmt"});
-          out += "/>";
+          numbers.end();
         }
         break;
-      case kCols:
-        out += "<w:cols";
-        appendIntAttribute(out, "w:space", columnSpacing.value_or(720));
-        appendIntAttribute(out, "w:num", columns);
+      case kCols: {
+        XMLElement cols(out, "w:cols");
+        cols.attribute("w:space", columnSpacing.value_or(720)).attribute("w:num", columns);
         appendKept("w:cols", {"w:space", "w:num"});
-        if (columnChildren.empty()) {
-          out += "/>";
-        } else {
-          out += '>';
-          for (const auto& col : columnChildren) out += col.xml;
-          out += "</w:cols>";
-        }
+        std::string children;
+        for (const auto& col : columnChildren) children += col.xml;
+        cols.content(children);
         break;
+      }
       case kVAlign:
-        if (verticalAlignment) {
-          out += "<w:vAlign w:val=\"";
-          out += rawValue(*verticalAlignment);
-          out += "\"/>";
-        }
+        if (verticalAlignment) out += valElement("w:vAlign", rawValue(*verticalAlignment));
         break;
       case kTitlePg:
-        if (titlePageDistinct) out += "<w:titlePg/>";
+        titlePageDistinct.appendElement(out, "w:titlePg");
         break;
-      case kDocGrid:
-        out += "<w:docGrid";
-        appendIntAttribute(out, "w:linePitch", docGrid ? docGrid->linePitch : 360);
-        if (docGrid && docGrid->charSpace) appendIntAttribute(out, "w:charSpace", *docGrid->charSpace);
+      case kDocGrid: {
+        XMLElement grid(out, "w:docGrid");
+        grid.attribute("w:linePitch", docGrid ? docGrid->linePitch : 360);
+        if (docGrid) grid.optionalAttribute("w:charSpace", docGrid->charSpace);
         appendKept("w:docGrid", {"w:linePitch", "w:charSpace"});
-        out += "/>";
+        grid.end();
         break;
+      }
       default:
         break;
     }
@@ -309,11 +245,7 @@ std::string paragraphSectionXML(std::optional<SectionBreakType> type, const Kept
   appendKeptAttributes(out, attributes);
   out += '>';
   writeInSchemaOrder(out, kSectPrOrder, kept, [&](std::size_t slot) {
-    if (slot == kType && type) {
-      out += "<w:type w:val=\"";
-      out += rawValue(*type);
-      out += "\"/>";
-    }
+    if (slot == kType && type) out += valElement("w:type", rawValue(*type));
   });
   out += "</w:sectPr>";
   return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,28 +8,39 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 #include "tessaro/models/SourceXML.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
 enum class PageOrientation { portrait, landscape };
-enum class SectionBreakType { nextPage, continuous, evenPage, oddPage };
+enum class SectionBreakType : std::uint8_t { nextPage, continuous, evenPage, oddPage };
 enum class SectionVerticalAlignment { top, center, bottom, both };
 enum class SectionPageNumberFormat { decimal, lowerRoman, upperRoman, lowerLetter, upperLetter };
 enum class LineNumberRestart { continuous, newSection, newPage };
 
-std::string_view rawValue(PageOrientation value) noexcept;
-std::string_view rawValue(SectionBreakType value) noexcept;
-std::string_view rawValue(SectionVerticalAlignment value) noexcept;
-std::string_view rawValue(SectionPageNumberFormat value) noexcept;
-std::string_view rawValue(LineNumberRestart value) noexcept;
-
-// Exact, case-sensitive; any other text is empty.
-std::optional<PageOrientation> pageOrientationFromRawValue(std::string_view raw) noexcept;
-std::optional<SectionBreakType> sectionBreakTypeFromRawValue(std::string_view raw) noexcept;
-std::optional<SectionVerticalAlignment> sectionVerticalAlignmentFromRawValue(std::string_view raw) noexcept;
-std::optional<SectionPageNumberFormat> sectionPageNumberFormatFromRawValue(std::string_view raw) noexcept;
-std::optional<LineNumberRestart> lineNumberRestartFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<PageOrientation> {
+  static constexpr std::array<std::string_view, 2> names{"portrait", "landscape"};
+};
+template <>
+struct EnumNames<SectionBreakType> {
+  static constexpr std::array<std::string_view, 4> names{"nextPage", "continuous", "evenPage", "oddPage"};
+};
+template <>
+struct EnumNames<SectionVerticalAlignment> {
+  static constexpr std::array<std::string_view, 4> names{"top", "center", "bottom", "both"};
+};
+template <>
+struct EnumNames<SectionPageNumberFormat> {
+  static constexpr std::array<std::string_view, 5> names{"decimal", "lowerRoman", "upperRoman", "lowerLetter",
+                                                         "upperLetter"};
+};
+template <>
+struct EnumNames<LineNumberRestart> {
+  static constexpr std::array<std::string_view, 3> names{"continuous", "newSection", "newPage"};
+};
 
 // Paper size in twips.
 struct PageSize {
@@ -136,7 +148,7 @@ struct SectionProperties {
   std::optional<SectionVerticalAlignment> verticalAlignment;
   std::optional<SectionPageNumberFormat> pageNumberFormat;
   std::optional<std::int64_t> pageNumberStartValue;
-  bool titlePageDistinct = false;
+  OnOff titlePageDistinct{};
   std::optional<SectionBreakType> sectionBreakType;
 
   // What a read section holds beyond the fields above, written back so that

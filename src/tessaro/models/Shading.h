@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
@@ -15,9 +18,10 @@ enum class ShadingPattern {
   diagStripe,
 };
 
-std::string_view rawValue(ShadingPattern pattern) noexcept;
-// Exact, case-sensitive; any other text is empty.
-std::optional<ShadingPattern> shadingPatternFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<ShadingPattern> {
+  static constexpr std::array<std::string_view, 5> names{"clear", "solid", "horzStripe", "vertStripe", "diagStripe"};
+};
 
 // Background fill of a table cell or a paragraph.
 struct CellShading {

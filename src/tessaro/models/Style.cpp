@@ -4,13 +4,11 @@
 #include <span>
 #include <utility>
 
-#include "tessaro/xml/XMLEscape.h"
-#include "tessaro/models/RawValues.h"
+#include "tessaro/xml/XMLElement.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
-
-constexpr std::array<std::string_view, 4> kStyleTypes{"paragraph", "character", "table", "numbering"};
 
 // Children of w:style in schema order; kept children go back in their slot.
 constexpr std::array<std::string_view, 22> kStyleOrder{
@@ -52,20 +50,6 @@ constexpr std::string_view kStylesHead =
     "    </w:pPrDefault>\n"
     "</w:docDefaults>";
 
-// The element as read while `generated` is what the model wrote when it was read.
-std::string sourcedOr(const SourceXML& source, std::string generated) {
-  if (source && fingerprintOf(generated) == source.fingerprint) return source.xml;
-  return generated;
-}
-
-void appendValElement(std::string& out, std::string_view element, std::string_view value) {
-  out += '<';
-  out += element;
-  out += " w:val=\"";
-  out += escapeXMLAttribute(value);
-  out += "\"/>";
-}
-
 Spacing spacing(std::optional<std::int64_t> before, std::optional<std::int64_t> after,
                 std::optional<std::int64_t> line = std::nullopt, std::optional<LineRule> rule = std::nullopt) {
   return Spacing{before, after, line, rule};
@@ -87,21 +71,15 @@ Style heading(std::string id, std::string name, std::int64_t before, std::int64_
   p.keepLines = true;
   RunProperties r = runFormatting(size, "Calibri Light", std::move(color));
   r.bold = true;
-  return Style(std::move(id), std::move(name), StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt,
-               false, false, {}, std::move(p), std::move(r));
+  return Style(std::move(id), std::move(name), StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, {},
+               {}, {}, std::move(p), std::move(r));
 }
 
 }  // namespace
 
-std::string_view rawValue(StyleType type) noexcept { return rawValueIn(kStyleTypes, type); }
-
-std::optional<StyleType> styleTypeFromRawValue(std::string_view raw) noexcept {
-  return enumFromRawValue<StyleType>(kStyleTypes, raw);
-}
-
 Style::Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn,
-             std::optional<std::string> nextStyle, bool isDefault, bool isQuickStyle,
-             std::optional<std::string> linkedStyleId, bool hidden, bool semiHidden, std::vector<StyleAlias> aliases,
+             std::optional<std::string> nextStyle, bool isDefault, OnOff isQuickStyle,
+             std::optional<std::string> linkedStyleId, OnOff hidden, OnOff semiHidden, std::vector<StyleAlias> aliases,
              std::optional<ParagraphProperties> paragraphProperties, std::optional<RunProperties> runProperties)
     : id(std::move(id)),
       name(std::move(name)),
@@ -120,8 +98,8 @@ Style::Style(std::string id, std::string name, StyleType type, std::optional<std
 Style Style::normalStyle() {
   ParagraphProperties p;
   p.spacing = spacing(std::nullopt, 200, 276, LineRule::auto_);
-  return Style("Normal", "Normal", StyleType::paragraph, std::nullopt, std::nullopt, true, true, std::nullopt, false,
-               false, {}, std::move(p), runFormatting(22, "Calibri"));
+  return Style("Normal", "Normal", StyleType::paragraph, std::nullopt, std::nullopt, true, true, std::nullopt, {}, {},
+               {}, std::move(p), runFormatting(22, "Calibri"));
 }
 
 Style Style::heading1Style() { return heading("Heading1", "heading 1", 240, 32, "2F5496"); }
@@ -132,8 +110,8 @@ Style Style::titleStyle() {
   ParagraphProperties p;
   p.alignment = Alignment::center;
   p.spacing = spacing(std::nullopt, 0);
-  return Style("Title", "Title", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, false, false,
-               {}, std::move(p), runFormatting(56, "Calibri Light"));
+  return Style("Title", "Title", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, {}, {}, {},
+               std::move(p), runFormatting(56, "Calibri Light"));
 }
 
 Style Style::subtitleStyle() {
@@ -142,8 +120,8 @@ Style Style::subtitleStyle() {
   p.spacing = spacing(std::nullopt, 160);
   RunProperties r = runFormatting(24, "Calibri", "5A5A5A");
   r.italic = true;
-  return Style("Subtitle", "Subtitle", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, false,
-               false, {}, std::move(p), std::move(r));
+  return Style("Subtitle", "Subtitle", StyleType::paragraph, "Normal", "Normal", false, true, std::nullopt, {}, {}, {},
+               std::move(p), std::move(r));
 }
 
 std::vector<Style> Style::defaultStyles() {
@@ -154,17 +132,21 @@ std::string Style::toXML() const { return sourceOr(*this, generateXML()); }
 
 std::string Style::generateParagraphPropertiesXML() const {
   const std::string children = paragraphProperties ? paragraphProperties->toXML() : std::string();
-  return children.empty() ? children : "<w:pPr>" + children + "</w:pPr>";
+  std::string out;
+  if (!children.empty()) XMLElement(out, "w:pPr").content(children);
+  return out;
 }
 
 std::string Style::generateRunPropertiesXML() const {
   const std::string children = runProperties ? runProperties->toXML() : std::string();
-  return children.empty() ? children : "<w:rPr>" + children + "</w:rPr>";
+  std::string out;
+  if (!children.empty()) XMLElement(out, "w:rPr").content(children);
+  return out;
 }
 
 std::string Style::generateXML() const {
-  const std::string pPrXML = sourcedOr(paragraphPropertiesSource, generateParagraphPropertiesXML());
-  const std::string rPrXML = sourcedOr(runPropertiesSource, generateRunPropertiesXML());
+  const std::string pPrXML = sourceOr(paragraphPropertiesSource, generateParagraphPropertiesXML());
+  const std::string rPrXML = sourceOr(runPropertiesSource, generateRunPropertiesXML());
 
   // A kept child standing for a field the model writes is not repeated (a
   // w:qFormat w:val="0" as read once the style is made a quick style).
@@ -172,62 +154,56 @@ std::string Style::generateXML() const {
   if (basedOn) written.push_back(kStyleOrder[kBasedOn]);
   if (nextStyle) written.push_back(kStyleOrder[kNext]);
   if (linkedStyleId) written.push_back(kStyleOrder[kLink]);
-  if (hidden) written.push_back(kStyleOrder[kHidden]);
-  if (semiHidden) written.push_back(kStyleOrder[kSemiHidden]);
-  if (isQuickStyle) written.push_back(kStyleOrder[kQFormat]);
+  if (hidden.isSet()) written.push_back(kStyleOrder[kHidden]);
+  if (semiHidden.isSet()) written.push_back(kStyleOrder[kSemiHidden]);
+  if (isQuickStyle.isSet()) written.push_back(kStyleOrder[kQFormat]);
   if (!pPrXML.empty()) written.push_back(kStyleOrder[kPPr]);
   if (!rPrXML.empty()) written.push_back(kStyleOrder[kRPr]);
   const std::vector<RawElement> kept = keptExcept(rawChildren, written);
 
-  std::string out = "<w:style w:type=\"";
-  out += rawValue(type);
-  out += "\" w:styleId=\"";
-  out += escapeXMLAttribute(id);
-  out += '"';
-  if (isDefault) out += " w:default=\"1\"";
+  std::string out;
+  XMLElement element(out, "w:style");
+  element.attribute("w:type", rawValue(type)).attribute("w:styleId", id);
+  if (isDefault) element.attribute("w:default", "1");
   appendKeptAttributes(out, rawAttributes, {"w:type", "w:styleId", "w:default"});
-  out += '>';
-  writeInSchemaOrder(out, kStyleOrder, kept, [&](std::size_t slot) {
+  std::string children;
+  writeInSchemaOrder(children, kStyleOrder, kept, [&](std::size_t slot) {
     switch (slot) {
       case kName:
-        appendValElement(out, "w:name", name);
+        children += valElement("w:name", name);
         for (const auto& alias : aliases) {
-          out += "<w:name w:val=\"";
-          out += escapeXMLAttribute(alias.name);
-          out += "\" xml:lang=\"";
-          out += escapeXMLAttribute(alias.lang);
-          out += "\"/>";
+          XMLElement(children, "w:name").attribute("w:val", alias.name).attribute("xml:lang", alias.lang).end();
         }
         break;
       case kBasedOn:
-        if (basedOn) appendValElement(out, "w:basedOn", *basedOn);
+        if (basedOn) children += valElement("w:basedOn", *basedOn);
         break;
       case kNext:
-        if (nextStyle) appendValElement(out, "w:next", *nextStyle);
+        if (nextStyle) children += valElement("w:next", *nextStyle);
         break;
       case kLink:
-        if (linkedStyleId) appendValElement(out, "w:link", *linkedStyleId);
+        if (linkedStyleId) children += valElement("w:link", *linkedStyleId);
         break;
       case kHidden:
-        if (hidden) out += "<w:hidden/>";
+        hidden.appendElement(children, "w:hidden");
         break;
       case kSemiHidden:
-        if (semiHidden) out += "<w:semiHidden/>";
+        semiHidden.appendElement(children, "w:semiHidden");
         break;
       case kQFormat:
-        if (isQuickStyle) out += "<w:qFormat/>";
+        isQuickStyle.appendElement(children, "w:qFormat");
         break;
       case kPPr:
-        out += pPrXML;
+        children += pPrXML;
         break;
       case kRPr:
-        out += rPrXML;
+        children += rPrXML;
         break;
       default:
         break;
     }
   });
-  out += "</w:style>";
+  element.content(children);
   return out;
 }
 
@@ -240,13 +216,12 @@ LatentStyle::LatentStyle(std::string name, std::optional<std::int64_t> uiPriorit
       qFormat(qFormat) {}
 
 std::string LatentStyle::toXML() const {
-  std::string out = "<w:lsdException w:name=\"";
-  out += escapeXMLAttribute(name);
-  out += '"';
-  if (uiPriority) out += " w:uiPriority=\"" + std::to_string(*uiPriority) + '"';
-  if (semiHidden) out += " w:semiHidden=\"1\"";
-  if (unhideWhenUsed) out += " w:unhideWhenUsed=\"1\"";
-  if (qFormat) out += " w:qFormat=\"1\"";
+  std::string out;
+  XMLElement element(out, "w:lsdException");
+  element.attribute("w:name", name).optionalAttribute("w:uiPriority", uiPriority);
+  if (semiHidden) element.attribute("w:semiHidden", "1");
+  if (unhideWhenUsed) element.attribute("w:unhideWhenUsed", "1");
+  if (qFormat) element.attribute("w:qFormat", "1");
   // A kept value of a flag that is on now, or of the name or priority, is
   // replaced by the field.
   std::array<std::string_view, 5> typed{"w:name"};
@@ -256,7 +231,7 @@ std::string LatentStyle::toXML() const {
   if (unhideWhenUsed) typed[count++] = "w:unhideWhenUsed";
   if (qFormat) typed[count++] = "w:qFormat";
   appendKeptAttributes(out, rawAttributes, std::span<const std::string_view>(typed.data(), count));
-  out += "/>";
+  element.end();
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,15 +12,17 @@
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SourceXML.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 
 // What a style applies to; the raw value is the w:type value.
 enum class StyleType { paragraph, character, table, numbering };
 
-std::string_view rawValue(StyleType type) noexcept;
-// Exact, case-sensitive; any other text is empty.
-std::optional<StyleType> styleTypeFromRawValue(std::string_view raw) noexcept;
+template <>
+struct EnumNames<StyleType> {
+  static constexpr std::array<std::string_view, 4> names{"paragraph", "character", "table", "numbering"};
+};
 
 // A further name of a style in one language (written as a w:name with xml:lang).
 struct StyleAlias {
@@ -37,10 +40,10 @@ struct Style {
   std::optional<std::string> basedOn{};
   std::optional<std::string> nextStyle{};
   bool isDefault = false;
-  bool isQuickStyle = false;
+  OnOff isQuickStyle{};
   std::optional<std::string> linkedStyleId{};
-  bool hidden = false;
-  bool semiHidden = false;
+  OnOff hidden{};
+  OnOff semiHidden{};
   // In insertion order; one per language.
   std::vector<StyleAlias> aliases{};
   std::optional<ParagraphProperties> paragraphProperties{};
@@ -51,7 +54,7 @@ struct Style {
   KeptAttributes rawAttributes{};
   // Children the model does not cover (w:aliases, w:uiPriority, w:locked,
   // w:rsid, w:unhideWhenUsed, the table-style w:tblPr, w:trPr, w:tcPr and
-  // w:tblStylePr, ..., or a flag written off), each written in its schema
+  // w:tblStylePr, ..., or a flag whose value Word does not know), each written in its schema
   // place. One that a modelled field writes is not repeated.
   std::vector<RawElement> rawChildren{};
   // The element as read; written back while the model writes what it wrote
@@ -66,8 +69,8 @@ struct Style {
 
   Style() = default;
   Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn = std::nullopt,
-        std::optional<std::string> nextStyle = std::nullopt, bool isDefault = false, bool isQuickStyle = false,
-        std::optional<std::string> linkedStyleId = std::nullopt, bool hidden = false, bool semiHidden = false,
+        std::optional<std::string> nextStyle = std::nullopt, bool isDefault = false, OnOff isQuickStyle = {},
+        std::optional<std::string> linkedStyleId = std::nullopt, OnOff hidden = {}, OnOff semiHidden = {},
         std::vector<StyleAlias> aliases = {}, std::optional<ParagraphProperties> paragraphProperties = std::nullopt,
         std::optional<RunProperties> runProperties = std::nullopt);
 

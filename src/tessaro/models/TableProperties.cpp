@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLElement.h"
+#include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
 namespace {
@@ -97,6 +98,11 @@ void writeBorders(std::string& out, std::string_view element, const std::array<s
   out += '>';
 }
 
+// <name w:w=".." w:type=".."/>; no type is twips.
+void writeWidth(std::string& out, std::string_view name, std::int64_t width, std::optional<WidthType> type) {
+  XMLElement(out, name).attribute("w:w", width).attribute("w:type", rawValue(type.value_or(WidthType::dxa))).end();
+}
+
 }  // namespace
 
 std::string tablePropertiesXML(const TableProperties& p, const TablePropertiesExtras& extras) {
@@ -120,25 +126,13 @@ std::string tablePropertiesXML(const TableProperties& p, const TablePropertiesEx
   writeInSchemaOrder(out, kTblPrOrder, kept, [&](std::size_t slot) {
     switch (slot) {
       case kTblW:
-        if (p.width) {
-          out += "<w:tblW w:w=\"" + std::to_string(*p.width) + "\" w:type=\"";
-          out += rawValue(p.widthType.value_or(WidthType::dxa));
-          out += "\"/>";
-        }
+        if (p.width) writeWidth(out, "w:tblW", *p.width, p.widthType);
         break;
       case kTblJc:
-        if (p.alignment) {
-          out += "<w:jc w:val=\"";
-          out += rawValue(*p.alignment);
-          out += "\"/>";
-        }
+        if (p.alignment) out += valElement("w:jc", rawValue(*p.alignment));
         break;
       case kTblLayout:
-        if (writePropertiesLayout) {
-          out += "<w:tblLayout w:type=\"";
-          out += rawValue(*p.layout);
-          out += "\"/>";
-        }
+        if (writePropertiesLayout) XMLElement(out, "w:tblLayout").attribute("w:type", rawValue(*p.layout)).end();
         break;
       case kTblBorders:
         if (p.borders) out += p.borders->toXML();
@@ -146,23 +140,19 @@ std::string tablePropertiesXML(const TableProperties& p, const TablePropertiesEx
       case kTblCellMar:
         if (p.cellMargins) {
           const auto& m = *p.cellMargins;
-          out += "<w:tblCellMar>";
-          if (m.top) out += "<w:top w:w=\"" + std::to_string(*m.top) + "\" w:type=\"dxa\"/>";
-          if (m.bottom) out += "<w:bottom w:w=\"" + std::to_string(*m.bottom) + "\" w:type=\"dxa\"/>";
-          if (m.left) out += "<w:left w:w=\"" + std::to_string(*m.left) + "\" w:type=\"dxa\"/>";
-          if (m.right) out += "<w:right w:w=\"" + std::to_string(*m.right) + "\" w:type=\"dxa\"/>";
-          out += "</w:tblCellMar>";
+          std::string sides;
+          if (m.top) writeWidth(sides, "w:top", *m.top, WidthType::dxa);
+          if (m.bottom) writeWidth(sides, "w:bottom", *m.bottom, WidthType::dxa);
+          if (m.left) writeWidth(sides, "w:left", *m.left, WidthType::dxa);
+          if (m.right) writeWidth(sides, "w:right", *m.right, WidthType::dxa);
+          out += "<w:tblCellMar>" + sides + "</w:tblCellMar>";
         }
         break;
       case kTblInd:
-        if (indent) out += "<w:tblInd w:w=\"" + std::to_string(*indent) + "\" w:type=\"dxa\"/>";
+        if (indent) writeWidth(out, "w:tblInd", *indent, WidthType::dxa);
         break;
       case kExplicitLayout:
-        if (explicitLayout) {
-          out += "<w:tblLayout w:type=\"";
-          out += rawValue(*explicitLayout);
-          out += "\"/>";
-        }
+        if (explicitLayout) XMLElement(out, "w:tblLayout").attribute("w:type", rawValue(*explicitLayout)).end();
         break;
       case kTblStylePr:
         if (hasConditionalStyles) {
@@ -179,13 +169,12 @@ std::string tablePropertiesXML(const TableProperties& p, const TablePropertiesEx
 
 
 std::string Border::toXML(std::string_view name) const {
-  std::string out = "<w:";
-  out += name;
-  out += " w:val=\"";
-  out += rawValue(style);
-  out += "\" w:sz=\"" + std::to_string(size) + "\" w:color=\"" + escapeXMLAttribute(color) + "\"";
+  const std::string qualified = "w:" + std::string(name);
+  std::string out;
+  XMLElement element(out, qualified);
+  element.attribute("w:val", rawValue(style)).attribute("w:sz", size).attribute("w:color", color);
   appendKeptAttributes(out, rawAttributes, {"w:val", "w:sz", "w:color"});
-  out += "/>";
+  element.end();
   return out;
 }
 
@@ -215,20 +204,21 @@ CellBorders CellBorders::all(const Border& border) {
 TableCellMargins TableCellMargins::all(std::int64_t value) { return TableCellMargins{value, value, value, value}; }
 
 std::string TableConditionalStyle::toXML() const {
-  std::string out = "<w:tblStylePr w:type=\"";
-  out += rawValue(type);
-  out += "\">";
   std::string runProperties;
   if (properties.bold.value_or(false)) runProperties += "<w:b/>";
   if (properties.italic.value_or(false)) runProperties += "<w:i/>";
-  if (properties.color) runProperties += "<w:color w:val=\"" + escapeXMLAttribute(*properties.color) + "\"/>";
-  if (properties.fontSize) runProperties += "<w:sz w:val=\"" + std::to_string(*properties.fontSize) + "\"/>";
-  if (!runProperties.empty()) out += "<w:rPr>" + runProperties + "</w:rPr>";
+  if (properties.color) runProperties += valElement("w:color", *properties.color);
+  if (properties.fontSize) runProperties += valElement("w:sz", *properties.fontSize);
+  std::string children;
+  if (!runProperties.empty()) XMLElement(children, "w:rPr").content(runProperties);
   if (properties.backgroundColor) {
-    out +=
-        "<w:tcPr><w:shd w:val=\"clear\" w:fill=\"" + escapeXMLAttribute(*properties.backgroundColor) + "\"/></w:tcPr>";
+    std::string shading;
+    XMLElement(shading, "w:shd").attribute("w:val", "clear").attribute("w:fill", *properties.backgroundColor).end();
+    XMLElement(children, "w:tcPr").content(shading);
   }
-  out += "</w:tblStylePr>";
+  std::string out = "<w:tblStylePr w:type=\"";
+  out += rawValue(type);
+  out += "\">" + children + "</w:tblStylePr>";
   return out;
 }
 
@@ -249,28 +239,16 @@ std::string TableCellProperties::toXML() const {
   writeInSchemaOrder(out, kTcPrOrder, kept, [&](std::size_t slot) {
     switch (slot) {
       case kTcW:
-        if (width) {
-          out += "<w:tcW w:w=\"" + std::to_string(*width) + "\" w:type=\"";
-          out += rawValue(widthType.value_or(WidthType::dxa));
-          out += "\"/>";
-        }
+        if (width) writeWidth(out, "w:tcW", *width, widthType);
         break;
       case kGridSpan:
-        if (writeSpan) out += "<w:gridSpan w:val=\"" + std::to_string(*gridSpan) + "\"/>";
+        if (writeSpan) out += valElement("w:gridSpan", *gridSpan);
         break;
       case kVMerge:
-        if (verticalMerge) {
-          out += "<w:vMerge w:val=\"";
-          out += rawValue(*verticalMerge);
-          out += "\"/>";
-        }
+        if (verticalMerge) out += valElement("w:vMerge", rawValue(*verticalMerge));
         break;
       case kVAlign:
-        if (verticalAlignment) {
-          out += "<w:vAlign w:val=\"";
-          out += rawValue(*verticalAlignment);
-          out += "\"/>";
-        }
+        if (verticalAlignment) out += valElement("w:vAlign", rawValue(*verticalAlignment));
         break;
       case kTcBorders:
         if (borders) {
@@ -287,14 +265,10 @@ std::string TableCellProperties::toXML() const {
       case kTcShd:
         if (shading) {
           // The cell form: fill first, the pattern last and only when set.
-          out += "<w:shd w:fill=\"" + escapeXMLAttribute(shading->fill) + "\"";
-          if (shading->color) out += " w:color=\"" + escapeXMLAttribute(*shading->color) + "\"";
-          if (shading->pattern) {
-            out += " w:val=\"";
-            out += rawValue(*shading->pattern);
-            out += '"';
-          }
-          out += "/>";
+          XMLElement shd(out, "w:shd");
+          shd.attribute("w:fill", shading->fill).optionalAttribute("w:color", shading->color);
+          if (shading->pattern) shd.attribute("w:val", rawValue(*shading->pattern));
+          shd.end();
         }
         break;
       default:
@@ -307,21 +281,22 @@ std::string TableCellProperties::toXML() const {
 
 std::string tableRowPropertiesXML(const TableRowProperties& p) {
   std::string out;
-  if (!(p.height || p.isHeader || p.cantSplit || !p.rawChildren.empty())) return out;
+  if (!(p.height || p.isHeader.isSet() || p.cantSplit.isSet() || !p.rawChildren.empty())) return out;
   std::vector<std::string_view> written;
   if (p.height) written.push_back(kTrPrOrder[kTrHeight]);
-  if (p.isHeader) written.push_back(kTrPrOrder[kTblHeader]);
-  if (p.cantSplit) written.push_back(kTrPrOrder[kCantSplit]);
+  if (p.isHeader.isSet()) written.push_back(kTrPrOrder[kTblHeader]);
+  if (p.cantSplit.isSet()) written.push_back(kTrPrOrder[kCantSplit]);
   const auto kept = keptExcept(p.rawChildren, written);
   out += "<w:trPr>";
   writeInSchemaOrder(out, kTrPrOrder, kept, [&](std::size_t slot) {
     if (slot == kTrHeight && p.height) {
-      out += "<w:trHeight w:val=\"" + std::to_string(*p.height) + "\" w:hRule=\"";
-      out += rawValue(p.heightRule.value_or(HeightRule::auto_));
-      out += "\"/>";
+      XMLElement(out, "w:trHeight")
+          .attribute("w:val", *p.height)
+          .attribute("w:hRule", rawValue(p.heightRule.value_or(HeightRule::auto_)))
+          .end();
     }
-    if (slot == kTblHeader && p.isHeader) out += "<w:tblHeader/>";
-    if (slot == kCantSplit && p.cantSplit) out += "<w:cantSplit/>";
+    if (slot == kTblHeader) p.isHeader.appendElement(out, "w:tblHeader");
+    if (slot == kCantSplit) p.cantSplit.appendElement(out, "w:cantSplit");
   });
   out += "</w:trPr>";
   return out;

@@ -180,8 +180,8 @@ struct TableProperties {
 struct TableRowProperties {
   std::optional<std::int64_t> height{};  // twips
   std::optional<HeightRule> heightRule{};
-  bool isHeader = false;   // repeats on each page
-  bool cantSplit = false;  // never breaks across pages
+  OnOff isHeader{};   // repeats on each page
+  OnOff cantSplit{};  // never breaks across pages
   // Unmodelled children of w:trPr (w:gridBefore, w:jc, w:ins, ...).
   std::vector<RawElement> rawChildren{};
 

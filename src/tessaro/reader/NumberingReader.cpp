@@ -9,31 +9,33 @@
 namespace tessaro::reader {
 namespace {
 
-RawElement kept(const XMLPart& part, pugi::xml_node element) {
-  return RawElement{std::string(localName(element)), part.sourceOf(element)};
-}
-
-bool isElement(pugi::xml_node node) { return node.type() == pugi::node_element; }
-
-// The level's w:ind and the rest of its w:pPr.
-void readLevelParagraphProperties(const XMLPart& part, pugi::xml_node pPr, Level& level) {
-  bool indentRead = false;
-  for (pugi::xml_node child : pPr.children()) {
-    if (!isElement(child)) continue;
-    if (!indentRead && std::string_view(child.name()) == "w:ind") {
-      indentRead = true;
-      level.indent = intAttribute(child, "w:left").value_or(720);
-      level.hanging = intAttribute(child, "w:hanging");
-      level.indentAttributes = keptAttributes(child, {"w:left", "w:hanging"});
-    } else {
-      level.paragraphPropertiesChildren.push_back(kept(part, child));
+// Every child of the name that `parse` reads goes into `into`, claimed; the
+// others stay as read.
+template <typename T, typename Parse>
+void readEach(ClaimedChildren& claims, pugi::xml_node parent, const char* name, const Parse& parse,
+              std::vector<T>& into) {
+  for (pugi::xml_node child : parent.children(name)) {
+    if (std::optional<T> value = parse(child)) {
+      into.push_back(std::move(*value));
+      claims.claim(child);
     }
   }
 }
 
+// The level's w:ind and the rest of its w:pPr.
+void readLevelParagraphProperties(const XMLPart& part, pugi::xml_node pPr, Level& level) {
+  ClaimedChildren claims(part, pPr);
+  if (pugi::xml_node ind = claims.claim("w:ind")) {
+    level.indent = intAttribute(ind, "w:left").value_or(720);
+    level.hanging = intAttribute(ind, "w:hanging");
+    level.indentAttributes = keptAttributes(ind, {"w:left", "w:hanging"});
+  }
+  level.paragraphPropertiesChildren = claims.kept();
+}
+
 void readNumberFormat(pugi::xml_node numFmt, Level& level) {
   if (auto value = textAttribute(numFmt, "w:val")) {
-    if (auto known = numberFormatFromRawValue(*value)) {
+    if (auto known = fromRawValue<NumberFormat>(*value)) {
       level.numFmt = *known;
     } else {
       level.customNumFmt = std::move(*value);
@@ -56,17 +58,12 @@ std::optional<LvlOverride> parseLvlOverride(const XMLPart& part, pugi::xml_node 
   const auto ilvl = intAttribute(element, "w:ilvl");
   if (!ilvl) return std::nullopt;
   LvlOverride o(*ilvl, std::nullopt);
-  bool startRead = false;
-  for (pugi::xml_node child : element.children()) {
-    if (!isElement(child)) continue;
-    if (!startRead && std::string_view(child.name()) == "w:startOverride") {
-      startRead = true;
-      o.startOverride = intAttribute(child, "w:val");
-      // A value the model cannot hold stays as written.
-      if (o.startOverride) continue;
-    }
-    o.rawChildren.push_back(kept(part, child));
+  ClaimedChildren claims(part, element);
+  if (pugi::xml_node start = claims.claim("w:startOverride")) {
+    o.startOverride = intAttribute(start, "w:val");
+    if (!o.startOverride) claims.release(start);  // a value the model cannot hold stays as written
   }
+  o.rawChildren = claims.kept();
   return o;
 }
 
@@ -82,37 +79,32 @@ std::optional<Level> parseLevel(const XMLPart& part, pugi::xml_node lvl) {
   level.runPropertiesXML = "";
   level.rawAttributes = keptAttributes(lvl, {"w:ilvl"});
 
-  bool start = false, numFmt = false, lvlText = false, lvlJc = false, pPr = false, rPr = false;
-  // True the first time a modelled child of this name is met.
-  auto first = [](bool& seen) { return !seen && (seen = true); };
+  ClaimedChildren claims(part, lvl);
+  if (pugi::xml_node start = claims.claim("w:start")) level.start = intAttribute(start, "w:val").value_or(1);
+  pugi::xml_node numFmt = lvl.child("w:numFmt");
+  // A format Word wrapped for older readers counts only before any plain one.
   for (pugi::xml_node child : lvl.children()) {
-    if (!isElement(child)) continue;
-    const std::string_view name = child.name();
-    if (name == "w:start" && first(start)) {
-      level.start = intAttribute(child, "w:val").value_or(1);
-    } else if (name == "w:numFmt" && first(numFmt)) {
-      readNumberFormat(child, level);
-    } else if (name == "mc:AlternateContent" && !numFmt && wrappedNumberFormat(child)) {
-      numFmt = true;
-      readNumberFormat(wrappedNumberFormat(child), level);
-      level.numFmtSource = SourceXML{part.sourceOf(child), fingerprintOf(level.generateNumFmtXML()), true};
-    } else if (name == "w:lvlText" && first(lvlText)) {
-      level.lvlText = textAttribute(child, "w:val").value_or("");
-    } else if (name == "w:lvlJc" && first(lvlJc)) {
-      level.lvlJc = textAttribute(child, "w:val").value_or("");
-    } else if (name == "w:pPr" && first(pPr)) {
-      readLevelParagraphProperties(part, child, level);
-    } else if (name == "w:rPr" && first(rPr)) {
-      level.runPropertiesXML = part.sourceOf(child);
-      level.fontName = textAttribute(child.child("w:rFonts"), "w:ascii");
-    } else if (name == "w:start" || name == "w:numFmt" || name == "w:lvlText" || name == "w:lvlJc" ||
-               name == "w:pPr" || name == "w:rPr") {
-      // A second copy of a modelled child: the first counts.
-      continue;
-    } else {
-      level.rawChildren.push_back(kept(part, child));
-    }
+    if (child == numFmt) break;
+    if (std::string_view(child.name()) != "mc:AlternateContent" || !wrappedNumberFormat(child)) continue;
+    readNumberFormat(wrappedNumberFormat(child), level);
+    level.numFmtSource = SourceXML{part.sourceOf(child), fingerprintOf(level.generateNumFmtXML()), true};
+    claims.claim(child);
+    numFmt = {};
+    break;
   }
+  if (numFmt) readNumberFormat(claims.claim("w:numFmt"), level);
+  if (pugi::xml_node text = claims.claim("w:lvlText")) level.lvlText = textAttribute(text, "w:val").value_or("");
+  if (pugi::xml_node jc = claims.claim("w:lvlJc")) level.lvlJc = textAttribute(jc, "w:val").value_or("");
+  if (pugi::xml_node pPr = claims.claim("w:pPr")) readLevelParagraphProperties(part, pPr, level);
+  if (pugi::xml_node rPr = claims.claim("w:rPr")) {
+    level.runPropertiesXML = part.sourceOf(rPr);
+    level.fontName = textAttribute(rPr.child("w:rFonts"), "w:ascii");
+  }
+  // A second copy of a modelled child: the first counts. A plain w:numFmt
+  // after a wrapped one is such a copy.
+  claims.dropRepeats({"w:start", "w:numFmt", "w:lvlText", "w:lvlJc", "w:pPr", "w:rPr"});
+  if (!numFmt && lvl.child("w:numFmt")) claims.drop(lvl.child("w:numFmt"));
+  level.rawChildren = claims.kept();
   keepSource(level, part.sourceOf(lvl), [](const Level& l) { return l.generateXML(); });
   return level;
 }
@@ -123,16 +115,10 @@ std::optional<AbstractNum> parseAbstractNum(const XMLPart& part, pugi::xml_node 
   AbstractNum definition;
   definition.abstractNumId = *id;
   definition.rawAttributes = keptAttributes(abstractNum, {"w:abstractNumId"});
-  for (pugi::xml_node child : abstractNum.children()) {
-    if (!isElement(child)) continue;
-    if (std::string_view(child.name()) == "w:lvl") {
-      if (auto level = parseLevel(part, child)) {
-        definition.levels.push_back(std::move(*level));
-        continue;
-      }
-    }
-    definition.rawChildren.push_back(kept(part, child));
-  }
+  ClaimedChildren claims(part, abstractNum);
+  readEach(
+      claims, abstractNum, "w:lvl", [&](pugi::xml_node l) { return parseLevel(part, l); }, definition.levels);
+  definition.rawChildren = claims.kept();
   keepSource(definition, part.sourceOf(abstractNum), [](const AbstractNum& a) { return a.generateXML(); });
   return definition;
 }
@@ -146,16 +132,11 @@ std::optional<Num> parseNum(const XMLPart& part, pugi::xml_node num) {
   instance.numId = *numId;
   instance.abstractNumId = *abstractNumId;
   instance.rawAttributes = keptAttributes(num, {"w:numId"});
-  for (pugi::xml_node child : num.children()) {
-    if (!isElement(child) || child == abstractId) continue;
-    if (std::string_view(child.name()) == "w:lvlOverride") {
-      if (auto o = parseLvlOverride(part, child)) {
-        instance.lvlOverrides.push_back(std::move(*o));
-        continue;
-      }
-    }
-    instance.rawChildren.push_back(kept(part, child));
-  }
+  ClaimedChildren claims(part, num);
+  claims.claim(abstractId);
+  readEach(
+      claims, num, "w:lvlOverride", [&](pugi::xml_node o) { return parseLvlOverride(part, o); }, instance.lvlOverrides);
+  instance.rawChildren = claims.kept();
   keepSource(instance, part.sourceOf(num), [](const Num& n) { return n.generateXML(); });
   return instance;
 }
@@ -164,22 +145,13 @@ Numbering parseNumbering(const XMLPart& part) {
   Numbering numbering;
   const pugi::xml_node root = part.root();
   numbering.rootAttributes = keptAttributes(root, {});
-  for (pugi::xml_node child : root.children()) {
-    if (!isElement(child)) continue;
-    const std::string_view name = child.name();
-    if (name == "w:abstractNum") {
-      if (auto definition = parseAbstractNum(part, child)) {
-        numbering.abstractNums.push_back(std::move(*definition));
-        continue;
-      }
-    } else if (name == "w:num") {
-      if (auto instance = parseNum(part, child)) {
-        numbering.nums.push_back(std::move(*instance));
-        continue;
-      }
-    }
-    numbering.rawChildren.push_back(kept(part, child));
-  }
+  ClaimedChildren claims(part, root);
+  readEach(
+      claims, root, "w:abstractNum", [&](pugi::xml_node a) { return parseAbstractNum(part, a); },
+      numbering.abstractNums);
+  readEach(
+      claims, root, "w:num", [&](pugi::xml_node n) { return parseNum(part, n); }, numbering.nums);
+  numbering.rawChildren = claims.kept();
   return numbering;
 }
 

@@ -12,47 +12,30 @@
 namespace tessaro::reader {
 namespace {
 
-// Read into typed fields (the first child of each name only).
-constexpr std::array<std::string_view, 10> kModelled{
-    "w:jc",        "w:spacing",         "w:ind", "w:pStyle", "w:numPr", "w:keepNext",
-    "w:keepLines", "w:pageBreakBefore", "w:rPr", "w:sectPr",
-};
-
-// Attributes of `element` other than `typed`, as model text.
-KeptAttributes otherAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed) {
-  KeptAttributes kept;
-  for (pugi::xml_attribute a : element.attributes()) {
-    const std::string_view name = a.name();
-    if (std::find(typed.begin(), typed.end(), name) != typed.end()) continue;
-    kept[std::string(name)] = keepXMLCharacters(a.value());
-  }
-  return kept;
-}
-
 class Reader {
  public:
-  Reader(const XMLPart& part, pugi::xml_node pPr) : part_(part), pPr_(pPr) {}
+  Reader(const XMLPart& part, pugi::xml_node pPr) : part_(part), pPr_(pPr), claims_(part, pPr) {}
 
   ParagraphProperties read() {
     ParagraphProperties p;
-    if (pugi::xml_node jc = pPr_.child("w:jc")) {
-      if (pugi::xml_attribute val = jc.attribute("w:val")) p.alignment = alignmentFromRawValue(val.value());
+    if (pugi::xml_node jc = claims_.claim("w:jc")) {
+      if (pugi::xml_attribute val = jc.attribute("w:val")) p.alignment = fromRawValue<Alignment>(val.value());
       if (p.alignment) {
         attributes(p, jc, {"w:val"});
       } else {
-        keep(jc);  // "start", "end" and the like stay as written
+        claims_.release(jc);  // "start", "end" and the like stay as written
       }
     }
-    if (pugi::xml_node spacing = pPr_.child("w:spacing")) {
+    if (pugi::xml_node spacing = claims_.claim("w:spacing")) {
       Spacing s;
       s.before = intAttribute(spacing, "w:before");
       s.after = intAttribute(spacing, "w:after");
       s.line = intAttribute(spacing, "w:line");
-      if (pugi::xml_attribute rule = spacing.attribute("w:lineRule")) s.lineRule = lineRuleFromRawValue(rule.value());
+      if (pugi::xml_attribute rule = spacing.attribute("w:lineRule")) s.lineRule = fromRawValue<LineRule>(rule.value());
       p.spacing = s;
       attributes(p, spacing, {"w:before", "w:after", "w:line", "w:lineRule"});
     }
-    if (pugi::xml_node ind = pPr_.child("w:ind")) {
+    if (pugi::xml_node ind = claims_.claim("w:ind")) {
       Indentation i;
       i.left = intAttribute(ind, "w:left");
       i.right = intAttribute(ind, "w:right");
@@ -61,80 +44,65 @@ class Reader {
       p.indentation = i;
       attributes(p, ind, {"w:left", "w:right", "w:firstLine", "w:hanging"});
     }
-    if (pugi::xml_node style = pPr_.child("w:pStyle")) {
+    if (pugi::xml_node style = claims_.claim("w:pStyle")) {
       p.style = textAttribute(style, "w:val");
       if (p.style) {
         attributes(p, style, {"w:val"});
       } else {
-        keep(style);
+        claims_.release(style);
       }
     }
-    if (pugi::xml_node numPr = pPr_.child("w:numPr")) {
+    if (pugi::xml_node numPr = claims_.claim("w:numPr")) {
       if (std::optional<std::int64_t> numId = intAttribute(numPr.child("w:numId"), "w:val")) {
         p.numbering = NumberingInfo{*numId, intAttribute(numPr.child("w:ilvl"), "w:val").value_or(0)};
       } else {
-        keep(numPr);
+        claims_.release(numPr);
       }
     }
-    p.keepNext = flag("w:keepNext");
-    p.keepLines = flag("w:keepLines");
-    p.pageBreakBefore = flag("w:pageBreakBefore");
-    if (pugi::xml_node rPr = pPr_.child("w:rPr")) {
+    p.keepNext = claims_.onOff("w:keepNext");
+    p.keepLines = claims_.onOff("w:keepLines");
+    p.pageBreakBefore = claims_.onOff("w:pageBreakBefore");
+    if (pugi::xml_node rPr = claims_.claim("w:rPr")) {
       RunProperties mark = parseRunProperties(part_, rPr);
       // The mark's formatting change is not a revision of the model; it stays as read.
       if (pugi::xml_node change = rPr.child("w:rPrChange")) {
-        if (!mark.rawChildren) mark.rawChildren.emplace();
-        mark.rawChildren->push_back({"rPrChange", part_.sourceOf(change)});
+        auto& kept = mark.extras.edit().rawChildren;
+        if (!kept) kept.emplace();
+        kept->push_back({"rPrChange", part_.sourceOf(change)});
       }
-      p.markRunProperties = std::move(mark);
+      p.extras.edit().markRunProperties = std::move(mark);
     }
-    if (pugi::xml_node sectPr = pPr_.child("w:sectPr")) {
+    if (pugi::xml_node sectPr = claims_.claim("w:sectPr")) {
       if (pugi::xml_attribute type = sectPr.child("w:type").attribute("w:val")) {
-        p.sectionBreak = sectionBreakTypeFromRawValue(type.value());
+        p.sectionBreak = fromRawValue<SectionBreakType>(type.value());
       }
-      p.sectionAttributes = otherAttributes(sectPr, {});
+      p.extras.edit().sectionAttributes = keptAttributes(sectPr, {});
       // All children, w:type included: the writer puts a typed break in its place.
       for (pugi::xml_node child : sectPr.children()) {
-        if (child.type() == pugi::node_element) p.sectionChildren.push_back(raw(child));
+        if (child.type() == pugi::node_element) p.extras.edit().sectionChildren.push_back(raw(child));
       }
     }
 
-    for (pugi::xml_node child : pPr_.children()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view name = child.name();
-      if (name == "w:pPrChange") continue;
-      const bool modelled = std::find(kModelled.begin(), kModelled.end(), name) != kModelled.end();
-      if (modelled) {
-        const bool first = pPr_.child(child.name()) == child;
-        const bool unheld = std::find(unheld_.begin(), unheld_.end(), child) != unheld_.end();
-        if (!first || !unheld) continue;
-      }
-      p.rawChildren.push_back(raw(child));
-    }
+    // Only the first of a modelled name counts; the change record is the
+    // paragraph reader's.
+    claims_.dropRepeats({"w:jc", "w:spacing", "w:ind", "w:pStyle", "w:numPr", "w:keepNext", "w:keepLines",
+                         "w:pageBreakBefore", "w:rPr", "w:sectPr"});
+    for (pugi::xml_node change : pPr_.children("w:pPrChange")) claims_.drop(change);
+    if (std::vector<RawElement> kept = claims_.kept(); !kept.empty()) p.extras.edit().rawChildren = std::move(kept);
     return p;
   }
 
  private:
   RawElement raw(pugi::xml_node element) const { return {std::string(localName(element)), part_.sourceOf(element)}; }
 
-  void keep(pugi::xml_node element) { unheld_.push_back(element); }
-
   void attributes(ParagraphProperties& p, pugi::xml_node element, std::initializer_list<std::string_view> typed) {
-    KeptAttributes kept = otherAttributes(element, typed);
-    if (!kept.empty()) p.elementAttributes[element.name()] = std::move(kept);
-  }
-
-  bool flag(const char* name) {
-    pugi::xml_node e = pPr_.child(name);
-    if (!e) return false;
-    if (onOffProperty(pPr_, name).value_or(false)) return true;
-    keep(e);  // explicit off (or an unknown value): it may override a style
-    return false;
+    KeptAttributes kept = keptAttributes(element, typed);
+    if (!kept.empty()) p.extras.edit().elementAttributes[element.name()] = std::move(kept);
   }
 
   const XMLPart& part_;
   pugi::xml_node pPr_;
-  std::vector<pugi::xml_node> unheld_;
+  ClaimedChildren claims_;
 };
 
 }  // namespace

@@ -15,12 +15,12 @@ namespace tessaro::reader {
 //
 // Nothing else is lost: every other child (w:pBdr, w:shd, w:tabs,
 // w:outlineLvl, w:framePr, w:widowControl, ...) is kept as read, and so is a
-// modelled child whose value the model cannot hold (an explicit off flag,
-// which overrides a style; an alignment outside the modelled set; a w:numPr
-// without a usable w:numId); unmodelled attributes of the modelled elements
-// are kept by element. A paragraph's own w:sectPr gives the section break
-// type, with its attributes and children kept. A w:pPrChange is neither read
-// nor kept here: the paragraph reader turns it into a revision. Never fails.
+// modelled child whose value the model cannot hold (a flag whose w:val Word
+// does not know; an alignment outside the modelled set; a w:numPr without a
+// usable w:numId). Flags read on, off (which overrides a style) or not set; unmodelled attributes of the modelled
+// elements are kept by element. A paragraph's own w:sectPr gives the section break type, with its attributes and
+// children kept. A w:pPrChange is neither read nor kept here: the paragraph reader turns it into a revision. Never
+// fails.
 ParagraphProperties parseParagraphProperties(const XMLPart& part, pugi::xml_node pPr);
 
 // One line describing a previous w:pPr for a paragraph-format revision:

@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "tessaro/xml/XMLEscape.h"
@@ -39,6 +40,11 @@ std::optional<std::string> textAttribute(pugi::xml_node element, const char* nam
   return keepXMLCharacters(a.value());
 }
 
+std::optional<OnOff> onOffValue(pugi::xml_node element) noexcept {
+  const pugi::xml_attribute val = element.attribute("w:val");
+  return OnOff::fromRawValue(val ? std::optional<std::string_view>(val.value()) : std::nullopt);
+}
+
 KeptAttributes keptAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed) {
   KeptAttributes out;
   for (pugi::xml_attribute a : element.attributes()) {
@@ -46,6 +52,53 @@ KeptAttributes keptAttributes(pugi::xml_node element, std::initializer_list<std:
     bool isTyped = false;
     for (std::string_view t : typed) isTyped = isTyped || t == name;
     if (!isTyped) out.emplace(std::string(name), keepXMLCharacters(a.value()));
+  }
+  return out;
+}
+
+pugi::xml_node ClaimedChildren::claim(const char* name) {
+  pugi::xml_node child = parent_.child(name);
+  if (child) claim(child);
+  return child;
+}
+
+void ClaimedChildren::claim(pugi::xml_node child) {
+  if (!claimed(child)) claimed_.push_back(child);
+}
+
+void ClaimedChildren::release(pugi::xml_node child) { std::erase(claimed_, child); }
+
+OnOff ClaimedChildren::onOff(const char* name) {
+  pugi::xml_node child = claim(name);
+  if (!child) return {};
+  const std::optional<OnOff> value = onOffValue(child);
+  if (!value) release(child);  // a value Word does not know stays as written
+  return value.value_or(OnOff{});
+}
+
+bool ClaimedChildren::claimed(pugi::xml_node child) const {
+  return std::find(claimed_.begin(), claimed_.end(), child) != claimed_.end();
+}
+
+void ClaimedChildren::drop(pugi::xml_node child) { dropped_.push_back(child); }
+
+void ClaimedChildren::dropRepeats(std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    bool first = true;
+    for (pugi::xml_node child : parent_.children()) {
+      if (child.type() != pugi::node_element || child.name() != name) continue;
+      if (!first) drop(child);
+      first = false;
+    }
+  }
+}
+
+std::vector<RawElement> ClaimedChildren::kept() const {
+  std::vector<RawElement> out;
+  for (pugi::xml_node child : parent_.children()) {
+    if (child.type() != pugi::node_element || localName(child).empty() || claimed(child)) continue;
+    if (std::find(dropped_.begin(), dropped_.end(), child) != dropped_.end()) continue;
+    out.push_back({std::string(localName(child)), part_.sourceOf(child)});
   }
   return out;
 }

@@ -73,7 +73,8 @@ std::optional<Revision> readFormatChange(const XMLPart& part, pugi::xml_node r, 
   revision.previousFormatDescription = summarizeRunPropertiesXML(previous);
 
   run.formatChangeRevisionId = revision.id;
-  if (auto& kept = run.properties.rawChildren) {
+  if (run.properties.extras->rawChildren) {
+    auto& kept = run.properties.extras.edit().rawChildren;
     std::erase_if(*kept, [](const RawElement& e) { return e.name == "rPrChange"; });
     if (kept->empty()) kept.reset();
   }

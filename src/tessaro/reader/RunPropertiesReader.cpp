@@ -10,31 +10,19 @@
 namespace tessaro::reader {
 namespace {
 
-constexpr std::array<std::string_view, 15> kRecognised{
-    "rStyle", "b", "i", "u", "strike", "sz", "szCs", "rFonts", "color", "highlight", "vertAlign", "noProof",
-    "kern", "lang", "rPrChange",
-};
-
-bool isRecognised(std::string_view local) {
-  for (std::string_view n : kRecognised) {
-    if (n == local) return true;
-  }
-  return false;
-}
-
 class Reader {
  public:
-  Reader(const XMLPart& part, pugi::xml_node rPr) : part_(part), rPr_(rPr) {}
+  Reader(const XMLPart& part, pugi::xml_node rPr) : rPr_(rPr), claims_(part, rPr) {}
 
   RunProperties read() {
     RunProperties p;
     p.rStyle = value("w:rStyle");
-    p.bold = flag("w:b");
-    p.italic = flag("w:i");
-    p.underline = parsed("w:u", underlineTypeFromRawValue);
-    p.strikethrough = flag("w:strike");
+    p.bold = claims_.onOff("w:b");
+    p.italic = claims_.onOff("w:i");
+    p.underline = claims_.enumValue<UnderlineType>("w:u", "w:val");
+    p.strikethrough = claims_.onOff("w:strike");
     p.fontSize = integer("w:sz");
-    if (pugi::xml_node fonts = rPr_.child("w:rFonts")) {
+    if (pugi::xml_node fonts = claims_.claim("w:rFonts")) {
       RFontsProperties f;
       f.ascii = textAttribute(fonts, "w:ascii");
       f.hAnsi = textAttribute(fonts, "w:hAnsi");
@@ -42,19 +30,19 @@ class Reader {
       f.cs = textAttribute(fonts, "w:cs");
       f.hint = textAttribute(fonts, "w:hint");
       p.fontName = f.ascii;
-      p.rFonts = std::move(f);
+      p.extras.edit().rFonts = std::move(f);
     }
     p.color = value("w:color");
-    p.highlight = parsed("w:highlight", highlightColorFromRawValue);
-    p.verticalAlign = parsed("w:vertAlign", verticalAlignFromRawValue);
-    p.noProof = flag("w:noProof");
-    p.kern = integer("w:kern");
-    if (pugi::xml_node lang = rPr_.child("w:lang")) {
-      p.lang = LanguageProperties{textAttribute(lang, "w:val"), textAttribute(lang, "w:eastAsia"),
-                                  textAttribute(lang, "w:bidi")};
+    p.highlight = claims_.enumValue<HighlightColor>("w:highlight", "w:val");
+    p.verticalAlign = claims_.enumValue<VerticalAlign>("w:vertAlign", "w:val");
+    p.noProof = claims_.onOff("w:noProof");
+    if (std::optional<std::int64_t> kern = integer("w:kern")) p.extras.edit().kern = kern;
+    if (pugi::xml_node lang = claims_.claim("w:lang")) {
+      p.extras.edit().lang = LanguageProperties{textAttribute(lang, "w:val"), textAttribute(lang, "w:eastAsia"),
+                                                textAttribute(lang, "w:bidi")};
     }
     // Without a size to derive it from, the writer would not write w:szCs.
-    if (!p.fontSize) keepIfPresent("w:szCs");
+    if (pugi::xml_node szCs = claims_.claim("w:szCs"); szCs && !p.fontSize) claims_.release(szCs);
 
     // Attributes of modelled elements that the model has no field for (theme
     // fonts and colours, an underline's colour) go back on their element.
@@ -65,70 +53,42 @@ class Reader {
     keepAttributes(p, "sz", {"w:val"});
     keepAttributes(p, "highlight", {"w:val"});
 
-    std::vector<RawElement> kept;
-    for (pugi::xml_node child : rPr_.children()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view local = localName(child);
-      if (local.empty()) continue;
-      const bool keptModelled = std::find(unheld_.begin(), unheld_.end(), child) != unheld_.end();
-      if (keptModelled || !isRecognised(local)) kept.push_back({std::string(local), part_.sourceOf(child)});
-    }
-    if (!kept.empty()) p.rawChildren = std::move(kept);
+    // Only the first of a modelled name counts; the change record is the
+    // run reader's.
+    claims_.dropRepeats({"w:rStyle", "w:b", "w:i", "w:u", "w:strike", "w:sz", "w:szCs", "w:rFonts", "w:color",
+                         "w:highlight", "w:vertAlign", "w:noProof", "w:kern", "w:lang"});
+    for (pugi::xml_node change : rPr_.children("w:rPrChange")) claims_.drop(change);
+    std::vector<RawElement> kept = claims_.kept();
+    if (!kept.empty()) p.extras.edit().rawChildren = std::move(kept);
     return p;
   }
 
  private:
   void keepAttributes(RunProperties& p, const std::string& local, std::initializer_list<std::string_view> typed) {
     pugi::xml_node e = rPr_.child(("w:" + local).c_str());
-    if (!e || std::find(unheld_.begin(), unheld_.end(), e) != unheld_.end()) return;
+    if (!e || !claims_.claimed(e)) return;
     KeptAttributes extra = keptAttributes(e, typed);
-    if (!extra.empty()) p.elementAttributes[local] = std::move(extra);
-  }
-
-  // The element stays in the file's formatting: the model has no value for it.
-  void keep(pugi::xml_node element) { unheld_.push_back(element); }
-  void keepIfPresent(const char* name) {
-    if (pugi::xml_node e = rPr_.child(name)) keep(e);
-  }
-
-  bool flag(const char* name) {
-    pugi::xml_node e = rPr_.child(name);
-    if (!e) return false;
-    const std::optional<bool> on = onOffProperty(rPr_, name);
-    if (on.value_or(false)) return true;
-    keep(e);  // explicit off (or an unknown value): it may override a style
-    return false;
+    if (!extra.empty()) p.extras.edit().elementAttributes[local] = std::move(extra);
   }
 
   std::optional<std::string> value(const char* name) {
-    pugi::xml_node e = rPr_.child(name);
+    pugi::xml_node e = claims_.claim(name);
     if (!e) return std::nullopt;
     std::optional<std::string> v = textAttribute(e, "w:val");
-    if (!v) keep(e);
+    if (!v) claims_.release(e);
     return v;
   }
 
   std::optional<std::int64_t> integer(const char* name) {
-    pugi::xml_node e = rPr_.child(name);
+    pugi::xml_node e = claims_.claim(name);
     if (!e) return std::nullopt;
     std::optional<std::int64_t> v = intAttribute(e, "w:val");
-    if (!v) keep(e);
+    if (!v) claims_.release(e);
     return v;
   }
 
-  template <typename E>
-  std::optional<E> parsed(const char* name, std::optional<E> (*fromRaw)(std::string_view) noexcept) {
-    pugi::xml_node e = rPr_.child(name);
-    if (!e) return std::nullopt;
-    std::optional<E> v;
-    if (pugi::xml_attribute val = e.attribute("w:val")) v = fromRaw(val.value());
-    if (!v) keep(e);
-    return v;
-  }
-
-  const XMLPart& part_;
   pugi::xml_node rPr_;
-  std::vector<pugi::xml_node> unheld_;
+  ClaimedChildren claims_;
 };
 
 }  // namespace

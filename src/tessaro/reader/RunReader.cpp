@@ -38,8 +38,9 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     run.properties = parseRunProperties(part, rPr);
     // Kept until a revision reader takes it over: nothing read is dropped.
     if (pugi::xml_node change = rPr.child("w:rPrChange")) {
-      if (!run.properties.rawChildren) run.properties.rawChildren.emplace();
-      run.properties.rawChildren->push_back({"rPrChange", part.sourceOf(change)});
+      auto& kept = run.properties.extras.edit().rawChildren;
+      if (!kept) kept.emplace();
+      kept->push_back({"rPrChange", part.sourceOf(change)});
     }
   }
 

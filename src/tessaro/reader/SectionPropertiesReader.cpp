@@ -12,26 +12,23 @@ namespace {
 
 class Reader {
  public:
-  Reader(const XMLPart& part, pugi::xml_node sectPr) : part_(part), sectPr_(sectPr) {}
+  Reader(const XMLPart& part, pugi::xml_node sectPr) : part_(part), sectPr_(sectPr), claims_(part, sectPr) {}
 
   SectionProperties read() {
     SectionProperties s;
-    for (pugi::xml_attribute a : sectPr_.attributes()) s.rawAttributes[a.name()] = keepXMLCharacters(a.value());
+    s.rawAttributes = keptAttributes(sectPr_);
     for (pugi::xml_node reference : sectPr_.children("w:headerReference")) readReference(reference, s.headerReferences);
     for (pugi::xml_node reference : sectPr_.children("w:footerReference")) readReference(reference, s.footerReferences);
-    if (pugi::xml_node type = take("w:type")) {
-      s.sectionBreakType = enumValue(type, "w:val", sectionBreakTypeFromRawValue);
-      if (!s.sectionBreakType) untake(type);
-    }
-    if (pugi::xml_node size = take("w:pgSz")) {
+    s.sectionBreakType = claims_.enumValue<SectionBreakType>("w:type", "w:val");
+    if (pugi::xml_node size = claims_.claim("w:pgSz")) {
       s.pageSize.width = intAttribute(size, "w:w").value_or(s.pageSize.width);
       s.pageSize.height = intAttribute(size, "w:h").value_or(s.pageSize.height);
-      if (enumValue(size, "w:orient", pageOrientationFromRawValue) == PageOrientation::landscape) {
+      if (enumAttribute<PageOrientation>(size, "w:orient") == PageOrientation::landscape) {
         s.orientation = PageOrientation::landscape;
       }
       others(s, size, {"w:w", "w:h", "w:orient"});
     }
-    if (pugi::xml_node margins = take("w:pgMar")) {
+    if (pugi::xml_node margins = claims_.claim("w:pgMar")) {
       PageMargins& m = s.pageMargins;
       for (auto [name, field] : {std::pair{"w:top", &m.top},
                                  {"w:right", &m.right},
@@ -44,27 +41,27 @@ class Reader {
       }
       others(s, margins, {"w:top", "w:right", "w:bottom", "w:left", "w:header", "w:footer", "w:gutter"});
     }
-    if (pugi::xml_node lines = take("w:lnNumType")) {
+    if (pugi::xml_node lines = claims_.claim("w:lnNumType")) {
       LineNumbers l;
       l.countBy = intAttribute(lines, "w:countBy").value_or(1);
       l.start = intAttribute(lines, "w:start");
-      l.restart = enumValue(lines, "w:restart", lineNumberRestartFromRawValue).value_or(LineNumberRestart::continuous);
+      l.restart = enumAttribute<LineNumberRestart>(lines, "w:restart").value_or(LineNumberRestart::continuous);
       s.lineNumbers = l;
       others(s, lines, {"w:countBy", "w:start", "w:restart"});
     }
-    if (pugi::xml_node numbers = take("w:pgNumType")) {
+    if (pugi::xml_node numbers = claims_.claim("w:pgNumType")) {
       // A format the model cannot name would be lost: the element stays as read.
       const bool formatHeld =
-          !numbers.attribute("w:fmt") || enumValue(numbers, "w:fmt", sectionPageNumberFormatFromRawValue).has_value();
+          !numbers.attribute("w:fmt") || enumAttribute<SectionPageNumberFormat>(numbers, "w:fmt").has_value();
       if (formatHeld) {
-        s.pageNumberFormat = enumValue(numbers, "w:fmt", sectionPageNumberFormatFromRawValue);
+        s.pageNumberFormat = enumAttribute<SectionPageNumberFormat>(numbers, "w:fmt");
         s.pageNumberStartValue = intAttribute(numbers, "w:start");
         others(s, numbers, {"w:fmt", "w:start"});
       } else {
-        untake(numbers);
+        claims_.release(numbers);
       }
     }
-    if (pugi::xml_node cols = take("w:cols")) {
+    if (pugi::xml_node cols = claims_.claim("w:cols")) {
       s.columns = intAttribute(cols, "w:num").value_or(1);
       s.columnSpacing = intAttribute(cols, "w:space");
       others(s, cols, {"w:num", "w:space"});
@@ -72,15 +69,9 @@ class Reader {
         if (col.type() == pugi::node_element) s.columnChildren.push_back(raw(col));
       }
     }
-    if (pugi::xml_node vAlign = take("w:vAlign")) {
-      s.verticalAlignment = enumValue(vAlign, "w:val", sectionVerticalAlignmentFromRawValue);
-      if (!s.verticalAlignment) untake(vAlign);
-    }
-    if (pugi::xml_node title = take("w:titlePg")) {
-      s.titlePageDistinct = onOffProperty(sectPr_, "w:titlePg").value_or(false);
-      if (!s.titlePageDistinct) untake(title);  // an explicit off stays as written
-    }
-    if (pugi::xml_node grid = take("w:docGrid")) {
+    s.verticalAlignment = claims_.enumValue<SectionVerticalAlignment>("w:vAlign", "w:val");
+    s.titlePageDistinct = claims_.onOff("w:titlePg");
+    if (pugi::xml_node grid = claims_.claim("w:docGrid")) {
       if (std::optional<std::int64_t> pitch = intAttribute(grid, "w:linePitch")) {
         s.docGrid = DocumentGrid{*pitch, intAttribute(grid, "w:charSpace")};
         others(s, grid, {"w:linePitch", "w:charSpace"});
@@ -89,10 +80,7 @@ class Reader {
       }
     }
 
-    for (pugi::xml_node child : sectPr_.children()) {
-      if (child.type() != pugi::node_element) continue;
-      if (std::find(taken_.begin(), taken_.end(), child) == taken_.end()) s.rawChildren.push_back(raw(child));
-    }
+    s.rawChildren = claims_.kept();
     keepSource(s, part_.sourceOf(sectPr_), [](const SectionProperties& x) { return x.generateXML(); });
     return s;
   }
@@ -100,28 +88,8 @@ class Reader {
  private:
   RawElement raw(pugi::xml_node element) const { return {std::string(localName(element)), part_.sourceOf(element)}; }
 
-  pugi::xml_node take(const char* name) {
-    pugi::xml_node e = sectPr_.child(name);
-    if (e) taken_.push_back(e);
-    return e;
-  }
-  void untake(pugi::xml_node e) { std::erase(taken_, e); }
-
-  template <typename E>
-  static std::optional<E> enumValue(pugi::xml_node element, const char* name,
-                                    std::optional<E> (*fromRaw)(std::string_view) noexcept) {
-    pugi::xml_attribute a = element.attribute(name);
-    if (!a) return std::nullopt;
-    return fromRaw(a.value());
-  }
-
   static void others(SectionProperties& s, pugi::xml_node element, std::initializer_list<std::string_view> typed) {
-    KeptAttributes kept;
-    for (pugi::xml_attribute a : element.attributes()) {
-      const std::string_view name = a.name();
-      if (std::find(typed.begin(), typed.end(), name) != typed.end()) continue;
-      kept[std::string(name)] = keepXMLCharacters(a.value());
-    }
+    KeptAttributes kept = keptAttributes(element, typed);
     if (!kept.empty()) s.elementAttributes[element.name()] = std::move(kept);
   }
 
@@ -136,12 +104,12 @@ class Reader {
     const bool onlyTypedAttributes = std::distance(reference.attributes_begin(), reference.attributes_end()) == 2;
     if (!slot || *slot || !id || id->empty() || !onlyTypedAttributes) return;
     *slot = std::move(id);
-    taken_.push_back(reference);
+    claims_.claim(reference);
   }
 
   const XMLPart& part_;
   pugi::xml_node sectPr_;
-  std::vector<pugi::xml_node> taken_;
+  ClaimedChildren claims_;
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace tessaro::reader {
 // attributes of w:sectPr itself and every other child (notes settings, page
 // borders, text direction, the change record, ...) as read, and so is a
 // modelled child whose value the model cannot hold (an unknown break type,
-// page-number format or alignment, an explicit off title page, a reference
+// page-number format or alignment, a title page flag Word does not read, a reference
 // without a relationship id or of a repeated type). An attribute the model
 // holds that is missing or malformed keeps the model's default. The section
 // keeps its source for writing back unchanged. Never fails.

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "tessaro/reader/ReaderSupport.h"
+
 namespace tessaro::reader {
 
 SettingsRead parseSettings(const XMLPart& part) {
@@ -10,14 +12,12 @@ SettingsRead parseSettings(const XMLPart& part) {
   read.evenAndOddHeaders = onOffProperty(root, "w:evenAndOddHeaders").value_or(false);
   read.trackRevisions = onOffProperty(root, "w:trackRevisions").value_or(false);
   for (pugi::xml_attribute a : root.attributes()) read.kept.rootAttributes.emplace(a.name(), a.value());
-  for (pugi::xml_node child : root.children()) {
-    if (child.type() != pugi::node_element) continue;
-    const std::string_view name = child.name();
-    if (name == "w:evenAndOddHeaders" || name == "w:trackRevisions") continue;
-    const std::size_t colon = name.find(':');
-    read.kept.children.push_back(
-        {std::string(colon == std::string_view::npos ? name : name.substr(colon + 1)), part.sourceOf(child)});
-  }
+  // The two switches are written from the model, every copy of them in its place.
+  ClaimedChildren claims(part, root);
+  claims.claim("w:evenAndOddHeaders");
+  claims.claim("w:trackRevisions");
+  claims.dropRepeats({"w:evenAndOddHeaders", "w:trackRevisions"});
+  read.kept.children = claims.kept();
   return read;
 }
 

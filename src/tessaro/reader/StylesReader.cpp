@@ -64,12 +64,13 @@ std::optional<NumberingInfo> styleNumbering(pugi::xml_node numPr) {
 }
 
 // The w:pPr of a style. The fields the styles part needs are read; every
-// other child, and a modelled child whose value the model cannot hold (an
-// explicit off, an alignment outside the modelled set, a spacing that is not
+// other child, and a modelled child whose value the model cannot hold (a
+// flag value Word does not know, an alignment outside the modelled set, a spacing that is not
 // an integer), is kept as written for the property writer's schema place.
 ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node pPr) {
   ParagraphProperties p;
   FirstOfName names;
+  ClaimedChildren claims(part, pPr);
   for (pugi::xml_node child : pPr.children()) {
     if (!isElement(child)) continue;
     const std::string name = child.name();
@@ -83,13 +84,13 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
       p.numbering = styleNumbering(child);
       held = p.numbering.has_value();
     } else if (name == "w:jc" && names.first(name)) {
-      if (auto value = stringAttribute(child, "w:val")) p.alignment = alignmentFromRawValue(*value);
+      if (auto value = stringAttribute(child, "w:val")) p.alignment = fromRawValue<Alignment>(*value);
       held = p.alignment.has_value();
     } else if (name == "w:spacing" && names.first(name)) {
       Spacing s;
       held = readIntegers(child, {{"w:before", &s.before}, {"w:after", &s.after}, {"w:line", &s.line}});
       if (pugi::xml_attribute r = child.attribute("w:lineRule")) {
-        s.lineRule = lineRuleFromRawValue(r.value());
+        s.lineRule = fromRawValue<LineRule>(r.value());
         held = held && s.lineRule.has_value();
       }
       if (held) p.spacing = s;
@@ -99,17 +100,12 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
                                   {"w:firstLine", &ind.firstLine}, {"w:hanging", &ind.hanging}});
       if (held) p.indentation = ind;
     } else if ((name == "w:keepNext" || name == "w:keepLines" || name == "w:pageBreakBefore") && names.first(name)) {
-      // Off overrides a based-on style that is on: it stays as written.
-      held = onOffProperty(pPr, name.c_str()).value_or(false);
-      if (held) {
-        bool& flag = name == "w:keepNext" ? p.keepNext : name == "w:keepLines" ? p.keepLines : p.pageBreakBefore;
-        flag = true;
-      }
+      const std::optional<OnOff> value = onOffValue(child);
+      held = value.has_value();
+      if (held) (name == "w:keepNext" ? p.keepNext : name == "w:keepLines" ? p.keepLines : p.pageBreakBefore) = *value;
     }
-    if (!held) {
-      p.rawChildren.push_back(rawOf(part, child));
-      continue;
-    }
+    if (!held) continue;
+    claims.claim(child);
     // Attributes of a held element that its field does not stand for.
     KeptAttributes extra;
     if (name == "w:spacing") {
@@ -119,19 +115,18 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
     } else if (name == "w:pStyle" || name == "w:jc") {
       extra = keptAttributes(child, {"w:val"});
     }
-    if (!extra.empty()) p.elementAttributes[name] = std::move(extra);
+    if (!extra.empty()) p.extras.edit().elementAttributes[name] = std::move(extra);
   }
+  if (std::vector<RawElement> kept = claims.kept(); !kept.empty()) p.extras.edit().rawChildren = std::move(kept);
   return p;
 }
-
-bool flagChild(pugi::xml_node parent, const char* name) { return onOffProperty(parent, name).value_or(false); }
 
 }  // namespace
 
 std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
   auto id = textAttribute(element, "w:styleId");
   const auto typeText = stringAttribute(element, "w:type");
-  const auto type = typeText ? styleTypeFromRawValue(*typeText) : std::nullopt;
+  const auto type = typeText ? fromRawValue<StyleType>(*typeText) : std::nullopt;
   if (!id || !type) return std::nullopt;
 
   Style style;
@@ -141,6 +136,7 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
   style.rawAttributes = keptAttributes(element, {"w:type", "w:styleId", "w:default"});
 
   FirstOfName names;
+  ClaimedChildren claims(part, element);
   bool named = false;
   for (pugi::xml_node child : element.children()) {
     if (!isElement(child)) continue;
@@ -152,6 +148,7 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
       } else if (child.attribute("xml:lang") && child.attribute("w:val")) {
         style.aliases.push_back(StyleAlias{*textAttribute(child, "xml:lang"), *textAttribute(child, "w:val")});
       }
+      claims.claim(child);  // a further name without a language is not an alias: dropped
       continue;
     }
     const bool firstOfName = names.first(name);
@@ -161,8 +158,10 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
       held = value.has_value();
       (name == "w:basedOn" ? style.basedOn : name == "w:next" ? style.nextStyle : style.linkedStyleId) = value;
     } else if (firstOfName && (name == "w:qFormat" || name == "w:hidden" || name == "w:semiHidden")) {
-      held = flagChild(element, name.c_str());
-      (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = held;
+      const std::optional<OnOff> value = onOffValue(child);
+      held = value.has_value();
+      if (held)
+        (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = *value;
     } else if (firstOfName && name == "w:pPr") {
       style.paragraphProperties = styleParagraphProperties(part, child);
       style.paragraphPropertiesSource = SourceXML{part.sourceOf(child),
@@ -174,8 +173,9 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
           SourceXML{part.sourceOf(child), fingerprintOf(style.generateRunPropertiesXML()), true};
       held = true;
     }
-    if (!held) style.rawChildren.push_back(rawOf(part, child));
+    if (held) claims.claim(child);
   }
+  style.rawChildren = claims.kept();
   if (!named) style.name = style.id;
   keepSource(style, part.sourceOf(element), [](const Style& s) { return s.generateXML(); });
   return style;
@@ -239,16 +239,14 @@ StylesRead parseStylesPart(const XMLPart& part) {
 
   if (latentStyles) {
     kept.latentStylesAttributes = keptAttributes(latentStyles);
-    for (pugi::xml_node child : latentStyles.children()) {
-      if (!isElement(child)) continue;
-      std::optional<LatentStyle> latent;
-      if (std::string_view(child.name()) == "w:lsdException") latent = parseLatentStyle(child);
-      if (latent) {
+    ClaimedChildren claims(part, latentStyles);
+    for (pugi::xml_node exception : latentStyles.children("w:lsdException")) {
+      if (std::optional<LatentStyle> latent = parseLatentStyle(exception)) {
         read.latentStyles.push_back(std::move(*latent));
-      } else {
-        kept.latentStylesChildren.push_back(rawOf(part, child));
+        claims.claim(exception);
       }
     }
+    kept.latentStylesChildren = claims.kept();
     const std::string generated =
         writer::renderLatentStylesBlock(read.latentStyles, *kept.latentStylesAttributes, kept.latentStylesChildren);
     kept.latentStylesSource = SourceXML{part.sourceOf(latentStyles), fingerprintOf(generated), true};

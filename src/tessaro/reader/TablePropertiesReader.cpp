@@ -9,51 +9,23 @@
 namespace tessaro::reader {
 namespace {
 
-// Collects the children of a properties element that typed fields stand
-// for; every other child is kept as read.
-class Held {
- public:
-  explicit Held(pugi::xml_node parent) : parent_(parent) {}
-
-  // The first child of the name, to be read.
-  pugi::xml_node child(const char* name) const { return parent_.child(name); }
-
-  // The child is written from the typed field; its source copy is not kept.
-  void take(pugi::xml_node element) {
-    if (element) taken_.push_back(element);
-  }
-
-  std::vector<RawElement> rest(const XMLPart& part) const {
-    std::vector<RawElement> kept;
-    for (pugi::xml_node c : parent_.children()) {
-      if (c.type() != pugi::node_element) continue;
-      if (std::find(taken_.begin(), taken_.end(), c) != taken_.end()) continue;
-      kept.push_back({std::string(localName(c)), part.sourceOf(c)});
-    }
-    return kept;
-  }
-
- private:
-  pugi::xml_node parent_;
-  std::vector<pugi::xml_node> taken_;
-};
-
-template <typename E>
-std::optional<E> enumAttribute(pugi::xml_node element, const char* name,
-                               std::optional<E> (*fromRaw)(std::string_view) noexcept) {
-  pugi::xml_attribute a = element.attribute(name);
-  if (!a) return std::nullopt;
-  return fromRaw(a.value());
-}
-
-// An on/off child that reads on; an explicit off or unknown value stays as read.
-bool flag(Held& held, pugi::xml_node parent, const char* name) {
-  if (!onOffProperty(parent, name).value_or(false)) return false;
-  held.take(parent.child(name));
-  return true;
+// A width element (w:w and w:type) into its two fields; given back to be
+// kept as read when it has no usable width.
+void readWidth(ClaimedChildren& claims, const char* name, std::optional<std::int64_t>& width,
+               std::optional<WidthType>& type) {
+  pugi::xml_node element = claims.claim(name);
+  if (!element) return;
+  const Width read = parseWidth(element);
+  width = read.width;
+  type = read.type;
+  if (!width) claims.release(element);
 }
 
 }  // namespace
+
+Width parseWidth(pugi::xml_node element) {
+  return Width{intAttribute(element, "w:w"), enumAttribute<WidthType>(element, "w:type")};
+}
 
 std::optional<Border> parseBorder(pugi::xml_node element) {
   if (!element) return std::nullopt;
@@ -75,83 +47,68 @@ std::optional<Border> parseBorder(pugi::xml_node element) {
 
 TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr) {
   TableProperties p;
-  Held held(tblPr);
-  if (pugi::xml_node w = held.child("w:tblW")) {
-    p.width = intAttribute(w, "w:w");
-    p.widthType = enumAttribute(w, "w:type", fromRawValue<WidthType>);
-    if (p.width) held.take(w);
-  }
-  if (pugi::xml_node jc = held.child("w:jc")) {
-    p.alignment = enumAttribute(jc, "w:val", alignmentFromRawValue);
-    if (p.alignment) held.take(jc);
-  }
-  if (pugi::xml_node layout = held.child("w:tblLayout")) {
-    p.layout = enumAttribute(layout, "w:type", fromRawValue<TableLayout>);
-    if (p.layout) held.take(layout);
-  }
-  p.rawChildren = held.rest(part);
+  ClaimedChildren claims(part, tblPr);
+  readWidth(claims, "w:tblW", p.width, p.widthType);
+  p.alignment = claims.enumValue<Alignment>("w:jc", "w:val");
+  p.layout = claims.enumValue<TableLayout>("w:tblLayout", "w:type");
+  p.rawChildren = claims.kept();
   return p;
 }
 
 TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node trPr) {
   TableRowProperties p;
-  Held held(trPr);
-  if (pugi::xml_node height = held.child("w:trHeight")) {
+  ClaimedChildren claims(part, trPr);
+  if (pugi::xml_node height = claims.claim("w:trHeight")) {
     p.height = intAttribute(height, "w:val");
-    p.heightRule = enumAttribute(height, "w:hRule", fromRawValue<HeightRule>);
-    if (p.height) held.take(height);
+    p.heightRule = enumAttribute<HeightRule>(height, "w:hRule");
+    if (!p.height) claims.release(height);
   }
-  p.isHeader = flag(held, trPr, "w:tblHeader");
-  p.cantSplit = flag(held, trPr, "w:cantSplit");
-  p.rawChildren = held.rest(part);
+  p.isHeader = claims.onOff("w:tblHeader");
+  p.cantSplit = claims.onOff("w:cantSplit");
+  p.rawChildren = claims.kept();
   return p;
 }
 
 TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node tcPr) {
   TableCellProperties p;
-  Held held(tcPr);
-  if (pugi::xml_node w = held.child("w:tcW")) {
-    p.width = intAttribute(w, "w:w");
-    p.widthType = enumAttribute(w, "w:type", fromRawValue<WidthType>);
-    if (p.width) held.take(w);
-  }
-  if (pugi::xml_node vAlign = held.child("w:vAlign")) {
-    p.verticalAlignment = enumAttribute(vAlign, "w:val", fromRawValue<CellVerticalAlignment>);
-    if (p.verticalAlignment) held.take(vAlign);
-  }
-  if (pugi::xml_node span = held.child("w:gridSpan")) {
+  ClaimedChildren claims(part, tcPr);
+  readWidth(claims, "w:tcW", p.width, p.widthType);
+  p.verticalAlignment = claims.enumValue<CellVerticalAlignment>("w:vAlign", "w:val");
+  if (pugi::xml_node span = claims.claim("w:gridSpan")) {
     p.gridSpan = intAttribute(span, "w:val");
-    if (p.gridSpan && *p.gridSpan >= 2) held.take(span);  // the writer leaves out a span below 2
+    if (!p.gridSpan || *p.gridSpan < 2) claims.release(span);  // the writer leaves out a span below 2
   }
-  if (pugi::xml_node merge = held.child("w:vMerge")) {
-    p.verticalMerge = merge.attribute("w:val") ? enumAttribute(merge, "w:val", fromRawValue<VerticalMerge>)
+  if (pugi::xml_node merge = claims.claim("w:vMerge")) {
+    p.verticalMerge = merge.attribute("w:val") ? enumAttribute<VerticalMerge>(merge, "w:val")
                                                : std::optional(VerticalMerge::continue_);
-    if (p.verticalMerge) held.take(merge);
+    if (!p.verticalMerge) claims.release(merge);
   }
-  if (pugi::xml_node borders = held.child("w:tcBorders")) {
-    std::optional<Border> tl2br = parseBorder(borders.child("w:tl2br"));
-    std::optional<Border> tr2bl = parseBorder(borders.child("w:tr2bl"));
+  if (pugi::xml_node borders = claims.claim("w:tcBorders")) {
+    ClaimedChildren sides(part, borders);
+    std::optional<Border> tl2br = parseBorder(sides.claim("w:tl2br"));
+    std::optional<Border> tr2bl = parseBorder(sides.claim("w:tr2bl"));
+    if (!tl2br) sides.release(borders.child("w:tl2br"));
+    if (!tr2bl) sides.release(borders.child("w:tr2bl"));
     if (tl2br || tr2bl) {
       CellBorders b(std::nullopt, std::nullopt, std::nullopt, std::nullopt, tl2br, tr2bl);
-      Held sides(borders);
-      if (tl2br) sides.take(borders.child("w:tl2br"));
-      if (tr2bl) sides.take(borders.child("w:tr2bl"));
-      b.rawChildren = sides.rest(part);
+      b.rawChildren = sides.kept();
       p.borders = std::move(b);
-      held.take(borders);
+    } else {
+      claims.release(borders);
     }
   }
-  if (pugi::xml_node shd = held.child("w:shd")) {
+  if (pugi::xml_node shd = claims.claim("w:shd")) {
     std::optional<std::string> fill = textAttribute(shd, "w:fill");
-    std::optional<ShadingPattern> pattern = enumAttribute(shd, "w:val", shadingPatternFromRawValue);
+    std::optional<ShadingPattern> pattern = enumAttribute<ShadingPattern>(shd, "w:val");
     // A pattern the model cannot name stays as read rather than being dropped.
     const bool patternHeld = pattern || !shd.attribute("w:val");
     if (fill && patternHeld) {
       p.shading = CellShading{*fill, textAttribute(shd, "w:color"), pattern};
-      held.take(shd);
+    } else {
+      claims.release(shd);
     }
   }
-  p.rawChildren = held.rest(part);
+  p.rawChildren = claims.kept();
   return p;
 }
 

@@ -12,7 +12,7 @@ namespace tessaro::reader {
 // typed fields (the first child of each name) and keeps every other child as
 // read, in its schema place: table style, borders, cell margins, look,
 // caption, shading, row and cell revision marks, ... A modelled child whose
-// value the model cannot hold (an explicit off flag, a value outside the
+// value the model cannot hold (a flag value Word does not know, a value outside the
 // modelled set, a width or height without a usable number) is kept too, so a
 // rewritten table loses nothing. Never fail.
 
@@ -21,7 +21,7 @@ namespace tessaro::reader {
 TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr);
 
 // w:trPr: height and rule (w:trHeight), header row (w:tblHeader), no split
-// (w:cantSplit); explicit off values read as off.
+// (w:cantSplit); flags read on, off or not set.
 TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node trPr);
 
 // w:tcPr: width (w:tcW), vertical alignment, grid span, vertical merge (no
@@ -30,6 +30,14 @@ TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node t
 // w:tcBorders are kept with the diagonals, or the whole element as read when
 // it has no diagonal the model can hold.
 TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node tcPr);
+
+// A width element (w:tblW, w:tcW, w:tblInd, the sides of w:tblCellMar,
+// ...): w:w when an integer, w:type when a type the model knows.
+struct Width {
+  std::optional<std::int64_t> width;
+  std::optional<WidthType> type;
+};
+Width parseWidth(pugi::xml_node element);
 
 // One border element: style from w:val (single when missing), size from w:sz
 // (4 when missing or not an integer), colour from w:color ("000000" when

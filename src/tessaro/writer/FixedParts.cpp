@@ -8,6 +8,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/models/SchemaPlace.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/text/Dates.h"

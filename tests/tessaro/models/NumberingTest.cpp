@@ -232,12 +232,12 @@ TEST(NumberingTest, UnknownFormatsAndEmptyValues) {
 
   for (std::string_view raw : {"bullet", "decimal", "lowerLetter", "upperLetter", "lowerRoman", "upperRoman", "none",
                                "ordinal", "cardinalText", "decimalZero"}) {
-    auto parsed = numberFormatFromRawValue(raw);
+    auto parsed = fromRawValue<NumberFormat>(raw);
     ASSERT_TRUE(parsed) << raw;
     EXPECT_EQ(rawValue(*parsed), raw);
   }
   for (const char* bad : {"Decimal", "chineseCounting", "", "bullet "}) {
-    EXPECT_FALSE(numberFormatFromRawValue(bad)) << bad;
+    EXPECT_FALSE(fromRawValue<NumberFormat>(bad)) << bad;
   }
 }
 

@@ -46,11 +46,11 @@ TEST(ParagraphBorderTest, AllSetsFourSidesWithoutBetween) {
 }
 
 TEST(ParagraphBorderTest, RawValuesAreExact) {
-  EXPECT_EQ(paragraphBorderTypeFromRawValue("double"), ParagraphBorderType::double_);
-  EXPECT_EQ(paragraphBorderTypeFromRawValue("dashDotStroked"), ParagraphBorderType::dashDotStroked);
-  EXPECT_EQ(paragraphBorderTypeFromRawValue("Single"), std::nullopt);
-  EXPECT_EQ(textEffectFromRawValue("blinkBackground"), TextEffect::blinkBackground);
-  EXPECT_EQ(textEffectFromRawValue("Shimmer"), std::nullopt);
+  EXPECT_EQ(fromRawValue<ParagraphBorderType>("double"), ParagraphBorderType::double_);
+  EXPECT_EQ(fromRawValue<ParagraphBorderType>("dashDotStroked"), ParagraphBorderType::dashDotStroked);
+  EXPECT_EQ(fromRawValue<ParagraphBorderType>("Single"), std::nullopt);
+  EXPECT_EQ(fromRawValue<TextEffect>("blinkBackground"), TextEffect::blinkBackground);
+  EXPECT_EQ(fromRawValue<TextEffect>("Shimmer"), std::nullopt);
 }
 
 TEST(CharacterSpacingTest, WritesPresentFieldsInOrder) {

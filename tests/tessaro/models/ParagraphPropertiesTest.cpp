@@ -48,12 +48,12 @@ TEST(ParagraphPropertiesTest, ChildrenInTheLibrarysFixedOrder) {
       {"border then shading then mark formatting", [](ParagraphProperties& p) {
          RunProperties mark;
          mark.bold = true;
-         p.markRunProperties = mark;
-         p.shading = CellShading::solid("FFFF00");
-         p.border = ParagraphBorder{};
+         p.extras.edit().markRunProperties = mark;
+         p.extras.edit().shading = CellShading::solid("FFFF00");
+         p.extras.edit().border = ParagraphBorder{};
        }, R"(<w:pBdr></w:pBdr><w:shd w:val="clear" w:fill="FFFF00"/><w:rPr><w:b/></w:rPr>)"},
       {"mark formatting without children writes no rPr",
-       [](ParagraphProperties& p) { p.markRunProperties = RunProperties{}; }, ""},
+       [](ParagraphProperties& p) { p.extras.edit().markRunProperties = RunProperties{}; }, ""},
       {"a section break is never part of it",
        [](ParagraphProperties& p) { p.sectionBreak = SectionBreakType::continuous; }, ""},
   };
@@ -68,8 +68,8 @@ TEST(ParagraphPropertiesTest, KeptChildrenAndAttributesGoBackInTheirPlaces) {
   ParagraphProperties p;
   p.style = "Body";
   p.spacing = Spacing{std::nullopt, 120, std::nullopt, std::nullopt};
-  p.elementAttributes["w:spacing"] = {{"w:beforeAutospacing", "1"}, {"w:after", "999"}};
-  p.rawChildren = {
+  p.extras.edit().elementAttributes["w:spacing"] = {{"w:beforeAutospacing", "1"}, {"w:after", "999"}};
+  p.extras.edit().rawChildren = {
       {"outlineLvl", R"(<w:outlineLvl w:val="1"/>)"},
       {"widowControl", R"(<w:widowControl w:val="0"/>)"},
       {"jc", R"(<w:jc w:val="start"/>)"},
@@ -91,8 +91,8 @@ TEST(ParagraphPropertiesTest, SectionOfTheParagraphKeepsWhatWasRead) {
   EXPECT_EQ(p.sectionXML(), R"(<w:sectPr><w:type w:val="continuous"/></w:sectPr>)");
   // A read section end: its page size and header reference stay, the typed
   // break replaces the kept type.
-  p.sectionAttributes = {{"w:rsidR", "00AB"}};
-  p.sectionChildren = {
+  p.extras.edit().sectionAttributes = {{"w:rsidR", "00AB"}};
+  p.extras.edit().sectionChildren = {
       {"pgSz", R"(<w:pgSz w:w="11906" w:h="16838"/>)"},
       {"type", R"(<w:type w:val="nextPage"/>)"},
       {"headerReference", R"(<w:headerReference w:type="default" r:id="rId7"/>)"},
@@ -105,37 +105,41 @@ TEST(ParagraphPropertiesTest, SectionOfTheParagraphKeepsWhatWasRead) {
                             R"(<w:type w:val="nextPage"/><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>)");
 }
 
-TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndNeverClearsFlags) {
+TEST(ParagraphPropertiesTest, MergeOverlaysWholeFieldsAndSetFlags) {
   ParagraphProperties base;
   base.spacing = Spacing{100, 200, std::nullopt, std::nullopt};
   base.keepLines = true;
   base.style = "Body";
   RunProperties boldMark;
   boldMark.bold = true;
-  base.markRunProperties = boldMark;
+  base.extras.edit().markRunProperties = boldMark;
 
   ParagraphProperties overlay;
   overlay.spacing = Spacing{50, std::nullopt, std::nullopt, std::nullopt};
   overlay.keepLines = false;
   overlay.keepNext = true;
+  base.pageBreakBefore = true;  // not set in the overlay: stays
   RunProperties italicMark;
   italicMark.italic = true;
-  overlay.markRunProperties = italicMark;
+  overlay.extras.edit().markRunProperties = italicMark;
 
   base.merge(overlay);
   EXPECT_EQ(base.spacing, (Spacing{50, std::nullopt, std::nullopt, std::nullopt}));  // after dropped
-  EXPECT_TRUE(base.keepLines);
-  EXPECT_TRUE(base.keepNext);
+  EXPECT_TRUE(base.keepLines.isOff());  // an off over an on is kept
+  EXPECT_TRUE(base.keepNext.isOn());
+  EXPECT_TRUE(base.pageBreakBefore.isOn());
+  EXPECT_NE(base.toXML().find("<w:keepNext/><w:keepLines w:val=\"0\"/><w:pageBreakBefore/>"), std::string::npos)
+      << base.toXML();
   EXPECT_EQ(base.style, "Body");
-  EXPECT_EQ(base.markRunProperties, italicMark);  // replaced, not overlaid
+  EXPECT_EQ(base.extras->markRunProperties, italicMark);  // replaced, not overlaid
 }
 
 TEST(ParagraphPropertiesTest, EnumerationsAndUnitHelpers) {
-  EXPECT_EQ(alignmentFromRawValue("distribute"), Alignment::distribute);
-  EXPECT_EQ(alignmentFromRawValue("Center"), std::nullopt);
-  EXPECT_EQ(alignmentFromRawValue("start"), std::nullopt);
+  EXPECT_EQ(fromRawValue<Alignment>("distribute"), Alignment::distribute);
+  EXPECT_EQ(fromRawValue<Alignment>("Center"), std::nullopt);
+  EXPECT_EQ(fromRawValue<Alignment>("start"), std::nullopt);
   EXPECT_EQ(rawValue(LineRule::auto_), "auto");
-  EXPECT_EQ(lineRuleFromRawValue("atLeast"), LineRule::atLeast);
+  EXPECT_EQ(fromRawValue<LineRule>("atLeast"), LineRule::atLeast);
 
   EXPECT_EQ(Spacing::points(6.5, 12.0, 1.5), (Spacing{130, 240, 360, LineRule::exact}));
   EXPECT_EQ(Spacing::points(std::nullopt, std::nullopt, std::nullopt), Spacing{});

@@ -91,13 +91,13 @@ TEST(RevisionTest, ChangeXMLHoldsTheWholePreviousFormatting) {
   full.highlight = HighlightColor::yellow;
   full.underline = UnderlineType::wave;
   full.verticalAlign = VerticalAlign::subscript;
-  full.characterSpacing = CharacterSpacing{20, std::nullopt, std::nullopt};
-  full.textEffect = TextEffect::sparkle;
+  full.extras.edit().characterSpacing = CharacterSpacing{20, std::nullopt, std::nullopt};
+  full.extras.edit().textEffect = TextEffect::sparkle;
   full.noProof = true;
-  full.kern = 16;
-  full.lang = LanguageProperties{.val = "fr-FR"};
-  full.rFonts = RFontsProperties{.ascii = "A&B"};
-  full.rawChildren = std::vector<RawElement>{{"caps", "<w:caps/>"}, {"rPrChange", "<w:rPrChange w:id=\"1\"/>"}};
+  full.extras.edit().kern = 16;
+  full.extras.edit().lang = LanguageProperties{.val = "fr-FR"};
+  full.extras.edit().rFonts = RFontsProperties{.ascii = "A&B"};
+  full.extras.edit().rawChildren = std::vector<RawElement>{{"caps", "<w:caps/>"}, {"rPrChange", "<w:rPrChange w:id=\"1\"/>"}};
   EXPECT_EQ(full.toChangeXML(),
             "<w:rPr><w:rStyle w:val=\"Strong\"/><w:caps/><w:u w:val=\"wave\"/><w:strike/><w:rFonts w:ascii=\"A&amp;B\"/>"
             "<w:highlight w:val=\"yellow\"/><w:vertAlign w:val=\"subscript\"/><w:spacing w:val=\"20\"/>"

@@ -58,7 +58,7 @@ TEST(RunTest, RawElementsPictureAndKeptXML) {
   EXPECT_EQ(tessaro::Run::withDrawing(floating).toXML(), "<w:r>" + floating.toAnchorXML() + "</w:r>");
 
   tessaro::Run keptProps = plain("ignored");
-  keptProps.properties.rawXML = "<w:r><w:t>kept</w:t></w:r>";
+  keptProps.properties.extras.edit().rawXML = "<w:r><w:t>kept</w:t></w:r>";
   keptProps.drawing = d;
   EXPECT_EQ(keptProps.toXML(), "<w:r><w:t>kept</w:t></w:r>");
   tessaro::Run kept = keptProps;
@@ -70,12 +70,12 @@ TEST(RunTest, RawElementsPictureAndKeptXML) {
 // their schema place, ahead of the first later modelled child.
 TEST(RunPropertiesTest, ChildrenComeInFixedOrder) {
   RunProperties p;
-  p.rawChildren = std::vector<RawElement>{{"caps", "<w:caps/>"}, {"shadow", "<w:shadow/>"}};
-  p.lang = LanguageProperties{"en-US", std::nullopt, "ar-SA"};
-  p.kern = 28;
+  p.extras.edit().rawChildren = std::vector<RawElement>{{"caps", "<w:caps/>"}, {"shadow", "<w:shadow/>"}};
+  p.extras.edit().lang = LanguageProperties{"en-US", std::nullopt, "ar-SA"};
+  p.extras.edit().kern = 28;
   p.noProof = true;
-  p.textEffect = TextEffect::shimmer;
-  p.characterSpacing = CharacterSpacing{20, 2, std::nullopt};
+  p.extras.edit().textEffect = TextEffect::shimmer;
+  p.extras.edit().characterSpacing = CharacterSpacing{20, 2, std::nullopt};
   p.verticalAlign = VerticalAlign::superscript;
   p.highlight = HighlightColor::darkYellow;
   p.color = "0563C1";
@@ -100,15 +100,15 @@ TEST(RunPropertiesTest, ChildrenComeInFixedOrder) {
 TEST(RunPropertiesTest, FontsLanguageAndEscaping) {
   RunProperties p;
   p.fontName = "Ignored";
-  p.rFonts = RFontsProperties{.eastAsia = "MS \"Mincho\""};
+  p.extras.edit().rFonts = RFontsProperties{.eastAsia = "MS \"Mincho\""};
   EXPECT_EQ(p.toXML(), "<w:rFonts w:eastAsia=\"MS &quot;Mincho&quot;\"/>");
-  p.rFonts = RFontsProperties{"A", "B", "C", "D", "eastAsia"};
+  p.extras.edit().rFonts = RFontsProperties{"A", "B", "C", "D", "eastAsia"};
   EXPECT_EQ(p.toXML(), "<w:rFonts w:ascii=\"A\" w:hAnsi=\"B\" w:eastAsia=\"C\" w:cs=\"D\" w:hint=\"eastAsia\"/>");
-  p.rFonts = RFontsProperties{};  // present but empty: no element, and fontName still does not appear
+  p.extras.edit().rFonts = RFontsProperties{};  // present but empty: no element, and fontName still does not appear
   EXPECT_EQ(p.toXML(), "");
 
   RunProperties q;
-  q.lang = LanguageProperties{};
+  q.extras.edit().lang = LanguageProperties{};
   EXPECT_EQ(q.toXML(), "");
   q.rStyle = "a'b&c\td";
   q.color = "<x>";
@@ -119,45 +119,45 @@ TEST(RunPropertiesTest, FontsLanguageAndEscaping) {
 
 TEST(RunPropertiesTest, AtMostOneKernElement) {
   RunProperties p;
-  p.kern = 28;
+  p.extras.edit().kern = 28;
   EXPECT_EQ(p.toXML(), "<w:kern w:val=\"28\"/>");
-  p.characterSpacing = CharacterSpacing{std::nullopt, std::nullopt, 16};
+  p.extras.edit().characterSpacing = CharacterSpacing{std::nullopt, std::nullopt, 16};
   EXPECT_EQ(p.toXML(), "<w:kern w:val=\"16\"/>");
-  p.characterSpacing = CharacterSpacing{-10, std::nullopt, std::nullopt};
+  p.extras.edit().characterSpacing = CharacterSpacing{-10, std::nullopt, std::nullopt};
   EXPECT_EQ(p.toXML(), "<w:spacing w:val=\"-10\"/><w:kern w:val=\"28\"/>");
 }
 
 TEST(RunPropertiesTest, MergeSwitchesOnAndReplacesWholeFields) {
   RunProperties base;
   base.bold = true;
-  base.rFonts = RFontsProperties{"A", "B", std::nullopt, std::nullopt, std::nullopt};
+  base.extras.edit().rFonts = RFontsProperties{"A", "B", std::nullopt, std::nullopt, std::nullopt};
   base.color = "FF0000";
-  base.rawChildren = std::vector<RawElement>{{"caps", "<w:caps/>"}};
-  base.characterSpacing = CharacterSpacing{10, 2, 3};
+  base.extras.edit().rawChildren = std::vector<RawElement>{{"caps", "<w:caps/>"}};
+  base.extras.edit().characterSpacing = CharacterSpacing{10, 2, 3};
 
   RunProperties overlay;
   overlay.italic = true;
-  overlay.rFonts = RFontsProperties{.ascii = "Z"};
-  overlay.rawChildren = std::vector<RawElement>{{"shadow", "<w:shadow/>"}};
-  overlay.characterSpacing = CharacterSpacing{std::nullopt, std::nullopt, 9};
+  overlay.extras.edit().rFonts = RFontsProperties{.ascii = "Z"};
+  overlay.extras.edit().rawChildren = std::vector<RawElement>{{"shadow", "<w:shadow/>"}};
+  overlay.extras.edit().characterSpacing = CharacterSpacing{std::nullopt, std::nullopt, 9};
   base.merge(overlay);
 
   EXPECT_TRUE(base.bold);  // false never clears
   EXPECT_TRUE(base.italic);
-  EXPECT_EQ(base.rFonts, (RFontsProperties{.ascii = "Z"}));
+  EXPECT_EQ(base.extras->rFonts, (RFontsProperties{.ascii = "Z"}));
   EXPECT_EQ(base.color, "FF0000");
-  EXPECT_EQ(base.rawChildren, (std::vector<RawElement>{{"shadow", "<w:shadow/>"}}));
-  EXPECT_EQ(base.characterSpacing, (CharacterSpacing{std::nullopt, std::nullopt, 9}));
+  EXPECT_EQ(base.extras->rawChildren, (std::vector<RawElement>{{"shadow", "<w:shadow/>"}}));
+  EXPECT_EQ(base.extras->characterSpacing, (CharacterSpacing{std::nullopt, std::nullopt, 9}));
 }
 
 TEST(RunPropertiesTest, EnumerationRawValues) {
   EXPECT_EQ(rawValue(UnderlineType::dashed), "dash");
-  EXPECT_EQ(underlineTypeFromRawValue("dash"), UnderlineType::dashed);
-  EXPECT_EQ(underlineTypeFromRawValue("dashed"), std::nullopt);
-  EXPECT_EQ(underlineTypeFromRawValue("double"), UnderlineType::double_);
-  EXPECT_EQ(highlightColorFromRawValue("lightGray"), HighlightColor::lightGray);
-  EXPECT_EQ(highlightColorFromRawValue("LightGray"), std::nullopt);
-  EXPECT_EQ(verticalAlignFromRawValue("baseline"), VerticalAlign::baseline);
+  EXPECT_EQ(fromRawValue<UnderlineType>("dash"), UnderlineType::dashed);
+  EXPECT_EQ(fromRawValue<UnderlineType>("dashed"), std::nullopt);
+  EXPECT_EQ(fromRawValue<UnderlineType>("double"), UnderlineType::double_);
+  EXPECT_EQ(fromRawValue<HighlightColor>("lightGray"), HighlightColor::lightGray);
+  EXPECT_EQ(fromRawValue<HighlightColor>("LightGray"), std::nullopt);
+  EXPECT_EQ(fromRawValue<VerticalAlign>("baseline"), VerticalAlign::baseline);
   EXPECT_EQ(rawValue(HighlightColor::white), "white");
 }
 

@@ -61,6 +61,9 @@ TEST(SectionPropertiesTest, ElementsAndAttributes) {
       {"vertical alignment", [](SectionProperties& s) { s.verticalAlignment = SectionVerticalAlignment::both; },
        R"(<w:vAlign w:val="both"/>)"},
       {"distinct title page", [](SectionProperties& s) { s.titlePageDistinct = true; }, "<w:titlePg/>"},
+      // Off over a section that would otherwise inherit it on.
+      {"title page off", [](SectionProperties& s) { s.titlePageDistinct = false; },
+       R"(<w:cols w:space="720" w:num="1"/><w:titlePg w:val="0"/>)"},
       {"grouped default wins", [](SectionProperties& s) {
          s.headerReference = "rId7";
          s.headerReferences.defaultRef = "rId9";
@@ -179,15 +182,15 @@ TEST(SectionPropertiesTest, PresetsByNameAndNamesOfSizes) {
 }
 
 TEST(SectionPropertiesTest, EnumerationRawValuesAreExact) {
-  EXPECT_EQ(sectionBreakTypeFromRawValue("evenPage"), SectionBreakType::evenPage);
-  EXPECT_EQ(sectionVerticalAlignmentFromRawValue("both"), SectionVerticalAlignment::both);
-  EXPECT_EQ(sectionPageNumberFormatFromRawValue("upperRoman"), SectionPageNumberFormat::upperRoman);
-  EXPECT_EQ(lineNumberRestartFromRawValue("newSection"), LineNumberRestart::newSection);
-  EXPECT_EQ(pageOrientationFromRawValue("landscape"), PageOrientation::landscape);
+  EXPECT_EQ(fromRawValue<SectionBreakType>("evenPage"), SectionBreakType::evenPage);
+  EXPECT_EQ(fromRawValue<SectionVerticalAlignment>("both"), SectionVerticalAlignment::both);
+  EXPECT_EQ(fromRawValue<SectionPageNumberFormat>("upperRoman"), SectionPageNumberFormat::upperRoman);
+  EXPECT_EQ(fromRawValue<LineNumberRestart>("newSection"), LineNumberRestart::newSection);
+  EXPECT_EQ(fromRawValue<PageOrientation>("landscape"), PageOrientation::landscape);
   EXPECT_EQ(rawValue(SectionPageNumberFormat::lowerLetter), "lowerLetter");
-  EXPECT_FALSE(pageOrientationFromRawValue("Landscape"));
-  EXPECT_FALSE(sectionBreakTypeFromRawValue("nextColumn"));
-  EXPECT_FALSE(lineNumberRestartFromRawValue(""));
+  EXPECT_FALSE(fromRawValue<PageOrientation>("Landscape"));
+  EXPECT_FALSE(fromRawValue<SectionBreakType>("nextColumn"));
+  EXPECT_FALSE(fromRawValue<LineNumberRestart>(""));
 }
 
 }  // namespace

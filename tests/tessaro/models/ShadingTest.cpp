@@ -37,11 +37,11 @@ TEST(ShadingTest, SolidPresetIsAClearPatternOverTheFill) {
 TEST(ShadingTest, PatternRawValuesAreExact) {
   for (auto p : {ShadingPattern::clear, ShadingPattern::solid, ShadingPattern::horzStripe,
                  ShadingPattern::vertStripe, ShadingPattern::diagStripe}) {
-    EXPECT_EQ(shadingPatternFromRawValue(rawValue(p)), p);
+    EXPECT_EQ(fromRawValue<ShadingPattern>(rawValue(p)), p);
   }
   EXPECT_EQ(rawValue(ShadingPattern::horzStripe), "horzStripe");
   for (const char* bad : {"Clear", "", "clear ", "horzstripe"}) {
-    EXPECT_FALSE(shadingPatternFromRawValue(bad).has_value()) << bad;
+    EXPECT_FALSE(fromRawValue<ShadingPattern>(bad).has_value()) << bad;
   }
 }
 

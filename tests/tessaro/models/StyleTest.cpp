@@ -29,9 +29,9 @@ const std::string kHead =
 
 TEST(StyleTest, StyleTypesAreTheirRawValues) {
   for (auto type : {StyleType::paragraph, StyleType::character, StyleType::table, StyleType::numbering}) {
-    EXPECT_EQ(styleTypeFromRawValue(rawValue(type)), type);
+    EXPECT_EQ(fromRawValue<StyleType>(rawValue(type)), type);
   }
-  for (const char* bad : {"Paragraph", "", "list", "table "}) EXPECT_FALSE(styleTypeFromRawValue(bad)) << bad;
+  for (const char* bad : {"Paragraph", "", "list", "table "}) EXPECT_FALSE(fromRawValue<StyleType>(bad)) << bad;
 }
 
 TEST(StyleTest, BuiltInStylesAreWrittenExactly) {

@@ -124,7 +124,7 @@ TEST(BodyReaderTest, FinalSectionIsRead) {
 TEST(BodyReaderTest, SectionValuesTheModelCannotHoldStayAsWritten) {
   const std::string kept =
       "<w:headerReference w:type=\"default\"/><w:type w:val=\"nextColumn\"/>"
-      "<w:pgNumType w:fmt=\"decimalZero\"/><w:titlePg w:val=\"0\"/>";
+      "<w:pgNumType w:fmt=\"decimalZero\"/><w:titlePg w:val=\"maybe\"/>";
   Fixture f("<w:sectPr>" + kept + "</w:sectPr>");
   SectionProperties s = parseSectionProperties(*f.part, f.element());
   EXPECT_FALSE(s.headerReferences.defaultRef);
@@ -135,7 +135,7 @@ TEST(BodyReaderTest, SectionValuesTheModelCannotHoldStayAsWritten) {
   s.columns = 3;
   const std::string xml = s.toXML();
   for (const char* element : {"<w:headerReference w:type=\"default\"/>", "<w:type w:val=\"nextColumn\"/>",
-                              "<w:pgNumType w:fmt=\"decimalZero\"/>", "<w:titlePg w:val=\"0\"/>"}) {
+                              "<w:pgNumType w:fmt=\"decimalZero\"/>", "<w:titlePg w:val=\"maybe\"/>"}) {
     EXPECT_NE(xml.find(element), std::string::npos) << element;
   }
   // A section break anywhere but last is no section of the body.

@@ -33,11 +33,11 @@ TEST(ParagraphPropertiesReaderTest, ModelledFields) {
   EXPECT_EQ(p.spacing, (Spacing{std::nullopt, 200, std::nullopt, std::nullopt}));
   EXPECT_EQ(p.indentation, (Indentation{720, std::nullopt, std::nullopt, 360}));
   EXPECT_EQ(p.alignment, Alignment::both);
-  ASSERT_TRUE(p.markRunProperties);
-  EXPECT_TRUE(p.markRunProperties->bold);
-  EXPECT_TRUE(p.rawChildren.empty());
-  EXPECT_FALSE(p.border);
-  EXPECT_FALSE(p.shading);
+  ASSERT_TRUE(p.extras->markRunProperties);
+  EXPECT_TRUE(p.extras->markRunProperties->bold);
+  EXPECT_TRUE(p.extras->rawChildren.empty());
+  EXPECT_FALSE(p.extras->border);
+  EXPECT_FALSE(p.extras->shading);
   EXPECT_FALSE(p.sectionBreak);
 
   EXPECT_EQ(read("<w:spacing/>").spacing, Spacing{});
@@ -69,20 +69,30 @@ TEST(ParagraphPropertiesReaderTest, NumberingNeedsAUsableNumId) {
 
 TEST(ParagraphPropertiesReaderTest, ExplicitOffFlagsReadOffAndStayWritten) {
   for (const char* off : {"0", "false", "off"}) {
-    const std::string element = std::string("<w:keepNext w:val=\"") + off + "\"/>";
-    const ParagraphProperties p =
-        read(element + "<w:keepLines w:val=\"" + off + "\"/><w:pageBreakBefore w:val=\"" + off + "\"/>");
-    EXPECT_FALSE(p.keepNext) << off;
-    EXPECT_FALSE(p.keepLines) << off;
-    EXPECT_FALSE(p.pageBreakBefore) << off;
-    // The off value overrides a style that switches the flag on: it is kept.
-    EXPECT_EQ(p.toXML().find(element), 0u) << p.toXML();
+    const std::string flags = std::string("<w:keepNext w:val=\"") + off + "\"/><w:keepLines w:val=\"" + off +
+                              "\"/><w:pageBreakBefore w:val=\"" + off + "\"/>";
+    ParagraphProperties p = read(flags);
+    EXPECT_TRUE(p.keepNext.isOff() && p.keepLines.isOff() && p.pageBreakBefore.isOff()) << off;
+    EXPECT_TRUE(p.extras->rawChildren.empty()) << off;
+    // The off value overrides a style that switches the flag on: regenerated
+    // for another change, it is written as it was read.
+    p.alignment = Alignment::center;
+    EXPECT_EQ(p.toXML(), "<w:jc w:val=\"center\"/>" + flags);
+    const ParagraphProperties again = read(p.toXML());
+    EXPECT_TRUE(again.keepNext.isOff() && again.keepLines.isOff() && again.pageBreakBefore.isOff()) << off;
   }
-  EXPECT_TRUE(read("<w:keepNext w:val=\"on\"/>").keepNext);
-  EXPECT_TRUE(read("<w:keepNext w:val=\"1\"/>").keepNext);
+  EXPECT_TRUE(read("<w:keepNext w:val=\"on\"/>").keepNext.isOn());
+  EXPECT_TRUE(read("<w:keepNext w:val=\"1\"/>").keepNext.isOn());
+  EXPECT_FALSE(read("").keepNext.isSet());
   const ParagraphProperties unknown = read("<w:keepNext w:val=\"maybe\"/>");
-  EXPECT_FALSE(unknown.keepNext);
+  EXPECT_FALSE(unknown.keepNext.isSet());
   EXPECT_EQ(unknown.toXML(), "<w:keepNext w:val=\"maybe\"/>");
+  // The mark's own bold off over a bold style stays too.
+  ParagraphProperties mark = read("<w:rPr><w:b w:val=\"0\"/></w:rPr>");
+  ASSERT_TRUE(mark.extras->markRunProperties.has_value());
+  EXPECT_TRUE(mark.extras->markRunProperties->bold.isOff());
+  mark.keepNext = true;
+  EXPECT_EQ(mark.toXML(), "<w:keepNext/><w:rPr><w:b w:val=\"0\"/></w:rPr>");
 }
 
 TEST(ParagraphPropertiesReaderTest, AlignmentsOutsideTheModelStayAsWritten) {
@@ -105,12 +115,12 @@ TEST(ParagraphPropertiesReaderTest, UnmodelledPropertiesAreWrittenBackInPlace) {
       borders + shading + tabs +
       "<w:spacing w:before=\"0\" w:beforeAutospacing=\"1\"/>"
       "<w:ind w:start=\"720\" w:firstLineChars=\"200\"/><w:outlineLvl w:val=\"2\"/>");
-  EXPECT_FALSE(p.border);
-  EXPECT_FALSE(p.shading);
-  ASSERT_EQ(p.rawChildren.size(), 6u);
-  EXPECT_EQ(p.rawChildren[2], (RawElement{"pBdr", borders}));
-  EXPECT_EQ(p.elementAttributes["w:spacing"], (KeptAttributes{{"w:beforeAutospacing", "1"}}));
-  EXPECT_EQ(p.elementAttributes["w:ind"], (KeptAttributes{{"w:firstLineChars", "200"}, {"w:start", "720"}}));
+  EXPECT_FALSE(p.extras->border);
+  EXPECT_FALSE(p.extras->shading);
+  ASSERT_EQ(p.extras->rawChildren.size(), 6u);
+  EXPECT_EQ(p.extras->rawChildren[2], (RawElement{"pBdr", borders}));
+  EXPECT_EQ(p.extras->elementAttributes.at("w:spacing"), (KeptAttributes{{"w:beforeAutospacing", "1"}}));
+  EXPECT_EQ(p.extras->elementAttributes.at("w:ind"), (KeptAttributes{{"w:firstLineChars", "200"}, {"w:start", "720"}}));
 
   // A changed paragraph is written from the model with everything kept.
   p.alignment = Alignment::center;
@@ -125,8 +135,8 @@ TEST(ParagraphPropertiesReaderTest, MarkFormattingKeepsItsRevisionMarks) {
   const ParagraphProperties p = read(
       "<w:rPr><w:ins w:id=\"4\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/><w:b/>"
       "<w:rPrChange w:id=\"5\" w:author=\"A\"><w:rPr/></w:rPrChange></w:rPr>");
-  ASSERT_TRUE(p.markRunProperties);
-  EXPECT_TRUE(p.markRunProperties->bold);
+  ASSERT_TRUE(p.extras->markRunProperties);
+  EXPECT_TRUE(p.extras->markRunProperties->bold);
   EXPECT_EQ(p.toXML(),
             "<w:rPr><w:ins w:id=\"4\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/><w:b/>"
             "<w:rPrChange w:id=\"5\" w:author=\"A\"><w:rPr/></w:rPrChange></w:rPr>");
@@ -138,13 +148,13 @@ TEST(ParagraphPropertiesReaderTest, ParagraphSectionAndChangeRecord) {
       "<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>"
       "<w:pPrChange w:id=\"1\"><w:pPr><w:jc w:val=\"left\"/></w:pPr></w:pPrChange>");
   EXPECT_EQ(p.sectionBreak, SectionBreakType::continuous);
-  EXPECT_EQ(p.sectionAttributes, (KeptAttributes{{"w:rsidR", "00A1"}}));
-  EXPECT_EQ(p.sectionChildren.size(), 3u);
+  EXPECT_EQ(p.extras->sectionAttributes, (KeptAttributes{{"w:rsidR", "00A1"}}));
+  EXPECT_EQ(p.extras->sectionChildren.size(), 3u);
   EXPECT_EQ(p.sectionXML(),
             "<w:sectPr w:rsidR=\"00A1\"><w:headerReference w:type=\"default\" r:id=\"rId8\"/>"
             "<w:type w:val=\"continuous\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>");
   // The change record belongs to the paragraph reader.
-  EXPECT_TRUE(p.rawChildren.empty());
+  EXPECT_TRUE(p.extras->rawChildren.empty());
   EXPECT_EQ(p.toXML(), "");
 }
 

@@ -151,7 +151,7 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
   EXPECT_EQ(p.paragraphFormatChangeRevisionId, 9);
   ASSERT_TRUE(p.previousProperties);
   EXPECT_EQ(p.previousProperties->alignment, Alignment::right);
-  EXPECT_TRUE(p.properties.rawChildren.empty());
+  EXPECT_TRUE(p.properties.extras->rawChildren.empty());
   EXPECT_EQ(p.semantic, SemanticAnnotation::heading(1));
 
   // Written from the model, the change record is the paragraph's own.

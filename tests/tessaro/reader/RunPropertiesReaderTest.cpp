@@ -18,15 +18,15 @@ RunProperties read(const std::string& children) {
 
 std::vector<std::string> keptNames(const RunProperties& p) {
   std::vector<std::string> names;
-  if (p.rawChildren) {
-    for (const auto& c : *p.rawChildren) names.push_back(c.name);
+  if (p.extras->rawChildren) {
+    for (const auto& c : *p.extras->rawChildren) names.push_back(c.name);
   }
   return names;
 }
 
 TEST(RunPropertiesReaderTest, ModelledFields) {
   EXPECT_EQ(read(""), RunProperties{});
-  EXPECT_EQ(read("").rawChildren, std::nullopt);
+  EXPECT_EQ(read("").extras->rawChildren, std::nullopt);
 
   const RunProperties p = read(
       "<w:rStyle w:val=\"Strong\"/><w:b/><w:i w:val=\"true\"/><w:u w:val=\"dash\"/><w:strike w:val=\"on\"/>"
@@ -39,36 +39,46 @@ TEST(RunPropertiesReaderTest, ModelledFields) {
   EXPECT_EQ(p.underline, UnderlineType::dashed);
   EXPECT_EQ(p.fontSize, 24);
   EXPECT_EQ(p.fontName, std::nullopt);  // only w:ascii names the font
-  EXPECT_EQ(p.rFonts, (RFontsProperties{.hAnsi = "Arial"}));
+  EXPECT_EQ(p.extras->rFonts, (RFontsProperties{.hAnsi = "Arial"}));
   EXPECT_EQ(p.color, "FF0000");
   EXPECT_EQ(p.highlight, HighlightColor::darkYellow);
   EXPECT_EQ(p.verticalAlign, VerticalAlign::baseline);
-  EXPECT_EQ(p.kern, 28);
-  EXPECT_EQ(p.lang, (LanguageProperties{"en-US", std::nullopt, "ar-SA"}));
+  EXPECT_EQ(p.extras->kern, 28);
+  EXPECT_EQ(p.extras->lang, (LanguageProperties{"en-US", std::nullopt, "ar-SA"}));
   // The second w:color, w:szCs (derived from w:sz) and w:rPrChange are not kept.
-  EXPECT_EQ(p.rawChildren, std::nullopt);
+  EXPECT_EQ(p.extras->rawChildren, std::nullopt);
 }
 
-// An explicit off value reads as off and is kept, so a rewritten run still
-// overrides a bold or italic style; on values read as on.
-TEST(RunPropertiesReaderTest, ExplicitOffValuesReadAsOffAndAreKept) {
+// An explicit off value reads as off, so a rewritten run still overrides a
+// bold or italic style, and is written back as it was spelled; on values
+// read as on; a value Word does not know stays as written.
+TEST(RunPropertiesReaderTest, ExplicitOffValuesReadAsOffAndWriteBackAsRead) {
   for (const char* off : {"0", "false", "off"}) {
     const RunProperties p = read(std::string("<w:b w:val=\"") + off + "\"/><w:i w:val=\"" + off +
                                  "\"/><w:strike w:val=\"" + off + "\"/><w:noProof w:val=\"" + off + "\"/>");
-    EXPECT_FALSE(p.bold || p.italic || p.strikethrough || p.noProof) << off;
-    EXPECT_EQ(keptNames(p), (std::vector<std::string>{"b", "i", "strike", "noProof"})) << off;
+    EXPECT_TRUE(p.bold.isOff() && p.italic.isOff() && p.strikethrough.isOff() && p.noProof.isOff()) << off;
+    EXPECT_EQ(keptNames(p), std::vector<std::string>{}) << off;
     EXPECT_EQ(p.toXML(), std::string("<w:b w:val=\"") + off + "\"/><w:i w:val=\"" + off + "\"/><w:strike w:val=\"" +
                              off + "\"/><w:noProof w:val=\"" + off + "\"/>");
   }
   for (const char* on : {"1", "true", "on"}) {
     const RunProperties p = read(std::string("<w:b w:val=\"") + on + "\"/>");
-    EXPECT_TRUE(p.bold) << on;
-    EXPECT_EQ(p.rawChildren, std::nullopt) << on;
+    EXPECT_TRUE(p.bold.isOn()) << on;
+    EXPECT_EQ(p.extras->rawChildren, std::nullopt) << on;
+    EXPECT_EQ(p.toXML(), std::string("<w:b w:val=\"") + on + "\"/>");
   }
-  // Switching bold on replaces the kept off value instead of adding a second w:b.
+  const RunProperties unknown = read("<w:b w:val=\"maybe\"/>");
+  EXPECT_FALSE(unknown.bold.isSet());
+  EXPECT_EQ(keptNames(unknown), std::vector<std::string>{"b"});
+  EXPECT_EQ(unknown.toXML(), "<w:b w:val=\"maybe\"/>");
+  // Switching bold on replaces the off value instead of adding a second w:b.
   RunProperties p = read("<w:b w:val=\"0\"/>");
   p.bold = true;
   EXPECT_EQ(p.toXML(), "<w:b/>");
+  // Over a bold style, the run's own off survives the overlay.
+  RunProperties styled = read("<w:b/><w:i/>");
+  styled.merge(read("<w:b w:val=\"false\"/>"));
+  EXPECT_EQ(styled.toXML(), "<w:b w:val=\"false\"/><w:i/>");
 }
 
 TEST(RunPropertiesReaderTest, ValuesTheModelCannotHoldAreKept) {
@@ -88,7 +98,7 @@ TEST(RunPropertiesReaderTest, ValuesTheModelCannotHoldAreKept) {
     const RunProperties p = read(c.xml);
     EXPECT_EQ(keptNames(p), std::vector<std::string>{c.kept}) << c.xml;
     EXPECT_EQ(p.toXML(), c.xml) << c.xml;
-    EXPECT_FALSE(p.underline || p.highlight || p.verticalAlign || p.fontSize || p.kern || p.color) << c.xml;
+    EXPECT_FALSE(p.underline || p.highlight || p.verticalAlign || p.fontSize || p.extras->kern || p.color) << c.xml;
   }
 }
 
@@ -98,14 +108,16 @@ TEST(RunPropertiesReaderTest, UnmodelledChildrenGoBackInTheirSchemaPlace) {
       "<w:sz w:val=\"24\"/><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:effect w:val=\"blinkBackground\"/>"
       "<w:lang w:val=\"fr-FR\"/><w14:textOutline w14:w=\"9525\"/>");
   EXPECT_EQ(keptNames(p), (std::vector<std::string>{"caps", "spacing", "shd", "effect", "textOutline"}));
-  EXPECT_EQ(p.characterSpacing, std::nullopt);
-  EXPECT_EQ(p.textEffect, std::nullopt);
+  EXPECT_EQ(p.extras->characterSpacing, std::nullopt);
+  EXPECT_EQ(p.extras->textEffect, std::nullopt);
   RunProperties edited = p;
   edited.italic = true;  // changed: written from the model, kept children in place
+  // The source has w:shd before w:effect; kept children that meet at one
+  // place are written in schema order.
   EXPECT_EQ(edited.toXML(),
             "<w:b/><w:i/><w:caps/><w:spacing w:val=\"20\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
-            "<w:rFonts w:ascii=\"A\"/><w:color w:val=\"FF0000\"/><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/>"
-            "<w:effect w:val=\"blinkBackground\"/><w:lang w:val=\"fr-FR\"/>"
+            "<w:rFonts w:ascii=\"A\"/><w:color w:val=\"FF0000\"/><w:effect w:val=\"blinkBackground\"/>"
+            "<w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:lang w:val=\"fr-FR\"/>"
             "<w14:textOutline w14:w=\"9525\"/>");
 }
 

@@ -66,7 +66,7 @@ TEST(StylesReaderTest, ModelledFields) {
   EXPECT_EQ(p.indentation, (Indentation{10, std::nullopt, std::nullopt, 5}));
   EXPECT_EQ(p.style, "X");
   EXPECT_EQ(p.numbering, (NumberingInfo{3, 0}));
-  EXPECT_TRUE(p.rawChildren.empty());
+  EXPECT_TRUE(p.extras->rawChildren.empty());
   ASSERT_TRUE(s.runProperties);
   EXPECT_TRUE(s.runProperties->bold);
   EXPECT_EQ(s.runProperties->fontSize, 32);
@@ -154,23 +154,27 @@ TEST(StylesReaderTest, LatentStyles) {
 }
 
 TEST(StylesReaderTest, ExplicitOffValuesReadAsOff) {
+  const OnOff unset;
   struct Case {
     std::string children;
-    bool quick, hidden, semiHidden;
+    OnOff quick, hidden, semiHidden;
     std::vector<std::string> kept;
   };
   const std::vector<Case> cases{
-      {"<w:qFormat w:val=\"0\"/>", false, false, false, {"qFormat"}},
-      {"<w:qFormat w:val=\"off\"/><w:hidden w:val=\"false\"/>", false, false, false, {"qFormat", "hidden"}},
-      {"<w:semiHidden w:val=\"maybe\"/>", false, false, false, {"semiHidden"}},
-      {"<w:qFormat w:val=\"1\"/><w:hidden w:val=\"on\"/><w:semiHidden/>", true, true, true, {}},
+      {"<w:qFormat w:val=\"0\"/>", OnOff::off(), unset, unset, {}},
+      {"<w:hidden w:val=\"false\"/><w:qFormat w:val=\"off\"/>", OnOff::off(), OnOff::off(), unset, {}},
+      {"<w:semiHidden w:val=\"maybe\"/>", unset, unset, unset, {"semiHidden"}},
+      {"<w:hidden w:val=\"on\"/><w:semiHidden/><w:qFormat w:val=\"1\"/>", OnOff::on(), OnOff::on(), OnOff::on(), {}},
   };
   for (const auto& c : cases) {
-    const Style s = readStyle("<w:style w:type=\"paragraph\" w:styleId=\"S\">" + c.children + "</w:style>");
+    const std::string xml = "<w:style w:type=\"paragraph\" w:styleId=\"S\"><w:name w:val=\"S\"/>" + c.children + "</w:style>";
+    const Style s = readStyle(xml);
     EXPECT_EQ(s.isQuickStyle, c.quick) << c.children;
     EXPECT_EQ(s.hidden, c.hidden) << c.children;
     EXPECT_EQ(s.semiHidden, c.semiHidden) << c.children;
     EXPECT_EQ(keptNames(s.rawChildren), c.kept) << c.children;
+    // Written from the model, each flag is spelled as read.
+    EXPECT_EQ(s.generateXML(), xml);
   }
   for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{
            {"1", true}, {"true", true}, {"on", true}, {"0", false}, {"false", false}, {"off", false}, {"x", false}}) {
@@ -183,11 +187,11 @@ TEST(StylesReaderTest, ExplicitOffValuesReadAsOff) {
       "<w:style w:type=\"paragraph\" w:styleId=\"S\"><w:basedOn w:val=\"Heading1\"/>"
       "<w:pPr><w:keepNext w:val=\"0\"/><w:keepLines w:val=\"false\"/><w:pageBreakBefore w:val=\"on\"/></w:pPr>"
       "</w:style>");
-  EXPECT_FALSE(s.paragraphProperties->keepNext || s.paragraphProperties->keepLines);
-  EXPECT_TRUE(s.paragraphProperties->pageBreakBefore);
+  EXPECT_TRUE(s.paragraphProperties->keepNext.isOff() && s.paragraphProperties->keepLines.isOff());
+  EXPECT_TRUE(s.paragraphProperties->pageBreakBefore.isOn());
   s.paragraphProperties->alignment = Alignment::center;
   EXPECT_NE(s.toXML().find("<w:pPr><w:jc w:val=\"center\"/><w:keepNext w:val=\"0\"/><w:keepLines w:val=\"false\"/>"
-                           "<w:pageBreakBefore/></w:pPr>"),
+                           "<w:pageBreakBefore w:val=\"on\"/></w:pPr>"),
             std::string::npos)
       << s.toXML();
 }
@@ -202,9 +206,9 @@ TEST(StylesReaderTest, StyleParagraphValuesTheModelCannotHoldStayAsWritten) {
   // A list without a level keeps its level from the list's style link.
   EXPECT_FALSE(p.numbering);
   EXPECT_FALSE(p.alignment);
-  EXPECT_EQ(keptNames(p.rawChildren), (std::vector<std::string>{"numPr", "tabs", "jc", "outlineLvl"}));
-  EXPECT_EQ(p.elementAttributes.at("w:spacing"), (KeptAttributes{{"w:beforeAutospacing", "1"}}));
-  EXPECT_EQ(p.elementAttributes.at("w:ind"), (KeptAttributes{{"w:start", "720"}}));
+  EXPECT_EQ(keptNames(p.extras->rawChildren), (std::vector<std::string>{"numPr", "tabs", "jc", "outlineLvl"}));
+  EXPECT_EQ(p.extras->elementAttributes.at("w:spacing"), (KeptAttributes{{"w:beforeAutospacing", "1"}}));
+  EXPECT_EQ(p.extras->elementAttributes.at("w:ind"), (KeptAttributes{{"w:start", "720"}}));
 
   s.paragraphProperties->keepNext = true;
   EXPECT_NE(s.toXML().find("<w:pPr><w:numPr><w:numId w:val=\"7\"/></w:numPr><w:jc w:val=\"start\"/>"
@@ -217,7 +221,7 @@ TEST(StylesReaderTest, StyleParagraphValuesTheModelCannotHoldStayAsWritten) {
   const Style bad = readStyle(
       "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:pPr><w:spacing w:after=\"12.5\"/></w:pPr></w:style>");
   EXPECT_FALSE(bad.paragraphProperties->spacing);
-  EXPECT_EQ(keptNames(bad.paragraphProperties->rawChildren), std::vector<std::string>{"spacing"});
+  EXPECT_EQ(keptNames(bad.paragraphProperties->extras->rawChildren), std::vector<std::string>{"spacing"});
 }
 
 TEST(StylesReaderTest, UnchangedStylesComeBackByteForByte) {

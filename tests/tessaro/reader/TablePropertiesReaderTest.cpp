@@ -97,11 +97,19 @@ TEST(TablePropertiesReaderTest, RowProperties) {
   for (const char* off : {"0", "false", "off"}) {
     const std::string xml = std::string("<w:gridBefore w:val=\"1\"/><w:tblHeader w:val=\"") + off +
                             "\"/><w:cantSplit w:val=\"" + off + "\"/>";
-    const TableRowProperties p = row(xml);
-    EXPECT_FALSE(p.isHeader) << off;
-    EXPECT_FALSE(p.cantSplit) << off;
+    TableRowProperties p = row(xml);
+    EXPECT_TRUE(p.isHeader.isOff()) << off;
+    EXPECT_TRUE(p.cantSplit.isOff()) << off;
+    EXPECT_EQ(p.rawChildren.size(), 1u) << off;  // w:gridBefore alone
     EXPECT_EQ(rowXML(p), "<w:trPr>" + xml + "</w:trPr>");
+    // Regenerated for another change, the off values are written as read.
+    p.height = 300;
+    EXPECT_NE(rowXML(p).find(std::string("<w:tblHeader w:val=\"") + off + "\"/><w:cantSplit w:val=\"" + off + "\"/>"),
+              std::string::npos);
   }
+  const TableRowProperties unknown = row("<w:tblHeader w:val=\"maybe\"/>");
+  EXPECT_FALSE(unknown.isHeader.isSet());
+  EXPECT_EQ(rowXML(unknown), "<w:trPr><w:tblHeader w:val=\"maybe\"/></w:trPr>");
 }
 
 TEST(TablePropertiesReaderTest, CellProperties) {

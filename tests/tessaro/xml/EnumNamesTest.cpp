@@ -7,13 +7,21 @@
 #include <set>
 #include <string>
 
+#include "tessaro/models/CharacterEffects.h"
 #include "tessaro/models/ContentControl.h"
 #include "tessaro/models/Drawing.h"
 #include "tessaro/models/HeaderFooterType.h"
+#include "tessaro/models/Numbering.h"
+#include "tessaro/models/ParagraphBorder.h"
 #include "tessaro/models/ParagraphChildMarkers.h"
+#include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Revision.h"
+#include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SDTType.h"
+#include "tessaro/models/Section.h"
+#include "tessaro/models/Shading.h"
+#include "tessaro/models/Style.h"
 #include "tessaro/models/TableProperties.h"
 
 namespace tessaro {
@@ -24,11 +32,14 @@ namespace {
 template <typename E>
 class EnumNamesTest : public ::testing::Test {};
 
-using NamedEnums = ::testing::Types<HeightRule, WidthType, CellVerticalAlignment, VerticalMerge, BorderStyle,
-                                    TableLayout, TableConditionalStyleType, HorizontalRelativeFrom,
-                                    VerticalRelativeFrom, HorizontalAlignment, VerticalAlignment, HeaderFooterType,
-                                    RelationshipType, SDTType, RangeMarkerKind, ProofErrorMarker::ErrorType,
-                                    SDTLockType, RevisionType>;
+using NamedEnums =
+    ::testing::Types<HeightRule, WidthType, CellVerticalAlignment, VerticalMerge, BorderStyle, TableLayout,
+                     TableConditionalStyleType, UnderlineType, HighlightColor, VerticalAlign, Alignment, LineRule,
+                     ParagraphBorderType, TextEffect, ShadingPattern, PageOrientation, SectionBreakType,
+                     SectionVerticalAlignment, SectionPageNumberFormat, LineNumberRestart, NumberFormat, StyleType,
+                     HorizontalRelativeFrom, VerticalRelativeFrom, HorizontalAlignment, VerticalAlignment,
+                     HeaderFooterType, RelationshipType, SDTType, RangeMarkerKind, ProofErrorMarker::ErrorType,
+                     SDTLockType, RevisionType>;
 TYPED_TEST_SUITE(EnumNamesTest, NamedEnums);
 
 TYPED_TEST(EnumNamesTest, EveryCaseRoundTripsThroughItsOwnValue) {
