@@ -6,23 +6,7 @@
 
 namespace tessaro {
 
-std::string warningText(std::string_view message) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const std::string valid = toValidUtf8(message);
-  std::string out;
-  out.reserve(valid.size());
-  for (const char ch : valid) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
+std::string warningText(std::string_view message) { return toPrintableUtf8(message); }
 
 void writeWarning(std::string_view message) {
   const std::string line = "Warning: " + warningText(message) + "\n";

@@ -6,13 +6,12 @@
 #include <memory>
 #include <system_error>
 
+#include "tessaro/files/FileSystemError.h"
+
 namespace tessaro {
 namespace {
 
-[[noreturn]] void fail(const std::string& path, int error) {
-  throw std::filesystem::filesystem_error("cannot read file", std::filesystem::path(path),
-                                          std::error_code(error, std::generic_category()));
-}
+[[noreturn]] void fail(const std::string& path, int error) { throwFileSystemError("cannot read file", path, error); }
 
 template <typename Bytes>
 Bytes readWhole(const std::string& path) {

@@ -11,15 +11,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tessaro/files/FileSystemError.h"
 #include "tessaro/files/UniqueFd.h"
 
 namespace tessaro {
 
 namespace {
-
-[[noreturn]] void throwFileSystemError(const std::string& what, const std::string& path, int error) {
-  throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
 
 // Opens (creating when missing) the shared folder and checks that it is a
 // private folder of ours. The descriptor lets callers create inside it without

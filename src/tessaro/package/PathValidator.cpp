@@ -1,7 +1,5 @@
 #include "tessaro/package/PathValidator.h"
 
-#include <unicode/utf8.h>
-
 #include <cstdint>
 #include <string>
 
@@ -13,16 +11,11 @@ namespace {
 
 constexpr std::int64_t kMaxPathCharacters = 256;
 
+// Called on well-formed text only, so no sequence is repaired on the way.
 bool hasControlScalar(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int64_t>(text.size());
-  std::int64_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 32 || c == 127) return true;  // c < 0 is ill-formed input
-  }
-  return false;
+  bool found = false;
+  forEachRepairedCodePoint(text, [&found](char32_t c, std::string_view) { found = found || c < 32 || c == 127; });
+  return found;
 }
 
 bool hasDotDotSegment(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/xml/XMLCharacters.h"
 #include "tessaro/text/Dates.h"
 #include "tessaro/text/Numbers.h"
@@ -13,23 +14,6 @@ namespace {
 constexpr std::array<const char*, 9> kModelled = {
     "title", "subject", "creator", "keywords", "description", "lastModifiedBy", "revision", "created", "modified",
 };
-
-std::string_view localName(pugi::xml_node node) {
-  std::string_view name = node.name();
-  const std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-// The XPath string value: the text of every descendant, in document order.
-void appendStringValue(pugi::xml_node node, std::string& out) {
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      out += child.value();
-    } else if (child.type() == pugi::node_element) {
-      appendStringValue(child, out);
-    }
-  }
-}
 
 // The string value of the first element, in document order, whose local name
 // is `name`.

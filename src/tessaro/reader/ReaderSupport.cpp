@@ -16,6 +16,16 @@ std::string_view localName(pugi::xml_node node) noexcept {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+void appendStringValue(pugi::xml_node node, std::string& out) {
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      out += child.value();
+    } else if (child.type() == pugi::node_element) {
+      appendStringValue(child, out);
+    }
+  }
+}
+
 bool hasLocalName(pugi::xml_node node, std::initializer_list<std::string_view> names) noexcept {
   if (node.type() != pugi::node_element) return false;
   const std::string_view local = localName(node);

@@ -20,6 +20,10 @@ namespace tessaro::reader {
 // The part of a qualified name after its prefix ("t" for "w:t").
 std::string_view localName(pugi::xml_node node) noexcept;
 
+// Appends the XPath string value of `node` to `out`: the text and CDATA of
+// every descendant, in document order.
+void appendStringValue(pugi::xml_node node, std::string& out);
+
 // True for an element whose local name is one of `names`, whatever its prefix.
 bool hasLocalName(pugi::xml_node node, std::initializer_list<std::string_view> names) noexcept;
 

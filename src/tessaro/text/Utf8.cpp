@@ -26,4 +26,22 @@ std::string toValidUtf8(std::string_view bytes) {
   return out;
 }
 
+std::string toPrintableUtf8(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string valid = toValidUtf8(bytes);
+  std::string out;
+  out.reserve(valid.size());
+  for (const char ch : valid) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace tessaro

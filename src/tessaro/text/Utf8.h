@@ -40,4 +40,9 @@ bool isValidUtf8(std::string_view bytes) noexcept;
 // input comes back unchanged.
 std::string toValidUtf8(std::string_view bytes);
 
+// Text that is safe to put on one line of a message: ill-formed sequences
+// repaired as toValidUtf8 does, and each C0 control or DEL byte (which could
+// end the line or forge another) written as "\xHH" in upper-case hex.
+std::string toPrintableUtf8(std::string_view bytes);
+
 }  // namespace tessaro

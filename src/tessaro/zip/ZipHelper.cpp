@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/files/FileSystemError.h"
 #include "tessaro/files/TempFolders.h"
 #include "tessaro/files/UniqueFd.h"
 #include "tessaro/text/Utf8.h"
@@ -64,27 +65,8 @@ class ZipErrorValue {
 
 std::string errnoText(int error) { return std::generic_category().message(error); }
 
-[[noreturn]] void throwFileSystemError(const std::string& what, const std::string& path, int error) {
-  throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
-// An entry name as it may appear in a message: valid UTF-8, control
-// characters written as \xNN.
-std::string displayName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : toValidUtf8(name)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+// An entry name as it may appear in a message.
+std::string displayName(std::string_view name) { return toPrintableUtf8(name); }
 
 [[noreturn]] void refuseEntry(std::string_view name, const std::string& reason) {
   throw WordError::zipError("entry '" + displayName(name) + "' " + reason);

@@ -35,6 +35,29 @@ TEST(ReaderSupportTest, ClaimedChildrenKeepTheRestAsRead) {
             (std::vector<std::string>{"jc=<w:jc w:val=\"start\"/>", "x=<w14:x/>", "b=<w:b w:val=\"0\"/>"}));
 }
 
+// The XPath string value: text and CDATA of every descendant in document
+// order; comments and processing instructions add nothing.
+TEST(ReaderSupportTest, StringValueJoinsDescendantText) {
+  struct Case {
+    std::string xml;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"<w:t>plain</w:t>", "plain"},
+      {"<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>", "ab"},
+      {"<w:p>x<w:r><w:t>y<w:b>z</w:b></w:t></w:r>w</w:p>", "xyzw"},
+      {"<w:t><![CDATA[<c>]]>d</w:t>", "<c>d"},
+      {"<w:t>e<!-- note -->f<?pi g?></w:t>", "ef"},
+      {"<w:t/>", ""},
+  };
+  for (const auto& c : cases) {
+    Fixture f(c.xml);
+    std::string out = "kept:";
+    appendStringValue(f.element(), out);
+    EXPECT_EQ(out, "kept:" + c.value) << c.xml;
+  }
+}
+
 TEST(ReaderSupportTest, WidthsReadTheirValueAndType) {
   struct Case {
     std::string xml;

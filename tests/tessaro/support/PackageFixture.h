@@ -53,6 +53,8 @@ class TemporaryRoot {
   TemporaryRoot(const TemporaryRoot&) = delete;
   TemporaryRoot& operator=(const TemporaryRoot&) = delete;
 
+  // The test's private folder: "tmp" (TMPDIR) and "in" below it.
+  const fs::path& base() const { return base_; }
   // The shared folder of the library's package folders.
   fs::path libraryRoot() const { return base_ / "tmp" / "velnor-word-mcp"; }
   // A path for an input file beside the temporary root.

@@ -33,10 +33,8 @@ inline Entries entriesOfArchive(zip_t* archive) {
   return out;
 }
 
-inline Entries entriesOfFile(const std::string& path) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!archive) throw std::runtime_error("cannot open " + path);
+// The entries of an archive opened for reading, which is discarded after.
+inline Entries entriesOfOpened(zip_t* archive) {
   Entries out;
   try {
     out = entriesOfArchive(archive);
@@ -46,6 +44,13 @@ inline Entries entriesOfFile(const std::string& path) {
   }
   zip_discard(archive);
   return out;
+}
+
+inline Entries entriesOfFile(const std::string& path) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!archive) throw std::runtime_error("cannot open " + path);
+  return entriesOfOpened(archive);
 }
 
 inline Entries entriesOfData(const std::string& bytes) {
@@ -58,15 +63,7 @@ inline Entries entriesOfData(const std::string& bytes) {
     zip_source_free(source);
     throw std::runtime_error("cannot open ZIP bytes");
   }
-  Entries out;
-  try {
-    out = entriesOfArchive(archive);
-  } catch (...) {
-    zip_discard(archive);
-    throw;
-  }
-  zip_discard(archive);
-  return out;
+  return entriesOfOpened(archive);
 }
 
 inline std::vector<std::string> namesOf(const Entries& entries) {

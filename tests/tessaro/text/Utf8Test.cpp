@@ -37,5 +37,25 @@ TEST(Utf8Test, IllFormedSequencesBecomeReplacementCharacters) {
   }
 }
 
+// Message text for one line: repaired first, then every C0 control and DEL
+// written as \xHH, so that nothing can end the line or forge another.
+TEST(Utf8Test, PrintableTextEscapesControlBytes) {
+  struct Case {
+    std::string bytes;
+    std::string printable;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "plain"},
+      {"a\nWarning: forged", "a\\x0AWarning: forged"},
+      {std::string("\0\t\r\x1F\x7F", 5), "\\x00\\x09\\x0D\\x1F\\x7F"},
+      {"\x20~", " ~"},
+      {"caf\xC3\xA9 \xC2\x85", "caf\xC3\xA9 \xC2\x85"},  // C1 controls are whole scalars, kept
+      {"a\x80" "b", "a\xEF\xBF\xBD" "b"},                   // repaired, not escaped
+      {"\\x41", "\\x41"},                                   // a written backslash stays as it is
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toPrintableUtf8(c.bytes), c.printable) << c.printable;
+}
+
 }  // namespace
 }  // namespace tessaro

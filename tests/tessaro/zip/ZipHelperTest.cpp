@@ -22,11 +22,14 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/package/PreservedArchive.h"
 #include "tessaro/files/TempFolders.h"
+#include "tessaro/support/PackageFixture.h"
 
 namespace tessaro {
 namespace {
 
 namespace fs = std::filesystem;
+using packagetest::readFile;
+using packagetest::writeFile;
 
 // ---------------------------------------------------------------------------
 // Helpers: archives built with libzip in memory, and file-tree snapshots.
@@ -138,16 +141,6 @@ std::vector<ArchiveEntryInfo> readArchive(const std::string& bytes) {
   return entries;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& data) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
-
 // Relative path → contents of every regular file below the folder ("/" after
 // folders, "@" before link targets).
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
@@ -176,35 +169,10 @@ int modeOf(const fs::path& path) {
 // exactly what the library leaves behind; inputs live beside it.
 class ZipHelperTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* previous = std::getenv("TMPDIR");
-    if (previous != nullptr) {
-      previousTmpdir_ = previous;
-    }
-    std::string pattern = (fs::temp_directory_path() / "velnor-zip-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-    tmp_ = base_ / "tmp";
-    inputs_ = base_ / "in";
-    fs::create_directories(tmp_);
-    fs::create_directories(inputs_);
-    ::setenv("TMPDIR", tmp_.c_str(), 1);
-  }
-
-  void TearDown() override {
-    if (previousTmpdir_) {
-      ::setenv("TMPDIR", previousTmpdir_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-  }
-
-  fs::path root() const { return tmp_ / "velnor-word-mcp"; }
+  fs::path root() const { return temp_.libraryRoot(); }
 
   std::string input(const std::string& name, const std::string& bytes) {
-    const fs::path path = inputs_ / name;
+    const fs::path path = temp_.input(name);
     writeFile(path, bytes);
     return path.string();
   }
@@ -224,10 +192,10 @@ class ZipHelperTest : public ::testing::Test {
     EXPECT_TRUE(found.empty()) << "left behind: " << *found.begin();
   }
 
-  std::optional<std::string> previousTmpdir_;
-  fs::path base_;
-  fs::path tmp_;
-  fs::path inputs_;
+  packagetest::TemporaryRoot temp_;
+  const fs::path base_ = temp_.base();
+  const fs::path tmp_ = base_ / "tmp";
+  const fs::path inputs_ = base_ / "in";
 };
 
 const std::regex kUUIDFolder("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
