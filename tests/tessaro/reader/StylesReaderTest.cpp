@@ -87,9 +87,9 @@ TEST(StylesReaderTest, UnusableStylesAndEmptyParts) {
       "</w:style>");
   ASSERT_EQ(read.styles.size(), 2u);
   EXPECT_EQ(read.styles[1].name, "again");
-  ASSERT_EQ(read.kept.rawChildren.size(), 2u);
-  EXPECT_EQ(read.kept.rawChildren[0].position, 2);
-  EXPECT_EQ(read.kept.rawChildren[1].position, 3);
+  // One list: style, kept, kept, style.
+  ASSERT_EQ(read.kept.children.size(), 4u);
+  for (std::size_t i : {1u, 2u}) EXPECT_EQ(std::get<RawElement>(read.kept.children[i]).name, "style") << i;
   const std::string written = writer::stylesPartXML(read.styles, read.latentStyles, read.kept);
   EXPECT_NE(written.find("<w:style w:type=\"paragraph\" w:styleId=\"A\"/><w:style w:type=\"Paragraph\" "
                          "w:styleId=\"B\"/><w:style w:type=\"paragraph\"/><w:style w:type=\"paragraph\" "
@@ -104,7 +104,7 @@ TEST(StylesReaderTest, UnusableStylesAndEmptyParts) {
         std::string("<w:style w:type=\"paragraph\"><w:name w:val=\"x\"/></w:style><w:docDefaults/>")}) {
     const StylesRead none = readPart(children);
     EXPECT_EQ(none.styles, Style::defaultStyles()) << children;
-    EXPECT_TRUE(none.kept.rawChildren.empty()) << children;
+    EXPECT_TRUE(none.kept.children.empty()) << children;
     EXPECT_EQ(parseStyles(XMLPart(kRootOpen + children + "</w:styles>", "word/styles.xml")), Style::defaultStyles());
   }
 }
