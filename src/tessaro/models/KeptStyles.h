@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
@@ -29,10 +30,15 @@ struct KeptStylesPart {
   // The w:latentStyles element as read; written back while the exceptions
   // and the kept attributes and children write what they wrote when read.
   SourceXML latentStylesSource{};
-  // Children of w:styles besides w:docDefaults, w:latentStyles and the
-  // styles read (a w:style the model cannot hold, extension elements), by
-  // their place among the styles.
-  std::vector<PositionedRawElement> rawChildren{};
+  // The children of w:styles after w:docDefaults and w:latentStyles, in
+  // order: each style read stands as a NextStyle, the document's styles
+  // filling those places in their list order (any beyond them follow the
+  // list); what the model cannot hold (a w:style it cannot read, extension
+  // elements) is kept as read in its place.
+  struct NextStyle {
+    friend bool operator==(NextStyle, NextStyle) = default;
+  };
+  std::vector<std::variant<NextStyle, RawElement>> children{};
 
   friend bool operator==(const KeptStylesPart&, const KeptStylesPart&) = default;
 };

@@ -1,7 +1,6 @@
 #include "tessaro/models/KeptXML.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLName.h"
@@ -24,28 +23,6 @@ std::vector<RawElement> keptExcept(const std::vector<RawElement>& kept, std::spa
     if (!typed) out.push_back(child);
   }
   return out;
-}
-
-void writeByPosition(std::size_t modelledCount, const std::vector<std::int64_t>& keptPositions,
-                     const std::function<void(std::size_t index)>& writeModelled,
-                     const std::function<void(std::size_t index)>& writeKept) {
-  std::vector<std::size_t> order(keptPositions.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return keptPositions[a] < keptPositions[b]; });
-  std::size_t modelled = 0;
-  std::size_t kept = 0;
-  // The place being filled; a position at or before it is due.
-  std::int64_t place = 1;
-  while (modelled < modelledCount || kept < order.size()) {
-    const bool keptDue = kept < order.size() && (modelled == modelledCount || keptPositions[order[kept]] <= place);
-    if (keptDue) {
-      writeKept(order[kept++]);
-    } else {
-      writeModelled(modelled++);
-    }
-    if (place < std::numeric_limits<std::int64_t>::max()) ++place;
-  }
 }
 
 std::string sourceOr(const SourceXML& source, std::string generated) {

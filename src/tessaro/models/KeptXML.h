@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <map>
 #include <span>
@@ -46,24 +45,5 @@ bool keptNameMatches(std::string_view keptName, std::string_view qualified) noex
 // field writes, so that a kept copy is not written a second time.
 std::vector<RawElement> keptExcept(const std::vector<RawElement>& kept, std::span<const std::string_view> written);
 
-// A kept child of a container whose modelled children have no place of
-// their own (the rows of a table, the cells of a row, the paragraphs of a
-// cell): `position` is its 1-based ordinal among the container's content
-// children as read, those after its properties elements.
-struct PositionedRawElement {
-  RawElement element;
-  std::int64_t position = 0;
-
-  friend bool operator==(const PositionedRawElement&, const PositionedRawElement&) = default;
-};
-
-// Interleaves kept children with `modelledCount` modelled ones: the kept
-// child with position k becomes the k-th content child, the modelled
-// children fill the other places in their order, and what is left over of
-// either follows. Kept children of equal position keep their list order.
-// Read and written unchanged, a container comes back in its source order.
-void writeByPosition(std::size_t modelledCount, const std::vector<std::int64_t>& keptPositions,
-                     const std::function<void(std::size_t index)>& writeModelled,
-                     const std::function<void(std::size_t index)>& writeKept);
 
 }  // namespace tessaro

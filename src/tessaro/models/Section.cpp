@@ -117,7 +117,10 @@ SectionProperties::SectionProperties(PageSize pageSize, PageMargins pageMargins,
       columns(columns),
       docGrid(std::move(docGrid)) {}
 
-std::string SectionProperties::toXML() const { return sourceOr(*this, generateXML()); }
+std::string SectionProperties::toXML() const {
+  if (source) return std::string(source.text());
+  return generateXML();
+}
 
 std::string SectionProperties::generateXML() const {
   std::string out = "<w:sectPr";

@@ -9,7 +9,7 @@
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/OnOff.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -166,15 +166,16 @@ struct SectionProperties {
   // Unmodelled children of w:sectPr (w:footnotePr, w:pgBorders,
   // w:textDirection, w:sectPrChange, ...), each written in its schema place.
   std::vector<RawElement> rawChildren;
-  // The w:sectPr as read, written back while the model still writes the same.
-  SourceXML source;
+  // The w:sectPr as read; a document holds its section as a Shared node, so
+  // the only way to change it (edit()) drops this and the model is written.
+  SourceText source;
 
   SectionProperties() = default;
   SectionProperties(PageSize pageSize, PageMargins pageMargins, PageOrientation orientation,
                     std::optional<std::string> headerReference, std::optional<std::string> footerReference,
                     std::int64_t columns, std::optional<DocumentGrid> docGrid);
 
-  // The w:sectPr element (as read while unchanged); never fails.
+  // The w:sectPr element (as read while it carries its source); never fails.
   std::string toXML() const;
   // The w:sectPr from the model alone.
   std::string generateXML() const;

@@ -36,11 +36,15 @@ std::string gridXML(const Table& table) {
   return out;
 }
 
-std::vector<std::int64_t> positionsOf(const std::vector<PositionedRawElement>& kept) {
-  std::vector<std::int64_t> positions;
-  positions.reserve(kept.size());
-  for (const auto& child : kept) positions.push_back(child.position);
-  return positions;
+template <typename T>
+void appendChildren(std::string& out, const NodeList<T>& list) {
+  for (const auto& entry : list.entries()) {
+    if (const auto* node = std::get_if<Shared<T>>(&entry)) {
+      out += (*node)->toXML();
+    } else {
+      out += std::get<RawElement>(entry).xml;
+    }
+  }
 }
 
 }  // namespace
@@ -102,9 +106,7 @@ std::string TableRow::toXML() const {
   out += '>';
   if (propertyExceptionsXML) out += *propertyExceptionsXML;
   out += tableRowPropertiesXML(properties);
-  writeByPosition(
-      cells.size(), positionsOf(rawChildren), [&](std::size_t i) { out += cells[i]->toXML(); },
-      [&](std::size_t i) { out += rawChildren[i].element.xml; });
+  appendChildren(out, cells);
   out += "</w:tr>";
   return out;
 }
@@ -144,9 +146,7 @@ std::string Table::toXML() const {
   out += '>';
   out += extendedTablePropertiesXML();
   out += gridXML(*this);
-  writeByPosition(
-      rows.size(), positionsOf(rawChildren), [&](std::size_t i) { out += rows[i]->toXML(); },
-      [&](std::size_t i) { out += rawChildren[i].element.xml; });
+  appendChildren(out, rows);
   out += "</w:tbl>";
   return out;
 }

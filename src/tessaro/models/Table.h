@@ -1,13 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
+#include "tessaro/models/RawElement.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceText.h"
 #include "tessaro/models/TableProperties.h"
@@ -16,6 +22,106 @@ namespace tessaro {
 
 struct BodyChild;
 struct Table;
+
+// The children of a w:tbl or a w:tr in document order: its modelled nodes
+// (rows, cells) and the elements kept as read between them (w:bookmarkStart,
+// w:customXml, w:sdt, ...), written in list order. Iterating, indexing and
+// adding see the nodes alone, so code about rows and cells never meets the
+// kept elements; entries() is the whole list.
+template <typename T>
+class NodeList {
+ public:
+  using Entry = std::variant<Shared<T>, RawElement>;
+
+  NodeList() = default;
+  NodeList(std::vector<Shared<T>> nodes) : entries_(nodes.begin(), nodes.end()) {}  // NOLINT(google-explicit-constructor)
+
+  template <bool Const>
+  class Iterator {
+    using Base = std::conditional_t<Const, typename std::vector<Entry>::const_iterator,
+                                    typename std::vector<Entry>::iterator>;
+
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Shared<T>;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::conditional_t<Const, const Shared<T>&, Shared<T>&>;
+    using pointer = std::conditional_t<Const, const Shared<T>*, Shared<T>*>;
+
+    Iterator() = default;
+    Iterator(Base at, Base end) : at_(at), end_(end) { skipKept(); }
+    reference operator*() const { return std::get<Shared<T>>(*at_); }
+    pointer operator->() const { return &**this; }
+    Iterator& operator++() {
+      ++at_;
+      skipKept();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    void skipKept() {
+      while (at_ != end_ && !std::holds_alternative<Shared<T>>(*at_)) ++at_;
+    }
+    Base at_{};
+    Base end_{};
+  };
+
+  Iterator<false> begin() { return {entries_.begin(), entries_.end()}; }
+  Iterator<false> end() { return {entries_.end(), entries_.end()}; }
+  Iterator<true> begin() const { return {entries_.begin(), entries_.end()}; }
+  Iterator<true> end() const { return {entries_.end(), entries_.end()}; }
+
+  std::size_t size() const noexcept { return entries_.size() - kept_; }
+  bool empty() const noexcept { return size() == 0; }
+  Shared<T>& operator[](std::size_t i) { return *at(i); }
+  const Shared<T>& operator[](std::size_t i) const { return *const_cast<NodeList*>(this)->at(i); }
+  Shared<T>& front() { return (*this)[0]; }
+  const Shared<T>& front() const { return (*this)[0]; }
+  Shared<T>& back() { return (*this)[size() - 1]; }
+  const Shared<T>& back() const { return (*this)[size() - 1]; }
+
+  void push_back(Shared<T> node) { entries_.emplace_back(std::move(node)); }
+  template <typename... Args>
+  Shared<T>& emplace_back(Args&&... args) {
+    if constexpr (std::is_constructible_v<Shared<T>, Args&&...>) {
+      return std::get<0>(entries_.emplace_back(std::in_place_index<0>, std::forward<Args>(args)...));
+    } else {
+      return std::get<0>(entries_.emplace_back(std::in_place_index<0>, T(std::forward<Args>(args)...)));
+    }
+  }
+  // `count` copies of `node` and nothing kept.
+  void assign(std::size_t count, const Shared<T>& node) {
+    entries_.assign(count, Entry(node));
+    kept_ = 0;
+  }
+  // An element kept as read, after everything added so far.
+  void keep(RawElement element) {
+    entries_.emplace_back(std::move(element));
+    ++kept_;
+  }
+
+  const std::vector<Entry>& entries() const noexcept { return entries_; }
+
+  friend bool operator==(const NodeList&, const NodeList&) = default;
+
+ private:
+  Shared<T>* at(std::size_t i) {
+    if (kept_ == 0) return &std::get<Shared<T>>(entries_[i]);
+    for (Entry& entry : entries_) {
+      if (auto* node = std::get_if<Shared<T>>(&entry); node && i-- == 0) return node;
+    }
+    return nullptr;  // out of range, as a vector's operator[]
+  }
+
+  std::vector<Entry> entries_;
+  std::size_t kept_ = 0;
+};
 
 // A w:tc: its properties and its block content in order (paragraphs, nested
 // tables, kept elements). A cell always ends with a paragraph when written.
@@ -47,15 +153,14 @@ struct TableCell {
 };
 
 struct TableRow {
-  // Shared nodes: a change goes through edit(), which drops the cell's source.
-  std::vector<Shared<TableCell>> cells{};
+  // The cells and the elements kept between them, in order. Shared nodes: a
+  // change goes through edit(), which drops the cell's source.
+  NodeList<TableCell> cells{};
   TableRowProperties properties{};
   // Attributes of the w:tr as read (w:rsidR, w14:paraId, ...).
   KeptAttributes rawAttributes{};
   // The row's w:tblPrEx as read, written before w:trPr.
   std::optional<std::string> propertyExceptionsXML{};
-  // Other children of the w:tr as read, each at its place among the cells.
-  std::vector<PositionedRawElement> rawChildren{};
   SourceText source{};
 
   TableRow() = default;
@@ -69,8 +174,9 @@ struct TableRow {
 };
 
 struct Table {
-  // Shared nodes: a change goes through edit(), which drops the row's source.
-  std::vector<Shared<TableRow>> rows{};
+  // The rows and the elements kept between them, in order. Shared nodes: a
+  // change goes through edit(), which drops the row's source.
+  NodeList<TableRow> rows{};
   TableProperties properties{};
   // Written inside the table properties, after everything else.
   std::vector<TableConditionalStyle> conditionalStyles{};
@@ -82,8 +188,6 @@ struct Table {
   // rebuilt from the first row.
   std::vector<std::int64_t> gridColumns{};
   KeptAttributes rawAttributes{};
-  // Other children of the w:tbl as read, each at its place among the rows.
-  std::vector<PositionedRawElement> rawChildren{};
   SourceText source{};
 
   Table() = default;

@@ -41,7 +41,7 @@ struct WordDocument {
   std::vector<Style> styles = Style::defaultStyles();
   DocumentProperties properties{};
   Numbering numbering{};
-  SectionProperties sectionProperties{};
+  Shared<SectionProperties> sectionProperties{};  // changed only through edit(), which drops its source
   std::vector<Header> headers{};
   std::vector<Footer> footers{};
   std::vector<ImageReference> images{};

@@ -105,14 +105,12 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
   pugi::xml_node exceptions = tr.child("w:tblPrEx");
   if (trPr) row.properties = parseTableRowProperties(part, trPr);
   if (exceptions) row.propertyExceptionsXML = part.sourceOf(exceptions);
-  std::int64_t position = 0;
   for (pugi::xml_node child : tr.children()) {
     if (child.type() != pugi::node_element || child == trPr || child == exceptions) continue;
-    ++position;
     if (std::string_view(child.name()) == "w:tc") {
       row.cells.push_back(parseTableCell(part, child, context, depth));
     } else {
-      row.rawChildren.push_back({rawOf(part, child), position});
+      row.cells.keep(rawOf(part, child));
     }
   }
   row.source = part.sourceText(tr);
@@ -164,14 +162,12 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
       table.gridColumns.push_back(*width);
     }
   }
-  std::int64_t position = 0;
   for (pugi::xml_node child : tbl.children()) {
     if (child.type() != pugi::node_element || child == tblPr || child == grid) continue;
-    ++position;
     if (std::string_view(child.name()) == "w:tr") {
       table.rows.push_back(parseRow(part, child, context, depth));
     } else {
-      table.rawChildren.push_back({rawOf(part, child), position});
+      table.rows.keep(rawOf(part, child));
     }
   }
   table.source = part.sourceText(tbl);

@@ -81,7 +81,7 @@ class Reader {
     }
 
     s.rawChildren = claims_.kept();
-    keepSource(s, part_.sourceOf(sectPr_), [](const SectionProperties& x) { return x.generateXML(); });
+    s.source = part_.sourceText(sectPr_);
     return s;
   }
 

@@ -214,7 +214,6 @@ StylesRead parseStylesPart(const XMLPart& part) {
 
   pugi::xml_node docDefaults;
   pugi::xml_node latentStyles;
-  std::int64_t position = 0;
   for (pugi::xml_node child : root.children()) {
     if (!isElement(child)) continue;
     const std::string_view name = child.name();
@@ -227,14 +226,14 @@ StylesRead parseStylesPart(const XMLPart& part) {
       latentStyles = child;
       continue;
     }
-    ++position;
     if (name == "w:style") {
       if (auto style = parseStyle(part, child)) {
         read.styles.push_back(std::move(*style));
+        kept.children.emplace_back(KeptStylesPart::NextStyle{});
         continue;
       }
     }
-    kept.rawChildren.push_back(PositionedRawElement{rawOf(part, child), position});
+    kept.children.emplace_back(rawOf(part, child));
   }
 
   if (latentStyles) {
@@ -254,7 +253,10 @@ StylesRead parseStylesPart(const XMLPart& part) {
 
   if (read.styles.empty()) {
     read.styles = Style::defaultStyles();
-    std::erase_if(kept.rawChildren, [](const PositionedRawElement& c) { return c.element.name == "style"; });
+    std::erase_if(kept.children, [](const auto& c) {
+      const auto* raw = std::get_if<RawElement>(&c);
+      return raw && raw->name == "style";
+    });
   }
   return read;
 }

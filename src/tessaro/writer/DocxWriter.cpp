@@ -506,7 +506,7 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
   // unchanged.
   std::optional<std::string> section;
   if (!frame.kept || frame.hasFinalSection || !(document.sectionProperties == SectionProperties{})) {
-    section = document.sectionProperties.toXML();
+    section = document.sectionProperties->toXML();
   }
   if (!frame.kept) {
     std::string out = std::string(kDeclaration) + "\n" + renderDocumentRootOpenTag(document.documentRootAttributes) +

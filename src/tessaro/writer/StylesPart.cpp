@@ -1,6 +1,7 @@
 #include "tessaro/writer/StylesPart.h"
 
 #include <string_view>
+#include <variant>
 
 #include "tessaro/models/KeptXML.h"
 
@@ -41,12 +42,15 @@ std::string stylesPartXML(const std::vector<Style>& styles, const std::vector<La
   }
   out += latentStylesXML(latentStyles, kept);
 
-  std::vector<std::int64_t> positions;
-  positions.reserve(kept.rawChildren.size());
-  for (const auto& child : kept.rawChildren) positions.push_back(child.position);
-  writeByPosition(
-      styles.size(), positions, [&](std::size_t i) { out += styles[i].toXML(); },
-      [&](std::size_t i) { out += kept.rawChildren[i].element.xml; });
+  std::size_t next = 0;
+  for (const auto& child : kept.children) {
+    if (const auto* raw = std::get_if<RawElement>(&child)) {
+      out += raw->xml;
+    } else if (next < styles.size()) {
+      out += styles[next++].toXML();
+    }
+  }
+  for (; next < styles.size(); ++next) out += styles[next].toXML();
   out += "</w:styles>";
   return out;
 }

@@ -248,20 +248,40 @@ TEST(TableTest, NestedTablesAndKeptBlocksInCells) {
   EXPECT_EQ(bare.toXML(), std::string("<w:tc><w:tcPr></w:tcPr>") + kEmptyParagraph + "</w:tc>");
 }
 
+// Kept elements stand in the one list of a row or a table where they were
+// put; the row's cells and the table's rows, seen through the list, skip them.
 TEST(TableTest, KeptRowAndTableChildren) {
-  TableRow row({TableCell("1"), TableCell("2")}, {});
+  TableRow row;
+  row.cells.push_back(TableCell("1"));
+  row.cells.keep({"bookmarkEnd", R"(<w:bookmarkEnd w:id="3"/>)"});
+  row.cells.push_back(TableCell("2"));
   row.rawAttributes = {{"w:rsidR", "00C1"}};
   row.propertyExceptionsXML = "<w:tblPrEx><w:tblInd w:w=\"0\"/></w:tblPrEx>";
-  row.rawChildren = {{{"bookmarkEnd", R"(<w:bookmarkEnd w:id="3"/>)"}, 2}};
   const std::string c1 = TableCell("1").toXML();
   const std::string c2 = TableCell("2").toXML();
   EXPECT_EQ(row.toXML(), R"(<w:tr w:rsidR="00C1"><w:tblPrEx><w:tblInd w:w="0"/></w:tblPrEx>)" + c1 +
                              R"(<w:bookmarkEnd w:id="3"/>)" + c2 + "</w:tr>");
+  EXPECT_EQ(row.cells.entries().size(), 3u);
+  ASSERT_EQ(row.cells.size(), 2u);
+  EXPECT_EQ(row.cells[1]->getText(), "2");
+  EXPECT_EQ(row.cells.back()->getText(), "2");
+  std::string texts;
+  for (const auto& cell : row.cells) texts += cell->getText();
+  EXPECT_EQ(texts, "12");
+  row.cells[1].edit().children = {BodyChild::paragraph(Paragraph("3"))};
+  EXPECT_EQ(row.toXML(), R"(<w:tr w:rsidR="00C1"><w:tblPrEx><w:tblInd w:w="0"/></w:tblPrEx>)" + c1 +
+                             R"(<w:bookmarkEnd w:id="3"/>)" + TableCell("3").toXML() + "</w:tr>");
 
-  Table table({TableRow({TableCell()}, {})}, {});
-  table.rawChildren = {{{"customXml", "<w:customXml/>"}, 9}, {{"bookmarkStart", "<w:bookmarkStart/>"}, 1}};
+  Table table;
+  table.rows.keep({"bookmarkStart", "<w:bookmarkStart/>"});
+  table.rows.push_back(TableRow({TableCell()}, {}));
+  table.rows.keep({"customXml", "<w:customXml/>"});
   EXPECT_EQ(table.toXML(), std::string("<w:tbl><w:tblPr></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>") +
                                "<w:bookmarkStart/><w:tr>" + kEmptyCell + "</w:tr><w:customXml/></w:tbl>");
+  EXPECT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows.front()->cells.size(), 1u);
+  const Table empty;
+  EXPECT_TRUE(empty.rows.begin() == empty.rows.end());
 }
 
 // A cell paragraph whose alternate-content fallback was edited fails the

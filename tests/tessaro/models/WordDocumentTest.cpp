@@ -23,7 +23,7 @@ TEST(WordDocumentTest, NewDocumentDefaultsAndEquality) {
   EXPECT_EQ(doc.styles.size(), 6u);
   EXPECT_TRUE(doc.body.children.empty());
   EXPECT_FALSE(doc.archiveTempDir());
-  EXPECT_EQ(doc.sectionProperties, SectionProperties{});
+  EXPECT_EQ(*doc.sectionProperties, SectionProperties{});
   EXPECT_EQ(doc.revisions.settings.author, "Unknown");
   EXPECT_EQ(doc.nextBookmarkId, 1);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ReaderFixture.h"
@@ -107,8 +108,9 @@ TEST(BodyReaderTest, FinalSectionIsRead) {
   EXPECT_EQ(r.written(), "<w:p/>" + section);
 
   // Changed, it is written from the model with everything else in place.
-  s.pageMargins.left = 1440;
-  EXPECT_EQ(s.toXML(),
+  Shared<SectionProperties> held = std::move(s);
+  held.edit().pageMargins.left = 1440;
+  EXPECT_EQ(held->toXML(),
             "<w:sectPr w:rsidR=\"00C1\"><w:headerReference w:type=\"default\" r:id=\"rId7\"/>"
             "<w:headerReference w:type=\"even\" r:id=\"rId6\"/><w:footerReference w:type=\"first\" r:id=\"rId9\"/>"
             "<w:footnotePr><w:numFmt w:val=\"chicago\"/></w:footnotePr><w:type w:val=\"oddPage\"/>"
@@ -171,11 +173,13 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   EXPECT_EQ(t.conditionalStyles[0].properties.backgroundColor, "EEEEEE");
   EXPECT_EQ(t.gridColumns, (std::vector<std::int64_t>{3000, 4000}));
   ASSERT_EQ(t.rows.size(), 2u);
-  ASSERT_EQ(t.rawChildren.size(), 2u);
-  EXPECT_EQ(t.rawChildren[1].position, 3);
+  // One list: kept marker, row, kept control, row.
+  ASSERT_EQ(t.rows.entries().size(), 4u);
+  EXPECT_EQ(std::get<RawElement>(t.rows.entries()[2]).name, "sdt");
   EXPECT_TRUE(t.rows[0]->properties.isHeader);
   EXPECT_EQ(t.rows[0]->propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
-  ASSERT_EQ(t.rows[0]->rawChildren.size(), 1u);
+  ASSERT_EQ(t.rows[0]->cells.entries().size(), 2u);
+  EXPECT_EQ(std::get<RawElement>(t.rows[0]->cells.entries()[1]).name, "customXml");
   TableCell& cell = t.rows[0].edit().cells[0].edit();
   // In order: kept marker, paragraph, kept control, paragraph, kept marker.
   ASSERT_EQ(cell.children.size(), 5u);

@@ -83,7 +83,7 @@ TEST(DocxReaderCorpusTest, EveryValidPackageIsRead) {
       std::vector<std::string> children;
       for (const auto& child : document.body.children) children.push_back(xmlForBodyChild(child));
       std::optional<std::string> section;
-      if (document.documentPart.hasFinalSection) section = document.sectionProperties.toXML();
+      if (document.documentPart.hasFinalSection) section = document.sectionProperties->toXML();
       const std::string composed = document.documentPart.compose(children, section);
       const std::string asRead = packagetest::readFile(fs::path(document.preservedArchive->tempDir()) /
                                                        document.documentPart.partPath);

@@ -241,9 +241,9 @@ TEST_F(DocxReaderTest, FinalSectionIsReadAndAnEditKeepsPageSetupAndHeaders) {
   package.set("word/header1.xml", storyPart("hdr", paragraph("Head")));
   WordDocument document = read(package);
 
-  EXPECT_EQ(document.sectionProperties.pageSize.width, 11906);
-  EXPECT_EQ(document.sectionProperties.pageSize.height, 16838);
-  EXPECT_EQ(document.sectionProperties.pageMargins.top, 1134);
+  EXPECT_EQ(document.sectionProperties->pageSize.width, 11906);
+  EXPECT_EQ(document.sectionProperties->pageSize.height, 16838);
+  EXPECT_EQ(document.sectionProperties->pageMargins.top, 1134);
   ASSERT_EQ(document.body.children.size(), 2u);
   EXPECT_NE(document.body.children[0].asParagraph()->source.text().find("<w:sectPr>"), std::string::npos);
   ASSERT_EQ(document.headers.size(), 1u);
@@ -258,14 +258,14 @@ TEST_F(DocxReaderTest, FinalSectionIsReadAndAnEditKeepsPageSetupAndHeaders) {
   EXPECT_EQ(frame.bodyEndTag, "</w:body>");
   EXPECT_EQ(frame.afterBody, "</w:document>");
 
-  const SectionProperties before = document.sectionProperties;
+  const SectionProperties before = *document.sectionProperties;
   document.updateParagraph(1, "Changed");
-  EXPECT_EQ(document.sectionProperties, before);
-  EXPECT_EQ(document.sectionProperties.toXML(), section);
+  EXPECT_EQ(*document.sectionProperties, before);
+  EXPECT_EQ(document.sectionProperties->toXML(), section);
   EXPECT_EQ(document.headers.size(), 1u);
   std::vector<std::string> children;
   for (const auto& child : document.body.children) children.push_back(xmlForBodyChild(child));
-  EXPECT_EQ(frame.compose(children, document.sectionProperties.toXML()),
+  EXPECT_EQ(frame.compose(children, document.sectionProperties->toXML()),
             documentPart(breakParagraph + "\n    " + children[1] + "\n    " + section + "\n  "));
   EXPECT_EQ(children[0], breakParagraph);
 }

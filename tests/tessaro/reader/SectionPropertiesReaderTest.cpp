@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ReaderFixture.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/reader/SectionPropertiesReader.h"
 
 namespace tessaro::reader {
@@ -15,14 +16,49 @@ using readertest::Fixture;
 TEST(SectionPropertiesReaderTest, TitlePageOffIsReadAndWritten) {
   for (const char* off : {"0", "false", "off"}) {
     Fixture f(std::string("<w:sectPr><w:titlePg w:val=\"") + off + "\"/></w:sectPr>");
-    SectionProperties s = parseSectionProperties(*f.part, f.element());
-    EXPECT_TRUE(s.titlePageDistinct.isOff()) << off;
-    EXPECT_TRUE(s.rawChildren.empty()) << off;
-    s.columns = 2;
-    EXPECT_NE(s.toXML().find(std::string("<w:titlePg w:val=\"") + off + "\"/>"), std::string::npos) << s.toXML();
+    Shared<SectionProperties> s = parseSectionProperties(*f.part, f.element());
+    EXPECT_TRUE(s->titlePageDistinct.isOff()) << off;
+    EXPECT_TRUE(s->rawChildren.empty()) << off;
+    s.edit().columns = 2;
+    EXPECT_NE(s->toXML().find(std::string("<w:titlePg w:val=\"") + off + "\"/>"), std::string::npos) << s->toXML();
   }
   Fixture on("<w:sectPr><w:titlePg/></w:sectPr>");
   EXPECT_TRUE(parseSectionProperties(*on.part, on.element()).titlePageDistinct.isOn());
+}
+
+// A section as read is written back byte for byte, also from a copy of its
+// holder; an edit, even one that changes nothing the model writes, and a
+// value copied out of the holder are written from the model.
+TEST(SectionPropertiesReaderTest, WrittenAsReadUntilEdited) {
+  const std::string read = "<w:sectPr w:rsidR=\"00A1\" ><w:cols  w:space=\"720\" /><w:titlePg/></w:sectPr>";
+  Fixture f(read);
+  const Shared<SectionProperties> section = parseSectionProperties(*f.part, f.element());
+  const std::string model = section->generateXML();
+  ASSERT_NE(model, read);
+  EXPECT_EQ(section->toXML(), read);
+  Shared<SectionProperties> copy = section;
+  EXPECT_EQ(copy->toXML(), read);
+
+  const SectionProperties valueCopy = *section;
+  EXPECT_EQ(valueCopy.toXML(), model);
+
+  struct Case {
+    const char* name;
+    void (*change)(SectionProperties&);
+    const char* expected;  // a piece of the regenerated element
+  };
+  const Case cases[] = {
+      {"nothing", [](SectionProperties&) {}, "<w:titlePg/>"},
+      {"spacing", [](SectionProperties& s) { s.columnSpacing = 721; }, "w:space=\"721\""},
+      {"title page", [](SectionProperties& s) { s.titlePageDistinct = OnOff{}; }, "<w:cols"},
+  };
+  for (const Case& c : cases) {
+    Shared<SectionProperties> edited = section;
+    c.change(edited.edit());
+    EXPECT_EQ(edited->toXML(), edited->generateXML()) << c.name;
+    EXPECT_NE(edited->toXML().find(c.expected), std::string::npos) << c.name << ": " << edited->toXML();
+    EXPECT_EQ(section->toXML(), read) << c.name;
+  }
 }
 
 }  // namespace

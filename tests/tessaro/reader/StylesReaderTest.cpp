@@ -87,9 +87,9 @@ TEST(StylesReaderTest, UnusableStylesAndEmptyParts) {
       "</w:style>");
   ASSERT_EQ(read.styles.size(), 2u);
   EXPECT_EQ(read.styles[1].name, "again");
-  ASSERT_EQ(read.kept.rawChildren.size(), 2u);
-  EXPECT_EQ(read.kept.rawChildren[0].position, 2);
-  EXPECT_EQ(read.kept.rawChildren[1].position, 3);
+  // One list: style, kept, kept, style.
+  ASSERT_EQ(read.kept.children.size(), 4u);
+  for (std::size_t i : {1u, 2u}) EXPECT_EQ(std::get<RawElement>(read.kept.children[i]).name, "style") << i;
   const std::string written = writer::stylesPartXML(read.styles, read.latentStyles, read.kept);
   EXPECT_NE(written.find("<w:style w:type=\"paragraph\" w:styleId=\"A\"/><w:style w:type=\"Paragraph\" "
                          "w:styleId=\"B\"/><w:style w:type=\"paragraph\"/><w:style w:type=\"paragraph\" "
@@ -104,9 +104,40 @@ TEST(StylesReaderTest, UnusableStylesAndEmptyParts) {
         std::string("<w:style w:type=\"paragraph\"><w:name w:val=\"x\"/></w:style><w:docDefaults/>")}) {
     const StylesRead none = readPart(children);
     EXPECT_EQ(none.styles, Style::defaultStyles()) << children;
-    EXPECT_TRUE(none.kept.rawChildren.empty()) << children;
+    EXPECT_TRUE(none.kept.children.empty()) << children;
     EXPECT_EQ(parseStyles(XMLPart(kRootOpen + children + "</w:styles>", "word/styles.xml")), Style::defaultStyles());
   }
+}
+
+// Kept children stay where they stood among the styles: the styles fill the
+// places of the styles read in list order; fewer leave the kept ones in
+// order, more follow them.
+TEST(StylesReaderTest, KeptChildrenStayAmongTheStyles) {
+  const std::string a = "<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:name w:val=\"A\"/></w:style>";
+  const std::string b = "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:name w:val=\"B\"/></w:style>";
+  const std::string x = "<w14:x w14:val=\"1\"/>";
+  const std::string y = "<w14:y/>";
+  const StylesRead read = readPart(a + x + b + y);
+  ASSERT_EQ(read.styles.size(), 2u);
+  const auto stylesOf = [&](std::vector<Style> styles) {
+    const std::string written = writer::stylesPartXML(styles, read.latentStyles, read.kept);
+    const std::size_t begin = written.find('>', written.find("<w:styles")) + 1;
+    return written.substr(begin, written.rfind("</w:styles>") - begin);
+  };
+  Style c("C", "C", StyleType::paragraph);
+  struct Case {
+    const char* name;
+    std::vector<Style> styles;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"as read", read.styles, a + x + b + y},
+      {"one fewer", {read.styles[0]}, a + x + y},
+      {"none", {}, x + y},
+      {"one more", {read.styles[0], read.styles[1], c}, a + x + b + y + c.toXML()},
+      {"other order", {read.styles[1], read.styles[0]}, read.styles[1].toXML() + x + read.styles[0].toXML() + y},
+  };
+  for (const Case& k : cases) EXPECT_EQ(stylesOf(k.styles), k.expected) << k.name;
 }
 
 TEST(StylesReaderTest, LatentStyles) {

@@ -721,7 +721,7 @@ TEST(DocxWriterLibreOfficeTest, WrittenPackagesConvertToPDF) {
   WordDocument fresh = oneParagraphDocument("A new document");
   fresh.numbering.createBulletList();
   fresh.headers.push_back(Header::withText("Head", "rId10", HeaderFooterType::default_));
-  fresh.sectionProperties.headerReference = "rId10";
+  fresh.sectionProperties.edit().headerReference = "rId10";
   written.push_back(root.input("new.docx"));
   DocxWriter::write(fresh, written.back().string());
 
