@@ -8,7 +8,8 @@
 // and, when the server binary is found beside this one, the peak resident set
 // (VmHWM) of a server holding the same document open through open_document.
 //
-// A plain program: it prints its numbers and exits 0.
+// A plain program: it prints its numbers and exits 0. With "--open-only" it
+// stops once the document is open (for a heap profiler).
 // The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -107,7 +108,7 @@ void measureServer(const fs::path& server, const fs::path& document) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   const fs::path file = corpusFolder() / "large" / "large-1000.docx";
   if (!fs::exists(file)) {
     std::printf("no %s\n", file.c_str());
@@ -120,6 +121,9 @@ int main(int, char** argv) {
   tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
   std::printf("open: %.1f ms, peak resident set %ld KiB, resident now %ld KiB\n", microsecondsSince(start) / 1000,
               peakKiB(), statusKiB(getpid(), "VmRSS:"));
+
+  // "--open-only" stops here, so a heap profiler's peak is that of opening.
+  if (argc > 1 && std::string(argv[1]) == "--open-only") return 0;
 
   const double copy = meanMicroseconds(100, [&] {
     tessaro::WordDocument copy = document;

@@ -103,16 +103,14 @@ std::size_t XMLPart::skipTag(std::size_t lt) const {
   return bytes_.size();
 }
 
+// Only the last child element is followed down, so finding an end costs the
+// depth of that chain, and nothing per element needs to be remembered.
 std::size_t XMLPart::endOf(pugi::xml_node element) const {
-  if (auto it = ends_.find(element.internal_object()); it != ends_.end()) return it->second;
   std::size_t pos = skipTag(startOf(element));
-  if (pos >= 2 && bytes_[pos - 2] == '/') {
-    ends_.emplace(element.internal_object(), pos);
-    return pos;
-  }
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element) pos = endOf(child);
-  }
+  if (pos >= 2 && bytes_[pos - 2] == '/') return pos;
+  pugi::xml_node last = element.last_child();
+  while (last && last.type() != pugi::node_element) last = last.previous_sibling();
+  if (last) pos = endOf(last);
   // After the last child element only text, comments, CDATA and processing
   // instructions can come before the closing tag.
   while (pos < bytes_.size()) {
@@ -132,7 +130,6 @@ std::size_t XMLPart::endOf(pugi::xml_node element) const {
       break;
     }
   }
-  ends_.emplace(element.internal_object(), pos);
   return pos;
 }
 
