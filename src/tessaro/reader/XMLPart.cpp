@@ -50,6 +50,13 @@ bool startsWith(std::string_view s, std::size_t at, std::string_view what) {
   return s.size() >= at + what.size() && s.compare(at, what.size(), what) == 0;
 }
 
+// The bytes are kept as long as any element read from them, so they keep no
+// spare capacity from the way they were read.
+std::shared_ptr<const std::string> keptBuffer(std::string bytes) {
+  bytes.shrink_to_fit();
+  return std::make_shared<const std::string>(std::move(bytes));
+}
+
 }  // namespace
 
 bool XMLPart::containsDTDNeedle(std::string_view bytes) noexcept {
@@ -60,7 +67,7 @@ bool XMLPart::containsDTDNeedle(std::string_view bytes) noexcept {
 }
 
 XMLPart::XMLPart(std::string bytes, std::string partPath)
-    : buffer_(std::make_shared<const std::string>(std::move(bytes))), bytes_(*buffer_), path_(std::move(partPath)) {
+    : buffer_(keptBuffer(std::move(bytes))), bytes_(*buffer_), path_(std::move(partPath)) {
   if (containsDTDNeedle(bytes_)) throw XMLHardeningError::dtdNotAllowed(path_);
   // Parsed from a copy of the bytes, so bytes_ stays as stored; offsets into
   // that copy equal offsets into bytes_ when the parser did not convert.
