@@ -99,6 +99,18 @@ TEST(SharedTest, RunFieldsKeptOutsideTheRunCompareCopyAndWrite) {
   EXPECT_NE(field, fieldCopy);
   EXPECT_NE(fieldCopy.toXML().find("<w:tab/>"), std::string::npos);
   EXPECT_EQ(field.toXML().find("<w:tab/>"), std::string::npos);
+
+  RunProperties red;
+  red.color = "FF0000";
+  red.rStyle = "Strong";
+  RunProperties blue = red;
+  EXPECT_EQ(blue, red);
+  blue.color = "0000FF";
+  EXPECT_EQ(red.color, "FF0000");
+  EXPECT_NE(blue, red);
+  EXPECT_EQ(red.toXML(), R"(<w:rStyle w:val="Strong"/><w:color w:val="FF0000"/>)");
+  EXPECT_EQ(blue.rStyle.value_or("none"), "Strong");
+  EXPECT_EQ(RunProperties{}.fontName.value_or("none"), "none");
 }
 
 TEST(SharedTest, MarkersAndKeptElementsOfAParagraphAreSharedUntilChanged) {
