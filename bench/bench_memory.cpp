@@ -5,10 +5,13 @@
 //   - the time of one whole-document copy (what a handler takes),
 //   - the time of one paragraph edit on such a copy,
 //   - the peak resident set after that edit and a save to a temporary file;
-// and, when the server binary is found beside this one, the peak resident set
-// (VmHWM) of a server holding the same document open through open_document.
+// and, when the server binary is found beside this one, the peak and current
+// resident sets (VmHWM, VmRSS) of a server holding a copy of the same document
+// open through open_document, then after get_document_info, get_paragraphs
+// and one insert_paragraph. The sizes of the main node types come first.
 //
-// A plain program: it prints its numbers and exits 0.
+// A plain program: it prints its numbers and exits 0. With "--open-only" it
+// stops once the document is open (for a heap profiler).
 // The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/reader/DocxReader.h"
@@ -65,8 +69,25 @@ long statusKiB(pid_t pid, const std::string& field) {
   return -1;
 }
 
+// Sends one JSON-RPC request line and waits for its one-line answer.
+bool exchange(int toServer, int fromServer, const std::string& request) {
+  const std::string line = request + "\n";
+  if (write(toServer, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
+  char c = 0;
+  while (read(fromServer, &c, 1) == 1) {
+    if (c == '\n') return true;
+  }
+  return false;
+}
+
+std::string toolCall(int id, const std::string& name, const std::string& arguments) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" + name +
+         R"(","arguments":)" + arguments + "}}";
+}
+
 // Starts the server, opens the document through JSON-RPC on its standard
-// input, waits for the answer, and reads its peak resident set.
+// input, then asks what a client first asks of it and makes one edit; after
+// each answer, the server's peak and current resident sets.
 void measureServer(const fs::path& server, const fs::path& document) {
   int toServer[2];
   int fromServer[2];
@@ -83,22 +104,23 @@ void measureServer(const fs::path& server, const fs::path& document) {
   }
   close(toServer[0]);
   close(fromServer[1]);
-  const std::string requests =
+  const std::string initialize =
       R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},)"
-      R"("clientInfo":{"name":"bench","version":"1"}}})"
-      "\n"
-      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"open_document","arguments":{"path":")" +
-      document.string() + R"(","doc_id":"d"}}})" + "\n";
-  if (write(toServer[1], requests.data(), requests.size()) != static_cast<ssize_t>(requests.size())) return;
-  // Two answers, one per line.
-  int lines = 0;
-  char buffer[4096];
-  while (lines < 2) {
-    const ssize_t n = read(fromServer[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n' ? 1 : 0;
+      R"("clientInfo":{"name":"bench","version":"1"}}})";
+  const std::pair<std::string, std::string> calls[] = {
+      {"open_document", R"({"path":")" + document.string() + R"(","doc_id":"d"})"},
+      {"get_document_info", R"({"doc_id":"d"})"},
+      {"get_paragraphs", R"({"doc_id":"d"})"},
+      {"insert_paragraph", R"({"doc_id":"d","text":"inserted","index":5})"},
+  };
+  if (exchange(toServer[1], fromServer[0], initialize)) {
+    int id = 2;
+    for (const auto& [name, arguments] : calls) {
+      if (!exchange(toServer[1], fromServer[0], toolCall(id++, name, arguments))) break;
+      std::printf("server after %s: peak resident set (VmHWM) %ld KiB, resident (VmRSS) %ld KiB\n", name.c_str(),
+                  statusKiB(pid, "VmHWM:"), statusKiB(pid, "VmRSS:"));
+    }
   }
-  std::printf("server holding it open: peak resident set (VmHWM) %ld KiB\n", statusKiB(pid, "VmHWM:"));
   close(toServer[1]);  // end of input: the server exits
   int status = 0;
   waitpid(pid, &status, 0);
@@ -107,12 +129,17 @@ void measureServer(const fs::path& server, const fs::path& document) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
   const fs::path file = corpusFolder() / "large" / "large-1000.docx";
   if (!fs::exists(file)) {
     std::printf("no %s\n", file.c_str());
     return 0;
   }
+  std::printf("sizes: Run %zu, Paragraph %zu, ParagraphChild %zu, BodyChild %zu, RunProperties %zu, "
+              "ParagraphProperties %zu, Hyperlink %zu, Table %zu, TableCell %zu, Drawing %zu bytes\n",
+              sizeof(tessaro::Run), sizeof(tessaro::Paragraph), sizeof(tessaro::ParagraphChild),
+              sizeof(tessaro::BodyChild), sizeof(tessaro::RunProperties), sizeof(tessaro::ParagraphProperties),
+              sizeof(tessaro::Hyperlink), sizeof(tessaro::Table), sizeof(tessaro::TableCell), sizeof(tessaro::Drawing));
   std::printf("document: %s\n", file.c_str());
   std::printf("before opening: peak resident set %ld KiB\n", peakKiB());
 
@@ -120,6 +147,9 @@ int main(int, char** argv) {
   tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
   std::printf("open: %.1f ms, peak resident set %ld KiB, resident now %ld KiB\n", microsecondsSince(start) / 1000,
               peakKiB(), statusKiB(getpid(), "VmRSS:"));
+
+  // "--open-only" stops here, so a heap profiler's peak is that of opening.
+  if (argc > 1 && std::string(argv[1]) == "--open-only") return 0;
 
   const double copy = meanMicroseconds(100, [&] {
     tessaro::WordDocument copy = document;
@@ -146,6 +176,12 @@ int main(int, char** argv) {
   document.close();
 
   const fs::path server = fs::path(argv[0]).parent_path().parent_path() / "velnor-word-mcp";
-  if (fs::exists(server)) measureServer(server, file);
+  if (fs::exists(server)) {
+    // The server edits a copy, never the corpus file.
+    const fs::path copy = fs::temp_directory_path() / ("bench-memory-server-" + std::to_string(getpid()) + ".docx");
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    measureServer(server, copy);
+    fs::remove(copy, ignored);
+  }
   return 0;
 }

@@ -39,9 +39,9 @@ struct ParagraphChild {
   };
 
   // In the order of Kind.
-  using Value = std::variant<Shared<Run>, Shared<Hyperlink>, Shared<FieldSimple>, BookmarkRangeMarker,
-                             CommentRangeMarker, PermissionRangeMarker, ProofErrorMarker, Shared<ContentControl>,
-                             Shared<AlternateContent>, RawElement>;
+  using Value = std::variant<Shared<Run>, Shared<Hyperlink>, Shared<FieldSimple>, Shared<BookmarkRangeMarker>,
+                             CommentRangeMarker, Shared<PermissionRangeMarker>, ProofErrorMarker,
+                             Shared<ContentControl>, Shared<AlternateContent>, Shared<RawElement>>;
   Value value;
 
   // Implicit from any of the kinds, so a list insert reads as one.
@@ -83,9 +83,11 @@ struct ParagraphChild {
 
  private:
   template <typename T>
-  static constexpr bool isShared = std::is_same_v<T, Run> || std::is_same_v<T, Hyperlink> ||
-                                   std::is_same_v<T, FieldSimple> || std::is_same_v<T, ContentControl> ||
-                                   std::is_same_v<T, AlternateContent>;
+  static constexpr bool isShared =
+      std::is_same_v<T, Run> || std::is_same_v<T, Hyperlink> || std::is_same_v<T, FieldSimple> ||
+      std::is_same_v<T, ContentControl> || std::is_same_v<T, AlternateContent> ||
+      std::is_same_v<T, BookmarkRangeMarker> || std::is_same_v<T, PermissionRangeMarker> ||
+      std::is_same_v<T, RawElement>;
 
   template <typename T>
   static auto wrap(T&& child) {

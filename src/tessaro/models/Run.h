@@ -34,7 +34,7 @@ struct Run {
   // A picture; when present the text is not written.
   Boxed<Drawing> drawing{};
   // The whole run as read; when present it is written instead of everything.
-  std::optional<std::string> rawXML{};
+  Boxed<std::string> rawXML{};
   // rawXML is block content (a table of contents, a repeating section, a
   // display equation) that a builder hands over as one run; the paragraph
   // writer puts it between paragraphs, never inside one. Whoever builds such
@@ -42,7 +42,7 @@ struct Run {
   bool paragraphLevel = false;
   Boxed<SemanticAnnotation> semantic{};  // never written; pictures and equations only
   // Run children the model does not cover, written after the text or picture.
-  std::optional<std::vector<RawElement>> rawElements{};
+  Boxed<std::vector<RawElement>> rawElements{};
   // Tracked insertion, deletion or move this run belongs to (paragraph writers).
   std::optional<std::int64_t> revisionId{};
   // Tracked formatting change whose previous formatting goes into w:rPr.
@@ -52,7 +52,7 @@ struct Run {
   // (picture or text, then the kept elements). Followed while the kept
   // elements and the picture are still the ones it names; when the text has
   // changed since, the whole text goes where the first text stood.
-  std::optional<std::vector<RunContentPiece>> contentOrder{};
+  Boxed<std::vector<RunContentPiece>> contentOrder{};
   // The element as read; written back while the model writes what it wrote
   // when read.
   SourceText source{};

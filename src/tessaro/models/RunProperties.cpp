@@ -16,6 +16,11 @@ void overlay(std::optional<T>& target, const std::optional<T>& value) {
   if (value) target = value;
 }
 
+template <typename T>
+void overlay(Boxed<T>& target, const Boxed<T>& value) {
+  if (value) target = value;
+}
+
 }  // namespace
 
 void RunProperties::merge(const RunProperties& other) {
@@ -112,8 +117,8 @@ std::string RunProperties::toXML() const {
                     {"w:cs", &rFonts->cs},
                     {"w:hint", &rFonts->hint}});
   } else if (fontName) {
-    attributesOnly("rFonts", "w:rFonts",
-                   {{"w:ascii", &fontName}, {"w:hAnsi", &fontName}, {"w:eastAsia", &fontName}, {"w:cs", &fontName}});
+    const std::optional<std::string> font = *fontName;
+    attributesOnly("rFonts", "w:rFonts", {{"w:ascii", &font}, {"w:hAnsi", &font}, {"w:eastAsia", &font}, {"w:cs", &font}});
   }
   if (color) add("color", valElement("w:color", *color));
   if (highlight) add("highlight", valElement("w:highlight", rawValue(*highlight)));

@@ -13,6 +13,7 @@
 #include "tessaro/models/OnOff.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RareFields.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -112,9 +113,9 @@ struct RunProperties {
   std::optional<HighlightColor> highlight{};
   std::optional<VerticalAlign> verticalAlign{};
   std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs
-  std::optional<std::string> fontName{};   // all four script slots when rFonts is absent
-  std::optional<std::string> color{};
-  std::optional<std::string> rStyle{};
+  Boxed<std::string> fontName{};   // all four script slots when rFonts is absent
+  Boxed<std::string> color{};
+  Boxed<std::string> rStyle{};
   // Read through `extras->`, changed through `extras.edit()`.
   RareFields<RunPropertiesExtras> extras{};
 

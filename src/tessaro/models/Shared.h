@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace tessaro {
@@ -69,6 +70,14 @@ class Boxed {
     return *this;
   }
   Boxed& operator=(Boxed&&) noexcept = default;
+  // As an optional would: `boxed = "text"` for a Boxed<std::string>.
+  template <typename U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, Boxed> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+             std::is_constructible_v<T, U &&>)
+  Boxed& operator=(U&& value) {
+    value_ = std::make_unique<T>(std::forward<U>(value));
+    return *this;
+  }
 
   explicit operator bool() const noexcept { return value_ != nullptr; }
   bool has_value() const noexcept { return value_ != nullptr; }
@@ -77,12 +86,23 @@ class Boxed {
   T* operator->() noexcept { return value_.get(); }
   const T* operator->() const noexcept { return value_.get(); }
   void reset() noexcept { value_.reset(); }
+  template <typename U>
+  T value_or(U&& fallback) const {
+    return value_ ? *value_ : T(std::forward<U>(fallback));
+  }
 
   friend bool operator==(const Boxed& a, const Boxed& b) {
     if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
     return *a.value_ == *b.value_;
   }
   friend bool operator==(const Boxed& a, const T& b) { return a.value_ && *a.value_ == b; }
+  // What the value compares with (a string literal for a Boxed<std::string>).
+  template <typename U>
+    requires(!std::is_same_v<U, Boxed> && !std::is_same_v<U, T> && !std::is_same_v<U, std::nullopt_t> &&
+             !std::is_same_v<U, std::optional<T>> && requires(const T& t, const U& u) { t == u; })
+  friend bool operator==(const Boxed& a, const U& b) {
+    return a.value_ && *a.value_ == b;
+  }
   friend bool operator==(const Boxed& a, std::nullopt_t) { return !a.value_; }
   friend bool operator==(const Boxed& a, const std::optional<T>& b) {
     if (!a.value_ || !b) return !a.value_ && !b;

@@ -62,20 +62,42 @@ bool isLineBreak(char32_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+// Hands `text` on in pieces that each end just after a line feed. A line
+// feed always ends a character and lies inside no multi-byte sequence, so
+// what is counted piece by piece adds up to the count of the whole, without
+// a decoded copy of a whole document.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit&& visit) {
+  while (!text.empty()) {
+    const std::size_t lineFeed = text.find('\n');
+    const std::size_t cut = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
+    visit(text.substr(0, cut));
+    text.remove_prefix(cut);
+  }
+}
+
+std::int64_t countCharacters(std::string_view text) {
+  std::int64_t characters = 0;
+  forEachLine(text, [&](std::string_view line) { characters += text::characterCount(line); });
+  return characters;
+}
+
 }  // namespace
 
 std::int64_t countWords(std::string_view text) {
   std::int64_t words = 0;
   bool inWord = false;
-  for (char32_t c : text::codePoints(text)) {
-    const bool separator = text::isWhiteSpace(c) || isLineBreak(c);
-    if (separator) {
-      inWord = false;
-    } else if (!inWord) {
-      inWord = true;
-      ++words;
+  forEachLine(text, [&](std::string_view line) {
+    for (char32_t c : text::codePoints(line)) {
+      const bool separator = text::isWhiteSpace(c) || isLineBreak(c);
+      if (separator) {
+        inWord = false;
+      } else if (!inWord) {
+        inWord = true;
+        ++words;
+      }
     }
-  }
+  });
   return words;
 }
 
@@ -90,11 +112,15 @@ void WordDocument::close() noexcept {
 }
 
 WordDocument::Info WordDocument::getInfo() const {
-  const std::string text = getText();
+  std::string text;
+  for (const auto& child : body.children) text += textOfBodyChild(child);
+  // The same text getText() gives: line breaks are Unicode white space, and
+  // words do not depend on white space at the ends.
+  const std::string_view trimmed = text::trimWhiteSpace(text);
   Info info;
   info.paragraphCount = static_cast<std::int64_t>(getParagraphs().size());
-  info.characterCount = text::characterCount(text);
-  info.wordCount = countWords(text);
+  info.characterCount = countCharacters(trimmed);
+  info.wordCount = countWords(trimmed);
   info.tableCount = countTables(body.children);
   return info;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/RecentlyRead.h"
 #include "tessaro/reader/RunPropertiesReader.h"
 
 namespace tessaro::reader {
@@ -108,7 +109,8 @@ class Reader {
 }  // namespace
 
 ParagraphProperties parseParagraphProperties(const XMLPart& part, pugi::xml_node pPr) {
-  return Reader(part, pPr).read();
+  thread_local RecentlyRead<ParagraphProperties> recent;
+  return recent.get(part, pPr, [&] { return Reader(part, pPr).read(); });
 }
 
 std::string summarizeParagraphPropertiesXML(pugi::xml_node pPr) {

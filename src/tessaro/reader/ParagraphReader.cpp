@@ -37,6 +37,7 @@ class Reader {
       if (child != pPr) readChild(child, position);
       ++position;
     }
+    paragraph_.children.shrink_to_fit();  // held as long as the document is open
 
     paragraph_.semantic =
         detectParagraphSemantic(paragraph_.properties, std::as_const(paragraph_).runs(), context_.styles, context_.numbering);

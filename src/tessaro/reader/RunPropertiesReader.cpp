@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/RecentlyRead.h"
 
 namespace tessaro::reader {
 namespace {
@@ -93,7 +94,10 @@ class Reader {
 
 }  // namespace
 
-RunProperties parseRunProperties(const XMLPart& part, pugi::xml_node rPr) { return Reader(part, rPr).read(); }
+RunProperties parseRunProperties(const XMLPart& part, pugi::xml_node rPr) {
+  thread_local RecentlyRead<RunProperties> recent;
+  return recent.get(part, rPr, [&] { return Reader(part, rPr).read(); });
+}
 
 std::string summarizeRunPropertiesXML(pugi::xml_node rPr) {
   constexpr std::string_view kNothing = "no prior formatting";

@@ -50,6 +50,13 @@ bool startsWith(std::string_view s, std::size_t at, std::string_view what) {
   return s.size() >= at + what.size() && s.compare(at, what.size(), what) == 0;
 }
 
+// The bytes are kept as long as any element read from them, so they keep no
+// spare capacity from the way they were read.
+std::shared_ptr<const std::string> keptBuffer(std::string bytes) {
+  bytes.shrink_to_fit();
+  return std::make_shared<const std::string>(std::move(bytes));
+}
+
 }  // namespace
 
 bool XMLPart::containsDTDNeedle(std::string_view bytes) noexcept {
@@ -60,7 +67,7 @@ bool XMLPart::containsDTDNeedle(std::string_view bytes) noexcept {
 }
 
 XMLPart::XMLPart(std::string bytes, std::string partPath)
-    : buffer_(std::make_shared<const std::string>(std::move(bytes))), bytes_(*buffer_), path_(std::move(partPath)) {
+    : buffer_(keptBuffer(std::move(bytes))), bytes_(*buffer_), path_(std::move(partPath)) {
   if (containsDTDNeedle(bytes_)) throw XMLHardeningError::dtdNotAllowed(path_);
   // Parsed from a copy of the bytes, so bytes_ stays as stored; offsets into
   // that copy equal offsets into bytes_ when the parser did not convert.
@@ -103,16 +110,14 @@ std::size_t XMLPart::skipTag(std::size_t lt) const {
   return bytes_.size();
 }
 
+// Only the last child element is followed down, so finding an end costs the
+// depth of that chain, and nothing per element needs to be remembered.
 std::size_t XMLPart::endOf(pugi::xml_node element) const {
-  if (auto it = ends_.find(element.internal_object()); it != ends_.end()) return it->second;
   std::size_t pos = skipTag(startOf(element));
-  if (pos >= 2 && bytes_[pos - 2] == '/') {
-    ends_.emplace(element.internal_object(), pos);
-    return pos;
-  }
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element) pos = endOf(child);
-  }
+  if (pos >= 2 && bytes_[pos - 2] == '/') return pos;
+  pugi::xml_node last = element.last_child();
+  while (last && last.type() != pugi::node_element) last = last.previous_sibling();
+  if (last) pos = endOf(last);
   // After the last child element only text, comments, CDATA and processing
   // instructions can come before the closing tag.
   while (pos < bytes_.size()) {
@@ -132,7 +137,6 @@ std::size_t XMLPart::endOf(pugi::xml_node element) const {
       break;
     }
   }
-  ends_.emplace(element.internal_object(), pos);
   return pos;
 }
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <memory>
 
@@ -75,7 +74,6 @@ class XMLPart {
   std::string path_;
   pugi::xml_document document_;
   bool offsetsUsable_ = false;
-  mutable std::unordered_map<const void*, std::size_t> ends_;
 };
 
 // Reading helpers shared by the element readers. Elements and attributes are

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "tessaro/models/Paragraph.h"
+#include "tessaro/models/Run.h"
 #include "tessaro/models/SourceText.h"
 
 namespace tessaro {
@@ -72,6 +76,59 @@ TEST(SharedTest, BoxedHoldsAnOptionalValueOutsideItsHolder) {
   copy.reset();
   EXPECT_EQ(copy, empty);
   EXPECT_LT(sizeof(Boxed<std::string>), sizeof(std::optional<std::string>));
+  copy = "from text";  // assigned as an optional would be
+  EXPECT_EQ(copy, std::string("from text"));
+  EXPECT_EQ(*box, "a");
+}
+
+TEST(SharedTest, RunFieldsKeptOutsideTheRunCompareCopyAndWrite) {
+  tessaro::Run kept;
+  kept.rawXML = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+  tessaro::Run copy = kept;
+  EXPECT_EQ(copy, kept);
+  EXPECT_EQ(copy.toXML(), *kept.rawXML);
+  copy.rawXML = "<w:r/>";
+  EXPECT_NE(copy, kept);
+  EXPECT_EQ(kept.toXML(), "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>");
+
+  tessaro::Run field("x", {});
+  field.rawElements = std::vector<RawElement>{{"fldChar", "<w:fldChar w:fldCharType=\"end\"/>"}};
+  tessaro::Run fieldCopy = field;
+  fieldCopy.rawElements->push_back({"tab", "<w:tab/>"});
+  EXPECT_EQ(field.rawElements->size(), 1u);
+  EXPECT_NE(field, fieldCopy);
+  EXPECT_NE(fieldCopy.toXML().find("<w:tab/>"), std::string::npos);
+  EXPECT_EQ(field.toXML().find("<w:tab/>"), std::string::npos);
+
+  RunProperties red;
+  red.color = "FF0000";
+  red.rStyle = "Strong";
+  RunProperties blue = red;
+  EXPECT_EQ(blue, red);
+  blue.color = "0000FF";
+  EXPECT_EQ(red.color, "FF0000");
+  EXPECT_NE(blue, red);
+  EXPECT_EQ(red.toXML(), R"(<w:rStyle w:val="Strong"/><w:color w:val="FF0000"/>)");
+  EXPECT_EQ(blue.rStyle.value_or("none"), "Strong");
+  EXPECT_EQ(RunProperties{}.fontName.value_or("none"), "none");
+}
+
+TEST(SharedTest, MarkersAndKeptElementsOfAParagraphAreSharedUntilChanged) {
+  ParagraphChild bookmark = BookmarkRangeMarker::start(3, "b");
+  ParagraphChild copy = bookmark;
+  EXPECT_EQ(copy, bookmark);
+  copy.edit<BookmarkRangeMarker>()->name = "c";
+  EXPECT_EQ(bookmark.as<BookmarkRangeMarker>()->name, "b");
+  EXPECT_NE(copy, bookmark);
+
+  ParagraphChild kept = RawElement{"customXml", "<w:customXml/>"};
+  ASSERT_NE(kept.as<RawElement>(), nullptr);
+  EXPECT_EQ(kept.kind(), ParagraphChild::Kind::kept);
+  EXPECT_EQ(kept.as<RawElement>()->xml, "<w:customXml/>");
+  ParagraphChild permission = PermissionRangeMarker{RangeMarkerKind::end, "7"};
+  EXPECT_EQ(permission.kind(), ParagraphChild::Kind::permissionMarker);
+  EXPECT_EQ(permission.as<PermissionRangeMarker>()->id, "7");
+  EXPECT_EQ(permission.as<BookmarkRangeMarker>(), nullptr);
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ TEST(WordDocumentTest, TextListingsAndSummary) {
   EXPECT_EQ(info.wordCount, 6);  // one,two / three / x / y / inside / last
   EXPECT_EQ(info.tableCount, 1);
   EXPECT_EQ(info.characterCount, 30);
+
+  // Counted line by line: a carriage return ending one paragraph and the line
+  // feed after it are still one character, a combining mark stays on its base.
+  WordDocument lines;
+  lines.appendParagraph(para("a\r"));
+  lines.appendParagraph(para("e\u0301 b"));
+  EXPECT_EQ(lines.getText(), "a\r\ne\u0301 b");
+  EXPECT_EQ(lines.getInfo().characterCount, 5);  // a, CR LF, e + accent, space, b
+  EXPECT_EQ(lines.getInfo().wordCount, 3);
 }
 
 TEST(WordDocumentTest, WordsAreSeparatedByWhiteSpaceAndLineBreaksOnly) {

@@ -24,6 +24,28 @@ std::vector<std::string> keptNames(const RunProperties& p) {
   return names;
 }
 
+// Formatting read again from the same bytes is the value read before; other
+// bytes in between, or the same bytes in another part, change nothing.
+TEST(RunPropertiesReaderTest, RepeatedFormattingReadsTheSameEachTime) {
+  const std::string fonts = R"(<w:rPr><w:rFonts w:ascii="A"/><w:kern w:val="2"/><w:b/></w:rPr>)";
+  const std::string other = R"(<w:rPr><w:rFonts w:ascii="B"/><w:kern w:val="2"/></w:rPr>)";
+  Fixture f(fonts + other + fonts);
+  const pugi::xml_node first = f.element();
+  const RunProperties a = parseRunProperties(*f.part, first);
+  const RunProperties b = parseRunProperties(*f.part, first.next_sibling());
+  const RunProperties c = parseRunProperties(*f.part, first.next_sibling().next_sibling());
+  EXPECT_EQ(a, c);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.extras->rFonts->ascii, "A");
+  EXPECT_EQ(b.extras->rFonts->ascii, "B");
+  EXPECT_EQ(a.toXML(), c.toXML());
+
+  RunProperties changed = c;
+  changed.extras.edit().kern = 4;
+  EXPECT_EQ(parseRunProperties(*f.part, first).extras->kern, 2);
+  EXPECT_EQ(read(R"(<w:rFonts w:ascii="A"/><w:kern w:val="2"/><w:b/>)"), a);
+}
+
 TEST(RunPropertiesReaderTest, ModelledFields) {
   EXPECT_EQ(read(""), RunProperties{});
   EXPECT_EQ(read("").extras->rawChildren, std::nullopt);

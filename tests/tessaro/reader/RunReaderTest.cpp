@@ -92,7 +92,7 @@ TEST(RunReaderTest, PicturesAndOtherDrawings) {
 TEST(RunReaderTest, EquationsOnlyFromTheRunsOwnMath) {
   Fixture alone("<w:r><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></w:r>");
   const tessaro::Run a = read(alone);
-  EXPECT_EQ(a.rawXML, "<m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>");
+  EXPECT_EQ(a.rawXML, std::string("<m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>"));
   EXPECT_EQ(a.semantic, SemanticAnnotation::ommlFormula());
 
   // Beside other content, the whole run is kept, so nothing is dropped.
