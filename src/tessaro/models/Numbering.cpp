@@ -58,27 +58,27 @@ std::string lvlOverrideXML(const LvlOverride& o) {
 constexpr std::string_view kSymbolBullet = "\xEF\x82\xB7";
 constexpr std::string_view kWingdingsSquare = "\xEF\x82\xA7";
 
-std::vector<Level> bulletLevels() {
+std::vector<Shared<Level>> bulletLevels() {
   struct Face {
     std::string_view text;
     std::string_view font;
   };
   constexpr std::array<Face, 3> kCycle{{{kSymbolBullet, "Symbol"}, {"o", "Courier New"}, {kWingdingsSquare, "Wingdings"}}};
-  std::vector<Level> levels;
+  std::vector<Shared<Level>> levels;
   for (std::int64_t i = 0; i < 9; ++i) {
     const auto& face = kCycle[static_cast<std::size_t>(i % 3)];
-    levels.emplace_back(i, 1, NumberFormat::bullet, std::string(face.text), 720 * (i + 1), std::string(face.font));
+    levels.emplace_back(Level(i, 1, NumberFormat::bullet, std::string(face.text), 720 * (i + 1), std::string(face.font)));
   }
   return levels;
 }
 
-std::vector<Level> numberedLevels() {
+std::vector<Shared<Level>> numberedLevels() {
   constexpr std::array<NumberFormat, 3> kCycle{NumberFormat::decimal, NumberFormat::lowerLetter,
                                                NumberFormat::lowerRoman};
-  std::vector<Level> levels;
+  std::vector<Shared<Level>> levels;
   for (std::int64_t i = 0; i < 9; ++i) {
-    levels.emplace_back(i, 1, kCycle[static_cast<std::size_t>(i % 3)], "%" + std::to_string(i + 1) + ".",
-                        720 * (i + 1));
+    levels.emplace_back(Level(i, 1, kCycle[static_cast<std::size_t>(i % 3)], "%" + std::to_string(i + 1) + ".",
+                              720 * (i + 1)));
   }
   return levels;
 }
@@ -105,7 +105,12 @@ std::string Level::generateNumFmtXML() const {
   return out;
 }
 
-std::string Level::toXML() const { return sourceOr(*this, generateXML()); }
+bool Level::formatAsWrapped() const {
+  return wrappedNumFmt && wrappedNumFmt->numFmt == numFmt && wrappedNumFmt->customNumFmt == customNumFmt &&
+         wrappedNumFmt->numFmtFormat == numFmtFormat;
+}
+
+std::string Level::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string Level::generateXML() const {
   std::string out;
@@ -121,7 +126,7 @@ std::string Level::generateXML() const {
       case kNumFmt: {
         // A format Word wrapped in mc:AlternateContent goes back so while
         // the format is as read.
-        children += sourceOr(numFmtSource, generateNumFmtXML());
+        children += formatAsWrapped() ? wrappedNumFmt->xml : generateNumFmtXML();
         break;
       }
       case kLvlText:
@@ -164,7 +169,7 @@ std::string Level::generateXML() const {
   return out;
 }
 
-std::string AbstractNum::toXML() const { return sourceOr(*this, generateXML()); }
+std::string AbstractNum::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string AbstractNum::generateXML() const {
   std::string out;
@@ -174,13 +179,13 @@ std::string AbstractNum::generateXML() const {
   std::string children;
   writeInSchemaOrder(children, kAbstractNumOrder, rawChildren, [&](std::size_t slot) {
     if (slot != kLevelsSlot) return;
-    for (const auto& level : levels) children += level.toXML();
+    for (const auto& level : levels) children += level->toXML();
   });
   element.content(children);
   return out;
 }
 
-std::string Num::toXML() const { return sourceOr(*this, generateXML()); }
+std::string Num::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string Num::generateXML() const {
   std::string out;
@@ -201,13 +206,13 @@ std::string Num::generateXML() const {
 
 std::int64_t Numbering::nextAbstractNumId() const {
   std::int64_t largest = -1;
-  for (const auto& a : abstractNums) largest = std::max(largest, a.abstractNumId);
+  for (const auto& a : abstractNums) largest = std::max(largest, a->abstractNumId);
   return addOrThrow(largest, 1, "abstract numbering id");
 }
 
 std::int64_t Numbering::nextNumId() const {
   std::int64_t largest = 0;
-  for (const auto& n : nums) largest = std::max(largest, n.numId);
+  for (const auto& n : nums) largest = std::max(largest, n->numId);
   return addOrThrow(largest, 1, "numbering id");
 }
 
@@ -231,9 +236,9 @@ std::string Numbering::toXML() const {
   std::string out = keptRootStart("w:numbering", rootAttributes);
   writeInSchemaOrder(out, kNumberingOrder, rawChildren, [&](std::size_t slot) {
     if (slot == 1) {
-      for (const auto& a : abstractNums) out += a.toXML();
+      for (const auto& a : abstractNums) out += a->toXML();
     } else if (slot == 2) {
-      for (const auto& n : nums) out += n.toXML();
+      for (const auto& n : nums) out += n->toXML();
     }
   });
   out += "</w:numbering>";

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -72,14 +73,23 @@ struct Level {
   // Children of w:lvl the model does not cover (w:lvlRestart, w:pStyle,
   // w:isLgl, w:suff, w:lvlPicBulletId, w:legacy), each in its schema place.
   std::vector<RawElement> rawChildren;
-  // The element as read; written back while the model writes what it wrote
-  // when read.
-  SourceXML source;
+  // The element as read, written back until the level is edited (a level
+  // read from a package lives in a Shared, whose edit() drops it).
+  SourceText source;
   // The number format as read when Word wrapped it in mc:AlternateContent
-  // (a format such as "custom" with a fallback for older readers); written
-  // in place of w:numFmt while the format fields write what they wrote when
-  // read.
-  SourceXML numFmtSource;
+  // (a format such as "custom" with a fallback for older readers), and the
+  // format fields it was read into: written in place of w:numFmt while the
+  // fields still hold exactly those values, so a level changed elsewhere
+  // keeps the wrapper and a new format replaces it.
+  struct WrappedNumberFormat {
+    std::string xml;
+    NumberFormat numFmt = NumberFormat::decimal;
+    std::optional<std::string> customNumFmt;
+    std::optional<std::string> numFmtFormat;
+
+    friend bool operator==(const WrappedNumberFormat&, const WrappedNumberFormat&) = default;
+  };
+  std::optional<WrappedNumberFormat> wrappedNumFmt;
 
   Level() = default;
   Level(std::int64_t ilvl, std::int64_t start, NumberFormat numFmt, std::string lvlText, std::int64_t indent,
@@ -89,6 +99,8 @@ struct Level {
   std::string numFmtText() const;
   // The w:numFmt element from the format fields alone.
   std::string generateNumFmtXML() const;
+  // True while the format fields hold what the wrapped format was read into.
+  bool formatAsWrapped() const;
   // The w:lvl element, or the element as read when unchanged.
   std::string toXML() const;
   // The w:lvl element from the model alone (ignoring the source as read).
@@ -100,7 +112,7 @@ struct Level {
 // A definition of list levels.
 struct AbstractNum {
   std::int64_t abstractNumId = 0;
-  std::vector<Level> levels;
+  std::vector<Shared<Level>> levels;
 
   // Attributes besides w:abstractNumId (w15:restartNumberingAfterBreak, ...).
   KeptAttributes rawAttributes;
@@ -108,7 +120,7 @@ struct AbstractNum {
   // w:styleLink, w:numStyleLink), each in its schema place.
   std::vector<RawElement> rawChildren;
   // The element as read (see Level::source).
-  SourceXML source{};
+  SourceText source{};
 
   // The w:abstractNum element, or the element as read when unchanged.
   std::string toXML() const;
@@ -143,7 +155,7 @@ struct Num {
   // Children besides w:abstractNumId and the overrides.
   std::vector<RawElement> rawChildren;
   // The element as read (see Level::source).
-  SourceXML source{};
+  SourceText source{};
 
   // The w:num element, or the element as read when unchanged.
   std::string toXML() const;
@@ -154,8 +166,9 @@ struct Num {
 
 // The numbering part: definitions first, then instances, in list order.
 struct Numbering {
-  std::vector<AbstractNum> abstractNums;
-  std::vector<Num> nums;
+  // Each changed only through edit(), which drops its source as read.
+  std::vector<Shared<AbstractNum>> abstractNums;
+  std::vector<Shared<Num>> nums;
 
   // Attributes of the w:numbering root as read (namespace declarations,
   // mc:Ignorable): kept children may use any prefix declared there.

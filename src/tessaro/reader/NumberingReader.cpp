@@ -87,7 +87,8 @@ std::optional<Level> parseLevel(const XMLPart& part, pugi::xml_node lvl) {
     if (child == numFmt) break;
     if (std::string_view(child.name()) != "mc:AlternateContent" || !wrappedNumberFormat(child)) continue;
     readNumberFormat(wrappedNumberFormat(child), level);
-    level.numFmtSource = SourceXML{part.sourceOf(child), fingerprintOf(level.generateNumFmtXML()), true};
+    level.wrappedNumFmt = Level::WrappedNumberFormat{part.sourceOf(child), level.numFmt, level.customNumFmt,
+                                                     level.numFmtFormat};
     claims.claim(child);
     numFmt = {};
     break;
@@ -105,7 +106,7 @@ std::optional<Level> parseLevel(const XMLPart& part, pugi::xml_node lvl) {
   claims.dropRepeats({"w:start", "w:numFmt", "w:lvlText", "w:lvlJc", "w:pPr", "w:rPr"});
   if (!numFmt && lvl.child("w:numFmt")) claims.drop(lvl.child("w:numFmt"));
   level.rawChildren = claims.kept();
-  keepSource(level, part.sourceOf(lvl), [](const Level& l) { return l.generateXML(); });
+  level.source = part.sourceText(lvl);
   return level;
 }
 
@@ -119,7 +120,7 @@ std::optional<AbstractNum> parseAbstractNum(const XMLPart& part, pugi::xml_node 
   readEach(
       claims, abstractNum, "w:lvl", [&](pugi::xml_node l) { return parseLevel(part, l); }, definition.levels);
   definition.rawChildren = claims.kept();
-  keepSource(definition, part.sourceOf(abstractNum), [](const AbstractNum& a) { return a.generateXML(); });
+  definition.source = part.sourceText(abstractNum);
   return definition;
 }
 
@@ -137,7 +138,7 @@ std::optional<Num> parseNum(const XMLPart& part, pugi::xml_node num) {
   readEach(
       claims, num, "w:lvlOverride", [&](pugi::xml_node o) { return parseLvlOverride(part, o); }, instance.lvlOverrides);
   instance.rawChildren = claims.kept();
-  keepSource(instance, part.sourceOf(num), [](const Num& n) { return n.generateXML(); });
+  instance.source = part.sourceText(num);
   return instance;
 }
 

@@ -55,16 +55,16 @@ std::optional<std::int64_t> detectHeadingLevel(std::string_view styleId, const s
 bool isBulletList(std::int64_t numId, const Numbering& numbering) {
   const Num* num = nullptr;
   for (const auto& n : numbering.nums) {
-    if (n.numId == numId) {
-      num = &n;
+    if (n->numId == numId) {
+      num = &*n;
       break;
     }
   }
   if (!num) return false;
   for (const auto& abstract : numbering.abstractNums) {
-    if (abstract.abstractNumId != num->abstractNumId) continue;
-    if (abstract.levels.empty()) return false;
-    const Level& level = abstract.levels.front();
+    if (abstract->abstractNumId != num->abstractNumId) continue;
+    if (abstract->levels.empty()) return false;
+    const Level& level = *abstract->levels.front();
     if (level.numFmt == NumberFormat::bullet) return true;
     static constexpr std::string_view kGlyphs[] = {
         "\u2022", "\u25CB", "\u25A0", "\u25A1", "\u25C6", "\u25C7",

@@ -25,29 +25,29 @@ TEST(NumberingTest, PresetLevelsAreWrittenExactly) {
   EXPECT_EQ(n.createBulletList(), 1);
   EXPECT_EQ(n.createNumberedList(), 2);
   ASSERT_EQ(n.abstractNums.size(), 2u);
-  EXPECT_EQ(n.abstractNums[0].abstractNumId, 0);
-  EXPECT_EQ(n.abstractNums[1].abstractNumId, 1);
-  EXPECT_EQ(n.nums[1].abstractNumId, 1);
-  ASSERT_EQ(n.abstractNums[0].levels.size(), 9u);
-  ASSERT_EQ(n.abstractNums[1].levels.size(), 9u);
+  EXPECT_EQ(n.abstractNums[0]->abstractNumId, 0);
+  EXPECT_EQ(n.abstractNums[1]->abstractNumId, 1);
+  EXPECT_EQ(n.nums[1]->abstractNumId, 1);
+  ASSERT_EQ(n.abstractNums[0]->levels.size(), 9u);
+  ASSERT_EQ(n.abstractNums[1]->levels.size(), 9u);
 
-  EXPECT_EQ(n.abstractNums[0].levels[0].toXML(),
+  EXPECT_EQ(n.abstractNums[0]->levels[0]->toXML(),
             "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xEF\x82\xB7\"/>"
             "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"
             "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\" w:hint=\"default\"/></w:rPr></w:lvl>");
-  const Level& square = n.abstractNums[0].levels[8];
+  const Level& square = *n.abstractNums[0]->levels[8];
   EXPECT_EQ(square.lvlText, "\xEF\x82\xA7");
   EXPECT_EQ(square.fontName, "Wingdings");
   EXPECT_EQ(square.indent, 6480);
-  EXPECT_EQ(n.abstractNums[0].levels[4].lvlText, "o");
-  EXPECT_EQ(n.abstractNums[0].levels[4].fontName, "Courier New");
+  EXPECT_EQ(n.abstractNums[0]->levels[4]->lvlText, "o");
+  EXPECT_EQ(n.abstractNums[0]->levels[4]->fontName, "Courier New");
 
-  EXPECT_EQ(n.abstractNums[1].levels[1].toXML(),
+  EXPECT_EQ(n.abstractNums[1]->levels[1]->toXML(),
             R"(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="lowerLetter"/><w:lvlText w:val="%2."/>)"
             R"(<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="1440" w:hanging="360"/></w:pPr></w:lvl>)");
-  EXPECT_EQ(n.abstractNums[1].levels[8].numFmt, NumberFormat::lowerRoman);
-  EXPECT_EQ(n.abstractNums[1].levels[8].lvlText, "%9.");
-  EXPECT_EQ(n.abstractNums[1].levels[6].numFmt, NumberFormat::decimal);
+  EXPECT_EQ(n.abstractNums[1]->levels[8]->numFmt, NumberFormat::lowerRoman);
+  EXPECT_EQ(n.abstractNums[1]->levels[8]->lvlText, "%9.");
+  EXPECT_EQ(n.abstractNums[1]->levels[6]->numFmt, NumberFormat::decimal);
 
   const std::string xml = n.toXML();
   EXPECT_EQ(xml.rfind("<w:abstractNum ", xml.find("<w:num ")), xml.find("<w:abstractNum w:abstractNumId=\"1\">"))
@@ -205,8 +205,8 @@ TEST(NumberingTest, AddingAListNeverRewritesExistingDefinitions) {
   EXPECT_EQ(n.createBulletList(), 5);
   EXPECT_EQ(n.createNumberedList(), 6);
   ASSERT_EQ(n.abstractNums.size(), 4u);
-  EXPECT_EQ(n.abstractNums[2].abstractNumId, 9);
-  EXPECT_EQ(n.abstractNums[3].abstractNumId, 10);
+  EXPECT_EQ(n.abstractNums[2]->abstractNumId, 9);
+  EXPECT_EQ(n.abstractNums[3]->abstractNumId, 10);
   EXPECT_EQ(n.abstractNums[0], before.abstractNums[0]);
   EXPECT_EQ(n.nums[0], before.nums[0]);
 

@@ -24,8 +24,8 @@ Numbering readPart(const std::string& children) {
 
 Level readLevel(const std::string& lvl) {
   const Numbering n = readPart("<w:abstractNum w:abstractNumId=\"0\">" + lvl + "</w:abstractNum>");
-  EXPECT_EQ(n.abstractNums.at(0).levels.size(), 1u);
-  return n.abstractNums.at(0).levels.at(0);
+  EXPECT_EQ(n.abstractNums.at(0)->levels.size(), 1u);
+  return *n.abstractNums.at(0)->levels.at(0);
 }
 
 std::vector<std::string> keptNames(const std::vector<RawElement>& kept) {
@@ -62,12 +62,12 @@ TEST(NumberingReaderTest, ModelledFieldsAndDefaults) {
   const Numbering n = readPart(kPicture + kChinese + kLinked + kInstance);
   ASSERT_EQ(n.abstractNums.size(), 2u);
   ASSERT_EQ(n.nums.size(), 1u);
-  const AbstractNum& a = n.abstractNums[0];
+  const AbstractNum& a = *n.abstractNums[0];
   EXPECT_EQ(a.abstractNumId, 3);
   EXPECT_EQ(keptNames(a.rawChildren), (std::vector<std::string>{"nsid", "multiLevelType", "tmpl"}));
   EXPECT_EQ(a.rawAttributes, (KeptAttributes{{"w15:restartNumberingAfterBreak", "0"}}));
   ASSERT_EQ(a.levels.size(), 2u);
-  const Level& l = a.levels[0];
+  const Level& l = *a.levels[0];
   EXPECT_EQ(l.ilvl, 0);
   EXPECT_EQ(l.start, 1);
   EXPECT_EQ(l.numFmt, NumberFormat::decimal);
@@ -80,11 +80,11 @@ TEST(NumberingReaderTest, ModelledFieldsAndDefaults) {
   EXPECT_EQ(keptNames(l.rawChildren), (std::vector<std::string>{"pStyle", "suff"}));
   EXPECT_EQ(keptNames(l.paragraphPropertiesChildren), std::vector<std::string>{"tabs"});
   EXPECT_EQ(l.indentAttributes, (KeptAttributes{{"w:firstLineChars", "0"}}));
-  EXPECT_EQ(keptNames(n.abstractNums[1].rawChildren),
+  EXPECT_EQ(keptNames(n.abstractNums[1]->rawChildren),
             (std::vector<std::string>{"nsid", "multiLevelType", "numStyleLink"}));
   EXPECT_EQ(keptNames(n.rawChildren), std::vector<std::string>{"numPicBullet"});
 
-  const Num& num = n.nums[0];
+  const Num& num = *n.nums[0];
   EXPECT_EQ(num.numId, 1);
   EXPECT_EQ(num.abstractNumId, 3);
   ASSERT_EQ(num.lvlOverrides.size(), 2u);
@@ -127,17 +127,17 @@ TEST(NumberingReaderTest, UnusableIdsAreKeptAsReadNeverWrapped) {
       "<w:num w:numId=\"" +
       overflow + "\"><w:abstractNumId w:val=\"3\"/></w:num>");
   ASSERT_EQ(n.abstractNums.size(), 1u);
-  EXPECT_EQ(n.abstractNums[0].abstractNumId, 3);
-  ASSERT_EQ(n.abstractNums[0].levels.size(), 1u);
-  EXPECT_EQ(n.abstractNums[0].levels[0].ilvl, 1);
-  EXPECT_EQ(keptNames(n.abstractNums[0].rawChildren), std::vector<std::string>{"lvl"});
+  EXPECT_EQ(n.abstractNums[0]->abstractNumId, 3);
+  ASSERT_EQ(n.abstractNums[0]->levels.size(), 1u);
+  EXPECT_EQ(n.abstractNums[0]->levels[0]->ilvl, 1);
+  EXPECT_EQ(keptNames(n.abstractNums[0]->rawChildren), std::vector<std::string>{"lvl"});
   // A num pointing to no definition is read as it is.
   ASSERT_EQ(n.nums.size(), 1u);
-  EXPECT_EQ(n.nums[0].abstractNumId, 99);
-  ASSERT_EQ(n.nums[0].lvlOverrides.size(), 1u);
-  EXPECT_FALSE(n.nums[0].lvlOverrides[0].startOverride);
-  EXPECT_EQ(keptNames(n.nums[0].lvlOverrides[0].rawChildren), std::vector<std::string>{"startOverride"});
-  EXPECT_EQ(keptNames(n.nums[0].rawChildren), std::vector<std::string>{"lvlOverride"});
+  EXPECT_EQ(n.nums[0]->abstractNumId, 99);
+  ASSERT_EQ(n.nums[0]->lvlOverrides.size(), 1u);
+  EXPECT_FALSE(n.nums[0]->lvlOverrides[0].startOverride);
+  EXPECT_EQ(keptNames(n.nums[0]->lvlOverrides[0].rawChildren), std::vector<std::string>{"startOverride"});
+  EXPECT_EQ(keptNames(n.nums[0]->rawChildren), std::vector<std::string>{"lvlOverride"});
   EXPECT_EQ(keptNames(n.rawChildren),
             (std::vector<std::string>{"abstractNum", "abstractNum", "abstractNum", "num", "num"}));
 
@@ -146,7 +146,7 @@ TEST(NumberingReaderTest, UnusableIdsAreKeptAsReadNeverWrapped) {
   Numbering limit = readPart("<w:abstractNum w:abstractNumId=\"" + std::to_string(kMax) +
                              "\"/><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
   ASSERT_EQ(limit.abstractNums.size(), 1u);
-  EXPECT_EQ(limit.abstractNums[0].abstractNumId, kMax);
+  EXPECT_EQ(limit.abstractNums[0]->abstractNumId, kMax);
   EXPECT_THROW(limit.createBulletList(), WordError);
   EXPECT_EQ(limit.abstractNums.size(), 1u);
 }
@@ -172,9 +172,9 @@ TEST(NumberingReaderTest, AnUnchangedPartComesBackAsRead) {
 
 TEST(NumberingReaderTest, AChangedLevelKeepsWhatTheModelDoesNotHold) {
   Numbering n = readPart(kChinese + kInstance);
-  Level& level = n.abstractNums[0].levels[0];
+  Level& level = n.abstractNums[0].edit().levels[0].edit();
   level.start = 4;
-  const std::string xml = n.abstractNums[0].toXML();
+  const std::string xml = n.abstractNums[0]->toXML();
   EXPECT_EQ(xml,
             "<w:abstractNum w:abstractNumId=\"3\" w15:restartNumberingAfterBreak=\"0\"><w:nsid w:val=\"1A2B3C4D\"/>"
             "<w:multiLevelType w:val=\"hybridMultilevel\"/><w:tmpl w:val=\"0409001F\"/>"
@@ -190,8 +190,8 @@ TEST(NumberingReaderTest, AChangedLevelKeepsWhatTheModelDoesNotHold) {
             "</w:pPr></w:lvl></w:abstractNum>");
 
   // A changed instance keeps its redefined level and its durable id.
-  n.nums[0].lvlOverrides[0].startOverride = 9;
-  EXPECT_EQ(n.nums[0].toXML(),
+  n.nums[0].edit().lvlOverrides[0].startOverride = 9;
+  EXPECT_EQ(n.nums[0]->toXML(),
             "<w:num w:numId=\"1\" w16cid:durableId=\"123\"><w:abstractNumId w:val=\"3\"/>"
             "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"9\"/></w:lvlOverride>"
             "<w:lvlOverride w:ilvl=\"1\"><w:lvl w:ilvl=\"1\"><w:start w:val=\"2\"/>"
@@ -230,6 +230,58 @@ TEST(NumberingReaderTest, AWrappedNumberFormatStaysWrapped) {
   level.numFmt = NumberFormat::upperRoman;
   EXPECT_EQ(level.toXML(), "<w:lvl w:ilvl=\"0\"><w:start w:val=\"7\"/><w:numFmt w:val=\"upperRoman\"/>"
                            "<w:lvlText w:val=\"%1\"/><w:pPr><w:ind w:left=\"720\"/></w:pPr></w:lvl>");
+}
+
+// Definitions, levels and instances as read are written back byte for byte,
+// also where the model would write them otherwise, and from a copy of the
+// part; any edit, even one the model writes as read, regenerates exactly the
+// path down to it.
+TEST(NumberingReaderTest, WrittenAsReadUntilEdited) {
+  const std::string lvl0 = "<w:lvl  w:ilvl=\"0\" ><w:start w:val=\"1\" /><w:lvlText w:val=\"%1\"/></w:lvl>";
+  const std::string lvl1 = "<w:lvl w:ilvl=\"1\"><w:start w:val=\"2\"/></w:lvl >";
+  const std::string definition = "<w:abstractNum  w:abstractNumId=\"0\">" + lvl0 + lvl1 + "</w:abstractNum>";
+  const std::string instance = "<w:num w:numId=\"1\" ><w:abstractNumId w:val=\"0\"/></w:num>";
+  const Numbering read = readPart(definition + instance);
+  ASSERT_NE(read.abstractNums[0]->generateXML(), definition);
+  ASSERT_NE(read.nums[0]->generateXML(), instance);
+  const Numbering copy = read;
+  for (const Numbering* n : {&read, &copy}) {
+    EXPECT_EQ(n->abstractNums[0]->toXML(), definition);
+    EXPECT_EQ(n->nums[0]->toXML(), instance);
+  }
+  EXPECT_EQ(Level(*read.abstractNums[0]->levels[0]).toXML(), read.abstractNums[0]->levels[0]->generateXML())
+      << "a value copied out is written from the model";
+
+  struct Case {
+    const char* name;
+    void (*change)(Numbering&);
+    std::string definition;  // the expected definition, or empty: as read
+    std::string instance;
+  };
+  const std::string lvl0Model = "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+                                "<w:lvlText w:val=\"%1\"/><w:pPr><w:ind w:left=\"720\"/></w:pPr></w:lvl>";
+  const std::string defModelStart = "<w:abstractNum w:abstractNumId=\"0\">";
+  const Case cases[] = {
+      {"an edit that changes nothing", [](Numbering& n) { n.abstractNums[0].edit().levels[0].edit(); },
+       defModelStart + lvl0Model + lvl1 + "</w:abstractNum>", ""},
+      {"a level's start", [](Numbering& n) { n.abstractNums[0].edit().levels[1].edit().start = 3; },
+       defModelStart + lvl0 +
+           "<w:lvl w:ilvl=\"1\"><w:start w:val=\"3\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"\"/>"
+           "<w:pPr><w:ind w:left=\"720\"/></w:pPr></w:lvl></w:abstractNum>",
+       ""},
+      {"the definition's id", [](Numbering& n) { n.abstractNums[0].edit().abstractNumId = 2; },
+       "<w:abstractNum w:abstractNumId=\"2\">" + lvl0 + lvl1 + "</w:abstractNum>", ""},
+      {"the instance", [](Numbering& n) { n.nums[0].edit().abstractNumId = 0; }, "",
+       "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"},
+  };
+  for (const Case& c : cases) {
+    Numbering edited = read;
+    c.change(edited);
+    EXPECT_EQ(edited.abstractNums[0]->toXML(), c.definition.empty() ? definition : c.definition) << c.name;
+    EXPECT_EQ(edited.nums[0]->toXML(), c.instance.empty() ? instance : c.instance) << c.name;
+    EXPECT_EQ(read.abstractNums[0]->toXML(), definition) << c.name;
+    EXPECT_EQ(read.nums[0]->toXML(), instance) << c.name;
+  }
 }
 
 TEST(NumberingReaderTest, EmptyNumberingWritesNoPart) {

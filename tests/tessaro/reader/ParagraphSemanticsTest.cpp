@@ -61,7 +61,7 @@ TEST(ParagraphSemanticsTest, BulletLists) {
   EXPECT_TRUE(isBulletList(2, listsOf(NumberFormat::none, "\uF0B7")));
   EXPECT_TRUE(isBulletList(2, listsOf(NumberFormat::decimal, "\u25AA")));
   Numbering noLevels = listsOf(NumberFormat::bullet, "o");
-  noLevels.abstractNums[0].levels.clear();
+  noLevels.abstractNums[0].edit().levels.clear();
   EXPECT_FALSE(isBulletList(2, noLevels));
 }
 

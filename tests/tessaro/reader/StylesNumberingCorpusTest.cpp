@@ -95,10 +95,9 @@ void forgetSources(StylesRead& read, Numbering& numbering) {
   for (auto& s : read.styles) s.source = {};
   read.kept.latentStylesSource = {};
   for (auto& a : numbering.abstractNums) {
-    a.source = {};
-    for (auto& l : a.levels) l.source = {};
+    for (auto& l : a.edit().levels) l.edit();
   }
-  for (auto& n : numbering.nums) n.source = {};
+  for (auto& n : numbering.nums) n.edit();
 }
 
 struct Counts {
@@ -133,7 +132,7 @@ void checkPackage(const std::filesystem::path& package, Counts& counts) {
     ++counts.numberingParts;
     numbering = parseNumbering(*numberingIn);
     for (const auto& a : numbering.abstractNums) {
-      for (const auto& l : a.levels) counts.unknownFormats += l.customNumFmt ? 1 : 0;
+      for (const auto& l : a->levels) counts.unknownFormats += l->customNumFmt ? 1 : 0;
     }
     if (const auto text = writer::numberingPartXML(numbering)) {
       const XMLPart out(*text, "word/numbering.xml");
@@ -162,11 +161,11 @@ void checkPackage(const std::filesystem::path& package, Counts& counts) {
     const Numbering again = parseNumbering(out);
     ASSERT_EQ(again.abstractNums.size(), numbering.abstractNums.size());
     for (std::size_t i = 0; i < again.abstractNums.size(); ++i) {
-      EXPECT_EQ(again.abstractNums[i], numbering.abstractNums[i]) << numbering.abstractNums[i].generateXML();
+      EXPECT_EQ(again.abstractNums[i], numbering.abstractNums[i]) << numbering.abstractNums[i]->generateXML();
     }
     ASSERT_EQ(again.nums.size(), numbering.nums.size());
     for (std::size_t i = 0; i < again.nums.size(); ++i) {
-      EXPECT_EQ(again.nums[i], numbering.nums[i]) << numbering.nums[i].generateXML();
+      EXPECT_EQ(again.nums[i], numbering.nums[i]) << numbering.nums[i]->generateXML();
     }
   }
 }
