@@ -147,6 +147,14 @@ TEST(CommentsReaderTest, WrittenAsReadUntilAShownFieldChanges) {
   const Comment copy = unchanged.comments[0];
   EXPECT_NE(copy.toXML(), element);
   EXPECT_EQ(copy, unchanged.comments[0]);
+  // A document holds its comments shared: its copies keep the bytes as read
+  // until one of them changes the comments.
+  const Shared<CommentsCollection> held(read(element));
+  Shared<CommentsCollection> documentCopy = held;
+  EXPECT_EQ(documentCopy->comments[0].toXML(), element);
+  documentCopy.edit();
+  EXPECT_NE(documentCopy->comments[0].toXML(), element);
+  EXPECT_EQ(held->comments[0].toXML(), element);
 }
 
 TEST(CommentsReaderTest, UnusableParagraphIdsAreReplacedInModelAndKeptXML) {
