@@ -81,7 +81,8 @@ std::string separatorsXML(const std::vector<SeparatorNote>& separators, const st
 }
 
 std::string partXML(const std::vector<Note>& notes, const std::vector<SeparatorNote>& separators,
-                    const KeptAttributes& rootAttributes, const SourceXML& rootTag, const NoteNames& names) {
+                    const KeptAttributes& rootAttributes, const Shared<RootTagAsRead>& rootTag,
+                    const NoteNames& names) {
   std::string out(kPartDeclaration);
   out += storyRootTag(names.root, rootAttributes, rootTag);
   out += separatorsXML(separators, notes, names);
@@ -131,7 +132,7 @@ void NotesCollection<Kind>::keepPartAsRead(std::string partText) {
 }
 template <NoteKind Kind>
 void NotesCollection<Kind>::keepRootTagAsRead(std::string startTag) {
-  rootTag = keepRootTag(namesOf(Kind).root, rootAttributes, std::move(startTag));
+  rootTag = keepRootTag(rootAttributes, startTag);
 }
 
 template struct NotesCollection<NoteKind::footnote>;

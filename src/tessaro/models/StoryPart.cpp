@@ -71,14 +71,13 @@ std::string blockContentXML(const std::vector<BodyChild>& body) {
 }
 
 std::string storyRootTag(std::string_view elementName, const KeptAttributes& attributes,
-                             const SourceXML& tagAsRead) {
-  std::string rendered = StoryRootTag::render(elementName, attributes);
-  if (tagAsRead && fingerprintOf(rendered) == tagAsRead.fingerprint) return tagAsRead.xml;
-  return rendered;
+                         const Shared<RootTagAsRead>& tagAsRead) {
+  if (tagAsRead->tag && tagAsRead->attributes == attributes) return std::string(tagAsRead->tag.text());
+  return StoryRootTag::render(elementName, attributes);
 }
 
-SourceXML keepRootTag(std::string_view elementName, const KeptAttributes& attributes, std::string tagAsRead) {
-  return SourceXML{std::move(tagAsRead), fingerprintOf(StoryRootTag::render(elementName, attributes)), true};
+Shared<RootTagAsRead> keepRootTag(const KeptAttributes& attributes, std::string_view tagAsRead) {
+  return RootTagAsRead{SourceText::copyOf(tagAsRead), attributes};
 }
 
 template <HeaderFooterKind Kind>
@@ -125,7 +124,7 @@ std::string HeaderFooterPart<Kind>::modelXML() const {
 
 template <HeaderFooterKind Kind>
 void HeaderFooterPart<Kind>::keepRootTagAsRead(std::string startTag) {
-  rootTag = keepRootTag(rootName, rootAttributes, std::move(startTag));
+  rootTag = keepRootTag(rootAttributes, startTag);
 }
 
 template struct HeaderFooterPart<HeaderFooterKind::header>;

@@ -10,6 +10,8 @@
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
@@ -38,15 +40,25 @@ bool holdsParagraph(const std::vector<BodyChild>& body);
 // header, footer or note without one.
 std::string blockContentXML(const std::vector<BodyChild>& body);
 
-// The root start tag as read while `attributes` still render as they did
-// when it was read (so the attributes keep their order and spelling), else
-// StoryRootTag::render.
+// A part's root start tag as read, with the attributes it was read with.
+// Held shared by the part, so copies of the part keep it; whether it still
+// applies is told by comparing the attributes, exactly.
+struct RootTagAsRead {
+  SourceText tag{};
+  KeptAttributes attributes{};
+
+  // Provenance is not content.
+  friend bool operator==(const RootTagAsRead&, const RootTagAsRead&) { return true; }
+};
+
+// The root start tag as read while `attributes` are those it was read with
+// (so they keep their order and spelling), else StoryRootTag::render.
 std::string storyRootTag(std::string_view elementName, const KeptAttributes& attributes,
-                             const SourceXML& tagAsRead);
+                         const Shared<RootTagAsRead>& tagAsRead);
 
 // Records `tagAsRead` as the root start tag of a part whose root attributes
 // are `attributes`.
-SourceXML keepRootTag(std::string_view elementName, const KeptAttributes& attributes, std::string tagAsRead);
+Shared<RootTagAsRead> keepRootTag(const KeptAttributes& attributes, std::string_view tagAsRead);
 
 // The plumbing every story part (a header, a footer, the footnotes or the
 // endnotes part) has, one record for all: how its root was read, its own
@@ -57,7 +69,7 @@ struct StoryPartRecord {
   KeptAttributes rootAttributes{};
   RelationshipsCollection relationships{};
   // The root start tag as read, written while rootAttributes are unchanged.
-  SourceXML rootTag{};
+  Shared<RootTagAsRead> rootTag{};
   // The whole part as read, written while the model still writes the same.
   SourceXML source{};
 

@@ -121,6 +121,29 @@ TEST(StoryPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) {
                                 kTop + kTable + "<w:p><w:r><w:t>Changed</w:t></w:r></w:p></w:hdr>");
 }
 
+TEST(StoryPartReaderTest, RootTagAsReadSurvivesCopiesUntilAnAttributeChanges) {
+  XMLPart part(kHeaderPart, "word/header2.xml");
+  const Header read = readHeaderPart(part, "rId8", "header2.xml", {}, blocksOf(part));
+  struct Case {
+    const char* name;
+    void (*change)(Header&);
+    bool keepsTag;
+  };
+  const Case cases[] = {
+      {"children only", [](Header&) {}, true},
+      {"an attribute value, one byte", [](Header& h) { h.rootAttributes["xmlns:w14"] = "W15"; }, false},
+      {"an attribute added", [](Header& h) { h.rootAttributes["xmlns:x"] = "X"; }, false},
+  };
+  for (const auto& k : cases) {
+    Header copy = read;  // as a document copy does
+    copy.bodyChildren.push_back(BodyChild::paragraph(Paragraph("b")));
+    k.change(copy);
+    const std::string xml = copy.toXML();
+    EXPECT_EQ(xml.starts_with(kDecl + kHeaderRootTag), k.keepsTag) << k.name << ": " << xml;
+    EXPECT_TRUE(xml.starts_with(kDecl + "<w:hdr ")) << k.name;
+  }
+}
+
 TEST(StoryPartReaderTest, FooterRoundTrips) {
   const std::string text = kDecl + "<w:ftr xmlns:w=\"" + kMain + "\">" + kBottom + "</w:ftr>";
   XMLPart part(text, "word/footer1.xml");
@@ -147,7 +170,7 @@ TEST(StoryPartReaderTest, RootSpeltOtherwiseIsRenderedWhenChanged) {
   const std::string text = kDecl + "<hdr xmlns=\"" + kMain + "\"><p><r><t>a</t></r></p></hdr>";
   XMLPart part(text, "word/header1.xml");
   Header header = readHeaderPart(part, "rId1", "header1.xml", {}, blocksOf(part));
-  EXPECT_FALSE(header.rootTag);
+  EXPECT_FALSE(header.rootTag->tag);
   EXPECT_EQ(header.toXML(), text);
   header.bodyChildren.push_back(BodyChild::paragraph(Paragraph("b")));
   EXPECT_EQ(header.toXML(), kDecl + "<w:hdr xmlns:w=\"" + kMain + "\" xmlns:r=\"" + kRels + "\" xmlns=\"" + kMain +
