@@ -127,6 +127,23 @@ void HeaderFooterPart<Kind>::keepRootTagAsRead(std::string startTag) {
   rootTag = keepRootTag(rootAttributes, startTag);
 }
 
+template <HeaderFooterKind Kind>
+void HeaderFooterPart<Kind>::keepPartAsRead(std::string_view partText) {
+  partAsRead = PartAsRead{SourceText::copyOf(partText), rootAttributes, bodyChildren};
+}
+
+template <HeaderFooterKind Kind>
+std::optional<std::string_view> HeaderFooterPart<Kind>::partAsReadIfUnchanged() const {
+  const PartAsRead& read = *partAsRead;
+  if (!read.text || read.rootAttributes != rootAttributes || read.children.size() != bodyChildren.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < bodyChildren.size(); ++i) {
+    if (!bodyChildren[i].sameNode(read.children[i])) return std::nullopt;
+  }
+  return read.text.text();
+}
+
 template struct HeaderFooterPart<HeaderFooterKind::header>;
 template struct HeaderFooterPart<HeaderFooterKind::footer>;
 

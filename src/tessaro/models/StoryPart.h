@@ -60,6 +60,20 @@ std::string storyRootTag(std::string_view elementName, const KeptAttributes& att
 // are `attributes`.
 Shared<RootTagAsRead> keepRootTag(const KeptAttributes& attributes, std::string_view tagAsRead);
 
+// A header or footer part as read, with the root attributes and the block
+// children it was read with. Held shared, so copies of the part keep it. The
+// part is written as read while it holds those very children: a child
+// changed since is a node of its own, since Shared::edit copies a node that
+// this record shares.
+struct PartAsRead {
+  SourceText text{};
+  KeptAttributes rootAttributes{};
+  std::vector<BodyChild> children{};
+
+  // Provenance is not content.
+  friend bool operator==(const PartAsRead&, const PartAsRead&) { return true; }
+};
+
 // The plumbing every story part (a header, a footer, the footnotes or the
 // endnotes part) has, one record for all: how its root was read, its own
 // relationships, and the part as read.
@@ -115,6 +129,14 @@ struct HeaderFooterPart : StoryPartRecord {
   // writer raises.
   std::string modelXML() const;
   void keepRootTagAsRead(std::string startTag);
+  // Records `partText` as the whole part as read. Call once everything read
+  // is in the model.
+  void keepPartAsRead(std::string_view partText);
+  // The part as read while its root attributes and children are those it was
+  // read with; else nothing.
+  std::optional<std::string_view> partAsReadIfUnchanged() const;
+
+  Shared<PartAsRead> partAsRead{};
 
   friend bool operator==(const HeaderFooterPart&, const HeaderFooterPart&) = default;
 

@@ -144,6 +144,49 @@ TEST(StoryPartReaderTest, RootTagAsReadSurvivesCopiesUntilAnAttributeChanges) {
   }
 }
 
+TEST(StoryPartReaderTest, HeaderAndFooterPartsAreWrittenAsReadUntilChanged) {
+  // CRLF after the declaration and whitespace between blocks: the model
+  // would write neither.
+  const std::string footerPart = kDecl.substr(0, kDecl.size() - 1) + "\r\n<w:ftr xmlns:w=\"" + kMain + "\">\n  " +
+                                 kTop + "\n  " + kBottom + "\n</w:ftr>";
+  XMLPart headerXML(kHeaderPart, "word/header2.xml");
+  XMLPart footerXML(footerPart, "word/footer2.xml");
+  const Header header = readHeaderPart(headerXML, "rId8", "header2.xml", {}, blocksOf(headerXML));
+  const Footer footer = readFooterPart(footerXML, "rId9", "footer2.xml", {}, blocksOf(footerXML));
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<BodyChild>&);
+  };
+  const Case changes[] = {
+      {"a child's text, one byte", [](std::vector<BodyChild>& c) { c[0].editParagraph()->editRun(0)->text = "Tap"; }},
+      {"a child edited without a change", [](std::vector<BodyChild>& c) { c[0].editParagraph(); }},
+      {"a child added", [](std::vector<BodyChild>& c) { c.push_back(BodyChild::paragraph(Paragraph("x"))); }},
+      {"a child removed", [](std::vector<BodyChild>& c) { c.pop_back(); }},
+  };
+  // Copies, as a document copy makes, keep the part as read.
+  Header sameHeader = header;
+  Footer sameFooter = footer;
+  EXPECT_EQ(sameHeader.toXML(), kHeaderPart);
+  EXPECT_EQ(sameFooter.partXML(), footerPart);
+  for (const auto& k : changes) {
+    Header h = header;
+    Footer f = footer;
+    k.change(h.bodyChildren);
+    k.change(f.bodyChildren);
+    EXPECT_TRUE(h.toXML().starts_with(kDecl + kHeaderRootTag)) << k.name;
+    EXPECT_TRUE(f.partXML().starts_with(kDecl + "<w:ftr ")) << k.name;
+    EXPECT_EQ(h.toXML(), h.modelXML()) << k.name;
+    EXPECT_EQ(f.partXML(), f.modelPartXML()) << k.name;
+  }
+  // The originals are still as read.
+  EXPECT_EQ(header.toXML(), kHeaderPart);
+  EXPECT_EQ(footer.partXML(), footerPart);
+  // A page-number format replaces the footer's content.
+  Footer numbered = footer;
+  numbered.pageNumberFormat = PageNumberFormat::simple();
+  EXPECT_EQ(numbered.partXML(), numbered.modelPartXML());
+}
+
 TEST(StoryPartReaderTest, FooterRoundTrips) {
   const std::string text = kDecl + "<w:ftr xmlns:w=\"" + kMain + "\">" + kBottom + "</w:ftr>";
   XMLPart part(text, "word/footer1.xml");
