@@ -12,7 +12,6 @@
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceText.h"
-#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -84,8 +83,6 @@ struct StoryPartRecord {
   RelationshipsCollection relationships{};
   // The root start tag as read, written while rootAttributes are unchanged.
   Shared<RootTagAsRead> rootTag{};
-  // The whole part as read, written while the model still writes the same.
-  SourceXML source{};
 
   friend bool operator==(const StoryPartRecord&, const StoryPartRecord&) = default;
 };
