@@ -187,6 +187,37 @@ TEST(StoryPartReaderTest, HeaderAndFooterPartsAreWrittenAsReadUntilChanged) {
   EXPECT_EQ(numbered.partXML(), numbered.modelPartXML());
 }
 
+TEST(StoryPartReaderTest, NotesAreWrittenAsReadUntilChanged) {
+  const std::string text = kDecl + "<w:footnotes xmlns:w=\"" + kMain + "\">\n" +
+                           "<w:footnote w:id='1'>\n " + kTop + "</w:footnote>\n" +
+                           "<w:footnote w:id=\"2\">" + kBottom + "</w:footnote>\n</w:footnotes>";
+  XMLPart part(text, "word/footnotes.xml");
+  const FootnotesCollection read = readFootnotesPart(part, {}, blocksOf(part));
+  ASSERT_EQ(read.notes.size(), 2u);
+  const FootnotesCollection copy = read;  // as a document copy makes
+  EXPECT_EQ(copy.toXML(), text);
+  struct Case {
+    const char* name;
+    void (*change)(FootnotesCollection&);
+  };
+  const Case cases[] = {
+      {"a note's child, one byte", [](FootnotesCollection& n) { n.notes[0].bodyChildren[0].editParagraph()->editRun(0)->text = "Tap"; }},
+      {"a note's child edited without a change", [](FootnotesCollection& n) { n.notes[0].bodyChildren[0].editParagraph(); }},
+      {"a note's id", [](FootnotesCollection& n) { n.notes[1].id = 3; }},
+      {"a note's attribute", [](FootnotesCollection& n) { n.notes[1].rawAttributes["w:type"] = "normal"; }},
+      {"a note added", [](FootnotesCollection& n) { n.notes.push_back(Note(NoteKind::footnote, 3, "x", 0)); }},
+      {"a note removed", [](FootnotesCollection& n) { n.notes.pop_back(); }},
+      {"notes swapped", [](FootnotesCollection& n) { std::swap(n.notes[0], n.notes[1]); }},
+  };
+  for (const auto& k : cases) {
+    FootnotesCollection notes = read;
+    k.change(notes);
+    EXPECT_EQ(notes.toXML(), notes.modelXML()) << k.name;
+    EXPECT_NE(notes.toXML(), text) << k.name;
+  }
+  EXPECT_EQ(read.toXML(), text);
+}
+
 TEST(StoryPartReaderTest, FooterRoundTrips) {
   const std::string text = kDecl + "<w:ftr xmlns:w=\"" + kMain + "\">" + kBottom + "</w:ftr>";
   XMLPart part(text, "word/footer1.xml");
