@@ -67,18 +67,24 @@ std::string Comment::modelXML(std::string_view textId) const {
 }
 
 std::string Comment::toXML() const {
-  if (source && fingerprintOf(modelXML(kFingerprintTextId)) == source.fingerprint) return source.xml;
+  if (source && shownAsRead && *shownAsRead == shown()) return std::string(source.text());
   std::string out = modelXML(randomParagraphId());
-  if (content && fingerprintOf(modelContentXML(kFingerprintTextId)) == content.fingerprint) {
+  if (content && shownAsRead && shownAsRead->text == text && shownAsRead->paraId == paraId) {
     // Same start tag, the paragraphs as read.
     const std::size_t startEnd = out.find('>') + 1;
-    out.replace(startEnd, out.size() - startEnd - std::string_view("</w:comment>").size(), content.xml);
+    out.replace(startEnd, out.size() - startEnd - std::string_view("</w:comment>").size(), content.text());
   }
   return out;
 }
 
-void Comment::keepContent(std::string xml) {
-  content = SourceXML{std::move(xml), fingerprintOf(modelContentXML(kFingerprintTextId)), true};
+void Comment::keepContent(SourceText xml) {
+  content = std::move(xml);
+  shownAsRead = shown();
+}
+
+void Comment::keepElement(SourceText xml) {
+  source = std::move(xml);
+  shownAsRead = shown();
 }
 
 std::int64_t CommentsCollection::nextCommentId() const {
@@ -124,8 +130,8 @@ std::set<std::uint32_t> CommentsCollection::paragraphIdsInUse() const {
     if (c.paraId) {
       if (auto value = parseParagraphId(*c.paraId)) ids.insert(*value);
     }
-    if (c.content) collectParagraphIds(c.content.xml, ids);
-    if (c.source) collectParagraphIds(c.source.xml, ids);
+    if (c.content) collectParagraphIds(c.content.text(), ids);
+    if (c.source) collectParagraphIds(c.source.text(), ids);
   }
   return ids;
 }

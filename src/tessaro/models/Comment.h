@@ -12,7 +12,8 @@
 #include "tessaro/errors/CommentError.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/ParagraphId.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -37,15 +38,26 @@ struct Comment {
   std::optional<std::int64_t> parentId{};
   bool done = false;
 
-  // The children of w:comment as read, used while the model would still write
-  // the same paragraph (see keepContent).
-  SourceXML content{};
-  // The whole w:comment as read.
-  SourceXML source{};
+  // The children of w:comment as read, written while text and paraId are
+  // those they were read with (see keepContent).
+  SourceText content{};
+  // The whole w:comment as read, written while every field it shows is as
+  // read (see keepElement).
+  SourceText source{};
 
-  // The text id written in place of a fresh random one when the model's XML
-  // is fingerprinted, so that the fingerprint does not change between writes.
-  static constexpr std::string_view kFingerprintTextId = "00000000";
+  // What the start tag and the paragraph show, as read: the fields are
+  // public, so whether they changed is told by comparing them, exactly.
+  struct Shown {
+    std::int64_t id = 0;
+    std::string author;
+    Date date{};
+    std::string text;
+    std::optional<std::string> initials{};
+    std::optional<std::string> paraId{};
+
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  Boxed<Shown> shownAsRead{};
 
   // A top-level comment: not a reply, not done, initials defaulting to those
   // of the author, a new paragraph id from `paragraphIds`.
@@ -65,11 +77,22 @@ struct Comment {
   // What the model writes between the start and end tags of w:comment.
   std::string modelContentXML(std::string_view textId) const;
 
-  // Records `xml` as the comment's children as read.
-  void keepContent(std::string xml);
+  // Records `xml` as the comment's children as read, for its current text
+  // and paraId.
+  void keepContent(SourceText xml);
+  void keepContent(std::string_view xml) { keepContent(SourceText::copyOf(xml)); }
+  // Records `xml` as the whole element as read, for its current fields.
+  void keepElement(SourceText xml);
 
   // The nine modelled fields; what was read is not content.
-  friend bool operator==(const Comment&, const Comment&) = default;
+  friend bool operator==(const Comment& a, const Comment& b) {
+    return a.id == b.id && a.author == b.author && a.date == b.date && a.text == b.text &&
+           a.initials == b.initials && a.paragraphIndex == b.paragraphIndex && a.paraId == b.paraId &&
+           a.parentId == b.parentId && a.done == b.done;
+  }
+
+ private:
+  Shown shown() const { return Shown{id, author, date, text, initials, paraId}; }
 };
 
 // The first two user-perceived characters of the author, upper-cased with

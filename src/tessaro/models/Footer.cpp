@@ -60,7 +60,11 @@ Footer Footer::withPageNumber(std::string id, Alignment alignment, PageNumberFor
   return Footer(std::move(id), {}, type, std::move(format), alignment);
 }
 
-std::string Footer::toXML() const { return sourceOr(*this, modelXML()); }
+std::string Footer::toXML() const {
+  // A footer read without body children was read as a page-number part.
+  if (const auto kept = partAsReadIfUnchanged(); kept && !bodyChildren.empty()) return std::string(*kept);
+  return modelXML();
+}
 
 std::string Footer::toXMLWithPageNumber(const PageNumberFormat& format, Alignment alignment) const {
   std::string out(kPartDeclaration);
@@ -89,16 +93,15 @@ std::string Footer::toXMLWithPageNumber(const PageNumberFormat& format, Alignmen
   return out;
 }
 
-std::string Footer::partXML() const { return sourceOr(*this, modelPartXML()); }
+std::string Footer::partXML() const {
+  if (const auto kept = partAsReadIfUnchanged(); kept && !pageNumberFormat) return std::string(*kept);
+  return modelPartXML();
+}
 
 std::string Footer::modelPartXML() const {
   if (pageNumberFormat) return toXMLWithPageNumber(*pageNumberFormat, pageNumberAlignment);
   if (!bodyChildren.empty()) return modelXML();
   return toXMLWithPageNumber(PageNumberFormat::simple(), Alignment::center);
-}
-
-void Footer::keepPartAsRead(std::string partText) {
-  keepSource(*this, std::move(partText), [](const Footer& footer) { return footer.modelPartXML(); });
 }
 
 }  // namespace tessaro

@@ -66,9 +66,6 @@ struct Footer : HeaderFooterPart<HeaderFooterKind::footer> {
   std::string partXML() const;
   std::string modelPartXML() const;
 
-  // Record the part as read. Call once everything read is in the model.
-  void keepPartAsRead(std::string partText);
-
   friend bool operator==(const Footer&, const Footer&) = default;
 };
 

@@ -81,7 +81,8 @@ std::string separatorsXML(const std::vector<SeparatorNote>& separators, const st
 }
 
 std::string partXML(const std::vector<Note>& notes, const std::vector<SeparatorNote>& separators,
-                    const KeptAttributes& rootAttributes, const SourceXML& rootTag, const NoteNames& names) {
+                    const KeptAttributes& rootAttributes, const Shared<RootTagAsRead>& rootTag,
+                    const NoteNames& names) {
   std::string out(kPartDeclaration);
   out += storyRootTag(names.root, rootAttributes, rootTag);
   out += separatorsXML(separators, notes, names);
@@ -107,10 +108,24 @@ std::int64_t nextIdOf(const std::vector<Note>& notes, const std::vector<Separato
 
 std::vector<Paragraph> Note::paragraphs() const { return paragraphsOf(bodyChildren); }
 void Note::setParagraphs(std::vector<Paragraph> paragraphs) { replaceParagraphs(bodyChildren, std::move(paragraphs)); }
-std::string Note::toXML() const { return sourceOr(*this, modelXML()); }
+std::string Note::toXML() const {
+  if (const auto kept = elementAsReadIfUnchanged()) return std::string(*kept);
+  return modelXML();
+}
 std::string Note::modelXML() const { return noteXML(*this, namesOf(kind)); }
-void Note::keepElementAsRead(std::string xml) {
-  keepSource(*this, std::move(xml), [](const Note& note) { return note.modelXML(); });
+void Note::keepElementAsRead(std::string_view xml) {
+  asRead = NoteAsRead{SourceText::copyOf(xml), kind, id, text, rawAttributes, bodyChildren};
+}
+std::optional<std::string_view> Note::elementAsReadIfUnchanged() const {
+  const NoteAsRead& read = *asRead;
+  if (!read.text || read.kind != kind || read.id != id || read.noteText != text ||
+      read.rawAttributes != rawAttributes || read.children.size() != bodyChildren.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < bodyChildren.size(); ++i) {
+    if (!bodyChildren[i].sameNode(read.children[i])) return std::nullopt;
+  }
+  return read.text.text();
 }
 
 template <NoteKind Kind>
@@ -119,19 +134,27 @@ std::int64_t NotesCollection<Kind>::nextNoteId() const {
 }
 template <NoteKind Kind>
 std::string NotesCollection<Kind>::toXML() const {
-  return sourceOr(*this, modelXML());
+  const AsRead& read = *partAsRead;
+  bool unchanged = read.text && read.rootAttributes == rootAttributes && read.separators == separators &&
+                   read.noteIds.size() == notes.size();
+  for (std::size_t i = 0; unchanged && i < notes.size(); ++i) {
+    unchanged = notes[i].id == read.noteIds[i] && notes[i].elementAsReadIfUnchanged().has_value();
+  }
+  return unchanged ? std::string(read.text.text()) : modelXML();
 }
 template <NoteKind Kind>
 std::string NotesCollection<Kind>::modelXML() const {
   return partXML(notes, separators, rootAttributes, rootTag, namesOf(Kind));
 }
 template <NoteKind Kind>
-void NotesCollection<Kind>::keepPartAsRead(std::string partText) {
-  keepSource(*this, std::move(partText), [](const NotesCollection& part) { return part.modelXML(); });
+void NotesCollection<Kind>::keepPartAsRead(std::string_view partText) {
+  std::vector<std::int64_t> ids;
+  for (const auto& note : notes) ids.push_back(note.id);
+  partAsRead = AsRead{SourceText::copyOf(partText), std::move(ids), separators, rootAttributes};
 }
 template <NoteKind Kind>
 void NotesCollection<Kind>::keepRootTagAsRead(std::string startTag) {
-  rootTag = keepRootTag(namesOf(Kind).root, rootAttributes, std::move(startTag));
+  rootTag = keepRootTag(rootAttributes, startTag);
 }
 
 template struct NotesCollection<NoteKind::footnote>;

@@ -12,13 +12,30 @@
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Relationship.h"
-#include "tessaro/models/SourceXML.h"
 #include "tessaro/models/StoryPart.h"
 
 namespace tessaro {
 
 // Which notes part a note belongs to.
 enum class NoteKind { footnote, endnote };
+
+struct Note;
+
+// A note element as read, with what it was read with. Held shared, so copies
+// of the note keep it; the element is written as read while the note holds
+// those very children (a changed child is a node of its own, since
+// Shared::edit copies a node this record shares) and those fields.
+struct NoteAsRead {
+  SourceText text{};
+  NoteKind kind = NoteKind::footnote;
+  std::int64_t id = 0;
+  std::string noteText;
+  KeptAttributes rawAttributes{};
+  std::vector<BodyChild> children{};
+
+  // Provenance is not content.
+  friend bool operator==(const NoteAsRead&, const NoteAsRead&) { return true; }
+};
 
 // One note of word/footnotes.xml or word/endnotes.xml. A note made in memory
 // has only its text, written as one paragraph after the reference mark; a
@@ -34,8 +51,8 @@ struct Note {
   // Other attributes of the note element as read (such as a w:type of
   // continuationNotice), written after w:id.
   KeptAttributes rawAttributes{};
-  // The element as read, written while the model still writes the same.
-  SourceXML source{};
+  // The element as read, written while the note is unchanged.
+  Shared<NoteAsRead> asRead{};
 
   Note() = default;
   explicit Note(NoteKind kind) : kind(kind) {}
@@ -49,7 +66,9 @@ struct Note {
   // child's writer raises.
   std::string toXML() const;
   std::string modelXML() const;
-  void keepElementAsRead(std::string xml);
+  void keepElementAsRead(std::string_view xml);
+  // The element as read while nothing it was read with changed; else nothing.
+  std::optional<std::string_view> elementAsReadIfUnchanged() const;
 
   friend bool operator==(const Note&, const Note&) = default;
 };
@@ -95,7 +114,20 @@ struct NotesCollection : StoryPartRecord {
   std::string modelXML() const;
 
   // Record the part as read. Call once everything read is in the model.
-  void keepPartAsRead(std::string partText);
+  void keepPartAsRead(std::string_view partText);
+
+  // The part as read, with the ids of its notes in order, its separators and
+  // root attributes as read; written while those are unchanged and every note
+  // is written as read. Held shared, so copies keep it.
+  struct AsRead {
+    SourceText text{};
+    std::vector<std::int64_t> noteIds{};
+    std::vector<SeparatorNote> separators{};
+    KeptAttributes rootAttributes{};
+
+    friend bool operator==(const AsRead&, const AsRead&) { return true; }
+  };
+  Shared<AsRead> partAsRead{};
   void keepRootTagAsRead(std::string startTag);
 
   friend bool operator==(const NotesCollection&, const NotesCollection&) = default;

@@ -19,10 +19,9 @@ Header Header::withPageNumber(std::string id, Alignment alignment, HeaderFooterT
   return Header(std::move(id), std::move(paragraphs), type);
 }
 
-std::string Header::toXML() const { return sourceOr(*this, modelXML()); }
-
-void Header::keepPartAsRead(std::string partText) {
-  keepSource(*this, std::move(partText), [](const Header& header) { return header.modelXML(); });
+std::string Header::toXML() const {
+  if (const auto kept = partAsReadIfUnchanged()) return std::string(*kept);
+  return modelXML();
 }
 
 }  // namespace tessaro

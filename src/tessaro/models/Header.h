@@ -28,9 +28,6 @@ struct Header : HeaderFooterPart<HeaderFooterKind::header> {
   // The whole part: as read when unchanged, else modelXML().
   std::string toXML() const;
 
-  // Record the part as read. Call once everything read is in the model.
-  void keepPartAsRead(std::string partText);
-
   friend bool operator==(const Header&, const Header&) = default;
 };
 

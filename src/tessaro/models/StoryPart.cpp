@@ -71,14 +71,13 @@ std::string blockContentXML(const std::vector<BodyChild>& body) {
 }
 
 std::string storyRootTag(std::string_view elementName, const KeptAttributes& attributes,
-                             const SourceXML& tagAsRead) {
-  std::string rendered = StoryRootTag::render(elementName, attributes);
-  if (tagAsRead && fingerprintOf(rendered) == tagAsRead.fingerprint) return tagAsRead.xml;
-  return rendered;
+                         const Shared<RootTagAsRead>& tagAsRead) {
+  if (tagAsRead->tag && tagAsRead->attributes == attributes) return std::string(tagAsRead->tag.text());
+  return StoryRootTag::render(elementName, attributes);
 }
 
-SourceXML keepRootTag(std::string_view elementName, const KeptAttributes& attributes, std::string tagAsRead) {
-  return SourceXML{std::move(tagAsRead), fingerprintOf(StoryRootTag::render(elementName, attributes)), true};
+Shared<RootTagAsRead> keepRootTag(const KeptAttributes& attributes, std::string_view tagAsRead) {
+  return RootTagAsRead{SourceText::copyOf(tagAsRead), attributes};
 }
 
 template <HeaderFooterKind Kind>
@@ -125,7 +124,24 @@ std::string HeaderFooterPart<Kind>::modelXML() const {
 
 template <HeaderFooterKind Kind>
 void HeaderFooterPart<Kind>::keepRootTagAsRead(std::string startTag) {
-  rootTag = keepRootTag(rootName, rootAttributes, std::move(startTag));
+  rootTag = keepRootTag(rootAttributes, startTag);
+}
+
+template <HeaderFooterKind Kind>
+void HeaderFooterPart<Kind>::keepPartAsRead(std::string_view partText) {
+  partAsRead = PartAsRead{SourceText::copyOf(partText), rootAttributes, bodyChildren};
+}
+
+template <HeaderFooterKind Kind>
+std::optional<std::string_view> HeaderFooterPart<Kind>::partAsReadIfUnchanged() const {
+  const PartAsRead& read = *partAsRead;
+  if (!read.text || read.rootAttributes != rootAttributes || read.children.size() != bodyChildren.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < bodyChildren.size(); ++i) {
+    if (!bodyChildren[i].sameNode(read.children[i])) return std::nullopt;
+  }
+  return read.text.text();
 }
 
 template struct HeaderFooterPart<HeaderFooterKind::header>;

@@ -10,7 +10,8 @@
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Relationship.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -38,15 +39,39 @@ bool holdsParagraph(const std::vector<BodyChild>& body);
 // header, footer or note without one.
 std::string blockContentXML(const std::vector<BodyChild>& body);
 
-// The root start tag as read while `attributes` still render as they did
-// when it was read (so the attributes keep their order and spelling), else
-// StoryRootTag::render.
+// A part's root start tag as read, with the attributes it was read with.
+// Held shared by the part, so copies of the part keep it; whether it still
+// applies is told by comparing the attributes, exactly.
+struct RootTagAsRead {
+  SourceText tag{};
+  KeptAttributes attributes{};
+
+  // Provenance is not content.
+  friend bool operator==(const RootTagAsRead&, const RootTagAsRead&) { return true; }
+};
+
+// The root start tag as read while `attributes` are those it was read with
+// (so they keep their order and spelling), else StoryRootTag::render.
 std::string storyRootTag(std::string_view elementName, const KeptAttributes& attributes,
-                             const SourceXML& tagAsRead);
+                         const Shared<RootTagAsRead>& tagAsRead);
 
 // Records `tagAsRead` as the root start tag of a part whose root attributes
 // are `attributes`.
-SourceXML keepRootTag(std::string_view elementName, const KeptAttributes& attributes, std::string tagAsRead);
+Shared<RootTagAsRead> keepRootTag(const KeptAttributes& attributes, std::string_view tagAsRead);
+
+// A header or footer part as read, with the root attributes and the block
+// children it was read with. Held shared, so copies of the part keep it. The
+// part is written as read while it holds those very children: a child
+// changed since is a node of its own, since Shared::edit copies a node that
+// this record shares.
+struct PartAsRead {
+  SourceText text{};
+  KeptAttributes rootAttributes{};
+  std::vector<BodyChild> children{};
+
+  // Provenance is not content.
+  friend bool operator==(const PartAsRead&, const PartAsRead&) { return true; }
+};
 
 // The plumbing every story part (a header, a footer, the footnotes or the
 // endnotes part) has, one record for all: how its root was read, its own
@@ -57,9 +82,7 @@ struct StoryPartRecord {
   KeptAttributes rootAttributes{};
   RelationshipsCollection relationships{};
   // The root start tag as read, written while rootAttributes are unchanged.
-  SourceXML rootTag{};
-  // The whole part as read, written while the model still writes the same.
-  SourceXML source{};
+  Shared<RootTagAsRead> rootTag{};
 
   friend bool operator==(const StoryPartRecord&, const StoryPartRecord&) = default;
 };
@@ -103,6 +126,14 @@ struct HeaderFooterPart : StoryPartRecord {
   // writer raises.
   std::string modelXML() const;
   void keepRootTagAsRead(std::string startTag);
+  // Records `partText` as the whole part as read. Call once everything read
+  // is in the model.
+  void keepPartAsRead(std::string_view partText);
+  // The part as read while its root attributes and children are those it was
+  // read with; else nothing.
+  std::optional<std::string_view> partAsReadIfUnchanged() const;
+
+  Shared<PartAsRead> partAsRead{};
 
   friend bool operator==(const HeaderFooterPart&, const HeaderFooterPart&) = default;
 

@@ -46,7 +46,7 @@ struct WordDocument {
   std::vector<Footer> footers{};
   std::vector<ImageReference> images{};
   std::vector<HyperlinkReference> hyperlinkReferences{};
-  CommentsCollection comments{};
+  Shared<CommentsCollection> comments{};  // shared by copies, so read comments keep their bytes
   RevisionsCollection revisions{};
   FootnotesCollection footnotes{};
   EndnotesCollection endnotes{};

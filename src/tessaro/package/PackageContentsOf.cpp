@@ -45,8 +45,8 @@ PackageContents packageContentsOf(const WordDocument& document, std::optional<st
   for (const auto& f : document.footers) contents.footers.push_back({f.id, f.type, f.originalFileName()});
   for (const auto& i : document.images) contents.images.push_back({i.id, i.fileName, i.contentType});
   contents.hyperlinks = document.hyperlinkReferences;
-  contents.hasComments = !document.comments.comments.empty();
-  contents.hasExtendedComments = document.comments.toExtendedXML().has_value();
+  contents.hasComments = !document.comments->comments.empty();
+  contents.hasExtendedComments = document.comments->toExtendedXML().has_value();
   contents.hasFootnotes = !document.footnotes.notes.empty();
   contents.hasEndnotes = !document.endnotes.notes.empty();
   if (mainDocumentXML) contents.referencedRelationshipIds = relationshipIdsReferencedBy(*mainDocumentXML);

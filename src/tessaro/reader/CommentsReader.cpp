@@ -1,6 +1,8 @@
 #include "tessaro/reader/CommentsReader.h"
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -80,7 +82,7 @@ class ParagraphIdIndex {
     for (std::size_t i = 0; i < comments.size(); ++i) {
       if (!comments[i].content) continue;
       std::set<std::uint32_t> ids;
-      collectParagraphIds(comments[i].content.xml, ids);
+      collectParagraphIds(comments[i].content.text(), ids);
       for (auto id : ids) keptOwner_.emplace(id, i);
     }
   }
@@ -198,11 +200,8 @@ CommentsCollection parseComments(const XMLPart& part, ParagraphIdAllocator& para
         content += newId == newIds.end() ? part.sourceOf(child)
                                          : setStartTagAttribute(part.sourceOf(child), "w14:paraId", newId->second);
       }
-      c.keepContent(std::move(content));
-      if (newIds.empty()) {
-        keepSource(c, part.sourceOf(node),
-                   [](const Comment& v) { return v.modelXML(Comment::kFingerprintTextId); });
-      }
+      c.keepContent(std::string_view(content));
+      if (newIds.empty()) c.keepElement(part.sourceText(node));
     }
     collection.comments.push_back(std::move(c));
   }
@@ -216,9 +215,12 @@ CommentsCollection parseComments(const XMLPart& part) {
 
 void parseCommentsExtended(const XMLPart& part, CommentsCollection& collection,
                            const ParagraphIdReplacements* replaced) {
-  // Worked on a copy, so a failure leaves the collection as it was.
-  std::vector<Comment> comments = collection.comments;
+  // Changes are gathered first and made in place afterwards, so a failure
+  // leaves the collection as it was; a copy would not keep what was read.
+  std::vector<Comment>& comments = collection.comments;
   const ParagraphIdIndex index(comments);
+  std::vector<std::pair<Comment*, std::int64_t>> parents;
+  std::vector<std::pair<Comment*, bool>> dones;
   for (const pugi::xpath_node& selected : selectAll(part, "//*[local-name()='commentEx']")) {
     const pugi::xml_node node = selected.node();
     if (!node) continue;
@@ -230,13 +232,14 @@ void parseCommentsExtended(const XMLPart& part, CommentsCollection& collection,
     if (const auto parentParaId = firstAttribute(node, {"w15:paraIdParent", "paraIdParent"})) {
       const Comment* parent = index.find(translated(*parentParaId, replaced));
       // A comment cannot answer itself.
-      if (parent && parent != comment) comment->parentId = parent->id;
+      if (parent && parent != comment) parents.emplace_back(comment, parent->id);
     }
     if (const auto done = firstAttribute(node, {"w15:done", "done"})) {
-      if (const auto value = onOffValue(*done)) comment->done = *value;
+      if (const auto value = onOffValue(*done)) dones.emplace_back(comment, *value);
     }
   }
-  collection.comments = std::move(comments);
+  for (const auto& [comment, parentId] : parents) comment->parentId = parentId;
+  for (const auto& [comment, done] : dones) comment->done = done;
 }
 
 void RevisionPropagator::paragraph(const std::vector<Revision>& revisions) {

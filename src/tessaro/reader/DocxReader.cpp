@@ -136,7 +136,7 @@ class PackageRoad {
       ParagraphIdAllocator paragraphIds(paragraphIdsInUse_);
       document_.comments = reader::parseComments(*comments, paragraphIds, &replaced);
     }
-    reader::linkCommentMarkers(document_.body.children, document_.comments);
+    reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
 
     auto& revisions = document_.revisions.revisions;
     reader::propagateRevisionsFromBodyChildren(document_.body.children, RevisionSource::body(), revisions);
@@ -154,7 +154,7 @@ class PackageRoad {
     }
 
     if (auto extended = readPart(dir_, "word/commentsExtended.xml")) {
-      reader::parseCommentsExtended(*extended, document_.comments, &replaced);
+      reader::parseCommentsExtended(*extended, document_.comments.edit(), &replaced);
     }
     document_.nextBookmarkId = reader::nextBookmarkIdOf(document_);
   }

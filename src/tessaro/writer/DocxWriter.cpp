@@ -246,8 +246,8 @@ void writeFullBuild(const WordDocument& document, const std::string& folder) {
   Prepared prepared = prepare(document, mainDocument, std::nullopt);
   PackageContents& contents = prepared.contents;
   // A full build holds exactly what the model holds.
-  contents.hasComments = !document.comments.comments.empty();
-  contents.hasExtendedComments = document.comments.toExtendedXML().has_value();
+  contents.hasComments = !document.comments->comments.empty();
+  contents.hasExtendedComments = document.comments->toExtendedXML().has_value();
   contents.hasFootnotes = !document.footnotes.notes.empty();
   contents.hasEndnotes = !document.endnotes.notes.empty();
 
@@ -266,10 +266,10 @@ void writeFullBuild(const WordDocument& document, const std::string& folder) {
   for (const auto& footer : prepared.footers) writeStoryPart(folder, StoryParts::footerPart(footer));
   for (const auto& image : StoryParts::imageParts(document.images)) writeImage(folder, image);
   if (contents.hasComments) {
-    const auto comments = StoryParts::commentsPart(document.comments);
+    const auto comments = StoryParts::commentsPart(*document.comments);
     writeText(folder, comments.path, comments.text);
   }
-  if (auto extended = document.comments.toExtendedXML()) writeText(folder, kCommentsExtended, *extended);
+  if (auto extended = document.comments->toExtendedXML()) writeText(folder, kCommentsExtended, *extended);
   if (contents.hasFootnotes) writeStoryPart(folder, StoryParts::footnotesPart(document.footnotes));
   if (contents.hasEndnotes) writeStoryPart(folder, StoryParts::endnotesPart(document.endnotes));
 }
@@ -399,10 +399,10 @@ void writeOverlay(const WordDocument& document, const std::string& folder) {
     if (modified.contains("word/" + footer.fileName())) writeStoryPart(folder, StoryParts::footerPart(footer));
   }
   for (const auto& image : StoryParts::newImageParts(document.images, modified)) writeImage(folder, image);
-  if (!document.comments.comments.empty() && modified.contains(kComments)) {
-    writeText(folder, kComments, StoryParts::commentsPart(document.comments).text);
+  if (!document.comments->comments.empty() && modified.contains(kComments)) {
+    writeText(folder, kComments, StoryParts::commentsPart(*document.comments).text);
   }
-  if (auto extended = document.comments.toExtendedXML(); extended && modified.contains(kCommentsExtended)) {
+  if (auto extended = document.comments->toExtendedXML(); extended && modified.contains(kCommentsExtended)) {
     writeText(folder, kCommentsExtended, *extended);
   }
   if (!document.footnotes.notes.empty() && modified.contains(kFootnotes)) {

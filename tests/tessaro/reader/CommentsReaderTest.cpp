@@ -107,6 +107,56 @@ TEST(CommentsReaderTest, ACommentReadAndNotChangedIsWrittenAsRead) {
   EXPECT_NE(edited.find("<w:p w14:paraId=\"0000000B\""), std::string::npos);
 }
 
+TEST(CommentsReaderTest, WrittenAsReadUntilAShownFieldChanges) {
+  // Spelled as the model would not write it: single quotes, attribute order,
+  // a kept paragraph property.
+  const std::string element =
+      "<w:comment w:initials='AB' w:id='3' w:date='2024-01-15T10:30:00Z' w:author='Ann'>"
+      "<w:p w14:paraId='0000000A'><w:pPr><w:jc w:val='left'/></w:pPr><w:r><w:t>x</w:t></w:r></w:p></w:comment>";
+  // Also after the extended pass, which sets fields not shown in the element.
+  CommentsCollection unchanged = read(element);
+  parseCommentsExtended(XMLPart("<w15:commentsEx xmlns:w15=\"urn:w15\"><w15:commentEx w15:paraId=\"0000000A\" "
+                                "w15:done=\"1\"/></w15:commentsEx>",
+                                "word/commentsExtended.xml"),
+                        unchanged);
+  ASSERT_TRUE(unchanged.comments[0].done);
+  EXPECT_EQ(unchanged.comments[0].toXML(), element);
+
+  struct Case {
+    const char* name;
+    void (*change)(Comment&);
+    bool keepsParagraphs;
+  };
+  const Case cases[] = {
+      {"id", [](Comment& c) { c.id = 4; }, true},
+      {"author, one byte", [](Comment& c) { c.author = "Anm"; }, true},
+      {"date", [](Comment& c) { c.date += seconds{1}; }, true},
+      {"initials", [](Comment& c) { c.initials = "AC"; }, true},
+      {"text, one byte", [](Comment& c) { c.text = "y"; }, false},
+      {"paragraph id", [](Comment& c) { c.paraId = "0000000B"; }, false},
+  };
+  for (const auto& k : cases) {
+    CommentsCollection c = read(element);
+    k.change(c.comments[0]);
+    const std::string xml = c.comments[0].toXML();
+    EXPECT_NE(xml, element) << k.name;
+    EXPECT_TRUE(xml.starts_with("<w:comment w:id=\"")) << k.name << ": " << xml;
+    EXPECT_EQ(xml.find("<w:jc w:val='left'/>") != std::string::npos, k.keepsParagraphs) << k.name << ": " << xml;
+  }
+  // A copy is no longer the element as read: it is written from the model.
+  const Comment copy = unchanged.comments[0];
+  EXPECT_NE(copy.toXML(), element);
+  EXPECT_EQ(copy, unchanged.comments[0]);
+  // A document holds its comments shared: its copies keep the bytes as read
+  // until one of them changes the comments.
+  const Shared<CommentsCollection> held(read(element));
+  Shared<CommentsCollection> documentCopy = held;
+  EXPECT_EQ(documentCopy->comments[0].toXML(), element);
+  documentCopy.edit();
+  EXPECT_NE(documentCopy->comments[0].toXML(), element);
+  EXPECT_EQ(held->comments[0].toXML(), element);
+}
+
 TEST(CommentsReaderTest, UnusableParagraphIdsAreReplacedInModelAndKeptXML) {
   ParagraphIdAllocator ids({0x0000000C});  // a body paragraph has 0000000C
   ParagraphIdReplacements replaced;

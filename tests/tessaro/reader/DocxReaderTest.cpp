@@ -430,7 +430,7 @@ TEST_F(DocxReaderTest, CommentsGetTheirParagraphIndexesAndThreads) {
   const WordDocument document = read(
       Package::minimal(body).set("word/comments.xml", comments).set("word/commentsExtended.xml", extended));
 
-  const auto& list = document.comments.comments;
+  const auto& list = document.comments->comments;
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].paragraphIndex, 2);  // the table does not count
   EXPECT_EQ(list[1].paragraphIndex, 3);  // inside a block content control

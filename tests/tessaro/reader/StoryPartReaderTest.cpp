@@ -121,6 +121,103 @@ TEST(StoryPartReaderTest, ChangedHeaderKeepsItsRootTagAndUnchangedChildren) {
                                 kTop + kTable + "<w:p><w:r><w:t>Changed</w:t></w:r></w:p></w:hdr>");
 }
 
+TEST(StoryPartReaderTest, RootTagAsReadSurvivesCopiesUntilAnAttributeChanges) {
+  XMLPart part(kHeaderPart, "word/header2.xml");
+  const Header read = readHeaderPart(part, "rId8", "header2.xml", {}, blocksOf(part));
+  struct Case {
+    const char* name;
+    void (*change)(Header&);
+    bool keepsTag;
+  };
+  const Case cases[] = {
+      {"children only", [](Header&) {}, true},
+      {"an attribute value, one byte", [](Header& h) { h.rootAttributes["xmlns:w14"] = "W15"; }, false},
+      {"an attribute added", [](Header& h) { h.rootAttributes["xmlns:x"] = "X"; }, false},
+  };
+  for (const auto& k : cases) {
+    Header copy = read;  // as a document copy does
+    copy.bodyChildren.push_back(BodyChild::paragraph(Paragraph("b")));
+    k.change(copy);
+    const std::string xml = copy.toXML();
+    EXPECT_EQ(xml.starts_with(kDecl + kHeaderRootTag), k.keepsTag) << k.name << ": " << xml;
+    EXPECT_TRUE(xml.starts_with(kDecl + "<w:hdr ")) << k.name;
+  }
+}
+
+TEST(StoryPartReaderTest, HeaderAndFooterPartsAreWrittenAsReadUntilChanged) {
+  // CRLF after the declaration and whitespace between blocks: the model
+  // would write neither.
+  const std::string footerPart = kDecl.substr(0, kDecl.size() - 1) + "\r\n<w:ftr xmlns:w=\"" + kMain + "\">\n  " +
+                                 kTop + "\n  " + kBottom + "\n</w:ftr>";
+  XMLPart headerXML(kHeaderPart, "word/header2.xml");
+  XMLPart footerXML(footerPart, "word/footer2.xml");
+  const Header header = readHeaderPart(headerXML, "rId8", "header2.xml", {}, blocksOf(headerXML));
+  const Footer footer = readFooterPart(footerXML, "rId9", "footer2.xml", {}, blocksOf(footerXML));
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<BodyChild>&);
+  };
+  const Case changes[] = {
+      {"a child's text, one byte", [](std::vector<BodyChild>& c) { c[0].editParagraph()->editRun(0)->text = "Tap"; }},
+      {"a child edited without a change", [](std::vector<BodyChild>& c) { c[0].editParagraph(); }},
+      {"a child added", [](std::vector<BodyChild>& c) { c.push_back(BodyChild::paragraph(Paragraph("x"))); }},
+      {"a child removed", [](std::vector<BodyChild>& c) { c.pop_back(); }},
+  };
+  // Copies, as a document copy makes, keep the part as read.
+  Header sameHeader = header;
+  Footer sameFooter = footer;
+  EXPECT_EQ(sameHeader.toXML(), kHeaderPart);
+  EXPECT_EQ(sameFooter.partXML(), footerPart);
+  for (const auto& k : changes) {
+    Header h = header;
+    Footer f = footer;
+    k.change(h.bodyChildren);
+    k.change(f.bodyChildren);
+    EXPECT_TRUE(h.toXML().starts_with(kDecl + kHeaderRootTag)) << k.name;
+    EXPECT_TRUE(f.partXML().starts_with(kDecl + "<w:ftr ")) << k.name;
+    EXPECT_EQ(h.toXML(), h.modelXML()) << k.name;
+    EXPECT_EQ(f.partXML(), f.modelPartXML()) << k.name;
+  }
+  // The originals are still as read.
+  EXPECT_EQ(header.toXML(), kHeaderPart);
+  EXPECT_EQ(footer.partXML(), footerPart);
+  // A page-number format replaces the footer's content.
+  Footer numbered = footer;
+  numbered.pageNumberFormat = PageNumberFormat::simple();
+  EXPECT_EQ(numbered.partXML(), numbered.modelPartXML());
+}
+
+TEST(StoryPartReaderTest, NotesAreWrittenAsReadUntilChanged) {
+  const std::string text = kDecl + "<w:footnotes xmlns:w=\"" + kMain + "\">\n" +
+                           "<w:footnote w:id='1'>\n " + kTop + "</w:footnote>\n" +
+                           "<w:footnote w:id=\"2\">" + kBottom + "</w:footnote>\n</w:footnotes>";
+  XMLPart part(text, "word/footnotes.xml");
+  const FootnotesCollection read = readFootnotesPart(part, {}, blocksOf(part));
+  ASSERT_EQ(read.notes.size(), 2u);
+  const FootnotesCollection copy = read;  // as a document copy makes
+  EXPECT_EQ(copy.toXML(), text);
+  struct Case {
+    const char* name;
+    void (*change)(FootnotesCollection&);
+  };
+  const Case cases[] = {
+      {"a note's child, one byte", [](FootnotesCollection& n) { n.notes[0].bodyChildren[0].editParagraph()->editRun(0)->text = "Tap"; }},
+      {"a note's child edited without a change", [](FootnotesCollection& n) { n.notes[0].bodyChildren[0].editParagraph(); }},
+      {"a note's id", [](FootnotesCollection& n) { n.notes[1].id = 3; }},
+      {"a note's attribute", [](FootnotesCollection& n) { n.notes[1].rawAttributes["w:type"] = "normal"; }},
+      {"a note added", [](FootnotesCollection& n) { n.notes.push_back(Note(NoteKind::footnote, 3, "x", 0)); }},
+      {"a note removed", [](FootnotesCollection& n) { n.notes.pop_back(); }},
+      {"notes swapped", [](FootnotesCollection& n) { std::swap(n.notes[0], n.notes[1]); }},
+  };
+  for (const auto& k : cases) {
+    FootnotesCollection notes = read;
+    k.change(notes);
+    EXPECT_EQ(notes.toXML(), notes.modelXML()) << k.name;
+    EXPECT_NE(notes.toXML(), text) << k.name;
+  }
+  EXPECT_EQ(read.toXML(), text);
+}
+
 TEST(StoryPartReaderTest, FooterRoundTrips) {
   const std::string text = kDecl + "<w:ftr xmlns:w=\"" + kMain + "\">" + kBottom + "</w:ftr>";
   XMLPart part(text, "word/footer1.xml");
@@ -147,7 +244,7 @@ TEST(StoryPartReaderTest, RootSpeltOtherwiseIsRenderedWhenChanged) {
   const std::string text = kDecl + "<hdr xmlns=\"" + kMain + "\"><p><r><t>a</t></r></p></hdr>";
   XMLPart part(text, "word/header1.xml");
   Header header = readHeaderPart(part, "rId1", "header1.xml", {}, blocksOf(part));
-  EXPECT_FALSE(header.rootTag);
+  EXPECT_FALSE(header.rootTag->tag);
   EXPECT_EQ(header.toXML(), text);
   header.bodyChildren.push_back(BodyChild::paragraph(Paragraph("b")));
   EXPECT_EQ(header.toXML(), kDecl + "<w:hdr xmlns:w=\"" + kMain + "\" xmlns:r=\"" + kRels + "\" xmlns=\"" + kMain +

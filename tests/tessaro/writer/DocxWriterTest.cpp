@@ -131,7 +131,7 @@ TEST(DocxWriterTest, NewDocumentWithOptionalPartsNamesEachOnce) {
   document.images.push_back({"rId13", "picture.tif", "image/tiff", bytesOf("TIFFDATA")});
   document.images.push_back({"rId14", "blob", "image/png", bytesOf("PNGDATA")});
   ParagraphIdAllocator ids;
-  document.comments.addComment(Comment::topLevel(1, "Ann", "A remark", 0, {}, std::nullopt, ids));
+  document.comments.edit().addComment(Comment::topLevel(1, "Ann", "A remark", 0, {}, std::nullopt, ids));
   document.footnotes.notes.push_back(Note(NoteKind::footnote, 1, "A note", 0));
 
   const auto entries = entriesOfData(DocxWriter::writeData(document));
@@ -506,7 +506,7 @@ TEST(DocxWriterTest, AllocatedRelationshipIdsReuseNoNumberAsRead) {
   const std::string input = package.writeTo(root.input("in.docx"));
   WordDocument document = DocxReader::read(input);
   ParagraphIdAllocator ids;
-  document.comments.addComment(Comment::topLevel(1, "Ann", "Remark", 0, {}, std::nullopt, ids));
+  document.comments.edit().addComment(Comment::topLevel(1, "Ann", "Remark", 0, {}, std::nullopt, ids));
   document.footnotes.notes.push_back(Note(NoteKind::footnote, 1, "Note", 0));
   document.markPartDirty("word/comments.xml");
   document.markPartDirty("word/footnotes.xml");
@@ -569,7 +569,7 @@ class WordPackageTest : public ::testing::Test {
 
 TEST_F(WordPackageTest, NewRelationshipsKeepEveryIdAsReadAndTakeFreshNumbers) {
   ParagraphIdAllocator ids;
-  document_.comments.addComment(Comment::topLevel(99, "Ann", "Another remark", 0, {}, std::nullopt, ids));
+  document_.comments.edit().addComment(Comment::topLevel(99, "Ann", "Another remark", 0, {}, std::nullopt, ids));
   document_.markPartDirty("word/comments.xml");
   document_.markPartDirty("word/_rels/document.xml.rels");
   const auto before = relationshipsById(original_);
@@ -601,7 +601,7 @@ TEST_F(WordPackageTest, SettingsAreEditedInPlace) {
 TEST_F(WordPackageTest, DeletingTheLastCommentsAndNotesRemovesTheirParts) {
   const std::string commentText = "annotationRef";  // inside every comment of the part
   ASSERT_NE(entry(original_, "word/comments.xml")->find(commentText), std::string::npos);
-  document_.comments.comments.clear();
+  document_.comments.edit().comments.clear();
   document_.footnotes.notes.clear();
   document_.markPartDirty("word/comments.xml");
   document_.markPartDirty("word/footnotes.xml");
