@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLCharacters.h"
 #include "tessaro/text/Dates.h"
@@ -24,28 +25,12 @@ pugi::xpath_node_set selectAll(const XMLPart& part, const char* query) {
   }
 }
 
-void appendText(pugi::xml_node node, std::string& out) {
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      out += child.value();
-    } else if (child.type() == pugi::node_element) {
-      appendText(child, out);
-    }
-  }
-}
-
-std::string_view localName(pugi::xml_node node) {
-  std::string_view name = node.name();
-  const std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 // Every t element below the comment, in document order, whatever its prefix.
 std::string commentText(pugi::xml_node comment) {
   std::string text;
   for (pugi::xml_node n = comment.first_child(); n;) {
     if (n.type() == pugi::node_element && localName(n) == "t") {
-      appendText(n, text);
+      appendStringValue(n, text);
     }
     // Depth-first, in document order; a t element's own children count too.
     if (n.first_child()) {
