@@ -91,6 +91,49 @@ class DomBuilder {
   std::string topKey_;
 };
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape starting at `at`, or -1.
+int escapedUnit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hexDigit(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// A surrogate escape without its partner is repaired to U+FFFD, as ill-formed
+// UTF-8 is, so that such a request is still answered on its own id instead of
+// failing to parse.
+void repairLoneSurrogateEscapes(std::string& text) {
+  if (text.find('\\') == std::string::npos) return;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '\\') continue;
+    const int unit = escapedUnit(text, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      ++i;  // skip the escaped character, so "\\ud800" stays a backslash and text
+      continue;
+    }
+    if (unit <= 0xDBFF) {
+      const int low = escapedUnit(text, i + 6);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        i += 11;
+        continue;
+      }
+    }
+    text.replace(i + 2, 4, "fffd");
+    i += 5;
+  }
+}
+
 Message invalid(int code, const std::string& text, std::string idText = "null") {
   Message m;
   m.kind = Message::Kind::invalid;
@@ -107,6 +150,7 @@ std::string toWire(const Json& value) {
 
 Message decodeMessage(std::string_view line) {
   std::string text = tessaro::toValidUtf8(line);
+  repairLoneSurrogateEscapes(text);
   Json root;
   DomBuilder builder(root);
   bool ok = false;

@@ -101,6 +101,37 @@ TEST(McpServerTest, IllFormedUtf8StillGetsAnAnswerToItsId) {
                     "{\\\"p\\\":\\\"a\xEF\xBF\xBD\xEF\xBF\xBD" "b\\\"}\"}]}}");
 }
 
+TEST(McpServerTest, LoneSurrogateEscapesAreRepairedAndAnsweredOnTheirId) {
+  struct Case {
+    std::string argument;  // the JSON text of argument "p"
+    std::string echoed;    // how the handler sees it, as JSON text
+  };
+  const std::vector<Case> cases = {
+      {R"("\ud800")", R"("\ufffd")"},
+      {R"("a\udc00b")", R"("a\ufffdb")"},
+      {R"("\udc00\ud800")", R"("\ufffd\ufffd")"},   // reversed pair
+      {R"("\ud800\u0041")", R"("\ufffdA")"},
+      {R"("\ud83d\ude00")", R"("\ud83d\ude00")"},   // a real pair stays
+      {R"("\\ud800")", R"("\\ud800")"},            // an escaped backslash, not an escape
+      {R"("\ud800)", ""},                           // still broken JSON
+  };
+  McpServer server = makeServer();
+  for (const auto& c : cases) {
+    const std::string line =
+        R"({"jsonrpc":"2.0","id":"q","method":"tools/call","params":{"name":"x","arguments":{"p":)" + c.argument + "}}}";
+    auto reply = server.handleLine(line);
+    ASSERT_TRUE(reply) << c.argument;
+    if (c.echoed.empty()) {
+      EXPECT_NE(reply->find("-32700"), std::string::npos) << *reply;
+      continue;
+    }
+    const Json expected = Json::parse(R"({"p":)" + c.echoed + "}");
+    EXPECT_EQ(*reply, R"({"jsonrpc":"2.0","id":"q","result":{"content":[{"type":"text","text":)" +
+                          toWire(Json("x " + toWire(expected))) + "}]}}")
+        << c.argument;
+  }
+}
+
 TEST(McpServerTest, HostileNestingIsRefusedNotRecursedInto) {
   McpServer server = makeServer();
   std::string deep = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":)";
