@@ -127,7 +127,7 @@ class NodeList {
 // tables, kept elements). A cell always ends with a paragraph when written.
 struct TableCell {
   TableCellProperties properties{};
-  std::vector<BodyChild> children{};
+  std::vector<BodyChild> children;  // no initializer: BodyChild is incomplete here
   // Attributes of the w:tc as read.
   KeptAttributes rawAttributes{};
   // The cell as read, written back while the model still writes the same.

@@ -74,11 +74,11 @@ std::map<std::string, std::string> ContentTypesOverlay::mergedOverrides(
 std::map<std::string, std::string> ContentTypesOverlay::mergedDefaults(
     const std::map<std::string, std::string>& requiredDefaults) const {
   std::map<std::string, std::string> out = defaults;
-  for (const auto& [extension, type] : requiredDefaults) {
+  for (const auto& required : requiredDefaults) {
     const bool declared = std::any_of(out.begin(), out.end(), [&](const auto& entry) {
-      return equalsIgnoringASCIICase(entry.first, extension);
+      return equalsIgnoringASCIICase(entry.first, required.first);
     });
-    if (!declared) out.emplace(extension, type);
+    if (!declared) out.emplace(required);
   }
   return out;
 }
