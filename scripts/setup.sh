@@ -14,7 +14,7 @@ packages=(
   libgraphicsmagick++1-dev
 )
 if [ "$want_tests" = 1 ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libreoffice-writer-nogui)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libreoffice-writer-nogui clang libclang-rt-dev zip unzip)
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

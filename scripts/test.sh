@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything, builds, and runs every test: the unit tests in Release,
-# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# end-to-end tests through the official MCP client.
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer (a clang
+# build that also holds the fuzz targets, each then run for a bounded time),
+# and the end-to-end tests through the official MCP client.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
@@ -12,11 +13,16 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNOR_WERROR=
 cmake --build build-release
 ctest --test-dir build-release --output-on-failure -j "$jobs"
 
-echo "== Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELNOR_WERROR=ON -DVELNOR_SANITIZE=ON
-cmake --build build-asan
+echo "== Unit tests and fuzz targets under AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+# One sanitizer build serves both: clang, so that libFuzzer is there too.
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELNOR_WERROR=ON \
+  -DVELNOR_SANITIZE=ON -DVELNOR_FUZZ=ON
+cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== Fuzzing, a bounded time per target"
+bash scripts/fuzz.sh build-sanitize "${VELNOR_FUZZ_SECONDS:-60}"
 
 echo "== End-to-end tests"
 (cd tests/e2e && VELNOR_SERVER="$PWD/../../build-release/velnor-word-mcp" node --test)
