@@ -388,16 +388,11 @@ TEST(DocxWriterTest, FullDiskLeavesTheOriginalAndNoTemporaryFile) {
 // ---------------------------------------------------------------------------
 // Over a package as read.
 
-// The package folder holds exactly the package's entries: no temporary part
-// file is ever left inside it (or beside it).
-void expectNoStrayFiles(const WordDocument& document, const Package&) {
-  const fs::path folder = document.preservedArchive->tempDir();
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
-  }
-  for (const auto& e : fs::directory_iterator(folder.parent_path())) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
-  }
+// A write packs the changes from memory: the package the document (and
+// every copy of it) was read from stays exactly as it was.
+void expectPackageUnchanged(const WordDocument& document, const std::string& asRead) {
+  ASSERT_TRUE(document.packageArchive);
+  EXPECT_EQ(document.packageArchive->bytes(), asRead);
 }
 
 TEST(DocxWriterTest, PackageAsReadKeepsItsEntryOrderAndNewEntriesFollow) {
@@ -409,7 +404,7 @@ TEST(DocxWriterTest, PackageAsReadKeepsItsEntryOrderAndNewEntriesFollow) {
   const std::vector<std::string> order = namesOf(entriesOfFile(input));
 
   WordDocument document = DocxReader::read(input);
-  ASSERT_EQ(document.preservedArchive->entryOrder(), order);
+  ASSERT_EQ(document.packageArchive->fileNames(), order);
   document.images.push_back({"rId50", "new.png", "image/png", bytesOf("PNG")});
   document.markPartDirty("word/media/new.png");
   const fs::path out = root.input("out.docx");
@@ -422,7 +417,7 @@ TEST(DocxWriterTest, PackageAsReadKeepsItsEntryOrderAndNewEntriesFollow) {
   EXPECT_EQ(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(order.size()), names.end()),
             (std::vector<std::string>{"word/_rels/document.xml.rels", "word/media/new.png"}));
   EXPECT_EQ(*entry(written, "word/media/new.png"), "PNG");
-  expectNoStrayFiles(document, package);
+  expectPackageUnchanged(document, packagetest::readFile(input));
   document.close();
 }
 
@@ -522,14 +517,14 @@ TEST(DocxWriterTest, AllocatedRelationshipIdsReuseNoNumberAsRead) {
   document.close();
 }
 
-TEST(DocxWriterTest, GoneFolderIsAnErrorNotAnEmptyPackage) {
+TEST(DocxWriterTest, ACopySavesAfterTheOriginalIsClosed) {
   TemporaryRoot root;
   const std::string input = Package::minimal().writeTo(root.input("in.docx"));
   WordDocument document = DocxReader::read(input);
   const WordDocument copy = document;
   document.close();
-  EXPECT_THROW(DocxWriter::write(copy, root.input("out.docx").string()), WordError);
-  EXPECT_FALSE(fs::exists(root.input("out.docx")));
+  DocxWriter::write(copy, root.input("out.docx").string());
+  EXPECT_EQ(packagetest::readFile(root.input("out.docx")), packagetest::readFile(input));
 }
 
 // ---------------------------------------------------------------------------
@@ -551,7 +546,7 @@ class WordPackageTest : public ::testing::Test {
   ziptest::Entries save() {
     const fs::path out = root_.input("out.docx");
     DocxWriter::write(document_, out.string());
-    expectNoStrayFiles(document_, Package{});
+    expectPackageUnchanged(document_, packagetest::readFile(input_));
     return entriesOfFile(out.string());
   }
 
@@ -610,7 +605,7 @@ TEST_F(WordPackageTest, DeletingTheLastCommentsAndNotesRemovesTheirParts) {
 
   for (const char* gone : {"word/comments.xml", "word/commentsExtended.xml", "word/footnotes.xml"}) {
     EXPECT_FALSE(entry(written, gone).has_value()) << gone;
-    EXPECT_FALSE(fs::exists(fs::path(document_.preservedArchive->tempDir()) / gone)) << gone;
+    EXPECT_TRUE(document_.packageEntry(gone)) << gone;  // the package as read keeps it
     EXPECT_EQ(entry(written, "[Content_Types].xml")->find(std::string("\"/") + gone + "\""), std::string::npos);
   }
   for (const auto& [id, r] : relationshipsById(written)) {
