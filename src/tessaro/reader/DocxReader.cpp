@@ -115,8 +115,11 @@ class PackageRoad {
     main.reset();
 
     document_.images = std::move(images);
+    // The model writes its hyperlink relationships as external ones. One
+    // that is not (a "#bookmark" target without a target mode) stays the
+    // package's, kept as read while the main part refers to it.
     for (const auto& relationship : documentRelationships_.relationships) {
-      if (relationship.type == RelationshipType::hyperlink) {
+      if (relationship.type == RelationshipType::hyperlink && relationship.targetMode == "External") {
         document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
       }
     }

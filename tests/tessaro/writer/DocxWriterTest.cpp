@@ -25,6 +25,8 @@
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/FixedParts.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/package/PackageArchive.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
 namespace {
@@ -59,6 +61,21 @@ WordDocument oneParagraphDocument(const std::string& text = "Hello") {
 }
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// The names of every entry of the ZIP bytes, folders included.
+std::vector<std::string> namesOfAllEntries(const std::string& zip) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* archive = zip_open_from_source(zip_source_buffer_create(zip.data(), zip.size(), 0, &error), ZIP_RDONLY,
+                                        &error);
+  std::vector<std::string> names;
+  for (zip_int64_t i = 0; archive && i < zip_get_num_entries(archive, 0); ++i) {
+    names.emplace_back(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+  }
+  if (archive) zip_discard(archive);
+  zip_error_fini(&error);
+  return names;
+}
 
 // ---------------------------------------------------------------------------
 // A document made in memory.
@@ -515,6 +532,152 @@ TEST(DocxWriterTest, AllocatedRelationshipIdsReuseNoNumberAsRead) {
   EXPECT_EQ(rels, (std::vector<std::string>{"rId5 styles.xml", "rId9 theme/theme1.xml", "rId10 comments.xml",
                                            "rId11 footnotes.xml"}));
   document.close();
+}
+
+// Packages whose parts the writer would not write the way they stand: saved
+// untouched they come back entry for entry, and a part an edit did not touch
+// keeps its bytes when another part is regenerated.
+TEST(DocxWriterTest, PartsNoEditTouchedAreWrittenAsRead) {
+  TemporaryRoot root;
+  const std::string crlfRelationships =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\r\n" +
+      packagetest::relationship("rId1", "styles", "styles.xml") + "\r\n</Relationships>";
+  const std::string styles = "<w:styles xmlns:w=\"" + std::string(kW) + "\"/>";
+  struct Case {
+    const char* label;
+    Package package;
+  };
+  std::vector<Case> cases = {
+      {"hyperlink to a bookmark, no target mode",
+       Package::minimal("<w:p><w:hyperlink r:id=\"rId7\"><w:r><w:t>Go</w:t></w:r></w:hyperlink></w:p>")
+           .set("word/_rels/document.xml.rels",
+                packagetest::relationshipsPart(packagetest::relationship("rId7", "hyperlink", "#target")))},
+      {"line breaks after the declaration",
+       Package::minimal().set("word/_rels/document.xml.rels", crlfRelationships).set("word/styles.xml", styles)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string input = c.package.writeTo(root.input("in.docx"));
+    const fs::path out = root.input("out.docx");
+    WordDocument document = DocxReader::read(input);
+    DocxWriter::write(document, out.string());
+    EXPECT_EQ(packagetest::readFile(out), packagetest::readFile(input));
+
+    document.updateParagraph(0, "Edited");
+    DocxWriter::write(document, out.string());
+    const auto before = entriesOfFile(input);
+    const auto after = entriesOfFile(out.string());
+    EXPECT_EQ(namesOf(after), namesOf(before));
+    for (const auto& [name, bytes] : before) {
+      if (name != "word/document.xml") {
+        EXPECT_EQ(entry(after, name), bytes) << name;
+      }
+    }
+  }
+
+  // Folder entries are entries too.
+  const std::string withFolders = ZipHelper::pack(
+      nullptr, {{"[Content_Types].xml", packagetest::kContentTypes},
+                {"_rels/", ""},
+                {"_rels/.rels", packagetest::packageRelationships()},
+                {"word/", ""},
+                {"word/document.xml", packagetest::documentPart("<w:p><w:r><w:t>x</w:t></w:r></w:p>")}});
+  const fs::path input = root.input("folders.docx");
+  packagetest::writeFile(input, withFolders);
+  WordDocument document = DocxReader::read(input.string());
+  document.updateParagraph(0, "y");
+  const fs::path out = root.input("out.docx");
+  DocxWriter::write(document, out.string());
+  EXPECT_EQ(PackageArchive::readFile(out.string()).fileNames(), PackageArchive::fromBytes(withFolders).fileNames());
+  int folders = 0;
+  for (const auto& name : namesOfAllEntries(packagetest::readFile(out))) folders += name.ends_with("/") ? 1 : 0;
+  EXPECT_EQ(folders, 2);
+}
+
+// Part names compare without regard to case: parts stored as "Word/..."
+// are read, and a save replaces them under the names they have.
+TEST(DocxWriterTest, PartsStoredInAnotherCaseAreReadAndReplacedInPlace) {
+  TemporaryRoot root;
+  const std::string settings = std::string(kDeclaration) + "<w:settings xmlns:w=\"" + kW +
+                               "\"><w:trackRevisions/><w:defaultTabStop w:val=\"720\"/></w:settings>";
+  const std::string styles = std::string(kDeclaration) + "<w:styles xmlns:w=\"" + kW +
+                             "\"><w:style w:type=\"paragraph\" w:styleId=\"Mine\"><w:name w:val=\"Mine\"/></w:style>"
+                             "</w:styles>";
+  const std::string header = std::string(kDeclaration) + "<w:hdr" + packagetest::kWordNamespaces +
+                             "><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>";
+  Package package = Package::minimal();
+  package.set("Word/settings.xml", settings)
+      .set("woRd/styles.xml", styles)
+      .set("word/header1.xml", header)
+      .set("word/_rels/document.xml.Rels",
+           packagetest::relationshipsPart(packagetest::relationship("rId1", "styles", "styles.xml") +
+                                          packagetest::relationship("rId2", "settings", "settings.xml") +
+                                          packagetest::relationship("rId3", "header", "header1.xml")));
+  const std::string input = package.writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  EXPECT_TRUE(document.revisions.settings.enabled);
+  EXPECT_TRUE(std::any_of(document.styles.begin(), document.styles.end(),
+                          [](const Style& style) { return style.id == "Mine"; }));
+  EXPECT_EQ(document.headers.size(), 1u);
+
+  document.evenAndOddHeaders = true;
+  document.markPartDirty("word/settings.xml");
+  document.markPartDirty("word/styles.xml");
+  document.markPartDirty("word/_rels/document.xml.rels");
+  const fs::path out = root.input("out.docx");
+  DocxWriter::save(document, out.string());
+  const PackageArchive written = PackageArchive::readFile(out.string());  // no clashing names
+  EXPECT_EQ(written.fileNames(), PackageArchive::readFile(input).fileNames());
+  EXPECT_NE(written.read("word/settings.xml")->find("<w:evenAndOddHeaders/>"), std::string::npos);
+  EXPECT_TRUE(DocxReader::read(out.string()).evenAndOddHeaders);
+}
+
+// save() makes the written package the document's own: what it wrote is
+// copied by the next save, and nothing is regenerated again.
+TEST(DocxWriterTest, SaveAdoptsTheWrittenPackageAndForgetsTheChangedParts) {
+  TemporaryRoot root;
+  const std::string input = Package::minimal().writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  const WordDocument copy = document;
+  document.updateParagraph(0, "Changed");
+  ASSERT_FALSE(document.modifiedParts.empty());
+  const fs::path first = root.input("first.docx");
+  DocxWriter::save(document, first.string());
+  EXPECT_TRUE(document.modifiedParts.empty());
+  EXPECT_EQ(document.packageArchive->bytes(), packagetest::readFile(first));
+  EXPECT_EQ(copy.packageArchive->bytes(), packagetest::readFile(input));  // copies keep the package as read
+
+  const fs::path second = root.input("second.docx");
+  DocxWriter::save(document, second.string());
+  EXPECT_EQ(packagetest::readFile(second), packagetest::readFile(first));
+  EXPECT_NE(document.packageEntry("word/document.xml")->find("Changed"), std::string::npos);
+
+  // A document made in memory takes its first package the same way.
+  WordDocument fresh = oneParagraphDocument();
+  DocxWriter::save(fresh, first.string());
+  ASSERT_TRUE(fresh.packageArchive);
+  fresh.updateParagraph(0, "Again");
+  DocxWriter::save(fresh, second.string());
+  EXPECT_EQ(DocxReader::read(second.string()).getText(), "Again");
+}
+
+// A save that fails leaves the target and the document as they were.
+TEST(DocxWriterTest, AFailedSaveChangesNeitherTheTargetNorTheDocument) {
+  TemporaryRoot root;
+  const std::string input = Package::minimal().writeTo(root.input("in.docx"));
+  const fs::path target = root.input("out.docx");
+  packagetest::writeFile(target, "original");
+  WordDocument document = DocxReader::read(input);
+  document.updateParagraph(0, "Changed");
+  document.images.push_back({"rId9", "../escape.png", "image/png", bytesOf("x")});
+  document.markPartDirty("word/media/../escape.png");
+  const auto modified = document.modifiedParts;
+  EXPECT_ANY_THROW(DocxWriter::save(document, target.string()));
+  EXPECT_EQ(readText(target), "original");
+  EXPECT_EQ(document.modifiedParts, modified);
+  EXPECT_EQ(document.packageArchive->bytes(), packagetest::readFile(input));
+  EXPECT_EQ(filesIn(target.parent_path()), (std::vector<std::string>{"in.docx", "out.docx"}));
 }
 
 TEST(DocxWriterTest, ACopySavesAfterTheOriginalIsClosed) {
