@@ -213,7 +213,12 @@ Prepared prepare(const WordDocument& document, std::string_view mainDocumentXML,
 PackagePartNames packagePartNames(const PackageDraft& draft, const std::optional<std::string>& relsAsRead,
                                   const std::string& relsPath) {
   PackagePartNames names;
-  names.partPaths = draft.files();
+  // Stored names and their folded forms: a part stored as "Word/header1.xml"
+  // is the part a new header1.xml would overwrite.
+  for (const auto& name : draft.files()) {
+    names.partPaths.insert(name);
+    names.partPaths.insert(ZipHelper::foldedName(name));
+  }
   if (!relsAsRead) return names;
   try {
     for (const auto& entry : RelationshipsOverlay::parseRels(*relsAsRead, relsPath)) {
@@ -262,7 +267,7 @@ void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candida
                        const std::vector<RelationshipDescriptor>& mainRelationships, const std::string& mainRelsPath) {
   if (candidates.empty()) return;
   std::set<std::string> removedRels;
-  for (const auto& part : candidates) removedRels.insert(StoryParts::relationshipsPathOf(part));
+  for (const auto& part : candidates) removedRels.insert(ZipHelper::foldedName(StoryParts::relationshipsPathOf(part)));
 
   std::set<std::string> used;
   for (const auto& entry : mainRelationships) {
@@ -270,7 +275,11 @@ void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candida
     if (auto part = resolvePartName("word", entry.target)) used.insert(part->substr(1));
   }
   for (const auto& path : draft.files()) {
-    if (!path.ends_with(".rels") || path == mainRelsPath || removedRels.contains(path)) continue;
+    const std::string key = ZipHelper::foldedName(path);
+    if (!key.ends_with(".rels") || key == ZipHelper::foldedName(mainRelsPath) ||
+        removedRels.contains(key)) {
+      continue;
+    }
     const auto text = draft.read(path);
     if (!text) continue;
     try {
@@ -604,7 +613,13 @@ void DocxWriter::save(WordDocument& document, const std::string& path) {
   // What was written is now what the document was read from: the next save
   // copies it and regenerates only what is edited after this one.
   if (!document.packageArchive || bytes != document.packageArchive->bytes()) {
-    document.packageArchive = PackageArchive::adoptWritten(std::move(bytes));
+    try {
+      document.packageArchive = PackageArchive::adoptWritten(std::move(bytes));
+    } catch (const WordError&) {
+      // Saved, but not taken as the base: the document keeps the package it
+      // had and its changed parts, so the next save writes them again.
+      return;
+    }
   }
   document.modifiedParts.clear();
 }

@@ -703,7 +703,6 @@ std::unique_ptr<ZipHelper::Archive> ZipHelper::open(const std::string& bytes, co
     std::string compressed;
     for (const Entry& entry : archive->entries_) {
       if (entry.isFolder) {
-        if (entry.size != 0) refuseEntry(entry.name, "is a folder holding data");
         continue;
       }
       if (decompressesWhole(entry)) {

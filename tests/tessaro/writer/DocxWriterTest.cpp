@@ -609,28 +609,36 @@ TEST(DocxWriterTest, PartsStoredInAnotherCaseAreReadAndReplacedInPlace) {
   Package package = Package::minimal();
   package.set("Word/settings.xml", settings)
       .set("woRd/styles.xml", styles)
-      .set("word/header1.xml", header)
+      .set("Word/header1.xml", header)
       .set("word/_rels/document.xml.Rels",
            packagetest::relationshipsPart(packagetest::relationship("rId1", "styles", "styles.xml") +
-                                          packagetest::relationship("rId2", "settings", "settings.xml") +
-                                          packagetest::relationship("rId3", "header", "header1.xml")));
+                                          packagetest::relationship("rId2", "settings", "settings.xml")));
   const std::string input = package.writeTo(root.input("in.docx"));
   WordDocument document = DocxReader::read(input);
   EXPECT_TRUE(document.revisions.settings.enabled);
   EXPECT_TRUE(std::any_of(document.styles.begin(), document.styles.end(),
                           [](const Style& style) { return style.id == "Mine"; }));
-  EXPECT_EQ(document.headers.size(), 1u);
+  EXPECT_TRUE(document.headers.empty());  // no relationship names the header part
 
   document.evenAndOddHeaders = true;
   document.markPartDirty("word/settings.xml");
   document.markPartDirty("word/styles.xml");
   document.markPartDirty("word/_rels/document.xml.rels");
+  // A new header named like the part stored as "Word/header1.xml" takes another name.
+  document.headers.push_back(Header::withText("Added", "rId9", HeaderFooterType::default_));
+  document.markPartDirty("word/header1.xml");
   const fs::path out = root.input("out.docx");
   DocxWriter::save(document, out.string());
   const PackageArchive written = PackageArchive::readFile(out.string());  // no clashing names
-  EXPECT_EQ(written.fileNames(), PackageArchive::readFile(input).fileNames());
+  auto names = PackageArchive::readFile(input).fileNames();
+  names.push_back("word/header2.xml");
+  EXPECT_EQ(written.fileNames(), names);
+  EXPECT_EQ(written.read("word/header1.xml"), header);
   EXPECT_NE(written.read("word/settings.xml")->find("<w:evenAndOddHeaders/>"), std::string::npos);
-  EXPECT_TRUE(DocxReader::read(out.string()).evenAndOddHeaders);
+  const WordDocument again = DocxReader::read(out.string());
+  EXPECT_TRUE(again.evenAndOddHeaders);
+  ASSERT_EQ(again.headers.size(), 1u);
+  EXPECT_EQ(again.headers[0].fileName(), "header2.xml");
 }
 
 // save() makes the written package the document's own: what it wrote is
