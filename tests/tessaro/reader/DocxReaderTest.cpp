@@ -73,7 +73,7 @@ TEST_F(DocxReaderTest, ReadsASimplePackageAndKeepsItInMemory) {
   EXPECT_EQ(topLevelTexts(document), (std::vector<std::string>{"First", "Second"}));
   EXPECT_TRUE(document.modifiedParts.empty());
   ASSERT_TRUE(document.packageArchive);
-  EXPECT_EQ(document.packageArchive->bytes(), package.zipData());
+  EXPECT_EQ(document.packageArchive->bytes(), packagetest::readFile(root_.input("in.docx")));
   EXPECT_EQ(document.packageEntry("word/document.xml"), documentPart(paragraph("First") + paragraph("Second")));
   EXPECT_EQ(document.packageEntry("_rels/.rels"), packagetest::packageRelationships());
   EXPECT_FALSE(document.packageEntry("word/absent.xml"));
