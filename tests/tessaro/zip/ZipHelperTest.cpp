@@ -504,6 +504,39 @@ TEST(ZipPackTest, APartNamedInAnotherCaseIsReplacedUnderItsStoredName) {
   EXPECT_EQ(archive.storedName("WORD/Settings.XML"), "Word/settings.xml");
 }
 
+// Entries other writers damaged are refused when the package is opened, so
+// none can be copied raw into a saved file later.
+TEST(ZipPackTest, DamagedEntriesAreRefusedWhenOpened) {
+  std::string text = "<w:document>";
+  for (int i = 0; i < 2000; ++i) text += "<w:t>" + std::to_string(i * 7919 % 10007) + "</w:t>";
+  text += "</w:document>";
+  std::string garbled = handMadeZip({{"word/document.xml", text}});
+  const std::size_t data = 30 + std::string("word/document.xml").size();
+  for (std::size_t i = data + 100; i < data + 140; ++i) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* messagePart;
+  };
+  const std::vector<Case> cases = {
+      {"deflated, wrong CRC", handMadeZip({{"word/document.xml", text, false, false, false, 0x12345678u}}), "CRC error"},
+      {"deflated with a data descriptor, wrong CRC",
+       handMadeZip({{"word/document.xml", text, false, true, false, 0x12345678u}}), "CRC error"},
+      {"stored, wrong CRC", handMadeZip({{"word/document.xml", text, true, false, false, 0x12345678u}}), "CRC error"},
+      {"damaged deflate data", garbled, "word/document.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      PackageArchive::fromBytes(c.bytes);
+      ADD_FAILURE() << "opened";
+    } catch (const WordError& e) {
+      EXPECT_EQ(e.errorCase(), WordError::Case::zipError);
+      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(ZipPackTest, DataDescriptorsZip64AndStoredEntriesRoundTrip) {
   const std::string text = "<w:document>" + std::string(3000, 'x') + "</w:document>";
   struct Case {
