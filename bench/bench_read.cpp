@@ -1,7 +1,8 @@
 // What reading a package costs: DocxReader::read of the largest documents of
 // the shared corpus (the ten largest public files and the synthetic 10, 100
-// and 1,000 page documents), next to a plain ZipHelper::unzip of the same
-// file, so the share of unpacking in a read is visible.
+// and 1,000 page documents), next to opening the same file as a package
+// archive alone (read into memory, every entry checked), so the share of the
+// container in a read is visible.
 //
 // Memory: each benchmark also runs its operation once in a forked child and
 // reports the child's peak resident set (getrusage ru_maxrss) and how far it
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "tessaro/reader/DocxReader.h"
-#include "tessaro/zip/ZipHelper.h"
+#include "tessaro/package/PackageArchive.h"
 
 namespace {
 
@@ -113,23 +114,24 @@ void readPackage(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) {
     tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
     benchmark::DoNotOptimize(document.body.children.size());
-  }  // the document and its folder go here, inside the timing
+  }  // the document and its package go here, inside the timing
   report(state, file, measureInChild([&] { (void)tessaro::DocxReader::read(file.string()); }));
 }
 
-void unzipPackage(benchmark::State& state, const fs::path& file) {
+void openArchive(benchmark::State& state, const fs::path& file) {
   for (auto _ : state) {
-    const std::string folder = tessaro::ZipHelper::unzip(file.string());
-    tessaro::ZipHelper::cleanup(folder);
+    const tessaro::PackageArchive archive = tessaro::PackageArchive::readFile(file.string());
+    benchmark::DoNotOptimize(archive.bytes().size());
   }
-  report(state, file, measureInChild([&] { tessaro::ZipHelper::cleanup(tessaro::ZipHelper::unzip(file.string())); }));
+  report(state, file, measureInChild([&] { (void)tessaro::PackageArchive::readFile(file.string()); }));
 }
 
 const bool kRegistered = [] {
   for (const auto& file : benchmarkFiles()) {
     const std::string name = file.parent_path().filename().string() + "/" + file.filename().string();
     benchmark::RegisterBenchmark(("BM_Read/" + name).c_str(), readPackage, file)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_Unzip/" + name).c_str(), unzipPackage, file)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_OpenArchive/" + name).c_str(), openArchive, file)
+        ->Unit(benchmark::kMillisecond);
   }
   return true;
 }();

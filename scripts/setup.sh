@@ -10,7 +10,7 @@ want_tests=0
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config
-  libpugixml-dev libzip-dev zlib1g-dev nlohmann-json3-dev libicu-dev libssl-dev
+  libpugixml-dev libzip-dev libdeflate-dev zlib1g-dev nlohmann-json3-dev libicu-dev libssl-dev
   libgraphicsmagick++1-dev
 )
 if [ "$want_tests" = 1 ]; then

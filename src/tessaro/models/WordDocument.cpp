@@ -101,15 +101,12 @@ std::int64_t countWords(std::string_view text) {
   return words;
 }
 
-std::optional<std::string> WordDocument::archiveTempDir() const {
-  if (!preservedArchive) return std::nullopt;
-  return preservedArchive->tempDir();
+std::optional<std::string> WordDocument::packageEntry(std::string_view partName) const {
+  if (!packageArchive) return std::nullopt;
+  return packageArchive->read(partName);
 }
 
-void WordDocument::close() noexcept {
-  if (preservedArchive) preservedArchive->remove();
-  preservedArchive.reset();
-}
+void WordDocument::close() noexcept { packageArchive.reset(); }
 
 WordDocument::Info WordDocument::getInfo() const {
   std::string text;

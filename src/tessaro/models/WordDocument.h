@@ -4,10 +4,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "tessaro/package/PreservedArchive.h"
+#include "tessaro/package/PackageArchive.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Comment.h"
 #include "tessaro/models/DocumentPartFrame.h"
@@ -31,7 +32,7 @@ namespace tessaro {
 using RootAttributes = std::vector<std::pair<std::string, std::string>>;
 
 // The in-memory .docx document: a value. Assigning copies it; every copy
-// shares the unpacked package it was read from (see PreservedArchive), and
+// shares the package it was read from (see PackageArchive), and
 // the body's block list and blocks until it changes them (see BlockList and
 // Shared), so a copy of the body costs a pointer. Each
 // editing operation records the package parts it changed in modifiedParts,
@@ -52,7 +53,10 @@ struct WordDocument {
   EndnotesCollection endnotes{};
   std::int64_t nextBookmarkId = 1;
   std::int64_t nextHyperlinkId = 1;
-  std::optional<PreservedArchive> preservedArchive{};
+  // The package as read or as last saved, shared by copies and never
+  // changed: a save copies what no edit touched from it. None for a
+  // document made in memory.
+  std::optional<PackageArchive> packageArchive{};
   std::set<std::string> modifiedParts{};
   std::vector<LatentStyle> latentStyles{};
   bool evenAndOddHeaders = false;
@@ -67,13 +71,16 @@ struct WordDocument {
   // blocks regenerated. Not part of document equality.
   DocumentPartFrame documentPart{};
 
-  // The folder of the unpacked package, when the document was read.
-  std::optional<std::string> archiveTempDir() const;
+  // The bytes of one entry of the package as read or last saved (a part
+  // name, compared without regard to ASCII case); nothing when there is no
+  // such entry or no package. Edits not yet saved are not in it. A damaged
+  // entry is WordError::zipError.
+  std::optional<std::string> packageEntry(std::string_view partName) const;
 
   void markPartDirty(const std::string& partPath) { modifiedParts.insert(partPath); }
   const std::set<std::string>& modifiedPartsView() const noexcept { return modifiedParts; }
 
-  // Removes the unpacked package (for every copy) and forgets it; never fails.
+  // Lets go of the package (copies keep theirs); never fails.
   void close() noexcept;
 
   // --- Paragraph queries and editing ---

@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/files/FileBytes.h"
 #include "tessaro/package/PackagePath.h"
-#include "tessaro/files/TempFolders.h"
 #include "tessaro/errors/Warning.h"
 #include "tessaro/reader/XMLPart.h"
-#include "tessaro/zip/ZipHelper.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/CommentsReader.h"
 #include "tessaro/reader/StoryPartReader.h"
@@ -41,16 +38,15 @@ constexpr std::string_view kOfficeDocumentStrict =
     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 
 // The part at `partPath` parsed (its bytes checked for a document type
-// declaration first); empty when the package has no regular file there.
-std::unique_ptr<XMLPart> readPart(const fs::path& packageDir, const std::string& partPath) {
-  if (!isRegularPackageFile(packageDir, partPath)) return nullptr;
-  return std::make_unique<XMLPart>(readFileText((packageDir / partPath).string()), partPath);
+// declaration first); empty when the package has no such part.
+std::unique_ptr<XMLPart> readPart(const PackageArchive& package, const std::string& partPath) {
+  std::optional<std::string> bytes = package.read(partPath);
+  if (!bytes) return nullptr;
+  return std::make_unique<XMLPart>(std::move(*bytes), partPath);
 }
 
-RelationshipsCollection readRelationshipsOf(const fs::path& packageDir, const std::string& partPath) {
-  const std::string relsPath = StoryParts::relationshipsPathOf(partPath);
-  if (!isRegularPackageFile(packageDir, relsPath)) return {};
-  return reader::parseRelationshipsFile(packageDir / relsPath, relsPath);
+RelationshipsCollection readRelationshipsOf(const PackageArchive& package, const std::string& partPath) {
+  return reader::parseRelationshipsPart(package, StoryParts::relationshipsPathOf(partPath));
 }
 
 RelationshipsCollection joined(const RelationshipsCollection& own, const RelationshipsCollection& document) {
@@ -80,16 +76,16 @@ pugi::xml_node findBody(const XMLPart& part) {
 // Everything the part readers share while one package is read.
 class PackageRoad {
  public:
-  PackageRoad(fs::path packageDir, WordDocument& document)
-      : dir_(std::move(packageDir)), document_(document), readingTime_(std::chrono::system_clock::now()) {}
+  PackageRoad(const PackageArchive& package, WordDocument& document)
+      : package_(package), document_(document), readingTime_(std::chrono::system_clock::now()) {}
 
   void run() {
-    const std::string mainPath = DocxReader::mainDocumentPath(dir_);
+    const std::string mainPath = DocxReader::mainDocumentPath(package_);
     mainFolder_ = std::string(packageFolderOf(mainPath));
-    documentRelationships_ = readRelationshipsOf(dir_, mainPath);
-    std::vector<ImageReference> images = reader::extractImages(dir_, documentRelationships_, mainFolder_);
+    documentRelationships_ = readRelationshipsOf(package_, mainPath);
+    std::vector<ImageReference> images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
-    std::unique_ptr<XMLPart> main = readPart(dir_, mainPath);
+    std::unique_ptr<XMLPart> main = readPart(package_, mainPath);
     if (!main) throw WordError::parseError("找不到 word/document.xml");
     // A package of another kind (a theme, a spreadsheet) may name its own
     // main part: only a WordprocessingML document is read.
@@ -100,15 +96,15 @@ class PackageRoad {
     collectParagraphIds(main->bytes(), paragraphIdsInUse_);
     document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
 
-    if (auto styles = readPart(dir_, "word/styles.xml")) {
+    if (auto styles = readPart(package_, "word/styles.xml")) {
       reader::StylesRead read = reader::parseStylesPart(*styles);
       document_.styles = std::move(read.styles);
       document_.latentStyles = std::move(read.latentStyles);
       document_.keptStyles = std::move(read.kept);
     }
     styleInfos_ = styleInfos(document_.styles);
-    if (auto numbering = readPart(dir_, "word/numbering.xml")) document_.numbering = reader::parseNumbering(*numbering);
-    if (auto settings = readPart(dir_, "word/settings.xml")) {
+    if (auto numbering = readPart(package_, "word/numbering.xml")) document_.numbering = reader::parseNumbering(*numbering);
+    if (auto settings = readPart(package_, "word/settings.xml")) {
       reader::SettingsRead read = reader::parseSettings(*settings);
       document_.evenAndOddHeaders = read.evenAndOddHeaders;
       document_.revisions.settings.enabled = read.trackRevisions;
@@ -119,8 +115,11 @@ class PackageRoad {
     main.reset();
 
     document_.images = std::move(images);
+    // The model writes its hyperlink relationships as external ones. One
+    // that is not (a "#bookmark" target without a target mode) stays the
+    // package's, kept as read while the main part refers to it.
     for (const auto& relationship : documentRelationships_.relationships) {
-      if (relationship.type == RelationshipType::hyperlink) {
+      if (relationship.type == RelationshipType::hyperlink && relationship.targetMode == "External") {
         document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
       }
     }
@@ -129,10 +128,10 @@ class PackageRoad {
     readHeadersAndFooters(RelationshipType::footer);
     readNotes();
 
-    if (auto core = readPart(dir_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+    if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
 
     reader::ParagraphIdReplacements replaced;
-    if (auto comments = readPart(dir_, "word/comments.xml")) {
+    if (auto comments = readPart(package_, "word/comments.xml")) {
       ParagraphIdAllocator paragraphIds(paragraphIdsInUse_);
       document_.comments = reader::parseComments(*comments, paragraphIds, &replaced);
     }
@@ -153,7 +152,7 @@ class PackageRoad {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::endnote(note.id), revisions);
     }
 
-    if (auto extended = readPart(dir_, "word/commentsExtended.xml")) {
+    if (auto extended = readPart(package_, "word/commentsExtended.xml")) {
       reader::parseCommentsExtended(*extended, document_.comments.edit(), &replaced);
     }
     document_.nextBookmarkId = reader::nextBookmarkIdOf(document_);
@@ -200,10 +199,10 @@ class PackageRoad {
                      "' with unsafe target '" + relationship.target + "' (#55 security baseline)");
         continue;
       }
-      std::unique_ptr<XMLPart> part = readPart(dir_, *path);
+      std::unique_ptr<XMLPart> part = readPart(package_, *path);
       if (!part) continue;
       collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      RelationshipsCollection own = readRelationshipsOf(dir_, *path);
+      RelationshipsCollection own = readRelationshipsOf(package_, *path);
       const RelationshipsCollection all = joined(own, documentRelationships_);
       const auto readBlocks = blockReader(*part, all, relationship.target);
       std::string fileName = path->substr(5);
@@ -218,21 +217,21 @@ class PackageRoad {
   }
 
   void readNotes() {
-    if (auto part = readPart(dir_, "word/footnotes.xml")) {
+    if (auto part = readPart(package_, "word/footnotes.xml")) {
       collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      RelationshipsCollection own = readRelationshipsOf(dir_, part->path());
+      RelationshipsCollection own = readRelationshipsOf(package_, part->path());
       const RelationshipsCollection all = joined(own, documentRelationships_);
       document_.footnotes = reader::readFootnotesPart(*part, std::move(own), blockReader(*part, all, "footnotes.xml"));
     }
-    if (auto part = readPart(dir_, "word/endnotes.xml")) {
+    if (auto part = readPart(package_, "word/endnotes.xml")) {
       collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      RelationshipsCollection own = readRelationshipsOf(dir_, part->path());
+      RelationshipsCollection own = readRelationshipsOf(package_, part->path());
       const RelationshipsCollection all = joined(own, documentRelationships_);
       document_.endnotes = reader::readEndnotesPart(*part, std::move(own), blockReader(*part, all, "endnotes.xml"));
     }
   }
 
-  fs::path dir_;
+  const PackageArchive& package_;
   WordDocument& document_;
   Revision::Date readingTime_;
   std::string mainFolder_;
@@ -243,15 +242,15 @@ class PackageRoad {
 
 }  // namespace
 
-std::string DocxReader::mainDocumentPath(const fs::path& packageDir) {
-  const RelationshipsCollection package = readRelationshipsOf(packageDir, "");
+std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
+  const RelationshipsCollection package = readRelationshipsOf(archive, "");
   for (const auto& relationship : package.relationships) {
     if (relationship.rawType != relationship_type_uri::officeDocument && relationship.rawType != kOfficeDocumentStrict) {
       continue;
     }
     if (relationship.targetMode && *relationship.targetMode != "Internal") break;
     const std::optional<std::string> path = resolvePackageTarget("", relationship.target);
-    if (path && isRegularPackageFile(packageDir, *path)) return *path;
+    if (path && archive.contains(*path)) return *path;
     break;
   }
   return kDefaultMainPart;
@@ -260,13 +259,11 @@ std::string DocxReader::mainDocumentPath(const fs::path& packageDir) {
 WordDocument DocxReader::read(const std::string& path) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
-  // The entry order goes with the folder: a package written back keeps it.
-  std::vector<std::string> entryOrder;
-  FolderRemovalGuard folder(ZipHelper::unzip(path, entryOrder));
+  PackageArchive package = PackageArchive::readFile(path);
   WordDocument document;
-  PackageRoad(folder.path(), document).run();
+  PackageRoad(package, document).run();
   document.modifiedParts.clear();
-  document.preservedArchive = PreservedArchive(folder.dismiss(), std::move(entryOrder));
+  document.packageArchive = std::move(package);
   return document;
 }
 

@@ -1,6 +1,7 @@
 #include "tessaro/reader/ImageReader.h"
 
 #include <optional>
+#include <filesystem>
 #include <system_error>
 
 #include "tessaro/files/FileBytes.h"
@@ -22,14 +23,10 @@ std::string mimeType(std::string_view extension) {
   return std::string(ImageReference::knownMimeType(extension).value_or("application/octet-stream"));
 }
 
-std::vector<ImageReference> extractImages(const std::filesystem::path& packageDir,
-                                          const RelationshipsCollection& relationships,
+std::vector<ImageReference> extractImages(const PackageArchive& package, const RelationshipsCollection& relationships,
                                           std::string_view mainFolder) {
   std::vector<ImageReference> images;
-  std::error_code error;
-  if (!std::filesystem::is_directory(std::filesystem::symlink_status(packageDir / std::string(mainFolder), error))) {
-    return images;
-  }
+  if (!package.hasFolder(mainFolder)) return images;
   for (const Relationship& relationship : relationships.imageRelationships()) {
     // Only parts inside the package are read; an external address never is.
     if (relationship.targetMode && *relationship.targetMode != "Internal") continue;
@@ -39,7 +36,7 @@ std::vector<ImageReference> extractImages(const std::filesystem::path& packageDi
         {mainFolder, relationship.target}, {mainFolder, stripped}, {"", relationship.target}, {"", stripped}};
     for (const auto& [folder, target] : candidates) {
       const auto path = resolvePackageTarget(folder, target);
-      if (path && isRegularPackageFile(packageDir, *path)) {
+      if (path && package.contains(*path)) {
         found = path;
         break;
       }
@@ -49,7 +46,8 @@ std::vector<ImageReference> extractImages(const std::filesystem::path& packageDi
     image.id = relationship.id;
     image.fileName = std::string(lastPathComponent(*found));
     image.contentType = mimeType(lowerCasedExtension(*found));
-    image.data = readFileBytes((packageDir / *found).string());
+    const std::string bytes = package.read(*found).value_or(std::string());
+    image.data.assign(bytes.begin(), bytes.end());
     images.push_back(std::move(image));
   }
   return images;

@@ -8,6 +8,7 @@
 #include "tessaro/models/Image.h"
 #include "tessaro/models/ImageDimensions.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/package/PackageArchive.h"
 
 namespace tessaro::reader {
 
@@ -19,9 +20,8 @@ namespace tessaro::reader {
 // regular file found inside the package counts. External targets and targets
 // that would leave the package are never read; a relationship whose file is
 // found nowhere adds nothing. A package without its main folder has none.
-// A file found but unreadable throws std::filesystem::filesystem_error.
-std::vector<ImageReference> extractImages(const std::filesystem::path& packageDir,
-                                          const RelationshipsCollection& relationships,
+// Part names compare without regard to ASCII case.
+std::vector<ImageReference> extractImages(const PackageArchive& package, const RelationshipsCollection& relationships,
                                           std::string_view mainFolder = "word");
 
 // The MIME type of a lower-cased file extension; "application/octet-stream"

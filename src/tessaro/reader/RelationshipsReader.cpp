@@ -1,8 +1,5 @@
 #include "tessaro/reader/RelationshipsReader.h"
 
-#include <system_error>
-
-#include "tessaro/files/FileBytes.h"
 #include "tessaro/package/RelationshipsOverlay.h"
 
 namespace tessaro::reader {
@@ -17,16 +14,10 @@ RelationshipsCollection parseRelationshipsBytes(std::string bytes, const std::st
   return out;
 }
 
-RelationshipsCollection parseRelationshipsFile(const std::filesystem::path& file,
-                                               const std::optional<std::string>& partPath) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) {
-    if (error) throw std::filesystem::filesystem_error("cannot read file", file, error);
-    return {};
-  }
-  const auto data = readFileBytes(file.string());
-  return parseRelationshipsBytes(std::string(data.begin(), data.end()),
-                                partPath ? *partPath : "word/_rels/" + file.filename().string());
+RelationshipsCollection parseRelationshipsPart(const PackageArchive& package, const std::string& partPath) {
+  std::optional<std::string> bytes = package.read(partPath);
+  if (!bytes) return {};
+  return parseRelationshipsBytes(std::move(*bytes), partPath);
 }
 
 }  // namespace tessaro::reader

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string>
 
 #include "tessaro/models/Relationship.h"
+#include "tessaro/package/PackageArchive.h"
 
 namespace tessaro::reader {
 
@@ -14,13 +13,10 @@ namespace tessaro::reader {
 // `partPath` is the part's package path, named by the errors: a document
 // type declaration is XMLHardeningError::dtdNotAllowed, malformed XML
 // WordError::parseError.
-// (Named apart from the file form: a path converts to a string.)
 RelationshipsCollection parseRelationshipsBytes(std::string bytes, const std::string& partPath);
 
-// The same from a file of an unpacked package. No file there: an empty
-// collection. A read failure throws std::filesystem::filesystem_error.
-// Without `partPath` the errors name "word/_rels/" + the file's name.
-RelationshipsCollection parseRelationshipsFile(const std::filesystem::path& file,
-                                               const std::optional<std::string>& partPath = std::nullopt);
+// The same for the relationships part `partPath` of a package; a package
+// without that part gives an empty collection.
+RelationshipsCollection parseRelationshipsPart(const PackageArchive& package, const std::string& partPath);
 
 }  // namespace tessaro::reader

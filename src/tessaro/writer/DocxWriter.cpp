@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string_view>
 
 #include "tessaro/errors/WordError.h"
@@ -14,10 +15,8 @@
 #include "tessaro/package/ContentTypesOverlay.h"
 #include "tessaro/package/ContentTypesPart.h"
 #include "tessaro/package/DocumentRelationships.h"
-#include "tessaro/files/FileBytes.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/RelationshipsOverlay.h"
-#include "tessaro/files/TempFolders.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/zip/ZipHelper.h"
@@ -104,33 +103,84 @@ RootAttributes rootAttributesOf(const std::string& startTag, const std::string& 
   return out;
 }
 
-// The file's text, or nothing when it is missing or cannot be read.
-std::optional<std::string> readTextIfPresent(const std::string& folder, const std::string& partPath) {
-  try {
-    const auto bytes = readFileBytes(folder + "/" + partPath);
-    return std::string(bytes.begin(), bytes.end());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
+// The package being written, in memory: the package as read (when there is
+// one) with the parts written or removed over it. Part names compare without
+// regard to ASCII case, and a part the package has keeps its stored name.
+class PackageDraft {
+ public:
+  explicit PackageDraft(const PackageArchive* base) : base_(base) {}
 
-void createDirectoryStructure(const std::string& folder) {
-  for (const char* sub : {"_rels", "word", "word/_rels", "word/media", "docProps"}) {
-    fs::create_directories(fs::path(folder) / sub);
+  bool exists(const std::string& partPath) const {
+    const auto found = changes_.find(ZipHelper::foldedName(partPath));
+    if (found != changes_.end()) return found->second.bytes.has_value();
+    return base_ != nullptr && base_->contains(partPath);
   }
-}
 
-// Every file below the folder, as part paths ("word/header1.xml").
-std::set<std::string> filesBelow(const std::string& folder) {
-  std::set<std::string> out;
-  const fs::path base(folder);
-  for (fs::recursive_directory_iterator it(base), end; it != end; ++it) {
-    if (it->symlink_status().type() == fs::file_type::regular) {
-      out.insert(it->path().lexically_relative(base).generic_string());
+  // The part's text, or nothing when the draft has no such part.
+  std::optional<std::string> read(const std::string& partPath) const {
+    const auto found = changes_.find(ZipHelper::foldedName(partPath));
+    if (found != changes_.end()) return found->second.bytes;
+    if (base_ == nullptr) return std::nullopt;
+    return base_->read(partPath);
+  }
+
+  void write(const std::string& partPath, std::string bytes) { set(partPath, std::move(bytes)); }
+  void remove(const std::string& partPath) { set(partPath, std::nullopt); }
+
+  // The names of the parts the draft holds.
+  std::set<std::string> files() const {
+    std::set<std::string> out;
+    if (base_ != nullptr) {
+      for (auto& name : base_->fileNames()) {
+        if (!changes_.contains(ZipHelper::foldedName(name))) out.insert(std::move(name));
+      }
     }
+    for (const auto& [key, change] : changes_) {
+      if (change.bytes) out.insert(change.name);
+    }
+    return out;
   }
-  return out;
-}
+
+  // The changes against the package as read; parts it lacks come in `order`
+  // (names missing from it after, "[Content_Types].xml" first, then by name).
+  std::vector<ZipHelper::Change> changes(const std::vector<std::string>& order = {}) const {
+    std::map<std::string, std::size_t> rank;
+    for (std::size_t i = 0; i < order.size(); ++i) rank.emplace(order[i], i);
+    std::vector<ZipHelper::Change> out;
+    for (const auto& [key, change] : changes_) out.push_back({change.name, change.bytes});
+    auto key = [&](const ZipHelper::Change& change) {
+      const auto found = rank.find(change.name);
+      return std::make_tuple(found == rank.end() ? rank.size() : found->second, change.name != kContentTypes,
+                             std::string_view(change.name));
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    return out;
+  }
+
+ private:
+  struct Change {
+    std::string name;
+    std::optional<std::string> bytes;
+  };
+
+  void set(const std::string& partPath, std::optional<std::string> bytes) {
+    std::string key = ZipHelper::foldedName(partPath);
+    std::optional<std::string> stored = base_ != nullptr ? base_->storedName(partPath) : std::nullopt;
+    // A part written as it already stands is no change: its entry is copied.
+    if (stored && bytes && base_->holds(partPath, *bytes)) {
+      changes_.erase(key);
+      return;
+    }
+    if (!stored && !bytes) {
+      changes_.erase(key);
+      return;
+    }
+    changes_[std::move(key)] = Change{stored ? std::move(*stored) : partPath, std::move(bytes)};
+  }
+
+  const PackageArchive* base_;
+  std::map<std::string, Change> changes_;  // by folded name
+};
 
 // The header and footer records as written: file names repaired so that no
 // two records share a part and, over a package, none overwrites a part it
@@ -160,10 +210,15 @@ Prepared prepare(const WordDocument& document, std::string_view mainDocumentXML,
 
 // The parts of the package as read and which header or footer relationship
 // pointed to each.
-PackagePartNames packagePartNames(const std::string& folder, const std::optional<std::string>& relsAsRead,
+PackagePartNames packagePartNames(const PackageDraft& draft, const std::optional<std::string>& relsAsRead,
                                   const std::string& relsPath) {
   PackagePartNames names;
-  names.partPaths = filesBelow(folder);
+  // Stored names and their folded forms: a part stored as "Word/header1.xml"
+  // is the part a new header1.xml would overwrite.
+  for (const auto& name : draft.files()) {
+    names.partPaths.insert(name);
+    names.partPaths.insert(ZipHelper::foldedName(name));
+  }
   if (!relsAsRead) return names;
   try {
     for (const auto& entry : RelationshipsOverlay::parseRels(*relsAsRead, relsPath)) {
@@ -179,22 +234,21 @@ PackagePartNames packagePartNames(const std::string& folder, const std::optional
   return names;
 }
 
-void writeText(const std::string& folder, const std::string& partPath, std::string_view text) {
-  AtomicFile::writePart(folder, partPath, text);
+void writeText(PackageDraft& draft, const std::string& partPath, std::string_view text) {
+  draft.write(partPath, std::string(text));
 }
 
-void writeStoryPart(const std::string& folder, const StoryParts::PartWithRelationships& part) {
-  writeText(folder, part.part.path, part.part.text);
+void writeStoryPart(PackageDraft& draft, const StoryParts::PartWithRelationships& part) {
+  writeText(draft, part.part.path, part.part.text);
   if (part.relationshipsText) {
-    writeText(folder, part.relationshipsPath, *part.relationshipsText);
+    writeText(draft, part.relationshipsPath, *part.relationshipsText);
   } else {
-    AtomicFile::removePart(folder, part.relationshipsPath);
+    draft.remove(part.relationshipsPath);
   }
 }
 
-void writeImage(const std::string& folder, const StoryParts::PartBytes& image) {
-  AtomicFile::writePart(folder, image.path,
-                        std::string_view(reinterpret_cast<const char*>(image.bytes.data()), image.bytes.size()));
+void writeImage(PackageDraft& draft, const StoryParts::PartBytes& image) {
+  draft.write(image.path, std::string(image.bytes.begin(), image.bytes.end()));
 }
 
 // The folder whose parts a relationships part's targets start from:
@@ -209,20 +263,24 @@ std::string sourceFolderOf(const std::string& relsPath) {
 // the optional parts the model no longer holds, unless another relationship
 // of the package (the new main document relationships or any other
 // relationships part) still points to them.
-void removeUnusedParts(const std::string& folder, const std::set<std::string>& candidates,
+void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candidates,
                        const std::vector<RelationshipDescriptor>& mainRelationships, const std::string& mainRelsPath) {
   if (candidates.empty()) return;
   std::set<std::string> removedRels;
-  for (const auto& part : candidates) removedRels.insert(StoryParts::relationshipsPathOf(part));
+  for (const auto& part : candidates) removedRels.insert(ZipHelper::foldedName(StoryParts::relationshipsPathOf(part)));
 
   std::set<std::string> used;
   for (const auto& entry : mainRelationships) {
     if (entry.isExternal()) continue;
     if (auto part = resolvePartName("word", entry.target)) used.insert(part->substr(1));
   }
-  for (const auto& path : filesBelow(folder)) {
-    if (!path.ends_with(".rels") || path == mainRelsPath || removedRels.contains(path)) continue;
-    const auto text = readTextIfPresent(folder, path);
+  for (const auto& path : draft.files()) {
+    const std::string key = ZipHelper::foldedName(path);
+    if (!key.ends_with(".rels") || key == ZipHelper::foldedName(mainRelsPath) ||
+        removedRels.contains(key)) {
+      continue;
+    }
+    const auto text = draft.read(path);
     if (!text) continue;
     try {
       const std::string source = sourceFolderOf(path);
@@ -236,12 +294,12 @@ void removeUnusedParts(const std::string& folder, const std::set<std::string>& c
   }
   for (const auto& part : candidates) {
     if (used.contains(part)) continue;
-    AtomicFile::removePart(folder, part);
-    AtomicFile::removePart(folder, StoryParts::relationshipsPathOf(part));
+    draft.remove(part);
+    draft.remove(StoryParts::relationshipsPathOf(part));
   }
 }
 
-void writeFullBuild(const WordDocument& document, const std::string& folder) {
+void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
   const std::string mainDocument = DocxWriter::documentXML(document);
   Prepared prepared = prepare(document, mainDocument, std::nullopt);
   PackageContents& contents = prepared.contents;
@@ -251,30 +309,30 @@ void writeFullBuild(const WordDocument& document, const std::string& folder) {
   contents.hasFootnotes = !document.footnotes.notes.empty();
   contents.hasEndnotes = !document.endnotes.notes.empty();
 
-  writeText(folder, kContentTypes, contentTypesFullXML(contents));
-  writeText(folder, kPackageRels, packageRelationshipsXML());
-  writeText(folder, kDocumentRels, buildDocumentRelationships(contents, std::nullopt).xml);
-  writeText(folder, kDocument, mainDocument);
-  writeText(folder, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
-  writeText(folder, kSettings,
+  writeText(draft, kContentTypes, contentTypesFullXML(contents));
+  writeText(draft, kPackageRels, packageRelationshipsXML());
+  writeText(draft, kDocumentRels, buildDocumentRelationships(contents, std::nullopt).xml);
+  writeText(draft, kDocument, mainDocument);
+  writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
+  writeText(draft, kSettings,
             FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings, document.keptSettings));
-  writeText(folder, kFontTable, FixedParts::fontTableXML());
-  writeText(folder, kCore, FixedParts::corePropertiesXML(document.properties));
-  writeText(folder, kApp, FixedParts::appPropertiesXML());
-  if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(folder, kNumbering, *numbering);
-  for (const auto& header : prepared.headers) writeStoryPart(folder, StoryParts::headerPart(header));
-  for (const auto& footer : prepared.footers) writeStoryPart(folder, StoryParts::footerPart(footer));
-  for (const auto& image : StoryParts::imageParts(document.images)) writeImage(folder, image);
+  writeText(draft, kFontTable, FixedParts::fontTableXML());
+  writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
+  writeText(draft, kApp, FixedParts::appPropertiesXML());
+  if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(draft, kNumbering, *numbering);
+  for (const auto& header : prepared.headers) writeStoryPart(draft, StoryParts::headerPart(header));
+  for (const auto& footer : prepared.footers) writeStoryPart(draft, StoryParts::footerPart(footer));
+  for (const auto& image : StoryParts::imageParts(document.images)) writeImage(draft, image);
   if (contents.hasComments) {
     const auto comments = StoryParts::commentsPart(*document.comments);
-    writeText(folder, comments.path, comments.text);
+    writeText(draft, comments.path, comments.text);
   }
-  if (auto extended = document.comments->toExtendedXML()) writeText(folder, kCommentsExtended, *extended);
-  if (contents.hasFootnotes) writeStoryPart(folder, StoryParts::footnotesPart(document.footnotes));
-  if (contents.hasEndnotes) writeStoryPart(folder, StoryParts::endnotesPart(document.endnotes));
+  if (auto extended = document.comments->toExtendedXML()) writeText(draft, kCommentsExtended, *extended);
+  if (contents.hasFootnotes) writeStoryPart(draft, StoryParts::footnotesPart(document.footnotes));
+  if (contents.hasEndnotes) writeStoryPart(draft, StoryParts::endnotesPart(document.endnotes));
 }
 
-void writeOverlay(const WordDocument& document, const std::string& folder) {
+void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   std::set<std::string> modified = document.modifiedParts;
   // Edits name the main part "word/document.xml"; the package may hold it
   // under another name (Word for the web writes word/document2.xml).
@@ -282,18 +340,15 @@ void writeOverlay(const WordDocument& document, const std::string& folder) {
   const std::string mainRelsPath = document.documentPart.relationshipsPath();
   const bool documentChanged = modified.contains(kDocument) || modified.contains(mainPath);
   const std::string mainDocument =
-      documentChanged ? DocxWriter::documentXML(document) : readTextIfPresent(folder, mainPath).value_or("");
-  const auto relsAsRead = readTextIfPresent(folder, mainRelsPath);
-  const auto contentTypesAsRead = readTextIfPresent(folder, kContentTypes);
+      documentChanged ? DocxWriter::documentXML(document) : draft.read(mainPath).value_or("");
+  const auto relsAsRead = draft.read(mainRelsPath);
+  const auto contentTypesAsRead = draft.read(kContentTypes);
 
-  Prepared prepared = prepare(document, mainDocument, packagePartNames(folder, relsAsRead, mainRelsPath));
+  Prepared prepared = prepare(document, mainDocument, packagePartNames(draft, relsAsRead, mainRelsPath));
   modified.insert(prepared.renamedParts.begin(), prepared.renamedParts.end());
   const PackageContents& model = prepared.contents;
 
-  auto exists = [&](const std::string& path) {
-    std::error_code error;
-    return fs::is_regular_file(fs::path(folder) / path, error);
-  };
+  auto exists = [&](const std::string& path) { return draft.exists(path); };
   std::vector<RelationshipDescriptor> relationshipsAsRead;
   try {
     relationshipsAsRead = RelationshipsOverlay::parseRels(relsAsRead.value_or(""), mainRelsPath);
@@ -368,48 +423,48 @@ void writeOverlay(const WordDocument& document, const std::string& folder) {
   }
   const std::set<std::string> stillUsed = partNamesOf(rels.written, typedManagedRelationshipTypes());
   if (modified.contains(kContentTypes) || hasNewTypedParts(forContentTypes, contentTypesAsRead, stillUsed)) {
-    writeText(folder, kContentTypes,
+    writeText(draft, kContentTypes,
               contentTypesOverlayXML(forContentTypes, contentTypesAsRead.value_or(""), stillUsed));
   }
-  if (rewriteRels) writeText(folder, mainRelsPath, rels.xml);
-  if (documentChanged) writeText(folder, mainPath, mainDocument);
+  if (rewriteRels) writeText(draft, mainRelsPath, rels.xml);
+  if (documentChanged) writeText(draft, mainPath, mainDocument);
   if (modified.contains(kStyles)) {
-    writeText(folder, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
+    writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
   }
   if (modified.contains(kSettings)) {
     // The part as read is edited, never replaced: what it holds beyond the
     // two switches stays exactly as it was.
-    const auto settingsAsRead = readTextIfPresent(folder, kSettings);
-    writeText(folder, kSettings,
+    const auto settingsAsRead = draft.read(kSettings);
+    writeText(draft, kSettings,
               settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
                                                              document.revisions.settings.enabled)
                              : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
                                                        document.keptSettings));
   }
-  if (modified.contains(kFontTable)) writeText(folder, kFontTable, FixedParts::fontTableXML());
-  if (modified.contains(kCore)) writeText(folder, kCore, FixedParts::corePropertiesXML(document.properties));
-  if (modified.contains(kApp)) writeText(folder, kApp, FixedParts::appPropertiesXML());
+  if (modified.contains(kFontTable)) writeText(draft, kFontTable, FixedParts::fontTableXML());
+  if (modified.contains(kCore)) writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
+  if (modified.contains(kApp)) writeText(draft, kApp, FixedParts::appPropertiesXML());
   if (modified.contains(kNumbering)) {
-    if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(folder, kNumbering, *numbering);
+    if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(draft, kNumbering, *numbering);
   }
   for (const auto& header : prepared.headers) {
-    if (modified.contains("word/" + header.fileName())) writeStoryPart(folder, StoryParts::headerPart(header));
+    if (modified.contains("word/" + header.fileName())) writeStoryPart(draft, StoryParts::headerPart(header));
   }
   for (const auto& footer : prepared.footers) {
-    if (modified.contains("word/" + footer.fileName())) writeStoryPart(folder, StoryParts::footerPart(footer));
+    if (modified.contains("word/" + footer.fileName())) writeStoryPart(draft, StoryParts::footerPart(footer));
   }
-  for (const auto& image : StoryParts::newImageParts(document.images, modified)) writeImage(folder, image);
+  for (const auto& image : StoryParts::newImageParts(document.images, modified)) writeImage(draft, image);
   if (!document.comments->comments.empty() && modified.contains(kComments)) {
-    writeText(folder, kComments, StoryParts::commentsPart(*document.comments).text);
+    writeText(draft, kComments, StoryParts::commentsPart(*document.comments).text);
   }
   if (auto extended = document.comments->toExtendedXML(); extended && modified.contains(kCommentsExtended)) {
-    writeText(folder, kCommentsExtended, *extended);
+    writeText(draft, kCommentsExtended, *extended);
   }
   if (!document.footnotes.notes.empty() && modified.contains(kFootnotes)) {
-    writeStoryPart(folder, StoryParts::footnotesPart(document.footnotes));
+    writeStoryPart(draft, StoryParts::footnotesPart(document.footnotes));
   }
   if (!document.endnotes.notes.empty() && modified.contains(kEndnotes)) {
-    writeStoryPart(folder, StoryParts::endnotesPart(document.endnotes));
+    writeStoryPart(draft, StoryParts::endnotesPart(document.endnotes));
   }
 
   // What the model no longer has leaves the package: the parts of dropped
@@ -424,16 +479,16 @@ void writeOverlay(const WordDocument& document, const std::string& folder) {
   }
   // The parts every package has stay, whatever a relationship said.
   for (const auto& fixed : {mainPath, kStyles, kSettings, kFontTable, kCore, kApp}) unused.erase(fixed);
-  removeUnusedParts(folder, unused, rels.written, mainRelsPath);
+  removeUnusedParts(draft, unused, rels.written, mainRelsPath);
 }
 
 // Entry order of a package built from scratch: the parts in the order they
 // are written, each relationships part after its part.
-std::vector<std::string> fullBuildOrder(const std::string& folder) {
+std::vector<std::string> fullBuildOrder(const PackageDraft& draft) {
   std::vector<std::string> order{kContentTypes, kPackageRels, kDocumentRels, kDocument, kStyles, kSettings,
                                  kFontTable,    kCore,        kApp,          kNumbering};
   std::vector<std::string> rest;
-  for (const auto& path : filesBelow(folder)) {
+  for (const auto& path : draft.files()) {
     if (std::find(order.begin(), order.end(), path) == order.end()) rest.push_back(path);
   }
   auto rank = [](const std::string& path) {
@@ -531,35 +586,42 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
   return out;
 }
 
-void DocxWriter::writeAllParts(const WordDocument& document, const std::string& folder, bool overlayMode) {
-  createDirectoryStructure(folder);
-  if (overlayMode && document.preservedArchive) {
-    writeOverlay(document, folder);
-  } else {
-    writeFullBuild(document, folder);
-  }
-}
-
 std::string DocxWriter::writeData(const WordDocument& document) {
-  FolderRemovalGuard scratch(TempFolders::createWorkFolder());
-  writeAllParts(document, scratch.path(), false);
-  return ZipHelper::zipToData(scratch.path(), fullBuildOrder(scratch.path()));
+  PackageDraft draft(nullptr);
+  writeFullBuild(document, draft);
+  return ZipHelper::pack(nullptr, draft.changes(fullBuildOrder(draft)));
 }
 
 std::string DocxWriter::packageData(const WordDocument& document) {
-  if (!document.preservedArchive) return writeData(document);
-  const std::string& folder = document.preservedArchive->tempDir();
-  std::error_code error;
-  if (folder.empty() || !fs::is_directory(folder, error)) {
-    throw WordError::writeError("the unpacked package folder no longer exists: " + folder);
-  }
-  writeAllParts(document, folder, true);
-  return ZipHelper::zipToData(folder, document.preservedArchive->entryOrder());
+  if (!document.packageArchive) return writeData(document);
+  const PackageArchive& base = *document.packageArchive;
+  // Every edit names the parts it changed: with none, the package is the
+  // one read (or last saved), entry for entry.
+  if (document.modifiedParts.empty()) return base.bytes();
+  PackageDraft draft(&base);
+  writeOverlay(document, draft);
+  return ZipHelper::pack(&base.bytes(), draft.changes());
 }
 
 void DocxWriter::write(const WordDocument& document, const std::string& path) {
-  const std::string bytes = packageData(document);
+  AtomicFile::save(path, packageData(document));
+}
+
+void DocxWriter::save(WordDocument& document, const std::string& path) {
+  std::string bytes = packageData(document);
   AtomicFile::save(path, bytes);
+  // What was written is now what the document was read from: the next save
+  // copies it and regenerates only what is edited after this one.
+  if (!document.packageArchive || bytes != document.packageArchive->bytes()) {
+    try {
+      document.packageArchive = PackageArchive::adoptWritten(std::move(bytes));
+    } catch (const WordError&) {
+      // Saved, but not taken as the base: the document keeps the package it
+      // had and its changed parts, so the next save writes them again.
+      return;
+    }
+  }
+  document.modifiedParts.clear();
 }
 
 }  // namespace tessaro

@@ -8,32 +8,34 @@
 
 namespace tessaro {
 
-// Writes a WordDocument as a .docx package. A document read from a file is
-// written over its unpacked package: only the parts its modifiedParts name
-// are regenerated (plus the content types and the main document's
-// relationships when the model needs entries they lack), every other file
-// travels through byte for byte, in the entry order it was read in. A
-// document made in memory is built whole. Either way the package is packed
-// in memory and saved atomically. Keeps no state between calls.
+// Writes a WordDocument as a .docx package, built in memory and saved
+// atomically. A document read from a file is written over its package as
+// read (PackageArchive): only the parts its modifiedParts name are
+// regenerated (plus the content types and the main document's relationships
+// when the model needs entries they lack), and every other entry is copied
+// as stored, compressed bytes and all, in the order it was read in. A
+// document made in memory is built whole. Keeps no state between calls.
 class DocxWriter {
  public:
   // Saves the document at `path` (AtomicFile::save): the target is replaced
-  // in one step or left as it was. Errors: those of the part writers
-  // (RoundtripError, XMLHardeningError, ImageError), WordError (ZIP, a
-  // package folder that is gone), std::filesystem::filesystem_error.
+  // in one step or left as it was. The document is not changed, so a later
+  // save regenerates the same parts again (checkpoints write this way).
+  // Errors: those of the part writers (RoundtripError, XMLHardeningError,
+  // ImageError), WordError (ZIP), std::filesystem::filesystem_error.
   static void write(const WordDocument& document, const std::string& path);
 
-  // The ZIP bytes of a full build in a scratch folder, which is removed
-  // again on every way out.
+  // The same, and then the written package becomes the document's package
+  // and its modifiedParts are cleared: the next save copies what this one
+  // wrote. On failure the document is left as it was.
+  static void save(WordDocument& document, const std::string& path);
+
+  // The ZIP bytes of a full build, whatever package the document has.
   static std::string writeData(const WordDocument& document);
 
-  // The ZIP bytes write() saves: over the unpacked package when there is
-  // one, else writeData().
+  // The ZIP bytes write() saves: over the package as read when there is
+  // one (the package itself when no part is marked changed), else
+  // writeData().
   static std::string packageData(const WordDocument& document);
-
-  // Writes the package's parts into `folder` (the package root): everything
-  // in a full build; in overlay mode only what the document changed.
-  static void writeAllParts(const WordDocument& document, const std::string& folder, bool overlayMode);
 
   // The text of word/document.xml. A document read from a file keeps the
   // part's bytes around and between its body children as read (declaration,

@@ -1,6 +1,7 @@
 #include "tessaro/zip/ZipHelper.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/normalizer2.h>
@@ -9,9 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <deque>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -20,8 +21,6 @@
 #include <unordered_map>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/files/FileSystemError.h"
-#include "tessaro/files/TempFolders.h"
 #include "tessaro/files/UniqueFd.h"
 #include "tessaro/text/Utf8.h"
 
@@ -48,6 +47,13 @@ struct SourceReleaser {
   void operator()(zip_source_t* source) const noexcept { zip_source_free(source); }
 };
 using SourcePtr = std::unique_ptr<zip_source_t, SourceReleaser>;
+
+struct DecompressorReleaser {
+  void operator()(libdeflate_decompressor* d) const noexcept { libdeflate_free_decompressor(d); }
+};
+struct CompressorReleaser {
+  void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
+};
 
 class ZipErrorValue {
  public:
@@ -92,25 +98,18 @@ std::uint64_t readLittleEndian(const unsigned char* p, int bytes) {
   return value;
 }
 
-bool readAt(int fd, std::uint64_t offset, std::size_t length, std::string& out) {
-  out.assign(length, '\0');
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+bool readAt(std::string_view file, std::uint64_t offset, std::size_t length, std::string& out) {
+  if (offset > file.size() || length > file.size() - offset) {
+    return false;
   }
+  out.assign(file.substr(static_cast<std::size_t>(offset), length));
   return true;
 }
 
 const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-std::optional<RawDirectory> readRawDirectory(int fd, std::uint64_t fileSize) {
+std::optional<RawDirectory> readRawDirectory(std::string_view file) {
+  const std::uint64_t fileSize = file.size();
   constexpr std::size_t kEndRecordSize = 22;
   constexpr std::size_t kMaxCommentSize = 0xFFFF;
   if (fileSize < kEndRecordSize) {
@@ -119,7 +118,7 @@ std::optional<RawDirectory> readRawDirectory(int fd, std::uint64_t fileSize) {
   const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecordSize + kMaxCommentSize));
   const std::uint64_t tailOffset = fileSize - tailSize;
   std::string tail;
-  if (!readAt(fd, tailOffset, tailSize, tail)) {
+  if (!readAt(file, tailOffset, tailSize, tail)) {
     return std::nullopt;
   }
   const unsigned char* t = bytesOf(tail);
@@ -143,12 +142,12 @@ std::optional<RawDirectory> readRawDirectory(int fd, std::uint64_t fileSize) {
   if (directory.count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
     const std::uint64_t endOffset = tailOffset + *endRecord;
     std::string locator;
-    if (endOffset < 20 || !readAt(fd, endOffset - 20, 20, locator) || locator.compare(0, 4, "PK\x06\x07") != 0) {
+    if (endOffset < 20 || !readAt(file, endOffset - 20, 20, locator) || locator.compare(0, 4, "PK\x06\x07") != 0) {
       return std::nullopt;
     }
     const std::uint64_t zip64Offset = readLittleEndian(bytesOf(locator) + 8, 8);
     std::string record;
-    if (zip64Offset > fileSize || fileSize - zip64Offset < 56 || !readAt(fd, zip64Offset, 56, record) ||
+    if (zip64Offset > fileSize || fileSize - zip64Offset < 56 || !readAt(file, zip64Offset, 56, record) ||
         record.compare(0, 4, "PK\x06\x06") != 0) {
       return std::nullopt;
     }
@@ -170,7 +169,7 @@ std::optional<RawDirectory> readRawDirectory(int fd, std::uint64_t fileSize) {
   std::string header;
   directory.names.reserve(static_cast<std::size_t>(directory.count));
   for (std::uint64_t i = 0; i < directory.count; ++i) {
-    if (directoryEnd - pos < kHeaderSize || !readAt(fd, pos, kHeaderSize, header) ||
+    if (directoryEnd - pos < kHeaderSize || !readAt(file, pos, kHeaderSize, header) ||
         header.compare(0, 4, "PK\x01\x02") != 0) {
       return std::nullopt;
     }
@@ -178,7 +177,7 @@ std::optional<RawDirectory> readRawDirectory(int fd, std::uint64_t fileSize) {
     const std::uint64_t recordSize = kHeaderSize + nameLength + readLittleEndian(bytesOf(header) + 30, 2) +
                                      readLittleEndian(bytesOf(header) + 32, 2);
     std::string name;
-    if (directoryEnd - pos < recordSize || !readAt(fd, pos + kHeaderSize, static_cast<std::size_t>(nameLength), name)) {
+    if (directoryEnd - pos < recordSize || !readAt(file, pos + kHeaderSize, static_cast<std::size_t>(nameLength), name)) {
       return std::nullopt;
     }
     directory.names.push_back(std::move(name));
@@ -202,6 +201,8 @@ struct EntryPlan {
   bool isFolder = false;
   std::uint64_t declaredSize = 0;
   std::uint64_t compressedSize = 0;
+  std::uint32_t crc = 0;
+  std::int32_t method = ZIP_CM_STORE;
 };
 
 bool exceedsRatio(std::uint64_t size, std::uint64_t compressedSize) {
@@ -371,6 +372,8 @@ std::vector<EntryPlan> planEntries(zip_t* archive, const std::optional<RawDirect
     }
     plan.declaredSize = stat.size;
     plan.compressedSize = stat.comp_size;
+    plan.crc = (stat.valid & ZIP_STAT_CRC) != 0 ? stat.crc : 0;
+    plan.method = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 ? stat.comp_method : ZIP_CM_STORE;
     const auto limit = static_cast<std::uint64_t>(ZipHelper::kMaxTotalUncompressedBytes);
     if (plan.declaredSize > limit - declaredTotal) {
       throw WordError::zipError("the archive would unpack to more than " + std::to_string(limit) + " bytes");
@@ -385,167 +388,167 @@ std::vector<EntryPlan> planEntries(zip_t* archive, const std::optional<RawDirect
   return plans;
 }
 
+
 // ---------------------------------------------------------------------------
-// Unpacking. Every path is walked one segment at a time from the package
-// folder's descriptor, never following a link, and files are created
-// exclusively, so nothing can be written outside the folder.
+// Reading entries. Stored and deflated entries of a size that fits in memory
+// are decompressed in one call into a buffer of the declared size, so an
+// entry can never produce more than it declares; anything else streams
+// through libzip, which checks the CRC-32 at the end.
 
-UniqueFd openOrMakeFolder(int parent, const std::string& segment, const std::string& entryName) {
-  if (::mkdirat(parent, segment.c_str(), 0700) != 0 && errno != EEXIST) {
-    refuseEntry(entryName, "cannot be unpacked: " + errnoText(errno));
-  }
-  UniqueFd fd(::openat(parent, segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) {
-    refuseEntry(entryName, "cannot be unpacked: " + errnoText(errno));
-  }
-  return fd;
+// Entries larger than this stream through libzip instead of being
+// decompressed whole.
+constexpr std::uint64_t kWholeBufferLimit = std::uint64_t{256} << 20;
+
+bool decompressesWhole(const ZipHelper::Entry& entry) {
+  return (entry.method == ZIP_CM_STORE || entry.method == ZIP_CM_DEFLATE) && entry.size <= kWholeBufferLimit;
 }
 
-void writeAll(int fd, const char* data, std::size_t size, const std::string& entryName) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      refuseEntry(entryName, "cannot be written: " + errnoText(errno));
+libdeflate_decompressor* decompressor() {
+  // One per thread: the library keeps no other state between calls.
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorReleaser> instance(libdeflate_alloc_decompressor());
+  if (!instance) {
+    throw std::bad_alloc();
+  }
+  return instance.get();
+}
+
+// Decompresses `compressed` into `out` (resized to the entry's size) and
+// checks the result.
+void decompressWhole(const ZipHelper::Entry& entry, std::string_view compressed, std::string& out) {
+  out.resize(static_cast<std::size_t>(entry.size));
+  if (entry.method == ZIP_CM_STORE) {
+    if (compressed.size() > entry.size) {
+      refuseEntry(entry.name, "unpacks to more bytes than it declares");
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    if (compressed.size() < entry.size) {
+      refuseEntry(entry.name, "unpacks to fewer bytes than it declares");
+    }
+    std::memcpy(out.data(), compressed.data(), compressed.size());
+  } else {
+    std::size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(
+        decompressor(), compressed.data(), compressed.size(), out.data(), out.size(), &produced);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+      refuseEntry(entry.name, "unpacks to more bytes than it declares");
+    }
+    if (result != LIBDEFLATE_SUCCESS) {
+      refuseEntry(entry.name, "cannot be read: the compressed data is invalid");
+    }
+    if (produced != entry.size) {
+      refuseEntry(entry.name, "unpacks to fewer bytes than it declares");
+    }
+  }
+  if (libdeflate_crc32(0, out.data(), out.size()) != entry.crc) {
+    refuseEntry(entry.name, "cannot be read: CRC error");
   }
 }
 
-void extractEntries(zip_t* archive, const std::vector<EntryPlan>& plans, const std::string& folder) {
-  const UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!root.valid()) {
-    throwFileSystemError("cannot open the working folder", folder, errno);
+// Streams the entry through libzip, handing each chunk to `sink`.
+template <typename Sink>
+void streamEntry(zip_t* archive, const ZipHelper::Entry& entry, Sink sink) {
+  const EntryPtr file(zip_fopen_index(archive, entry.index, 0));
+  if (!file) {
+    refuseEntry(entry.name, "cannot be read: " + std::string(zip_strerror(archive)));
   }
   constexpr std::size_t kChunkSize = 64 * 1024;
-  std::vector<char> buffer(kChunkSize);
-  std::uint64_t total = 0;
-  const auto totalLimit = static_cast<std::uint64_t>(ZipHelper::kMaxTotalUncompressedBytes);
-  for (const EntryPlan& plan : plans) {
-    UniqueFd current;
-    int parent = root.get();
-    const std::size_t folders = plan.isFolder ? plan.segments.size() : plan.segments.size() - 1;
-    for (std::size_t i = 0; i < folders; ++i) {
-      current = openOrMakeFolder(parent, plan.segments[i], plan.name);
-      parent = current.get();
-    }
-    if (plan.isFolder) {
-      continue;
-    }
-    UniqueFd out(::openat(parent, plan.segments.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600));
-    if (!out.valid()) {
-      refuseEntry(plan.name, "cannot be unpacked: " + errnoText(errno));
-    }
-    const EntryPtr entry(zip_fopen_index(archive, plan.index, 0));
-    if (!entry) {
-      refuseEntry(plan.name, "cannot be read: " + std::string(zip_strerror(archive)));
-    }
-    std::uint64_t written = 0;
-    while (true) {
-      // Reading to the end is what makes libzip compare the CRC-32.
-      const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-      if (n < 0) {
-        refuseEntry(plan.name, "cannot be read: " + std::string(zip_file_strerror(entry.get())));
-      }
-      if (n == 0) {
-        break;
-      }
-      const auto chunk = static_cast<std::uint64_t>(n);
-      written += chunk;
-      total += chunk;
-      if (written > plan.declaredSize) {
-        refuseEntry(plan.name, "unpacks to more bytes than it declares");
-      }
-      if (total > totalLimit) {
-        throw WordError::zipError("the archive unpacks to more than " + std::to_string(totalLimit) + " bytes");
-      }
-      if (exceedsRatio(written, plan.compressedSize)) {
-        refuseEntry(plan.name,
-                    "is compressed more than " + std::to_string(ZipHelper::kMaxCompressionRatio) + " to 1");
-      }
-      writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n), plan.name);
-    }
-    if (written != plan.declaredSize) {
-      refuseEntry(plan.name, "unpacks to fewer bytes than it declares");
-    }
-    if (out.close() != 0) {
-      refuseEntry(plan.name, "cannot be written: " + errnoText(errno));
-    }
-  }
-}
-
-ArchivePtr openArchive(const std::string& packagePath, std::optional<RawDirectory>& rawDirectory) {
-  UniqueFd fd(::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    if (errno == ENOENT) {
-      throw WordError::fileNotFound(packagePath);
-    }
-    throw WordError::zipError("cannot open '" + displayName(packagePath) + "': " + errnoText(errno));
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    throw WordError::zipError("cannot open '" + displayName(packagePath) + "': " + errnoText(errno));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    throw WordError::zipError("'" + displayName(packagePath) + "' is not a regular file");
-  }
-  // libzip takes an empty file for an empty archive; a package is never empty.
-  if (st.st_size == 0) {
-    throw WordError::zipError("'" + displayName(packagePath) + "' is empty, not a ZIP archive");
-  }
-  rawDirectory = readRawDirectory(fd.get(), static_cast<std::uint64_t>(st.st_size));
-  if (rawDirectory && rawDirectory->count > static_cast<std::uint64_t>(ZipHelper::kMaxEntries)) {
-    refuseEntryCount(rawDirectory->count);
-  }
-  int code = 0;
-  zip_t* archive = zip_fdopen(fd.get(), 0, &code);
-  if (archive == nullptr) {
-    ZipErrorValue error(code);
-    throw WordError::zipError("cannot read '" + displayName(packagePath) + "': " + error.text());
-  }
-  fd.release();  // the archive owns the descriptor now
-  return ArchivePtr(archive);
-}
-
-// ---------------------------------------------------------------------------
-// Packing.
-
-std::string readWholeFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) {
-    throwFileSystemError("cannot read a file to pack", path, errno);
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    throwFileSystemError("cannot read a file to pack", path, errno);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    throwFileSystemError("cannot pack a file that is not a regular file", path, EINVAL);
-  }
-  std::string data;
-  data.reserve(static_cast<std::size_t>(st.st_size));
-  char chunk[16384];
+  std::string buffer(kChunkSize, '\0');
+  std::uint64_t produced = 0;
   while (true) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    // Reading to the end is what makes libzip compare the CRC-32.
+    const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
     if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throwFileSystemError("cannot read a file to pack", path, errno);
+      refuseEntry(entry.name, "cannot be read: " + std::string(zip_file_strerror(file.get())));
     }
     if (n == 0) {
       break;
     }
-    data.append(chunk, static_cast<std::size_t>(n));
+    produced += static_cast<std::uint64_t>(n);
+    if (produced > entry.size) {
+      refuseEntry(entry.name, "unpacks to more bytes than it declares");
+    }
+    sink(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
-  return data;
+  if (produced != entry.size) {
+    refuseEntry(entry.name, "unpacks to fewer bytes than it declares");
+  }
 }
 
-constexpr std::string_view kContentTypesName = "[Content_Types].xml";
+// ---------------------------------------------------------------------------
+// Writing. Changed entries are deflated here and handed to libzip already
+// compressed, with their sizes and CRC-32, through a source that says so:
+// libzip then copies them as they are instead of compressing again.
+
+struct Precompressed {
+  std::string data;  // raw deflate
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  time_t mtime = 0;
+  std::size_t offset = 0;
+  zip_error_t error;
+};
+
+zip_int64_t precompressedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* entry = static_cast<Precompressed*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      entry->offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), entry->data.size() - entry->offset);
+      std::memcpy(data, entry->data.data() + entry->offset, n);
+      entry->offset += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+      stat->size = entry->size;
+      stat->comp_size = entry->data.size();
+      stat->comp_method = ZIP_CM_DEFLATE;
+      stat->encryption_method = ZIP_EM_NONE;
+      stat->crc = entry->crc;
+      stat->mtime = entry->mtime;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&entry->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&entry->error);
+      delete entry;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+// A source for one changed entry: deflated here, or the bytes themselves
+// (stored) when deflating does not make them smaller. The source refers to
+// `bytes`, which must outlive the archive's close.
+zip_source_t* changedEntrySource(zip_t* archive, const std::string& bytes, time_t packTime, bool& stored) {
+  std::string deflated = bytes.empty() ? std::string() : ZipHelper::deflate(bytes);
+  stored = bytes.empty() || deflated.size() >= bytes.size();
+  if (stored) {
+    return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  }
+  auto* state = new Precompressed{std::move(deflated), bytes.size(),
+                                  static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())),
+                                  packTime, 0, {}};
+  zip_error_init(&state->error);
+  zip_source_t* source = zip_source_function(archive, precompressedSource, state);
+  if (source == nullptr) {
+    zip_error_fini(&state->error);
+    delete state;
+  }
+  return source;
+}
 
 // The bytes of an archive without entries: a bare end-of-central-directory
 // record (libzip writes nothing at all for one).
@@ -557,24 +560,23 @@ std::string emptyArchive() {
 
 std::string readSourceBytes(zip_source_t* source) {
   const std::string noData = "in-memory ZIP archive \u7121 data \u53EF\u8B80";
-  if (zip_source_open(source) != 0) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || zip_source_open(source) != 0) {
     throw WordError::zipError(noData);
   }
   struct SourceCloser {
     zip_source_t* source;
     ~SourceCloser() { zip_source_close(source); }
   } closer{source};
-  std::string bytes;
-  char chunk[16384];
-  while (true) {
-    const zip_int64_t n = zip_source_read(source, chunk, sizeof chunk);
-    if (n < 0) {
+  std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const zip_int64_t n = zip_source_read(source, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
       throw WordError::zipError(noData);
     }
-    if (n == 0) {
-      break;
-    }
-    bytes.append(chunk, static_cast<std::size_t>(n));
+    done += static_cast<std::size_t>(n);
   }
   if (bytes.empty()) {
     throw WordError::zipError(noData);
@@ -584,40 +586,181 @@ std::string readSourceBytes(zip_source_t* source) {
 
 }  // namespace
 
-std::string ZipHelper::unzip(const std::string& packagePath) {
-  std::vector<std::string> entryOrder;
-  return unzip(packagePath, entryOrder);
+// ---------------------------------------------------------------------------
+
+ZipHelper::Archive::~Archive() {
+  if (archive_ != nullptr) {
+    zip_discard(archive_);
+  }
 }
 
-std::string ZipHelper::unzip(const std::string& packagePath, std::vector<std::string>& entryOrder) {
-  std::optional<RawDirectory> rawDirectory;
-  const ArchivePtr archive = openArchive(packagePath, rawDirectory);
-  // Everything that can be judged from the directory is judged before the
-  // folder exists.
-  const std::vector<EntryPlan> plans = planEntries(archive.get(), rawDirectory);
-  FolderRemovalGuard folder(TempFolders::createWorkFolder());
-  extractEntries(archive.get(), plans, folder.path());
-  entryOrder.clear();
+std::string_view ZipHelper::Archive::compressedBytes(const Entry& entry, std::string& buffer) const {
+  const EntryPtr file(zip_fopen_index(archive_, entry.index, ZIP_FL_COMPRESSED));
+  if (!file) {
+    refuseEntry(entry.name, "cannot be read: " + std::string(zip_strerror(archive_)));
+  }
+  buffer.resize(static_cast<std::size_t>(entry.compressedSize));
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const zip_int64_t n = zip_fread(file.get(), buffer.data() + done, buffer.size() - done);
+    if (n < 0) {
+      refuseEntry(entry.name, "cannot be read: " + std::string(zip_file_strerror(file.get())));
+    }
+    if (n == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != buffer.size()) {
+    refuseEntry(entry.name, "cannot be read: its data is cut short");
+  }
+  return buffer;
+}
+
+std::string ZipHelper::Archive::read(const Entry& entry) const {
+  std::string out;
+  if (entry.isFolder) {
+    return out;
+  }
+  const std::lock_guard lock(mutex_);
+  if (decompressesWhole(entry)) {
+    std::string compressed;
+    decompressWhole(entry, compressedBytes(entry, compressed), out);
+    return out;
+  }
+  out.reserve(static_cast<std::size_t>(entry.size));
+  streamEntry(archive_, entry, [&](std::string_view chunk) { out.append(chunk); });
+  return out;
+}
+
+std::string ZipHelper::readPackageFile(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) {
+      throw WordError::fileNotFound(path);
+    }
+    throw WordError::zipError("cannot open '" + displayName(path) + "': " + errnoText(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    throw WordError::zipError("cannot open '" + displayName(path) + "': " + errnoText(errno));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    throw WordError::zipError("'" + displayName(path) + "' is not a regular file");
+  }
+  // libzip takes an empty file for an empty archive; a package is never empty.
+  if (st.st_size == 0) {
+    throw WordError::zipError("'" + displayName(path) + "' is empty, not a ZIP archive");
+  }
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      throw WordError::zipError("cannot read '" + displayName(path) + "': " + errnoText(errno));
+    }
+    if (n == 0) {
+      break;  // the file shrank while it was read: what is there is judged as it is
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+std::unique_ptr<ZipHelper::Archive> ZipHelper::open(const std::string& bytes, const std::string& label,
+                                                    bool checkContents) {
+  if (bytes.empty()) {
+    throw WordError::zipError("'" + displayName(label) + "' is empty, not a ZIP archive");
+  }
+  const std::optional<RawDirectory> rawDirectory = readRawDirectory(bytes);
+  if (rawDirectory && rawDirectory->count > static_cast<std::uint64_t>(kMaxEntries)) {
+    refuseEntryCount(rawDirectory->count);
+  }
+  ZipErrorValue error;
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, error.get());
+  if (source == nullptr) {
+    throw WordError::zipError("cannot read '" + displayName(label) + "': " + error.text());
+  }
+  zip_t* opened = zip_open_from_source(source, ZIP_RDONLY, error.get());
+  if (opened == nullptr) {
+    zip_source_free(source);
+    throw WordError::zipError("cannot read '" + displayName(label) + "': " + error.text());
+  }
+  std::unique_ptr<Archive> archive(new Archive());
+  archive->archive_ = opened;
+  const std::vector<EntryPlan> plans = planEntries(opened, rawDirectory);
+  archive->entries_.reserve(plans.size());
   for (const EntryPlan& plan : plans) {
-    if (!plan.isFolder) entryOrder.push_back(plan.name);
+    archive->entries_.push_back(
+        {plan.index, plan.name, plan.isFolder, plan.declaredSize, plan.compressedSize, plan.crc, plan.method});
   }
-  return folder.dismiss();
+  if (checkContents) {
+    std::string scratch;
+    std::string compressed;
+    for (const Entry& entry : archive->entries_) {
+      if (entry.isFolder) {
+        continue;
+      }
+      if (decompressesWhole(entry)) {
+        decompressWhole(entry, archive->compressedBytes(entry, compressed), scratch);
+      } else {
+        streamEntry(opened, entry, [](std::string_view) {});
+      }
+    }
+  }
+  return archive;
 }
 
-std::string ZipHelper::zipToData(const std::string& folder, const std::vector<std::string>& entryOrder) {
-  const auto files = getAllFiles(folder, entryOrder);
-  if (files.empty()) {
-    return emptyArchive();
+std::string ZipHelper::foldedName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
+  return out;
+}
+
+std::string ZipHelper::deflate(std::string_view data, int level) {
+  const std::unique_ptr<libdeflate_compressor, CompressorReleaser> compressor(libdeflate_alloc_compressor(level));
+  if (!compressor) {
+    throw std::bad_alloc();
+  }
+  std::string out(libdeflate_deflate_compress_bound(compressor.get(), data.size()), '\0');
+  const std::size_t n = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+  if (n == 0) {
+    throw WordError::zipError("cannot deflate an entry");
+  }
+  out.resize(n);
+  return out;
+}
+
+std::string ZipHelper::pack(const std::string* baseBytes, const std::vector<Change>& changes) {
   const std::string cannotCreate = "\u7121\u6CD5\u5EFA\u7ACB in-memory ZIP archive: ";
   ZipErrorValue error;
-  const SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, error.get()));
+  SourcePtr buffer;
+  if (baseBytes != nullptr) {
+    // libzip's buffer source may keep the unchanged start of the archive and
+    // free it later whatever it was told about ownership, so it gets a copy
+    // of its own, allocated as it frees.
+    void* copy = std::malloc(std::max<std::size_t>(baseBytes->size(), 1));
+    if (copy == nullptr) {
+      throw std::bad_alloc();
+    }
+    std::memcpy(copy, baseBytes->data(), baseBytes->size());
+    buffer.reset(zip_source_buffer_create(copy, baseBytes->size(), 1, error.get()));
+    if (!buffer) {
+      std::free(copy);
+    }
+  } else {
+    buffer.reset(zip_source_buffer_create(nullptr, 0, 0, error.get()));
+  }
   if (!buffer) {
     throw WordError::zipError(cannotCreate + error.text());
   }
-  // The file contents must outlive the archive, which reads them when closed.
-  std::deque<std::string> contents;
-  zip_t* opened = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, error.get());
+  zip_t* opened = zip_open_from_source(buffer.get(), baseBytes != nullptr ? 0 : ZIP_TRUNCATE, error.get());
   if (opened == nullptr) {
     throw WordError::zipError(cannotCreate + error.text());
   }
@@ -626,105 +769,72 @@ std::string ZipHelper::zipToData(const std::string& folder, const std::vector<st
   zip_source_keep(buffer.get());
   ArchivePtr archive(opened);
 
-  const time_t packTime = std::time(nullptr);
-  for (const auto& [relative, full] : files) {
-    const std::string& data = contents.emplace_back(readWholeFile(full));
-    zip_source_t* source = zip_source_buffer(archive.get(), data.data(), data.size(), 0);
-    if (source == nullptr) {
-      throw WordError::zipError(zip_strerror(archive.get()));
-    }
-    const zip_int64_t index = zip_file_add(archive.get(), relative.c_str(), source, 0);
-    if (index < 0) {
-      zip_source_free(source);
-      throw WordError::zipError(zip_strerror(archive.get()));
-    }
-    const auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive.get(), entry, ZIP_CM_DEFLATE, 0) != 0 ||
-        zip_file_set_mtime(archive.get(), entry, packTime, 0) != 0) {
-      throw WordError::zipError(zip_strerror(archive.get()));
+  // The base's entries by name, so a change replaces the entry it names
+  // whatever the case it is written in.
+  std::unordered_map<std::string, zip_uint64_t> baseIndex;
+  const zip_int64_t count = zip_get_num_entries(opened, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (const char* name = zip_get_name(opened, static_cast<zip_uint64_t>(i), 0)) {
+      baseIndex.emplace(ZipHelper::foldedName(name), static_cast<zip_uint64_t>(i));
     }
   }
-  if (zip_close(archive.get()) != 0) {
-    throw WordError::zipError(zip_strerror(archive.get()));
+
+  const time_t packTime = std::time(nullptr);
+  bool changed = false;
+  for (const Change& change : changes) {
+    std::vector<std::string> segments;
+    if (auto reason = unsafeNameReason(change.name, segments)) {
+      refuseEntry(change.name, *reason);
+    }
+    const auto found = baseIndex.find(ZipHelper::foldedName(change.name));
+    if (!change.bytes) {
+      if (found != baseIndex.end()) {
+        if (zip_delete(opened, found->second) != 0) {
+          throw WordError::zipError(zip_strerror(opened));
+        }
+        baseIndex.erase(found);
+        changed = true;
+      }
+      continue;
+    }
+    bool stored = false;
+    zip_source_t* source = changedEntrySource(opened, *change.bytes, packTime, stored);
+    if (source == nullptr) {
+      throw WordError::zipError(zip_strerror(opened));
+    }
+    zip_uint64_t index = 0;
+    if (found != baseIndex.end()) {
+      index = found->second;
+      if (zip_file_replace(opened, index, source, 0) != 0) {
+        zip_source_free(source);
+        throw WordError::zipError(zip_strerror(opened));
+      }
+    } else {
+      const zip_int64_t added = zip_file_add(opened, change.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+      if (added < 0) {
+        zip_source_free(source);
+        throw WordError::zipError(zip_strerror(opened));
+      }
+      index = static_cast<zip_uint64_t>(added);
+      baseIndex.emplace(ZipHelper::foldedName(change.name), index);
+    }
+    if (zip_set_file_compression(opened, index, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
+        zip_file_set_mtime(opened, index, packTime, 0) != 0) {
+      throw WordError::zipError(zip_strerror(opened));
+    }
+    changed = true;
+  }
+  if (!changed) {
+    return baseBytes != nullptr ? *baseBytes : emptyArchive();
+  }
+  if (baseIndex.empty()) {
+    return emptyArchive();
+  }
+  if (zip_close(opened) != 0) {
+    throw WordError::zipError(zip_strerror(opened));
   }
   archive.release();  // closed and freed by zip_close
   return readSourceBytes(buffer.get());
-}
-
-void ZipHelper::zip(const std::string& folder, const std::string& target) {
-  const std::string bytes = zipToData(folder);
-  if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
-    throwFileSystemError("cannot remove the file to replace", target, errno);
-  }
-  UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!out.valid()) {
-    throwFileSystemError("cannot create the archive file", target, errno);
-  }
-  // A half-written archive is removed rather than left looking like a package.
-  struct PartialFile {
-    const std::string& path;
-    bool done = false;
-    ~PartialFile() {
-      if (!done) {
-        ::unlink(path.c_str());
-      }
-    }
-  } partial{target};
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(out.get(), data, left);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throwFileSystemError("cannot write the archive file", target, errno);
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (out.close() != 0) {
-    throwFileSystemError("cannot write the archive file", target, errno);
-  }
-  partial.done = true;
-}
-
-void ZipHelper::cleanup(const std::string& path) noexcept { TempFolders::removeQuietly(path); }
-
-std::vector<std::pair<std::string, std::string>> ZipHelper::getAllFiles(const std::string& folder,
-                                                                        const std::vector<std::string>& entryOrder) {
-  std::vector<std::pair<std::string, std::string>> files;
-  const fs::path base(folder);
-  // The iterator does not descend into linked folders, and links to files are
-  // passed over: packing never reaches outside the folder.
-  for (fs::recursive_directory_iterator it(base), end; it != end; ++it) {
-    if (it->symlink_status().type() != fs::file_type::regular) {
-      continue;
-    }
-    files.emplace_back(it->path().lexically_relative(base).generic_string(), it->path().string());
-  }
-  std::unordered_map<std::string_view, std::size_t> explicitRank;
-  for (std::size_t i = 0; i < entryOrder.size(); ++i) {
-    explicitRank.emplace(entryOrder[i], i);
-  }
-  const auto rank = [&](const std::string& path) {
-    const auto found = explicitRank.find(path);
-    return found == explicitRank.end() ? std::numeric_limits<std::size_t>::max() : found->second;
-  };
-  std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) {
-    const std::size_t ra = rank(a.first);
-    const std::size_t rb = rank(b.first);
-    if (ra != rb) {
-      return ra < rb;
-    }
-    const bool aFirst = a.first == kContentTypesName;
-    const bool bFirst = b.first == kContentTypesName;
-    if (aFirst != bFirst) {
-      return aFirst;
-    }
-    return a.first < b.first;
-  });
-  return files;
 }
 
 }  // namespace tessaro

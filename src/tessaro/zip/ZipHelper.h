@@ -1,60 +1,106 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
+
+struct zip;
 
 namespace tessaro {
 
-// The ZIP container operations of the package reader and writer. A package is
-// never edited in place: it is unpacked into a fresh private folder, and a
-// folder is packed into bytes in memory.
+// The ZIP container operations of the package reader and writer. A package
+// is never unpacked to disk and never edited in place: its bytes are read
+// once, checked whole, and read from in memory; a save builds new bytes in
+// memory, copying every entry it does not replace as stored.
 class ZipHelper {
  public:
-  // Limits against archives built to exhaust memory or disk ("ZIP bombs").
-  // Sizes are counted as bytes actually decompressed, not as declared.
+  // Limits against archives built to exhaust memory ("ZIP bombs"). Sizes are
+  // counted as bytes actually decompressed, not as declared.
   static constexpr std::int64_t kMaxEntries = 100'000;
   static constexpr std::int64_t kMaxTotalUncompressedBytes = std::int64_t{2} << 30;  // 2 GiB
   static constexpr std::int64_t kMaxCompressionRatio = 1000;
   // Entries up to this size may have any ratio: small, highly repetitive XML
   // parts legitimately compress very well.
   static constexpr std::int64_t kRatioCheckThreshold = std::int64_t{1} << 20;  // 1 MiB
+  // Regenerated parts are deflated at this level (libdeflate's scale): about
+  // the size Word's own "normal" deflate gives, several times faster than
+  // zlib's best.
+  static constexpr int kDeflateLevel = 6;
 
-  // Unpacks the package file into a fresh folder under the temporary root and
-  // returns the folder's path. Every entry's CRC-32 is checked; entries with
+  // One entry of an archive, as its central directory records it.
+  struct Entry {
+    std::uint64_t index = 0;
+    std::string name;  // as stored (decoded to UTF-8 by libzip)
+    bool isFolder = false;
+    std::uint64_t size = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint32_t crc = 0;
+    std::int32_t method = 0;
+  };
+
+  // An archive opened over bytes held by the caller, which must outlive it
+  // and never change. Reading is serialised inside, so one archive may be
+  // read from any thread.
+  class Archive {
+   public:
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    const std::vector<Entry>& entries() const noexcept { return entries_; }
+    // The entry's contents, decompressed and checked against its CRC-32.
+    // Errors: WordError::zipError naming the entry.
+    std::string read(const Entry& entry) const;
+
+   private:
+    friend class ZipHelper;
+    Archive() = default;
+    std::string_view compressedBytes(const Entry& entry, std::string& buffer) const;
+    mutable std::mutex mutex_;
+    zip* archive_ = nullptr;
+    std::vector<Entry> entries_;
+  };
+
+  // The whole package file. A missing file is WordError::fileNotFound; a file
+  // that is not a regular file, is empty or cannot be read is
+  // WordError::zipError naming `path`.
+  static std::string readPackageFile(const std::string& path);
+
+  // Opens the ZIP bytes and checks every entry before anything is used:
   // unsafe names (absolute, drive prefix, backslash, NUL, "." or ".." or
-  // empty segments), symbolic-link entries, duplicate or clashing names
-  // (compared case-insensitively, a file against a folder of the same name)
-  // and archives beyond the limits above are refused with
-  // WordError::zipError. A missing file is WordError::fileNotFound. On any
-  // failure the folder is removed again.
-  static std::string unzip(const std::string& packagePath);
-  // The same, also giving the names of the file entries in archive order, so
-  // that a package written back can keep the order it was read in.
-  static std::string unzip(const std::string& packagePath, std::vector<std::string>& entryOrder);
+  // empty segments), symbolic links, encryption, duplicate or clashing names
+  // (compared case-insensitively, a file against a folder of the same name),
+  // the limits above, and, when `checkContents`, every entry's data (sizes as
+  // declared, CRC-32). Every refusal is WordError::zipError; `label` (a path)
+  // names the archive in messages.
+  static std::unique_ptr<Archive> open(const std::string& bytes, const std::string& label, bool checkContents = true);
 
-  // The ZIP bytes of every regular file below the folder: one deflated entry
-  // each, named by its relative path with "/" separators, dated with the
-  // packing time. Folders give no entries and symbolic links are skipped.
-  // Entries come in this order: the paths of entryOrder that exist, in that
-  // order; then the rest with "[Content_Types].xml" first and the others by
-  // byte order of their paths.
-  static std::string zipToData(const std::string& folder, const std::vector<std::string>& entryOrder = {});
+  // One change of a save: the entry named `name` (as stored, when the base
+  // has it) gets `bytes`, or is deleted when `bytes` is empty.
+  struct Change {
+    std::string name;
+    std::optional<std::string> bytes;
+  };
 
-  // Packs the folder with zipToData and writes the bytes to target, replacing
-  // a file already there. A failed removal or write is thrown as
-  // std::filesystem::filesystem_error.
-  static void zip(const std::string& folder, const std::string& target);
+  // ZIP bytes: the base archive's entries in their order, each copied as
+  // stored (compressed bytes, method, time, extra fields) unless a change
+  // names it; replaced entries keep their place, deleted ones go, and the
+  // entries the base lacks follow in the order given. Changed entries are
+  // deflated at kDeflateLevel (stored when that does not make them smaller)
+  // and dated with the packing time. Without a base (nullptr) the archive
+  // holds the changes alone. Nothing changed gives the base bytes unchanged.
+  // Errors: WordError::zipError.
+  static std::string pack(const std::string* baseBytes, const std::vector<Change>& changes);
 
-  // Removes the file or folder at the path; every failure is ignored.
-  static void cleanup(const std::string& path) noexcept;
+  // An entry name as part names compare: ASCII letters in lower case.
+  static std::string foldedName(std::string_view name);
 
- private:
-  // (relative path, full path) of every regular file below the folder, in
-  // packing order. Listing errors are thrown.
-  static std::vector<std::pair<std::string, std::string>> getAllFiles(const std::string& folder,
-                                                                      const std::vector<std::string>& entryOrder);
+  // Deflated bytes (raw deflate, no header) of `data` at `level`.
+  static std::string deflate(std::string_view data, int level = kDeflateLevel);
 };
 
 }  // namespace tessaro

@@ -6,6 +6,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
 namespace {
@@ -22,7 +23,8 @@ TEST(WordDocumentTest, NewDocumentDefaultsAndEquality) {
   WordDocument doc;
   EXPECT_EQ(doc.styles.size(), 6u);
   EXPECT_TRUE(doc.body.children.empty());
-  EXPECT_FALSE(doc.archiveTempDir());
+  EXPECT_FALSE(doc.packageArchive);
+  EXPECT_FALSE(doc.packageEntry("word/document.xml"));
   EXPECT_EQ(*doc.sectionProperties, SectionProperties{});
   EXPECT_EQ(doc.revisions.settings.author, "Unknown");
   EXPECT_EQ(doc.nextBookmarkId, 1);
@@ -42,16 +44,14 @@ TEST(WordDocumentTest, NewDocumentDefaultsAndEquality) {
   doc.close();
 }
 
-TEST(WordDocumentTest, CloseRemovesTheSharedFolderForEveryCopy) {
-  const auto dir = std::filesystem::temp_directory_path() / ("velnor-worddoc-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+TEST(WordDocumentTest, CloseLetsGoOfThePackageWhileCopiesKeepIt) {
   WordDocument doc;
-  doc.preservedArchive = PreservedArchive(dir.string());
+  doc.packageArchive = PackageArchive::fromBytes(ZipHelper::pack(nullptr, {{"word/document.xml", "<w:document/>"}}));
   WordDocument copy = doc;
   doc.close();
-  EXPECT_FALSE(std::filesystem::exists(dir));
-  EXPECT_FALSE(doc.archiveTempDir());
-  EXPECT_EQ(copy.archiveTempDir(), dir.string());  // the copy still names it
+  EXPECT_FALSE(doc.packageArchive);
+  EXPECT_FALSE(doc.packageEntry("word/document.xml"));
+  EXPECT_EQ(copy.packageEntry("Word/Document.xml"), "<w:document/>");
 }
 
 TEST(WordDocumentTest, TextListingsAndSummary) {

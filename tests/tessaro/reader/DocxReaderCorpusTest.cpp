@@ -75,9 +75,7 @@ TEST(DocxReaderCorpusTest, EveryValidPackageIsRead) {
   const auto outcomes = readAll(files, [&](const fs::path& file, const WordDocument& document) {
     std::string problem;
     if (!document.modifiedParts.empty()) problem = "modified parts after a read";
-    if (!document.preservedArchive || !fs::is_directory(document.preservedArchive->tempDir())) {
-      problem = "no preserved archive";
-    }
+    if (!document.packageArchive) problem = "no package archive";
     // The frame and the unchanged blocks give the main part back byte for byte.
     if (problem.empty() && document.documentPart.kept) {
       std::vector<std::string> children;
@@ -85,8 +83,7 @@ TEST(DocxReaderCorpusTest, EveryValidPackageIsRead) {
       std::optional<std::string> section;
       if (document.documentPart.hasFinalSection) section = document.sectionProperties->toXML();
       const std::string composed = document.documentPart.compose(children, section);
-      const std::string asRead = packagetest::readFile(fs::path(document.preservedArchive->tempDir()) /
-                                                       document.documentPart.partPath);
+      const std::string asRead = document.packageEntry(document.documentPart.partPath).value_or("");
       if (composed != asRead) problem = "main part not rebuilt byte for byte";
       ++framed;
     }
@@ -118,7 +115,7 @@ TEST(DocxReaderCorpusTest, NonstandardMainPartsAreRead) {
     SCOPED_TRACE(file.filename().string());
     const WordDocument document = DocxReader::read(file.string());
     EXPECT_NE(document.documentPart.partPath, "word/document.xml");
-    EXPECT_TRUE(fs::is_regular_file(fs::path(document.preservedArchive->tempDir()) / document.documentPart.partPath));
+    EXPECT_TRUE(document.packageEntry(document.documentPart.partPath));
     EXPECT_TRUE(document.documentPart.kept);
     EXPECT_FALSE(document.body.children.empty());
     EXPECT_FALSE(document.documentRootAttributes.empty());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
 
 namespace tessaro {
 namespace {
@@ -31,6 +35,24 @@ std::string storyPart(const std::string& root, const std::string& content) {
          packagetest::kWordNamespaces + ">" + content + "</w:" + root + ">";
 }
 
+// The ZIP bytes with one more entry deflated by zlib at its best level,
+// which packs long runs of zeros past the 1000 to 1 limit.
+std::string withBestDeflatedEntry(const std::string& zip, const std::string& name, const std::string& data) {
+  zip_error_t error;
+  zip_error_init(&error);
+  // libzip may free the start of the buffer it writes over: it gets its own.
+  void* copy = std::malloc(zip.size());
+  std::memcpy(copy, zip.data(), zip.size());
+  zip_source_t* buffer = zip_source_buffer_create(copy, zip.size(), 1, &error);
+  zip_t* archive = zip_open_from_source(buffer, 0, &error);
+  zip_source_keep(buffer);
+  const zip_int64_t index = zip_file_add(archive, name.c_str(), zip_source_buffer(archive, data.data(), data.size(), 0), 0);
+  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+  EXPECT_EQ(zip_close(archive), 0);
+  zip_error_fini(&error);
+  return ziptest::takeBufferBytes(buffer);
+}
+
 std::vector<std::string> topLevelTexts(const WordDocument& document) {
   std::vector<std::string> texts;
   for (const auto* p : document.getParagraphs()) texts.push_back(p->getText());
@@ -44,20 +66,19 @@ class DocxReaderTest : public ::testing::Test {
   TemporaryRoot root_;
 };
 
-TEST_F(DocxReaderTest, ReadsASimplePackageAndKeepsItUnpacked) {
+TEST_F(DocxReaderTest, ReadsASimplePackageAndKeepsItInMemory) {
   Package package = Package::minimal(paragraph("First") + paragraph("Second"));
   const WordDocument document = read(package);
 
   EXPECT_EQ(topLevelTexts(document), (std::vector<std::string>{"First", "Second"}));
   EXPECT_TRUE(document.modifiedParts.empty());
-  ASSERT_TRUE(document.preservedArchive);
-  const fs::path folder = document.preservedArchive->tempDir();
-  EXPECT_EQ(folder.parent_path(), root_.libraryRoot());
-  // Private to the user: the shared root and the package's own folder.
-  EXPECT_EQ(fs::status(root_.libraryRoot()).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_EQ(packagetest::readFile(folder / "word/document.xml"), documentPart(paragraph("First") + paragraph("Second")));
-  EXPECT_EQ(packagetest::readFile(folder / "_rels/.rels"), packagetest::packageRelationships());
+  ASSERT_TRUE(document.packageArchive);
+  EXPECT_EQ(document.packageArchive->bytes(), packagetest::readFile(root_.input("in.docx")));
+  EXPECT_EQ(document.packageEntry("word/document.xml"), documentPart(paragraph("First") + paragraph("Second")));
+  EXPECT_EQ(document.packageEntry("_rels/.rels"), packagetest::packageRelationships());
+  EXPECT_FALSE(document.packageEntry("word/absent.xml"));
+  // Nothing is unpacked: not even the temporary root is made.
+  EXPECT_FALSE(fs::exists(root_.libraryRoot()));
   // The root attributes in the order they stand, namespace declarations included.
   ASSERT_EQ(document.documentRootAttributes.size(), 4u);
   EXPECT_EQ(document.documentRootAttributes[0], (std::pair<std::string, std::string>{"xmlns:w", kWordNamespace}));
@@ -72,17 +93,16 @@ TEST_F(DocxReaderTest, ReadsASimplePackageAndKeepsItUnpacked) {
   EXPECT_TRUE(document.hyperlinkReferences.empty());
 }
 
-TEST_F(DocxReaderTest, EachReadHasItsOwnFolderRemovedWithTheLastCopy) {
+TEST_F(DocxReaderTest, CopiesShareOnePackageAndEachReadHasItsOwn) {
   const std::string path = Package::minimal().writeTo(root_.input("in.docx"));
-  {
-    WordDocument first = DocxReader::read(path);
-    const WordDocument second = DocxReader::read(path);
-    EXPECT_NE(first.preservedArchive->tempDir(), second.preservedArchive->tempDir());
-    EXPECT_EQ(root_.packageFolders().size(), 2u);
-    first.close();
-    EXPECT_EQ(root_.packageFolders().size(), 1u);
-  }
-  EXPECT_TRUE(root_.packageFolders().empty());
+  WordDocument first = DocxReader::read(path);
+  const WordDocument second = DocxReader::read(path);
+  const WordDocument copy = first;
+  EXPECT_EQ(*copy.packageArchive, *first.packageArchive);
+  EXPECT_FALSE(*second.packageArchive == *first.packageArchive);
+  first.close();
+  EXPECT_FALSE(first.packageArchive);
+  EXPECT_TRUE(copy.packageEntry("word/document.xml"));  // a copy keeps reading it
 }
 
 TEST_F(DocxReaderTest, MissingFileIsFileNotFoundAndCreatesNothing) {
@@ -168,7 +188,7 @@ TEST_F(DocxReaderTest, BadPackagesAreRefusedAndLeaveNothingBehind) {
        },
        "element nesting depth exceeds"},
       {"compression bomb",
-       [&] { return Package(good).set("word/media/zeros.bin", std::string(8 << 20, '\0')).zipData(); },
+       [&] { return withBestDeflatedEntry(good.zipData(), "word/media/zeros.bin", std::string(8 << 20, '\0')); },
        "ZIP error"},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/reader/RelationshipsReader.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro::reader {
 namespace {
@@ -50,49 +48,22 @@ TEST(RelationshipsReaderTest, RefusesHostileOrMalformedParts) {
   }
 }
 
-class RelationshipsFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("velnor-rels-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path write(const std::string& name, const std::string& text) {
-    const auto path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::filesystem::path dir_;
-};
-
-TEST_F(RelationshipsFileTest, AMissingFileHasNoRelationships) {
-  EXPECT_TRUE(parseRelationshipsFile(dir_ / "document.xml.rels").relationships.empty());
-}
-
-TEST_F(RelationshipsFileTest, ReadsAFileAndNamesItsPackagePathInErrors) {
-  const auto good = write("document.xml.rels", kRoot + "<Relationship Id=\"rId1\" Type=\"" + kNS +
-                                                   "styles\" Target=\"styles.xml\"/></Relationships>");
-  EXPECT_EQ(parseRelationshipsFile(good).relationships,
+// Relationships parts of a package in memory: found by part name without
+// regard to ASCII case, and named by the name asked for in errors.
+TEST(RelationshipsPartTest, ReadsAPartOfAPackageAndNamesItInErrors) {
+  const std::string styles =
+      kRoot + "<Relationship Id=\"rId1\" Type=\"" + kNS + "styles\" Target=\"styles.xml\"/></Relationships>";
+  const PackageArchive package = PackageArchive::fromBytes(ZipHelper::pack(
+      nullptr, {{"word/_rels/Document.xml.RELS", styles}, {"word/_rels/header1.xml.rels", "<!Doctype x>" + kRoot}}));
+  EXPECT_EQ(parseRelationshipsPart(package, "word/_rels/document.xml.rels").relationships,
             (std::vector<Relationship>{Relationship::make("rId1", RelationshipType::styles, "styles.xml")}));
-
-  const auto hostile = write("header1.xml.rels", "<!Doctype x>" + kRoot + "</Relationships>");
+  EXPECT_TRUE(parseRelationshipsPart(package, "word/_rels/footer1.xml.rels").relationships.empty());
   try {
-    parseRelationshipsFile(hostile);
+    parseRelationshipsPart(package, "word/_rels/header1.xml.rels");
     ADD_FAILURE() << "DTD accepted";
   } catch (const XMLHardeningError& e) {
     EXPECT_EQ(e, XMLHardeningError::dtdNotAllowed("word/_rels/header1.xml.rels"));
   }
-  try {
-    parseRelationshipsFile(hostile, std::string("_rels/.rels"));
-    ADD_FAILURE() << "DTD accepted";
-  } catch (const XMLHardeningError& e) {
-    EXPECT_EQ(e, XMLHardeningError::dtdNotAllowed("_rels/.rels"));
-  }
-  // A folder where the file should be cannot be read.
-  std::filesystem::create_directories(dir_ / "footer1.xml.rels");
-  EXPECT_THROW(parseRelationshipsFile(dir_ / "footer1.xml.rels"), std::filesystem::filesystem_error);
 }
 
 }  // namespace

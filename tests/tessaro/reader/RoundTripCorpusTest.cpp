@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -88,6 +91,26 @@ std::string compareEntries(const Entries& before, const Entries& after, const st
   return "";
 }
 
+// Each entry's compressed bytes as stored, with its method and time.
+std::vector<std::tuple<std::string, std::string, zip_int32_t, time_t>> storedForm(const std::string& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive) throw std::runtime_error("cannot open " + path);
+  std::vector<std::tuple<std::string, std::string, zip_int32_t, time_t>> out;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
+    std::string data(stat.comp_size, '\0');
+    if (zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED)) {
+      data.resize(static_cast<std::size_t>(std::max<zip_int64_t>(0, zip_fread(file, data.data(), data.size()))));
+      zip_fclose(file);
+    }
+    out.emplace_back(stat.name, std::move(data), stat.comp_method, stat.mtime);
+  }
+  zip_discard(archive);
+  return out;
+}
+
 // Reads a package; packages the reader refuses are not the writer's to test.
 std::optional<WordDocument> readable(const fs::path& package) {
   try {
@@ -159,6 +182,15 @@ TEST(RoundTripCorpusTest, EditingOneParagraphChangesOnlyThatParagraph) {
     const Entries original = ziptest::entriesOfFile(package.string());
     const Entries written = ziptest::entriesOfFile(out.string());
     if (auto difference = compareEntries(original, written, mainPath); !difference.empty()) return difference;
+    // Every other entry is copied as stored: compressed bytes, method, time.
+    const auto storedBefore = storedForm(package.string());
+    const auto storedAfter = storedForm(out.string());
+    if (storedBefore.size() != storedAfter.size()) return "entry count differs";
+    for (std::size_t i = 0; i < storedBefore.size(); ++i) {
+      if (std::get<0>(storedBefore[i]) != mainPath && storedBefore[i] != storedAfter[i]) {
+        return "entry " + std::get<0>(storedBefore[i]) + " was not copied as stored";
+      }
+    }
     const std::string oldPart = *ziptest::entry(original, mainPath);
     const std::string newPart = *ziptest::entry(written, mainPath);
     if (!readWithSource) return "the paragraph was read without its source";

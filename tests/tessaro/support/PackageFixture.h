@@ -139,16 +139,14 @@ class Package {
     return *this;
   }
 
-  // The package's ZIP bytes.
+  // The package's ZIP bytes: "[Content_Types].xml" first, then by name.
   std::string zipData() const {
-    std::string pattern = (fs::temp_directory_path() / "velnor-package-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const fs::path folder = pattern;
-    for (const auto& [path, bytes] : parts_) writeFile(folder / path, bytes);
-    std::string data = ZipHelper::zipToData(folder.string());
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return data;
+    std::vector<ZipHelper::Change> entries;
+    for (const auto& [path, bytes] : parts_) {
+      auto at = path == "[Content_Types].xml" ? entries.begin() : entries.end();
+      entries.insert(at, ZipHelper::Change{path, bytes});
+    }
+    return ZipHelper::pack(nullptr, entries);
   }
 
   // Writes the ZIP to `path` and returns the path as text.

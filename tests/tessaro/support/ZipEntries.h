@@ -66,6 +66,19 @@ inline Entries entriesOfData(const std::string& bytes) {
   return entriesOfOpened(archive);
 }
 
+// The bytes a libzip buffer source holds after an archive was closed into
+// it; the caller's reference to the source is released.
+inline std::string takeBufferBytes(zip_source_t* buffer) {
+  zip_stat_t stat;
+  zip_source_stat(buffer, &stat);
+  std::string bytes(stat.size, '\0');
+  zip_source_open(buffer);
+  zip_source_read(buffer, bytes.data(), bytes.size());
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return bytes;
+}
+
 inline std::vector<std::string> namesOf(const Entries& entries) {
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(e.first);

@@ -25,6 +25,8 @@
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/FixedParts.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/package/PackageArchive.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
 namespace {
@@ -59,6 +61,21 @@ WordDocument oneParagraphDocument(const std::string& text = "Hello") {
 }
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+// The names of every entry of the ZIP bytes, folders included.
+std::vector<std::string> namesOfAllEntries(const std::string& zip) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* archive = zip_open_from_source(zip_source_buffer_create(zip.data(), zip.size(), 0, &error), ZIP_RDONLY,
+                                        &error);
+  std::vector<std::string> names;
+  for (zip_int64_t i = 0; archive && i < zip_get_num_entries(archive, 0); ++i) {
+    names.emplace_back(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+  }
+  if (archive) zip_discard(archive);
+  zip_error_fini(&error);
+  return names;
+}
 
 // ---------------------------------------------------------------------------
 // A document made in memory.
@@ -388,16 +405,11 @@ TEST(DocxWriterTest, FullDiskLeavesTheOriginalAndNoTemporaryFile) {
 // ---------------------------------------------------------------------------
 // Over a package as read.
 
-// The package folder holds exactly the package's entries: no temporary part
-// file is ever left inside it (or beside it).
-void expectNoStrayFiles(const WordDocument& document, const Package&) {
-  const fs::path folder = document.preservedArchive->tempDir();
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
-  }
-  for (const auto& e : fs::directory_iterator(folder.parent_path())) {
-    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
-  }
+// A write packs the changes from memory: the package the document (and
+// every copy of it) was read from stays exactly as it was.
+void expectPackageUnchanged(const WordDocument& document, const std::string& asRead) {
+  ASSERT_TRUE(document.packageArchive);
+  EXPECT_EQ(document.packageArchive->bytes(), asRead);
 }
 
 TEST(DocxWriterTest, PackageAsReadKeepsItsEntryOrderAndNewEntriesFollow) {
@@ -409,7 +421,7 @@ TEST(DocxWriterTest, PackageAsReadKeepsItsEntryOrderAndNewEntriesFollow) {
   const std::vector<std::string> order = namesOf(entriesOfFile(input));
 
   WordDocument document = DocxReader::read(input);
-  ASSERT_EQ(document.preservedArchive->entryOrder(), order);
+  ASSERT_EQ(document.packageArchive->fileNames(), order);
   document.images.push_back({"rId50", "new.png", "image/png", bytesOf("PNG")});
   document.markPartDirty("word/media/new.png");
   const fs::path out = root.input("out.docx");
@@ -422,7 +434,7 @@ TEST(DocxWriterTest, PackageAsReadKeepsItsEntryOrderAndNewEntriesFollow) {
   EXPECT_EQ(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(order.size()), names.end()),
             (std::vector<std::string>{"word/_rels/document.xml.rels", "word/media/new.png"}));
   EXPECT_EQ(*entry(written, "word/media/new.png"), "PNG");
-  expectNoStrayFiles(document, package);
+  expectPackageUnchanged(document, packagetest::readFile(input));
   document.close();
 }
 
@@ -522,14 +534,168 @@ TEST(DocxWriterTest, AllocatedRelationshipIdsReuseNoNumberAsRead) {
   document.close();
 }
 
-TEST(DocxWriterTest, GoneFolderIsAnErrorNotAnEmptyPackage) {
+// Packages whose parts the writer would not write the way they stand: saved
+// untouched they come back entry for entry, and a part an edit did not touch
+// keeps its bytes when another part is regenerated.
+TEST(DocxWriterTest, PartsNoEditTouchedAreWrittenAsRead) {
+  TemporaryRoot root;
+  const std::string crlfRelationships =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\r\n" +
+      packagetest::relationship("rId1", "styles", "styles.xml") + "\r\n</Relationships>";
+  const std::string styles = "<w:styles xmlns:w=\"" + std::string(kW) + "\"/>";
+  struct Case {
+    const char* label;
+    Package package;
+  };
+  std::vector<Case> cases = {
+      {"hyperlink to a bookmark, no target mode",
+       Package::minimal("<w:p><w:hyperlink r:id=\"rId7\"><w:r><w:t>Go</w:t></w:r></w:hyperlink></w:p>")
+           .set("word/_rels/document.xml.rels",
+                packagetest::relationshipsPart(packagetest::relationship("rId7", "hyperlink", "#target")))},
+      {"line breaks after the declaration",
+       Package::minimal().set("word/_rels/document.xml.rels", crlfRelationships).set("word/styles.xml", styles)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string input = c.package.writeTo(root.input("in.docx"));
+    const fs::path out = root.input("out.docx");
+    WordDocument document = DocxReader::read(input);
+    DocxWriter::write(document, out.string());
+    EXPECT_EQ(packagetest::readFile(out), packagetest::readFile(input));
+
+    document.updateParagraph(0, "Edited");
+    DocxWriter::write(document, out.string());
+    const auto before = entriesOfFile(input);
+    const auto after = entriesOfFile(out.string());
+    EXPECT_EQ(namesOf(after), namesOf(before));
+    for (const auto& [name, bytes] : before) {
+      if (name != "word/document.xml") {
+        EXPECT_EQ(entry(after, name), bytes) << name;
+      }
+    }
+  }
+
+  // Folder entries are entries too.
+  const std::string withFolders = ZipHelper::pack(
+      nullptr, {{"[Content_Types].xml", packagetest::kContentTypes},
+                {"_rels/", ""},
+                {"_rels/.rels", packagetest::packageRelationships()},
+                {"word/", ""},
+                {"word/document.xml", packagetest::documentPart("<w:p><w:r><w:t>x</w:t></w:r></w:p>")}});
+  const fs::path input = root.input("folders.docx");
+  packagetest::writeFile(input, withFolders);
+  WordDocument document = DocxReader::read(input.string());
+  document.updateParagraph(0, "y");
+  const fs::path out = root.input("out.docx");
+  DocxWriter::write(document, out.string());
+  EXPECT_EQ(PackageArchive::readFile(out.string()).fileNames(), PackageArchive::fromBytes(withFolders).fileNames());
+  int folders = 0;
+  for (const auto& name : namesOfAllEntries(packagetest::readFile(out))) folders += name.ends_with("/") ? 1 : 0;
+  EXPECT_EQ(folders, 2);
+}
+
+// Part names compare without regard to case: parts stored as "Word/..."
+// are read, and a save replaces them under the names they have.
+TEST(DocxWriterTest, PartsStoredInAnotherCaseAreReadAndReplacedInPlace) {
+  TemporaryRoot root;
+  const std::string settings = std::string(kDeclaration) + "<w:settings xmlns:w=\"" + kW +
+                               "\"><w:trackRevisions/><w:defaultTabStop w:val=\"720\"/></w:settings>";
+  const std::string styles = std::string(kDeclaration) + "<w:styles xmlns:w=\"" + kW +
+                             "\"><w:style w:type=\"paragraph\" w:styleId=\"Mine\"><w:name w:val=\"Mine\"/></w:style>"
+                             "</w:styles>";
+  const std::string header = std::string(kDeclaration) + "<w:hdr" + packagetest::kWordNamespaces +
+                             "><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>";
+  Package package = Package::minimal();
+  package.set("Word/settings.xml", settings)
+      .set("woRd/styles.xml", styles)
+      .set("Word/header1.xml", header)
+      .set("word/_rels/document.xml.Rels",
+           packagetest::relationshipsPart(packagetest::relationship("rId1", "styles", "styles.xml") +
+                                          packagetest::relationship("rId2", "settings", "settings.xml")));
+  const std::string input = package.writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  EXPECT_TRUE(document.revisions.settings.enabled);
+  EXPECT_TRUE(std::any_of(document.styles.begin(), document.styles.end(),
+                          [](const Style& style) { return style.id == "Mine"; }));
+  EXPECT_TRUE(document.headers.empty());  // no relationship names the header part
+
+  document.evenAndOddHeaders = true;
+  document.markPartDirty("word/settings.xml");
+  document.markPartDirty("word/styles.xml");
+  document.markPartDirty("word/_rels/document.xml.rels");
+  // A new header named like the part stored as "Word/header1.xml" takes another name.
+  document.headers.push_back(Header::withText("Added", "rId9", HeaderFooterType::default_));
+  document.markPartDirty("word/header1.xml");
+  const fs::path out = root.input("out.docx");
+  DocxWriter::save(document, out.string());
+  const PackageArchive written = PackageArchive::readFile(out.string());  // no clashing names
+  auto names = PackageArchive::readFile(input).fileNames();
+  names.push_back("word/header2.xml");
+  EXPECT_EQ(written.fileNames(), names);
+  EXPECT_EQ(written.read("word/header1.xml"), header);
+  EXPECT_NE(written.read("word/settings.xml")->find("<w:evenAndOddHeaders/>"), std::string::npos);
+  const WordDocument again = DocxReader::read(out.string());
+  EXPECT_TRUE(again.evenAndOddHeaders);
+  ASSERT_EQ(again.headers.size(), 1u);
+  EXPECT_EQ(again.headers[0].fileName(), "header2.xml");
+}
+
+// save() makes the written package the document's own: what it wrote is
+// copied by the next save, and nothing is regenerated again.
+TEST(DocxWriterTest, SaveAdoptsTheWrittenPackageAndForgetsTheChangedParts) {
+  TemporaryRoot root;
+  const std::string input = Package::minimal().writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  const WordDocument copy = document;
+  document.updateParagraph(0, "Changed");
+  ASSERT_FALSE(document.modifiedParts.empty());
+  const fs::path first = root.input("first.docx");
+  DocxWriter::save(document, first.string());
+  EXPECT_TRUE(document.modifiedParts.empty());
+  EXPECT_EQ(document.packageArchive->bytes(), packagetest::readFile(first));
+  EXPECT_EQ(copy.packageArchive->bytes(), packagetest::readFile(input));  // copies keep the package as read
+
+  const fs::path second = root.input("second.docx");
+  DocxWriter::save(document, second.string());
+  EXPECT_EQ(packagetest::readFile(second), packagetest::readFile(first));
+  EXPECT_NE(document.packageEntry("word/document.xml")->find("Changed"), std::string::npos);
+
+  // A document made in memory takes its first package the same way.
+  WordDocument fresh = oneParagraphDocument();
+  DocxWriter::save(fresh, first.string());
+  ASSERT_TRUE(fresh.packageArchive);
+  fresh.updateParagraph(0, "Again");
+  DocxWriter::save(fresh, second.string());
+  EXPECT_EQ(DocxReader::read(second.string()).getText(), "Again");
+}
+
+// A save that fails leaves the target and the document as they were.
+TEST(DocxWriterTest, AFailedSaveChangesNeitherTheTargetNorTheDocument) {
+  TemporaryRoot root;
+  const std::string input = Package::minimal().writeTo(root.input("in.docx"));
+  const fs::path target = root.input("out.docx");
+  packagetest::writeFile(target, "original");
+  WordDocument document = DocxReader::read(input);
+  document.updateParagraph(0, "Changed");
+  document.images.push_back({"rId9", "../escape.png", "image/png", bytesOf("x")});
+  document.markPartDirty("word/media/../escape.png");
+  const auto modified = document.modifiedParts;
+  EXPECT_ANY_THROW(DocxWriter::save(document, target.string()));
+  EXPECT_EQ(readText(target), "original");
+  EXPECT_EQ(document.modifiedParts, modified);
+  EXPECT_EQ(document.packageArchive->bytes(), packagetest::readFile(input));
+  EXPECT_EQ(filesIn(target.parent_path()), (std::vector<std::string>{"in.docx", "out.docx"}));
+}
+
+TEST(DocxWriterTest, ACopySavesAfterTheOriginalIsClosed) {
   TemporaryRoot root;
   const std::string input = Package::minimal().writeTo(root.input("in.docx"));
   WordDocument document = DocxReader::read(input);
   const WordDocument copy = document;
   document.close();
-  EXPECT_THROW(DocxWriter::write(copy, root.input("out.docx").string()), WordError);
-  EXPECT_FALSE(fs::exists(root.input("out.docx")));
+  DocxWriter::write(copy, root.input("out.docx").string());
+  EXPECT_EQ(packagetest::readFile(root.input("out.docx")), packagetest::readFile(input));
 }
 
 // ---------------------------------------------------------------------------
@@ -551,7 +717,7 @@ class WordPackageTest : public ::testing::Test {
   ziptest::Entries save() {
     const fs::path out = root_.input("out.docx");
     DocxWriter::write(document_, out.string());
-    expectNoStrayFiles(document_, Package{});
+    expectPackageUnchanged(document_, packagetest::readFile(input_));
     return entriesOfFile(out.string());
   }
 
@@ -610,7 +776,7 @@ TEST_F(WordPackageTest, DeletingTheLastCommentsAndNotesRemovesTheirParts) {
 
   for (const char* gone : {"word/comments.xml", "word/commentsExtended.xml", "word/footnotes.xml"}) {
     EXPECT_FALSE(entry(written, gone).has_value()) << gone;
-    EXPECT_FALSE(fs::exists(fs::path(document_.preservedArchive->tempDir()) / gone)) << gone;
+    EXPECT_TRUE(document_.packageEntry(gone)) << gone;  // the package as read keeps it
     EXPECT_EQ(entry(written, "[Content_Types].xml")->find(std::string("\"/") + gone + "\""), std::string::npos);
   }
   for (const auto& [id, r] : relationshipsById(written)) {

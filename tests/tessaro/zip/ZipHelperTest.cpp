@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,9 +23,10 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/package/PreservedArchive.h"
+#include "tessaro/package/PackageArchive.h"
 #include "tessaro/files/TempFolders.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
 
 namespace tessaro {
 namespace {
@@ -32,7 +36,7 @@ using packagetest::readFile;
 using packagetest::writeFile;
 
 // ---------------------------------------------------------------------------
-// Helpers: archives built with libzip in memory, and file-tree snapshots.
+// Helpers: archives built with libzip in memory.
 
 struct TestEntry {
   TestEntry(std::string n, std::string d, bool s = false, std::optional<zip_uint32_t> mode = std::nullopt)
@@ -71,16 +75,8 @@ std::string buildZip(const std::vector<TestEntry>& entries) {
     }
   }
   EXPECT_EQ(zip_close(archive), 0);
-  std::string bytes;
-  zip_stat_t stat;
-  zip_source_stat(buffer, &stat);
-  bytes.resize(stat.size);
-  zip_source_open(buffer);
-  zip_source_read(buffer, bytes.data(), bytes.size());
-  zip_source_close(buffer);
-  zip_source_free(buffer);
   zip_error_fini(&error);
-  return bytes;
+  return ziptest::takeBufferBytes(buffer);
 }
 
 // Sets the uncompressed size recorded for the first entry, in its local
@@ -107,56 +103,6 @@ std::string patched(std::string bytes, const std::string& from, const std::strin
   }
   EXPECT_GT(count, 0u) << "nothing to patch: " << from;
   return bytes;
-}
-
-struct ArchiveEntryInfo {
-  std::string name;
-  std::string data;
-  zip_int32_t method;
-};
-
-std::vector<ArchiveEntryInfo> readArchive(const std::string& bytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_CHECKCONS, &error);
-  std::vector<ArchiveEntryInfo> entries;
-  if (archive == nullptr) {
-    ADD_FAILURE() << "not a readable archive: " << zip_error_strerror(&error);
-    zip_source_free(source);
-    zip_error_fini(&error);
-    return entries;
-  }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-    std::string data(stat.size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    EXPECT_EQ(zip_fread(file, data.data(), data.size()), static_cast<zip_int64_t>(data.size()));
-    zip_fclose(file);
-    entries.push_back({stat.name, data, stat.comp_method});
-  }
-  zip_discard(archive);
-  zip_error_fini(&error);
-  return entries;
-}
-
-// Relative path → contents of every regular file below the folder ("/" after
-// folders, "@" before link targets).
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> tree;
-  for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
-    const std::string rel = it->path().lexically_relative(folder).generic_string();
-    const auto type = it->symlink_status().type();
-    if (type == fs::file_type::directory) {
-      tree[rel + "/"] = "";
-    } else if (type == fs::file_type::symlink) {
-      tree[rel] = "@" + fs::read_symlink(it->path()).string();
-    } else {
-      tree[rel] = readFile(it->path());
-    }
-  }
-  return tree;
 }
 
 int modeOf(const fs::path& path) {
@@ -249,9 +195,8 @@ TEST_F(ZipHelperTest, HostileArchivesAreRefusedWithNothingLeftBehind) {
     SCOPED_TRACE(c.label);
     const std::string path = input("case.docx", c.bytes);
     try {
-      const std::string folder = ZipHelper::unzip(path);
-      ADD_FAILURE() << "unpacked into " << folder;
-      ZipHelper::cleanup(folder);
+      PackageArchive::readFile(path);
+      ADD_FAILURE() << "opened";
     } catch (const WordError& e) {
       EXPECT_EQ(e.errorCase(), WordError::Case::zipError);
       EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
@@ -266,7 +211,7 @@ TEST_F(ZipHelperTest, CompressionBombsAreRefused) {
   const std::string zeros(8u << 20, '\0');
   const std::string bomb = buildZip({{"word/document.xml", "<w:document/>"}, {"word/media/zeros.bin", zeros}});
   try {
-    ZipHelper::unzip(input("bomb.docx", bomb));
+    PackageArchive::readFile(input("bomb.docx", bomb));
     ADD_FAILURE() << "a compression bomb was unpacked";
   } catch (const WordError& e) {
     EXPECT_NE(std::string(e.what()).find("compressed more than 1000 to 1"), std::string::npos) << e.what();
@@ -275,9 +220,8 @@ TEST_F(ZipHelperTest, CompressionBombsAreRefused) {
 
   // Small entries may compress as well as they like.
   const std::string smallZeros(64u << 10, '\0');
-  const std::string folder = ZipHelper::unzip(input("small.docx", buildZip({{"zeros.bin", smallZeros}})));
-  EXPECT_EQ(readFile(fs::path(folder) / "zeros.bin"), smallZeros);
-  ZipHelper::cleanup(folder);
+  const PackageArchive small = PackageArchive::readFile(input("small.docx", buildZip({{"zeros.bin", smallZeros}})));
+  EXPECT_EQ(small.read("zeros.bin"), smallZeros);
 }
 
 TEST_F(ZipHelperTest, AnArchiveWithTooManyEntriesIsRefusedBeforeUnpacking) {
@@ -287,7 +231,7 @@ TEST_F(ZipHelperTest, AnArchiveWithTooManyEntriesIsRefusedBeforeUnpacking) {
     entries.emplace_back(std::to_string(i), "", true);
   }
   try {
-    ZipHelper::unzip(input("many.docx", buildZip(entries)));
+    PackageArchive::readFile(input("many.docx", buildZip(entries)));
     ADD_FAILURE() << "too many entries were unpacked";
   } catch (const WordError& e) {
     EXPECT_NE(std::string(e.what()).find("more than the limit of 100000"), std::string::npos) << e.what();
@@ -297,13 +241,13 @@ TEST_F(ZipHelperTest, AnArchiveWithTooManyEntriesIsRefusedBeforeUnpacking) {
 
 TEST_F(ZipHelperTest, MissingAndNonRegularInputsAreRefused) {
   try {
-    ZipHelper::unzip((inputs_ / "absent.docx").string());
+    PackageArchive::readFile((inputs_ / "absent.docx").string());
     ADD_FAILURE();
   } catch (const WordError& e) {
     EXPECT_EQ(e.errorCase(), WordError::Case::fileNotFound);
   }
   try {
-    ZipHelper::unzip(inputs_.string());
+    PackageArchive::readFile(inputs_.string());
     ADD_FAILURE();
   } catch (const WordError& e) {
     EXPECT_EQ(e.errorCase(), WordError::Case::zipError);
@@ -313,168 +257,338 @@ TEST_F(ZipHelperTest, MissingAndNonRegularInputsAreRefused) {
 }
 
 // ---------------------------------------------------------------------------
-// Unpacking and packing.
+// Packing over a base archive.
 
-TEST_F(ZipHelperTest, UnpacksIntoAFreshPrivateUUIDFolder) {
-  const std::string package = input("p.docx", buildZip({{"word/", ""},
-                                                       {"word/document.xml", "<w:document/>"},
-                                                       {"[Content_Types].xml", "<Types/>"},
-                                                       {"customXml/item1.xml", std::string("a\0b", 3)}}));
-  const std::string first = ZipHelper::unzip(package);
-  const std::string second = ZipHelper::unzip(package);
-  EXPECT_NE(first, second);
-  for (const std::string& folder : {first, second}) {
-    const fs::path path(folder);
-    EXPECT_EQ(path.parent_path(), root());
-    EXPECT_TRUE(std::regex_match(path.filename().string(), kUUIDFolder)) << folder;
-    EXPECT_EQ(modeOf(path), 0700);
-  }
-  EXPECT_EQ(modeOf(root()), 0700);
-  EXPECT_EQ(snapshot(first), (std::map<std::string, std::string>{{"[Content_Types].xml", "<Types/>"},
-                                                                  {"customXml/", ""},
-                                                                  {"customXml/item1.xml", std::string("a\0b", 3)},
-                                                                  {"word/", ""},
-                                                                  {"word/document.xml", "<w:document/>"}}));
-  ZipHelper::cleanup(first);
-  ZipHelper::cleanup(second);
-  EXPECT_TRUE(fs::is_empty(root()));
+std::uint32_t crcOf(const std::string& data) {
+  return static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-TEST_F(ZipHelperTest, RoundTripThroughMemoryAndFileKeepsEveryFileAndByte) {
-  const fs::path source = base_ / "source";
-  std::string binary;
-  for (int i = 0; i < 70000; ++i) {
-    binary += static_cast<char>((i * 7919) % 251);
-  }
-  writeFile(source / "word/document.xml", "<w:document>\xE4\xB8\xAD</w:document>");
-  writeFile(source / "[Content_Types].xml", "<Types/>");
-  writeFile(source / "_rels/.rels", "<Relationships/>");
-  writeFile(source / "word/media/image1.png", binary);
-  writeFile(source / "docProps/empty.xml", "");
-  writeFile(source / "word/\xE5\x9C\x96 1.xml", "unicode name");
-  fs::create_directories(source / "empty/nested");
-
-  const std::string bytes = ZipHelper::zipToData(source.string());
-  const auto entries = readArchive(bytes);
-  std::vector<std::string> names;
-  for (const auto& e : entries) {
-    names.push_back(e.name);
-    EXPECT_EQ(e.method, ZIP_CM_DEFLATE) << e.name;
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/empty.xml",
-                                             "word/document.xml", "word/media/image1.png",
-                                             "word/\xE5\x9C\x96 1.xml"}));
-
-  const fs::path target = inputs_ / "packed.docx";
-  writeFile(target, "an older file in the way");
-  ZipHelper::zip(source.string(), target.string());
-  EXPECT_EQ(readArchive(readFile(target)).size(), entries.size());
-
-  for (const std::string& package : {input("memory.docx", bytes), target.string()}) {
-    const std::string folder = ZipHelper::unzip(package);
-    auto expected = snapshot(source);
-    expected.erase("empty/");
-    expected.erase("empty/nested/");
-    EXPECT_EQ(snapshot(folder), expected);
-    ZipHelper::cleanup(folder);
-  }
+void put(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-TEST_F(ZipHelperTest, PackingFollowsNoLinksAndGivesNoFolderEntries) {
-  const fs::path source = base_ / "source";
-  const fs::path outside = base_ / "outside";
-  writeFile(outside / "secret.txt", "secret");
-  writeFile(source / "word/document.xml", "<w:document/>");
-  fs::create_directories(source / "only/empty/folders");
-  fs::create_symlink(outside / "secret.txt", source / "word/linked.xml");
-  fs::create_directory_symlink(outside, source / "linkedFolder");
-
-  const auto entries = readArchive(ZipHelper::zipToData(source.string()));
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "word/document.xml");
-
-  const fs::path folders = base_ / "folders";
-  fs::create_directories(folders / "a/b");
-  fs::create_directories(folders / "c");
-  const std::string empty = ZipHelper::zipToData(folders.string());
-  EXPECT_TRUE(readArchive(empty).empty());
-  const std::string unpacked = ZipHelper::unzip(input("empty.docx", empty));
-  EXPECT_TRUE(fs::is_empty(unpacked));
-  ZipHelper::cleanup(unpacked);
+// A ZIP64 extended-information extra field holding `values`.
+std::string zip64Field(std::initializer_list<std::uint64_t> values) {
+  std::string field;
+  put(field, 1, 2);
+  put(field, 8 * values.size(), 2);
+  for (const std::uint64_t value : values) put(field, value, 8);
+  return field;
 }
 
-TEST_F(ZipHelperTest, ExplicitEntryOrderComesFirstThenTheRestSorted) {
-  const fs::path source = base_ / "source";
-  for (const char* name : {"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "word/document.xml",
-                           "word/styles.xml", "Z.xml"}) {
-    writeFile(source / name, name);
-  }
-  const auto names = [](const std::string& bytes) {
-    std::vector<std::string> out;
-    for (const auto& e : readArchive(bytes)) {
-      out.push_back(e.name);
+// An entry of a ZIP written byte by byte, in the shapes other writers use.
+struct RawEntry {
+  RawEntry(std::string n, std::string d, bool s = false, bool dd = false, bool z = false,
+           std::optional<std::uint32_t> c = std::nullopt)
+      : name(std::move(n)), data(std::move(d)), stored(s), descriptor(dd), zip64(z), crc(c) {}
+  std::string name;
+  std::string data;
+  bool stored = false;
+  bool descriptor = false;  // sizes and CRC-32 after the data (streaming writers)
+  bool zip64 = false;       // sizes and offset in ZIP64 extra fields
+  std::optional<std::uint32_t> crc;  // a wrong one, to damage the entry
+};
+
+std::string handMadeZip(const std::vector<RawEntry>& entries) {
+  std::string out;
+  std::string directory;
+  for (const RawEntry& e : entries) {
+    const std::string packed = e.stored ? e.data : ZipHelper::deflate(e.data);
+    const std::uint32_t crc = e.crc.value_or(crcOf(e.data));
+    const std::uint64_t offset = out.size();
+    const int flags = e.descriptor ? 8 : 0;
+    const int method = e.stored ? 0 : 8;
+    const int version = e.zip64 ? 45 : 20;
+    const std::string localExtra = e.zip64 ? zip64Field({e.data.size(), packed.size()}) : "";
+    put(out, 0x04034b50, 4);
+    put(out, version, 2);
+    put(out, flags, 2);
+    put(out, method, 2);
+    put(out, 0x6000, 2);  // 12:00:00
+    put(out, 0x5A21, 2);  // 2025-01-01
+    put(out, e.descriptor ? 0 : crc, 4);
+    put(out, e.zip64 ? 0xFFFFFFFF : (e.descriptor ? 0 : packed.size()), 4);
+    put(out, e.zip64 ? 0xFFFFFFFF : (e.descriptor ? 0 : e.data.size()), 4);
+    put(out, e.name.size(), 2);
+    put(out, localExtra.size(), 2);
+    out += e.name + localExtra + packed;
+    if (e.descriptor) {
+      put(out, 0x08074b50, 4);
+      put(out, crc, 4);
+      put(out, packed.size(), e.zip64 ? 8 : 4);
+      put(out, e.data.size(), e.zip64 ? 8 : 4);
     }
-    return out;
-  };
-  EXPECT_EQ(names(ZipHelper::zipToData(source.string())),
-            (std::vector<std::string>{"[Content_Types].xml", "Z.xml", "_rels/.rels", "docProps/app.xml",
-                                      "word/document.xml", "word/styles.xml"}));
-  EXPECT_EQ(names(ZipHelper::zipToData(source.string(), {"word/styles.xml", "not/there.xml", "_rels/.rels",
-                                                         "word/styles.xml"})),
-            (std::vector<std::string>{"word/styles.xml", "_rels/.rels", "[Content_Types].xml", "Z.xml",
-                                      "docProps/app.xml", "word/document.xml"}));
+    const std::string centralExtra = e.zip64 ? zip64Field({e.data.size(), packed.size(), offset}) : "";
+    put(directory, 0x02014b50, 4);
+    put(directory, (3 << 8) | version, 2);
+    put(directory, version, 2);
+    put(directory, flags, 2);
+    put(directory, method, 2);
+    put(directory, 0x6000, 2);
+    put(directory, 0x5A21, 2);
+    put(directory, crc, 4);
+    put(directory, e.zip64 ? 0xFFFFFFFF : packed.size(), 4);
+    put(directory, e.zip64 ? 0xFFFFFFFF : e.data.size(), 4);
+    put(directory, e.name.size(), 2);
+    put(directory, centralExtra.size(), 2);
+    put(directory, 0, 2 + 2 + 2);          // comment, disk, internal attributes
+    put(directory, 0100644u << 16, 4);   // a regular file
+    put(directory, e.zip64 ? 0xFFFFFFFF : offset, 4);
+    directory += e.name + centralExtra;
+  }
+  const std::uint64_t directoryOffset = out.size();
+  out += directory;
+  put(out, 0x06054b50, 4);
+  put(out, 0, 4);
+  put(out, entries.size(), 2);
+  put(out, entries.size(), 2);
+  put(out, directory.size(), 4);
+  put(out, directoryOffset, 4);
+  put(out, 0, 2);
+  return out;
 }
 
-TEST_F(ZipHelperTest, PackingTwiceGivesTheSameEntries) {
-  const fs::path source = base_ / "source";
-  writeFile(source / "[Content_Types].xml", "<Types/>");
-  writeFile(source / "word/document.xml", "<w:document/>");
-  const auto first = readArchive(ZipHelper::zipToData(source.string()));
-  const auto second = readArchive(ZipHelper::zipToData(source.string()));
-  ASSERT_EQ(first.size(), second.size());
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    EXPECT_EQ(first[i].name, second[i].name);
-    EXPECT_EQ(first[i].data, second[i].data);
+// Each entry's local header and compressed data exactly as they stand in the
+// archive, by name, found through the central directory (archives without
+// ZIP64 fields or data descriptors).
+struct StoredEntry {
+  std::string name;
+  std::string record;  // local header + data
+  std::string centralRecord;
+};
+
+std::vector<StoredEntry> storedEntries(const std::string& zip) {
+  const auto at = [&](std::size_t pos, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(zip[pos + i]);
+    return static_cast<std::size_t>(value);
+  };
+  const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  std::vector<StoredEntry> out;
+  std::size_t pos = at(end + 16, 4);
+  for (std::size_t i = 0; i < at(end + 10, 2); ++i) {
+    const std::size_t nameLength = at(pos + 28, 2);
+    const std::size_t centralLength = 46 + nameLength + at(pos + 30, 2) + at(pos + 32, 2);
+    const std::size_t local = at(pos + 42, 4);
+    const std::size_t recordLength = 30 + at(local + 26, 2) + at(local + 28, 2) + at(pos + 20, 4);
+    out.push_back({zip.substr(pos + 46, nameLength), zip.substr(local, recordLength), zip.substr(pos, centralLength)});
+    pos += centralLength;
+  }
+  return out;
+}
+
+// A base archive as another writer would leave it: a folder entry, a stored
+// image, a part with an extended-timestamp extra field, fixed times.
+std::string variedBase() {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_source_keep(buffer);
+  static const std::string contentTypes = "<Types>" + std::string(200, ' ') + "</Types>";
+  static const std::string document = "<w:document>" + std::string(5000, 'a') + "</w:document>";
+  static const std::string image(3000, '\x7F');
+  static const std::string custom = "<custom>" + std::string(100, 'c') + "</custom>";
+  static const std::string gone = "<gone/>";
+  const time_t when = 1580644800;  // 2020-02-02 12:00:00 UTC
+  const auto add = [&](const char* name, const std::string& data, zip_int32_t method) {
+    const zip_int64_t index = zip_file_add(archive, name, zip_source_buffer(archive, data.data(), data.size(), 0), 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 9);
+    zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), when, 0);
+    return static_cast<zip_uint64_t>(index);
+  };
+  add("[Content_Types].xml", contentTypes, ZIP_CM_DEFLATE);
+  zip_file_set_mtime(archive, static_cast<zip_uint64_t>(zip_dir_add(archive, "word", 0)), when, 0);
+  add("word/document.xml", document, ZIP_CM_DEFLATE);
+  add("word/media/image1.png", image, ZIP_CM_STORE);
+  const zip_uint64_t customIndex = add("customXml/item1.xml", custom, ZIP_CM_DEFLATE);
+  const std::string timestamp("\x01\x40\x2F\x36\x5E", 5);
+  zip_file_extra_field_set(archive, customIndex, 0x5455, ZIP_EXTRA_FIELD_NEW,
+                           reinterpret_cast<const zip_uint8_t*>(timestamp.data()), 5, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+  add("docProps/gone.xml", gone, ZIP_CM_DEFLATE);
+  EXPECT_EQ(zip_close(archive), 0);
+  zip_error_fini(&error);
+  return ziptest::takeBufferBytes(buffer);
+}
+
+TEST(ZipPackTest, UntouchedEntriesAreCopiedAsStoredAndChangesKeepTheirPlace) {
+  const std::string base = variedBase();
+  const std::string newDocument = "<w:document>" + std::string(8000, 'b') + "</w:document>";
+  const time_t before = std::time(nullptr);
+  const std::string packed = ZipHelper::pack(&base, {{"word/document.xml", newDocument},
+                                                     {"word/new.xml", "<new/>"},
+                                                     {"docProps/gone.xml", std::nullopt}});
+  const auto original = storedEntries(base);
+  const auto written = storedEntries(packed);
+  std::vector<std::string> names;
+  for (const auto& e : written) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "word/", "word/document.xml",
+                                             "word/media/image1.png", "customXml/item1.xml", "word/new.xml"}));
+  // Local header and compressed data byte for byte, and the central record:
+  // method, time, extra fields, attributes.
+  for (const std::size_t i : {0u, 1u, 3u, 4u}) {
+    SCOPED_TRACE(written[i].name);
+    EXPECT_EQ(written[i].record, original[i].record);
+    std::string central = written[i].centralRecord;
+    std::string centralAsRead = original[i].centralRecord;
+    central.replace(42, 4, 4, '\0');  // the local header's offset moves
+    centralAsRead.replace(42, 4, 4, '\0');
+    EXPECT_EQ(central, centralAsRead);
+  }
+  const auto opened = ZipHelper::open(packed, "packed");  // every CRC checked
+  const auto& entries = opened->entries();
+  EXPECT_EQ(opened->read(entries[2]), newDocument);
+  EXPECT_EQ(entries[2].method, ZIP_CM_DEFLATE);
+  EXPECT_EQ(opened->read(entries[5]), "<new/>");
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* archive = zip_open_from_source(zip_source_buffer_create(packed.data(), packed.size(), 0, &error), ZIP_RDONLY,
+                                        &error);
+  ASSERT_NE(archive, nullptr);
+  zip_stat_t stat;
+  zip_stat_index(archive, 2, 0, &stat);
+  EXPECT_GE(stat.mtime + 2, before);  // changed entries carry the packing time
+  zip_discard(archive);
+  zip_error_fini(&error);
+}
+
+TEST(ZipPackTest, NoChangeGivesTheBaseBytesAndAnAddedEntryKeepsTheRest) {
+  const std::string base = variedBase();
+  EXPECT_EQ(ZipHelper::pack(&base, {}), base);
+  EXPECT_EQ(ZipHelper::pack(&base, {{"not/there.xml", std::nullopt}}), base);
+  // Only an entry after all the others: libzip keeps the start as it is.
+  const std::string packed = ZipHelper::pack(&base, {{"zzz/last.xml", "<last/>"}});
+  const auto original = storedEntries(base);
+  const auto written = storedEntries(packed);
+  ASSERT_EQ(written.size(), original.size() + 1);
+  for (std::size_t i = 0; i < original.size(); ++i) EXPECT_EQ(written[i].record, original[i].record);
+  EXPECT_EQ(PackageArchive::fromBytes(packed).read("zzz/last.xml"), "<last/>");
+}
+
+TEST(ZipPackTest, ChangedEntriesAreDeflatedOnceAndReadBackByOtherTools) {
+  std::mt19937 random(11);
+  std::string noise(20000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::string xml;
+  for (int i = 0; i < 2000; ++i) xml += "<w:p><w:r><w:t>paragraph " + std::to_string(i) + "</w:t></w:r></w:p>";
+  const std::string packed = ZipHelper::pack(nullptr, {{"word/document.xml", xml},
+                                                       {"docProps/empty.xml", ""},
+                                                       {"word/media/noise.bin", noise}});
+  const auto opened = ZipHelper::open(packed, "packed");
+  const auto& entries = opened->entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].method, ZIP_CM_DEFLATE);
+  EXPECT_LT(entries[0].compressedSize * 10, entries[0].size);
+  EXPECT_EQ(opened->read(entries[0]), xml);
+  EXPECT_EQ(entries[1].method, ZIP_CM_STORE);  // nothing to gain
+  EXPECT_EQ(entries[2].method, ZIP_CM_STORE);
+  EXPECT_EQ(opened->read(entries[2]), noise);
+  EXPECT_EQ(ZipHelper::pack(nullptr, {}), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+
+  packagetest::TemporaryRoot root;
+  const fs::path file = root.input("packed.zip");
+  writeFile(file, packed);
+  if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("unzip -tqq '" + file.string() + "' >/dev/null 2>&1").c_str()), 0);
   }
 }
 
-TEST_F(ZipHelperTest, PackingErrorsAreThrown) {
-  EXPECT_THROW(ZipHelper::zipToData((base_ / "absent").string()), fs::filesystem_error);
-  const fs::path source = base_ / "source";
-  writeFile(source / "a.xml", "a");
-  const fs::path folderInTheWay = inputs_ / "target.docx";
-  writeFile(folderInTheWay / "keep.txt", "keep");
-  EXPECT_THROW(ZipHelper::zip(source.string(), folderInTheWay.string()), fs::filesystem_error);
-  EXPECT_EQ(readFile(folderInTheWay / "keep.txt"), "keep");
+TEST(ZipPackTest, APartNamedInAnotherCaseIsReplacedUnderItsStoredName) {
+  const std::string base =
+      ZipHelper::pack(nullptr, {{"Word/settings.xml", "<old/>"}, {"word/document.xml", "<w:document/>"}});
+  const std::string packed = ZipHelper::pack(&base, {{"word/settings.xml", "<new/>"}, {"WORD/DOCUMENT.XML", "<d/>"}});
+  const PackageArchive archive = PackageArchive::fromBytes(packed);  // no clash
+  EXPECT_EQ(archive.fileNames(), (std::vector<std::string>{"Word/settings.xml", "word/document.xml"}));
+  EXPECT_EQ(archive.read("word/settings.xml"), "<new/>");
+  EXPECT_EQ(archive.read("word/document.xml"), "<d/>");
+  EXPECT_EQ(archive.storedName("WORD/Settings.XML"), "Word/settings.xml");
+}
+
+// Entries other writers damaged are refused when the package is opened, so
+// none can be copied raw into a saved file later.
+TEST(ZipPackTest, DamagedEntriesAreRefusedWhenOpened) {
+  std::string text = "<w:document>";
+  for (int i = 0; i < 2000; ++i) text += "<w:t>" + std::to_string(i * 7919 % 10007) + "</w:t>";
+  text += "</w:document>";
+  std::string garbled = handMadeZip({{"word/document.xml", text}});
+  const std::size_t data = 30 + std::string("word/document.xml").size();
+  for (std::size_t i = data + 100; i < data + 140; ++i) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* messagePart;
+  };
+  const std::vector<Case> cases = {
+      {"deflated, wrong CRC", handMadeZip({{"word/document.xml", text, false, false, false, 0x12345678u}}), "CRC error"},
+      {"deflated with a data descriptor, wrong CRC",
+       handMadeZip({{"word/document.xml", text, false, true, false, 0x12345678u}}), "CRC error"},
+      {"stored, wrong CRC", handMadeZip({{"word/document.xml", text, true, false, false, 0x12345678u}}), "CRC error"},
+      {"damaged deflate data", garbled, "word/document.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      PackageArchive::fromBytes(c.bytes);
+      ADD_FAILURE() << "opened";
+    } catch (const WordError& e) {
+      EXPECT_EQ(e.errorCase(), WordError::Case::zipError);
+      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(ZipPackTest, DataDescriptorsZip64AndStoredEntriesRoundTrip) {
+  const std::string text = "<w:document>" + std::string(3000, 'x') + "</w:document>";
+  struct Case {
+    const char* label;
+    RawEntry entry;
+  };
+  const std::vector<Case> cases = {
+      {"data descriptor", {"word/document.xml", text, false, true, false}},
+      {"stored with a data descriptor", {"word/document.xml", text, true, true, false}},
+      {"ZIP64 sizes and offset", {"word/document.xml", text, false, false, true}},
+      {"ZIP64 with a data descriptor", {"word/document.xml", text, false, true, true}},
+      {"stored", {"word/document.xml", text, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string base = handMadeZip({{"[Content_Types].xml", "<Types/>", true}, c.entry});
+    const PackageArchive archive = PackageArchive::fromBytes(base);
+    EXPECT_EQ(archive.read("word/document.xml"), text);
+    const std::string packed = ZipHelper::pack(&archive.bytes(), {{"[Content_Types].xml", "<Types>new</Types>"}});
+    const PackageArchive again = PackageArchive::fromBytes(packed);
+    EXPECT_EQ(again.fileNames(), (std::vector<std::string>{"[Content_Types].xml", "word/document.xml"}));
+    EXPECT_EQ(again.read("word/document.xml"), text);
+    EXPECT_EQ(again.read("[Content_Types].xml"), "<Types>new</Types>");
+  }
 }
 
 // ---------------------------------------------------------------------------
 // The temporary root.
 
 TEST_F(ZipHelperTest, AnUnsafeTemporaryRootIsRefused) {
-  const std::string package = input("p.docx", buildZip({{"a.txt", "a"}}));
   const fs::path elsewhere = base_ / "elsewhere";
   fs::create_directories(elsewhere);
 
   fs::create_directory_symlink(elsewhere, root());
-  EXPECT_THROW(ZipHelper::unzip(package), fs::filesystem_error);
+  EXPECT_THROW(TempFolders::createWorkFolder(), fs::filesystem_error);
   EXPECT_TRUE(fs::is_empty(elsewhere));
   fs::remove(root());
 
   writeFile(root(), "not a folder");
-  EXPECT_THROW(ZipHelper::unzip(package), fs::filesystem_error);
+  EXPECT_THROW(TempFolders::createWorkFolder(), fs::filesystem_error);
   fs::remove(root());
 
   // Ours but open to everyone: narrowed, then used.
   fs::create_directory(root());
   fs::permissions(root(), fs::perms::all);
-  const std::string folder = ZipHelper::unzip(package);
+  const std::string folder = TempFolders::createWorkFolder();
   EXPECT_EQ(modeOf(root()), 0700);
-  ZipHelper::cleanup(folder);
+  TempFolders::removeQuietly(folder);
 
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(root().c_str(), 65534, 65534), 0);
-    EXPECT_THROW(ZipHelper::unzip(package), fs::filesystem_error);
+    EXPECT_THROW(TempFolders::createWorkFolder(), fs::filesystem_error);
     EXPECT_TRUE(fs::is_empty(root()));
   }
 }
@@ -505,35 +619,34 @@ TEST_F(ZipHelperTest, CleanupRemovesFilesAndFoldersAndIgnoresFailures) {
   writeFile(base_ / "single.txt", "x");
   writeFile(base_ / "target/kept.txt", "kept");
   fs::create_directory_symlink(base_ / "target", base_ / "gone/link");
-  ZipHelper::cleanup((base_ / "gone").string());
-  ZipHelper::cleanup((base_ / "single.txt").string());
-  ZipHelper::cleanup((base_ / "never-there").string());
-  ZipHelper::cleanup("");
+  TempFolders::removeQuietly((base_ / "gone").string());
+  TempFolders::removeQuietly((base_ / "single.txt").string());
+  TempFolders::removeQuietly((base_ / "never-there").string());
+  TempFolders::removeQuietly("");
   EXPECT_FALSE(fs::exists(base_ / "gone"));
   EXPECT_FALSE(fs::exists(base_ / "single.txt"));
   EXPECT_EQ(readFile(base_ / "target/kept.txt"), "kept");  // a link is removed, not followed
 }
 
-TEST_F(ZipHelperTest, PreservedArchiveFolderIsSharedByCopiesAndRemovedWithTheLast) {
-  const std::string package = input("p.docx", buildZip({{"word/document.xml", "<w:document/>"}}));
-  std::optional<PreservedArchive> copy;
-  std::string folder;
+TEST_F(ZipHelperTest, APackageArchiveIsSharedByCopiesAndReadsPartsWithoutRegardToCase) {
+  const std::string bytes = buildZip({{"word/", ""}, {"Word/Document.xml", "<w:document/>"}, {"a.txt", "a"}});
+  std::optional<PackageArchive> copy;
   {
-    const PreservedArchive original(ZipHelper::unzip(package));
-    folder = original.tempDir();
+    const PackageArchive original = PackageArchive::readFile(input("p.docx", bytes));
     copy = original;
     EXPECT_EQ(*copy, original);
-    EXPECT_NE(*copy, PreservedArchive(folder + "-other"));
+    EXPECT_FALSE(*copy == PackageArchive::fromBytes(bytes));  // equal bytes, another read
   }
-  EXPECT_TRUE(fs::exists(fs::path(folder) / "word/document.xml"));  // a copy still refers to it
-  copy.reset();
-  EXPECT_FALSE(fs::exists(folder));
-
-  const PreservedArchive a(ZipHelper::unzip(package));
-  const PreservedArchive b = a;
-  b.remove();
-  EXPECT_FALSE(fs::exists(a.tempDir()));
-  EXPECT_EQ(a.tempDir(), b.tempDir());
+  EXPECT_EQ(copy->bytes(), bytes);
+  EXPECT_EQ(copy->fileNames(), (std::vector<std::string>{"Word/Document.xml", "a.txt"}));
+  EXPECT_TRUE(copy->contains("word/document.xml"));
+  EXPECT_FALSE(copy->contains("word"));  // a folder is no part
+  EXPECT_TRUE(copy->hasFolder("WORD"));
+  EXPECT_EQ(copy->read("WORD/DOCUMENT.XML"), "<w:document/>");
+  EXPECT_FALSE(copy->read("word/styles.xml"));
+  EXPECT_TRUE(copy->holds("word/document.xml", "<w:document/>"));
+  EXPECT_FALSE(copy->holds("word/document.xml", "<w:document />"));
+  EXPECT_FALSE(fs::exists(root()));  // nothing is unpacked
 }
 
 // ---------------------------------------------------------------------------
@@ -558,7 +671,7 @@ TEST_F(ZipHelperTest, CorpusPackagesUnpackAndHostileOnesAreRefusedCleanly) {
     const bool isPublic = std::string(set) == "public";
     for (const fs::path& file : files) {
       try {
-        ZipHelper::cleanup(ZipHelper::unzip(file.string()));
+        PackageArchive::readFile(file.string());
         publicCount += isPublic ? 1 : 0;
       } catch (const std::exception& e) {
         (isPublic ? refusedPublic : refusedMalformed) << "\n  " << file.filename().string() << ": " << e.what();
@@ -566,11 +679,11 @@ TEST_F(ZipHelperTest, CorpusPackagesUnpackAndHostileOnesAreRefusedCleanly) {
       }
     }
   }
-  std::cout << "[ corpus   ] " << publicCount << " public packages unpacked; refused at the ZIP level:"
+  std::cout << "[ corpus   ] " << publicCount << " public packages opened; refused at the ZIP level:"
             << (refusedMalformed.str().empty() ? std::string(" none") : refusedMalformed.str())
             << (refusedPublic.str().empty() ? "" : "\n  public:" + refusedPublic.str()) << "\n";
   EXPECT_EQ(publicRefused, 0) << "public packages refused:" << refusedPublic.str();
-  EXPECT_TRUE(fs::is_empty(root()));
+  EXPECT_FALSE(fs::exists(root()));
 }
 
 }  // namespace
