@@ -89,13 +89,4 @@ std::string describeInsertLocation(const InsertLocation& location) {
   return "before text '" + before.text + "' (instance " + std::to_string(before.instance) + ")";
 }
 
-void insertParagraphAt(tessaro::WordDocument& document, tessaro::Paragraph paragraph, const InsertLocation& location,
-                       std::string_view tool) {
-  try {
-    document.insertParagraph(std::move(paragraph), location);
-  } catch (const InsertLocationError& error) {
-    throw ToolFailure(insertLocationFailureText(tool, error));
-  }
-}
-
 }  // namespace velnor::server

@@ -7,7 +7,6 @@
 
 #include "server/ToolArguments.h"
 #include "tessaro/models/InsertLocation.h"
-#include "tessaro/models/WordDocument.h"
 
 namespace velnor::server {
 
@@ -24,17 +23,14 @@ std::optional<tessaro::InsertLocation> readInsertAnchor(const ToolArguments& arg
 std::int64_t readTextInstance(const ToolArguments& args);
 
 // The reply text of a location that did not resolve, worded for the tool:
-// "Error: <tool>: text 'x' not found (instance 2)" and its kin.
+// "Error: <tool>: text 'x' not found (instance 2)" and its kin. The tool-call
+// road answers an InsertLocationError a handler lets through with it; a tool
+// that words one differently catches the error itself.
 std::string insertLocationFailureText(std::string_view tool, const tessaro::InsertLocationError& error);
 
 // The location as the success replies name it: "at index 3", "after image
 // 'rId7'", "after table 1", "into table[0] cell (row: 1, col: 2)", "after text
 // 'x' (instance 1)", "before text 'x' (instance 1)".
 std::string describeInsertLocation(const tessaro::InsertLocation& location);
-
-// WordDocument::insertParagraph at the location, an unresolved location
-// answered as a ToolFailure with insertLocationFailureText.
-void insertParagraphAt(tessaro::WordDocument& document, tessaro::Paragraph paragraph,
-                       const tessaro::InsertLocation& location, std::string_view tool);
 
 }  // namespace velnor::server

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "server/InsertAnchors.h"
 #include "server/Instructions.h"
 #include "tessaro/errors/WordError.h"
 
@@ -44,6 +45,9 @@ mcp::ToolResult WordMCPServer::handleToolCall(const std::string& name, const Jso
     return {executeToolTask(name, args), false};
   } catch (const ToolFailure& failure) {
     return {failure.what(), true};
+  } catch (const tessaro::InsertLocationError& error) {
+    // An anchor that did not resolve, worded for the tool that was given it.
+    return {insertLocationFailureText(name, error), true};
   } catch (const std::exception& e) {
     return {std::string("Error: ") + e.what(), true};
   }

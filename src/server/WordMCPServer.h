@@ -31,7 +31,8 @@ class WordMCPServer {
   const Json& allTools() const noexcept { return allTools_; }
 
   // The tools/call road: the reply text, or the failure text marked as an
-  // error: a ToolFailure's text as it stands, any other exception as
+  // error: a ToolFailure's text as it stands, an unresolved insert location
+  // worded for the tool (insertLocationFailureText), any other exception as
   // "Error: " + its message.
   mcp::ToolResult handleToolCall(const std::string& name, const Json& args);
 

@@ -47,7 +47,7 @@ std::string insertParagraph(ToolContext& ctx) {
     if (const auto* at = location->as<tessaro::InsertLocation::ParagraphIndex>()) {
       document.insertParagraph(std::move(paragraph), at->index);
     } else {
-      insertParagraphAt(document, std::move(paragraph), *location, ctx.tool);
+      document.insertParagraph(std::move(paragraph), *location);
     }
     return "Inserted paragraph " + describeInsertLocation(*location);
   });
