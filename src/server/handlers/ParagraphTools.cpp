@@ -33,7 +33,7 @@ std::string getParagraphs(ToolContext& ctx) {
 std::string insertParagraph(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::string text = ctx.args.requireString("text");
-  ctx.session(docId);
+  ctx.session(docId);  // an unknown session is reported before any anchor refusal
   Paragraph paragraph(text);
   if (auto style = ctx.args.string("style")) paragraph.properties.style = *style;
   const auto location = readInsertAnchor(ctx.args);
