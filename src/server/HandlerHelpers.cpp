@@ -1,10 +1,11 @@
 #include "server/HandlerHelpers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <limits>
 #include <map>
 
-#include "tessaro/errors/WordError.h"
+#include "server/ToolArguments.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {
@@ -22,19 +23,12 @@ const std::map<std::string, AnchorKind, std::less<>>& anchorPresence() {
   return kTable;
 }
 
-const Json* member(const Json& args, std::string_view key) {
-  if (!args.is_object()) return nullptr;
-  auto it = args.find(std::string(key));
-  return it == args.end() ? nullptr : &*it;
-}
-
-bool isInteger(const Json& value) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) return true;
-  return value.is_number_unsigned() &&
-         value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-}
-
 }  // namespace
+
+bool pathExists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 std::string jsonEscape(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -66,11 +60,11 @@ std::vector<std::string> detectPresentAnchors(const Json& args, const std::vecto
   std::vector<std::string> present;
   for (const std::string& key : anchors) {
     auto kind = anchorPresence().find(key);
-    const Json* value = member(args, key);
-    if (kind == anchorPresence().end() || value == nullptr) continue;
-    const bool counts = (kind->second == AnchorKind::object && value->is_object()) ||
-                        (kind->second == AnchorKind::string && value->is_string()) ||
-                        (kind->second == AnchorKind::integer && isInteger(*value));
+    if (kind == anchorPresence().end()) continue;
+    const ToolArguments reader(args);
+    const bool counts = (kind->second == AnchorKind::object && reader.object(key)) ||
+                        (kind->second == AnchorKind::string && reader.string(key)) ||
+                        (kind->second == AnchorKind::integer && reader.integer(key));
     if (counts) present.push_back(key);
   }
   std::sort(present.begin(), present.end());
@@ -109,42 +103,6 @@ std::string hexString(const std::vector<std::uint8_t>& bytes) {
     out += kHex[b & 0xF];
   }
   return out;
-}
-
-std::optional<std::string> stringArg(const Json& args, std::string_view key) {
-  const Json* value = member(args, key);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
-std::optional<bool> boolArg(const Json& args, std::string_view key) {
-  const Json* value = member(args, key);
-  if (value == nullptr || !value->is_boolean()) return std::nullopt;
-  return value->get<bool>();
-}
-
-std::optional<std::int64_t> intArg(const Json& args, std::string_view key) {
-  const Json* value = member(args, key);
-  if (value == nullptr || !isInteger(*value)) return std::nullopt;
-  if (value->is_number_unsigned()) return static_cast<std::int64_t>(value->get<std::uint64_t>());
-  return value->get<std::int64_t>();
-}
-
-const Json* objectArg(const Json& args, std::string_view key) {
-  const Json* value = member(args, key);
-  return value != nullptr && value->is_object() ? value : nullptr;
-}
-
-std::string requireString(const Json& args, std::string_view key) {
-  auto value = stringArg(args, key);
-  if (!value) throw tessaro::WordError::missingParameter(std::string(key));
-  return *value;
-}
-
-std::int64_t requireInt(const Json& args, std::string_view key) {
-  auto value = intArg(args, key);
-  if (!value) throw tessaro::WordError::missingParameter(std::string(key));
-  return *value;
 }
 
 }  // namespace velnor::server

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,23 +24,13 @@ std::vector<std::string> detectPresentAnchors(const Json& args, const std::vecto
 // that takes none.
 const std::vector<std::string>& toolAnchorWhitelist(std::string_view tool);
 
+// Whether anything (a file, a folder, a dangling link) stands at the path.
+bool pathExists(const std::string& path);
+
 // "red" for "ff0000" and the other named colours; "#" + the input otherwise.
 std::string colorHexToName(std::string_view hex);
 
 // Each byte as two lower-case hexadecimal digits.
 std::string hexString(const std::vector<std::uint8_t>& bytes);
-
-// Argument readers. A value of the wrong JSON kind (null included) counts
-// as absent; an integer is a JSON integer within the signed 64-bit range,
-// never a number with a fraction part (2.0 included) nor a string.
-std::optional<std::string> stringArg(const Json& args, std::string_view key);
-std::optional<bool> boolArg(const Json& args, std::string_view key);
-std::optional<std::int64_t> intArg(const Json& args, std::string_view key);
-const Json* objectArg(const Json& args, std::string_view key);
-
-// A required string: WordError::missingParameter(key) when absent.
-std::string requireString(const Json& args, std::string_view key);
-// A required integer: WordError::missingParameter(key) when absent.
-std::int64_t requireInt(const Json& args, std::string_view key);
 
 }  // namespace velnor::server

@@ -49,6 +49,29 @@ test('an unknown tool is an error result naming the tool as sent', async () => {
   assert.deepEqual(result, { content: [{ type: 'text', text: 'Error: Unknown tool: Insert_Table ' }], isError: true });
 });
 
+// Clients and inspectors tell a failure by isError alone: a thrown error, a
+// refusal the tool words itself and a catalogued tool still unbuilt all carry it.
+test('every failure reply is marked as an error', async () => {
+  const call = (name, args) => client.callTool({ name, arguments: args });
+  assert.deepEqual(await call('get_paragraphs', {}), {
+    content: [{ type: 'text', text: 'Error: Missing required parameter: source_path or doc_id' }], isError: true,
+  });
+  await call('create_document', { doc_id: 'failures' });
+  await call('insert_paragraph', { doc_id: 'failures', text: 'only' });
+  const anchor = await call('insert_paragraph', { doc_id: 'failures', text: 'x', after_text: 'missing' });
+  assert.deepEqual(anchor, {
+    content: [{ type: 'text', text: "Error: insert_paragraph: text 'missing' not found (instance 1)" }], isError: true,
+  });
+  const dirty = await call('close_document', { doc_id: 'failures' });
+  assert.equal(dirty.isError, true);
+  assert.match(dirty.content[0].text, /^Error: E_DIRTY_DOC \u2014 document 'failures' has uncommitted changes\.\n/);
+  assert.deepEqual(await call('insert_table', { doc_id: 'failures' }), {
+    content: [{ type: 'text', text: 'Error: Not implemented yet: insert_table' }], isError: true,
+  });
+  const fine = await call('close_document', { doc_id: 'failures', discard_changes: true });
+  assert.equal(fine.isError, undefined);
+});
+
 test('a call without arguments behaves like one with an empty object', async () => {
   const withArgs = await client.callTool({ name: 'no_such_tool', arguments: {} });
   const without = await client.callTool({ name: 'no_such_tool' });

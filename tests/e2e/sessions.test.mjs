@@ -105,7 +105,7 @@ describe('document lifecycle', () => {
       assert.equal(await err('save_document', { doc_id: 'zz' }), 'Error: Document not found: zz');
       assert.equal(await ok('insert_paragraph', { doc_id: 'b', text: 'x' }), 'Inserted paragraph at index 0');
       const refused = await call('close_document', { doc_id: 'b' });
-      assert.deepEqual(refused, { text: DIRTY_CLOSE('b'), isError: false });
+      assert.deepEqual(refused, { text: DIRTY_CLOSE('b'), isError: true });
       assert.equal(await ok('close_document', { doc_id: 'b', discard_changes: true }),
         'Closed document: b (changes discarded)');
       assert.equal(await ok('close_document', { doc_id: 'a' }), 'Closed document: a');
@@ -211,7 +211,7 @@ describe('state and drift', { skip: !haveCorpus }, () => {
       const refusal = "Error: document 'd' has uncommitted changes. Your in-memory edits would be lost.\nOptions:\n" +
         '  - call save_document first to persist your edits, then retry reload_from_disk\n' +
         '  - pass force: true to discard your edits and reload from disk';
-      assert.deepEqual(await call('reload_from_disk', { doc_id: 'd' }), { text: refusal, isError: false });
+      assert.deepEqual(await call('reload_from_disk', { doc_id: 'd' }), { text: refusal, isError: true });
       assert.equal(await ok('reload_from_disk', { doc_id: 'd', force: true }),
         `Reloaded 'd' from disk at ${file}. External edits picked up.`);
       assert.match(await ok('get_document_session_state', { doc_id: 'd' }), /- Dirty: false\n/);
@@ -222,10 +222,10 @@ describe('state and drift', { skip: !haveCorpus }, () => {
       assert.equal(await ok('close_document', { doc_id: 'd' }), 'Closed document: d');
 
       await ok('create_document', { doc_id: 'c' });
-      assert.equal(await ok('revert_to_disk', { doc_id: 'c' }), "Error: document 'c' has no known source path to revert from");
-      assert.equal(await ok('reload_from_disk', { doc_id: 'c' }), "Error: document 'c' has no known source path to reload from");
+      assert.equal(await err('revert_to_disk', { doc_id: 'c' }), "Error: document 'c' has no known source path to revert from");
+      assert.equal(await err('reload_from_disk', { doc_id: 'c' }), "Error: document 'c' has no known source path to reload from");
       await ok('insert_paragraph', { doc_id: 'c', text: 'x' });
-      assert.equal(await ok('reload_from_disk', { doc_id: 'c' }), refusal.replaceAll("'d'", "'c'"));
+      assert.equal(await err('reload_from_disk', { doc_id: 'c' }), refusal.replaceAll("'d'", "'c'"));
 
       await ok('open_document', { path: file, doc_id: 'gone' });
       fs.unlinkSync(file);
@@ -241,9 +241,9 @@ describe('state and drift', { skip: !haveCorpus }, () => {
     const dir = tempDir();
     const file = copyCorpus(SIMPLE, dir);
     const checkpointFile = `${file}.autosave.docx`;
-    await withServer(async ({ ok, call }) => {
+    await withServer(async ({ ok, err, call }) => {
       await ok('open_document', { path: file, doc_id: 'd' });
-      assert.equal(await ok('recover_from_autosave', { doc_id: 'd' }),
+      assert.equal(await err('recover_from_autosave', { doc_id: 'd' }),
         `Error: E_NO_AUTOSAVE \u2014 no autosave file at '${checkpointFile}'.`);
       copyCorpus(TABLES, dir, path.basename(checkpointFile));
       assert.match(await ok('get_session_state', { doc_id: 'd' }),
@@ -252,7 +252,7 @@ describe('state and drift', { skip: !haveCorpus }, () => {
         `Recovered document 'd' from autosave: ${checkpointFile}. Call save_document to persist.`);
       assert.match(await ok('get_paragraphs', { doc_id: 'd' }), /^Paragraphs:\n\[0\] \(Normal\) Video provides/);
       assert.deepEqual(await call('recover_from_autosave', { doc_id: 'd' }), {
-        isError: false,
+        isError: true,
         text: `Error: E_DIRTY_DOC \u2014 document 'd' has uncommitted changes.\nChoose one:\n` +
           '  - call save_document first to persist current edits, then recover_from_autosave\n' +
           '  - pass discard_changes: true to overwrite in-memory state with autosave bytes\n' +
@@ -261,7 +261,7 @@ describe('state and drift', { skip: !haveCorpus }, () => {
       assert.equal(await ok('recover_from_autosave', { doc_id: 'd', discard_changes: true }),
         `Recovered document 'd' from autosave: ${checkpointFile}. Call save_document to persist.`);
       await ok('create_document', { doc_id: 'c' });
-      assert.equal(await ok('recover_from_autosave', { doc_id: 'c' }),
+      assert.equal(await err('recover_from_autosave', { doc_id: 'c' }),
         "Error: E_NO_AUTOSAVE \u2014 document 'c' has no known source path.");
     });
     fs.rmSync(dir, { recursive: true, force: true });
@@ -359,7 +359,7 @@ describe('paragraph tools', () => {
         [{ into_table_cell: { table_index: 2, row: 1, col: 0 } }, 'Error: insert_paragraph: table[2] cell (row: 1, col: 0) out of range'],
       ];
       for (const [args, reply] of refusals) {
-        assert.deepEqual(await call('insert_paragraph', { doc_id: 'p', text: 'no', ...args }), { text: reply, isError: false });
+        assert.deepEqual(await call('insert_paragraph', { doc_id: 'p', text: 'no', ...args }), { text: reply, isError: true });
       }
       assert.equal(await ok('update_paragraph', { doc_id: 'p', index: 3, text: 'THREE' }), 'Updated paragraph at index 3');
       assert.equal(await ok('delete_paragraph', { doc_id: 'p', index: 4 }), 'Deleted paragraph at index 4');

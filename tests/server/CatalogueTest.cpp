@@ -25,14 +25,6 @@ TEST(CatalogueTest, HoldsEveryToolOnceInCatalogueOrder) {
   EXPECT_EQ(names.size(), kToolCount);
 }
 
-TEST(CatalogueTest, DispatchServesExactlyTheCatalogueNames) {
-  std::set<std::string_view> catalogued(catalogueOrder().begin(), catalogueOrder().end());
-  std::set<std::string_view> routed;
-  for (const auto& route : WordMCPServer::dispatchTable()) routed.insert(route.name);
-  EXPECT_EQ(routed.size(), kToolCount);
-  EXPECT_EQ(routed, catalogued);
-}
-
 // Each definition has exactly the members a client may rely on, and every
 // schema keeps to the keywords the catalogue uses.
 TEST(CatalogueTest, DefinitionsFollowTheSchemaConventions) {

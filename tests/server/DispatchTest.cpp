@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "server/Instructions.h"
+#include "server/ToolRegistry.h"
 #include "server/WordMCPServer.h"
+#include "server/handlers/ToolFamilies.h"
+#include "server/support/ServerHarness.h"
 
 namespace velnor::server {
 namespace {
-
-// Tools whose handlers have not landed yet. This list may only shrink: a tool
-// that answers "Not implemented yet" without being listed here is a regression.
-const std::set<std::string> kNotYetImplemented = {
-#include "NotYetImplemented.inc"
-};
 
 TEST(DispatchTest, UnknownNamesAreRefusedAsSentCaseAndBlanksIncluded) {
   WordMCPServer server;
@@ -25,21 +23,59 @@ TEST(DispatchTest, UnknownNamesAreRefusedAsSentCaseAndBlanksIncluded) {
   }
 }
 
-TEST(DispatchTest, OnlyListedToolsStillAnswerNotImplemented) {
+// The families register only catalogued names, each once; a catalogued name
+// no family registered answers "Not implemented yet", marked as an error.
+TEST(DispatchTest, RegisteredToolsAreCataloguedAndTheRestAnswerNotImplemented) {
+  ToolRegistry fresh;
+  ASSERT_NO_THROW(registerToolFamilies(fresh));
+  const std::set<std::string_view> catalogued(catalogueOrder().begin(), catalogueOrder().end());
+  for (std::string_view name : fresh.names()) EXPECT_TRUE(catalogued.count(name)) << name << " is not catalogued";
+
   WordMCPServer server;
-  std::vector<std::string> unlisted;
-  for (const auto& route : WordMCPServer::dispatchTable()) {
-    const std::string name(route.name);
-    if (route.handler != nullptr) {
-      EXPECT_FALSE(kNotYetImplemented.count(name)) << name << " has landed: take it off the list";
+  std::size_t notImplemented = 0;
+  for (std::string_view name : catalogueOrder()) {
+    const std::string tool(name);
+    auto r = server.handleToolCall(tool, Json::object());
+    if (registeredTools().find(tool) != nullptr) {
+      EXPECT_NE(r.text, "Error: Not implemented yet: " + tool);
       continue;
     }
-    if (!kNotYetImplemented.count(name)) unlisted.push_back(name);
-    auto r = server.handleToolCall(name, Json::object());
-    EXPECT_TRUE(r.isError);
-    EXPECT_EQ(r.text, "Error: Not implemented yet: " + name);
+    ++notImplemented;
+    EXPECT_TRUE(r.isError) << tool;
+    EXPECT_EQ(r.text, "Error: Not implemented yet: " + tool);
   }
-  EXPECT_TRUE(unlisted.empty()) << "unlisted tool without a handler: " << unlisted.front();
+  EXPECT_EQ(notImplemented + registeredTools().names().size(), kToolCount);
+}
+
+TEST(DispatchTest, RegisteringANameTwiceIsRefused) {
+  ToolRegistry tools;
+  tools.add("get_text", [](ToolContext&) { return std::string("one"); });
+  EXPECT_THROW(tools.add("get_text", [](ToolContext&) { return std::string("two"); }), std::logic_error);
+}
+
+// How a handler's answers reach the client: a text as it stands; a
+// ToolFailure's text as it stands, marked; any other exception behind
+// "Error: ", marked. A success whose text happens to start "Error: " is not
+// a failure.
+TEST(DispatchTest, FailuresAreMarkedWhetherWordedOrThrown) {
+  WordMCPServer server;
+  const std::string missing = "Error: Missing required parameter: doc_id";
+  auto thrown = server.handleToolCall("close_document", Json::object());
+  EXPECT_EQ(thrown.text, missing);
+  EXPECT_TRUE(thrown.isError);
+
+  ASSERT_FALSE(server.handleToolCall("create_document", Json{{"doc_id", "d"}}).isError);
+  ASSERT_FALSE(server.handleToolCall("insert_paragraph", Json{{"doc_id", "d"}, {"text", "x"}}).isError);
+  auto worded = server.handleToolCall("close_document", Json{{"doc_id", "d"}});
+  EXPECT_TRUE(worded.text.starts_with("Error: E_DIRTY_DOC \u2014 document 'd' has uncommitted changes.\n"));
+  EXPECT_TRUE(worded.isError);
+
+  testing::TempDir dir;
+  testing::spit(dir.file("a.docx"), "FAKEDOCX\nError: inside\n");
+  testing::Harness h;
+  auto text = h.call("get_text", R"({"source_path":)" + testing::quoted(dir.file("a.docx")) + "}");
+  EXPECT_EQ(text.text, "Error: inside");
+  EXPECT_FALSE(text.isError);
 }
 
 TEST(InstructionsTest, FiftyFourLinesNamingTheCatalogueSize) {

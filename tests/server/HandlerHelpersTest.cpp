@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tessaro/errors/WordError.h"
-
 namespace velnor::server {
 namespace {
 
@@ -33,31 +31,6 @@ TEST(HandlerHelpersTest, AnchorsCountOnlyWithTheirKindAndComeSorted) {
   // A key the tool does not take never counts, whatever its kind.
   EXPECT_TRUE(detectPresentAnchors(Json::parse(R"({"paragraph_index":1})"), list).empty());
   EXPECT_TRUE(toolAnchorWhitelist("get_text").empty());
-}
-
-TEST(HandlerHelpersTest, ArgumentsOfTheWrongKindAreAbsent) {
-  const Json args = Json::parse(
-      R"({"s":"x","n":5,"f":5.0,"big":18446744073709551615,"max":9223372036854775807,"neg":-3,"b":true,"nul":null,"o":{}})");
-  EXPECT_EQ(stringArg(args, "s"), "x");
-  EXPECT_EQ(stringArg(args, "n"), std::nullopt);
-  EXPECT_EQ(intArg(args, "n"), 5);
-  EXPECT_EQ(intArg(args, "neg"), -3);
-  EXPECT_EQ(intArg(args, "max"), INT64_MAX);
-  EXPECT_EQ(intArg(args, "f"), std::nullopt);
-  EXPECT_EQ(intArg(args, "big"), std::nullopt);
-  EXPECT_EQ(intArg(args, "s"), std::nullopt);
-  EXPECT_EQ(boolArg(args, "b"), true);
-  EXPECT_EQ(boolArg(args, "s"), std::nullopt);
-  EXPECT_EQ(stringArg(args, "nul"), std::nullopt);
-  EXPECT_NE(objectArg(args, "o"), nullptr);
-  EXPECT_EQ(objectArg(args, "s"), nullptr);
-  EXPECT_EQ(stringArg(Json::array(), "s"), std::nullopt);
-  try {
-    requireString(args, "n");
-    FAIL();
-  } catch (const tessaro::WordError& e) {
-    EXPECT_STREQ(e.what(), "Missing required parameter: n");
-  }
 }
 
 TEST(HandlerHelpersTest, ColourNamesAndHex) {

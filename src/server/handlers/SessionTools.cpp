@@ -1,11 +1,7 @@
 // Document lifecycle, checkpoints, session state, drift, revert and reload,
-// document information, and the two ways read-only tools find a document.
-#include <sys/stat.h>
-
-#include <filesystem>
-
+// document information.
 #include "server/HandlerHelpers.h"
-#include "server/WordMCPServer.h"
+#include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/text/Dates.h"
 
@@ -14,83 +10,36 @@ namespace {
 
 using tessaro::WordError;
 
-bool pathExists(const std::string& path) {
-  struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Relative paths resolve against the working directory, so that a reader's
-// "File not found" names the file that was looked for.
-std::string resolvedPath(const std::string& path) {
-  if (path.empty()) return path;
-  std::error_code ec;
-  auto absolute = std::filesystem::absolute(path, ec);
-  return ec ? path : absolute.string();
-}
-
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
 std::string timeText(const std::optional<FileTime>& time) {
   return time ? tessaro::formatISO8601(*time, true) : "(none)";
 }
 
-}  // namespace
-
-Session& WordMCPServer::requireSession(const std::string& docId) {
-  Session* session = sessions_.find(docId);
-  if (session == nullptr) throw WordError::documentNotFound(docId);
-  return *session;
-}
-
-tessaro::WordDocument WordMCPServer::readPackage(const std::string& path) {
-  return sessions_.io().read(resolvedPath(path));
-}
-
-WordMCPServer::ResolvedDocument WordMCPServer::resolveDocument(const Json& args) {
-  if (auto path = stringArg(args, "source_path")) {
-    if (!pathExists(*path)) throw WordError::fileNotFound(*path);
-    const std::filesystem::path file(*path);
-    const std::string name = file.filename().string();
-    const auto owner = file.parent_path() / ("~$" + name);
-    if (pathExists(owner.string())) {
-      throw WordError::invalidFormat("File is open in Microsoft Word. Please save and close it first: " + name);
-    }
-    return ResolvedDocument(readPackage(*path), true);
-  }
-  if (auto docId = stringArg(args, "doc_id")) return ResolvedDocument(requireSession(*docId).document, false);
-  throw WordError::missingParameter("source_path or doc_id");
-}
-
-WordMCPServer::ResolvedDocument WordMCPServer::loadDocumentFromArgs(const Json& args) {
-  if (auto docId = stringArg(args, "doc_id")) return ResolvedDocument(requireSession(*docId).document, false);
-  if (auto path = stringArg(args, "source_path")) return ResolvedDocument(readPackage(*path), true);
-  throw WordError::missingParameter("doc_id or source_path");
-}
-
 // --- Lifecycle ---
 
-std::string WordMCPServer::createDocument(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  if (sessions_.contains(docId)) throw WordError::documentAlreadyOpen(docId);
+std::string createDocument(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  if (ctx.sessions.contains(docId)) throw WordError::documentAlreadyOpen(docId);
   Session session;
-  session.autosave = boolArg(args, "autosave").value_or(false);
+  session.autosave = ctx.args.boolean("autosave").value_or(false);
   enableTrackChanges(session.document, kDefaultRevisionAuthor);
   session.trackChangesEnforced = true;
   session.autosaveEvery = 0;
-  sessions_.insert(docId, std::move(session));
+  ctx.sessions.insert(docId, std::move(session));
   return "Created new document with id: " + docId + ". Track changes is enabled by default.";
 }
 
-std::string WordMCPServer::openDocument(const Json& args) {
-  const std::string path = requireString(args, "path");
-  const std::string docId = requireString(args, "doc_id");
-  if (sessions_.contains(docId)) throw WordError::documentAlreadyOpen(docId);
-  const bool autosave = boolArg(args, "autosave").value_or(false);
-  const bool trackChanges = boolArg(args, "track_changes").value_or(false);
-  const std::int64_t every = intArg(args, "autosave_every").value_or(1);
+std::string openDocument(ToolContext& ctx) {
+  const std::string path = ctx.args.requireString("path");
+  const std::string docId = ctx.args.requireString("doc_id");
+  if (ctx.sessions.contains(docId)) throw WordError::documentAlreadyOpen(docId);
+  const bool autosave = ctx.args.boolean("autosave").value_or(false);
+  const bool trackChanges = ctx.args.boolean("track_changes").value_or(false);
+  const std::int64_t every = ctx.args.integer("autosave_every").value_or(1);
 
   Session session;
-  session.document = readPackage(path);
+  session.document = ctx.readPackage(path);
   // Tracking follows the request alone, whatever the file's settings said;
   // the settings part itself is left as it was unless an edit changes it.
   if (trackChanges) {
@@ -102,58 +51,58 @@ std::string WordMCPServer::openDocument(const Json& args) {
   session.autosave = autosave;
   session.trackChangesEnforced = trackChanges;
   session.autosaveEvery = every;
-  sessions_.recordDiskState(sessions_.insert(docId, std::move(session)), path);
+  ctx.sessions.recordDiskState(ctx.sessions.insert(docId, std::move(session)), path);
   return "Opened document '" + path + "' with id: " + docId + ". " +
          (trackChanges ? "Track changes enabled."
                        : "Track changes disabled (default since v3.0.0; pass track_changes: true to enable).");
 }
 
-std::string WordMCPServer::saveDocument(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  Session& session = requireSession(docId);
-  const auto path = stringArg(args, "path");
-  const std::string target = sessions_.effectiveSavePath(docId, path);
-  const bool keepBak = boolArg(args, "keep_bak").value_or(false);
-  sessions_.persistDocumentToDisk(session.document, docId, target, keepBak);
-  sessions_.cleanupAutosaveFile(docId);
+std::string saveDocument(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  Session& session = ctx.session(docId);
+  const auto path = ctx.args.string("path");
+  const std::string target = ctx.sessions.effectiveSavePath(docId, path);
+  const bool keepBak = ctx.args.boolean("keep_bak").value_or(false);
+  ctx.sessions.persistDocumentToDisk(session.document, docId, target, keepBak);
+  ctx.sessions.cleanupAutosaveFile(docId);
   std::string reply = (path ? "Saved document to: " : "Saved document to original path: ") + target;
   const std::string backup = target + kBackupSuffix;
   if (keepBak && pathExists(backup)) reply += " (pre-save bytes preserved at " + backup + ")";
   return reply;
 }
 
-std::string WordMCPServer::closeDocument(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  const Session& session = requireSession(docId);
-  const bool discard = boolArg(args, "discard_changes").value_or(false);
+std::string closeDocument(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const Session& session = ctx.session(docId);
+  const bool discard = ctx.args.boolean("discard_changes").value_or(false);
   if (session.dirty && !discard) {
-    return "Error: E_DIRTY_DOC \u2014 document '" + docId +
+    throw ToolFailure("Error: E_DIRTY_DOC \u2014 document '" + docId +
            "' has uncommitted changes.\nChoose one:\n"
            "  - call save_document first to persist your edits, then close_document\n"
            "  - pass discard_changes: true to release without saving\n"
-           "  - use finalize_document for save+close in one step";
+           "  - use finalize_document for save+close in one step");
   }
-  sessions_.removeSession(docId);
+  ctx.sessions.removeSession(docId);
   return "Closed document: " + docId + (discard ? " (changes discarded)" : "");
 }
 
-std::string WordMCPServer::finalizeDocument(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  Session& session = requireSession(docId);
-  const std::string target = sessions_.effectiveSavePath(docId, stringArg(args, "path"));
-  sessions_.persistDocumentToDisk(session.document, docId, target, false);
-  sessions_.cleanupAutosaveFile(docId);
-  sessions_.removeSession(docId);
+std::string finalizeDocument(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  Session& session = ctx.session(docId);
+  const std::string target = ctx.sessions.effectiveSavePath(docId, ctx.args.string("path"));
+  ctx.sessions.persistDocumentToDisk(session.document, docId, target, false);
+  ctx.sessions.cleanupAutosaveFile(docId);
+  ctx.sessions.removeSession(docId);
   return "Finalized document '" + docId + "' to: " + target;
 }
 
 // --- Checkpoints ---
 
-std::string WordMCPServer::checkpoint(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  const Session& session = requireSession(docId);
+std::string checkpoint(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const Session& session = ctx.session(docId);
   std::string target;
-  if (auto path = stringArg(args, "path"); path && !path->empty()) {
+  if (auto path = ctx.args.string("path"); path && !path->empty()) {
     target = *path;
   } else if (const std::string* original = session.usablePath()) {
     target = *original + kAutosaveSuffix;
@@ -162,36 +111,36 @@ std::string WordMCPServer::checkpoint(const Json& args) {
                                       "checkpoint default path requires the document to have a known source path; "
                                       "pass explicit path or open from disk first.");
   }
-  sessions_.io().write(session.document, target);
+  ctx.sessions.io().write(session.document, target);
   if (const std::string* original = session.usablePath()) copyPermissionBits(*original, target);
   return "Checkpoint written for '" + docId + "' to: " + target;
 }
 
-std::string WordMCPServer::recoverFromAutosave(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  Session& session = requireSession(docId);
+std::string recoverFromAutosave(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  Session& session = ctx.session(docId);
   const std::string* original = session.usablePath();
-  if (original == nullptr) return "Error: E_NO_AUTOSAVE \u2014 document '" + docId + "' has no known source path.";
+  if (original == nullptr) throw ToolFailure("Error: E_NO_AUTOSAVE \u2014 document '" + docId + "' has no known source path.");
   const std::string checkpointPath = *original + kAutosaveSuffix;
-  if (!pathExists(checkpointPath)) return "Error: E_NO_AUTOSAVE \u2014 no autosave file at '" + checkpointPath + "'.";
-  const bool discard = boolArg(args, "discard_changes").value_or(false);
+  if (!pathExists(checkpointPath)) throw ToolFailure("Error: E_NO_AUTOSAVE \u2014 no autosave file at '" + checkpointPath + "'.");
+  const bool discard = ctx.args.boolean("discard_changes").value_or(false);
   if (session.dirty && !discard) {
-    return "Error: E_DIRTY_DOC \u2014 document '" + docId +
+    throw ToolFailure("Error: E_DIRTY_DOC \u2014 document '" + docId +
            "' has uncommitted changes.\nChoose one:\n"
            "  - call save_document first to persist current edits, then recover_from_autosave\n"
            "  - pass discard_changes: true to overwrite in-memory state with autosave bytes\n"
-           "  - use finalize_document to save+close before recovering";
+           "  - use finalize_document to save+close before recovering");
   }
-  session.document = readPackage(checkpointPath);
+  session.document = ctx.readPackage(checkpointPath);
   session.dirty = true;
   return "Recovered document '" + docId + "' from autosave: " + checkpointPath + ". Call save_document to persist.";
 }
 
 // --- State and drift ---
 
-std::string WordMCPServer::getDocumentSessionState(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  const Session& session = requireSession(docId);
+std::string getDocumentSessionState(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const Session& session = ctx.session(docId);
   const bool hasPath = session.originalPath.has_value();
   return "Document Session State (" + docId + "):\n- Dirty: " + boolText(session.dirty) +
          "\n- Autosave enabled: " + boolText(session.autosave) +
@@ -203,9 +152,9 @@ std::string WordMCPServer::getDocumentSessionState(const Json& args) {
          "\n- Finalize without explicit path available: " + boolText(hasPath);
 }
 
-std::string WordMCPServer::getSessionState(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  auto view = sessions_.sessionStateView(docId);
+std::string getSessionState(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  auto view = ctx.sessions.sessionStateView(docId);
   if (!view) throw WordError::documentNotFound(docId);
   return "Session State (" + docId + "):\n- source_path: " + view->sourcePath +
          "\n- disk_hash_hex: " + (view->diskHash ? hexString(*view->diskHash) : "(none)") +
@@ -215,9 +164,9 @@ std::string WordMCPServer::getSessionState(const Json& args) {
          "\n- autosave_path: " + view->autosavePath.value_or("(none)");
 }
 
-std::string WordMCPServer::checkDiskDrift(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  const Session& session = requireSession(docId);
+std::string checkDiskDrift(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const Session& session = ctx.session(docId);
   const std::string head = "Disk drift for '" + docId + "':\n- drifted: ";
   const std::string* path = session.usablePath();
   if (path == nullptr) return head + "true\n- reason: no known source path (cannot compare)";
@@ -236,8 +185,8 @@ std::string WordMCPServer::checkDiskDrift(const Json& args) {
          "\n- stored_mtime: " + timeText(session.diskMtime) + "\n- disk_hash_matches: " + boolText(hashMatches);
 }
 
-std::string WordMCPServer::listOpenDocuments(const Json&) {
-  const auto ids = sessions_.sortedIds();
+std::string listOpenDocuments(ToolContext& ctx) {
+  const auto ids = ctx.sessions.sortedIds();
   if (ids.empty()) return "No documents currently open";
   std::string reply = "Open documents:";
   for (const std::string& id : ids) reply += "\n- " + id;
@@ -246,46 +195,65 @@ std::string WordMCPServer::listOpenDocuments(const Json&) {
 
 // --- Revert and reload ---
 
-std::string WordMCPServer::revertToDisk(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  Session& session = requireSession(docId);
+std::string revertToDisk(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  Session& session = ctx.session(docId);
   const std::string* path = session.usablePath();
-  if (path == nullptr) return "Error: document '" + docId + "' has no known source path to revert from";
+  if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to revert from");
   const std::string original = *path;
-  session.document = readPackage(original);
+  session.document = ctx.readPackage(original);
   session.dirty = false;
-  sessions_.recordDiskState(session, original);
+  ctx.sessions.recordDiskState(session, original);
   return "Reverted '" + docId + "' to disk state from " + original + ". All in-memory edits discarded.";
 }
 
-std::string WordMCPServer::reloadFromDisk(const Json& args) {
-  const std::string docId = requireString(args, "doc_id");
-  Session& session = requireSession(docId);
-  const bool force = boolArg(args, "force").value_or(false);
+std::string reloadFromDisk(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  Session& session = ctx.session(docId);
+  const bool force = ctx.args.boolean("force").value_or(false);
   if (session.dirty && !force) {
-    return "Error: document '" + docId +
+    throw ToolFailure("Error: document '" + docId +
            "' has uncommitted changes. Your in-memory edits would be lost.\nOptions:\n"
            "  - call save_document first to persist your edits, then retry reload_from_disk\n"
-           "  - pass force: true to discard your edits and reload from disk";
+           "  - pass force: true to discard your edits and reload from disk");
   }
   const std::string* path = session.usablePath();
-  if (path == nullptr) return "Error: document '" + docId + "' has no known source path to reload from";
+  if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to reload from");
   const std::string original = *path;
-  session.document = readPackage(original);
+  session.document = ctx.readPackage(original);
   session.dirty = false;
-  sessions_.recordDiskState(session, original);
+  ctx.sessions.recordDiskState(session, original);
   return "Reloaded '" + docId + "' from disk at " + original + ". External edits picked up.";
 }
 
 // --- Information ---
 
-std::string WordMCPServer::getDocumentInfo(const Json& args) {
-  const ResolvedDocument resolved = resolveDocument(args);
-  const auto info = resolved.document.getInfo();
-  const std::string label = stringArg(args, "source_path").value_or(stringArg(args, "doc_id").value_or(""));
+std::string getDocumentInfo(ToolContext& ctx) {
+  const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
+  const auto info = document->getInfo();
+  const std::string label = ctx.args.string("source_path").value_or(ctx.args.string("doc_id").value_or(""));
   return "Document Info (" + label + "):\n- Paragraphs: " + std::to_string(info.paragraphCount) +
          "\n- Characters: " + std::to_string(info.characterCount) + "\n- Words: " + std::to_string(info.wordCount) +
          "\n- Tables: " + std::to_string(info.tableCount);
+}
+
+}  // namespace
+
+void registerSessionTools(ToolRegistry& tools) {
+  tools.add("create_document", createDocument);
+  tools.add("open_document", openDocument);
+  tools.add("save_document", saveDocument);
+  tools.add("close_document", closeDocument);
+  tools.add("finalize_document", finalizeDocument);
+  tools.add("checkpoint", checkpoint);
+  tools.add("recover_from_autosave", recoverFromAutosave);
+  tools.add("get_document_session_state", getDocumentSessionState);
+  tools.add("get_session_state", getSessionState);
+  tools.add("check_disk_drift", checkDiskDrift);
+  tools.add("list_open_documents", listOpenDocuments);
+  tools.add("revert_to_disk", revertToDisk);
+  tools.add("reload_from_disk", reloadFromDisk);
+  tools.add("get_document_info", getDocumentInfo);
 }
 
 }  // namespace velnor::server

@@ -27,6 +27,8 @@
 
 namespace tessaro {
 
+struct InsertLocation;
+
 // Attributes of a part's root element as read, in document order
 // (namespace declarations first as they stood), written back on the root tag.
 using RootAttributes = std::vector<std::pair<std::string, std::string>>;
@@ -105,6 +107,9 @@ struct WordDocument {
   void appendParagraph(Paragraph paragraph);
   // At a body-child index clamped into [0, children]; never fails.
   void insertParagraph(Paragraph paragraph, std::int64_t index);
+  // At an anchor (InsertLocation.h); InsertLocationError when it cannot be
+  // resolved, and then nothing is changed.
+  void insertParagraph(Paragraph paragraph, const InsertLocation& location);
   // Top-level paragraph index; WordError::invalidIndex when out of range.
   void updateParagraph(std::int64_t index, const std::string& text);
   void deleteParagraph(std::int64_t index);

@@ -96,7 +96,7 @@ TEST_F(ParagraphToolsTest, InsertParagraphRefusalsChangeNothing) {
       {R"("before_text":"alpha","text_instance":3)", "Error: insert_paragraph: text 'alpha' not found (instance 3)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(h.ok("insert_paragraph", R"({"doc_id":"d","text":"new",)" + c.args + "}"), c.reply) << c.args;
+    EXPECT_EQ(h.error("insert_paragraph", R"({"doc_id":"d","text":"new",)" + c.args + "}"), c.reply) << c.args;
   }
   EXPECT_EQ(texts(), "[alpha][table][beta][alpha again]");
   EXPECT_FALSE(h.server.sessions().find("d")->dirty);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "server/DebugLog.h"
+#include "server/SessionStore.h"
+#include "server/ToolArguments.h"
+
+namespace velnor::server {
+
+// A failure whose message is the whole reply text, exactly as the tool
+// words it ("Error: insert_paragraph: ...", "Error: E_DIRTY_DOC ...", a JSON
+// object with an "error" member). The answer carries isError, and nothing is
+// put in front of the text. Every other exception a handler throws is
+// answered "Error: " + its message, also with isError.
+class ToolFailure : public std::runtime_error {
+ public:
+  explicit ToolFailure(const std::string& replyText) : std::runtime_error(replyText) {}
+};
+
+// Which argument a read-only tool takes its document from when both come.
+enum class DocumentPrecedence {
+  // source_path first (Direct Mode), guarded: the file must exist and Word
+  // must not hold it open (no "~$" owner file beside it); else doc_id.
+  sourcePathFirst,
+  // doc_id first; else source_path, read without those checks (the reader
+  // reports a missing file).
+  docIdFirst,
+};
+
+// A document for reading: the session's own (by reference, nothing copied)
+// or one read from a file for this call alone, whose unpacked folder is
+// removed when the view goes.
+class DocumentView {
+ public:
+  explicit DocumentView(const tessaro::WordDocument& session) : session_(&session) {}
+  explicit DocumentView(tessaro::WordDocument&& read) : read_(std::move(read)) {}
+  DocumentView(const DocumentView&) = delete;
+  DocumentView& operator=(const DocumentView&) = delete;
+  ~DocumentView() {
+    if (read_) read_->close();
+  }
+
+  const tessaro::WordDocument& operator*() const noexcept { return read_ ? *read_ : *session_; }
+  const tessaro::WordDocument* operator->() const noexcept { return &**this; }
+  bool fromPath() const noexcept { return read_.has_value(); }
+
+ private:
+  const tessaro::WordDocument* session_ = nullptr;
+  std::optional<tessaro::WordDocument> read_;
+};
+
+// What a tool handler gets: its name and arguments, the sessions, and the
+// few ways every handler takes, reads and stores documents.
+class ToolContext {
+ public:
+  ToolContext(std::string_view tool, const Json& args, SessionStore& sessions, DebugLog& debugLog)
+      : tool(tool), args(args, tool), sessions(sessions), debugLog(debugLog) {}
+
+  const std::string_view tool;
+  const ToolArguments args;
+  SessionStore& sessions;
+  DebugLog& debugLog;
+
+  // The session of doc_id; WordError::documentNotFound when none.
+  Session& session(const std::string& docId) const;
+
+  // The document for a read-only tool, by the named precedence. Errors:
+  // WordError::fileNotFound and the owner-file invalidFormat (sourcePathFirst
+  // only), documentNotFound, the reader's errors, and missingParameter
+  // ("source_path or doc_id" / "doc_id or source_path") when neither comes.
+  DocumentView document(DocumentPrecedence precedence) const;
+  // A file read for this call after the existence and owner-file checks.
+  DocumentView readGuarded(const std::string& path) const;
+
+  // Reads a package; a relative path is taken from the working directory.
+  tessaro::WordDocument readPackage(const std::string& path) const;
+
+  // The one edit path: the session's document is copied (copies share every
+  // node they do not change), `apply` changes the copy and answers the reply,
+  // and the copy is stored back as an edit (SessionStore::storeDocument: due
+  // checkpoint, track changes, dirty flag, write-through). When `apply`
+  // throws, nothing is stored and the session keeps its document.
+  template <typename Apply>
+  auto edit(const std::string& docId, Apply&& apply) const {
+    tessaro::WordDocument copy = session(docId).document;
+    auto reply = std::forward<Apply>(apply)(copy);
+    sessions.storeDocument(std::move(copy), docId, true);
+    return reply;
+  }
+};
+
+}  // namespace velnor::server
