@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/text/Text.h"
 
 namespace tessaro {
 namespace {
@@ -80,6 +82,36 @@ TEST(WordDocumentTest, TextListingsAndSummary) {
   EXPECT_EQ(lines.getText(), "a\r\ne\u0301 b");
   EXPECT_EQ(lines.getInfo().characterCount, 5);  // a, CR LF, e + accent, space, b
   EXPECT_EQ(lines.getInfo().wordCount, 3);
+}
+
+// The summary counts the text getText() gives, though it never builds it:
+// blocks of white space at either end, white space inside, a block that
+// starts with a mark, a carriage return before a block's line feed, a table
+// and a content control among them.
+TEST(WordDocumentTest, SummaryCountsTheTrimmedTextWhateverTheBlocks) {
+  const std::vector<std::vector<std::string>> layouts = {
+      {},
+      {" ", "\u3000"},
+      {" ", "  a ", " ", "b\r", "\u00A0", " "},
+      {"\n", "\u0301x", "y\u0301 ", "\t"},
+      {"solo"},
+      {" lead", "", "trail\u2028"},
+      {"\u0600\u00A0", ""},  // a prepended mark before the white space that is cut
+      {"\U0001F469\u200D", "\U0001F4BB", " \U0001F1F9\U0001F1FC "},
+  };
+  for (const auto& layout : layouts) {
+    WordDocument doc;
+    for (const auto& text : layout) doc.appendParagraph(para(text));
+    WordDocument withBlocks = doc;
+    withBlocks.body.children.insert(std::min<std::size_t>(1, layout.size()), BodyChild::table(oneRowTable({" x\u0301", " "})));
+    withBlocks.body.children.push_back(BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para(" \r"))}));
+    for (const WordDocument* d : {&doc, &withBlocks}) {
+      const std::string text = d->getText();
+      const auto info = d->getInfo();
+      EXPECT_EQ(info.characterCount, text::characterCount(text)) << text;
+      EXPECT_EQ(info.wordCount, countWords(text)) << text;
+    }
+  }
 }
 
 TEST(WordDocumentTest, WordsAreSeparatedByWhiteSpaceAndLineBreaksOnly) {
