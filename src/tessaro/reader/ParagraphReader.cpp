@@ -39,8 +39,7 @@ class Reader {
     }
     paragraph_.children.shrink_to_fit();  // held as long as the document is open
 
-    paragraph_.semantic =
-        detectParagraphSemantic(paragraph_.properties, std::as_const(paragraph_).runs(), context_.styles, context_.numbering);
+    paragraph_.semantic = detectParagraphSemantic(paragraph_, context_.styles, context_.numbering);
     paragraph_.source = part_.sourceText(p_);
     return std::move(paragraph_);
   }
