@@ -138,56 +138,56 @@ void reportAgainstFloor(benchmark::State& state, const std::string& name, const 
 
 constexpr const char* kLarge1000 = "large-1000.docx";
 
-void BM_OpenSaveClose(benchmark::State& state) {
+// Times `timed` (then runs `untimed`) once per iteration on a copy of
+// large-1000 and reports the median against the floor.
+template <typename Timed, typename Untimed>
+void againstFloor(benchmark::State& state, double targetRatio, Timed timed, Untimed untimed) {
   Scratch scratch;
   const auto copy = scratch.copyOf(kLarge1000);
   if (!copy) return state.SkipWithError("large corpus missing");
-  const std::string out = (scratch.dir / "saved.docx").string();
   WordMCPServer server;
   std::vector<double> times;
   runTimed(state, [&](double& ms) {
     const auto start = Clock::now();
-    const bool ok = call(server, "open_document", {{"path", copy->string()}, {"doc_id", "b"}, {"autosave_every", 0}},
-                         state) &&
-                    call(server, "save_document", {{"doc_id", "b"}, {"path", out}}, state) &&
-                    call(server, "close_document", {{"doc_id", "b"}, {"discard_changes", true}}, state);
+    const bool ok = timed(server, copy->string(), scratch.dir);
     ms = millisecondsSince(start);
-    return ok;
+    return ok && untimed(server);
   }, times);
-  reportAgainstFloor(state, kLarge1000, times, 0.5);
+  reportAgainstFloor(state, kLarge1000, times, targetRatio);
+}
+
+Json openArgs(const std::string& path) { return {{"path", path}, {"doc_id", "b"}, {"autosave_every", 0}}; }
+const Json kCloseArgs = {{"doc_id", "b"}, {"discard_changes", true}};
+
+void BM_OpenSaveClose(benchmark::State& state) {
+  againstFloor(
+      state, 0.5,
+      [&state](WordMCPServer& server, const std::string& path, const fs::path& dir) {
+        return call(server, "open_document", openArgs(path), state) &&
+               call(server, "save_document", {{"doc_id", "b"}, {"path", (dir / "saved.docx").string()}}, state) &&
+               call(server, "close_document", kCloseArgs, state);
+      },
+      [](WordMCPServer&) { return true; });
 }
 BENCHMARK(BM_OpenSaveClose)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Open(benchmark::State& state) {
-  Scratch scratch;
-  const auto copy = scratch.copyOf(kLarge1000);
-  if (!copy) return state.SkipWithError("large corpus missing");
-  WordMCPServer server;
-  std::vector<double> times;
-  runTimed(state, [&](double& ms) {
-    const auto start = Clock::now();
-    const bool ok =
-        call(server, "open_document", {{"path", copy->string()}, {"doc_id", "b"}, {"autosave_every", 0}}, state);
-    ms = millisecondsSince(start);
-    return ok && call(server, "close_document", {{"doc_id", "b"}, {"discard_changes", true}}, state);
-  }, times);
-  reportAgainstFloor(state, kLarge1000, times, 0.4);
+  againstFloor(
+      state, 0.4,
+      [&state](WordMCPServer& server, const std::string& path, const fs::path&) {
+        return call(server, "open_document", openArgs(path), state);
+      },
+      [&state](WordMCPServer& server) { return call(server, "close_document", kCloseArgs, state); });
 }
 BENCHMARK(BM_Open)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GetTextDirect(benchmark::State& state) {
-  Scratch scratch;
-  const auto copy = scratch.copyOf(kLarge1000);
-  if (!copy) return state.SkipWithError("large corpus missing");
-  WordMCPServer server;
-  std::vector<double> times;
-  runTimed(state, [&](double& ms) {
-    const auto start = Clock::now();
-    const bool ok = call(server, "get_text", {{"source_path", copy->string()}}, state);
-    ms = millisecondsSince(start);
-    return ok;
-  }, times);
-  reportAgainstFloor(state, kLarge1000, times, 0.4);
+  againstFloor(
+      state, 0.4,
+      [&state](WordMCPServer& server, const std::string& path, const fs::path&) {
+        return call(server, "get_text", {{"source_path", path}}, state);
+      },
+      [](WordMCPServer&) { return true; });
 }
 BENCHMARK(BM_GetTextDirect)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -199,10 +199,9 @@ void toolCall(benchmark::State& state, const std::string& tool, const std::strin
   const auto copy = scratch.copyOf(document);
   if (!copy) return state.SkipWithError("large corpus missing");
   WordMCPServer server;
-  if (!call(server, "open_document", {{"path", copy->string()}, {"doc_id", "b"}, {"autosave_every", autosaveEvery}},
-            state)) {
-    return;
-  }
+  Json open = openArgs(copy->string());
+  open["autosave_every"] = autosaveEvery;
+  if (!call(server, "open_document", open, state)) return;
   const Json insert = {{"doc_id", "b"}, {"text", "Inserted paragraph"}, {"index", 3}};
   const Json remove = {{"doc_id", "b"}, {"index", 3}};
   Json args = {{"doc_id", "b"}};
@@ -217,7 +216,7 @@ void toolCall(benchmark::State& state, const std::string& tool, const std::strin
     ms = millisecondsSince(start);
     return ok && (tool != "insert_paragraph" || call(server, "delete_paragraph", remove, state));
   }, times);
-  server.handleToolCall("close_document", {{"doc_id", "b"}, {"discard_changes", true}});
+  server.handleToolCall("close_document", kCloseArgs);
   const double med = median(times);
   const double pages = document == "large-10.docx" ? 10 : document == "large-100.docx" ? 100 : 1000;
   state.counters["median_ms"] = med;
