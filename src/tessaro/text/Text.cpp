@@ -104,6 +104,7 @@ class WhiteSpaceRanges {
   }
 
   bool contains(UChar32 c) const noexcept {
+    if (ranges_.empty() || c > ranges_.back().second) return false;  // most letters: past the last range
     for (const auto& [start, end] : ranges_) {
       if (c < start) return false;
       if (c <= end) return true;

@@ -119,6 +119,28 @@ TEST(WordDocumentTest, WordsAreSeparatedByWhiteSpaceAndLineBreaksOnly) {
   EXPECT_EQ(countWords("a\u2028b\u0085c"), 3);
   EXPECT_EQ(countWords(" \n\t "), 0);
   EXPECT_EQ(countWords("中文沒有空格"), 1);
+
+  // Long texts, read eight bytes at a time, against the definition: every
+  // separator byte value next to words, and words across the eight-byte steps.
+  const std::vector<std::string> pieces = {"a", "bc", " ", "\t", "\n", "\r", "\x0b\x0c", "\x08", "\x0e",
+                                           "\x1f", "!", "\x7f", "中", "\u00A0", "\u2028", "\xff"};
+  std::uint32_t seed = 7;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::int64_t expected = 0;
+    bool inWord = false;
+    for (int k = 0; k < round % 40; ++k) {
+      seed = seed * 1103515245 + 12345;
+      const std::string& piece = pieces[(seed >> 16) % pieces.size()];
+      text += piece;
+      for (const char32_t c : text::codePoints(piece)) {
+        const bool separator = text::isWhiteSpace(c) || c == 0x2028;
+        if (!separator && !inWord) ++expected;
+        inWord = !separator;
+      }
+    }
+    EXPECT_EQ(countWords(text), expected) << text;
+  }
 }
 
 TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
