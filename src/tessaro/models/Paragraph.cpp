@@ -189,16 +189,37 @@ void Paragraph::replaceRuns(std::vector<Run> newRuns) {
                   std::make_move_iterator(newRuns.end()));
 }
 
-std::string Paragraph::getText() const {
-  std::string out;
+namespace {
+
+// Calls visit(text) for each run text getText() is made of, in order.
+template <typename Children, typename Visit>
+void forEachTextPiece(const Children& children, Visit&& visit) {
   for (const auto& child : children) {
     if (const Run* run = child.asRun()) {
-      out += run->text;
-    } else if (const auto* link = child.as<Hyperlink>()) {
-      for (const auto& run : link->runs) out += run.text;
+      visit(run->text);
+    } else if (const auto* link = child.template as<Hyperlink>()) {
+      for (const auto& run : link->runs) visit(run.text);
     }
   }
+}
+
+}  // namespace
+
+std::string Paragraph::getText() const {
+  std::string out;
+  out.reserve(textSize());
+  appendText(out);
   return out;
+}
+
+std::size_t Paragraph::textSize() const {
+  std::size_t size = 0;
+  forEachTextPiece(children, [&size](const std::string& text) { size += text.size(); });
+  return size;
+}
+
+void Paragraph::appendText(std::string& out) const {
+  forEachTextPiece(children, [&out](const std::string& text) { out += text; });
 }
 
 std::vector<std::int64_t> Paragraph::commentRangeIds() const {

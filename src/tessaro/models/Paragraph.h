@@ -136,6 +136,9 @@ struct Paragraph {
   // The texts of the runs and of the hyperlinks' runs, in order. Fields,
   // content controls, alternate content, pictures and markers add nothing.
   std::string getText() const;
+  // The same text appended to `out`, and its size in bytes.
+  void appendText(std::string& out) const;
+  std::size_t textSize() const;
 
   // The distinct ids of the comment range markers, in order of first appearance.
   std::vector<std::int64_t> commentRangeIds() const;

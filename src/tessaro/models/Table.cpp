@@ -74,13 +74,19 @@ std::vector<const Paragraph*> TableCell::paragraphs() const {
 
 std::string TableCell::getText() const {
   std::string out;
+  appendText(out);
+  return out;
+}
+
+void TableCell::appendText(std::string& out) const {
   bool first = true;
-  for (const Paragraph* paragraph : paragraphs()) {
+  for (const auto& child : children) {
+    const Paragraph* paragraph = child.asParagraph();
+    if (paragraph == nullptr) continue;
     if (!first) out += '\n';
     first = false;
-    out += paragraph->getText();
+    paragraph->appendText(out);
   }
-  return out;
 }
 
 std::string TableCell::toXML() const {
@@ -124,15 +130,19 @@ Table::Table(std::int64_t rowCount, std::int64_t columnCount, TableProperties pr
 
 std::string Table::getText() const {
   std::string out;
+  appendText(out);
+  return out;
+}
+
+void Table::appendText(std::string& out) const {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (r > 0) out += '\n';
     const auto& cells = rows[r]->cells;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (c > 0) out += '\t';
-      out += cells[c]->getText();
+      cells[c]->appendText(out);
     }
   }
-  return out;
 }
 
 std::string Table::extendedTablePropertiesXML() const {

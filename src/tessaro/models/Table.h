@@ -143,6 +143,7 @@ struct TableCell {
   std::vector<const Paragraph*> paragraphs() const;
   // The paragraphs' texts joined by line feeds; nested tables add nothing.
   std::string getText() const;
+  void appendText(std::string& out) const;
 
   // The w:tc element: the children in order, then an empty paragraph when
   // the last is a table. Throws RoundtripError when a paragraph holds
@@ -200,6 +201,7 @@ struct Table {
 
   // Row texts joined by line feeds, each row's cell texts joined by tabs.
   std::string getText() const;
+  void appendText(std::string& out) const;
 
   // The w:tbl element; throws RoundtripError as TableCell::toXML().
   std::string toXML() const;

@@ -1,9 +1,12 @@
 #include "tessaro/models/WordDocument.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/text/Utf8.h"
 
 namespace tessaro {
 namespace {
@@ -36,15 +39,93 @@ void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<co
   }
 }
 
-std::string textOfBodyChild(const BodyChild& child) {
-  if (const auto* p = child.asParagraph()) return p->getText() + "\n";
-  if (const auto* table = child.asTable()) return table->getText() + "\n";
-  if (const auto* control = child.asContentControl()) {
-    std::string out;
-    for (const auto& c : control->children) out += textOfBodyChild(c);
-    return out;
+void appendTextOfBodyChild(const BodyChild& child, std::string& out) {
+  if (const auto* p = child.asParagraph()) {
+    p->appendText(out);
+    out += '\n';
+  } else if (const auto* table = child.asTable()) {
+    table->appendText(out);
+    out += '\n';
+  } else if (const auto* control = child.asContentControl()) {
+    for (const auto& c : control->children) appendTextOfBodyChild(c, out);
   }
-  return {};
+}
+
+// Every block's text followed by a line feed, untrimmed.
+std::string bodyText(const std::vector<BodyChild>& children) {
+  std::size_t size = 0;
+  for (const auto& child : children) {
+    if (const auto* p = child.asParagraph()) size += p->textSize() + 1;
+  }
+  std::string text;
+  text.reserve(size);
+  for (const auto& child : children) appendTextOfBodyChild(child, text);
+  return text;
+}
+
+// Calls visit(unit) with each block's text and its line feed, as
+// bodyText() strings them together; `unit` is reused.
+template <typename Visit>
+void forEachTextUnit(const std::vector<BodyChild>& children, std::string& unit, Visit& visit) {
+  for (const auto& child : children) {
+    if (const auto* control = child.asContentControl()) {
+      forEachTextUnit(control->children, unit, visit);
+    } else if (child.asParagraph() || child.asTable()) {
+      unit.clear();
+      appendTextOfBodyChild(child, unit);
+      visit(unit);
+    }
+  }
+}
+
+struct TextCounts {
+  std::int64_t characters = 0;
+  std::int64_t words = 0;
+};
+
+// The characters and words of the body text trimmed of white space at both
+// ends, counted block by block without the whole text: a line feed ends
+// every block and always ends a character (a carriage return before it is in
+// the same block), so the counts add up. A block's characters wait until it
+// is known whether it is the last one with more than white space, which is
+// cut at the trimmed end. Words do not depend on the trimming.
+TextCounts countTrimmedText(const std::vector<BodyChild>& children) {
+  TextCounts counts;
+  std::int64_t pendingWhiteSpace = 0;  // characters of white-space blocks after `last`
+  std::string unit;
+  std::string last;  // the latest block with more than white space
+  std::size_t lastStart = 0;
+  std::size_t lastEnd = 0;
+  bool seen = false;
+  auto visit = [&](std::string& text) {
+    counts.words += countWords(text);
+    const std::string_view trimmed = text::trimWhiteSpace(text);
+    if (trimmed.empty()) {
+      if (seen) pendingWhiteSpace += text::characterCount(text);
+      return;
+    }
+    if (seen) counts.characters += text::characterCount(std::string_view(last).substr(lastStart)) + pendingWhiteSpace;
+    pendingWhiteSpace = 0;
+    lastStart = seen ? 0 : static_cast<std::size_t>(trimmed.data() - text.data());
+    lastEnd = static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size();
+    seen = true;
+    last.swap(text);
+  };
+  forEachTextUnit(children, unit, visit);
+  if (seen) counts.characters += text::characterCount(std::string_view(last).substr(lastStart, lastEnd - lastStart));
+  return counts;
+}
+
+std::int64_t countTopLevelParagraphs(const std::vector<BodyChild>& children) {
+  std::int64_t count = 0;
+  for (const auto& child : children) {
+    if (child.asParagraph()) {
+      ++count;
+    } else if (const auto* control = child.asContentControl()) {
+      count += countTopLevelParagraphs(control->children);
+    }
+  }
+  return count;
 }
 
 // Tables of the body, those inside block content controls included (not
@@ -62,42 +143,48 @@ bool isLineBreak(char32_t c) {
   return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// Hands `text` on in pieces that each end just after a line feed. A line
-// feed always ends a character and lies inside no multi-byte sequence, so
-// what is counted piece by piece adds up to the count of the whole, without
-// a decoded copy of a whole document.
-template <typename Visit>
-void forEachLine(std::string_view text, Visit&& visit) {
-  while (!text.empty()) {
-    const std::size_t lineFeed = text.find('\n');
-    const std::size_t cut = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
-    visit(text.substr(0, cut));
-    text.remove_prefix(cut);
-  }
-}
-
-std::int64_t countCharacters(std::string_view text) {
-  std::int64_t characters = 0;
-  forEachLine(text, [&](std::string_view line) { characters += text::characterCount(line); });
-  return characters;
-}
-
 }  // namespace
 
 std::int64_t countWords(std::string_view text) {
   std::int64_t words = 0;
   bool inWord = false;
-  forEachLine(text, [&](std::string_view line) {
-    for (char32_t c : text::codePoints(line)) {
-      const bool separator = text::isWhiteSpace(c) || isLineBreak(c);
-      if (separator) {
-        inWord = false;
-      } else if (!inWord) {
-        inWord = true;
-        ++words;
-      }
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+  while (i < n) {
+    // Eight ASCII bytes at a time: the high bit of each byte marks White_Space
+    // (U+0020, U+0009..U+000D, line breaks among them); a word starts at each
+    // byte that is not space after one that is.
+    while (i + 8 <= n) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, s + i, sizeof bytes);
+      if ((bytes & kHigh) != 0) break;
+      const std::uint64_t atLeastTab = bytes + 0x7777777777777777ULL;   // high bit: byte >= 0x09
+      const std::uint64_t pastReturn = bytes + 0x7272727272727272ULL;   // high bit: byte >= 0x0E
+      const std::uint64_t spaces = bytes ^ 0x2020202020202020ULL;
+      const std::uint64_t isSpace = ~(((spaces & kLow) + kLow) | spaces | kLow);  // high bit: byte == 0x20
+      const std::uint64_t separator = ((atLeastTab & ~pastReturn) | isSpace) & kHigh;
+      const std::uint64_t afterSeparator = (separator << 8) | (inWord ? 0 : 0x80);
+      words += std::popcount(~separator & kHigh & afterSeparator);
+      inWord = (separator >> 63) == 0;
+      i += 8;
     }
-  });
+    // The rest of the ASCII, byte by byte without a branch.
+    for (; i < n && s[i] < 0x80; ++i) {
+      const bool separator = s[i] == 0x20 || static_cast<std::uint8_t>(s[i] - 0x09) <= 0x0D - 0x09;
+      words += static_cast<std::int64_t>(!separator && !inWord);
+      inWord = !separator;
+    }
+    if (i == n) break;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    const bool separator =
+        c >= 0 && (text::isWhiteSpace(static_cast<char32_t>(c)) || isLineBreak(static_cast<char32_t>(c)));
+    words += static_cast<std::int64_t>(!separator && !inWord);
+    inWord = !separator;
+  }
   return words;
 }
 
@@ -109,21 +196,19 @@ std::optional<std::string> WordDocument::packageEntry(std::string_view partName)
 void WordDocument::close() noexcept { packageArchive.reset(); }
 
 WordDocument::Info WordDocument::getInfo() const {
-  std::string text;
-  for (const auto& child : body.children) text += textOfBodyChild(child);
-  // The same text getText() gives: line breaks are Unicode white space, and
-  // words do not depend on white space at the ends.
-  const std::string_view trimmed = text::trimWhiteSpace(text);
+  // Counted over the text getText() gives: line breaks are Unicode white space.
+  const TextCounts counts = countTrimmedText(body.children);
   Info info;
-  info.paragraphCount = static_cast<std::int64_t>(getParagraphs().size());
-  info.characterCount = countCharacters(trimmed);
-  info.wordCount = countWords(trimmed);
+  info.paragraphCount = countTopLevelParagraphs(body.children);
+  info.characterCount = counts.characters;
+  info.wordCount = counts.words;
   info.tableCount = countTables(body.children);
   return info;
 }
 
 std::vector<const Paragraph*> WordDocument::getParagraphs() const {
   std::vector<const Paragraph*> out;
+  out.reserve(static_cast<std::size_t>(countTopLevelParagraphs(body.children)));
   collectTopLevelParagraphs(body.children, out);
   return out;
 }
@@ -135,16 +220,12 @@ std::vector<const Paragraph*> WordDocument::getAllParagraphs() const {
 }
 
 std::string WordDocument::getText() const {
-  std::string text;
-  for (const auto& child : body.children) text += textOfBodyChild(child);
-  // Trim white space and line breaks at both ends.
-  const auto cps = text::codePoints(text);
-  std::size_t begin = 0;
-  std::size_t end = cps.size();
-  while (begin < end && (text::isWhiteSpace(cps[begin]) || isLineBreak(cps[begin]))) ++begin;
-  while (end > begin && (text::isWhiteSpace(cps[end - 1]) || isLineBreak(cps[end - 1]))) --end;
-  if (begin == 0 && end == cps.size()) return text;
-  return text::fromCodePoints(std::u32string_view(cps).substr(begin, end - begin));
+  std::string text = bodyText(body.children);
+  // Line breaks are all Unicode white space, so this trims both. A trimmed
+  // text comes back repaired, as its code points re-encoded.
+  const std::string_view trimmed = text::trimWhiteSpace(text);
+  if (trimmed.size() == text.size()) return text;
+  return toValidUtf8(trimmed);
 }
 
 void WordDocument::appendParagraph(Paragraph paragraph) {

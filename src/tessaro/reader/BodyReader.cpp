@@ -175,7 +175,10 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
 }
 
 TableCell parseTableCell(const XMLPart& part, pugi::xml_node tc, const BlockReadContext& context, std::int64_t depth) {
-  TableCell cell;
+  // A copy of a blank cell shares its empty paragraph instead of making one
+  // for every cell only to drop it.
+  static const TableCell kBlank;
+  TableCell cell = kBlank;
   cell.children.clear();
   cell.rawAttributes = attributesOf(tc);
   pugi::xml_node tcPr = tc.child("w:tcPr");

@@ -62,16 +62,9 @@ std::vector<reader::StyleInfo> styleInfos(const std::vector<Style>& styles) {
   return infos;
 }
 
-// The first element, in document order, whose local name is "body".
-pugi::xml_node findBody(const XMLPart& part) {
-  try {
-    pugi::xpath_node_set nodes = part.root().parent().select_nodes("//*[local-name()='body']");
-    nodes.sort();
-    return nodes.empty() ? pugi::xml_node() : nodes.first().node();
-  } catch (const pugi::xpath_exception& e) {
-    throw WordError::parseError(part.path() + ": " + e.what());
-  }
-}
+// The first element, in document order, whose local name is "body" (the
+// root is a document, so it is below it).
+pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendant(part.root(), {"body"}); }
 
 // Everything the part readers share while one package is read.
 class PackageRoad {

@@ -31,6 +31,11 @@ class Reader {
       }
     }
 
+    // Sized once: most children (runs, markers) are one child each.
+    std::size_t count = 0;
+    for (pugi::xml_node child : p_.children()) count += child.type() == pugi::node_element && child != pPr ? 1 : 0;
+    paragraph_.children.reserve(count);
+
     std::int64_t position = 1;
     for (pugi::xml_node child : p_.children()) {
       if (child.type() != pugi::node_element) continue;
@@ -39,8 +44,7 @@ class Reader {
     }
     paragraph_.children.shrink_to_fit();  // held as long as the document is open
 
-    paragraph_.semantic =
-        detectParagraphSemantic(paragraph_.properties, std::as_const(paragraph_).runs(), context_.styles, context_.numbering);
+    paragraph_.semantic = detectParagraphSemantic(paragraph_, context_.styles, context_.numbering);
     paragraph_.source = part_.sourceText(p_);
     return std::move(paragraph_);
   }

@@ -1,6 +1,6 @@
 #include "tessaro/reader/ParagraphSemantics.h"
 
-#include <set>
+#include <algorithm>
 
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -23,32 +23,48 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// Lower-cased with the root locale; ASCII (nearly every style identifier and
+// name) without a round trip through ICU.
+std::string lowered(std::string_view text) {
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return text::toLower(text);
+  }
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> detectHeadingLevel(std::string_view styleId, const std::vector<StyleInfo>& styles) {
-  std::set<std::string, std::less<>> visited;
-  std::string current(styleId);
+  // The identifiers already left behind; they live in `styles` (or are
+  // `styleId`) for the whole walk.
+  std::vector<std::string_view> visited;
+  std::string_view current = styleId;
   while (true) {
-    const std::string lower = text::toLower(current);
+    const std::string lower = lowered(current);
     if (lower.starts_with(kHeading) && lower.size() > kHeading.size()) {
       if (auto level = levelIn(std::string_view(lower).substr(kHeading.size()))) return level;
     }
     // A based-on chain that loops has no heading level.
-    if (!visited.insert(current).second) return std::nullopt;
-    std::optional<std::string> next;
+    if (std::find(visited.begin(), visited.end(), current) != visited.end()) return std::nullopt;
+    const std::string* next = nullptr;
     for (const auto& style : styles) {
       if (style.id != current) continue;
-      const std::string name = text::toLower(style.name);
+      const std::string name = lowered(style.name);
       if (name.starts_with(kHeading)) {
         if (auto level = levelIn(trimSpacesAndTabs(std::string_view(name).substr(kHeading.size())))) return level;
       }
       if (style.basedOn) {
-        next = style.basedOn;
+        next = &*style.basedOn;
         break;
       }
     }
     if (!next) return std::nullopt;
-    current = std::move(*next);
+    visited.push_back(current);
+    current = *next;
   }
 }
 
@@ -78,14 +94,20 @@ bool isBulletList(std::int64_t numId, const Numbering& numbering) {
   return false;
 }
 
-SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<const Run*>& runs,
-                                           const std::vector<StyleInfo>& styles, const Numbering& numbering) {
+namespace {
+
+const Run* runOf(const Run* run) { return run; }
+const Run* runOf(const ParagraphChild& child) { return child.asRun(); }
+
+template <typename Runs>
+SemanticAnnotation semanticOf(const ParagraphProperties& properties, const Runs& runs,
+                              const std::vector<StyleInfo>& styles, const Numbering& numbering) {
   auto parsed = [](SemanticElementType type) {
     return SemanticAnnotation{std::move(type), 1.0f, AnnotationSource::parsed};
   };
   if (properties.style) {
     if (auto level = detectHeadingLevel(*properties.style, styles)) return SemanticAnnotation::heading(*level);
-    const std::string lower = text::toLower(*properties.style);
+    const std::string lower = lowered(*properties.style);
     if (lower.find("subtitle") != std::string::npos)
       return parsed(SemanticElementType::of(SemanticElementType::Kind::subtitle));
     if (lower.find("title") != std::string::npos)
@@ -97,11 +119,25 @@ SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties
                                             : SemanticAnnotation::numberedItem(n.level);
   }
   if (properties.pageBreakBefore) return SemanticAnnotation::pageBreak();
-  for (const Run* run : runs) {
+  for (const auto& item : runs) {
+    const Run* run = runOf(item);
+    if (run == nullptr) continue;
     if (run->rawXML && run->rawXML->find("oMath") != std::string::npos) return SemanticAnnotation::ommlFormula();
     if (run->drawing) return SemanticAnnotation::unknownImage();
   }
   return SemanticAnnotation::paragraph();
+}
+
+}  // namespace
+
+SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<const Run*>& runs,
+                                           const std::vector<StyleInfo>& styles, const Numbering& numbering) {
+  return semanticOf(properties, runs, styles, numbering);
+}
+
+SemanticAnnotation detectParagraphSemantic(const Paragraph& paragraph, const std::vector<StyleInfo>& styles,
+                                           const Numbering& numbering) {
+  return semanticOf(paragraph.properties, paragraph.children, styles, numbering);
 }
 
 }  // namespace tessaro::reader

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/models/Numbering.h"
+#include "tessaro/models/Paragraph.h"
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SemanticAnnotation.h"
@@ -44,5 +45,8 @@ bool isBulletList(std::int64_t numId, const Numbering& numbering);
 // paragraph's own runs (not those of links, fields or alternate content).
 SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<const Run*>& runs,
                                            const std::vector<StyleInfo>& styles, const Numbering& numbering);
+// The same for a paragraph with its own runs.
+SemanticAnnotation detectParagraphSemantic(const Paragraph& paragraph, const std::vector<StyleInfo>& styles,
+                                           const Numbering& numbering);
 
 }  // namespace tessaro::reader

@@ -17,6 +17,43 @@ std::size_t elementChildCount(pugi::xml_node node) {
   return n;
 }
 
+// The order of a run's pieces, recorded only when it is not the order a
+// built run writes (its text or picture first, kept elements after it), so
+// most runs are read without building a list.
+class ContentOrder {
+ public:
+  explicit ContentOrder(Run& run) : run_(run) {}
+
+  // Called before a text piece joins the run's text.
+  void add(RunContentPiece::Kind kind, std::string_view text) {
+    const bool element = kind == RunContentPiece::Kind::element;
+    if (count_ == 0) first_ = kind;
+    if (!recorded_ && (count_ == 0 ? element : !element)) record();
+    ++count_;
+    if (recorded_) pieces_.push_back({kind, std::string(text)});
+  }
+
+  void finish() {
+    if (recorded_) run_.contentOrder = std::move(pieces_);
+  }
+
+ private:
+  // The pieces so far were in the built order: the first (a text piece then
+  // holds the run's whole text so far), then elements.
+  void record() {
+    recorded_ = true;
+    if (count_ == 0) return;
+    pieces_.push_back({first_, first_ == RunContentPiece::Kind::text ? run_.text : std::string()});
+    for (std::size_t i = 1; i < count_; ++i) pieces_.push_back({RunContentPiece::Kind::element, {}});
+  }
+
+  Run& run_;
+  std::size_t count_ = 0;
+  RunContentPiece::Kind first_ = RunContentPiece::Kind::element;
+  bool recorded_ = false;
+  std::vector<RunContentPiece> pieces_;
+};
+
 }  // namespace
 
 Run withoutSource(Run run) {
@@ -25,8 +62,13 @@ Run withoutSource(Run run) {
 }
 
 std::string elementText(pugi::xml_node element) {
+  pugi::xml_node child = element.first_child();
+  // Nearly always one text node: kept straight from the parsed value.
+  if (child && !child.next_sibling() && (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)) {
+    return keepXMLCharacters(child.value());
+  }
   std::string text;
-  for (pugi::xml_node child : element.children()) {
+  for (; child; child = child.next_sibling()) {
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
   }
   return keepXMLCharacters(text);
@@ -45,7 +87,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
   }
 
   std::vector<RawElement> held;
-  std::vector<RunContentPiece> order;
+  ContentOrder order(run);
   pugi::xml_node math;
   bool drawingSeen = false;
   for (pugi::xml_node child : r.children()) {
@@ -53,8 +95,12 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     const std::string_view name = child.name();
     if (name == "w:t") {
       std::string piece = elementText(child);
-      run.text += piece;
-      order.push_back({RunContentPiece::Kind::text, std::move(piece)});
+      order.add(RunContentPiece::Kind::text, piece);
+      if (run.text.empty()) {
+        run.text = std::move(piece);
+      } else {
+        run.text += piece;
+      }
       continue;
     }
     if (name == "w:rPr") continue;
@@ -67,22 +113,15 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
       run.semantic = SemanticAnnotation::unknownImage();
       run.drawing = parseDrawing(part, child, relationships);
       if (run.drawing) {
-        order.push_back({RunContentPiece::Kind::drawing, {}});
+        order.add(RunContentPiece::Kind::drawing, {});
         continue;
       }
     }
     held.push_back({std::string(localName(child)), part.sourceOf(child)});
-    order.push_back({RunContentPiece::Kind::element, {}});
+    order.add(RunContentPiece::Kind::element, {});
   }
   if (!held.empty()) run.rawElements = std::move(held);
-  // Most runs hold their text (or picture) first and kept elements after it,
-  // as a built run writes them: they need no recorded order.
-  const bool builtOrder =
-      order.empty() || (order.front().kind != RunContentPiece::Kind::element &&
-                        std::all_of(order.begin() + 1, order.end(), [](const RunContentPiece& piece) {
-                          return piece.kind == RunContentPiece::Kind::element;
-                        }));
-  if (!builtOrder) run.contentOrder = std::move(order);
+  order.finish();
 
   if (math) {
     run.rawXML = elementChildCount(r) == 1 ? part.sourceOf(math) : part.sourceOf(r);

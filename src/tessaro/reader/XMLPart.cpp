@@ -110,9 +110,21 @@ std::size_t XMLPart::skipTag(std::size_t lt) const {
   return bytes_.size();
 }
 
-// Only the last child element is followed down, so finding an end costs the
-// depth of that chain, and nothing per element needs to be remembered.
+// An element followed by a sibling element ends at the last ">" before that
+// sibling, past white space: only a comment or a processing instruction
+// could stand between them unseen by the parse, and they end in "-->" and
+// "?>" (a name ending in "-" takes the long way too). Otherwise only the last
+// child element is followed down, so finding an end costs the depth of that
+// chain, and nothing per element needs to be remembered.
 std::size_t XMLPart::endOf(pugi::xml_node element) const {
+  const pugi::xml_node next = element.next_sibling();
+  if (next && next.type() == pugi::node_element && next.offset_debug() > 0) {
+    std::size_t p = startOf(next);
+    while (p > 0 && (bytes_[p - 1] == ' ' || bytes_[p - 1] == '\n' || bytes_[p - 1] == '\t' || bytes_[p - 1] == '\r')) {
+      --p;
+    }
+    if (p >= 2 && bytes_[p - 1] == '>' && bytes_[p - 2] != '-' && bytes_[p - 2] != '?') return p;
+  }
   std::size_t pos = skipTag(startOf(element));
   if (pos >= 2 && bytes_[pos - 2] == '/') return pos;
   pugi::xml_node last = element.last_child();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/text/Text.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
@@ -82,11 +84,63 @@ TEST(WordDocumentTest, TextListingsAndSummary) {
   EXPECT_EQ(lines.getInfo().wordCount, 3);
 }
 
+// The summary counts the text getText() gives, though it never builds it:
+// blocks of white space at either end, white space inside, a block that
+// starts with a mark, a carriage return before a block's line feed, a table
+// and a content control among them.
+TEST(WordDocumentTest, SummaryCountsTheTrimmedTextWhateverTheBlocks) {
+  const std::vector<std::vector<std::string>> layouts = {
+      {},
+      {" ", "\u3000"},
+      {" ", "  a ", " ", "b\r", "\u00A0", " "},
+      {"\n", "\u0301x", "y\u0301 ", "\t"},
+      {"solo"},
+      {" lead", "", "trail\u2028"},
+      {"\u0600\u00A0", ""},  // a prepended mark before the white space that is cut
+      {"\U0001F469\u200D", "\U0001F4BB", " \U0001F1F9\U0001F1FC "},
+  };
+  for (const auto& layout : layouts) {
+    WordDocument doc;
+    for (const auto& text : layout) doc.appendParagraph(para(text));
+    WordDocument withBlocks = doc;
+    withBlocks.body.children.insert(std::min<std::size_t>(1, layout.size()), BodyChild::table(oneRowTable({" x\u0301", " "})));
+    withBlocks.body.children.push_back(BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para(" \r"))}));
+    for (const WordDocument* d : {&doc, &withBlocks}) {
+      const std::string text = d->getText();
+      const auto info = d->getInfo();
+      EXPECT_EQ(info.characterCount, text::characterCount(text)) << text;
+      EXPECT_EQ(info.wordCount, countWords(text)) << text;
+    }
+  }
+}
+
 TEST(WordDocumentTest, WordsAreSeparatedByWhiteSpaceAndLineBreaksOnly) {
   EXPECT_EQ(countWords("one,two  three"), 2);
   EXPECT_EQ(countWords("a\u2028b\u0085c"), 3);
   EXPECT_EQ(countWords(" \n\t "), 0);
   EXPECT_EQ(countWords("中文沒有空格"), 1);
+
+  // Long texts, read eight bytes at a time, against the definition: every
+  // separator byte value next to words, and words across the eight-byte steps.
+  const std::vector<std::string> pieces = {"a", "bc", " ", "\t", "\n", "\r", "\x0b\x0c", "\x08", "\x0e",
+                                           "\x1f", "!", "\x7f", "中", "\u00A0", "\u2028", "\xff"};
+  std::uint32_t seed = 7;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::int64_t expected = 0;
+    bool inWord = false;
+    for (int k = 0; k < round % 40; ++k) {
+      seed = seed * 1103515245 + 12345;
+      const std::string& piece = pieces[(seed >> 16) % pieces.size()];
+      text += piece;
+      for (const char32_t c : text::codePoints(piece)) {
+        const bool separator = text::isWhiteSpace(c) || c == 0x2028;
+        if (!separator && !inWord) ++expected;
+        inWord = !separator;
+      }
+    }
+    EXPECT_EQ(countWords(text), expected) << text;
+  }
 }
 
 TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,37 @@ TEST(RunReaderTest, ChildrenKeepTheirSourceOrder) {
   EXPECT_EQ(run->toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:tab/><w:t>three</w:t><w:br/></w:r>");
   run.edit().rawElements->pop_back();  // the kept elements changed: the built run's order
   EXPECT_EQ(run->toXML(), "<w:r><w:rPr><w:i/></w:rPr><w:t>three</w:t><w:tab/></w:r>");
+}
+
+// The order is recorded only when it is not the built one (text or picture
+// first, kept elements after it), and then with every piece.
+TEST(RunReaderTest, ContentOrderIsRecordedOnlyWhenNotTheBuiltOne) {
+  using Kind = RunContentPiece::Kind;
+  struct Case {
+    std::string children;
+    std::optional<std::vector<RunContentPiece>> order;
+  };
+  const std::vector<Case> cases = {
+      {"", std::nullopt},
+      {"<w:t>a</w:t>", std::nullopt},
+      {"<w:t>a</w:t><w:tab/><w:br/>", std::nullopt},
+      {std::string(kPicture) + "<w:tab/>", std::nullopt},
+      {"<w:br/>", std::vector<RunContentPiece>{{Kind::element, ""}}},
+      {"<w:tab/><w:t>a</w:t>", std::vector<RunContentPiece>{{Kind::element, ""}, {Kind::text, "a"}}},
+      {"<w:t>a</w:t><w:t>b</w:t>", std::vector<RunContentPiece>{{Kind::text, "a"}, {Kind::text, "b"}}},
+      {"<w:t>a</w:t><w:tab/><w:br/><w:t/>",
+       std::vector<RunContentPiece>{{Kind::text, "a"}, {Kind::element, ""}, {Kind::element, ""}, {Kind::text, ""}}},
+      {"<w:t/><w:tab/><w:t>b</w:t>",
+       std::vector<RunContentPiece>{{Kind::text, ""}, {Kind::element, ""}, {Kind::text, "b"}}},
+      {std::string(kPicture) + "<w:t>c</w:t>",
+       std::vector<RunContentPiece>{{Kind::drawing, ""}, {Kind::text, "c"}}},
+      {std::string("<w:t>c</w:t><w:tab/>") + kPicture,
+       std::vector<RunContentPiece>{{Kind::text, "c"}, {Kind::element, ""}, {Kind::drawing, ""}}},
+  };
+  for (const auto& c : cases) {
+    Fixture f("<w:r>" + c.children + "</w:r>");
+    EXPECT_EQ(read(f).contentOrder, c.order) << c.children;
+  }
 }
 
 TEST(RunReaderTest, UnchangedRunsGoBackAsRead) {

@@ -94,6 +94,25 @@ TEST(XMLPartTest, SourceRangesPointIntoTheBytes) {
   EXPECT_EQ(part.sourceRange(part.root().child("d").first_child()), std::nullopt);  // text, not an element
 }
 
+// What may stand between an element and its next sibling: nothing, white
+// space, a comment, a processing instruction, text, CDATA; and a name that
+// ends in "-".
+TEST(XMLPartTest, SourceEndsBeforeWhateverFollowsTheElement) {
+  const std::vector<std::string> between = {
+      "", " \n\t\r\n ", "<!-- c -->", "<!----> ", " <?pi x?>", "<?pi?>\n", "text", "<![CDATA[x]]>", "<!-- > --> ",
+  };
+  const std::vector<std::string> firsts = {"<b/>", "<b c='>'/>", "<b>t</b>", "<b><c/></b >", "<b-></b->",
+                                           "<b><c/><!-- z --></b>", "<b>x<c>y</c>z</b>"};
+  for (const auto& first : firsts) {
+    for (const auto& gap : between) {
+      const std::string bytes = "<a>" + first + gap + "<e/></a>";
+      XMLPart part(bytes, "p");
+      EXPECT_EQ(part.sourceOf(part.root().first_child()), first) << bytes;
+      EXPECT_EQ(part.sourceOf(part.root().last_child()), "<e/>") << bytes;
+    }
+  }
+}
+
 TEST(XMLPartTest, OnOffAndIntegers) {
   XMLPart part(R"(<r><b/><i w:val="0"/><u w:val="false"/><s w:val="off"/><c w:val="on"/><d w:val="maybe"/>)"
                R"(<n a="42" b="-7" c="+3" d="4x" e="" f="99999999999999999999"/></r>)",

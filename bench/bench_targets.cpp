@@ -1,0 +1,247 @@
+// The speed targets, each next to the floor: a plain `unzip -q` and
+// `zip -q -6 -r` of the same file, measured in the same run. Every case
+// drives the server as a client would (WordMCPServer::handleToolCall) on a
+// scratch copy of the synthetic large documents and reports, as counters, the
+// median time of one call, the target, the floor and the ratio to it.
+//
+//   OpenSaveClose   open + save + close of an untouched large-1000  <= 0.5 x floor
+//   Open            open alone                                       <= 0.4 x floor
+//   GetTextDirect   get_text with source_path (Direct Mode)          <= 0.4 x floor
+//   Tool/<tool>/<autosave_every>/<document>
+//                   one call on an open document: <= 10 ms without checkpoints
+//                   (autosave_every 0), <= 50 ms with the default one (1); on
+//                   large-10, -100 and -1000, where the cost per page shows
+//                   that it grows linearly.
+//
+// The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/WordMCPServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velnor::server::Json;
+using velnor::server::WordMCPServer;
+using Clock = std::chrono::steady_clock;
+
+fs::path largeCorpus() {
+  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') return fs::path(dir) / "large";
+  return fs::path(__FILE__).parent_path() / "../../shared/corpus/large";
+}
+
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "velnor-bench-targets-XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // A fresh copy of the corpus file, or empty when it is missing.
+  std::optional<fs::path> copyOf(const std::string& name) const {
+    const fs::path source = largeCorpus() / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return std::nullopt;
+    const fs::path copy = dir / name;
+    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) return std::nullopt;
+    return copy;
+  }
+};
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+bool commandExists(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The floor for one file, in milliseconds (median of three), measured once
+// per run; empty when unzip or zip is missing.
+std::optional<double> floorMilliseconds(const std::string& name) {
+  static std::map<std::string, std::optional<double>> measured;
+  if (auto it = measured.find(name); it != measured.end()) return it->second;
+  std::optional<double> result;
+  if (commandExists("unzip") && commandExists("zip")) {
+    Scratch scratch;
+    if (auto copy = scratch.copyOf(name)) {
+      std::vector<double> times;
+      for (int i = 0; i < 3; ++i) {
+        const fs::path folder = scratch.dir / ("unpacked" + std::to_string(i));
+        const std::string command = "unzip -q '" + copy->string() + "' -d '" + folder.string() + "' && cd '" +
+                                    folder.string() + "' && zip -q -6 -r ../repacked" + std::to_string(i) + ".zip .";
+        const auto start = Clock::now();
+        if (std::system(command.c_str()) != 0) break;
+        times.push_back(millisecondsSince(start));
+      }
+      if (times.size() == 3) result = median(times);
+    }
+  }
+  measured[name] = result;
+  return result;
+}
+
+// Calls the tool; false (and the benchmark marked failed) on an error reply.
+bool call(WordMCPServer& server, const std::string& tool, const Json& args, benchmark::State& state) {
+  const auto result = server.handleToolCall(tool, args);
+  if (result.isError) state.SkipWithError((tool + ": " + result.text).c_str());
+  return !result.isError;
+}
+
+// The timed call of one iteration, timed by hand so the median can be told.
+template <typename Step>
+void runTimed(benchmark::State& state, Step&& step, std::vector<double>& times) {
+  for (auto _ : state) {
+    double ms = -1;
+    if (!step(ms)) break;
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+}
+
+void reportAgainstFloor(benchmark::State& state, const std::string& name, const std::vector<double>& times,
+                        double targetRatio) {
+  const double med = median(times);
+  state.counters["median_ms"] = med;
+  state.counters["target_ratio"] = targetRatio;
+  if (auto floor = floorMilliseconds(name)) {
+    state.counters["floor_ms"] = *floor;
+    state.counters["ratio"] = med / *floor;
+  } else {
+    state.SetLabel("floor not measured: unzip or zip missing");
+  }
+}
+
+constexpr const char* kLarge1000 = "large-1000.docx";
+
+// Times `timed` (then runs `untimed`) once per iteration on a copy of
+// large-1000 and reports the median against the floor.
+template <typename Timed, typename Untimed>
+void againstFloor(benchmark::State& state, double targetRatio, Timed timed, Untimed untimed) {
+  Scratch scratch;
+  const auto copy = scratch.copyOf(kLarge1000);
+  if (!copy) return state.SkipWithError("large corpus missing");
+  WordMCPServer server;
+  std::vector<double> times;
+  runTimed(state, [&](double& ms) {
+    const auto start = Clock::now();
+    const bool ok = timed(server, copy->string(), scratch.dir);
+    ms = millisecondsSince(start);
+    return ok && untimed(server);
+  }, times);
+  reportAgainstFloor(state, kLarge1000, times, targetRatio);
+}
+
+Json openArgs(const std::string& path) { return {{"path", path}, {"doc_id", "b"}, {"autosave_every", 0}}; }
+const Json kCloseArgs = {{"doc_id", "b"}, {"discard_changes", true}};
+
+void BM_OpenSaveClose(benchmark::State& state) {
+  againstFloor(
+      state, 0.5,
+      [&state](WordMCPServer& server, const std::string& path, const fs::path& dir) {
+        return call(server, "open_document", openArgs(path), state) &&
+               call(server, "save_document", {{"doc_id", "b"}, {"path", (dir / "saved.docx").string()}}, state) &&
+               call(server, "close_document", kCloseArgs, state);
+      },
+      [](WordMCPServer&) { return true; });
+}
+BENCHMARK(BM_OpenSaveClose)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Open(benchmark::State& state) {
+  againstFloor(
+      state, 0.4,
+      [&state](WordMCPServer& server, const std::string& path, const fs::path&) {
+        return call(server, "open_document", openArgs(path), state);
+      },
+      [&state](WordMCPServer& server) { return call(server, "close_document", kCloseArgs, state); });
+}
+BENCHMARK(BM_Open)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_GetTextDirect(benchmark::State& state) {
+  againstFloor(
+      state, 0.4,
+      [&state](WordMCPServer& server, const std::string& path, const fs::path&) {
+        return call(server, "get_text", {{"source_path", path}}, state);
+      },
+      [](WordMCPServer&) { return true; });
+}
+BENCHMARK(BM_GetTextDirect)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One tool call on an open document; the calls that keep the document the
+// same size (an insert before each delete, a delete after each insert) are
+// not timed.
+void toolCall(benchmark::State& state, const std::string& tool, const std::string& document, int autosaveEvery) {
+  Scratch scratch;
+  const auto copy = scratch.copyOf(document);
+  if (!copy) return state.SkipWithError("large corpus missing");
+  WordMCPServer server;
+  Json open = openArgs(copy->string());
+  open["autosave_every"] = autosaveEvery;
+  if (!call(server, "open_document", open, state)) return;
+  const Json insert = {{"doc_id", "b"}, {"text", "Inserted paragraph"}, {"index", 3}};
+  const Json remove = {{"doc_id", "b"}, {"index", 3}};
+  Json args = {{"doc_id", "b"}};
+  if (tool == "insert_paragraph") args = insert;
+  if (tool == "update_paragraph") args = {{"doc_id", "b"}, {"text", "Updated paragraph"}, {"index", 3}};
+  if (tool == "delete_paragraph") args = remove;
+  std::vector<double> times;
+  runTimed(state, [&](double& ms) {
+    if (tool == "delete_paragraph" && !call(server, "insert_paragraph", insert, state)) return false;
+    const auto start = Clock::now();
+    const bool ok = call(server, tool, args, state);
+    ms = millisecondsSince(start);
+    return ok && (tool != "insert_paragraph" || call(server, "delete_paragraph", remove, state));
+  }, times);
+  server.handleToolCall("close_document", kCloseArgs);
+  const double med = median(times);
+  const double pages = document == "large-10.docx" ? 10 : document == "large-100.docx" ? 100 : 1000;
+  state.counters["median_ms"] = med;
+  state.counters["target_ms"] = autosaveEvery == 0 ? 10 : 50;
+  state.counters["us_per_page"] = med * 1000 / pages;
+  state.SetLabel(document);
+}
+
+const bool kRegistered = [] {
+  const std::vector<std::string> tools = {"get_document_info", "get_paragraphs", "insert_paragraph",
+                                          "update_paragraph", "delete_paragraph"};
+  const std::vector<std::string> documents = {"large-10.docx", "large-100.docx", "large-1000.docx"};
+  for (const int autosaveEvery : {0, 1}) {
+    for (const auto& tool : tools) {
+      for (const auto& document : documents) {
+        const std::string name = "BM_Tool/" + tool + "/" + std::to_string(autosaveEvery) + "/" + document;
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [=](benchmark::State& state) { toolCall(state, tool, document, autosaveEvery); })
+            ->Iterations(autosaveEvery == 0 ? 21 : 9)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  return true;
+}();
+
+}  // namespace
