@@ -634,7 +634,10 @@ std::string ZipHelper::Archive::read(const Entry& entry) const {
 }
 
 std::string ZipHelper::readPackageFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO cannot hold the open until a writer comes:
+  // it is refused below as not a regular file. Reads of a regular file
+  // ignore the flag.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     if (errno == ENOENT) {
       throw WordError::fileNotFound(path);

@@ -246,12 +246,17 @@ TEST_F(ZipHelperTest, MissingAndNonRegularInputsAreRefused) {
   } catch (const WordError& e) {
     EXPECT_EQ(e.errorCase(), WordError::Case::fileNotFound);
   }
-  try {
-    PackageArchive::readFile(inputs_.string());
-    ADD_FAILURE();
-  } catch (const WordError& e) {
-    EXPECT_EQ(e.errorCase(), WordError::Case::zipError);
-    EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+  // A folder, and a FIFO with no writer, which must not block the read.
+  const std::string fifo = (inputs_ / "pipe.docx").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {inputs_.string(), fifo}) {
+    try {
+      PackageArchive::readFile(path);
+      ADD_FAILURE() << path;
+    } catch (const WordError& e) {
+      EXPECT_EQ(e.errorCase(), WordError::Case::zipError);
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
   }
   expectNothingLeftBehind();
 }
