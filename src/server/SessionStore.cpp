@@ -44,6 +44,17 @@ void makeBackup(const std::string& path, const std::string& backup) {
   copyPermissionBits(path, backup);
 }
 
+// A file the user may not write is not replaced, as Word refuses to save over
+// a read-only file: renaming over it would succeed through the folder. The
+// mode bits decide as well as access(2), because root is granted everything.
+void refuseReadOnlyTarget(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0) return;
+  throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                          "cannot save over the read-only file " + path);
+}
+
 }  // namespace
 
 namespace SessionState {
@@ -189,6 +200,7 @@ void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, 
                                          const std::string& path, bool keepBak) {
   // Writing over a folder cannot succeed, and backing one up would move it away.
   if (isDirectory(path)) throw std::system_error(std::make_error_code(std::errc::is_a_directory), path);
+  refuseReadOnlyTarget(path);
   if (keepBak && exists(path)) makeBackup(path, path + kBackupSuffix);
   io_.write(document, path);
   Session* session = find(docId);

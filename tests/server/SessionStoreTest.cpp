@@ -141,6 +141,56 @@ TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {
   EXPECT_EQ(slurp(path), "FAKEDOCX\nsaved\n");
 }
 
+// Word refuses to save over a read-only file; so does every save road of a
+// session, although renaming through a writable folder would succeed. Root is
+// granted writing by access(2), so the mode bits decide too.
+TEST(SessionStoreTest, AReadOnlyTargetIsRefusedOnEverySaveRoadAndNothingChanges) {
+  for (const mode_t mode : {0444, 0400, 0555, 0040}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    Harness h;
+    const std::string path = dir.file("ro.docx");
+    spit(path, "FAKEDOCX\none\n");
+    h.ok("open_document", R"({"doc_id":"r","autosave_every":0,"path":)" + quoted(path) + "}");
+    h.ok("open_document", R"({"doc_id":"w","autosave":true,"autosave_every":0,"path":)" + quoted(path) + "}");
+    h.ok("insert_paragraph", R"({"doc_id":"r","text":"two"})");
+    ::chmod(path.c_str(), mode);
+    const std::string refusal = "cannot save over the read-only file " + path + ": Permission denied";
+
+    EXPECT_EQ(h.error("save_document", R"({"doc_id":"r","keep_bak":true})"), "Error: " + refusal);
+    EXPECT_EQ(h.error("finalize_document", R"({"doc_id":"r"})"), "Error: " + refusal);
+    // The write-through: the edit stays in the session, unsaved.
+    EXPECT_EQ(h.error("insert_paragraph", R"({"doc_id":"w","text":"kept"})"),
+              "Error: The edit was applied in memory, but the autosave to '" + path + "' failed: " + refusal +
+                  ". The document keeps the edit with unsaved changes; do not repeat the edit, call save_document to "
+                  "retry the save.");
+    h.server.sessions().flushDirtyDocumentsOnShutdown();
+    ASSERT_EQ(h.warnings.size(), 2u);
+    EXPECT_EQ(h.warnings[0], "failed to flush 'r' to '" + path + "' during shutdown: " + refusal);
+    EXPECT_EQ(h.warnings[1], "failed to flush 'w' to '" + path + "' during shutdown: " + refusal);
+
+    EXPECT_EQ(h.package.writes, 0);
+    EXPECT_EQ(slurp(path), "FAKEDOCX\none\n");
+    EXPECT_EQ(modeOf(path), mode);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+    for (const char* id : {"r", "w"}) {
+      const Session* s = h.server.sessions().find(id);
+      ASSERT_NE(s, nullptr);
+      EXPECT_TRUE(s->dirty);
+      EXPECT_EQ(s->originalPath, path);
+      EXPECT_EQ(s->document.getParagraphs().size(), 2u);
+    }
+
+    // Another path is fine, and so is the same one made writable again.
+    const std::string copy = dir.file("copy.docx");
+    EXPECT_EQ(h.ok("save_document", R"({"doc_id":"r","path":)" + quoted(copy) + "}"), "Saved document to: " + copy);
+    EXPECT_EQ(slurp(copy), "FAKEDOCX\none\ntwo\n");
+    ::chmod(path.c_str(), 0644);
+    h.ok("save_document", R"({"doc_id":"w"})");
+    EXPECT_EQ(slurp(path), "FAKEDOCX\none\nkept\n");
+  }
+}
+
 TEST(SessionStoreTest, TrackingFollowsTheOpenRequestAndTheEnforcementFlag) {
   TempDir dir;
   Harness h;
