@@ -11,6 +11,10 @@ PackageIO PackageIO::library() {
   io.write = [](const tessaro::WordDocument& document, const std::string& path) {
     tessaro::DocxWriter::write(document, path);
   };
+  io.save = [](tessaro::WordDocument& document, const std::string& path) {
+    // Becomes DocxWriter::save(document, path) once the writer rebases the saved document.
+    tessaro::DocxWriter::write(document, path);
+  };
   return io;
 }
 

@@ -114,6 +114,10 @@ void enableTrackChanges(tessaro::WordDocument& document, const std::string& auth
 SessionStore::SessionStore(PackageIO io, DebugLog& debugLog, WarningSink warn)
     : io_(std::move(io)), debugLog_(debugLog), warn_(std::move(warn)) {
   if (!warn_) warn_ = [](std::string_view message) { tessaro::writeWarning(message); };
+  // A reader and writer without a save of their own save by writing.
+  if (!io_.save && io_.write) {
+    io_.save = [write = io_.write](tessaro::WordDocument& document, const std::string& path) { write(document, path); };
+  }
 }
 
 Session* SessionStore::find(const std::string& docId) {
@@ -202,10 +206,13 @@ void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, 
   if (isDirectory(path)) throw std::system_error(std::make_error_code(std::errc::is_a_directory), path);
   refuseReadOnlyTarget(path);
   if (keepBak && exists(path)) makeBackup(path, path + kBackupSuffix);
-  io_.write(document, path);
+  // The save works on a copy (shared nodes, cheap), so a failure leaves the
+  // session's document exactly as it was, and success stores what was saved.
+  tessaro::WordDocument saved = document;
+  io_.save(saved, path);
   Session* session = find(docId);
   if (session == nullptr) return;
-  if (&session->document != &document) session->document = document;
+  session->document = std::move(saved);
   session->originalPath = path;
   session->dirty = false;
   recordDiskState(*session, path);

@@ -97,6 +97,9 @@ class SessionStore {
   void storeDocument(tessaro::WordDocument document, const std::string& docId, bool markDirty);
   // Writes a checkpoint of the stored document beside its original when due.
   void dispatchAutosaveCheckpointIfDue(const std::string& docId);
+  // Saves through PackageIO::save (a backup first when asked). On success the
+  // session holds the saved state, clean, with the path and its disk facts; a
+  // failure throws and leaves the session as it was.
   void persistDocumentToDisk(const tessaro::WordDocument& document, const std::string& docId,
                              const std::string& path, bool keepBak);
   std::string effectiveSavePath(const std::string& docId, const std::optional<std::string>& explicitPath) const;

@@ -191,6 +191,45 @@ TEST(SessionStoreTest, AReadOnlyTargetIsRefusedOnEverySaveRoadAndNothingChanges)
   }
 }
 
+// Every real save stores the document as saved (nothing left modified), so
+// the next save regenerates only what later edits touch; a failed save keeps
+// the session's document as it was, modified parts included.
+TEST(SessionStoreTest, ASessionHoldsTheSavedStateAfterASaveAndItsOwnAfterAFailure) {
+  TempDir dir;
+  Harness h;
+  const std::string path = dir.file("s.docx");
+  spit(path, "FAKEDOCX\n");
+  spit(dir.file("t.docx"), "FAKEDOCX\n");
+  h.ok("open_document", R"({"doc_id":"s","autosave_every":0,"path":)" + quoted(path) + "}");
+  h.ok("open_document", R"({"doc_id":"t","autosave":true,"autosave_every":0,"path":)" + quoted(dir.file("t.docx")) +
+                            "}");
+  const auto modified = [&](const char* id) { return h.server.sessions().find(id)->document.modifiedParts; };
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"a"})");
+  const auto edited = modified("s");
+  ASSERT_TRUE(edited.count("word/document.xml"));
+
+  h.package.failWrites = true;
+  const tessaro::WordDocument before = h.server.sessions().find("s")->document;
+  h.error("save_document", R"({"doc_id":"s"})");
+  h.error("insert_paragraph", R"({"doc_id":"t","text":"b"})");  // the write-through fails
+  h.server.sessions().flushDirtyDocumentsOnShutdown();
+  EXPECT_EQ(modified("s"), edited);
+  EXPECT_TRUE(h.server.sessions().find("s")->document.body.children.sameList(before.body.children));
+  EXPECT_TRUE(modified("t").count("word/document.xml"));
+
+  h.package.failWrites = false;
+  h.ok("save_document", R"({"doc_id":"s"})");
+  EXPECT_TRUE(modified("s").empty());
+  EXPECT_EQ(h.server.sessions().find("s")->document.getText(), "a");
+  h.ok("insert_paragraph", R"({"doc_id":"t","text":"c"})");  // the write-through succeeds
+  EXPECT_TRUE(modified("t").empty());
+  EXPECT_EQ(slurp(dir.file("t.docx")), "FAKEDOCX\nb\nc\n");
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"d"})");
+  h.server.sessions().flushDirtyDocumentsOnShutdown();
+  EXPECT_TRUE(modified("s").empty());
+  EXPECT_EQ(slurp(path), "FAKEDOCX\na\nd\n");
+}
+
 TEST(SessionStoreTest, TrackingFollowsTheOpenRequestAndTheEnforcementFlag) {
   TempDir dir;
   Harness h;

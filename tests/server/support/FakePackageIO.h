@@ -15,7 +15,7 @@ namespace velnor::server::testing {
 
 // A stand-in package format for the store's tests: a header line, then one
 // body paragraph per line. Writes are atomic (temporary file and rename) and
-// can be made to fail.
+// can be made to fail; `writes` counts saves too.
 struct FakePackage {
   bool failWrites = false;
   int writes = 0;
@@ -47,6 +47,11 @@ struct FakePackage {
         for (const auto* p : document.getParagraphs()) out << p->getText() << '\n';
       }
       std::filesystem::rename(temp, path);
+    };
+    // A save leaves the document with nothing modified, as the library's does.
+    io.save = [write = io.write](tessaro::WordDocument& document, const std::string& path) {
+      write(document, path);
+      document.modifiedParts.clear();
     };
     return io;
   }
