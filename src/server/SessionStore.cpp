@@ -118,6 +118,33 @@ SessionStore::SessionStore(PackageIO io, DebugLog& debugLog, WarningSink warn)
   if (!io_.save && io_.write) {
     io_.save = [write = io_.write](tessaro::WordDocument& document, const std::string& path) { write(document, path); };
   }
+  checkpoints_ = std::make_unique<CheckpointWriter>(io_.write);
+}
+
+SessionStore::~SessionStore() {
+  try {
+    waitForAllCheckpoints();
+  } catch (...) {
+    // A report that cannot be made (no memory) must not end the process.
+  }
+}
+
+void SessionStore::waitForCheckpoint(const std::string& docId) { report(checkpoints_->waitFor(docId)); }
+
+void SessionStore::waitForAllCheckpoints() { report(checkpoints_->waitAll()); }
+
+void SessionStore::report(std::vector<CheckpointWriter::Finished> finished) {
+  for (const auto& done : finished) {
+    const CheckpointWriter::Job& job = *done.job;
+    if (done.error) {
+      warn_("autosave checkpoint failed for '" + job.docId + "' at '" + job.path + "': " + *done.error);
+      continue;
+    }
+    debugLog_.log("dispatchAutosaveCheckpoint.exit", {{"doc_id", job.docId},
+                                                      {"autosavePath", job.path},
+                                                      {"counter", std::to_string(job.counter)},
+                                                      {"elapsedMs", std::to_string(done.elapsed.count())}});
+  }
 }
 
 Session* SessionStore::find(const std::string& docId) {
@@ -177,31 +204,24 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
 }
 
 void SessionStore::dispatchAutosaveCheckpointIfDue(const std::string& docId) {
+  report(checkpoints_->collect());
   const Session* session = find(docId);
   if (session == nullptr || !session->autosaveEvery || *session->autosaveEvery <= 0 ||
       session->autosaveCounter <= 0 || session->autosaveCounter % *session->autosaveEvery != 0 ||
       !session->originalPath) {
     return;
   }
-  const std::string path = *session->originalPath + kAutosaveSuffix;
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    io_.write(session->document, path);
-  } catch (const std::exception& e) {
-    warn_("autosave checkpoint failed for '" + docId + "' at '" + path + "': " + e.what());
-    return;
-  }
-  // A checkpoint holds the same content as the original: it gets its mode.
-  copyPermissionBits(*session->originalPath, path);
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  debugLog_.log("dispatchAutosaveCheckpoint.exit", {{"doc_id", docId},
-                                                    {"autosavePath", path},
-                                                    {"counter", std::to_string(session->autosaveCounter)},
-                                                    {"elapsedMs", std::to_string(elapsed.count())}});
+  // The snapshot shares the stored state's nodes; the edit under way changes
+  // its own copy, so the checkpoint holds the state before it.
+  checkpoints_->enqueue({docId, *session->originalPath + kAutosaveSuffix, *session->originalPath,
+                         session->autosaveCounter, session->document, {}});
 }
 
 void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, const std::string& docId,
                                          const std::string& path, bool keepBak) {
+  // The package writer may use the document's unpacked package, which a
+  // checkpoint being written reads too.
+  waitForAllCheckpoints();
   // Writing over a folder cannot succeed, and backing one up would move it away.
   if (isDirectory(path)) throw std::system_error(std::make_error_code(std::errc::is_a_directory), path);
   refuseReadOnlyTarget(path);
@@ -242,6 +262,7 @@ std::string SessionStore::effectiveSavePath(const std::string& docId,
 void SessionStore::removeSession(const std::string& docId) {
   auto it = sessions_.find(docId);
   if (it == sessions_.end()) return;
+  waitForCheckpoint(docId);  // closing removes the unpacked package it may read
   it->second.document.close();
   sessions_.erase(it);
 }
@@ -249,13 +270,15 @@ void SessionStore::removeSession(const std::string& docId) {
 void SessionStore::cleanupAutosaveFile(const std::string& docId) {
   Session* session = find(docId);
   if (session == nullptr || !session->originalPath) return;
+  waitForCheckpoint(docId);
   std::error_code ignored;
   const std::string path = *session->originalPath + kAutosaveSuffix;
   if (exists(path)) fs::remove(path, ignored);
   session->autosaveCounter = 0;
 }
 
-std::optional<SessionStateView> SessionStore::sessionStateView(const std::string& docId) const {
+std::optional<SessionStateView> SessionStore::sessionStateView(const std::string& docId) {
+  waitForCheckpoint(docId);
   const Session* session = find(docId);
   if (session == nullptr || !session->originalPath) return std::nullopt;
   SessionStateView view;
@@ -271,6 +294,7 @@ std::optional<SessionStateView> SessionStore::sessionStateView(const std::string
 }
 
 void SessionStore::flushDirtyDocumentsOnShutdown() {
+  waitForAllCheckpoints();
   for (const std::string& id : sortedIds()) {
     Session* session = find(id);
     if (session == nullptr || !session->dirty) continue;

@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "server/WordMCPServer.h"
@@ -21,6 +25,15 @@ using testing::spit;
 using testing::TempDir;
 using testing::Harness;
 using testing::quoted;
+
+// Writes a fake package "<id>.docx" in the folder (when it is not there yet)
+// and opens it under the id with the extra arguments; returns its path.
+std::string openFake(Harness& h, const TempDir& dir, const std::string& id, const std::string& arguments = "") {
+  const std::string path = dir.file(id + ".docx");
+  if (!std::filesystem::exists(path)) spit(path, "FAKEDOCX\n");
+  h.ok("open_document", R"({"doc_id":)" + quoted(id) + R"(,"path":)" + quoted(path) + arguments + "}");
+  return path;
+}
 
 mode_t modeOf(const std::string& path) {
   struct stat st{};
@@ -85,14 +98,22 @@ TEST(SessionStoreTest, CheckpointsKeepTheOriginalsModeAndHoldTheStateBeforeTheEd
   h.ok("insert_paragraph", R"({"doc_id":"c","text":"first"})");
   EXPECT_FALSE(std::filesystem::exists(path + ".autosave.docx"));  // the first edit writes none
   h.ok("insert_paragraph", R"({"doc_id":"c","text":"second"})");
-  EXPECT_EQ(slurp(path + ".autosave.docx"), "FAKEDOCX\nfirst\n");
-  EXPECT_EQ(modeOf(path + ".autosave.docx"), 0600u);
-  EXPECT_EQ(h.server.sessions().find("c")->autosaveCounter, 2);
-
   const auto& events = h.server.debugLog().events();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().event, "storeDocument.exit");
   EXPECT_EQ(events.back().keyValues, (DebugLog::Pairs{{"doc_id", "c"}, {"autosaveCounter", "2"}}));
+
+  // Written in the background; the state tool waits for it.
+  EXPECT_NE(h.ok("get_session_state", R"({"doc_id":"c"})").find("\n- autosave_detected: true\n"), std::string::npos);
+  EXPECT_EQ(slurp(path + ".autosave.docx"), "FAKEDOCX\nfirst\n");
+  EXPECT_EQ(modeOf(path + ".autosave.docx"), 0600u);
+  EXPECT_EQ(h.server.sessions().find("c")->autosaveCounter, 2);
+  EXPECT_EQ(events.back().event, "dispatchAutosaveCheckpoint.exit");
+  ASSERT_EQ(events.back().keyValues.size(), 4u);
+  EXPECT_EQ(events.back().keyValues[0], (std::pair<std::string, std::string>{"doc_id", "c"}));
+  EXPECT_EQ(events.back().keyValues[1], (std::pair<std::string, std::string>{"autosavePath", path + ".autosave.docx"}));
+  EXPECT_EQ(events.back().keyValues[2], (std::pair<std::string, std::string>{"counter", "1"}));
+  EXPECT_EQ(events.back().keyValues[3].first, "elapsedMs");
 
   // An explicit checkpoint keeps the mode too and changes no session state.
   EXPECT_EQ(h.ok("checkpoint", R"({"doc_id":"c","path":)" + quoted(dir.file("x.docx")) + "}"),
@@ -115,9 +136,60 @@ TEST(SessionStoreTest, AFailedCheckpointWarnsAndTheEditGoesOn) {
   h.ok("insert_paragraph", R"({"doc_id":"w","text":"a"})");
   h.package.failWrites = true;
   EXPECT_EQ(h.ok("insert_paragraph", R"({"doc_id":"w","text":"b"})"), "Inserted paragraph at index 1");
+  h.server.sessions().waitForCheckpoint("w");
   ASSERT_EQ(h.warnings.size(), 1u);
   EXPECT_EQ(h.warnings[0], "autosave checkpoint failed for 'w' at '" + path +
                                ".autosave.docx': Write error: disk full");
+}
+
+// A checkpoint is written in the background; each road that looks at the
+// checkpoint file, or replaces it, sees the write finished first. The fake
+// writer is slow, so a road that did not wait would see no file, or have its
+// own result overwritten by the late checkpoint.
+TEST(SessionStoreTest, RoadsToTheCheckpointFileWaitForTheOneBeingWritten) {
+  struct Road {
+    const char* tool;
+    const char* arguments;
+    std::string reply;  // a text the reply holds
+    std::optional<std::string> fileAfter;
+  };
+  const std::vector<Road> roads = {
+      {"get_session_state", "", "\n- autosave_detected: true\n", "FAKEDOCX\na\nb\nc\n"},
+      {"recover_from_autosave", R"(,"discard_changes":true)", "Recovered document 'k' from autosave: ",
+       "FAKEDOCX\na\nb\nc\n"},
+      {"checkpoint", "", "Checkpoint written for 'k' to: ", "FAKEDOCX\na\nb\nc\nd\n"},
+      {"save_document", "", "Saved document to original path: ", std::nullopt},
+      {"finalize_document", "", "Finalized document 'k' to: ", std::nullopt},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.tool);
+    TempDir dir;
+    Harness h;
+    const std::string path = openFake(h, dir, "k");
+    h.package.writeDelay = std::chrono::milliseconds(40);
+    // Quick edits: a checkpoint still waiting gives way to the newer one.
+    for (const char* text : {"a", "b", "c", "d"}) {
+      h.ok("insert_paragraph", std::string(R"({"doc_id":"k","text":")") + text + "\"}");
+    }
+    const std::string reply = h.ok(road.tool, std::string(R"({"doc_id":"k")") + road.arguments + "}");
+    EXPECT_NE(reply.find(road.reply), std::string::npos) << reply;
+    h.server.sessions().waitForCheckpoint("k");
+    if (road.fileAfter) {
+      EXPECT_EQ(slurp(path + ".autosave.docx"), *road.fileAfter);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path + ".autosave.docx"));
+    }
+    EXPECT_TRUE(h.warnings.empty());
+  }
+  // Recovery reads what the checkpoint holds: the state before the last edit.
+  TempDir dir;
+  Harness h;
+  openFake(h, dir, "r");
+  h.package.writeDelay = std::chrono::milliseconds(40);
+  h.ok("insert_paragraph", R"({"doc_id":"r","text":"a"})");
+  h.ok("insert_paragraph", R"({"doc_id":"r","text":"b"})");
+  h.ok("recover_from_autosave", R"({"doc_id":"r","discard_changes":true})");
+  EXPECT_EQ(h.server.sessions().find("r")->document.getText(), "a");
 }
 
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {
@@ -149,9 +221,9 @@ TEST(SessionStoreTest, AReadOnlyTargetIsRefusedOnEverySaveRoadAndNothingChanges)
     SCOPED_TRACE(mode);
     TempDir dir;
     Harness h;
-    const std::string path = dir.file("ro.docx");
+    const std::string path = dir.file("r.docx");
     spit(path, "FAKEDOCX\none\n");
-    h.ok("open_document", R"({"doc_id":"r","autosave_every":0,"path":)" + quoted(path) + "}");
+    openFake(h, dir, "r", R"(,"autosave_every":0)");
     h.ok("open_document", R"({"doc_id":"w","autosave":true,"autosave_every":0,"path":)" + quoted(path) + "}");
     h.ok("insert_paragraph", R"({"doc_id":"r","text":"two"})");
     ::chmod(path.c_str(), mode);
@@ -197,12 +269,8 @@ TEST(SessionStoreTest, AReadOnlyTargetIsRefusedOnEverySaveRoadAndNothingChanges)
 TEST(SessionStoreTest, ASessionHoldsTheSavedStateAfterASaveAndItsOwnAfterAFailure) {
   TempDir dir;
   Harness h;
-  const std::string path = dir.file("s.docx");
-  spit(path, "FAKEDOCX\n");
-  spit(dir.file("t.docx"), "FAKEDOCX\n");
-  h.ok("open_document", R"({"doc_id":"s","autosave_every":0,"path":)" + quoted(path) + "}");
-  h.ok("open_document", R"({"doc_id":"t","autosave":true,"autosave_every":0,"path":)" + quoted(dir.file("t.docx")) +
-                            "}");
+  const std::string path = openFake(h, dir, "s", R"(,"autosave_every":0)");
+  openFake(h, dir, "t", R"(,"autosave":true,"autosave_every":0)");
   const auto modified = [&](const char* id) { return h.server.sessions().find(id)->document.modifiedParts; };
   h.ok("insert_paragraph", R"({"doc_id":"s","text":"a"})");
   const auto edited = modified("s");

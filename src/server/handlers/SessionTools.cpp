@@ -152,6 +152,7 @@ std::string WordMCPServer::finalizeDocument(const Json& args) {
 std::string WordMCPServer::checkpoint(const Json& args) {
   const std::string docId = requireString(args, "doc_id");
   const Session& session = requireSession(docId);
+  sessions_.waitForCheckpoint(docId);
   std::string target;
   if (auto path = stringArg(args, "path"); path && !path->empty()) {
     target = *path;
@@ -170,6 +171,7 @@ std::string WordMCPServer::checkpoint(const Json& args) {
 std::string WordMCPServer::recoverFromAutosave(const Json& args) {
   const std::string docId = requireString(args, "doc_id");
   Session& session = requireSession(docId);
+  sessions_.waitForCheckpoint(docId);
   const std::string* original = session.usablePath();
   if (original == nullptr) return "Error: E_NO_AUTOSAVE \u2014 document '" + docId + "' has no known source path.";
   const std::string checkpointPath = *original + kAutosaveSuffix;

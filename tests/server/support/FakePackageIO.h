@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "server/PackageIO.h"
 #include "tessaro/errors/WordError.h"
@@ -19,6 +21,9 @@ namespace velnor::server::testing {
 struct FakePackage {
   bool failWrites = false;
   int writes = 0;
+  // How long each write takes, so that a background write is still running
+  // when the test goes on.
+  std::chrono::milliseconds writeDelay{0};
 
   PackageIO io() {
     PackageIO io;
@@ -37,6 +42,7 @@ struct FakePackage {
       return document;
     };
     io.write = [this](const tessaro::WordDocument& document, const std::string& path) {
+      if (writeDelay.count() > 0) std::this_thread::sleep_for(writeDelay);
       if (failWrites) throw tessaro::WordError::writeError("disk full");
       ++writes;
       const std::string temp = path + ".tmp-write";
