@@ -55,6 +55,10 @@ void refuseReadOnlyTarget(const std::string& path) {
                           "cannot save over the read-only file " + path);
 }
 
+std::string checkpointFailure(const std::string& docId, const std::string& path, const std::string& reason) {
+  return "autosave checkpoint failed for '" + docId + "' at '" + path + "': " + reason;
+}
+
 }  // namespace
 
 namespace SessionState {
@@ -137,7 +141,7 @@ void SessionStore::report(std::vector<CheckpointWriter::Finished> finished) {
   for (const auto& done : finished) {
     const CheckpointWriter::Job& job = *done.job;
     if (done.error) {
-      warn_("autosave checkpoint failed for '" + job.docId + "' at '" + job.path + "': " + *done.error);
+      warn_(checkpointFailure(job.docId, job.path, *done.error));
       continue;
     }
     debugLog_.log("dispatchAutosaveCheckpoint.exit", {{"doc_id", job.docId},
@@ -213,8 +217,12 @@ void SessionStore::dispatchAutosaveCheckpointIfDue(const std::string& docId) {
   }
   // The snapshot shares the stored state's nodes; the edit under way changes
   // its own copy, so the checkpoint holds the state before it.
-  checkpoints_->enqueue({docId, *session->originalPath + kAutosaveSuffix, *session->originalPath,
-                         session->autosaveCounter, session->document, {}});
+  const std::string path = *session->originalPath + kAutosaveSuffix;
+  try {
+    checkpoints_->enqueue({docId, path, *session->originalPath, session->autosaveCounter, session->document, {}});
+  } catch (const std::exception& e) {
+    warn_(checkpointFailure(docId, path, e.what()));
+  }
 }
 
 void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, const std::string& docId,

@@ -14,6 +14,8 @@
 #include "server/WordMCPServer.h"
 #include "server/support/FakePackageIO.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "tessaro/reader/DocxReader.h"
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
@@ -190,6 +192,33 @@ TEST(SessionStoreTest, RoadsToTheCheckpointFileWaitForTheOneBeingWritten) {
   h.ok("insert_paragraph", R"({"doc_id":"r","text":"b"})");
   h.ok("recover_from_autosave", R"({"doc_id":"r","discard_changes":true})");
   EXPECT_EQ(h.server.sessions().find("r")->document.getText(), "a");
+}
+
+// The library's own writer on the background thread while the session goes
+// on editing the nodes it shares with the snapshot being written.
+TEST(SessionStoreTest, ABackgroundCheckpointOfARealPackageHoldsTheStateBeforeTheLastEdit) {
+  VELNOR_REQUIRE_CORPUS("large");
+  TempDir dir;
+  const std::string path = dir.file("large.docx");
+  std::filesystem::copy_file(velnor::testing::corpusFolder("large") / "large-100.docx", path);
+  ::chmod(path.c_str(), 0640);
+  std::vector<std::string> warnings;
+  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(),
+                       [&](std::string_view m) { warnings.emplace_back(m); });
+  ASSERT_FALSE(server.handleToolCall("open_document", Json::parse(R"({"doc_id":"l","path":)" + quoted(path) + "}")).isError);
+  for (int i = 0; i < 6; ++i) {
+    const auto edit = server.handleToolCall(
+        "insert_paragraph", Json::parse(R"({"doc_id":"l","index":0,"text":"edit )" + std::to_string(i) + "\"}"));
+    ASSERT_FALSE(edit.isError) << edit.text;
+  }
+  const auto state = server.handleToolCall("get_session_state", Json::parse(R"({"doc_id":"l"})"));
+  EXPECT_NE(state.text.find("\n- autosave_detected: true\n"), std::string::npos) << state.text;
+  EXPECT_EQ(modeOf(path + ".autosave.docx"), 0640u);
+  tessaro::WordDocument checkpoint = tessaro::DocxReader::read(path + ".autosave.docx");
+  EXPECT_EQ(checkpoint.getParagraphs().front()->getText(), "edit 4");
+  EXPECT_EQ(checkpoint.getParagraphs().size() + 1, server.sessions().find("l")->document.getParagraphs().size());
+  checkpoint.close();
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {
