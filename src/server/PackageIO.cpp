@@ -11,6 +11,9 @@ PackageIO PackageIO::library() {
   io.write = [](const tessaro::WordDocument& document, const std::string& path) {
     tessaro::DocxWriter::write(document, path);
   };
+  io.save = [](tessaro::WordDocument& document, const std::string& path) {
+    tessaro::DocxWriter::save(document, path);
+  };
   return io;
 }
 

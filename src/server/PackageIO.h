@@ -13,7 +13,12 @@ namespace velnor::server {
 struct PackageIO {
   std::function<tessaro::WordDocument(const std::string& path)> read;
   // Replaces the file at path atomically, or throws leaving it as it was.
+  // Never changes the document: checkpoints and copies go this way.
   std::function<void(const tessaro::WordDocument& document, const std::string& path)> write;
+  // The same for a real save of a session, after which the document is the
+  // saved state (its package the new base, no parts left modified). A failure
+  // throws; the caller then drops the document it handed in.
+  std::function<void(tessaro::WordDocument& document, const std::string& path)> save;
 
   static PackageIO library();
 };

@@ -44,6 +44,21 @@ void makeBackup(const std::string& path, const std::string& backup) {
   copyPermissionBits(path, backup);
 }
 
+// A file the user may not write is not replaced, as Word refuses to save over
+// a read-only file: renaming over it would succeed through the folder. The
+// mode bits decide as well as access(2), because root is granted everything.
+void refuseReadOnlyTarget(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0) return;
+  throw std::system_error(std::make_error_code(std::errc::permission_denied),
+                          "cannot save over the read-only file " + path);
+}
+
+std::string checkpointFailure(const std::string& docId, const std::string& path, const std::string& reason) {
+  return "autosave checkpoint failed for '" + docId + "' at '" + path + "': " + reason;
+}
+
 }  // namespace
 
 namespace SessionState {
@@ -103,6 +118,37 @@ void enableTrackChanges(tessaro::WordDocument& document, const std::string& auth
 SessionStore::SessionStore(PackageIO io, DebugLog& debugLog, WarningSink warn)
     : io_(std::move(io)), debugLog_(debugLog), warn_(std::move(warn)) {
   if (!warn_) warn_ = [](std::string_view message) { tessaro::writeWarning(message); };
+  // A reader and writer without a save of their own save by writing.
+  if (!io_.save && io_.write) {
+    io_.save = [write = io_.write](tessaro::WordDocument& document, const std::string& path) { write(document, path); };
+  }
+  checkpoints_ = std::make_unique<CheckpointWriter>(io_.write);
+}
+
+SessionStore::~SessionStore() {
+  try {
+    waitForAllCheckpoints();
+  } catch (...) {
+    // A report that cannot be made (no memory) must not end the process.
+  }
+}
+
+void SessionStore::waitForCheckpoint(const std::string& docId) { report(checkpoints_->waitFor(docId)); }
+
+void SessionStore::waitForAllCheckpoints() { report(checkpoints_->waitAll()); }
+
+void SessionStore::report(std::vector<CheckpointWriter::Finished> finished) {
+  for (const auto& done : finished) {
+    const CheckpointWriter::Job& job = *done.job;
+    if (done.error) {
+      warn_(checkpointFailure(job.docId, job.path, *done.error));
+      continue;
+    }
+    debugLog_.log("dispatchAutosaveCheckpoint.exit", {{"doc_id", job.docId},
+                                                      {"autosavePath", job.path},
+                                                      {"counter", std::to_string(job.counter)},
+                                                      {"elapsedMs", std::to_string(done.elapsed.count())}});
+  }
 }
 
 Session* SessionStore::find(const std::string& docId) {
@@ -162,38 +208,38 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
 }
 
 void SessionStore::dispatchAutosaveCheckpointIfDue(const std::string& docId) {
+  report(checkpoints_->collect());
   const Session* session = find(docId);
   if (session == nullptr || !session->autosaveEvery || *session->autosaveEvery <= 0 ||
       session->autosaveCounter <= 0 || session->autosaveCounter % *session->autosaveEvery != 0 ||
       !session->originalPath) {
     return;
   }
+  // The snapshot shares the stored state's nodes; the edit under way changes
+  // its own copy, so the checkpoint holds the state before it.
   const std::string path = *session->originalPath + kAutosaveSuffix;
-  const auto start = std::chrono::steady_clock::now();
   try {
-    io_.write(session->document, path);
+    checkpoints_->enqueue({docId, path, *session->originalPath, session->autosaveCounter, session->document, {}});
   } catch (const std::exception& e) {
-    warn_("autosave checkpoint failed for '" + docId + "' at '" + path + "': " + e.what());
-    return;
+    warn_(checkpointFailure(docId, path, e.what()));
   }
-  // A checkpoint holds the same content as the original: it gets its mode.
-  copyPermissionBits(*session->originalPath, path);
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  debugLog_.log("dispatchAutosaveCheckpoint.exit", {{"doc_id", docId},
-                                                    {"autosavePath", path},
-                                                    {"counter", std::to_string(session->autosaveCounter)},
-                                                    {"elapsedMs", std::to_string(elapsed.count())}});
 }
 
 void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, const std::string& docId,
                                          const std::string& path, bool keepBak) {
+  // No wait for checkpoints: a save only reads the shared package and nodes,
+  // as a checkpoint being written does, and writes to a path of its own.
   // Writing over a folder cannot succeed, and backing one up would move it away.
   if (isDirectory(path)) throw std::system_error(std::make_error_code(std::errc::is_a_directory), path);
+  refuseReadOnlyTarget(path);
   if (keepBak && exists(path)) makeBackup(path, path + kBackupSuffix);
-  io_.write(document, path);
+  // The save works on a copy (shared nodes, cheap), so a failure leaves the
+  // session's document exactly as it was, and success stores what was saved.
+  tessaro::WordDocument saved = document;
+  io_.save(saved, path);
   Session* session = find(docId);
   if (session == nullptr) return;
-  if (&session->document != &document) session->document = document;
+  session->document = std::move(saved);
   session->originalPath = path;
   session->dirty = false;
   recordDiskState(*session, path);
@@ -223,6 +269,7 @@ std::string SessionStore::effectiveSavePath(const std::string& docId,
 void SessionStore::removeSession(const std::string& docId) {
   auto it = sessions_.find(docId);
   if (it == sessions_.end()) return;
+  waitForCheckpoint(docId);  // closing removes the unpacked package it may read
   it->second.document.close();
   sessions_.erase(it);
 }
@@ -230,13 +277,15 @@ void SessionStore::removeSession(const std::string& docId) {
 void SessionStore::cleanupAutosaveFile(const std::string& docId) {
   Session* session = find(docId);
   if (session == nullptr || !session->originalPath) return;
+  waitForCheckpoint(docId);
   std::error_code ignored;
   const std::string path = *session->originalPath + kAutosaveSuffix;
   if (exists(path)) fs::remove(path, ignored);
   session->autosaveCounter = 0;
 }
 
-std::optional<SessionStateView> SessionStore::sessionStateView(const std::string& docId) const {
+std::optional<SessionStateView> SessionStore::sessionStateView(const std::string& docId) {
+  waitForCheckpoint(docId);
   const Session* session = find(docId);
   if (session == nullptr || !session->originalPath) return std::nullopt;
   SessionStateView view;
@@ -252,6 +301,7 @@ std::optional<SessionStateView> SessionStore::sessionStateView(const std::string
 }
 
 void SessionStore::flushDirtyDocumentsOnShutdown() {
+  waitForAllCheckpoints();
   for (const std::string& id : sortedIds()) {
     Session* session = find(id);
     if (session == nullptr || !session->dirty) continue;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "server/CheckpointWriter.h"
 #include "server/DebugLog.h"
 #include "server/PackageIO.h"
 #include "tessaro/models/WordDocument.h"
@@ -83,6 +85,10 @@ class SessionStore {
   using WarningSink = std::function<void(std::string_view message)>;
 
   SessionStore(PackageIO io, DebugLog& debugLog, WarningSink warn = {});
+  // Finishes and reports the checkpoints still being written.
+  ~SessionStore();
+  SessionStore(const SessionStore&) = delete;
+  SessionStore& operator=(const SessionStore&) = delete;
 
   Session* find(const std::string& docId);
   const Session* find(const std::string& docId) const;
@@ -95,14 +101,22 @@ class SessionStore {
 
   // The one write-back path of every editing tool.
   void storeDocument(tessaro::WordDocument document, const std::string& docId, bool markDirty);
-  // Writes a checkpoint of the stored document beside its original when due.
+  // Starts a checkpoint of the stored document beside its original when due;
+  // it is written in the background from a snapshot of that state.
   void dispatchAutosaveCheckpointIfDue(const std::string& docId);
+  // Waits until the document's checkpoint being written, if any, is on disk
+  // (and reports how it went). Whatever looks at or writes a checkpoint file,
+  // or the document's package, calls it first.
+  void waitForCheckpoint(const std::string& docId);
+  // Saves through PackageIO::save (a backup first when asked). On success the
+  // session holds the saved state, clean, with the path and its disk facts; a
+  // failure throws and leaves the session as it was.
   void persistDocumentToDisk(const tessaro::WordDocument& document, const std::string& docId,
                              const std::string& path, bool keepBak);
   std::string effectiveSavePath(const std::string& docId, const std::optional<std::string>& explicitPath) const;
   void removeSession(const std::string& docId);
   void cleanupAutosaveFile(const std::string& docId);
-  std::optional<SessionStateView> sessionStateView(const std::string& docId) const;
+  std::optional<SessionStateView> sessionStateView(const std::string& docId);
   void flushDirtyDocumentsOnShutdown();
   // Stores the digest and time of the file when they can be read; keeps the
   // old ones otherwise.
@@ -111,10 +125,16 @@ class SessionStore {
   const PackageIO& io() const noexcept { return io_; }
 
  private:
+  void waitForAllCheckpoints();
+  // The warning or debug event of each finished checkpoint, in order.
+  void report(std::vector<CheckpointWriter::Finished> finished);
+
   PackageIO io_;
   DebugLog& debugLog_;
   WarningSink warn_;
   std::map<std::string, Session> sessions_;
+  // Last, so it stops (finishing its writes) before the sessions go.
+  std::unique_ptr<CheckpointWriter> checkpoints_;
 };
 
 }  // namespace velnor::server

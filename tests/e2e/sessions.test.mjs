@@ -295,7 +295,7 @@ describe('document information and Direct Mode', { skip: !haveCorpus }, () => {
   test('labels, owner files, missing files, and no folder left behind', async () => {
     const dir = tempDir();
     const file = copyCorpus(SIMPLE, dir);
-    const tempRoot = path.join(os.tmpdir(), 'velnor-word-mcp');
+    const tempRoot = path.join(os.tmpdir(), `velnor-word-mcp-${process.geteuid()}`);
     const folders = () => (fs.existsSync(tempRoot) ? fs.readdirSync(tempRoot).length : 0);
     await withServer(async ({ ok, err }) => {
       const before = folders();

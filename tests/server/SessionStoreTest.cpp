@@ -4,12 +4,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "server/WordMCPServer.h"
 #include "server/support/FakePackageIO.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "tessaro/reader/DocxReader.h"
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
@@ -21,6 +27,15 @@ using testing::spit;
 using testing::TempDir;
 using testing::Harness;
 using testing::quoted;
+
+// Writes a fake package "<id>.docx" in the folder (when it is not there yet)
+// and opens it under the id with the extra arguments; returns its path.
+std::string openFake(Harness& h, const TempDir& dir, const std::string& id, const std::string& arguments = "") {
+  const std::string path = dir.file(id + ".docx");
+  if (!std::filesystem::exists(path)) spit(path, "FAKEDOCX\n");
+  h.ok("open_document", R"({"doc_id":)" + quoted(id) + R"(,"path":)" + quoted(path) + arguments + "}");
+  return path;
+}
 
 mode_t modeOf(const std::string& path) {
   struct stat st{};
@@ -85,14 +100,22 @@ TEST(SessionStoreTest, CheckpointsKeepTheOriginalsModeAndHoldTheStateBeforeTheEd
   h.ok("insert_paragraph", R"({"doc_id":"c","text":"first"})");
   EXPECT_FALSE(std::filesystem::exists(path + ".autosave.docx"));  // the first edit writes none
   h.ok("insert_paragraph", R"({"doc_id":"c","text":"second"})");
-  EXPECT_EQ(slurp(path + ".autosave.docx"), "FAKEDOCX\nfirst\n");
-  EXPECT_EQ(modeOf(path + ".autosave.docx"), 0600u);
-  EXPECT_EQ(h.server.sessions().find("c")->autosaveCounter, 2);
-
   const auto& events = h.server.debugLog().events();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().event, "storeDocument.exit");
   EXPECT_EQ(events.back().keyValues, (DebugLog::Pairs{{"doc_id", "c"}, {"autosaveCounter", "2"}}));
+
+  // Written in the background; the state tool waits for it.
+  EXPECT_NE(h.ok("get_session_state", R"({"doc_id":"c"})").find("\n- autosave_detected: true\n"), std::string::npos);
+  EXPECT_EQ(slurp(path + ".autosave.docx"), "FAKEDOCX\nfirst\n");
+  EXPECT_EQ(modeOf(path + ".autosave.docx"), 0600u);
+  EXPECT_EQ(h.server.sessions().find("c")->autosaveCounter, 2);
+  EXPECT_EQ(events.back().event, "dispatchAutosaveCheckpoint.exit");
+  ASSERT_EQ(events.back().keyValues.size(), 4u);
+  EXPECT_EQ(events.back().keyValues[0], (std::pair<std::string, std::string>{"doc_id", "c"}));
+  EXPECT_EQ(events.back().keyValues[1], (std::pair<std::string, std::string>{"autosavePath", path + ".autosave.docx"}));
+  EXPECT_EQ(events.back().keyValues[2], (std::pair<std::string, std::string>{"counter", "1"}));
+  EXPECT_EQ(events.back().keyValues[3].first, "elapsedMs");
 
   // An explicit checkpoint keeps the mode too and changes no session state.
   EXPECT_EQ(h.ok("checkpoint", R"({"doc_id":"c","path":)" + quoted(dir.file("x.docx")) + "}"),
@@ -115,9 +138,87 @@ TEST(SessionStoreTest, AFailedCheckpointWarnsAndTheEditGoesOn) {
   h.ok("insert_paragraph", R"({"doc_id":"w","text":"a"})");
   h.package.failWrites = true;
   EXPECT_EQ(h.ok("insert_paragraph", R"({"doc_id":"w","text":"b"})"), "Inserted paragraph at index 1");
+  h.server.sessions().waitForCheckpoint("w");
   ASSERT_EQ(h.warnings.size(), 1u);
   EXPECT_EQ(h.warnings[0], "autosave checkpoint failed for 'w' at '" + path +
                                ".autosave.docx': Write error: disk full");
+}
+
+// A checkpoint is written in the background; each road that looks at the
+// checkpoint file, or replaces it, sees the write finished first. The fake
+// writer is slow, so a road that did not wait would see no file, or have its
+// own result overwritten by the late checkpoint.
+TEST(SessionStoreTest, RoadsToTheCheckpointFileWaitForTheOneBeingWritten) {
+  struct Road {
+    const char* tool;
+    const char* arguments;
+    std::string reply;  // a text the reply holds
+    std::optional<std::string> fileAfter;
+  };
+  const std::vector<Road> roads = {
+      {"get_session_state", "", "\n- autosave_detected: true\n", "FAKEDOCX\na\nb\nc\n"},
+      {"recover_from_autosave", R"(,"discard_changes":true)", "Recovered document 'k' from autosave: ",
+       "FAKEDOCX\na\nb\nc\n"},
+      {"checkpoint", "", "Checkpoint written for 'k' to: ", "FAKEDOCX\na\nb\nc\nd\n"},
+      {"save_document", "", "Saved document to original path: ", std::nullopt},
+      {"finalize_document", "", "Finalized document 'k' to: ", std::nullopt},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.tool);
+    TempDir dir;
+    Harness h;
+    const std::string path = openFake(h, dir, "k");
+    h.package.writeDelay = std::chrono::milliseconds(40);
+    // Quick edits: a checkpoint still waiting gives way to the newer one.
+    for (const char* text : {"a", "b", "c", "d"}) {
+      h.ok("insert_paragraph", std::string(R"({"doc_id":"k","text":")") + text + "\"}");
+    }
+    const std::string reply = h.ok(road.tool, std::string(R"({"doc_id":"k")") + road.arguments + "}");
+    EXPECT_NE(reply.find(road.reply), std::string::npos) << reply;
+    h.server.sessions().waitForCheckpoint("k");
+    if (road.fileAfter) {
+      EXPECT_EQ(slurp(path + ".autosave.docx"), *road.fileAfter);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path + ".autosave.docx"));
+    }
+    EXPECT_TRUE(h.warnings.empty());
+  }
+  // Recovery reads what the checkpoint holds: the state before the last edit.
+  TempDir dir;
+  Harness h;
+  openFake(h, dir, "r");
+  h.package.writeDelay = std::chrono::milliseconds(40);
+  h.ok("insert_paragraph", R"({"doc_id":"r","text":"a"})");
+  h.ok("insert_paragraph", R"({"doc_id":"r","text":"b"})");
+  h.ok("recover_from_autosave", R"({"doc_id":"r","discard_changes":true})");
+  EXPECT_EQ(h.server.sessions().find("r")->document.getText(), "a");
+}
+
+// The library's own writer on the background thread while the session goes
+// on editing the nodes it shares with the snapshot being written.
+TEST(SessionStoreTest, ABackgroundCheckpointOfARealPackageHoldsTheStateBeforeTheLastEdit) {
+  VELNOR_REQUIRE_CORPUS("large");
+  TempDir dir;
+  const std::string path = dir.file("large.docx");
+  std::filesystem::copy_file(velnor::testing::corpusFolder("large") / "large-100.docx", path);
+  ::chmod(path.c_str(), 0640);
+  std::vector<std::string> warnings;
+  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(),
+                       [&](std::string_view m) { warnings.emplace_back(m); });
+  ASSERT_FALSE(server.handleToolCall("open_document", Json::parse(R"({"doc_id":"l","path":)" + quoted(path) + "}")).isError);
+  for (int i = 0; i < 6; ++i) {
+    const auto edit = server.handleToolCall(
+        "insert_paragraph", Json::parse(R"({"doc_id":"l","index":0,"text":"edit )" + std::to_string(i) + "\"}"));
+    ASSERT_FALSE(edit.isError) << edit.text;
+  }
+  const auto state = server.handleToolCall("get_session_state", Json::parse(R"({"doc_id":"l"})"));
+  EXPECT_NE(state.text.find("\n- autosave_detected: true\n"), std::string::npos) << state.text;
+  EXPECT_EQ(modeOf(path + ".autosave.docx"), 0640u);
+  tessaro::WordDocument checkpoint = tessaro::DocxReader::read(path + ".autosave.docx");
+  EXPECT_EQ(checkpoint.getParagraphs().front()->getText(), "edit 4");
+  EXPECT_EQ(checkpoint.getParagraphs().size() + 1, server.sessions().find("l")->document.getParagraphs().size());
+  checkpoint.close();
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {
@@ -139,6 +240,91 @@ TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {
   EXPECT_TRUE(s->dirty);
   EXPECT_EQ(s->document.getParagraphs().size(), 2u);
   EXPECT_EQ(slurp(path), "FAKEDOCX\nsaved\n");
+}
+
+// Word refuses to save over a read-only file; so does every save road of a
+// session, although renaming through a writable folder would succeed. Root is
+// granted writing by access(2), so the mode bits decide too.
+TEST(SessionStoreTest, AReadOnlyTargetIsRefusedOnEverySaveRoadAndNothingChanges) {
+  for (const mode_t mode : {0444, 0400, 0555, 0040}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    Harness h;
+    const std::string path = dir.file("r.docx");
+    spit(path, "FAKEDOCX\none\n");
+    openFake(h, dir, "r", R"(,"autosave_every":0)");
+    h.ok("open_document", R"({"doc_id":"w","autosave":true,"autosave_every":0,"path":)" + quoted(path) + "}");
+    h.ok("insert_paragraph", R"({"doc_id":"r","text":"two"})");
+    ::chmod(path.c_str(), mode);
+    const std::string refusal = "cannot save over the read-only file " + path + ": Permission denied";
+
+    EXPECT_EQ(h.error("save_document", R"({"doc_id":"r","keep_bak":true})"), "Error: " + refusal);
+    EXPECT_EQ(h.error("finalize_document", R"({"doc_id":"r"})"), "Error: " + refusal);
+    // The write-through: the edit stays in the session, unsaved.
+    EXPECT_EQ(h.error("insert_paragraph", R"({"doc_id":"w","text":"kept"})"),
+              "Error: The edit was applied in memory, but the autosave to '" + path + "' failed: " + refusal +
+                  ". The document keeps the edit with unsaved changes; do not repeat the edit, call save_document to "
+                  "retry the save.");
+    h.server.sessions().flushDirtyDocumentsOnShutdown();
+    ASSERT_EQ(h.warnings.size(), 2u);
+    EXPECT_EQ(h.warnings[0], "failed to flush 'r' to '" + path + "' during shutdown: " + refusal);
+    EXPECT_EQ(h.warnings[1], "failed to flush 'w' to '" + path + "' during shutdown: " + refusal);
+
+    EXPECT_EQ(h.package.writes, 0);
+    EXPECT_EQ(slurp(path), "FAKEDOCX\none\n");
+    EXPECT_EQ(modeOf(path), mode);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+    for (const char* id : {"r", "w"}) {
+      const Session* s = h.server.sessions().find(id);
+      ASSERT_NE(s, nullptr);
+      EXPECT_TRUE(s->dirty);
+      EXPECT_EQ(s->originalPath, path);
+      EXPECT_EQ(s->document.getParagraphs().size(), 2u);
+    }
+
+    // Another path is fine, and so is the same one made writable again.
+    const std::string copy = dir.file("copy.docx");
+    EXPECT_EQ(h.ok("save_document", R"({"doc_id":"r","path":)" + quoted(copy) + "}"), "Saved document to: " + copy);
+    EXPECT_EQ(slurp(copy), "FAKEDOCX\none\ntwo\n");
+    ::chmod(path.c_str(), 0644);
+    h.ok("save_document", R"({"doc_id":"w"})");
+    EXPECT_EQ(slurp(path), "FAKEDOCX\none\nkept\n");
+  }
+}
+
+// Every real save stores the document as saved (nothing left modified), so
+// the next save regenerates only what later edits touch; a failed save keeps
+// the session's document as it was, modified parts included.
+TEST(SessionStoreTest, ASessionHoldsTheSavedStateAfterASaveAndItsOwnAfterAFailure) {
+  TempDir dir;
+  Harness h;
+  const std::string path = openFake(h, dir, "s", R"(,"autosave_every":0)");
+  openFake(h, dir, "t", R"(,"autosave":true,"autosave_every":0)");
+  const auto modified = [&](const char* id) { return h.server.sessions().find(id)->document.modifiedParts; };
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"a"})");
+  const auto edited = modified("s");
+  ASSERT_TRUE(edited.count("word/document.xml"));
+
+  h.package.failWrites = true;
+  const tessaro::WordDocument before = h.server.sessions().find("s")->document;
+  h.error("save_document", R"({"doc_id":"s"})");
+  h.error("insert_paragraph", R"({"doc_id":"t","text":"b"})");  // the write-through fails
+  h.server.sessions().flushDirtyDocumentsOnShutdown();
+  EXPECT_EQ(modified("s"), edited);
+  EXPECT_TRUE(h.server.sessions().find("s")->document.body.children.sameList(before.body.children));
+  EXPECT_TRUE(modified("t").count("word/document.xml"));
+
+  h.package.failWrites = false;
+  h.ok("save_document", R"({"doc_id":"s"})");
+  EXPECT_TRUE(modified("s").empty());
+  EXPECT_EQ(h.server.sessions().find("s")->document.getText(), "a");
+  h.ok("insert_paragraph", R"({"doc_id":"t","text":"c"})");  // the write-through succeeds
+  EXPECT_TRUE(modified("t").empty());
+  EXPECT_EQ(slurp(dir.file("t.docx")), "FAKEDOCX\nb\nc\n");
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"d"})");
+  h.server.sessions().flushDirtyDocumentsOnShutdown();
+  EXPECT_TRUE(modified("s").empty());
+  EXPECT_EQ(slurp(path), "FAKEDOCX\na\nd\n");
 }
 
 TEST(SessionStoreTest, TrackingFollowsTheOpenRequestAndTheEnforcementFlag) {

@@ -101,6 +101,7 @@ std::string finalizeDocument(ToolContext& ctx) {
 std::string checkpoint(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const Session& session = ctx.session(docId);
+  ctx.sessions.waitForCheckpoint(docId);
   std::string target;
   if (auto path = ctx.args.string("path"); path && !path->empty()) {
     target = *path;
@@ -119,6 +120,7 @@ std::string checkpoint(ToolContext& ctx) {
 std::string recoverFromAutosave(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   Session& session = ctx.session(docId);
+  ctx.sessions.waitForCheckpoint(docId);
   const std::string* original = session.usablePath();
   if (original == nullptr) throw ToolFailure("Error: E_NO_AUTOSAVE \u2014 document '" + docId + "' has no known source path.");
   const std::string checkpointPath = *original + kAutosaveSuffix;

@@ -18,7 +18,7 @@ namespace tessaro {
 
 namespace {
 
-// Opens (creating when missing) the shared folder and checks that it is a
+// Opens (creating when missing) the per-user folder and checks that it is a
 // private folder of ours. The descriptor lets callers create inside it without
 // looking the path up again.
 UniqueFd openRoot(const std::string& root) {
@@ -68,14 +68,16 @@ std::string systemTemporaryDirectory() {
   return dir;
 }
 
+std::string rootName() { return std::string(kRootPrefix) + std::to_string(::geteuid()); }
+
 std::string ensureRoot() {
-  std::string root = systemTemporaryDirectory() + "/" + std::string(kRootName);
+  std::string root = systemTemporaryDirectory() + "/" + rootName();
   openRoot(root);
   return root;
 }
 
 std::string createWorkFolder() {
-  const std::string root = systemTemporaryDirectory() + "/" + std::string(kRootName);
+  const std::string root = systemTemporaryDirectory() + "/" + rootName();
   const UniqueFd rootFd = openRoot(root);
   // A clash of random UUIDs is practically impossible; a few tries cover a
   // leftover folder of the same name.

@@ -5,25 +5,30 @@
 
 namespace tessaro {
 
-// Private working folders of the library: one folder "velnor-word-mcp" under
-// the system temporary directory, and inside it one fresh folder per unpacked
-// package or package build, named by an upper-case UUID. Both levels are mode
-// 0700 so other users can neither read documents nor plant files or links.
+// Private working folders of the library: one folder per user,
+// "velnor-word-mcp-<uid>", under the system temporary directory, and inside it
+// one fresh folder per unpacked package or package build, named by an
+// upper-case UUID. Both levels are mode 0700 so other users can neither read
+// documents nor plant files or links; the uid in the name keeps one user's
+// private folder from locking the next user out.
 namespace TempFolders {
 
-// Name of the shared folder under the system temporary directory.
-inline constexpr std::string_view kRootName = "velnor-word-mcp";
+// The start of the per-user folder's name; the effective uid follows it.
+inline constexpr std::string_view kRootPrefix = "velnor-word-mcp-";
+
+// "velnor-word-mcp-" followed by the effective uid in decimal.
+std::string rootName();
 
 // $TMPDIR when set and not empty, else "/tmp"; without a trailing "/".
 std::string systemTemporaryDirectory();
 
-// The path of the shared folder, created with mode 0700 when missing. An
+// The path of the per-user folder, created with mode 0700 when missing. An
 // existing one is refused (std::filesystem::filesystem_error) when it is a
 // symbolic link, not a folder, or owned by another user; when it is ours but
 // open to group or others, it is narrowed to 0700.
 std::string ensureRoot();
 
-// Creates a fresh folder (mode 0700) named by a new UUID inside the shared
+// Creates a fresh folder (mode 0700) named by a new UUID inside the per-user
 // folder and returns its path. File-system failures are thrown as
 // std::filesystem::filesystem_error.
 std::string createWorkFolder();

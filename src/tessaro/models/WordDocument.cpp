@@ -254,7 +254,36 @@ std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index) const {
 void WordDocument::updateParagraph(std::int64_t index, const std::string& text) {
   const std::size_t at = bodyPositionOfParagraph(index);
   Paragraph& paragraph = *body.children[at].editParagraph();
-  paragraph.replaceRuns({Run(text, RunProperties{})});
+  // The runs that hold a comment's reference mark stay where they are, so the
+  // comment stays anchored and shown; the new text stands where the first of
+  // the other runs stood. A reference run that held more keeps only its marks.
+  const auto isReference = [](const RawElement& element) { return element.name == "commentReference"; };
+  std::vector<ParagraphChild> children;
+  children.reserve(paragraph.children.size() + 1);
+  bool placed = false;
+  for (ParagraphChild& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (run == nullptr) {
+      children.push_back(std::move(child));
+      continue;
+    }
+    const std::vector<RawElement>* held = run->rawXML || !run->rawElements ? nullptr : &*run->rawElements;
+    if (held != nullptr && std::any_of(held->begin(), held->end(), isReference)) {
+      if (!run->text.empty() || run->drawing || !std::all_of(held->begin(), held->end(), isReference)) {
+        Run& kept = *child.editRun();
+        kept.text.clear();
+        kept.drawing.reset();
+        kept.contentOrder.reset();
+        std::erase_if(*kept.rawElements, [&](const RawElement& e) { return !isReference(e); });
+      }
+      children.push_back(std::move(child));
+      continue;
+    }
+    if (!placed) children.push_back(Run(text, RunProperties{}));
+    placed = true;
+  }
+  if (!placed) children.push_back(Run(text, RunProperties{}));
+  paragraph.children = std::move(children);
   markPartDirty(kDocumentPart);
 }
 

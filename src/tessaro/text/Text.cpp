@@ -22,10 +22,11 @@
 namespace tessaro::text {
 namespace {
 
-// One root-locale character break iterator, reused: creating one costs far
-// more than a pass over a paragraph. The library is single-threaded by design.
+// One root-locale character break iterator per thread, reused: creating one
+// costs far more than a pass over a paragraph, and an iterator holds the text
+// it walks, so the checkpoint writer's thread needs its own.
 icu::BreakIterator& characterIterator() {
-  static std::unique_ptr<icu::BreakIterator> iterator = [] {
+  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !it) throw std::runtime_error("ICU character break iterator unavailable");

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "server/PackageIO.h"
 #include "tessaro/errors/WordError.h"
@@ -15,10 +17,13 @@ namespace velnor::server::testing {
 
 // A stand-in package format for the store's tests: a header line, then one
 // body paragraph per line. Writes are atomic (temporary file and rename) and
-// can be made to fail.
+// can be made to fail; `writes` counts saves too.
 struct FakePackage {
   bool failWrites = false;
   int writes = 0;
+  // How long each write takes, so that a background write is still running
+  // when the test goes on.
+  std::chrono::milliseconds writeDelay{0};
 
   PackageIO io() {
     PackageIO io;
@@ -37,6 +42,7 @@ struct FakePackage {
       return document;
     };
     io.write = [this](const tessaro::WordDocument& document, const std::string& path) {
+      if (writeDelay.count() > 0) std::this_thread::sleep_for(writeDelay);
       if (failWrites) throw tessaro::WordError::writeError("disk full");
       ++writes;
       const std::string temp = path + ".tmp-write";
@@ -47,6 +53,11 @@ struct FakePackage {
         for (const auto* p : document.getParagraphs()) out << p->getText() << '\n';
       }
       std::filesystem::rename(temp, path);
+    };
+    // A save leaves the document with nothing modified, as the library's does.
+    io.save = [write = io.write](tessaro::WordDocument& document, const std::string& path) {
+      write(document, path);
+      document.modifiedParts.clear();
     };
     return io;
   }

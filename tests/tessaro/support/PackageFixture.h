@@ -55,8 +55,8 @@ class TemporaryRoot {
 
   // The test's private folder: "tmp" (TMPDIR) and "in" below it.
   const fs::path& base() const { return base_; }
-  // The shared folder of the library's package folders.
-  fs::path libraryRoot() const { return base_ / "tmp" / "velnor-word-mcp"; }
+  // The per-user folder of the library's package folders.
+  fs::path libraryRoot() const { return base_ / "tmp" / ("velnor-word-mcp-" + std::to_string(::geteuid())); }
   // A path for an input file beside the temporary root.
   fs::path input(const std::string& name) const { return base_ / "in" / name; }
 

@@ -134,7 +134,7 @@ class ZipHelperTest : public ::testing::Test {
       }
     }
     found.erase("tmp");
-    found.erase("tmp/velnor-word-mcp");
+    found.erase(root().lexically_relative(base_).generic_string());
     EXPECT_TRUE(found.empty()) << "left behind: " << *found.begin();
   }
 

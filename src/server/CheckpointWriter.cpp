@@ -1,0 +1,94 @@
+#include "server/CheckpointWriter.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "server/SessionStore.h"
+
+namespace velnor::server {
+
+CheckpointWriter::CheckpointWriter(Write write) : write_(std::move(write)), worker_([this] { run(); }) {}
+
+CheckpointWriter::~CheckpointWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void CheckpointWriter::enqueue(Job job) {
+  auto fresh = std::make_unique<Job>(std::move(job));
+  fresh->queued = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const auto& j) { return j->path == fresh->path; });
+    if (waiting == queue_.end()) {
+      queue_.push_back(std::move(fresh));
+    } else {
+      // The older snapshot goes out of scope here, on this thread.
+      fresh->queued = (*waiting)->queued;
+      std::swap(*waiting, fresh);
+    }
+  }
+  wake_.notify_one();
+}
+
+bool CheckpointWriter::busyWith(const std::string* docId) const {
+  if (docId == nullptr) return running_.has_value() || !queue_.empty();
+  return running_ == *docId ||
+         std::any_of(queue_.begin(), queue_.end(), [&](const auto& j) { return j->docId == *docId; });
+}
+
+std::vector<CheckpointWriter::Finished> CheckpointWriter::takeFinished() {
+  std::vector<Finished> out;
+  out.swap(finished_);
+  return out;
+}
+
+std::vector<CheckpointWriter::Finished> CheckpointWriter::waitFor(const std::string& docId) {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return !busyWith(&docId); });
+  return takeFinished();
+}
+
+std::vector<CheckpointWriter::Finished> CheckpointWriter::waitAll() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return !busyWith(nullptr); });
+  return takeFinished();
+}
+
+std::vector<CheckpointWriter::Finished> CheckpointWriter::collect() {
+  std::lock_guard lock(mutex_);
+  return takeFinished();
+}
+
+void CheckpointWriter::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    Finished done{std::move(queue_.front()), std::nullopt, {}};
+    queue_.pop_front();
+    running_ = done.job->docId;
+    lock.unlock();
+    try {
+      write_(done.job->snapshot, done.job->path);
+      // A checkpoint holds the same content as the original: it gets its mode.
+      copyPermissionBits(done.job->modeFrom, done.job->path);
+    } catch (const std::exception& e) {
+      done.error = e.what();
+    } catch (...) {
+      done.error = "unknown error";
+    }
+    done.elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - done.job->queued);
+    lock.lock();
+    finished_.push_back(std::move(done));
+    running_.reset();
+    idle_.notify_all();
+  }
+}
+
+}  // namespace velnor::server
