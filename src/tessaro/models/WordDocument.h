@@ -38,7 +38,7 @@ using RootAttributes = std::vector<std::pair<std::string, std::string>>;
 // so a save regenerates exactly those.
 struct WordDocument {
   Body body{};
-  std::vector<Style> styles = Style::defaultStyles();
+  StyleList styles = Style::defaultStyles();
   DocumentProperties properties{};
   Numbering numbering{};
   Shared<SectionProperties> sectionProperties{};  // changed only through edit(), which drops its source
@@ -54,7 +54,7 @@ struct WordDocument {
   std::int64_t nextHyperlinkId = 1;
   std::optional<PreservedArchive> preservedArchive{};
   std::set<std::string> modifiedParts{};
-  std::vector<LatentStyle> latentStyles{};
+  LatentStyleList latentStyles{};
   bool evenAndOddHeaders = false;
   RootAttributes documentRootAttributes{};
 

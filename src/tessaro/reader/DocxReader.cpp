@@ -59,10 +59,10 @@ RelationshipsCollection joined(const RelationshipsCollection& own, const Relatio
   return all;
 }
 
-std::vector<reader::StyleInfo> styleInfos(const std::vector<Style>& styles) {
+std::vector<reader::StyleInfo> styleInfos(const StyleList& styles) {
   std::vector<reader::StyleInfo> infos;
   infos.reserve(styles.size());
-  for (const auto& style : styles) infos.push_back({style.id, style.name, style.basedOn});
+  for (const auto& style : styles) infos.push_back({style->id, style->name, style->basedOn});
   return infos;
 }
 
