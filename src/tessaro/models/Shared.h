@@ -35,7 +35,11 @@ class Shared {
   T& edit() {
     if (node_.use_count() != 1) node_ = std::make_shared<const T>(*node_);
     T& own = const_cast<T&>(*node_);  // the node is owned by this holder alone
-    if constexpr (requires { own.source = {}; }) own.source = {};
+    if constexpr (requires { own.dropSources(); }) {
+      own.dropSources();  // a node holding a value with a source of its own
+    } else if constexpr (requires { own.source = {}; }) {
+      own.source = {};
+    }
     return own;
   }
 
@@ -83,6 +87,10 @@ class SharedVector {
   typename std::vector<E>::const_iterator end() const noexcept { return list_->end(); }
 
   void push_back(E entry) { edit().push_back(std::move(entry)); }
+  template <typename... Args>
+  E& emplace_back(Args&&... args) {
+    return edit().emplace_back(std::forward<Args>(args)...);
+  }
   void insert(std::size_t at, E entry) {
     auto& list = edit();
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));

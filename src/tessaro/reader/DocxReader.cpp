@@ -138,7 +138,7 @@ class PackageRoad {
     }
     reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
 
-    auto& revisions = document_.revisions.revisions;
+    auto& revisions = document_.revisions.revisions.edit();
     reader::propagateRevisionsFromBodyChildren(document_.body.children, RevisionSource::body(), revisions);
     for (const auto& header : document_.headers) {
       reader::propagateRevisionsFromBodyChildren(header.bodyChildren, RevisionSource::header(header.id), revisions);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tessaro/models/Drawing.h"
+#include "tessaro/models/Run.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/Style.h"
 #include "tessaro/reader/DrawingReader.h"
@@ -115,6 +116,15 @@ TEST(SourceTextTest, DrawingsAreWrittenAsReadUntilEditedThenFromTheModel) {
   node.edit().description = "y";
   EXPECT_EQ(differingBytes(node->toXML(), modelForm), 1u) << node->toXML();
   EXPECT_EQ(original->toXML(), modelForm);
+
+  // Changed in place through its run, held by nobody else, the picture is
+  // written from the model too.
+  std::optional<Drawing> inRun = reader::parseDrawing(*second.part, second.element(), {});
+  ASSERT_TRUE(inRun);
+  Shared<tessaro::Run> run(tessaro::Run::withDrawing(std::move(*inRun)));
+  EXPECT_EQ(run->drawing->toXML(), modelForm);
+  run.edit().drawing->description = "y";
+  EXPECT_EQ(differingBytes(run->drawing->toXML(), modelForm), 1u);
 }
 
 // Renamed, a style keeps every child the model does not hold, and its

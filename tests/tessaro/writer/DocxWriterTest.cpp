@@ -602,7 +602,7 @@ TEST_F(WordPackageTest, DeletingTheLastCommentsAndNotesRemovesTheirParts) {
   const std::string commentText = "annotationRef";  // inside every comment of the part
   ASSERT_NE(entry(original_, "word/comments.xml")->find(commentText), std::string::npos);
   document_.comments.edit().comments.clear();
-  document_.footnotes.notes.clear();
+  document_.footnotes.notes.edit().clear();
   document_.markPartDirty("word/comments.xml");
   document_.markPartDirty("word/footnotes.xml");
   document_.markPartDirty("word/document.xml");
