@@ -90,48 +90,9 @@ struct BodyChild {
 };
 
 // The block children of a body, shared by the copies of a document until
-// one of them changes the list. Reading goes through the shared list; any
-// change (push_back, insert, erase, a child replaced or edited) gives this
-// copy a list of its own first, which copies node pointers, never nodes.
-class BlockList {
- public:
-  BlockList() = default;
-  BlockList(std::vector<BodyChild> children) : list_(std::move(children)) {}  // NOLINT(google-explicit-constructor)
-  BlockList& operator=(std::vector<BodyChild> children) {
-    list_.reset(std::move(children));
-    return *this;
-  }
-
-  const std::vector<BodyChild>& get() const noexcept { return *list_; }
-  operator const std::vector<BodyChild>&() const noexcept { return *list_; }  // NOLINT(google-explicit-constructor)
-  std::vector<BodyChild>& edit() { return list_.edit(); }
-
-  std::size_t size() const noexcept { return list_->size(); }
-  bool empty() const noexcept { return list_->empty(); }
-  const BodyChild& operator[](std::size_t i) const { return (*list_)[i]; }
-  BodyChild& operator[](std::size_t i) { return edit()[i]; }
-  const BodyChild& back() const { return list_->back(); }
-  std::vector<BodyChild>::const_iterator begin() const noexcept { return list_->begin(); }
-  std::vector<BodyChild>::const_iterator end() const noexcept { return list_->end(); }
-
-  void push_back(BodyChild child) { edit().push_back(std::move(child)); }
-  void insert(std::size_t at, BodyChild child) {
-    auto& list = edit();
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(child));
-  }
-  void erase(std::size_t at) {
-    auto& list = edit();
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
-  }
-
-  // True when both hold the very same list.
-  bool sameList(const BlockList& other) const noexcept { return list_.sameNode(other.list_); }
-
-  friend bool operator==(const BlockList&, const BlockList&) = default;
-
- private:
-  Shared<std::vector<BodyChild>> list_;
-};
+// one of them changes the list; a changed list copies node pointers, never
+// nodes.
+using BlockList = SharedVector<BodyChild>;
 
 // The content of a body: its block children, in order.
 struct Body {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/models/Shared.h"
+
 namespace tessaro {
 
 // The main document part as the package holds it, around the body content
@@ -39,7 +41,8 @@ struct DocumentPartFrame {
   std::string bodyStartTag{};
   // One more than the block children read: the text before each child, and
   // after the last one (up to the final w:sectPr, else the end tag).
-  std::vector<std::string> separators{};
+  // Shared by copies of the document; only the reader sets them.
+  SharedVector<std::string> separators{};
   bool hasFinalSection = false;
   // Between the final w:sectPr and the body end tag.
   std::string afterSection{};

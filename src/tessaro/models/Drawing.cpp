@@ -277,7 +277,7 @@ Drawing Drawing::anchorFromPixels(std::int64_t widthPx, std::int64_t heightPx, s
                 std::move(name), docPrId);
 }
 
-std::string Drawing::toXML() const { return sourceOr(*this, generateXML()); }
+std::string Drawing::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string Drawing::generateXML() const { return type == DrawingType::anchor ? toAnchorXML() : toInlineXML(); }
 

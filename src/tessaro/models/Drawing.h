@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -137,8 +137,10 @@ struct Drawing {
   AnchorPosition anchorPosition;
   std::int64_t docPrId = 1;
   DrawingKeptXML kept{};
-  // The w:drawing as read; toXML() writes it back while unchanged.
-  SourceXML source{};
+  // The w:drawing as read; toXML() writes it back while the drawing is
+  // unchanged (changed only through edit() of the node that holds it, which
+  // drops it).
+  SourceText source{};
 
   // The factories refuse a docPrId outside 1...4294967295 and sizes whose EMU
   // value overflows (or, for inches and centimetres, is not finite) with

@@ -87,7 +87,8 @@ struct SeparatorNote {
 // order, without the separators. Its notes are of its kind.
 template <NoteKind Kind>
 struct NotesCollection : StoryPartRecord {
-  std::vector<Note> notes{};
+  // Shared by copies of the document until one of them changes the list.
+  SharedVector<Note> notes{};
   // The separator notes as read, in order; empty for a part made in memory.
   std::vector<SeparatorNote> separators{};
 

@@ -7,7 +7,9 @@
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/RawElement.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
+#include "tessaro/models/Style.h"
 
 namespace tessaro {
 
@@ -27,9 +29,20 @@ struct KeptStylesPart {
   std::optional<KeptAttributes> latentStylesAttributes{};
   // Children of w:latentStyles besides the exceptions read, written after them.
   std::vector<RawElement> latentStylesChildren{};
-  // The w:latentStyles element as read; written back while the exceptions
-  // and the kept attributes and children write what they wrote when read.
-  SourceXML latentStylesSource{};
+  // The w:latentStyles element as read, with the exception list and the
+  // attributes and children it was read with. Held shared, so copies keep
+  // it; written back while the document holds that very list (a list changed
+  // since is a list of its own) and those attributes and children.
+  struct LatentStylesAsRead {
+    SourceText text{};
+    LatentStyleList exceptions{};
+    std::optional<KeptAttributes> attributes{};
+    std::vector<RawElement> children{};
+
+    // Provenance is not content.
+    friend bool operator==(const LatentStylesAsRead&, const LatentStylesAsRead&) { return true; }
+  };
+  Shared<LatentStylesAsRead> latentStylesAsRead{};
   // The children of w:styles after w:docDefaults and w:latentStyles, in
   // order: each style read stands as a NextStyle, the document's styles
   // filling those places in their list order (any beyond them follow the

@@ -25,11 +25,6 @@ std::vector<RawElement> keptExcept(const std::vector<RawElement>& kept, std::spa
   return out;
 }
 
-std::string sourceOr(const SourceXML& source, std::string generated) {
-  if (source && fingerprintOf(generated) == source.fingerprint) return source.xml;
-  return generated;
-}
-
 std::string keptRootStart(std::string_view root, const KeptAttributes& attributes) {
   const auto declared = [&attributes](const char* name, std::string_view standard) {
     auto it = attributes.find(name);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tessaro/models/RawElement.h"
-#include "tessaro/models/SourceXML.h"
 
 namespace tessaro {
 
@@ -25,11 +24,6 @@ using KeptAttributes = std::map<std::string, std::string>;
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes,
                           std::initializer_list<std::string_view> typed = {});
 void appendKeptAttributes(std::string& out, const KeptAttributes& attributes, std::span<const std::string_view> typed);
-
-// A piece of an element kept as read on its own (a style's w:pPr, a
-// level's wrapped number format): its source while `generated` is what the
-// model wrote when it was read, else `generated`.
-std::string sourceOr(const SourceXML& source, std::string generated);
 
 // The declaration and root start tag of a regenerated part ("w:styles",
 // "w:numbering"): the main and relationships namespaces as read (the

@@ -11,6 +11,7 @@
 
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/models/RunProperties.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -90,7 +91,8 @@ struct TrackChangesSettings {
 };
 
 struct RevisionsCollection {
-  std::vector<Revision> revisions{};
+  // Shared by copies of the document until one of them changes the list.
+  SharedVector<Revision> revisions{};
   TrackChangesSettings settings{};
 
   friend bool operator==(const RevisionsCollection&, const RevisionsCollection&) = default;

@@ -61,6 +61,13 @@ struct Run {
   Run(std::string text, RunProperties properties) : text(std::move(text)), properties(std::move(properties)) {}
 
   // A run holding only the picture: empty text, default formatting.
+  // What Shared::edit does to a run: its own source and its picture's are
+  // dropped, since a run changed in place may have had its picture changed.
+  void dropSources() noexcept {
+    source = {};
+    if (drawing) drawing->source = {};
+  }
+
   static Run withDrawing(Drawing drawing);
 
   // One complete w:r element, or the kept raw XML, or the element as read

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tessaro {
 
@@ -33,7 +35,11 @@ class Shared {
   T& edit() {
     if (node_.use_count() != 1) node_ = std::make_shared<const T>(*node_);
     T& own = const_cast<T&>(*node_);  // the node is owned by this holder alone
-    if constexpr (requires { own.source = {}; }) own.source = {};
+    if constexpr (requires { own.dropSources(); }) {
+      own.dropSources();  // a node holding a value with a source of its own
+    } else if constexpr (requires { own.source = {}; }) {
+      own.source = {};
+    }
     return own;
   }
 
@@ -49,6 +55,58 @@ class Shared {
 
  private:
   std::shared_ptr<const T> node_;
+};
+
+// A list shared by the copies of a document until one of them changes it.
+// Reading goes through the shared list; any change (push_back, insert,
+// erase, an entry replaced or edited) gives this holder a list of its own
+// first. Entries that are themselves Shared nodes are then copied as
+// pointers, so their sources as read stay with them.
+template <typename E>
+class SharedVector {
+ public:
+  SharedVector() = default;
+  SharedVector(std::vector<E> entries) : list_(std::move(entries)) {}  // NOLINT(google-explicit-constructor)
+  SharedVector& operator=(std::vector<E> entries) {
+    list_.reset(std::move(entries));
+    return *this;
+  }
+
+  const std::vector<E>& get() const noexcept { return *list_; }
+  operator const std::vector<E>&() const noexcept { return *list_; }  // NOLINT(google-explicit-constructor)
+  std::vector<E>& edit() { return list_.edit(); }
+
+  std::size_t size() const noexcept { return list_->size(); }
+  bool empty() const noexcept { return list_->empty(); }
+  const E& operator[](std::size_t i) const { return (*list_)[i]; }
+  E& operator[](std::size_t i) { return edit()[i]; }
+  const E& at(std::size_t i) const { return list_->at(i); }
+  const E& front() const { return list_->front(); }
+  const E& back() const { return list_->back(); }
+  typename std::vector<E>::const_iterator begin() const noexcept { return list_->begin(); }
+  typename std::vector<E>::const_iterator end() const noexcept { return list_->end(); }
+
+  void push_back(E entry) { edit().push_back(std::move(entry)); }
+  template <typename... Args>
+  E& emplace_back(Args&&... args) {
+    return edit().emplace_back(std::forward<Args>(args)...);
+  }
+  void insert(std::size_t at, E entry) {
+    auto& list = edit();
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+  }
+  void erase(std::size_t at) {
+    auto& list = edit();
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+
+  // True when both hold the very same list (neither changed it).
+  bool sameList(const SharedVector& other) const noexcept { return list_.sameNode(other.list_); }
+
+  friend bool operator==(const SharedVector&, const SharedVector&) = default;
+
+ private:
+  Shared<std::vector<E>> list_;
 };
 
 // An optional value kept outside its holder: what a node rarely holds (a

@@ -124,29 +124,40 @@ Style Style::subtitleStyle() {
                std::move(p), std::move(r));
 }
 
-std::vector<Style> Style::defaultStyles() {
+std::vector<Shared<Style>> Style::defaultStyles() {
   return {normalStyle(), heading1Style(), heading2Style(), heading3Style(), titleStyle(), subtitleStyle()};
 }
 
-std::string Style::toXML() const { return sourceOr(*this, generateXML()); }
+std::string Style::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
-std::string Style::generateParagraphPropertiesXML() const {
-  const std::string children = paragraphProperties ? paragraphProperties->toXML() : std::string();
+namespace {
+
+// A property group's element: as read while the group holds the values it
+// was read into (compared exactly), else written from the group.
+template <typename Properties>
+std::string propertiesXML(std::string_view name, const std::optional<Properties>& properties,
+                          const SourceText& asRead, const std::optional<Properties>& readValues) {
+  if (asRead && properties == readValues) return std::string(asRead.text());
+  const std::string children = properties ? properties->toXML() : std::string();
   std::string out;
-  if (!children.empty()) XMLElement(out, "w:pPr").content(children);
+  if (!children.empty()) XMLElement(out, name).content(children);
   return out;
 }
 
-std::string Style::generateRunPropertiesXML() const {
-  const std::string children = runProperties ? runProperties->toXML() : std::string();
-  std::string out;
-  if (!children.empty()) XMLElement(out, "w:rPr").content(children);
-  return out;
+}  // namespace
+
+std::string Style::paragraphPropertiesXML() const {
+  return propertiesXML("w:pPr", paragraphProperties, propertiesAsRead->paragraphText,
+                       propertiesAsRead->paragraphProperties);
+}
+
+std::string Style::runPropertiesXML() const {
+  return propertiesXML("w:rPr", runProperties, propertiesAsRead->runText, propertiesAsRead->runProperties);
 }
 
 std::string Style::generateXML() const {
-  const std::string pPrXML = sourceOr(paragraphPropertiesSource, generateParagraphPropertiesXML());
-  const std::string rPrXML = sourceOr(runPropertiesSource, generateRunPropertiesXML());
+  const std::string pPrXML = paragraphPropertiesXML();
+  const std::string rPrXML = runPropertiesXML();
 
   // A kept child standing for a field the model writes is not repeated (a
   // w:qFormat w:val="0" as read once the style is made a quick style).
@@ -215,7 +226,9 @@ LatentStyle::LatentStyle(std::string name, std::optional<std::int64_t> uiPriorit
       unhideWhenUsed(unhideWhenUsed),
       qFormat(qFormat) {}
 
-std::string LatentStyle::toXML() const {
+std::string LatentStyle::toXML() const { return source ? std::string(source.text()) : generateXML(); }
+
+std::string LatentStyle::generateXML() const {
   std::string out;
   XMLElement element(out, "w:lsdException");
   element.attribute("w:name", name).optionalAttribute("w:uiPriority", uiPriority);
@@ -235,9 +248,9 @@ std::string LatentStyle::toXML() const {
   return out;
 }
 
-std::string toStylesXML(const std::vector<Style>& styles) {
+std::string toStylesXML(const std::vector<Shared<Style>>& styles) {
   std::string out(kStylesHead);
-  for (const auto& style : styles) out += style.toXML();
+  for (const auto& style : styles) out += style->toXML();
   out += "</w:styles>";
   return out;
 }

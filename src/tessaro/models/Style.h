@@ -11,7 +11,8 @@
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
-#include "tessaro/models/SourceXML.h"
+#include "tessaro/models/Shared.h"
+#include "tessaro/models/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -30,6 +31,19 @@ struct StyleAlias {
   std::string name;
 
   friend bool operator==(const StyleAlias&, const StyleAlias&) = default;
+};
+
+// A style's w:pPr and w:rPr as read, with the property values they were
+// read into. Held shared, so copies of the style keep it; each is written as
+// read while the style's properties are exactly those values.
+struct StylePropertiesAsRead {
+  SourceText paragraphText{};
+  std::optional<ParagraphProperties> paragraphProperties{};
+  SourceText runText{};
+  std::optional<RunProperties> runProperties{};
+
+  // Provenance is not content.
+  friend bool operator==(const StylePropertiesAsRead&, const StylePropertiesAsRead&) { return true; }
 };
 
 // One entry of the style sheet (w:style).
@@ -57,15 +71,12 @@ struct Style {
   // w:tblStylePr, ..., or a flag whose value Word does not know), each written in its schema
   // place. One that a modelled field writes is not repeated.
   std::vector<RawElement> rawChildren{};
-  // The element as read; written back while the model writes what it wrote
-  // when read.
-  SourceXML source{};
-  // The w:pPr and w:rPr as read, each written back while its property group
-  // writes what it wrote when read: a style changed in its name or links
-  // keeps formatting the property readers do not hold (theme fonts and
-  // colours) exactly as read.
-  SourceXML paragraphPropertiesSource{};
-  SourceXML runPropertiesSource{};
+  // The element as read, written back while the style is unchanged (a style
+  // read from a package lives in a Shared, whose edit() drops it).
+  SourceText source{};
+  // The w:pPr and w:rPr as read: a style changed in its name or links keeps
+  // its formatting exactly as read until the formatting itself changes.
+  Shared<StylePropertiesAsRead> propertiesAsRead{};
 
   Style() = default;
   Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn = std::nullopt,
@@ -76,7 +87,7 @@ struct Style {
 
   // The six built-in styles of a new document: Normal, Heading1, Heading2,
   // Heading3, Title, Subtitle.
-  static std::vector<Style> defaultStyles();
+  static std::vector<Shared<Style>> defaultStyles();
   static Style normalStyle();
   static Style heading1Style();
   static Style heading2Style();
@@ -88,10 +99,10 @@ struct Style {
   std::string toXML() const;
   // The w:style element from the model alone (ignoring the source as read).
   std::string generateXML() const;
-  // The w:pPr and w:rPr elements from the property groups alone; empty when
-  // the group is absent or sets nothing.
-  std::string generateParagraphPropertiesXML() const;
-  std::string generateRunPropertiesXML() const;
+  // The w:pPr and w:rPr elements: as read while the group holds the values
+  // read, else from the group; empty when the group is absent or sets nothing.
+  std::string paragraphPropertiesXML() const;
+  std::string runPropertiesXML() const;
 
   friend bool operator==(const Style&, const Style&) = default;
 };
@@ -120,19 +131,28 @@ struct LatentStyle {
   // w:locked, and a flag written off ("0") or in a form the reader does not
   // know, which overrides the latent-style defaults and so must stay.
   KeptAttributes rawAttributes{};
+  // The element as read, written back while the exception is unchanged.
+  SourceText source{};
 
   LatentStyle() = default;
   LatentStyle(std::string name, std::optional<std::int64_t> uiPriority = std::nullopt, bool semiHidden = false,
               bool unhideWhenUsed = false, bool qFormat = false);
 
-  // The w:lsdException element.
+  // The w:lsdException element, or the element as read when unchanged.
   std::string toXML() const;
+  // The w:lsdException element from the model alone.
+  std::string generateXML() const;
 
   friend bool operator==(const LatentStyle&, const LatentStyle&) = default;
 };
 
+// The document's styles and latent-style exceptions: shared by copies of a
+// document, each entry a node changed only through edit().
+using StyleList = SharedVector<Shared<Style>>;
+using LatentStyleList = SharedVector<Shared<LatentStyle>>;
+
 // The whole styles part of a new document: the fixed head with the built-in
 // document defaults, every style in list order, the end tag. No latent styles.
-std::string toStylesXML(const std::vector<Style>& styles);
+std::string toStylesXML(const std::vector<Shared<Style>>& styles);
 
 }  // namespace tessaro

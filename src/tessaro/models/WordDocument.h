@@ -35,20 +35,21 @@ using RootAttributes = std::vector<std::pair<std::string, std::string>>;
 
 // The in-memory .docx document: a value. Assigning copies it; every copy
 // shares the package it was read from (see PackageArchive), and
-// the body's block list and blocks until it changes them (see BlockList and
-// Shared), so a copy of the body costs a pointer. Each
+// the body's blocks, the styles, notes, headers, footers, images and the
+// other lists until it changes them (see Shared and SharedVector), so a copy
+// costs pointers, whatever the document's size. Each
 // editing operation records the package parts it changed in modifiedParts,
 // so a save regenerates exactly those.
 struct WordDocument {
   Body body{};
-  std::vector<Style> styles = Style::defaultStyles();
+  StyleList styles = Style::defaultStyles();
   DocumentProperties properties{};
   Numbering numbering{};
   Shared<SectionProperties> sectionProperties{};  // changed only through edit(), which drops its source
-  std::vector<Header> headers{};
-  std::vector<Footer> footers{};
-  std::vector<ImageReference> images{};
-  std::vector<HyperlinkReference> hyperlinkReferences{};
+  SharedVector<Header> headers{};
+  SharedVector<Footer> footers{};
+  SharedVector<ImageReference> images{};
+  SharedVector<HyperlinkReference> hyperlinkReferences{};
   Shared<CommentsCollection> comments{};  // shared by copies, so read comments keep their bytes
   RevisionsCollection revisions{};
   FootnotesCollection footnotes{};
@@ -60,7 +61,7 @@ struct WordDocument {
   // document made in memory.
   std::optional<PackageArchive> packageArchive{};
   std::set<std::string> modifiedParts{};
-  std::vector<LatentStyle> latentStyles{};
+  LatentStyleList latentStyles{};
   bool evenAndOddHeaders = false;
   RootAttributes documentRootAttributes{};
 

@@ -55,10 +55,10 @@ RelationshipsCollection joined(const RelationshipsCollection& own, const Relatio
   return all;
 }
 
-std::vector<reader::StyleInfo> styleInfos(const std::vector<Style>& styles) {
+std::vector<reader::StyleInfo> styleInfos(const StyleList& styles) {
   std::vector<reader::StyleInfo> infos;
   infos.reserve(styles.size());
-  for (const auto& style : styles) infos.push_back({style.id, style.name, style.basedOn});
+  for (const auto& style : styles) infos.push_back({style->id, style->name, style->basedOn});
   return infos;
 }
 
@@ -130,7 +130,7 @@ class PackageRoad {
     }
     reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
 
-    auto& revisions = document_.revisions.revisions;
+    auto& revisions = document_.revisions.revisions.edit();
     reader::propagateRevisionsFromBodyChildren(document_.body.children, RevisionSource::body(), revisions);
     for (const auto& header : document_.headers) {
       reader::propagateRevisionsFromBodyChildren(header.bodyChildren, RevisionSource::header(header.id), revisions);

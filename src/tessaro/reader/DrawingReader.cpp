@@ -150,7 +150,7 @@ std::optional<Drawing> parseDrawing(const XMLPart& part, pugi::xml_node drawing,
   } else if (pugi::xml_node anchor = findFirstDescendant(drawing, {"anchor"})) {
     d = parseAnchorDrawing(part, anchor);
   }
-  if (d) keepSource(*d, part.sourceOf(drawing), [](const Drawing& x) { return x.generateXML(); });
+  if (d) d->source = part.sourceText(drawing);
   return d;
 }
 

@@ -10,7 +10,6 @@
 
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunPropertiesReader.h"
-#include "tessaro/writer/StylesPart.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro::reader {
@@ -138,6 +137,8 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
   FirstOfName names;
   ClaimedChildren claims(part, element);
   bool named = false;
+  pugi::xml_node paragraphSource;
+  pugi::xml_node runSource;
   for (pugi::xml_node child : element.children()) {
     if (!isElement(child)) continue;
     const std::string name = child.name();
@@ -164,24 +165,34 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
         (name == "w:qFormat" ? style.isQuickStyle : name == "w:hidden" ? style.hidden : style.semiHidden) = *value;
     } else if (firstOfName && name == "w:pPr") {
       style.paragraphProperties = styleParagraphProperties(part, child);
-      style.paragraphPropertiesSource = SourceXML{part.sourceOf(child),
-                                                  fingerprintOf(style.generateParagraphPropertiesXML()), true};
+      paragraphSource = child;
       held = true;
     } else if (firstOfName && name == "w:rPr") {
       style.runProperties = parseRunProperties(part, child);
-      style.runPropertiesSource =
-          SourceXML{part.sourceOf(child), fingerprintOf(style.generateRunPropertiesXML()), true};
+      runSource = child;
       held = true;
     }
     if (held) claims.claim(child);
   }
   style.rawChildren = claims.kept();
   if (!named) style.name = style.id;
-  keepSource(style, part.sourceOf(element), [](const Style& s) { return s.generateXML(); });
+  if (paragraphSource || runSource) {
+    StylePropertiesAsRead asRead;
+    if (paragraphSource) {
+      asRead.paragraphText = part.sourceText(paragraphSource);
+      asRead.paragraphProperties = style.paragraphProperties;
+    }
+    if (runSource) {
+      asRead.runText = part.sourceText(runSource);
+      asRead.runProperties = style.runProperties;
+    }
+    style.propertiesAsRead = Shared<StylePropertiesAsRead>(std::move(asRead));
+  }
+  style.source = part.sourceText(element);
   return style;
 }
 
-std::optional<LatentStyle> parseLatentStyle(pugi::xml_node exception) {
+std::optional<LatentStyle> parseLatentStyle(const XMLPart& part, pugi::xml_node exception) {
   auto name = textAttribute(exception, "w:name");
   if (!name) return std::nullopt;
   LatentStyle latent;
@@ -202,6 +213,7 @@ std::optional<LatentStyle> parseLatentStyle(pugi::xml_node exception) {
   if (latent.unhideWhenUsed) rest.erase("w:unhideWhenUsed");
   if (latent.qFormat) rest.erase("w:qFormat");
   latent.rawAttributes = std::move(rest);
+  latent.source = part.sourceText(exception);
   return latent;
 }
 
@@ -240,15 +252,14 @@ StylesRead parseStylesPart(const XMLPart& part) {
     kept.latentStylesAttributes = keptAttributes(latentStyles);
     ClaimedChildren claims(part, latentStyles);
     for (pugi::xml_node exception : latentStyles.children("w:lsdException")) {
-      if (std::optional<LatentStyle> latent = parseLatentStyle(exception)) {
+      if (std::optional<LatentStyle> latent = parseLatentStyle(part, exception)) {
         read.latentStyles.push_back(std::move(*latent));
         claims.claim(exception);
       }
     }
     kept.latentStylesChildren = claims.kept();
-    const std::string generated =
-        writer::renderLatentStylesBlock(read.latentStyles, *kept.latentStylesAttributes, kept.latentStylesChildren);
-    kept.latentStylesSource = SourceXML{part.sourceOf(latentStyles), fingerprintOf(generated), true};
+    kept.latentStylesAsRead = Shared<KeptStylesPart::LatentStylesAsRead>(KeptStylesPart::LatentStylesAsRead{
+        part.sourceText(latentStyles), read.latentStyles, kept.latentStylesAttributes, kept.latentStylesChildren});
   }
 
   if (read.styles.empty()) {
@@ -261,8 +272,8 @@ StylesRead parseStylesPart(const XMLPart& part) {
   return read;
 }
 
-std::vector<Style> parseStyles(const XMLPart& part) { return parseStylesPart(part).styles; }
+StyleList parseStyles(const XMLPart& part) { return parseStylesPart(part).styles; }
 
-std::vector<LatentStyle> parseLatentStyles(const XMLPart& part) { return parseStylesPart(part).latentStyles; }
+LatentStyleList parseLatentStyles(const XMLPart& part) { return parseStylesPart(part).latentStyles; }
 
 }  // namespace tessaro::reader

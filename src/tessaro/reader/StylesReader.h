@@ -13,8 +13,8 @@ namespace tessaro::reader {
 
 // Everything word/styles.xml gives the model.
 struct StylesRead {
-  std::vector<Style> styles{};
-  std::vector<LatentStyle> latentStyles{};
+  StyleList styles{};
+  LatentStyleList latentStyles{};
   KeptStylesPart kept{};
 };
 
@@ -29,8 +29,8 @@ struct StylesRead {
 StylesRead parseStylesPart(const XMLPart& part);
 
 // The styles and the latent styles of parseStylesPart alone.
-std::vector<Style> parseStyles(const XMLPart& part);
-std::vector<LatentStyle> parseLatentStyles(const XMLPart& part);
+StyleList parseStyles(const XMLPart& part);
+LatentStyleList parseLatentStyles(const XMLPart& part);
 
 // One w:style; empty without a w:styleId or without a w:type of the four
 // style types. Flags are on/off values (w:default="1", "true" or "on"; a
@@ -45,7 +45,7 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node style);
 
 // One w:lsdException; empty without w:name. A flag is on for "1", "true" or
 // "on"; any other value, w:locked and a priority that is not an integer are
-// kept as written.
-std::optional<LatentStyle> parseLatentStyle(pugi::xml_node exception);
+// kept as written. The element keeps its source.
+std::optional<LatentStyle> parseLatentStyle(const XMLPart& part, pugi::xml_node exception);
 
 }  // namespace tessaro::reader

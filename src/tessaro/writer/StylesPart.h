@@ -10,7 +10,7 @@ namespace tessaro::writer {
 
 // One w:latentStyles element: the exceptions in list order, then the kept
 // children; the attributes are the kept ones (none for a new document).
-std::string renderLatentStylesBlock(const std::vector<LatentStyle>& latentStyles,
+std::string renderLatentStylesBlock(const std::vector<Shared<LatentStyle>>& latentStyles,
                                     const KeptAttributes& attributes = {},
                                     const std::vector<RawElement>& keptChildren = {});
 
@@ -21,7 +21,7 @@ std::string renderLatentStylesBlock(const std::vector<LatentStyle>& latentStyles
 // or the part as read had a w:latentStyles; unchanged, that element goes
 // back as read. Then the styles, each unchanged one as read, with the kept
 // root children in their places among them.
-std::string stylesPartXML(const std::vector<Style>& styles, const std::vector<LatentStyle>& latentStyles,
+std::string stylesPartXML(const StyleList& styles, const LatentStyleList& latentStyles,
                           const KeptStylesPart& kept = {});
 
 }  // namespace tessaro::writer

@@ -47,10 +47,11 @@ TEST(StyleTest, BuiltInStylesAreWrittenExactly) {
             "<w:szCs w:val=\"32\"/><w:rFonts w:ascii=\"Calibri Light\" w:hAnsi=\"Calibri Light\" "
             "w:eastAsia=\"Calibri Light\" w:cs=\"Calibri Light\"/><w:color w:val=\"2F5496\"/></w:rPr></w:style>");
 
-  const std::vector<Style> all = Style::defaultStyles();
+  const std::vector<Shared<Style>> all = Style::defaultStyles();
   std::vector<std::string> ids;
   int defaults = 0;
-  for (const auto& s : all) {
+  for (const auto& node : all) {
+    const Style& s = *node;
     ids.push_back(s.id);
     defaults += s.isDefault ? 1 : 0;
     EXPECT_TRUE(s.isQuickStyle) << s.id;
@@ -58,7 +59,7 @@ TEST(StyleTest, BuiltInStylesAreWrittenExactly) {
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"Normal", "Heading1", "Heading2", "Heading3", "Title", "Subtitle"}));
   EXPECT_EQ(defaults, 1);
-  EXPECT_TRUE(all[0].isDefault);
+  EXPECT_TRUE(all[0]->isDefault);
 
   // Heading2 differs from Heading1 only in size and space before.
   Style h2 = Style::heading2Style();
@@ -125,18 +126,18 @@ TEST(StyleTest, KeptChildrenGoToTheirSchemaPlace) {
 
 TEST(StyleTest, StylesPartOfANewDocument) {
   EXPECT_EQ(toStylesXML({}), kHead + "</w:styles>");
-  const std::vector<Style> styles{Style("C", "c", StyleType::character)};
-  EXPECT_EQ(toStylesXML(styles), kHead + styles[0].toXML() + "</w:styles>");
+  const std::vector<Shared<Style>> styles{Style("C", "c", StyleType::character)};
+  EXPECT_EQ(toStylesXML(styles), kHead + styles[0]->toXML() + "</w:styles>");
   EXPECT_EQ(writer::stylesPartXML(styles, {}), toStylesXML(styles)) << "an empty list writes no block";
 
-  const std::vector<LatentStyle> latent{LatentStyle("heading 1", 9, false, false, true),
-                                        LatentStyle("Quote \"x\"", std::nullopt, true, true)};
+  const std::vector<Shared<LatentStyle>> latent{LatentStyle("heading 1", 9, false, false, true),
+                                                LatentStyle("Quote \"x\"", std::nullopt, true, true)};
   const std::string block =
       "<w:latentStyles><w:lsdException w:name=\"heading 1\" w:uiPriority=\"9\" w:qFormat=\"1\"/>"
       "<w:lsdException w:name=\"Quote &quot;x&quot;\" w:semiHidden=\"1\" w:unhideWhenUsed=\"1\"/>"
       "</w:latentStyles>";
   EXPECT_EQ(writer::renderLatentStylesBlock(latent), block);
-  EXPECT_EQ(writer::stylesPartXML(styles, latent), kHead + block + styles[0].toXML() + "</w:styles>");
+  EXPECT_EQ(writer::stylesPartXML(styles, latent), kHead + block + styles[0]->toXML() + "</w:styles>");
 }
 
 TEST(StyleTest, LatentStyleKeptAttributes) {

@@ -534,7 +534,7 @@ TEST_F(DocxReaderTest, StylesNumberingAndCorePropertiesAreRead) {
                                          .set("word/numbering.xml", numbering)
                                          .set("docProps/core.xml", core));
   ASSERT_EQ(document.styles.size(), 1u);
-  EXPECT_EQ(document.styles[0].id, "Heading1");
+  EXPECT_EQ(document.styles[0]->id, "Heading1");
   ASSERT_EQ(document.numbering.abstractNums.size(), 1u);
   EXPECT_EQ(document.properties.title, "Report");
   EXPECT_EQ(document.properties.revision, 7);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ReaderFixture.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/reader/DrawingReader.h"
 
 namespace tessaro::reader {
@@ -105,10 +106,11 @@ TEST(DrawingReaderTest, EditedPicturesKeepWhatTheModelDoesNotHold) {
       "<a:ext uri=\"svg\"/></a:extLst></a:blip><a:srcRect l=\"10\"/><a:stretch/></pic:blipFill>"
       "<pic:spPr><a:xfrm/><a:prstGeom prst=\"rect\"/><a:ln w=\"1\"/><a:effectLst><a:outerShdw/></a:effectLst>"
       "</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing>";
-  auto d = read(source);
-  ASSERT_TRUE(d);
+  auto picture = read(source);
+  ASSERT_TRUE(picture);
+  Shared<Drawing> d(std::move(*picture));
   EXPECT_EQ(d->toXML(), source);  // unchanged: as read
-  d->width = 99;
+  d.edit().width = 99;
   const std::string xml = d->toXML();
   for (const char* kept : {"relativeHeight=\"5\"", "wp14:anchorId=\"1A\"", "<wp:effectExtent l=\"1\" t=\"2\" r=\"3\" b=\"4\"/>",
                            "<wp:wrapPolygon edited=\"0\">", "title=\"T\"><a:hlinkClick r:id=\"rId8\"/></wp:docPr>",
@@ -119,10 +121,10 @@ TEST(DrawingReaderTest, EditedPicturesKeepWhatTheModelDoesNotHold) {
   EXPECT_EQ(xml.find("<a:ext cx=\"10\""), std::string::npos);
   EXPECT_LT(xml.find("<a:srcRect"), xml.find("<a:stretch>"));
   // A wrap kind changed in the model replaces the kept wrap element.
-  d->anchorPosition.wrapType = WrapType::square;
+  d.edit().anchorPosition.wrapType = WrapType::square;
   EXPECT_EQ(d->toXML().find("wrapTight"), std::string::npos);
   // A border set in the model replaces the kept outline.
-  d->hasBorder = true;
+  d.edit().hasBorder = true;
   EXPECT_EQ(d->toXML().find("<a:ln w=\"1\"/>"), std::string::npos);
 }
 

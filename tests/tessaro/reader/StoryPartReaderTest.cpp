@@ -206,7 +206,7 @@ TEST(StoryPartReaderTest, NotesAreWrittenAsReadUntilChanged) {
       {"a note's id", [](FootnotesCollection& n) { n.notes[1].id = 3; }},
       {"a note's attribute", [](FootnotesCollection& n) { n.notes[1].rawAttributes["w:type"] = "normal"; }},
       {"a note added", [](FootnotesCollection& n) { n.notes.push_back(Note(NoteKind::footnote, 3, "x", 0)); }},
-      {"a note removed", [](FootnotesCollection& n) { n.notes.pop_back(); }},
+      {"a note removed", [](FootnotesCollection& n) { n.notes.edit().pop_back(); }},
       {"notes swapped", [](FootnotesCollection& n) { std::swap(n.notes[0], n.notes[1]); }},
   };
   for (const auto& k : cases) {
@@ -319,7 +319,7 @@ TEST(StoryPartReaderTest, EndnotesRoundTrip) {
   EXPECT_EQ(notes.notes[0].text, "e");
   EXPECT_EQ(notes.toXML(), text);
   EXPECT_EQ(StoryParts::endnotesPart(notes).part.text, text);
-  notes.notes.clear();
+  notes.notes.edit().clear();
   EXPECT_EQ(notes.toXML(), kDecl + "<w:endnotes xmlns:w=\"" + kMain +
                                "\"><w:endnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:endnote></w:endnotes>");
 }

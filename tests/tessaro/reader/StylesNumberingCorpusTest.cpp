@@ -92,8 +92,8 @@ Style inSchemaOrder(Style style) {
 // each had been changed (a style in its name or links: its formatting keeps
 // its own source).
 void forgetSources(StylesRead& read, Numbering& numbering) {
-  for (auto& s : read.styles) s.source = {};
-  read.kept.latentStylesSource = {};
+  for (auto& s : read.styles.edit()) s.edit();
+  for (auto& l : read.latentStyles.edit()) l.edit();
   for (auto& a : numbering.abstractNums) {
     for (auto& l : a.edit().levels) l.edit();
   }
@@ -151,7 +151,7 @@ void checkPackage(const std::filesystem::path& package, Counts& counts) {
     const StylesRead again = parseStylesPart(out);
     ASSERT_EQ(again.styles.size(), styles.styles.size());
     for (std::size_t i = 0; i < again.styles.size(); ++i) {
-      EXPECT_EQ(inSchemaOrder(again.styles[i]), inSchemaOrder(styles.styles[i])) << styles.styles[i].generateXML();
+      EXPECT_EQ(inSchemaOrder(*again.styles[i]), inSchemaOrder(*styles.styles[i])) << styles.styles[i]->generateXML();
     }
     EXPECT_EQ(again.latentStyles, styles.latentStyles);
   }

@@ -23,6 +23,13 @@ StylesRead readPart(const std::string& children) {
 Style readStyle(const std::string& style) {
   const StylesRead read = readPart(style);
   EXPECT_EQ(read.styles.size(), 1u);
+  return *read.styles.at(0);
+}
+
+// The style's node as the document holds it: changed through edit() alone.
+Shared<Style> readStyleNode(const std::string& style) {
+  const StylesRead read = readPart(style);
+  EXPECT_EQ(read.styles.size(), 1u);
   return read.styles.at(0);
 }
 
@@ -86,7 +93,7 @@ TEST(StylesReaderTest, UnusableStylesAndEmptyParts) {
       "<w:style w:type=\"paragraph\"/><w:style w:type=\"paragraph\" w:styleId=\"A\"><w:name w:val=\"again\"/>"
       "</w:style>");
   ASSERT_EQ(read.styles.size(), 2u);
-  EXPECT_EQ(read.styles[1].name, "again");
+  EXPECT_EQ(read.styles[1]->name, "again");
   // One list: style, kept, kept, style.
   ASSERT_EQ(read.kept.children.size(), 4u);
   for (std::size_t i : {1u, 2u}) EXPECT_EQ(std::get<RawElement>(read.kept.children[i]).name, "style") << i;
@@ -119,7 +126,7 @@ TEST(StylesReaderTest, KeptChildrenStayAmongTheStyles) {
   const std::string y = "<w14:y/>";
   const StylesRead read = readPart(a + x + b + y);
   ASSERT_EQ(read.styles.size(), 2u);
-  const auto stylesOf = [&](std::vector<Style> styles) {
+  const auto stylesOf = [&](std::vector<Shared<Style>> styles) {
     const std::string written = writer::stylesPartXML(styles, read.latentStyles, read.kept);
     const std::size_t begin = written.find('>', written.find("<w:styles")) + 1;
     return written.substr(begin, written.rfind("</w:styles>") - begin);
@@ -127,7 +134,7 @@ TEST(StylesReaderTest, KeptChildrenStayAmongTheStyles) {
   Style c("C", "C", StyleType::paragraph);
   struct Case {
     const char* name;
-    std::vector<Style> styles;
+    std::vector<Shared<Style>> styles;
     std::string expected;
   };
   const Case cases[] = {
@@ -135,7 +142,7 @@ TEST(StylesReaderTest, KeptChildrenStayAmongTheStyles) {
       {"one fewer", {read.styles[0]}, a + x + y},
       {"none", {}, x + y},
       {"one more", {read.styles[0], read.styles[1], c}, a + x + b + y + c.toXML()},
-      {"other order", {read.styles[1], read.styles[0]}, read.styles[1].toXML() + x + read.styles[0].toXML() + y},
+      {"other order", {read.styles[1], read.styles[0]}, read.styles[1]->toXML() + x + read.styles[0]->toXML() + y},
   };
   for (const Case& k : cases) EXPECT_EQ(stylesOf(k.styles), k.expected) << k.name;
 }
@@ -148,35 +155,42 @@ TEST(StylesReaderTest, LatentStyles) {
       "w:uiPriority=\"9x\" w:locked=\"1\" w:qFormat=\"true\" w:semiHidden=\"on\"/></w:latentStyles>"
       "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"/>");
   ASSERT_EQ(read.latentStyles.size(), 2u);
-  const LatentStyle& normal = read.latentStyles[0];
+  const LatentStyle& normal = *read.latentStyles[0];
   EXPECT_EQ(normal.name, "Normal");
   EXPECT_EQ(normal.uiPriority, 0);
   EXPECT_TRUE(normal.qFormat);
   EXPECT_FALSE(normal.semiHidden || normal.unhideWhenUsed);
   // Off values override the latent defaults (w:defSemiHidden="1"): they stay.
   EXPECT_EQ(normal.rawAttributes, (KeptAttributes{{"w:semiHidden", "0"}, {"w:unhideWhenUsed", "false"}}));
-  const LatentStyle& heading = read.latentStyles[1];
+  const LatentStyle& heading = *read.latentStyles[1];
   EXPECT_FALSE(heading.uiPriority);
   EXPECT_TRUE(heading.qFormat && heading.semiHidden);
   EXPECT_EQ(heading.rawAttributes, (KeptAttributes{{"w:locked", "1"}, {"w:uiPriority", "9x"}}));
-  EXPECT_EQ(parseLatentStyles(XMLPart(kRootOpen + "</w:styles>", "word/styles.xml")), std::vector<LatentStyle>{});
+  EXPECT_TRUE(parseLatentStyles(XMLPart(kRootOpen + "</w:styles>", "word/styles.xml")).empty());
   // A priority beyond the 64-bit range is no priority, never a wrapped one.
   for (const char* priority : {"9223372036854775808", "-9223372036854775809", "", " 9", "1e3"}) {
     const auto latent = parseLatentStyles(XMLPart(kRootOpen + "<w:latentStyles><w:lsdException w:name=\"x\" "
                                                   "w:uiPriority=\"" + priority + "\"/></w:latentStyles></w:styles>",
                                                   "word/styles.xml"));
     ASSERT_EQ(latent.size(), 1u);
-    EXPECT_FALSE(latent[0].uiPriority) << priority;
+    EXPECT_FALSE(latent[0]->uiPriority) << priority;
   }
 
-  // Changed, the block keeps its attributes and the unnamed exception.
-  std::vector<LatentStyle> changed = read.latentStyles;
-  changed.pop_back();
-  const std::string written = writer::stylesPartXML(read.styles, changed, read.kept);
+  // Changed, the block keeps its attributes and the unnamed exception; the
+  // untouched exception goes back as read, an edited one from the model.
+  LatentStyleList changed = read.latentStyles;
+  changed.erase(1);
+  std::string written = writer::stylesPartXML(read.styles, changed, read.kept);
   EXPECT_NE(written.find("<w:latentStyles w:count=\"376\" w:defLockedState=\"0\" w:defSemiHidden=\"1\" "
-                         "w:defUIPriority=\"99\"><w:lsdException w:name=\"Normal\" w:uiPriority=\"0\" "
-                         "w:qFormat=\"1\" w:semiHidden=\"0\" w:unhideWhenUsed=\"false\"/>"
+                         "w:defUIPriority=\"99\"><w:lsdException w:name=\"Normal\" w:semiHidden=\"0\" "
+                         "w:uiPriority=\"0\" w:unhideWhenUsed=\"false\" w:qFormat=\"1\"/>"
                          "<w:lsdException w:uiPriority=\"9\"/></w:latentStyles>"),
+            std::string::npos)
+      << written;
+  changed[0].edit();
+  written = writer::stylesPartXML(read.styles, changed, read.kept);
+  EXPECT_NE(written.find("<w:lsdException w:name=\"Normal\" w:uiPriority=\"0\" w:qFormat=\"1\" "
+                         "w:semiHidden=\"0\" w:unhideWhenUsed=\"false\"/>"),
             std::string::npos)
       << written;
   // Emptied, the element and its defaults stay.
@@ -265,7 +279,7 @@ TEST(StylesReaderTest, UnchangedStylesComeBackByteForByte) {
       "</w:latentStyles>" +
       kTableStyle + modified + "<w14:extra w14:val=\"1\"/>");
   ASSERT_EQ(read.styles.size(), 2u);
-  const Style& table = read.styles[0];
+  const Style& table = *read.styles[0];
   EXPECT_EQ(keptNames(table.rawChildren), (std::vector<std::string>{"uiPriority", "rsid", "tblPr", "tblStylePr"}));
   EXPECT_EQ(table.rawAttributes, (KeptAttributes{{"w:customStyle", "1"}}));
 
@@ -283,17 +297,17 @@ TEST(StylesReaderTest, UnchangedStylesComeBackByteForByte) {
 
   // A changed style is written from the model with what it does not hold
   // in its schema place; the unchanged one stays as read.
-  std::vector<Style> styles = read.styles;
-  styles[1].basedOn = "Normal";
-  styles[1].runProperties->bold = true;
+  StyleList styles = read.styles;
+  styles[1].edit().basedOn = "Normal";
+  styles[1].edit().runProperties->bold = true;
   EXPECT_EQ(writer::stylesPartXML(styles, read.latentStyles, read.kept),
             head + kTableStyle +
                 "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/>"
                 "<w:basedOn w:val=\"Normal\"/><w:uiPriority w:val=\"29\"/><w:unhideWhenUsed/><w:qFormat/>"
                 "<w:locked/><w:rPr><w:b/><w:i/></w:rPr></w:style><w14:extra w14:val=\"1\"/></w:styles>");
 
-  styles[0].name = "Grid";
-  const std::string changedTable = styles[0].toXML();
+  styles[0].edit().name = "Grid";
+  const std::string changedTable = styles[0]->toXML();
   EXPECT_EQ(changedTable,
             "<w:style w:type=\"table\" w:styleId=\"TableGrid\" w:customStyle=\"1\"><w:name w:val=\"Grid\"/>"
             "<w:basedOn w:val=\"TableNormal\"/><w:uiPriority w:val=\"59\"/><w:rsid w:val=\"00A1B2C3\"/>"
@@ -315,19 +329,19 @@ TEST(StylesReaderTest, FormattingOfAChangedStyleStaysAsReadUntilItChanges) {
       "<w:rPr><w:rFonts w:asciiTheme=\"majorHAnsi\" w:hAnsiTheme=\"majorHAnsi\"/>"
       "<w:color w:val=\"2F5496\" w:themeColor=\"accent1\" w:themeShade=\"BF\"/><w:sz w:val=\"32\"/></w:rPr>";
   const std::string pPr = "<w:pPr><w:spacing w:before=\"240\" w:after=\"0\"/></w:pPr>";
-  Style s = readStyle("<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>" + pPr +
-                      rPr + "</w:style>");
-  s.name = "Chapter";
-  s.isQuickStyle = true;
-  EXPECT_EQ(s.toXML(), "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"Chapter\"/><w:qFormat/>" +
-                           pPr + rPr + "</w:style>");
+  Shared<Style> s = readStyleNode("<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>" +
+                                  pPr + rPr + "</w:style>");
+  s.edit().name = "Chapter";
+  s.edit().isQuickStyle = true;
+  EXPECT_EQ(s->toXML(), "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"Chapter\"/><w:qFormat/>" +
+                            pPr + rPr + "</w:style>");
 
-  s.runProperties->bold = true;
-  EXPECT_NE(s.toXML().find(pPr + "<w:rPr><w:b/>"), std::string::npos) << s.toXML();
-  s.paragraphProperties->keepNext = true;
-  EXPECT_NE(s.toXML().find("<w:pPr><w:spacing w:before=\"240\" w:after=\"0\"/><w:keepNext/></w:pPr>"),
+  s.edit().runProperties->bold = true;
+  EXPECT_NE(s->toXML().find(pPr + "<w:rPr><w:b/>"), std::string::npos) << s->toXML();
+  s.edit().paragraphProperties->keepNext = true;
+  EXPECT_NE(s->toXML().find("<w:pPr><w:spacing w:before=\"240\" w:after=\"0\"/><w:keepNext/></w:pPr>"),
             std::string::npos)
-      << s.toXML();
+      << s->toXML();
 }
 
 TEST(StylesReaderTest, ForbiddenCharactersNeverReachTheModel) {
@@ -335,12 +349,12 @@ TEST(StylesReaderTest, ForbiddenCharactersNeverReachTheModel) {
       "<w:latentStyles><w:lsdException w:name=\"a&#1;b\"/></w:latentStyles>"
       "<w:style w:type=\"paragraph\" w:styleId=\"I&#2;d\"><w:name w:val=\"N&#x1F;ame\"/>"
       "<w:name w:val=\"x&#3;\" xml:lang=\"en\"/><w:basedOn w:val=\"B&#4;\"/></w:style>");
-  const Style& s = read.styles.at(0);
+  const Style& s = *read.styles.at(0);
   EXPECT_EQ(s.id, "Id");
   EXPECT_EQ(s.name, "Name");
   EXPECT_EQ(s.aliases.at(0).name, "x");
   EXPECT_EQ(s.basedOn, "B");
-  EXPECT_EQ(read.latentStyles.at(0).name, "ab");
+  EXPECT_EQ(read.latentStyles.at(0)->name, "ab");
 }
 
 }  // namespace

@@ -617,7 +617,7 @@ TEST(DocxWriterTest, PartsStoredInAnotherCaseAreReadAndReplacedInPlace) {
   WordDocument document = DocxReader::read(input);
   EXPECT_TRUE(document.revisions.settings.enabled);
   EXPECT_TRUE(std::any_of(document.styles.begin(), document.styles.end(),
-                          [](const Style& style) { return style.id == "Mine"; }));
+                          [](const Shared<Style>& style) { return style->id == "Mine"; }));
   EXPECT_TRUE(document.headers.empty());  // no relationship names the header part
 
   document.evenAndOddHeaders = true;
@@ -768,7 +768,7 @@ TEST_F(WordPackageTest, DeletingTheLastCommentsAndNotesRemovesTheirParts) {
   const std::string commentText = "annotationRef";  // inside every comment of the part
   ASSERT_NE(entry(original_, "word/comments.xml")->find(commentText), std::string::npos);
   document_.comments.edit().comments.clear();
-  document_.footnotes.notes.clear();
+  document_.footnotes.notes.edit().clear();
   document_.markPartDirty("word/comments.xml");
   document_.markPartDirty("word/footnotes.xml");
   document_.markPartDirty("word/document.xml");
