@@ -21,11 +21,22 @@ std::string getParagraphs(ToolContext& ctx) {
   const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
   const auto paragraphs = document->getParagraphs();
   if (paragraphs.empty()) return "No paragraphs in document";
+  // One reply buffer and one text buffer for every line: a large document
+  // has tens of thousands of paragraphs.
   std::string reply = "Paragraphs:\n";
+  reply.reserve(paragraphs.size() * 80);
+  std::string text;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     const Paragraph& p = *paragraphs[i];
-    reply += "[" + std::to_string(i) + "] (" + p.properties.style.value_or("Normal") + ") " +
-             tessaro::text::characterSlice(p.getText(), 0, 50) + "...\n";
+    text.clear();
+    p.appendText(text);
+    reply += '[';
+    reply += std::to_string(i);
+    reply += "] (";
+    reply += p.properties.style ? std::string_view(*p.properties.style) : std::string_view("Normal");
+    reply += ") ";
+    reply += tessaro::text::characterSlice(text, 0, 50);
+    reply += "...\n";
   }
   return reply;
 }
