@@ -3,6 +3,8 @@
 # time, side by side, and fails on any crash, leak, hang or sanitizer report.
 # An input that failed is left in <build>/fuzz-artifacts; keep it as a
 # regression file under tests/fuzz/regressions/<target>/ once it is fixed.
+# The seed is fixed (VELNOR_FUZZ_SEED, default 1) so that a run can be
+# repeated; give another one to explore further.
 # Usage: scripts/fuzz.sh <build dir> [seconds per target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +37,7 @@ for target in "${targets[@]}"; do
   [ "$target" != jsonrpc ] && dict=(-dict=tests/fuzz/xml.dict)
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/tests/fuzz/fuzz_$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+      -seed="${VELNOR_FUZZ_SEED:-1}" -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
       "$work/found/$target" "$work/seeds/$target" "tests/fuzz/regressions/$target" \
       > "$work/$target.log" 2>&1 &
   pids+=($!)

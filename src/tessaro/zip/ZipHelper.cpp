@@ -322,7 +322,8 @@ bool isSymbolicLinkEntry(zip_t* archive, zip_uint64_t index) {
   return ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-std::vector<EntryPlan> planEntries(zip_t* archive, const std::optional<RawDirectory>& rawDirectory) {
+std::vector<EntryPlan> planEntries(zip_t* archive, const std::optional<RawDirectory>& rawDirectory,
+                                   std::uint64_t archiveSize) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) {
     throw WordError::zipError("cannot count the entries of the archive");
@@ -372,6 +373,11 @@ std::vector<EntryPlan> planEntries(zip_t* archive, const std::optional<RawDirect
     }
     plan.declaredSize = stat.size;
     plan.compressedSize = stat.comp_size;
+    // An entry's data lies inside the archive: a larger recorded size is a
+    // lie, and reading by it would allocate whatever it claims.
+    if (plan.compressedSize > archiveSize) {
+      refuseEntry(plan.name, "records more compressed data than the archive holds");
+    }
     plan.crc = (stat.valid & ZIP_STAT_CRC) != 0 ? stat.crc : 0;
     plan.method = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 ? stat.comp_method : ZIP_CM_STORE;
     const auto limit = static_cast<std::uint64_t>(ZipHelper::kMaxTotalUncompressedBytes);
@@ -695,7 +701,7 @@ std::unique_ptr<ZipHelper::Archive> ZipHelper::open(const std::string& bytes, co
   }
   std::unique_ptr<Archive> archive(new Archive());
   archive->archive_ = opened;
-  const std::vector<EntryPlan> plans = planEntries(opened, rawDirectory);
+  const std::vector<EntryPlan> plans = planEntries(opened, rawDirectory, bytes.size());
   archive->entries_.reserve(plans.size());
   for (const EntryPlan& plan : plans) {
     archive->entries_.push_back(
