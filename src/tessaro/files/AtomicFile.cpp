@@ -54,25 +54,6 @@ struct TemporaryFile {
   }
 };
 
-bool isSafePartPath(const std::string& partPath) {
-  if (!isSafeRelativeOOXMLPath(partPath) || partPath.find('\\') != std::string::npos) return false;
-  // Every segment names something: no empty, "." or ".." segment.
-  std::size_t start = 0;
-  while (start <= partPath.size()) {
-    std::size_t end = partPath.find('/', start);
-    if (end == std::string::npos) end = partPath.size();
-    const std::string_view segment(partPath.data() + start, end - start);
-    if (segment.empty() || segment == "." || segment == "..") return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-std::string checkedPartPath(const std::string& packageRoot, const std::string& partPath) {
-  if (!isSafePartPath(partPath)) throw std::invalid_argument("unsafe package part path: " + partPath);
-  return packageRoot + "/" + partPath;
-}
-
 }  // namespace
 
 void save(const std::string& target, std::string_view bytes) {
@@ -129,35 +110,6 @@ void save(const std::string& target, std::string_view bytes) {
   if (::fsync(folderFd.get()) != 0 && errno != EINVAL && errno != EROFS) {
     fail("cannot flush the target folder", target, errno);
   }
-}
-
-void writePart(const std::string& packageRoot, const std::string& partPath, std::string_view bytes) {
-  const std::string destination = checkedPartPath(packageRoot, partPath);
-  const fs::path partFolder = fs::path(destination).parent_path();
-  fs::create_directories(partFolder);
-
-  fs::path root(packageRoot);
-  while (!root.empty() && !root.has_filename()) root = root.parent_path();  // drop a trailing "/"
-  const std::string temporaryFolder = root.parent_path().empty() ? "." : root.parent_path().string();
-  TemporaryFile temporary{temporaryFolder + "/" + root.filename().string() + ".part.tmp." +
-                          TempFolders::makeUUIDString()};
-  UniqueFd fd(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) {
-    const int error = errno;
-    temporary.renamed = true;
-    fail("cannot create a temporary part file", destination, error);
-  }
-  writeAll(fd.get(), bytes, destination);
-  if (fd.close() != 0) fail("cannot write a part file", destination, errno);
-  if (::rename(temporary.path.c_str(), destination.c_str()) != 0) {
-    fail("cannot move a part file into the package folder", destination, errno);
-  }
-  temporary.renamed = true;
-}
-
-void removePart(const std::string& packageRoot, const std::string& partPath) {
-  const std::string path = checkedPartPath(packageRoot, partPath);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail("cannot remove a part file", path, errno);
 }
 
 }  // namespace tessaro::AtomicFile

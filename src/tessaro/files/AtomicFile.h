@@ -20,18 +20,6 @@ namespace AtomicFile {
 // temporary file is removed and the target is left as it was.
 void save(const std::string& target, std::string_view bytes);
 
-// Writes one part file of an unpacked package, atomically: the temporary file
-// lies beside the package folder (in its parent), never inside it, so a
-// leftover can never be packed as a part; it is then renamed to its place.
-// Missing folders of the part path are created. A part path that is not a
-// safe relative package path is refused (std::invalid_argument); file errors
-// are std::filesystem::filesystem_error.
-void writePart(const std::string& packageRoot, const std::string& partPath, std::string_view bytes);
-
-// Removes one part file of an unpacked package; a missing file is no error,
-// other failures are std::filesystem::filesystem_error. The same path rule.
-void removePart(const std::string& packageRoot, const std::string& partPath);
-
 }  // namespace AtomicFile
 
 }  // namespace tessaro

@@ -45,21 +45,4 @@ std::string_view packageFolderOf(std::string_view partPath) noexcept {
   return slash == std::string_view::npos ? std::string_view{} : partPath.substr(0, slash);
 }
 
-bool isRegularPackageFile(const std::filesystem::path& packageDir, const std::string& packagePath) {
-  std::error_code error;
-  std::filesystem::path path = packageDir;
-  std::size_t start = 0;
-  while (start < packagePath.size()) {
-    std::size_t end = packagePath.find('/', start);
-    if (end == std::string::npos) end = packagePath.size();
-    path /= packagePath.substr(start, end - start);
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (error) return false;
-    if (end == packagePath.size()) return std::filesystem::is_regular_file(status);
-    if (!std::filesystem::is_directory(status)) return false;
-    start = end + 1;
-  }
-  return false;
-}
-
 }  // namespace tessaro

@@ -20,9 +20,5 @@ std::optional<std::string> resolvePackageTarget(std::string_view sourceFolder, s
 // a part at the root).
 std::string_view packageFolderOf(std::string_view partPath) noexcept;
 
-// True when `packagePath` (a safe relative path) names a regular file inside
-// `packageDir`; a symbolic link or a folder does not count, and neither does
-// a path whose folders include a link.
-bool isRegularPackageFile(const std::filesystem::path& packageDir, const std::string& packagePath);
 
 }  // namespace tessaro

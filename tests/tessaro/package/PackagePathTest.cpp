@@ -48,27 +48,5 @@ TEST(PackagePathTest, FolderOfAPart) {
   EXPECT_EQ(packageFolderOf("a.xml"), "");
 }
 
-// Links were refused when the package was unpacked; still, a link never
-// counts as a part, and neither does a folder.
-TEST(PackagePathTest, OnlyRegularFilesCountAsParts) {
-  namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "velnor-path-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
-  fs::create_directories(dir / "word/media");
-  std::ofstream(dir / "word/document.xml") << "<x/>";
-  fs::create_symlink("document.xml", dir / "word/link.xml");
-  fs::create_directory_symlink("media", dir / "word/linked");
-  std::ofstream(dir / "word/media/a.png") << "A";
-
-  EXPECT_TRUE(isRegularPackageFile(dir, "word/document.xml"));
-  EXPECT_TRUE(isRegularPackageFile(dir, "word/media/a.png"));
-  EXPECT_FALSE(isRegularPackageFile(dir, "word/link.xml"));
-  EXPECT_FALSE(isRegularPackageFile(dir, "word/linked/a.png"));
-  EXPECT_FALSE(isRegularPackageFile(dir, "word/media"));
-  EXPECT_FALSE(isRegularPackageFile(dir, "word/absent.xml"));
-  fs::remove_all(dir);
-}
-
 }  // namespace
 }  // namespace tessaro
