@@ -29,33 +29,30 @@ bool isPlainText(const Paragraph& paragraph) {
 
 // Puts the text at the character position among the paragraph's own run
 // texts (hyperlink texts are not counted, so they are never copied into a
-// run), inside the run where the position falls.
+// run), inside the run where the position falls. Runs are walked only up to
+// the cut; without a position the text goes to the end of the last one.
 void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::optional<std::int64_t> position) {
   // Children holding editable runs; only the run that takes the text is changed.
   std::vector<std::size_t> editable;
-  std::int64_t total = 0;
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     const Run* run = paragraph.children[i].asRun();
-    if (!run || !holdsEditableText(*run)) continue;
-    editable.push_back(i);
-    total += text::characterCount(run->text);
+    if (run && holdsEditableText(*run)) editable.push_back(i);
   }
   if (editable.empty()) {
     paragraph.children.emplace_back(Run(text, RunProperties{}));
     return;
   }
-  std::int64_t cut = position ? std::clamp<std::int64_t>(*position, 0, total) : total;
+  std::int64_t cut = position ? std::max<std::int64_t>(*position, 0) : -1;
   for (std::size_t k = 0; k < editable.size(); ++k) {
     const Run& run = *paragraph.children[editable[k]].asRun();
-    const std::int64_t length = text::characterCount(run.text);
-    if (cut <= length || k + 1 == editable.size()) {
-      const auto bounds = text::characterBoundaries(run.text);
-      const std::size_t byte =
-          static_cast<std::size_t>(cut) < bounds.size() ? bounds[static_cast<std::size_t>(cut)] : run.text.size();
+    const bool last = k + 1 == editable.size();
+    const std::int64_t length = last || cut < 0 ? 0 : text::characterCount(run.text);
+    if (last || (cut >= 0 && cut <= length)) {
+      const std::size_t byte = cut < 0 ? run.text.size() : text::characterByteOffset(run.text, cut);
       paragraph.children[editable[k]].editRun()->text.insert(byte, text);
       return;
     }
-    cut -= length;
+    if (cut >= 0) cut -= length;
   }
 }
 
@@ -66,11 +63,14 @@ void insertTextInParagraph(WordDocument& document, std::int64_t paragraphIndex, 
   const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
   const Paragraph& current = *std::as_const(document.body.children)[at].asParagraph();
   if (isPlainText(current)) {
-    const std::string before = current.getText();
-    const std::int64_t length = text::characterCount(before);
-    const std::int64_t cut = position ? std::clamp<std::int64_t>(*position, 0, length) : length;
-    document.updateParagraph(paragraphIndex, text::characterSlice(before, 0, cut) + text +
-                                                 text::characterSlice(before, cut, length - cut));
+    // One walk at most, and only up to the cut: a long paragraph costs a copy,
+    // not a count of its characters.
+    std::string spliced;
+    spliced.reserve(current.textSize() + text.size());
+    current.appendText(spliced);
+    const std::size_t byte = position ? text::characterByteOffset(spliced, *position) : spliced.size();
+    spliced.insert(byte, text);
+    document.updateParagraph(paragraphIndex, std::move(spliced));
     return;
   }
   spliceKeepingContent(*document.body.children[at].editParagraph(), text, position);

@@ -251,7 +251,7 @@ std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index) const {
   throw WordError::invalidIndex(index);
 }
 
-void WordDocument::updateParagraph(std::int64_t index, const std::string& text) {
+void WordDocument::updateParagraph(std::int64_t index, std::string text) {
   const std::size_t at = bodyPositionOfParagraph(index);
   Paragraph& paragraph = *body.children[at].editParagraph();
   // The runs that hold a comment's reference mark stay where they are, so the
@@ -279,10 +279,10 @@ void WordDocument::updateParagraph(std::int64_t index, const std::string& text) 
       children.push_back(std::move(child));
       continue;
     }
-    if (!placed) children.push_back(Run(text, RunProperties{}));
+    if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
     placed = true;
   }
-  if (!placed) children.push_back(Run(text, RunProperties{}));
+  if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
   paragraph.children = std::move(children);
   markPartDirty(kDocumentPart);
 }

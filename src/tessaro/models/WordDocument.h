@@ -112,7 +112,7 @@ struct WordDocument {
   // resolved, and then nothing is changed.
   void insertParagraph(Paragraph paragraph, const InsertLocation& location);
   // Top-level paragraph index; WordError::invalidIndex when out of range.
-  void updateParagraph(std::int64_t index, const std::string& text);
+  void updateParagraph(std::int64_t index, std::string text);
   void deleteParagraph(std::int64_t index);
 
   // Position in body.children of the top-level paragraph with this index;

@@ -314,6 +314,30 @@ std::string characterSlice(std::string_view utf8, std::int64_t start, std::int64
   return std::string(utf8.substr(from, to - from));
 }
 
+std::size_t characterByteOffset(std::string_view utf8, std::int64_t index) {
+  if (index <= 0) return 0;
+  std::int64_t seen = 0;
+  std::size_t offset = utf8.size();
+  forEachClusterEnd(
+      utf8,
+      [&](std::size_t end) {
+        if (++seen < index) return true;
+        offset = end;
+        return false;
+      },
+      [&](std::size_t from, std::size_t to) {
+        // Clusters of one byte each end at from + 1 ... to.
+        const auto left = static_cast<std::size_t>(index - seen);
+        if (left <= to - from) {
+          offset = from + left;
+          return false;
+        }
+        seen += static_cast<std::int64_t>(to - from);
+        return true;
+      });
+  return offset;
+}
+
 std::string toUpper(std::string_view utf8) {
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   return toUtf8(u.toUpper(icu::Locale::getRoot()));

@@ -22,6 +22,11 @@ std::vector<std::size_t> characterBoundaries(std::string_view utf8);
 
 // The clusters [start, start + length), clamped to the text.
 std::string characterSlice(std::string_view utf8, std::int64_t start, std::int64_t length);
+// The byte offset at which the index-th character (from 0) starts: 0 for an
+// index of 0 or less, the text's size when it has no more characters. The
+// walk stops at that character, so a cut near the start of a long text costs
+// little.
+std::size_t characterByteOffset(std::string_view utf8, std::int64_t index);
 
 // Upper- and lower-casing with the root locale, never the process locale.
 std::string toUpper(std::string_view utf8);

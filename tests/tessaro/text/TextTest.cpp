@@ -101,6 +101,9 @@ TEST(TextTest, CountsBoundariesAndSlicesAgreeOnEveryKindOfText) {
     const auto count = static_cast<std::int64_t>(c.bounds.size()) - 1;
     EXPECT_EQ(characterCount(c.text), count);
     for (std::int64_t start = -1; start <= count + 1; ++start) {
+      EXPECT_EQ(characterByteOffset(c.text, start), c.bounds[static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                                        start, 0, count))])
+          << start;
       for (std::int64_t length = -1; length <= count + 1; ++length) {
         const auto from = static_cast<std::size_t>(std::clamp<std::int64_t>(start, 0, count));
         const auto to = length <= 0 ? from : static_cast<std::size_t>(std::min<std::int64_t>(
