@@ -54,6 +54,69 @@ struct TemporaryFile {
   }
 };
 
+// Gives the new file the permission bits and, where allowed, the owner of the
+// file it replaces (set explicitly, so not narrowed by the umask), and flushes it.
+void finishContent(int fd, const std::string& target, const struct stat* replaced) {
+  if (replaced != nullptr) {
+    if (::fchmod(fd, replaced->st_mode & 07777) != 0) {
+      fail("cannot give the temporary file the target's permissions", target, errno);
+    }
+    // Keeping the owner is possible only with the right to change it.
+    if (replaced->st_uid != ::geteuid() || replaced->st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, replaced->st_uid, replaced->st_gid);
+    }
+  }
+  if (::fsync(fd) != 0) fail("cannot flush the temporary file", target, errno);
+}
+
+// Moves the named temporary file over the target.
+void replaceTarget(TemporaryFile& temporary, const std::string& target) {
+  if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+    fail("cannot move the temporary file over the target", target, errno);
+  }
+  temporary.renamed = true;
+}
+
+// The new content written to a file without a name in the target's folder,
+// which is given a temporary name only once complete, just before the rename:
+// a process killed while writing leaves nothing beside the target. False
+// when the file system has no unnamed files (or they cannot be named), so the
+// caller writes a named temporary file instead.
+bool saveThroughUnnamedFile(const std::string& folder, const std::string& target, std::string_view bytes,
+                            const struct stat* replaced) {
+  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replaced ? 0600 : 0666));
+  if (!fd.valid()) return false;
+  writeAll(fd.get(), bytes, target);
+  finishContent(fd.get(), target, replaced);
+  TemporaryFile temporary{target + ".tmp." + TempFolders::makeUUIDString()};
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.path.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+      ::linkat(fd.get(), "", AT_FDCWD, temporary.path.c_str(), AT_EMPTY_PATH) != 0) {
+    temporary.renamed = true;  // no name was made
+    return false;
+  }
+  if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
+  replaceTarget(temporary, target);
+  return true;
+}
+
+void saveThroughNamedFile(const std::string& target, std::string_view bytes, const struct stat* replaced) {
+  TemporaryFile temporary{target + ".tmp." + TempFolders::makeUUIDString()};
+  // A new file gets the usual permissions narrowed by the umask; a replaced
+  // one keeps its own exactly.
+  UniqueFd fd(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     replaced ? 0600 : 0666));
+  if (!fd.valid()) {
+    const int error = errno;
+    temporary.renamed = true;  // nothing was created (EEXIST: not ours to remove)
+    fail("cannot create the temporary file beside the target", target, error);
+  }
+  writeAll(fd.get(), bytes, target);
+  finishContent(fd.get(), target, replaced);
+  if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
+  replaceTarget(temporary, target);
+}
+
 }  // namespace
 
 void save(const std::string& target, std::string_view bytes) {
@@ -77,32 +140,8 @@ void save(const std::string& target, std::string_view bytes) {
     if (!S_ISREG(targetInfo.st_mode)) fail("cannot save: the target is not a regular file", target, EINVAL);
   }
 
-  TemporaryFile temporary{target + ".tmp." + TempFolders::makeUUIDString()};
-  // A new file gets the usual permissions narrowed by the umask; a replaced
-  // one keeps its own exactly (set below, not subject to the umask).
-  UniqueFd fd(::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     exists ? 0600 : 0666));
-  if (!fd.valid()) {
-    const int error = errno;
-    temporary.renamed = true;  // nothing was created (EEXIST: not ours to remove)
-    fail("cannot create the temporary file beside the target", target, error);
-  }
-  writeAll(fd.get(), bytes, target);
-  if (exists) {
-    if (::fchmod(fd.get(), targetInfo.st_mode & 07777) != 0) {
-      fail("cannot give the temporary file the target's permissions", target, errno);
-    }
-    // Keeping the owner is possible only with the right to change it.
-    if (targetInfo.st_uid != ::geteuid() || targetInfo.st_gid != ::getegid()) {
-      [[maybe_unused]] const int ignored = ::fchown(fd.get(), targetInfo.st_uid, targetInfo.st_gid);
-    }
-  }
-  if (::fsync(fd.get()) != 0) fail("cannot flush the temporary file", target, errno);
-  if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
-  if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
-    fail("cannot move the temporary file over the target", target, errno);
-  }
-  temporary.renamed = true;
+  const struct stat* replaced = exists ? &targetInfo : nullptr;
+  if (!saveThroughUnnamedFile(folder, target, bytes, replaced)) saveThroughNamedFile(target, bytes, replaced);
 
   // The rename is durable once the folder is.
   UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

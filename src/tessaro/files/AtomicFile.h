@@ -9,11 +9,14 @@ namespace tessaro {
 // or the whole new one, never a half-written one.
 namespace AtomicFile {
 
-// Saves `bytes` at `target`: a temporary file beside it (the target's name +
-// ".tmp." + a fresh UUID, created exclusively, never through a link) is
-// written, flushed to stable storage and given the permission bits (and,
-// where allowed, the owner) of the file it replaces, then renamed over the
-// target; last the folder is flushed so the rename itself is durable.
+// Saves `bytes` at `target`: the new content is written to a file without a
+// name in the target's folder (O_TMPFILE; where the file system has none, to
+// a file named the target's name + ".tmp." + a fresh UUID, created
+// exclusively, never through a link), flushed to stable storage and given the
+// permission bits (and, where allowed, the owner) of the file it replaces;
+// only then is it named (that same temporary name) and renamed over the
+// target, and last the folder is flushed so the rename itself is durable. A
+// process killed while writing leaves the old file and nothing beside it.
 // Refused before anything is created: a target that is a folder, a symbolic
 // link or not a regular file, and a target folder that does not exist. Every
 // failure is std::filesystem::filesystem_error naming the target; the

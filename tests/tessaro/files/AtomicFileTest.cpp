@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <filesystem>
+#include <algorithm>
 #include <stdexcept>
 
 #include "tessaro/files/AtomicFile.h"
@@ -17,6 +25,72 @@ TEST(AtomicFileTest, ReferencedRelationshipIdsAreTheValuesOfRAttributes) {
                                         "<a:blip r:embed='rId8' r:link = \"rId9\"/><w:t>for:id=\"no\"</w:t>"
                                         "<x attr=\"r:id\"/>"),
             (std::set<std::string>{"rId7", "rId8", "rId9"}));
+}
+
+// A fresh folder under the system temporary folder, removed afterwards.
+class AtomicFileSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("atomic-file-test-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(AtomicFileSave, WritesOrReplacesTheWholeFileKeepingItsModeAndLeavesNothingBeside) {
+  const std::string target = path("doc.docx");
+  AtomicFile::save(target, "first");
+  EXPECT_EQ(read(target), "first");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  const std::string big(3 << 20, 'x');
+  AtomicFile::save(target, big);
+  EXPECT_EQ(read(target), big);
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(names(), std::vector<std::string>{"doc.docx"});
+}
+
+TEST_F(AtomicFileSave, RefusesTargetsThatAreNotRegularFilesAndChangesNothing) {
+  fs::create_directory(folder_ / "folder");
+  fs::create_symlink(folder_ / "elsewhere.docx", folder_ / "link.docx");
+  ASSERT_EQ(::mkfifo(path("pipe.docx").c_str(), 0600), 0);
+  const struct {
+    std::string target;
+    std::string message;
+  } cases[] = {
+      {path("folder"), "the target is a folder"},
+      {path("link.docx"), "symbolic link"},
+      {path("pipe.docx"), "not a regular file"},
+      {path("missing/doc.docx"), "the target folder does not exist"},
+      {path("folder") + "/", "the target names a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    try {
+      AtomicFile::save(c.target, "bytes");
+      ADD_FAILURE() << "saved";
+    } catch (const fs::filesystem_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"folder", "link.docx", "pipe.docx"}));
+  EXPECT_FALSE(fs::exists(folder_ / "elsewhere.docx"));
 }
 
 }  // namespace
