@@ -73,6 +73,7 @@ std::int64_t nextDrawingId(const WordDocument& document) {
   for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
   for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
   for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const Comment& comment : document.comments->comments) scan(comment.toXML());
   return oneAbove(largest, "Drawing id");
 }
 

@@ -12,7 +12,8 @@ namespace tessaro {
 // Ids are read from the XML each block writes (its bytes as read while it is
 // unchanged), so ids inside kept XML count too.
 
-// wp:docPr ids: body, headers, footers and notes. 1 when there is none.
+// wp:docPr ids: body, headers, footers, notes and comments. 1 when there is
+// none.
 std::int64_t nextDrawingId(const WordDocument& document);
 
 // Content-control ids (w:id inside w:sdtPr) of the body. 1 when there is none.

@@ -53,6 +53,11 @@ TEST(DocumentIdsTest, DrawingIdsCountEveryStoryAndKeptXML) {
   note.bodyChildren.push_back(BodyChild::paragraph(kept));
   document.footnotes.notes.push_back(note);
   EXPECT_EQ(nextDrawingId(document), 31);
+  Comment comment;
+  comment.id = 1;
+  comment.keepContent("<w:p><w:r><w:drawing><wp:inline><wp:docPr id=\"44\"/></wp:inline></w:drawing></w:r></w:p>");
+  document.comments.edit().comments.push_back(std::move(comment));
+  EXPECT_EQ(nextDrawingId(document), 45);
 }
 
 TEST(DocumentIdsTest, ContentControlIdsCountTypedAndKeptControlsOfTheBody) {
