@@ -28,6 +28,11 @@ void insertTableOfContents(WordDocument& document, std::int64_t index, std::opti
 }
 
 std::int64_t insertRepeatingSection(WordDocument& document, RepeatingSection section, std::int64_t index) {
+  // Rows stand only inside a table; between paragraphs they would make the
+  // document invalid.
+  for (const RepeatingSectionItem& item : section.items) {
+    if (!item.paragraphs && item.tableRows) throw SDTError::contentNotAllowed(caseName(SDTType::repeatingSection));
+  }
   const std::int64_t id = nextContentControlId(document);
   section.sdt.id = id;
   document.insertParagraph(blockContentParagraph(section.toXML()), index);

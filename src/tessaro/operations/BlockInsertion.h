@@ -26,7 +26,9 @@ void insertTableOfContents(WordDocument& document, std::int64_t index, std::opti
                            HeadingLevels headingLevels, bool includePageNumbers, bool useHyperlinks);
 
 // The section with the document's next content-control id, at the
-// body-child index, clamped into the body; returns the id.
+// body-child index, clamped into the body; returns the id. An item that
+// holds table rows cannot stand between paragraphs:
+// SDTError::contentNotAllowed, and nothing changes.
 std::int64_t insertRepeatingSection(WordDocument& document, RepeatingSection section, std::int64_t index);
 
 // LaTeX as plain-text math (MathEquation) in a new paragraph at the

@@ -68,7 +68,7 @@ TEST(BlockInsertionTest, BlocksAreWrittenBetweenParagraphsNeverInsideOne) {
   EXPECT_EQ(shapeOf(DocxWriter::documentXML(read)).children, shape.children);
 }
 
-TEST(BlockInsertionTest, RepeatingSectionsTakeTheNextContentControlId) {
+TEST(BlockInsertionTest, RepeatingSectionsTakeTheNextIdAndMayNotHoldRowsAtBodyLevel) {
   WordDocument document = operationstest::paragraphsDocument({"a", "b"});
   ContentControl block;
   block.sdt.id = 5;
@@ -77,6 +77,18 @@ TEST(BlockInsertionTest, RepeatingSectionsTakeTheNextContentControlId) {
   EXPECT_EQ(id, 6);
   EXPECT_NE(xmlForBodyChild(document.body.children[0]).find("<w:id w:val=\"6\"/>"), std::string::npos);
   EXPECT_EQ(insertRepeatingSection(document, RepeatingSection::make(std::nullopt, std::nullopt, {}, true), 0), 7);
+
+  // Rows belong in a table: a section of rows is refused at body level.
+  TableRow row;
+  row.cells.emplace_back(TableCell("cell"));
+  const RepeatingSection rows = RepeatingSection::make(
+      std::nullopt, std::nullopt,
+      {RepeatingSectionItem::make(std::nullopt, "x"),
+       RepeatingSectionItem::make(std::nullopt, "", std::nullopt, std::vector<TableRow>{row})},
+      true);
+  const WordDocument before = document;
+  EXPECT_THROW(insertRepeatingSection(document, rows, 0), SDTError);
+  EXPECT_EQ(document, before);
 }
 
 TEST(BlockInsertionTest, EquationsThatCannotBePlacedChangeNothing) {
