@@ -20,10 +20,21 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 std::string MathEquation::plainText(std::string_view latex) {
   // In this order: "}{" only after the fraction's opening brace is gone.
   static constexpr std::pair<std::string_view, std::string_view> kReplacements[] = {
-      {"\\frac{", "("},       {"}{", ")/("},     {"\\sqrt{", "\u221A("}, {"\\sum", "\u2211"},
-      {"\\int", "\u222B"},    {"\\alpha", "\u03B1"}, {"\\beta", "\u03B2"},  {"\\gamma", "\u03B3"},
-      {"\\pi", "\u03C0"},     {"\\infty", "\u221E"}, {"^{", "^"},           {"_{", "_"},
-      {"}", ""},              {"{", ""},         {"\\", ""},
+      {"\\frac{", "("},
+      {"}{", ")/("},
+      {"\\sqrt{", "\u221A("},
+      {"\\sum", "\u2211"},
+      {"\\int", "\u222B"},
+      {"\\alpha", "\u03B1"},
+      {"\\beta", "\u03B2"},
+      {"\\gamma", "\u03B3"},
+      {"\\pi", "\u03C0"},
+      {"\\infty", "\u221E"},
+      {"^{", "^"},
+      {"_{", "_"},
+      {"}", ""},
+      {"{", ""},
+      {"\\", ""},
   };
   std::string text(latex);
   for (const auto& [from, to] : kReplacements) replaceAll(text, from, to);

@@ -6,8 +6,8 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/files/FileBytes.h"
-#include "tessaro/operations/DocumentIds.h"
 #include "tessaro/models/Image.h"
+#include "tessaro/operations/DocumentIds.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/text/Numbers.h"
@@ -33,7 +33,8 @@ std::string unusedMediaFileName(const WordDocument& document, std::string_view f
     const bool byImage = std::any_of(document.images.begin(), document.images.end(), [&](const ImageReference& image) {
       return ZipHelper::foldedName(image.fileName) == folded;
     });
-    return byImage || (document.packageArchive && document.packageArchive->contains(std::string(kMediaFolder) + candidate));
+    return byImage ||
+           (document.packageArchive && document.packageArchive->contains(std::string(kMediaFolder) + candidate));
   };
   const std::string name(fileName);
   if (!taken(name)) return name;
@@ -48,8 +49,8 @@ std::string unusedMediaFileName(const WordDocument& document, std::string_view f
   }
 }
 
-std::string insertImage(WordDocument& document, const std::string& path, std::int64_t widthPx,
-                        std::int64_t heightPx, const InsertLocation& at, std::string name, std::string description) {
+std::string insertImage(WordDocument& document, const std::string& path, std::int64_t widthPx, std::int64_t heightPx,
+                        const InsertLocation& at, std::string name, std::string description) {
   const std::string id =
       nextRelationshipId(packageContentsOf(document), document.packageEntry(document.documentPart.relationshipsPath()));
   std::vector<std::uint8_t> bytes = readFileBytes(path);

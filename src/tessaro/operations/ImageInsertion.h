@@ -24,8 +24,8 @@ namespace tessaro {
 // being read), ImageError::unsafeFileName for a file name that cannot stand
 // in word/media/, WordError when a size is negative or its EMU value
 // overflows, and InsertLocationError when the location cannot be resolved.
-std::string insertImage(WordDocument& document, const std::string& path, std::int64_t widthPx,
-                        std::int64_t heightPx, const InsertLocation& at, std::string name, std::string description);
+std::string insertImage(WordDocument& document, const std::string& path, std::int64_t widthPx, std::int64_t heightPx,
+                        const InsertLocation& at, std::string name, std::string description);
 
 // The name an image part from a file of this name is stored under in
 // word/media/: the name itself when no image of the document and no package

@@ -1,8 +1,8 @@
-#include "tessaro/models/FormField.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tessaro/models/FormField.h"
 
 namespace tessaro {
 namespace {

@@ -1,8 +1,8 @@
-#include "tessaro/models/MathEquation.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tessaro/models/MathEquation.h"
 
 namespace tessaro {
 namespace {
@@ -29,8 +29,8 @@ TEST(MathEquationTest, LatexBecomesPlainTextInTheReplacementOrder) {
 
 TEST(MathEquationTest, DisplayModeWrapsTheMathInACentredParagraph) {
   EXPECT_EQ((MathEquation{"a<b", false}.toXML()), std::string(kMath) + "<m:r><m:t>a&lt;b</m:t></m:r></m:oMath>");
-  EXPECT_EQ((MathEquation{"x & y", true}.toXML()), std::string("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>") +
-                                                      kMath + "<m:r><m:t>x &amp; y</m:t></m:r></m:oMath></w:p>");
+  EXPECT_EQ((MathEquation{"x & y", true}.toXML()), std::string("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>") + kMath +
+                                                       "<m:r><m:t>x &amp; y</m:t></m:r></m:oMath></w:p>");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "tessaro/models/RepeatingSection.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/RepeatingSection.h"
 
 namespace tessaro {
 namespace {
@@ -12,8 +11,7 @@ namespace {
 constexpr const char* kW15 = "http://schemas.microsoft.com/office/word/2012/wordml";
 
 std::string itemStart(const std::string& tagXML) {
-  return "<w:sdt><w:sdtPr>" + tagXML + "<w15:repeatingSectionItem xmlns:w15=\"" + kW15 +
-         "\"/></w:sdtPr><w:sdtContent>";
+  return "<w:sdt><w:sdtPr>" + tagXML + "<w15:repeatingSectionItem xmlns:w15=\"" + kW15 + "\"/></w:sdtPr><w:sdtContent>";
 }
 
 TEST(RepeatingSectionTest, ItemsWriteTheFirstOfParagraphsRowsAndText) {
@@ -56,11 +54,11 @@ TEST(RepeatingSectionTest, SectionsWriteIdentityTitleSwitchAndItems) {
 }
 
 TEST(RepeatingSectionTest, UpdatingAnItemReplacesItsTextOnlyAndRefusesMissingItems) {
-  RepeatingSection section = RepeatingSection::make(
-      std::nullopt, std::nullopt,
-      {RepeatingSectionItem::make(std::nullopt, "a"),
-       RepeatingSectionItem::make(std::nullopt, "b", std::vector<Paragraph>{Paragraph("kept")})},
-      true);
+  RepeatingSection section =
+      RepeatingSection::make(std::nullopt, std::nullopt,
+                             {RepeatingSectionItem::make(std::nullopt, "a"),
+                              RepeatingSectionItem::make(std::nullopt, "b", std::vector<Paragraph>{Paragraph("kept")})},
+                             true);
   section.updateItem(1, "new");
   EXPECT_EQ(section.items[1].content, "new");
   EXPECT_EQ(section.items[1].paragraphs->size(), 1u);

@@ -1,10 +1,9 @@
-#include "tessaro/models/TableOfContents.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/TableOfContents.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {

@@ -1,8 +1,7 @@
-#include "tessaro/models/TrackingRecords.h"
-
 #include <gtest/gtest.h>
 
 #include "tessaro/models/RevisionManager.h"
+#include "tessaro/models/TrackingRecords.h"
 
 namespace tessaro {
 namespace {

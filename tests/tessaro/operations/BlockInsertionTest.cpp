@@ -1,15 +1,14 @@
-#include "tessaro/operations/BlockInsertion.h"
-
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
 
+#include "tessaro/operations/BlockInsertion.h"
+#include "tessaro/operations/SampleDocuments.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/writer/DocxWriter.h"
-#include "tessaro/operations/SampleDocuments.h"
 
 namespace tessaro {
 namespace {
@@ -50,7 +49,8 @@ TEST(BlockInsertionTest, BlocksAreWrittenBetweenParagraphsNeverInsideOne) {
 
   const std::string xml = DocxWriter::documentXML(document);
   const BodyShape shape = shapeOf(xml);
-  EXPECT_EQ(shape.children, (std::vector<std::string>{"w:p", "w:p", "w:p", "w:sdt", "w:p", "w:p", "w:sdt", "w:sectPr"}));
+  EXPECT_EQ(shape.children,
+            (std::vector<std::string>{"w:p", "w:p", "w:p", "w:sdt", "w:p", "w:p", "w:sdt", "w:sectPr"}));
   EXPECT_FALSE(shape.blockInsideParagraph);
   EXPECT_NE(xml.find("<w:p><m:oMath"), std::string::npos);  // inline math stays inside its paragraph
 
@@ -73,7 +73,8 @@ TEST(BlockInsertionTest, RepeatingSectionsTakeTheNextIdAndMayNotHoldRowsAtBodyLe
   ContentControl block;
   block.sdt.id = 5;
   document.body.children.push_back(BodyChild::contentControl(block, {BodyChild::paragraph(Paragraph("c"))}));
-  const std::int64_t id = insertRepeatingSection(document, RepeatingSection::make(std::nullopt, std::nullopt, {}, true), 0);
+  const std::int64_t id =
+      insertRepeatingSection(document, RepeatingSection::make(std::nullopt, std::nullopt, {}, true), 0);
   EXPECT_EQ(id, 6);
   EXPECT_NE(xmlForBodyChild(document.body.children[0]).find("<w:id w:val=\"6\"/>"), std::string::npos);
   EXPECT_EQ(insertRepeatingSection(document, RepeatingSection::make(std::nullopt, std::nullopt, {}, true), 0), 7);
@@ -81,11 +82,11 @@ TEST(BlockInsertionTest, RepeatingSectionsTakeTheNextIdAndMayNotHoldRowsAtBodyLe
   // Rows belong in a table: a section of rows is refused at body level.
   TableRow row;
   row.cells.emplace_back(TableCell("cell"));
-  const RepeatingSection rows = RepeatingSection::make(
-      std::nullopt, std::nullopt,
-      {RepeatingSectionItem::make(std::nullopt, "x"),
-       RepeatingSectionItem::make(std::nullopt, "", std::nullopt, std::vector<TableRow>{row})},
-      true);
+  const RepeatingSection rows =
+      RepeatingSection::make(std::nullopt, std::nullopt,
+                             {RepeatingSectionItem::make(std::nullopt, "x"),
+                              RepeatingSectionItem::make(std::nullopt, "", std::nullopt, std::vector<TableRow>{row})},
+                             true);
   const WordDocument before = document;
   EXPECT_THROW(insertRepeatingSection(document, rows, 0), SDTError);
   EXPECT_EQ(document, before);

@@ -1,10 +1,9 @@
-#include "tessaro/operations/DocumentIds.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/DocumentIds.h"
 
 namespace tessaro {
 namespace {
@@ -32,7 +31,8 @@ TEST(DocumentIdsTest, FindsTheLargestNumberOfAnAttributeOnMatchingStartTags) {
 
 Paragraph pictureParagraph(std::int64_t docPrId) {
   Paragraph paragraph;
-  paragraph.children.emplace_back(Run::withDrawing(Drawing::make(DrawingType::inline_, 1, 1, "rId9", "p", "", docPrId)));
+  paragraph.children.emplace_back(
+      Run::withDrawing(Drawing::make(DrawingType::inline_, 1, 1, "rId9", "p", "", docPrId)));
   return paragraph;
 }
 
@@ -41,7 +41,8 @@ TEST(DocumentIdsTest, DrawingIdsCountEveryStoryAndKeptXML) {
   EXPECT_EQ(nextDrawingId(document), 1);
   document.appendParagraph(pictureParagraph(3));
   EXPECT_EQ(nextDrawingId(document), 4);
-  document.body.children.push_back(BodyChild::rawBlockElement({"w:customXml", "<w:customXml><wp:docPr id=\"8\"/></w:customXml>"}));
+  document.body.children.push_back(
+      BodyChild::rawBlockElement({"w:customXml", "<w:customXml><wp:docPr id=\"8\"/></w:customXml>"}));
   EXPECT_EQ(nextDrawingId(document), 9);
   Header header;
   header.bodyChildren.push_back(BodyChild::paragraph(pictureParagraph(20)));
@@ -77,8 +78,8 @@ TEST(DocumentIdsTest, ContentControlIdsCountTypedAndKeptControlsOfTheBody) {
       BodyChild::rawBlockElement({"w:sdt", "<w:sdt><w:sdtPr><w:id w:val=\"40\"/></w:sdtPr></w:sdt>"}));
   EXPECT_EQ(nextContentControlId(document), 41);
 
-  document.body.children.push_back(BodyChild::rawBlockElement(
-      {"w:sdt", "<w:sdt><w:sdtPr><w:id w:val=\"9223372036854775807\"/></w:sdtPr></w:sdt>"}));
+  document.body.children.push_back(
+      BodyChild::rawBlockElement({"w:sdt", "<w:sdt><w:sdtPr><w:id w:val=\"9223372036854775807\"/></w:sdtPr></w:sdt>"}));
   EXPECT_THROW(nextContentControlId(document), WordError);
 }
 

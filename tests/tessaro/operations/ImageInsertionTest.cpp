@@ -1,5 +1,3 @@
-#include "tessaro/operations/ImageInsertion.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,13 +6,14 @@
 #include <set>
 #include <string>
 
-#include "tessaro/support/PackageFixture.h"
-#include "tessaro/support/ZipEntries.h"
 #include "tessaro/errors/ImageErrors.h"
 #include "tessaro/errors/WordError.h"
-#include "tessaro/reader/DocxReader.h"
-#include "tessaro/writer/DocxWriter.h"
+#include "tessaro/operations/ImageInsertion.h"
 #include "tessaro/operations/SampleDocuments.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace {
@@ -68,21 +67,21 @@ TEST_F(ImageInsertionTest, ShowsThePictureInANewParagraphAndMarksItsParts) {
   EXPECT_EQ(document.images[0].contentType, "image/png");
   EXPECT_EQ(std::string(document.images[0].data.begin(), document.images[0].data.end()), "PNGBYTES");
   EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/document.xml", "word/media/pic.png",
-                                                            "word/_rels/document.xml.rels", "[Content_Types].xml"}));
+                                                           "word/_rels/document.xml.rels", "[Content_Types].xml"}));
 }
 
 TEST_F(ImageInsertionTest, PicturesFromFilesOfOneNameGetPartsAndIdsOfTheirOwn) {
   WordDocument document = operationstest::paragraphsDocument({"first", "second"});
-  const std::string first = insertImage(document, file("a/pic.png", "ONE"), 1, 1, InsertLocation::paragraphIndex(0),
-                                        "one", "");
-  const std::string second = insertImage(document, file("b/pic.png", "TWO"), 1, 1, InsertLocation::paragraphIndex(0),
-                                         "two", "");
-  const std::string third = insertImage(document, file("c/PIC.PNG", "THREE"), 1, 1,
-                                        InsertLocation::paragraphIndex(0), "three", "");
-  const std::string bare = insertImage(document, file("d/pic", "FOUR"), 1, 1, InsertLocation::paragraphIndex(0),
-                                       "four", "");
-  const std::string again = insertImage(document, file("e/pic", "FIVE"), 1, 1, InsertLocation::paragraphIndex(0),
-                                        "five", "");
+  const std::string first =
+      insertImage(document, file("a/pic.png", "ONE"), 1, 1, InsertLocation::paragraphIndex(0), "one", "");
+  const std::string second =
+      insertImage(document, file("b/pic.png", "TWO"), 1, 1, InsertLocation::paragraphIndex(0), "two", "");
+  const std::string third =
+      insertImage(document, file("c/PIC.PNG", "THREE"), 1, 1, InsertLocation::paragraphIndex(0), "three", "");
+  const std::string bare =
+      insertImage(document, file("d/pic", "FOUR"), 1, 1, InsertLocation::paragraphIndex(0), "four", "");
+  const std::string again =
+      insertImage(document, file("e/pic", "FIVE"), 1, 1, InsertLocation::paragraphIndex(0), "five", "");
 
   const std::set<std::string> ids{first, second, third, bare, again};
   EXPECT_EQ(ids.size(), 5u);
@@ -103,7 +102,8 @@ TEST_F(ImageInsertionTest, PicturesFromFilesOfOneNameGetPartsAndIdsOfTheirOwn) {
   EXPECT_EQ(entry(saved, "word/media/PIC-3.PNG"), "THREE");
   EXPECT_EQ(entry(saved, "word/media/pic-2"), "FIVE");
   const std::string rels = entry(saved, "word/_rels/document.xml.rels");
-  EXPECT_NE(rels.find("Id=\"" + second + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+  EXPECT_NE(rels.find("Id=\"" + second +
+                      "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                       "relationships/image\" Target=\"media/pic-2.png\""),
             std::string::npos)
       << rels;
