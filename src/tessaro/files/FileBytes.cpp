@@ -1,12 +1,13 @@
 #include "tessaro/files/FileBytes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
 #include "tessaro/files/FileSystemError.h"
+#include "tessaro/files/UniqueFd.h"
 
 namespace tessaro {
 namespace {
@@ -15,18 +16,24 @@ namespace {
 
 template <typename Bytes>
 Bytes readWhole(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) fail(path, errno);
+  // Non-blocking, so that opening a FIFO cannot wait for a writer; only a
+  // regular file is read, and its reads ignore the flag.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) fail(path, errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) fail(path, errno);
+  if (!S_ISREG(st.st_mode)) {
+    throwFileSystemError("cannot read file: not a regular file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
   Bytes bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char chunk[65536];
   for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(path, errno);
+    if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
-      // A directory opens but fails on the first read (EISDIR).
-      if (std::ferror(file.get())) fail(path, errno != 0 ? errno : EIO);
-      break;
-    }
   }
   return bytes;
 }

@@ -1,0 +1,88 @@
+#include "tessaro/operations/DocumentIds.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The value of the attribute within one start tag's attribute text.
+std::optional<std::int64_t> attributeNumber(std::string_view tag, std::string_view attribute) {
+  for (std::size_t at = tag.find(attribute); at != std::string_view::npos; at = tag.find(attribute, at + 1)) {
+    if (at == 0 || !isSpace(tag[at - 1])) continue;
+    std::size_t i = at + attribute.size();
+    while (i < tag.size() && isSpace(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && isSpace(tag[i])) ++i;
+    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+    const std::size_t close = tag.find(tag[i], i + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return parseInt64(tag.substr(i + 1, close - i - 1));
+  }
+  return std::nullopt;
+}
+
+using XMLVisitor = std::function<void(std::string_view)>;
+
+// The XML of each block as it will be written: its bytes as read while it
+// is unchanged, else what the model writes.
+void visitBlocks(const std::vector<BodyChild>& children, const XMLVisitor& visit) {
+  for (const BodyChild& child : children) {
+    if (const Paragraph* paragraph = child.asParagraph(); paragraph && paragraph->source) {
+      visit(paragraph->source.text());
+    } else if (const Table* table = child.asTable(); table && table->source) {
+      visit(table->source.text());
+    } else if (const BlockContentControl* control = child.asContentControl(); control && control->source) {
+      visit(control->source.text());
+    } else if (const RawElement* raw = child.asRawBlockElement()) {
+      visit(raw->xml);
+    } else {
+      visit(xmlForBodyChild(child));
+    }
+  }
+}
+
+std::int64_t oneAbove(std::int64_t largest, std::string_view what) { return addOrThrow(largest, 1, what); }
+
+}  // namespace
+
+std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute) {
+  std::int64_t largest = 0;
+  for (std::size_t at = xml.find(tagStart); at != std::string_view::npos; at = xml.find(tagStart, at + 1)) {
+    const std::size_t after = at + tagStart.size();
+    if (after >= xml.size() || !isSpace(xml[after])) continue;
+    const std::size_t end = xml.find('>', after);
+    const std::string_view tag = xml.substr(after, end == std::string_view::npos ? end : end - after);
+    if (auto value = attributeNumber(tag, attribute)) largest = std::max(largest, *value);
+  }
+  return largest;
+}
+
+std::int64_t nextDrawingId(const WordDocument& document) {
+  std::int64_t largest = 0;
+  const XMLVisitor scan = [&](std::string_view xml) {
+    largest = std::max(largest, largestAttributeNumber(xml, ":docPr", "id"));
+  };
+  visitBlocks(document.body.children.get(), scan);
+  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
+  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
+  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const Comment& comment : document.comments->comments) scan(comment.toXML());
+  return oneAbove(largest, "Drawing id");
+}
+
+std::int64_t nextContentControlId(const WordDocument& document) {
+  std::int64_t largest = 0;
+  visitBlocks(document.body.children.get(), [&](std::string_view xml) {
+    largest = std::max(largest, largestAttributeNumber(xml, "<w:id", "w:val"));
+  });
+  return oneAbove(largest, "Content control id");
+}
+
+}  // namespace tessaro

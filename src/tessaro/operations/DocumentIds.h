@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// Fresh identifiers that Word requires to be unique, taken as one above the
+// largest in use (checked: WordError::invalidFormat past the 64-bit limit).
+// Ids are read from the XML each block writes (its bytes as read while it is
+// unchanged), so ids inside kept XML count too.
+
+// wp:docPr ids: body, headers, footers, notes and comments. 1 when there is
+// none.
+std::int64_t nextDrawingId(const WordDocument& document);
+
+// Content-control ids (w:id inside w:sdtPr) of the body. 1 when there is none.
+std::int64_t nextContentControlId(const WordDocument& document);
+
+// The largest number held by the attribute `attribute` on start tags that
+// begin with `tagStart` ("<w:id", ":docPr") followed by white space; 0 when
+// there is none. Values that are not plain integers are passed over.
+std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute);
+
+}  // namespace tessaro
