@@ -273,6 +273,10 @@ class Renumbering {
 
 }  // namespace
 
+std::map<std::string, std::int64_t> updateAllFields(WordDocument& document, bool isolatePerContainer) {
+  return Renumbering(isolatePerContainer).run(document);
+}
+
 std::optional<std::int64_t> sequenceHeadingLevel(std::string_view styleId) {
   if (styleId.starts_with("Heading ")) {
     if (const auto level = parseInt64(styleId.substr(8))) return level;
