@@ -6,6 +6,10 @@
 
 #include "FieldDocuments.h"
 #include "tessaro/operations/SequenceFieldUpdate.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace {
@@ -268,6 +272,43 @@ TEST(SequenceFieldUpdateTest, RewriteHelpersFollowTheElementShapes) {
             std::nullopt);
   EXPECT_EQ(rewriteCanonicalCachedText("<w:r><w:tab/><w:tbl/></w:r>", "1"), std::nullopt);
   EXPECT_EQ(rewriteCanonicalCachedText("<w:r><w:t>a</w:t></w:r>", "<&>"), "<w:r><w:t>&lt;&amp;&gt;</w:t></w:r>");
+}
+
+// A caption as Word writes it: the field spread over runs.
+std::string wordCaption(const std::string& instruction, const std::string& shown) {
+  return "<w:p><w:r><w:t xml:space=\"preserve\">Figure </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+         "<w:r><w:instrText xml:space=\"preserve\">" +
+         instruction +
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+         "<w:r><w:rPr><w:noProof/></w:rPr><w:t>" +
+         shown + "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+}
+
+TEST(SequenceFieldUpdateTest, RenumbersAReadPackageAndSavesOnlyWhatChanged) {
+  using packagetest::Package;
+  packagetest::TemporaryRoot root;
+  const std::string untouched = wordCaption(" SEQ Figure \\* ARABIC ", "1");
+  Package package = Package::minimal(
+      untouched + "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Two</w:t></w:r></w:p>" +
+      wordCaption(" SEQ Figure \\* ROMAN \\s 1 ", "7") + wordCaption(" SEQ Figure \\* ARABIC ", "5") +
+      "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>");
+  package.set("word/_rels/document.xml.rels",
+              packagetest::relationshipsPart(packagetest::relationship("rId1", "header", "header5.xml")));
+  package.set("word/header5.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") +
+                                      packagetest::kWordNamespaces + ">" + wordCaption(" SEQ Figure ", "1") + "</w:hdr>");
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+
+  // The field restarting after the heading takes the sequence back to 1.
+  EXPECT_EQ(updateAllFields(document, false), (Numbers{{"Figure", 3}}));
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/document.xml", "word/header5.xml"}));
+  const auto entries = ziptest::entriesOfData(DocxWriter::packageData(document));
+  const std::string body = *ziptest::entry(entries, "word/document.xml");
+  EXPECT_NE(body.find(untouched), std::string::npos) << body;  // written back as read
+  EXPECT_NE(body.find(wordCaption(" SEQ Figure \\* ROMAN \\s 1 ", "I")), std::string::npos) << body;
+  EXPECT_NE(body.find(wordCaption(" SEQ Figure \\* ARABIC ", "2")), std::string::npos) << body;
+  const std::string header = *ziptest::entry(entries, "word/header5.xml");
+  EXPECT_NE(header.find(wordCaption(" SEQ Figure ", "3")), std::string::npos) << header;
+  document.close();
 }
 
 TEST(SequenceFieldUpdateTest, HeadingLevelsOfStyleIdentifiers) {
