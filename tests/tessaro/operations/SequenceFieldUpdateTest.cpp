@@ -271,6 +271,16 @@ TEST(SequenceFieldUpdateTest, RewriteHelpersFollowTheElementShapes) {
                                 "2", "X"),
             std::nullopt);
   EXPECT_EQ(rewriteCanonicalCachedText("<w:r><w:tab/><w:tbl/></w:r>", "1"), std::nullopt);
+  // Cut anywhere, the XML gives a result or nothing, never a failure.
+  const std::string spaced = "<w:instrText> SEQ A </w:instrText><w:fldChar w:fldCharType=\"separate\"/> </w:r> "
+                             "<w:r> <w:t a=\"1\">x</w:t></w:r>";
+  for (const std::string& whole : {field, spaced}) {
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+      const std::string_view prefix = std::string_view(whole).substr(0, cut);
+      EXPECT_NO_THROW(rewriteCachedResult(prefix, "1", " SEQ A "));
+      EXPECT_NO_THROW(rewriteCanonicalCachedText(prefix, "1"));
+    }
+  }
   EXPECT_EQ(rewriteCanonicalCachedText("<w:r><w:t>a</w:t></w:r>", "<&>"), "<w:r><w:t>&lt;&amp;&gt;</w:t></w:r>");
 }
 
