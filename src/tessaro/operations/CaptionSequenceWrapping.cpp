@@ -9,6 +9,7 @@
 #include "tessaro/errors/WrapCaptionError.h"
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/text/Numbers.h"
 
 namespace tessaro {
 
@@ -176,7 +177,8 @@ class CaptionWrapper {
     std::string bookmarkName;
     if (bookmarkTemplate_) {
       bookmarkName = replaceAll(*bookmarkTemplate_, kNumberPlaceholder, number);
-      bookmarkId = nextBookmarkId_++;
+      bookmarkId = nextBookmarkId_;
+      nextBookmarkId_ = addOrThrow(nextBookmarkId_, 1, "bookmark id");
     }
 
     // The children holding the start and end runs.

@@ -51,7 +51,8 @@ inline constexpr std::int32_t kCaptionPatternTimeLimit = 1000;
 // not have exactly one capture group; a bookmark is asked for without a
 // template holding "${number}"; the scope is `all`. The pattern runs with
 // `timeLimit`: a match that runs over it fails the whole call with
-// patternTimedOut, and the document is left as it was.
+// patternTimedOut, and the document is left as it was. So does a bookmark
+// counter that would pass INT64_MAX (WordError::invalidFormat).
 WrapCaptionResult wrapCaptionSequenceFields(WordDocument& document, const icu::RegexPattern& pattern,
                                             std::string_view sequenceName, SequenceField::SequenceFormat format,
                                             TextScope scope, bool insertBookmark,

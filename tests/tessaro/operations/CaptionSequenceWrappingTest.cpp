@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FieldDocuments.h"
+#include "tessaro/errors/WordError.h"
 #include "tessaro/errors/WrapCaptionError.h"
 #include "tessaro/operations/CaptionSequenceWrapping.h"
 #include "tessaro/reader/DocxReader.h"
@@ -198,6 +199,14 @@ TEST(CaptionSequenceWrappingTest, EnclosesEachFieldInANumberedBookmark) {
             "<w:bookmarkStart w:id=\"8\" w:name=\"f2&lt;&amp;&quot;2\"/>" +
                 toFieldXML(SequenceField{"Figure", Format::roman, std::nullopt, false, "2"}) +
                 "<w:bookmarkEnd w:id=\"8\"/></w:p>");
+
+  // A counter at its end refuses rather than wrap round, changing nothing.
+  WordDocument full = documentOf({paragraphOf({"Figure 1"}), paragraphOf({"Figure 2"})});
+  full.nextBookmarkId = INT64_MAX - 1;
+  const WordDocument fullBefore = full;
+  EXPECT_THROW((Call{.insertBookmark = true, .bookmarkTemplate = "b${number}"}.on(full)), WordError);
+  EXPECT_TRUE(full.body.children.sameList(fullBefore.body.children));
+  EXPECT_EQ(full.nextBookmarkId, INT64_MAX - 1);
 
   // Nothing wrapped: the counter and the parts stay.
   WordDocument plain = documentOf({paragraphOf({"No caption"})});
