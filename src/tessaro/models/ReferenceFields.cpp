@@ -1,0 +1,29 @@
+#include "tessaro/models/ReferenceFields.h"
+
+#include <utility>
+
+namespace tessaro {
+
+ReferenceField ReferenceField::bookmark(std::string name, bool hyperlink) {
+  return {ReferenceFieldType::ref, std::move(name), false, hyperlink};
+}
+ReferenceField ReferenceField::pageOf(std::string name, bool hyperlink) {
+  return {ReferenceFieldType::pageRef, std::move(name), false, hyperlink};
+}
+
+std::string ReferenceField::fieldInstruction() const {
+  std::string out(rawValue(type));
+  out += " " + bookmarkName;
+  if (includeAboveBelow) out += " \\p";
+  if (createHyperlink) out += " \\h";
+  return out;
+}
+
+std::string StyleRefField::fieldInstruction() const {
+  std::string out = "STYLEREF " + std::to_string(headingLevel);
+  if (suppressNonDelimiter) out += " \\s";
+  if (insertPositionBeforeRef) out += " \\l";
+  return out;
+}
+
+}  // namespace tessaro

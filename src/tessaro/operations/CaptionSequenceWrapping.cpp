@@ -1,0 +1,289 @@
+#include "tessaro/operations/CaptionSequenceWrapping.h"
+
+#include <unicode/unistr.h>
+#include <unicode/utypes.h>
+
+#include <memory>
+#include <utility>
+
+#include "tessaro/errors/WrapCaptionError.h"
+#include "tessaro/models/ComplexField.h"
+#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr std::string_view kNumberPlaceholder = "${number}";
+
+icu::UnicodeString utf16(std::string_view utf8) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+  return text;
+}
+
+// The text between the separate character and the end of the first w:t
+// after it, as written; nothing when any piece is missing.
+std::optional<std::string_view> shownResult(std::string_view rawXML) {
+  std::size_t at = rawXML.find("fldCharType=\"separate\"");
+  if (at == std::string_view::npos) return std::nullopt;
+  at = rawXML.find("<w:t", at);
+  if (at == std::string_view::npos) return std::nullopt;
+  at = rawXML.find('>', at);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t end = rawXML.find("</w:t>", at + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return rawXML.substr(at + 1, end - at - 1);
+}
+
+class CaptionWrapper {
+ public:
+  CaptionWrapper(std::unique_ptr<icu::RegexMatcher> matcher, std::string_view sequenceName,
+                 SequenceField::SequenceFormat format, bool insertBookmark,
+                 const std::optional<std::string>& bookmarkTemplate, std::int32_t timeLimit,
+                 std::int64_t nextBookmarkId)
+      : matcher_(std::move(matcher)),
+        sequenceName_(sequenceName),
+        marker_("SEQ " + std::string(sequenceName)),
+        format_(format),
+        bookmarkTemplate_(insertBookmark ? bookmarkTemplate : std::nullopt),
+        nextBookmarkId_(nextBookmarkId) {
+    UErrorCode status = U_ZERO_ERROR;
+    matcher_->setTimeLimit(timeLimit, status);
+    if (U_FAILURE(status)) throw WrapCaptionError::invalidPattern(u_errorName(status));
+  }
+
+  // Wraps the captions of one top-level body child (its own copy).
+  bool walk(BodyChild& child, std::int64_t topLevelIndex) {
+    auto visit = [&](BodyChild& paragraphChild, bool) {
+      auto wrapped = tryWrap(*paragraphChild.asParagraph(), topLevelIndex);
+      if (!wrapped) return false;
+      paragraphChild.editParagraph()->children = std::move(*wrapped);
+      return true;
+    };
+    return walkBlockChildForEdit(child, true, visit);
+  }
+
+  WrapCaptionResult& result() { return result_; }
+  std::int64_t nextBookmarkId() const { return nextBookmarkId_; }
+
+ private:
+  // The first match of the pattern in the text: the capture group's range
+  // (start, end), or {-1, -1} when the group took no part. Nothing when it
+  // does not match.
+  std::optional<std::pair<std::int32_t, std::int32_t>> firstMatch(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    matcher_->reset(text);
+    const bool found = matcher_->find(status);
+    if (status == U_REGEX_TIME_OUT) throw WrapCaptionError::patternTimedOut();
+    if (U_FAILURE(status)) throw WrapCaptionError::invalidPattern(u_errorName(status));
+    if (!found) return std::nullopt;
+    const std::int32_t start = matcher_->start(1, status);
+    const std::int32_t end = matcher_->end(1, status);
+    if (U_FAILURE(status)) return std::pair{-1, -1};
+    return std::pair{start, end};
+  }
+
+  // The paragraph's text with a SEQ field of this name shown as its result.
+  icu::UnicodeString displayedText(const std::vector<const Run*>& runs) const {
+    std::string text;
+    for (const Run* run : runs) {
+      std::optional<std::string_view> shown;
+      if (run->rawXML && run->rawXML->find(marker_) != std::string::npos) shown = shownResult(*run->rawXML);
+      text += shown ? *shown : std::string_view(run->text);
+    }
+    return utf16(text);
+  }
+
+  // A simple field's instruction, or a run's raw XML or kept elements (the
+  // instruction of a field read spread over runs), names the sequence.
+  bool alreadyWraps(const Paragraph& paragraph) const {
+    for (const auto& child : paragraph.children) {
+      if (const auto* field = child.as<FieldSimple>(); field && field->instr.find(marker_) != std::string::npos) {
+        return true;
+      }
+      const Run* run = child.asRun();
+      if (!run) continue;
+      if (run->rawXML && run->rawXML->find(marker_) != std::string::npos) return true;
+      if (run->rawElements) {
+        for (const auto& element : *run->rawElements) {
+          if (element.xml.find(marker_) != std::string::npos) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // The paragraph's new children when it was wrapped.
+  std::optional<std::vector<ParagraphChild>> tryWrap(const Paragraph& paragraph, std::int64_t topLevelIndex) {
+    const std::vector<const Run*> runs = paragraph.runs();
+    if (!firstMatch(displayedText(runs))) return std::nullopt;
+    ++result_.matchedParagraphs;
+    if (alreadyWraps(paragraph)) {
+      result_.skipped.push_back({topLevelIndex, "already wraps " + marker_, std::nullopt});
+      return std::nullopt;
+    }
+
+    std::vector<icu::UnicodeString> texts;
+    icu::UnicodeString joined;
+    for (const Run* run : runs) {
+      texts.push_back(utf16(run->text));
+      joined += texts.back();
+    }
+    const auto group = firstMatch(joined);
+    if (!group || group->first < 0 || group->second - group->first < 1) return std::nullopt;
+    const auto [groupStart, groupEnd] = *group;
+
+    // Each run covers [offset, offset + length]; a border belongs to the
+    // earlier run.
+    std::optional<std::size_t> startRun;
+    std::optional<std::size_t> endRun;
+    std::int32_t startOffset = 0;
+    std::int32_t endOffset = 0;
+    std::int32_t offset = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::int32_t length = texts[i].length();
+      if (!startRun && groupStart >= offset && groupStart <= offset + length) {
+        startRun = i;
+        startOffset = groupStart - offset;
+      }
+      if (!endRun && groupEnd >= offset && groupEnd <= offset + length) {
+        endRun = i;
+        endOffset = groupEnd - offset;
+      }
+      offset += length;
+    }
+    if (!startRun || !endRun) return std::nullopt;
+
+    const std::string number = utf8(joined.tempSubString(groupStart, groupEnd - groupStart));
+    SequenceField field{std::string(sequenceName_), format_};
+    field.cachedResult = number;
+    Run fieldRun;
+    fieldRun.rawXML = toFieldXML(field);
+
+    std::optional<std::int64_t> bookmarkId;
+    std::string bookmarkName;
+    if (bookmarkTemplate_) {
+      bookmarkName = replaceAll(*bookmarkTemplate_, kNumberPlaceholder, number);
+      bookmarkId = nextBookmarkId_;
+      nextBookmarkId_ = addOrThrow(nextBookmarkId_, 1, "bookmark id");
+    }
+
+    // The children holding the start and end runs.
+    std::vector<std::size_t> runChild;
+    for (std::size_t c = 0; c < paragraph.children.size(); ++c) {
+      if (paragraph.children[c].asRun()) runChild.push_back(c);
+    }
+    const std::size_t first = runChild[*startRun];
+    const std::size_t last = runChild[*endRun];
+
+    std::vector<ParagraphChild> children(paragraph.children.begin(),
+                                         paragraph.children.begin() + static_cast<std::ptrdiff_t>(first));
+    const bool keepsHead = startOffset > 0;
+    if (keepsHead) {
+      Run head = *runs[*startRun];
+      head.dropSources();
+      head.text = utf8(texts[*startRun].tempSubString(0, startOffset));
+      children.emplace_back(std::move(head));
+    }
+    if (bookmarkId) children.emplace_back(BookmarkRangeMarker::start(*bookmarkId, bookmarkName));
+    children.emplace_back(std::move(fieldRun));
+    if (bookmarkId) children.emplace_back(BookmarkRangeMarker::end(*bookmarkId));
+    // Markers and other children between the number's runs stay.
+    for (std::size_t c = first + 1; c < last; ++c) {
+      if (!paragraph.children[c].asRun()) children.push_back(paragraph.children[c]);
+    }
+    if (endOffset < texts[*endRun].length()) {
+      Run tail = *runs[*endRun];
+      tail.dropSources();
+      tail.text = utf8(texts[*endRun].tempSubString(endOffset));
+      if (keepsHead && *startRun == *endRun) {
+        // One run cut in two: its tab, break or picture stays in the first
+        // piece instead of appearing twice.
+        tail.rawElements.reset();
+        tail.drawing.reset();
+        tail.contentOrder.reset();
+      }
+      children.emplace_back(std::move(tail));
+    }
+    children.insert(children.end(), paragraph.children.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                    paragraph.children.end());
+
+    ++result_.fieldsInserted;
+    result_.paragraphsModified.push_back(topLevelIndex);
+    return children;
+  }
+
+  std::unique_ptr<icu::RegexMatcher> matcher_;
+  std::string_view sequenceName_;
+  std::string marker_;
+  SequenceField::SequenceFormat format_;
+  std::optional<std::string> bookmarkTemplate_;
+  std::int64_t nextBookmarkId_;
+  WrapCaptionResult result_;
+};
+
+}  // namespace
+
+WrapCaptionResult wrapCaptionSequenceFields(WordDocument& document, const icu::RegexPattern& pattern,
+                                            std::string_view sequenceName, SequenceField::SequenceFormat format,
+                                            TextScope scope, bool insertBookmark,
+                                            const std::optional<std::string>& bookmarkTemplate,
+                                            std::int32_t timeLimit) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
+  if (U_FAILURE(status) || !matcher) throw WrapCaptionError::invalidPattern(u_errorName(status));
+  if (const std::int32_t groups = matcher->groupCount(); groups != 1) {
+    throw WrapCaptionError::patternMissingCaptureGroup(groups);
+  }
+  if (insertBookmark && (!bookmarkTemplate || bookmarkTemplate->find(kNumberPlaceholder) == std::string::npos)) {
+    throw WrapCaptionError::bookmarkTemplateMissing();
+  }
+  if (scope == TextScope::all) throw WrapCaptionError::scopeNotImplemented(rawValue(scope));
+
+  CaptionWrapper wrapper(std::move(matcher), sequenceName, format, insertBookmark, bookmarkTemplate, timeLimit,
+                         document.nextBookmarkId);
+  // Changes are collected first, so a pattern that times out half-way
+  // leaves the document as it was.
+  std::vector<std::pair<std::size_t, BodyChild>> changed;
+  const std::vector<BodyChild>& children = document.body.children.get();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    BodyChild copy = children[i];
+    if (wrapper.walk(copy, static_cast<std::int64_t>(i))) changed.emplace_back(i, std::move(copy));
+  }
+
+  WrapCaptionResult& result = wrapper.result();
+  if (!result.paragraphsModified.empty()) {
+    for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+    document.markPartDirty("word/document.xml");
+    document.nextBookmarkId = wrapper.nextBookmarkId();
+  }
+  return std::move(result);
+}
+
+WrapCaptionResult wrapCaptionSequenceFields(WordDocument& document, std::string_view pattern, std::uint32_t flags,
+                                            std::string_view sequenceName, SequenceField::SequenceFormat format,
+                                            TextScope scope, bool insertBookmark,
+                                            const std::optional<std::string>& bookmarkTemplate,
+                                            std::int32_t timeLimit) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError where{};
+  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(utf16(pattern), flags, where, status));
+  if (U_FAILURE(status) || !compiled) throw WrapCaptionError::invalidPattern(u_errorName(status));
+  return wrapCaptionSequenceFields(document, *compiled, sequenceName, format, scope, insertBookmark,
+                                   bookmarkTemplate, timeLimit);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,299 @@
+#include "tessaro/operations/SequenceFieldUpdate.h"
+
+#include <unicode/utf8.h>
+
+#include <optional>
+#include <vector>
+
+#include "tessaro/errors/Warning.h"
+#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/parsing/FieldParser.h"
+#include "tessaro/reader/ParagraphSemantics.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/text/Text.h"
+#include "tessaro/xml/XMLEscape.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr std::string_view kInstrOpen = "<w:instrText";
+constexpr std::string_view kInstrClose = "</w:instrText>";
+constexpr std::string_view kTextClose = "</w:t>";
+
+// The offset after the Unicode white space starting at `at`.
+std::size_t skipWhiteSpace(std::string_view text, std::size_t at) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  auto i = static_cast<std::int64_t>(at);
+  while (i < length) {
+    std::int64_t next = i;
+    UChar32 c;
+    U8_NEXT(bytes, next, length, c);
+    if (c < 0 || !text::isWhiteSpace(static_cast<char32_t>(c))) break;
+    i = next;
+  }
+  return static_cast<std::size_t>(i);
+}
+
+bool isWhiteSpaceAt(std::string_view text, std::size_t at) { return skipWhiteSpace(text, at) != at; }
+
+// Where a w:t element's text starts and ends ("<w:t" + optional white space
+// and attributes + ">" + text without "<" + "</w:t>"), for an element
+// starting at `at`, which holds "<w:t".
+std::optional<std::pair<std::size_t, std::size_t>> textElementAt(std::string_view xml, std::size_t at) {
+  std::size_t k = at + 4;
+  if (k < xml.size() && xml[k] != '>') {
+    if (!isWhiteSpaceAt(xml, k)) return std::nullopt;
+    k = xml.find('>', k);
+    if (k == std::string_view::npos) return std::nullopt;
+  }
+  if (k >= xml.size()) return std::nullopt;
+  const std::size_t textStart = k + 1;
+  const std::size_t textEnd = xml.find('<', textStart);
+  if (textEnd == std::string_view::npos || xml.substr(textEnd, kTextClose.size()) != kTextClose) return std::nullopt;
+  return std::pair{textStart, textEnd};
+}
+
+// A separate field character closing its run, the next run's start tag and
+// a text element (the first '>' of each tag ends it; white space between
+// them): where that text element's text starts and ends.
+std::optional<std::pair<std::size_t, std::size_t>> resultAfterSeparate(std::string_view xml, std::size_t at) {
+  constexpr std::string_view kFldChar = "<w:fldChar";
+  std::size_t k = at + kFldChar.size();
+  const std::size_t slash = xml.find('/', k);
+  if (slash == std::string_view::npos || xml.substr(k, slash - k).find("fldCharType=\"separate\"") == std::string_view::npos ||
+      xml.substr(slash, 2) != "/>") {
+    return std::nullopt;
+  }
+  k = skipWhiteSpace(xml, slash + 2);
+  if (xml.substr(k, 6) != "</w:r>") return std::nullopt;
+  k = skipWhiteSpace(xml, k + 6);
+  if (xml.substr(k, 4) != "<w:r") return std::nullopt;
+  k = xml.find('>', k + 4);
+  if (k == std::string_view::npos) return std::nullopt;
+  k = skipWhiteSpace(xml, k + 1);
+  if (xml.substr(k, 4) != "<w:t") return std::nullopt;
+  const std::size_t tagEnd = xml.find('>', k + 4);
+  if (tagEnd == std::string_view::npos) return std::nullopt;
+  const std::size_t textEnd = xml.find('<', tagEnd + 1);
+  if (textEnd == std::string_view::npos || xml.substr(textEnd, kTextClose.size()) != kTextClose) return std::nullopt;
+  return std::pair{tagEnd + 1, textEnd};
+}
+
+// Replaces the text of every element that `find` locates at a candidate
+// position (an occurrence of `marker` at or after `from`) by `value`.
+template <typename Find>
+std::optional<std::string> replaceTexts(std::string_view xml, std::size_t from, std::string_view marker,
+                                        std::string_view value, Find find) {
+  std::string out;
+  std::size_t copied = 0;
+  bool found = false;
+  for (std::size_t at = xml.find(marker, from); at != std::string_view::npos; at = xml.find(marker, from)) {
+    const auto text = find(xml, at);
+    if (!text) {
+      from = at + 1;
+      continue;
+    }
+    found = true;
+    out.append(xml.substr(copied, text->first - copied));
+    out.append(value);
+    copied = text->second;
+    from = text->second + kTextClose.size();
+  }
+  if (!found) return std::nullopt;
+  out.append(xml.substr(copied));
+  return out;
+}
+
+// The offset just past the first instruction element whose text is exactly
+// `instrText`.
+std::optional<std::size_t> endOfInstruction(std::string_view xml, std::string_view instrText) {
+  for (std::size_t at = xml.find(kInstrOpen); at != std::string_view::npos; at = xml.find(kInstrOpen, at + 1)) {
+    const std::size_t tagEnd = xml.find('>', at + kInstrOpen.size());
+    if (tagEnd == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = xml.substr(tagEnd + 1);
+    if (rest.starts_with(instrText) && rest.substr(instrText.size()).starts_with(kInstrClose)) {
+      return tagEnd + 1 + instrText.size() + kInstrClose.size();
+    }
+  }
+  return std::nullopt;
+}
+
+using Counts = std::map<std::string, std::int64_t>;
+using HeadingCounts = std::map<std::int64_t, std::int64_t>;
+
+// The numbering state of one container (or of all, when not isolated).
+struct Sequences {
+  Counts counters;
+  Counts lastResetHeadingCount;
+};
+
+struct RunChange {
+  std::size_t run = 0;
+  std::optional<std::string> text{};
+  std::optional<std::string> rawXML{};
+};
+
+// Numbers the SEQ fields of one paragraph; the run changes it needs, none
+// when its results already read right.
+std::vector<RunChange> numberFields(const Paragraph& paragraph, Sequences& sequences, const HeadingCounts& headings) {
+  std::vector<RunChange> changes;
+  const std::vector<ParsedField> fields = FieldParser::parse(paragraph);
+  if (fields.empty()) return changes;
+  const std::vector<const Run*> runs = paragraph.runs();
+  for (const ParsedField& parsed : fields) {
+    const SequenceField* field = parsed.field.sequence();
+    if (!field) continue;
+    const std::string& id = field->identifier;
+    if (field->resetLevel) {
+      const auto heading = headings.find(*field->resetLevel);
+      const std::int64_t current = heading == headings.end() ? 0 : heading->second;
+      const auto last = sequences.lastResetHeadingCount.find(id);
+      if (last == sequences.lastResetHeadingCount.end() || last->second != current) {
+        sequences.counters[id] = 0;
+        sequences.lastResetHeadingCount[id] = current;
+      }
+    }
+    // Bounded by the number of fields, so never near overflow.
+    const std::int64_t number = ++sequences.counters[id];
+    const std::string value = formatSequenceNumber(number, field->format);
+    if (!parsed.cachedResultRunIdx || *parsed.cachedResultRunIdx < 0 ||
+        static_cast<std::size_t>(*parsed.cachedResultRunIdx) >= runs.size()) {
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(*parsed.cachedResultRunIdx);
+    const Run& run = *runs[index];
+    if (!run.rawXML) {
+      if (run.text != value) changes.push_back({index, value});
+      continue;
+    }
+    const std::string_view raw = *run.rawXML;
+    if (raw.find("fldChar") == std::string_view::npos) {
+      if (auto rewritten = rewriteCanonicalCachedText(raw, value); rewritten && *rewritten != raw) {
+        changes.push_back({index, value, std::move(*rewritten)});
+      } else if (run.text != value) {
+        changes.push_back({index, value});
+      }
+      continue;
+    }
+    auto rewritten = rewriteCachedResult(raw, value, parsed.instrText);
+    if (!rewritten) {
+      writeWarning("updateAllFields could not rewrite cached value for SEQ '" + id + "' (instrText: '" +
+                   parsed.instrText + "'). Cached value may be stale; potential XML schema drift. (#54)");
+    } else if (*rewritten != raw) {
+      changes.push_back({index, std::nullopt, std::move(*rewritten)});
+    }
+  }
+  return changes;
+}
+
+void applyChanges(Paragraph& paragraph, std::vector<RunChange>& changes) {
+  for (RunChange& change : changes) {
+    Run* run = paragraph.editRun(change.run);
+    if (!run) continue;
+    if (change.text) run->text = std::move(*change.text);
+    if (change.rawXML) run->rawXML = std::move(*change.rawXML);
+  }
+}
+
+class Renumbering {
+ public:
+  explicit Renumbering(bool isolate) : isolate_(isolate) {}
+
+  std::map<std::string, std::int64_t> run(WordDocument& document) {
+    if (walkBody(document)) document.markPartDirty("word/document.xml");
+    const Counts bodyCounters = shared_.counters;
+
+    for (std::size_t i = 0; i < document.headers.size(); ++i) {
+      Sequences own;
+      if (walkStory(document.headers, i, isolate_ ? own : shared_)) {
+        document.markPartDirty("word/" + document.headers.get()[i].fileName());
+      }
+    }
+    for (std::size_t i = 0; i < document.footers.size(); ++i) {
+      Sequences own;
+      if (walkStory(document.footers, i, isolate_ ? own : shared_)) {
+        document.markPartDirty("word/" + document.footers.get()[i].fileName());
+      }
+    }
+    Sequences footnotes;
+    if (walkNotes(document.footnotes.notes, isolate_ ? footnotes : shared_)) {
+      document.markPartDirty("word/footnotes.xml");
+    }
+    Sequences endnotes;
+    if (walkNotes(document.endnotes.notes, isolate_ ? endnotes : shared_)) {
+      document.markPartDirty("word/endnotes.xml");
+    }
+    return isolate_ ? bodyCounters : shared_.counters;
+  }
+
+ private:
+  // Top-level headings are counted in the body alone; the stories see the
+  // body's final counts.
+  bool visitParagraph(BodyChild& child, bool topLevel, Sequences& sequences, bool countHeadings) {
+    const Paragraph& paragraph = *child.asParagraph();
+    if (countHeadings && topLevel && paragraph.properties.style) {
+      if (const auto level = sequenceHeadingLevel(*paragraph.properties.style)) ++headings_[*level];
+    }
+    std::vector<RunChange> changes = numberFields(paragraph, sequences, headings_);
+    if (changes.empty()) return false;
+    applyChanges(*child.editParagraph(), changes);
+    return true;
+  }
+
+  bool walkBody(WordDocument& document) {
+    auto visit = [&](BodyChild& child, bool topLevel) { return visitParagraph(child, topLevel, shared_, true); };
+    std::vector<std::pair<std::size_t, BodyChild>> changed;
+    if (!walkBlockListForEdit(document.body.children.get(), true, visit, changed)) return false;
+    for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+    return true;
+  }
+
+  template <typename Part>
+  bool walkStory(SharedVector<Part>& parts, std::size_t i, Sequences& sequences) {
+    auto visit = [&](BodyChild& child, bool topLevel) { return visitParagraph(child, topLevel, sequences, false); };
+    std::vector<std::pair<std::size_t, BodyChild>> changed;
+    if (!walkBlockListForEdit(parts.get()[i].bodyChildren, true, visit, changed)) return false;
+    auto& children = parts.edit()[i].bodyChildren;
+    for (auto& [at, replacement] : changed) children[at] = std::move(replacement);
+    return true;
+  }
+
+  bool walkNotes(SharedVector<Note>& notes, Sequences& sequences) {
+    bool any = false;
+    for (std::size_t i = 0; i < notes.size(); ++i) any = walkStory(notes, i, sequences) || any;
+    return any;
+  }
+
+  bool isolate_;
+  Sequences shared_;
+  HeadingCounts headings_;
+};
+
+}  // namespace
+
+std::map<std::string, std::int64_t> updateAllFields(WordDocument& document, bool isolatePerContainer) {
+  return Renumbering(isolatePerContainer).run(document);
+}
+
+std::optional<std::int64_t> sequenceHeadingLevel(std::string_view styleId) {
+  if (styleId.starts_with("Heading ")) {
+    if (const auto level = parseInt64(styleId.substr(8))) return level;
+  }
+  return reader::detectHeadingLevel(styleId, {});
+}
+
+std::optional<std::string> rewriteCachedResult(std::string_view rawXML, std::string_view newValue,
+                                               std::string_view instrText) {
+  const auto after = endOfInstruction(rawXML, instrText);
+  if (!after) return std::nullopt;
+  return replaceTexts(rawXML, *after, "<w:fldChar", escapeXMLText(newValue, XMLEntities::three),
+                      resultAfterSeparate);
+}
+
+std::optional<std::string> rewriteCanonicalCachedText(std::string_view rawXML, std::string_view newValue) {
+  return replaceTexts(rawXML, 0, "<w:t", escapeXMLText(newValue, XMLEntities::three), textElementAt);
+}
+
+}  // namespace tessaro
