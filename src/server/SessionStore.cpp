@@ -1,6 +1,7 @@
 #include "server/SessionStore.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,9 +270,12 @@ std::string SessionStore::effectiveSavePath(const std::string& docId,
 void SessionStore::removeSession(const std::string& docId) {
   auto it = sessions_.find(docId);
   if (it == sessions_.end()) return;
-  waitForCheckpoint(docId);  // closing removes the unpacked package it may read
+  waitForCheckpoint(docId);  // a checkpoint still being written belongs to this session
   it->second.document.close();
   sessions_.erase(it);
+  // The freed nodes of a document lie all over the heap; hand the whole pages
+  // among them back, so a server that has closed its documents shrinks again.
+  ::malloc_trim(0);
 }
 
 void SessionStore::cleanupAutosaveFile(const std::string& docId) {

@@ -1,6 +1,7 @@
 // Shared helpers: where the built server is, and a raw line-level driver for
 // what the official client would never send.
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -29,4 +30,96 @@ export function runRaw(lines, { env = {} } = {}) {
 // The stdout of a run as parsed JSON messages; fails on any line that is not JSON.
 export function messages(stdout) {
   return stdout.split('\n').filter((l) => l.length > 0).map((l) => JSON.parse(l));
+}
+
+// A running server driven line by line, for harnesses that must control
+// timing (kill it mid-call) or send bytes the official client cannot.
+// call() resolves with the reply message of its id; a reply that does not
+// come within `timeoutMs` rejects.
+export class RawServer {
+  constructor({ env = {}, cwd } = {}) {
+    this.child = spawn(serverBinary, [], { env: { ...process.env, ...env }, cwd, stdio: ['pipe', 'pipe', 'pipe'] });
+    this.nextId = 1;
+    this.pending = new Map();
+    this.stderr = [];
+    // Once the server is gone, calls still waiting fail at once (their timers
+    // would otherwise keep the test process alive).
+    this.exited = new Promise((resolve) => this.child.on('close', (code, signal) => {
+      for (const waiter of this.pending.values()) waiter(null);
+      this.pending.clear();
+      resolve({ code, signal });
+    }));
+    this.child.on('error', () => {});
+    this.child.stdin.on('error', () => {});
+    this.child.stderr.on('data', (d) => this.stderr.push(d));
+    let buffered = '';
+    this.child.stdout.on('data', (d) => {
+      buffered += d.toString('utf8');
+      let nl;
+      while ((nl = buffered.indexOf('\n')) >= 0) {
+        const line = buffered.slice(0, nl);
+        buffered = buffered.slice(nl + 1);
+        if (line.length === 0) continue;
+        const message = JSON.parse(line);
+        const waiter = this.pending.get(message.id);
+        if (waiter) {
+          this.pending.delete(message.id);
+          waiter(message);
+        }
+      }
+    });
+  }
+
+  // Sends a request: `params` as an object, or a Buffer holding the params'
+  // JSON text exactly (to send bytes JSON.stringify cannot make).
+  request(method, params, { timeoutMs = 60000 } = {}) {
+    const id = this.nextId++;
+    const head = Buffer.from(`{"jsonrpc":"2.0","id":${id},"method":${JSON.stringify(method)},"params":`);
+    const body = Buffer.isBuffer(params) ? params : Buffer.from(JSON.stringify(params ?? {}));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`no reply to ${method} within ${timeoutMs} ms`));
+      }, timeoutMs);
+      this.pending.set(id, (message) => {
+        clearTimeout(timer);
+        if (message === null) reject(new Error(`the server exited before replying to ${method}`));
+        else resolve(message);
+      });
+      this.child.stdin.write(Buffer.concat([head, body, Buffer.from('}\n')]));
+    });
+  }
+
+  async initialize() {
+    return this.request('initialize', {
+      protocolVersion: '2025-06-18', capabilities: {}, clientInfo: { name: 'velnor-e2e-raw', version: '1.0.0' },
+    });
+  }
+
+  // A tool call; resolves with { text, isError } or rejects on a protocol error.
+  async tool(name, args = {}, options = {}) {
+    const params = Buffer.isBuffer(args)
+      ? Buffer.concat([Buffer.from(`{"name":${JSON.stringify(name)},"arguments":`), args, Buffer.from('}')])
+      : { name, arguments: args };
+    const reply = await this.request('tools/call', params, options);
+    if (reply.error) throw new Error(`${name}: protocol error ${JSON.stringify(reply.error)}`);
+    return { text: reply.result.content.map((c) => c.text).join(''), isError: reply.result.isError === true };
+  }
+
+  // Resident set of the server in kB (VmRSS), from /proc.
+  rssKb() {
+    const status = fs.readFileSync(`/proc/${this.child.pid}/status`, 'utf8');
+    return Number(/VmRSS:\s+(\d+)/.exec(status)[1]);
+  }
+
+  kill() {
+    this.child.kill('SIGKILL');
+    return this.exited;
+  }
+
+  // Ends the input and waits for the server to exit.
+  end() {
+    this.child.stdin.end();
+    return this.exited;
+  }
 }
