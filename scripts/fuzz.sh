@@ -27,14 +27,20 @@ while read -r name; do
   cp "$corpus/$name" "$work/seeds/package/$n.docx"
   unzip -p "$corpus/$name" word/document.xml > "$work/seeds/document_part/$n.xml" 2>/dev/null || true
 done < tests/fuzz/seeds/package.txt
-cp tests/fuzz/seeds/jsonrpc/* "$work/seeds/jsonrpc/"
+# Targets whose seeds are kept in the project as a folder of their own.
+for folder in tests/fuzz/seeds/*/; do
+  name=$(basename "$folder")
+  mkdir -p "$work/seeds/$name"
+  cp "$folder"* "$work/seeds/$name/"
+done
 
 pids=()
-targets=(package document_part jsonrpc)
+targets=(package document_part jsonrpc field_instruction)
 for target in "${targets[@]}"; do
   mkdir -p "$work/found/$target"
   dict=()
   [ "$target" != jsonrpc ] && dict=(-dict=tests/fuzz/xml.dict)
+  mkdir -p "tests/fuzz/regressions/$target"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/tests/fuzz/fuzz_$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
       -seed="${VELNOR_FUZZ_SEED:-1}" -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \

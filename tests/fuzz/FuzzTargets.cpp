@@ -11,6 +11,10 @@
 
 #include "server/mcp/JsonRpc.h"
 #include "server/mcp/McpServer.h"
+#include "tessaro/models/ComplexField.h"
+#include "tessaro/operations/SequenceFieldUpdate.h"
+#include "tessaro/parsing/FieldInstructionParser.h"
+#include "tessaro/parsing/FieldParser.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
 
@@ -120,10 +124,30 @@ void decodeLine(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+void readFieldInstruction(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const tessaro::ParsedFieldValue parsed = tessaro::parseFieldInstruction(text);
+  // A field that was read writes its own instruction and five runs, and that
+  // instruction is read again.
+  std::visit(
+      [](const auto& field) {
+        if constexpr (requires { field.fieldInstruction(); }) {
+          (void)tessaro::parseFieldInstruction(field.fieldInstruction());
+          (void)tessaro::toFieldXML(field);
+        }
+      },
+      parsed.value);
+  // The same bytes as run XML holding instructions and a cached result.
+  (void)tessaro::FieldParser::instructionTexts(text);
+  (void)tessaro::rewriteCachedResult(text, "12", "SEQ Figure");
+  (void)tessaro::rewriteCanonicalCachedText(text, "iv");
+}
+
 Target targetNamed(std::string_view name) {
   if (name == "package") return &readPackage;
   if (name == "document_part") return &readDocumentPart;
   if (name == "jsonrpc") return &decodeLine;
+  if (name == "field_instruction") return &readFieldInstruction;
   return nullptr;
 }
 

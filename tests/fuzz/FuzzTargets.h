@@ -20,6 +20,10 @@ void readDocumentPart(const std::uint8_t* data, std::size_t size);
 // The bytes as one line of the JSON-RPC transport.
 void decodeLine(const std::uint8_t* data, std::size_t size);
 
+// The bytes as a field instruction (every kind), and as run XML holding
+// instructions and a cached result to rewrite.
+void readFieldInstruction(const std::uint8_t* data, std::size_t size);
+
 // The target of that name, or null.
 using Target = void (*)(const std::uint8_t*, std::size_t);
 Target targetNamed(std::string_view name);
