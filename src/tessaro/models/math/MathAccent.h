@@ -8,8 +8,8 @@ namespace tessaro {
 
 // m:acc: a base with an accent character (usually a combining mark) over it.
 struct MathAccent {
-  MathList base;
-  std::string accentChar;
+  MathList base{};
+  std::string accentChar{};
 
   std::string toOMML() const;
   // The base alone: the accent is not text a reader searches for.

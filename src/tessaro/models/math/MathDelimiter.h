@@ -10,10 +10,10 @@ namespace tessaro {
 // m:d: elements between an opening and a closing character, with a separator
 // between them. Empty texts stand for no visible character.
 struct MathDelimiter {
-  std::string open;
-  std::string close;
-  std::vector<MathList> elements;
-  std::string separator;
+  std::string open{};
+  std::string close{};
+  std::vector<MathList> elements{};
+  std::string separator{};
 
   std::string toOMML() const;
   std::string visibleText() const;

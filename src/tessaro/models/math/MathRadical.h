@@ -9,7 +9,7 @@ namespace tessaro {
 
 // m:rad: a root of the radicand, with a degree or the degree hidden.
 struct MathRadical {
-  MathList radicand;
+  MathList radicand{};
   std::optional<MathList> degree{};
 
   // m:deg is always written; only an absent degree hides it.

@@ -19,7 +19,7 @@ struct EnumNames<MathStyle> {
 
 // m:r: math text, optionally with a style.
 struct MathRun {
-  std::string text;
+  std::string text{};
   std::optional<MathStyle> style{};
 
   std::string toOMML() const;

@@ -10,7 +10,7 @@ namespace tessaro {
 // m:sSub, m:sSup or m:sSubSup, by which scripts are present; with neither,
 // just the base.
 struct MathSubSuperScript {
-  MathList base;
+  MathList base{};
   std::optional<MathList> sub{};
   std::optional<MathList> sup{};
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/math/MathComponent.h"
+
+namespace sumerel {
+
+// A recursive-descent reader of one LaTeX math text, one per parse. The
+// cursor walks user-perceived characters (grapheme clusters), so a letter
+// with a combining mark is one character of a command name.
+//
+// Atoms nest at most 256 deep (a braced group, a script, a macro argument
+// each open one more); deeper input fails with `malformed`, so no input can
+// exhaust the stack.
+class MacroDispatcher {
+ public:
+  // `nesting` is the depth already open in the dispatcher that reads this
+  // text as part of its own (the index of \sqrt, a function's argument).
+  explicit MacroDispatcher(std::string_view text, int nesting = 0);
+
+  // Every atom of the text; stray "}", "_" and "^" at the top are skipped.
+  // Throws LaTeXParseError.
+  tessaro::MathList parseAll();
+
+ private:
+  class Nesting;
+
+  std::size_t size() const noexcept { return bounds_.size() - 1; }
+  bool atEnd() const noexcept { return i_ >= size(); }
+  // The character at `at` (empty past the end).
+  std::string_view charAt(std::size_t at) const noexcept;
+  std::string_view current() const noexcept { return charAt(i_); }
+  // Whether the current character is exactly `c`.
+  bool at(char c) const noexcept;
+  bool isLetter(std::size_t at) const;
+  // Whether the next characters are exactly `ascii`, one byte each.
+  bool lookingAt(std::string_view ascii) const noexcept;
+  // The text of characters [from, to).
+  std::string_view slice(std::size_t from, std::size_t to) const noexcept;
+  void skipSpaces() noexcept;
+
+  std::optional<tessaro::MathComponent> parseAtomWithScripts();
+  // The scripts after a base: one "_" and one "^", in either order.
+  void parseScripts(std::optional<tessaro::MathList>& sub, std::optional<tessaro::MathList>& sup);
+  std::optional<tessaro::MathComponent> parseBaseAtom();
+  tessaro::MathComponent parsePlainRun();
+  tessaro::MathList parseScriptArgument();
+  tessaro::MathList parseBracedGroup();
+  // The group after a command that requires one.
+  tessaro::MathList requiredGroup(std::string_view command);
+  tessaro::MathComponent parseMacro();
+  tessaro::MathComponent parseLetterCommand(const std::string& name);
+  std::string sliceBalanced(char open, char close);
+  std::string parseRequiredBracedGroupAsString(std::string_view command);
+  tessaro::MathComponent parseDelimitedExpression();
+  tessaro::MathList parseUntilLeftRight();
+  std::string readDelimiter();
+  tessaro::MathComponent parseNary(std::string_view opChar);
+  tessaro::MathComponent parseFunction(std::string_view name);
+  // Reads `text` with a new dispatcher at this one's depth.
+  tessaro::MathList parseNested(std::string_view text) const;
+
+  std::string text_;
+  // Byte offset of each character's start, and the text's size at the end.
+  std::vector<std::size_t> bounds_;
+  std::size_t i_ = 0;  // the next character to read
+  int nesting_ = 0;
+};
+
+// Plain runs standing next to each other merged into one; styled runs and
+// runs with anything between them stay apart.
+tessaro::MathList coalesceRuns(tessaro::MathList list);
+
+}  // namespace sumerel
