@@ -27,8 +27,10 @@ std::size_t nameEnd(std::string_view text, std::size_t from) {
 std::size_t countBetween(std::string_view text, std::string_view pattern, std::size_t from, std::size_t to,
                          bool nameFollows) {
   std::size_t count = 0;
-  for (std::size_t hit = text.find(pattern, from); hit != npos && hit + pattern.size() <= to;
-       hit = text.find(pattern, hit + 1)) {
+  // Searched within the range only: a search past its end could run to the
+  // end of the text once per end tag.
+  const std::string_view range = text.substr(0, to);
+  for (std::size_t hit = range.find(pattern, from); hit != npos; hit = range.find(pattern, hit + 1)) {
     const std::size_t next = hit + pattern.size();
     if (!nameFollows || (next < text.size() && endsName(text[next]))) ++count;
   }
