@@ -46,12 +46,19 @@ class MacroDispatcher::Nesting {
   MacroDispatcher& dispatcher_;
 };
 
-MacroDispatcher::MacroDispatcher(std::string_view text, int nesting)
-    : text_(tessaro::toValidUtf8(text)), bounds_(tessaro::text::characterBoundaries(text_)), nesting_(nesting) {}
+MacroDispatcher::MacroDispatcher(std::string_view text)
+    : ownText_(tessaro::toValidUtf8(text)),
+      ownBounds_(tessaro::text::characterBoundaries(ownText_)),
+      text_(&ownText_),
+      bounds_(&ownBounds_),
+      end_(ownBounds_.size() - 1) {}
+
+MacroDispatcher::MacroDispatcher(const MacroDispatcher& outer, std::size_t begin, std::size_t end)
+    : text_(outer.text_), bounds_(outer.bounds_), end_(end), i_(begin), nesting_(outer.nesting_) {}
 
 std::string_view MacroDispatcher::charAt(std::size_t at) const noexcept {
-  if (at >= size()) return {};
-  return std::string_view(text_).substr(bounds_[at], bounds_[at + 1] - bounds_[at]);
+  if (at >= end_) return {};
+  return slice(at, at + 1);
 }
 
 bool MacroDispatcher::at(char c) const noexcept {
@@ -72,7 +79,7 @@ bool MacroDispatcher::isLetter(std::size_t at) const {
 }
 
 bool MacroDispatcher::lookingAt(std::string_view ascii) const noexcept {
-  if (size() - i_ < ascii.size()) return false;
+  if (end_ - i_ < ascii.size()) return false;
   for (std::size_t k = 0; k < ascii.size(); ++k) {
     const std::string_view c = charAt(i_ + k);
     if (c.size() != 1 || c[0] != ascii[k]) return false;
@@ -81,7 +88,8 @@ bool MacroDispatcher::lookingAt(std::string_view ascii) const noexcept {
 }
 
 std::string_view MacroDispatcher::slice(std::size_t from, std::size_t to) const noexcept {
-  return std::string_view(text_).substr(bounds_[from], bounds_[to] - bounds_[from]);
+  const std::vector<std::size_t>& bounds = *bounds_;
+  return std::string_view(*text_).substr(bounds[from], bounds[to] - bounds[from]);
 }
 
 void MacroDispatcher::skipSpaces() noexcept {
@@ -226,19 +234,15 @@ MathComponent MacroDispatcher::parseLetterCommand(const std::string& name) {
   throw LaTeXParseError::unrecognizedToken(name);
 }
 
-std::string MacroDispatcher::sliceBalanced(char open, char close) {
+std::pair<std::size_t, std::size_t> MacroDispatcher::sliceBalanced(char open, char close) {
   ++i_;  // the open character
   const std::size_t start = i_;
-  int depth = 1;
+  std::size_t depth = 1;
   for (; !atEnd(); ++i_) {
     if (at(open)) {
       ++depth;
     } else if (at(close)) {
-      if (depth == 1) {
-        std::string inner(slice(start, i_));
-        ++i_;
-        return inner;
-      }
+      if (depth == 1) return {start, i_++};
       --depth;
     }
   }
@@ -250,7 +254,7 @@ std::string MacroDispatcher::parseRequiredBracedGroupAsString(std::string_view c
   if (!at('{')) throw LaTeXParseError::malformed("expected '{' after " + std::string(command));
   ++i_;
   const std::size_t start = i_;
-  int depth = 1;
+  std::size_t depth = 1;
   for (; !atEnd(); ++i_) {
     if (at('{')) {
       ++depth;
@@ -267,7 +271,7 @@ MathComponent MacroDispatcher::parseDelimitedExpression() {
   skipSpaces();
   std::string open = readDelimiter();
   MathList content = parseUntilLeftRight();
-  if (size() - i_ < 6) throw LaTeXParseError::malformed("missing \\right after \\left" + open);
+  if (end_ - i_ < 6) throw LaTeXParseError::malformed("missing \\right after \\left" + open);
   if (!lookingAt("\\right")) throw LaTeXParseError::malformed("expected \\right after \\left" + open + " content");
   i_ += 6;
   std::string close = readDelimiter();  // no spaces skipped before it
@@ -334,8 +338,8 @@ MathComponent MacroDispatcher::parseFunction(std::string_view name) {
   return tessaro::MathFunction{.functionName = {plainRun(name)}, .argument = std::move(argument)};
 }
 
-MathList MacroDispatcher::parseNested(std::string_view text) const {
-  return MacroDispatcher(text, nesting_).parseAll();
+MathList MacroDispatcher::parseNested(std::pair<std::size_t, std::size_t> range) const {
+  return MacroDispatcher(*this, range.first, range.second).parseAll();
 }
 
 MathList coalesceRuns(MathList list) {

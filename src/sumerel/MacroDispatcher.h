@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tessaro/models/math/MathComponent.h"
@@ -19,9 +20,10 @@ namespace sumerel {
 // exhaust the stack.
 class MacroDispatcher {
  public:
-  // `nesting` is the depth already open in the dispatcher that reads this
-  // text as part of its own (the index of \sqrt, a function's argument).
-  explicit MacroDispatcher(std::string_view text, int nesting = 0);
+  explicit MacroDispatcher(std::string_view text);
+  // Its range of characters is held by reference: not copied or moved.
+  MacroDispatcher(const MacroDispatcher&) = delete;
+  MacroDispatcher& operator=(const MacroDispatcher&) = delete;
 
   // Every atom of the text; stray "}", "_" and "^" at the top are skipped.
   // Throws LaTeXParseError.
@@ -30,8 +32,13 @@ class MacroDispatcher {
  private:
   class Nesting;
 
-  std::size_t size() const noexcept { return bounds_.size() - 1; }
-  bool atEnd() const noexcept { return i_ >= size(); }
+  // A dispatcher for characters [begin, end) of `outer`'s text (the index of
+  // \sqrt, a function's argument), reading them as a text of their own, with
+  // the depth already open in `outer`. It shares the outer text, so deep
+  // nesting never copies it.
+  MacroDispatcher(const MacroDispatcher& outer, std::size_t begin, std::size_t end);
+
+  bool atEnd() const noexcept { return i_ >= end_; }
   // The character at `at` (empty past the end).
   std::string_view charAt(std::size_t at) const noexcept;
   std::string_view current() const noexcept { return charAt(i_); }
@@ -55,19 +62,26 @@ class MacroDispatcher {
   tessaro::MathList requiredGroup(std::string_view command);
   tessaro::MathComponent parseMacro();
   tessaro::MathComponent parseLetterCommand(const std::string& name);
-  std::string sliceBalanced(char open, char close);
+  // The characters strictly between the open character at the cursor and
+  // the close character that balances it, as [begin, end).
+  std::pair<std::size_t, std::size_t> sliceBalanced(char open, char close);
   std::string parseRequiredBracedGroupAsString(std::string_view command);
   tessaro::MathComponent parseDelimitedExpression();
   tessaro::MathList parseUntilLeftRight();
   std::string readDelimiter();
   tessaro::MathComponent parseNary(std::string_view opChar);
   tessaro::MathComponent parseFunction(std::string_view name);
-  // Reads `text` with a new dispatcher at this one's depth.
-  tessaro::MathList parseNested(std::string_view text) const;
+  // Reads characters [range.first, range.second) with a new dispatcher.
+  tessaro::MathList parseNested(std::pair<std::size_t, std::size_t> range) const;
 
-  std::string text_;
+  // The whole input, its ill-formed UTF-8 repaired; held by the outermost
+  // dispatcher and shared by those it creates.
+  std::string ownText_;
   // Byte offset of each character's start, and the text's size at the end.
-  std::vector<std::size_t> bounds_;
+  std::vector<std::size_t> ownBounds_;
+  const std::string* text_;
+  const std::vector<std::size_t>* bounds_;
+  std::size_t end_;    // one past the last character this dispatcher reads
   std::size_t i_ = 0;  // the next character to read
   int nesting_ = 0;
 };
