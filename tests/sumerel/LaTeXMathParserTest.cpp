@@ -11,13 +11,8 @@ namespace sumerel {
 namespace {
 
 using tessaro::dumpMath;
+using tessaro::repeatText;
 using Case = LaTeXParseError::Case;
-
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
 
 TEST(LaTeXMathParserTest, ReadsExpressionsIntoComponents) {
   const struct {
@@ -143,20 +138,20 @@ TEST(LaTeXMathParserTest, ErrorsCompareByCaseAndDetail) {
 
 // Atoms nest at most 256 deep: the top-level atom and 255 groups inside it.
 TEST(LaTeXMathParserTest, NestingIsBoundedWithoutExhaustingTheStack) {
-  const auto nested = [](int depth) { return repeat("{", depth) + "x" + repeat("}", depth); };
+  const auto nested = [](int depth) { return repeatText("{", depth) + "x" + repeatText("}", depth); };
   EXPECT_EQ(dumpMath(LaTeXMathParser::parse(nested(255))), "r\"x\"");
   const struct {
     std::string latex;
   } deep[] = {
       {nested(256)},
-      {repeat("{", 100000)},
-      {repeat("x^{", 100000)},
-      {repeat("\\lim_", 100000)},
-      {repeat("\\sum", 100000)},
-      {repeat("\\left(", 100000)},
-      {repeat("\\frac{", 100000)},
-      {repeat("\\sqrt[", 100000) + repeat("]{x}", 100000)},
-      {repeat("\\sin(", 100000) + repeat(")", 100000)},
+      {repeatText("{", 100000)},
+      {repeatText("x^{", 100000)},
+      {repeatText("\\lim_", 100000)},
+      {repeatText("\\sum", 100000)},
+      {repeatText("\\left(", 100000)},
+      {repeatText("\\frac{", 100000)},
+      {repeatText("\\sqrt[", 100000) + repeatText("]{x}", 100000)},
+      {repeatText("\\sin(", 100000) + repeatText(")", 100000)},
   };
   for (const auto& c : deep) {
     SCOPED_TRACE(c.latex.substr(0, 20));

@@ -12,13 +12,6 @@ namespace {
 const std::string kPara = "<m:oMathPara xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">";
 const std::string kX = "<m:r><m:t>x</m:t></m:r>";
 
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  out.reserve(text.size() * static_cast<std::size_t>(times));
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
 TEST(OMMLParserTest, ReadsEquationsIntoComponents) {
   const struct {
     const char* name;
@@ -112,7 +105,7 @@ TEST(OMMLParserTest, UnknownElementsShowTheirMathText) {
 TEST(OMMLParserTest, DeepNestingIsKeptWholeBelowTheLimit) {
   const int depth = 300;
   const std::string xml =
-      repeat("<m:f><m:num>", depth) + kX + repeat("</m:num><m:den></m:den></m:f>", depth);
+      repeatText("<m:f><m:num>", depth) + kX + repeatText("</m:num><m:den></m:den></m:f>", depth);
   const MathList list = OMMLParser::parse(xml);
   ASSERT_EQ(list.size(), 1u);
   const MathComponent* level = &list.front();
@@ -131,17 +124,17 @@ TEST(OMMLParserTest, DeepNestingIsKeptWholeBelowTheLimit) {
 
 TEST(OMMLParserTest, HugeNestingNeverExhaustsTheStack) {
   const int depth = 100000;
-  const std::string delimiters = repeat("<m:d><m:e>", depth) + kX + repeat("</m:e></m:d>", depth);
+  const std::string delimiters = repeatText("<m:d><m:e>", depth) + kX + repeatText("</m:e></m:d>", depth);
   const MathList list = OMMLParser::parse("<m:oMath>" + delimiters + "</m:oMath>");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_NE(list.front().as<UnknownMath>(), nullptr);
   EXPECT_EQ(visibleText(list), "x");
 
   // Known elements: each of the 256 levels read scans what it holds.
-  const std::string scripts = repeat("<m:sSup><m:e>", 5000) + kX + repeat("</m:e><m:sup></m:sup></m:sSup>", 5000);
+  const std::string scripts = repeatText("<m:sSup><m:e>", 5000) + kX + repeatText("</m:e><m:sup></m:sup></m:sSup>", 5000);
   EXPECT_EQ(visibleText(OMMLParser::parse(scripts)), "x");
   // Unclosed all the way down.
-  EXPECT_TRUE(OMMLParser::parse(repeat("<m:f><m:num>", depth)).empty());
+  EXPECT_TRUE(OMMLParser::parse(repeatText("<m:f><m:num>", depth)).empty());
 }
 
 TEST(OMMLParserTest, TruncatedOrArbitraryTextNeverFails) {

@@ -61,6 +61,14 @@ inline std::string dumpMath(const MathComponent& component) {
   return "?{" + component.as<UnknownMath>()->rawXML() + "}";
 }
 
+// `text` written `times` times: the deeply nested inputs of the math readers.
+inline std::string repeatText(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 inline std::string dumpMath(const MathList& list) {
   std::string out;
   for (std::size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + dumpMath(list[i]);
