@@ -46,25 +46,29 @@ class MacroDispatcher::Nesting {
   MacroDispatcher& dispatcher_;
 };
 
-MacroDispatcher::MacroDispatcher(std::string_view text)
-    : ownText_(tessaro::toValidUtf8(text)),
-      ownBounds_(tessaro::text::characterBoundaries(ownText_)),
-      text_(&ownText_),
-      bounds_(&ownBounds_),
-      end_(ownBounds_.size() - 1) {}
+MacroDispatcher::MacroDispatcher(std::string_view text) {
+  auto input = std::make_unique<Input>();
+  input->text = tessaro::toValidUtf8(text);
+  input->bounds = tessaro::text::characterBoundaries(input->text);
+  end_ = input->bounds.size() - 1;
+  input->ascii.resize(end_);
+  for (std::size_t k = 0; k < end_; ++k) {
+    const unsigned char byte = static_cast<unsigned char>(input->text[input->bounds[k]]);
+    if (input->bounds[k + 1] - input->bounds[k] == 1 && byte < 0x80) input->ascii[k] = static_cast<char>(byte);
+  }
+  input_ = input.get();
+  own_ = std::move(input);
+}
 
 MacroDispatcher::MacroDispatcher(const MacroDispatcher& outer, std::size_t begin, std::size_t end)
-    : text_(outer.text_), bounds_(outer.bounds_), end_(end), i_(begin), nesting_(outer.nesting_) {}
+    : input_(outer.input_), end_(end), i_(begin), nesting_(outer.nesting_) {}
 
 std::string_view MacroDispatcher::charAt(std::size_t at) const noexcept {
   if (at >= end_) return {};
   return slice(at, at + 1);
 }
 
-bool MacroDispatcher::at(char c) const noexcept {
-  const std::string_view here = current();
-  return here.size() == 1 && here[0] == c;
-}
+bool MacroDispatcher::at(char c) const noexcept { return i_ < end_ && input_->ascii[i_] == c; }
 
 bool MacroDispatcher::isLetter(std::size_t at) const {
   const std::string_view c = charAt(at);
@@ -81,15 +85,14 @@ bool MacroDispatcher::isLetter(std::size_t at) const {
 bool MacroDispatcher::lookingAt(std::string_view ascii) const noexcept {
   if (end_ - i_ < ascii.size()) return false;
   for (std::size_t k = 0; k < ascii.size(); ++k) {
-    const std::string_view c = charAt(i_ + k);
-    if (c.size() != 1 || c[0] != ascii[k]) return false;
+    if (input_->ascii[i_ + k] != ascii[k]) return false;
   }
   return true;
 }
 
 std::string_view MacroDispatcher::slice(std::size_t from, std::size_t to) const noexcept {
-  const std::vector<std::size_t>& bounds = *bounds_;
-  return std::string_view(*text_).substr(bounds[from], bounds[to] - bounds[from]);
+  const std::vector<std::size_t>& bounds = input_->bounds;
+  return std::string_view(input_->text).substr(bounds[from], bounds[to] - bounds[from]);
 }
 
 void MacroDispatcher::skipSpaces() noexcept {
@@ -237,11 +240,12 @@ MathComponent MacroDispatcher::parseLetterCommand(const std::string& name) {
 std::pair<std::size_t, std::size_t> MacroDispatcher::sliceBalanced(char open, char close) {
   ++i_;  // the open character
   const std::size_t start = i_;
+  const char* ascii = input_->ascii.data();
   std::size_t depth = 1;
-  for (; !atEnd(); ++i_) {
-    if (at(open)) {
+  for (; i_ < end_; ++i_) {
+    if (ascii[i_] == open) {
       ++depth;
-    } else if (at(close)) {
+    } else if (ascii[i_] == close) {
       if (depth == 1) return {start, i_++};
       --depth;
     }

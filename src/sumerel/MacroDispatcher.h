@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,13 +75,18 @@ class MacroDispatcher {
   // Reads characters [range.first, range.second) with a new dispatcher.
   tessaro::MathList parseNested(std::pair<std::size_t, std::size_t> range) const;
 
-  // The whole input, its ill-formed UTF-8 repaired; held by the outermost
-  // dispatcher and shared by those it creates.
-  std::string ownText_;
-  // Byte offset of each character's start, and the text's size at the end.
-  std::vector<std::size_t> ownBounds_;
-  const std::string* text_;
-  const std::vector<std::size_t>* bounds_;
+  // The whole input, held by the outermost dispatcher and shared by those it
+  // creates.
+  struct Input {
+    std::string text;  // ill-formed UTF-8 repaired
+    // Byte offset of each character's start, and the text's size at the end.
+    std::vector<std::size_t> bounds;
+    // Each character's byte when it is one ASCII byte, else 0: the tests for
+    // "{", "\\" and the like are one comparison.
+    std::vector<char> ascii;
+  };
+  std::unique_ptr<const Input> own_;
+  const Input* input_;
   std::size_t end_;    // one past the last character this dispatcher reads
   std::size_t i_ = 0;  // the next character to read
   int nesting_ = 0;
