@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "sumerel/LaTeXParseError.h"
+#include "tessaro/parsing/OMMLParser.h"
 #include "tessaro/support/MathDump.h"
 
 namespace sumerel {
@@ -172,6 +175,33 @@ TEST(LaTeXMathParserTest, IllFormedUTF8IsReadAsReplacementCharacters) {
   } catch (const LaTeXParseError& e) {
     EXPECT_EQ(e.errorDescription(), "Unrecognized LaTeX token \\\uFFFD.");
   }
+}
+
+}  // namespace
+}  // namespace sumerel
+
+namespace sumerel {
+namespace {
+
+// Any text either reads or fails with LaTeXParseError; what it reads writes
+// OMML that the OMML reader takes back without fault.
+TEST(LaTeXMathParserTest, ArbitraryTextReadsOrFailsWithItsOwnError) {
+  const std::string pieces[] = {"{", "}", "^", "_", "\\frac", "\\sqrt", "[", "]", "\\left", "\\right", "(", ")",
+                                "\\text", "\\hat", "\\sum", "\\lim", "\\sin", "\\alpha", "\\,", "\\", " ", "x",
+                                ".", "|", "\\{", "\\langle", "<&>", "\xFF", "\xE4\xB8\xAD", "\xCC\x81", "\n"};
+  std::mt19937 random(20261217);
+  int read = 0;
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    for (auto count = random() % 24; count > 0; --count) text += pieces[random() % std::size(pieces)];
+    try {
+      const tessaro::MathList list = LaTeXMathParser::parse(text);
+      ++read;
+      (void)tessaro::OMMLParser::parse("<m:oMath>" + tessaro::toOMML(list) + "</m:oMath>");
+    } catch (const LaTeXParseError&) {
+    }
+  }
+  EXPECT_GT(read, 0);
 }
 
 }  // namespace
