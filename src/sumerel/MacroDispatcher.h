@@ -16,13 +16,14 @@ namespace sumerel {
 // cursor walks user-perceived characters (grapheme clusters), so a letter
 // with a combining mark is one character of a command name.
 //
-// Atoms nest at most 256 deep (a braced group, a script, a macro argument
-// each open one more); deeper input fails with `malformed`, so no input can
-// exhaust the stack.
+// Reading nests at most 256 levels deep: every atom and every script
+// argument being read opens one more (so "{x}" is two, and 255 braces around
+// an atom are the most). Deeper input fails with `malformed` "nesting deeper
+// than 256 levels", so no input can exhaust the stack.
 class MacroDispatcher {
  public:
   explicit MacroDispatcher(std::string_view text);
-  // Its range of characters is held by reference: not copied or moved.
+  // Dispatchers it creates refer to its input: not copied.
   MacroDispatcher(const MacroDispatcher&) = delete;
   MacroDispatcher& operator=(const MacroDispatcher&) = delete;
 
