@@ -26,6 +26,8 @@ bool childRunsEqual(const std::vector<HyperlinkChild>& children, const std::vect
 
 }  // namespace
 
+bool Hyperlink::childrenHoldRuns() const { return !children.empty() && childRunsEqual(children, runs); }
+
 std::string_view Hyperlink::relationshipType() noexcept { return rawValue(RelationshipType::hyperlink); }
 
 const std::vector<std::string>& Hyperlink::typedAttributeNames() {
@@ -94,7 +96,7 @@ std::string Hyperlink::generateXML() const {
     out += " " + name + "=\"" + escapeXMLAttribute(value) + "\"";
   }
   out += ">";
-  if (!children.empty() && childRunsEqual(children, runs)) {
+  if (childrenHoldRuns()) {
     for (const auto& child : children) {
       if (const Run* run = std::get_if<Run>(&child)) {
         out += run->toXML();

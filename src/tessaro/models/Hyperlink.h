@@ -53,6 +53,9 @@ struct Hyperlink {
   HyperlinkType type() const noexcept;
   // The runs' texts joined.
   std::string text() const;
+  // Whether `children` is not empty and its runs are exactly `runs`: a link
+  // read and not edited since, which is written (and shown) from `children`.
+  bool childrenHoldRuns() const;
   // Replaces the runs by one run with plain formatting; kept children stay.
   void setText(std::string_view text);
 

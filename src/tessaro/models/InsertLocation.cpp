@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "tessaro/models/ParagraphDisplayText.h"
 #include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
@@ -10,9 +11,10 @@ namespace {
 
 constexpr const char* kDocumentPart = "word/document.xml";
 
-// The text an anchor is matched against.
+// The text an anchor is matched against: what a reader sees, equations,
+// links, fields and content controls included.
 bool paragraphContains(const Paragraph& paragraph, std::string_view needle) {
-  return paragraph.getText().find(needle) != std::string::npos;
+  return flattenedDisplayText(paragraph).find(needle) != std::string::npos;
 }
 
 // The cell the location names, made this document's own to change; null when

@@ -147,3 +147,43 @@ TEST(InsertLocationTest, LookupsLookAtTheTopLevelOnly) {
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Text anchors find text wherever a reader sees it: equations, simple
+// fields and content controls, in a paragraph or a table cell.
+TEST(InsertLocationTest, TextAnchorsSeeEquationsFieldsAndControls) {
+  Paragraph equation("E = ");
+  equation.children.emplace_back(
+      RawElement{"oMath", "<m:oMath><m:r><m:t>m</m:t></m:r><m:sSup><m:e><m:r><m:t>c</m:t></m:r></m:e><m:sup>"
+                          "<m:r><m:t>2</m:t></m:r></m:sup></m:sSup></m:oMath>"});
+  Paragraph field;
+  field.children.emplace_back(FieldSimple{" PAGE ", {tessaro::Run("page 7", {})}});
+  Paragraph control;
+  control.children.emplace_back(
+      ContentControl::richText(std::nullopt, std::nullopt, "<w:r><w:t>in control</w:t></w:r>"));
+  Table table;
+  TableRow row;
+  TableCell cell;
+  cell.children = {BodyChild::paragraph(control)};
+  row.cells.emplace_back(cell);
+  table.rows.push_back(row);
+
+  WordDocument d;
+  d.appendParagraph(Paragraph("start"));
+  d.appendParagraph(equation);
+  d.appendParagraph(field);
+  d.body.children.push_back(BodyChild::table(table));
+  const struct {
+    const char* text;
+    std::size_t index;
+  } cases[] = {{"E = mc2", 1}, {"page 7", 2}, {"in control", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(findBodyChildContainingText(d, c.text, 1), c.index);
+  }
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,70 @@
+#include "tessaro/text/TextReplacementEngine.h"
+
+#include <pugixml.hpp>
+
+#include "tessaro/xml/Namespaces.h"
+
+namespace tessaro::TextReplacementEngine {
+namespace {
+
+std::string_view localName(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The string value of an element: all text below it, in order. Iterative,
+// so deeply nested content cannot exhaust the stack.
+void appendStringValue(pugi::xml_node element, std::string& out) {
+  for (pugi::xml_node node = element.first_child(); node && node != element;) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != element && !node.next_sibling()) node = node.parent();
+    if (node != element) node = node.next_sibling();
+  }
+}
+
+}  // namespace
+
+std::string flatTextOfContentXML(std::string_view xml) {
+  if (xml.find("<w:t") == std::string_view::npos) return {};
+  std::string wrapped = "<__sdtcontent xmlns:w=\"";
+  wrapped += ns::wordMain;
+  wrapped += "\">";
+  wrapped += xml;
+  wrapped += "</__sdtcontent>";
+  pugi::xml_document document;
+  if (!document.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                            pugi::encoding_utf8)) {
+    return {};
+  }
+  const pugi::xml_node root = document.first_child();
+  if (!root) return {};
+
+  // Depth first in document order: "t" is taken whole, skipped elements are
+  // not entered, every other element is.
+  std::string text;
+  for (pugi::xml_node node = root.first_child(); node && node != root;) {
+    bool enter = false;
+    if (node.type() == pugi::node_element) {
+      const std::string_view local = localName(node);
+      if (local == "t") {
+        appendStringValue(node, text);
+      } else {
+        enter = local != "sdt" && local != "delText" && local != "instrText";
+      }
+    }
+    if (enter && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != root && !node.next_sibling()) node = node.parent();
+    if (node != root) node = node.next_sibling();
+  }
+  return text;
+}
+
+}  // namespace tessaro::TextReplacementEngine
