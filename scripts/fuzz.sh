@@ -35,7 +35,7 @@ for folder in tests/fuzz/seeds/*/; do
 done
 
 pids=()
-targets=(package document_part jsonrpc field_instruction)
+targets=(package document_part jsonrpc field_instruction latex omml)
 for target in "${targets[@]}"; do
   mkdir -p "$work/found/$target"
   dict=()

@@ -330,7 +330,8 @@ MathComponent MacroDispatcher::parseNary(std::string_view opChar) {
       .op = tessaro::fromRawValue<tessaro::MathNary::NaryOperator>(opChar).value_or(
           tessaro::MathNary::NaryOperator::sum),
       .sub = std::move(sub),
-      .sup = std::move(sup)};
+      .sup = std::move(sup),
+      .base = {}};
   if (operand) nary.base.push_back(std::move(*operand));
   return nary;
 }

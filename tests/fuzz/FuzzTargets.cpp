@@ -11,7 +11,12 @@
 
 #include "server/mcp/JsonRpc.h"
 #include "server/mcp/McpServer.h"
+#include "sumerel/LaTeXMathParser.h"
+#include "sumerel/LaTeXParseError.h"
 #include "tessaro/models/ComplexField.h"
+#include "tessaro/models/math/MathList.h"
+#include "tessaro/parsing/OMMLParser.h"
+#include "tessaro/text/TextReplacementEngine.h"
 #include "tessaro/operations/SequenceFieldUpdate.h"
 #include "tessaro/parsing/FieldInstructionParser.h"
 #include "tessaro/parsing/FieldParser.h"
@@ -143,11 +148,31 @@ void readFieldInstruction(const std::uint8_t* data, std::size_t size) {
   (void)tessaro::rewriteCanonicalCachedText(text, "iv");
 }
 
+void readLaTeX(const std::uint8_t* data, std::size_t size) {
+  try {
+    const tessaro::MathList list = sumerel::LaTeXMathParser::parse({reinterpret_cast<const char*>(data), size});
+    // What the parser made is written as OMML, which reads back.
+    const std::string omml = tessaro::toOMML(list);
+    (void)tessaro::visibleText(tessaro::OMMLParser::parse(omml));
+  } catch (const sumerel::LaTeXParseError&) {
+  }
+}
+
+void readOMML(const std::uint8_t* data, std::size_t size) {
+  const std::string_view xml(reinterpret_cast<const char*>(data), size);
+  const tessaro::MathList list = tessaro::OMMLParser::parse(xml);
+  (void)tessaro::visibleText(list);
+  (void)tessaro::OMMLParser::parse(tessaro::toOMML(list));
+  (void)tessaro::TextReplacementEngine::flatTextOfContentXML(xml);
+}
+
 Target targetNamed(std::string_view name) {
   if (name == "package") return &readPackage;
   if (name == "document_part") return &readDocumentPart;
   if (name == "jsonrpc") return &decodeLine;
   if (name == "field_instruction") return &readFieldInstruction;
+  if (name == "latex") return &readLaTeX;
+  if (name == "omml") return &readOMML;
   return nullptr;
 }
 

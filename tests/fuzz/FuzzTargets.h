@@ -24,6 +24,12 @@ void decodeLine(const std::uint8_t* data, std::size_t size);
 // instructions and a cached result to rewrite.
 void readFieldInstruction(const std::uint8_t* data, std::size_t size);
 
+// The bytes as LaTeX math, and what it gives written as OMML and read back.
+void readLaTeX(const std::uint8_t* data, std::size_t size);
+
+// The bytes as OMML (and as content XML read for its text).
+void readOMML(const std::uint8_t* data, std::size_t size);
+
 // The target of that name, or null.
 using Target = void (*)(const std::uint8_t*, std::size_t);
 Target targetNamed(std::string_view name);

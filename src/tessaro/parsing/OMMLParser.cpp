@@ -135,14 +135,14 @@ MathFraction parseMathFraction(std::string_view element, int level) {
 }
 
 MathSubSuperScript parseMathSubSuperScript(std::string_view element, std::string_view kind, int level) {
-  MathSubSuperScript script{.base = childrenOf(element, "m:e", level)};
+  MathSubSuperScript script{.base = childrenOf(element, "m:e", level), .sub = std::nullopt, .sup = std::nullopt};
   if (kind == "sSub" || kind == "sSubSup") script.sub = presentScript(element, "m:sub", level);
   if (kind == "sSup" || kind == "sSubSup") script.sup = presentScript(element, "m:sup", level);
   return script;
 }
 
 MathRadical parseMathRadical(std::string_view element, int level) {
-  MathRadical radical{.radicand = childrenOf(element, "m:e", level)};
+  MathRadical radical{.radicand = childrenOf(element, "m:e", level), .degree = std::nullopt};
   if (element.find("<m:degHide m:val=\"1\"/>") == npos) radical.degree = nonEmptyScript(element, "m:deg", level);
   return radical;
 }

@@ -8,7 +8,7 @@ namespace tessaro {
 
 // m:acc: a base with an accent character (usually a combining mark) over it.
 struct MathAccent {
-  MathList base{};
+  MathList base;
   std::string accentChar{};
 
   std::string toOMML() const;

@@ -12,7 +12,7 @@ namespace tessaro {
 struct MathDelimiter {
   std::string open{};
   std::string close{};
-  std::vector<MathList> elements{};
+  std::vector<MathList> elements;
   std::string separator{};
 
   std::string toOMML() const;

@@ -14,8 +14,8 @@ struct MathFraction {
   // The m:type value of the fraction bar.
   enum class FractionBar { horizontal, skewed, linear, noBar };
 
-  MathList numerator{};
-  MathList denominator{};
+  MathList numerator;
+  MathList denominator;
   FractionBar barStyle = FractionBar::horizontal;
 
   // A horizontal bar is Word's default and writes no m:fPr.

@@ -8,8 +8,8 @@ namespace tessaro {
 
 // m:func: a function name applied to an argument.
 struct MathFunction {
-  MathList functionName{};
-  MathList argument{};
+  MathList functionName;
+  MathList argument;
 
   std::string toOMML() const;
   std::string visibleText() const;

@@ -11,8 +11,8 @@ struct MathLimit {
   enum class Position { lower, upper };
 
   Position position = Position::lower;
-  MathList base{};
-  MathList limit{};
+  MathList base;
+  MathList limit;
 
   std::string toOMML() const;
   std::string visibleText() const;

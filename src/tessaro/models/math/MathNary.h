@@ -16,9 +16,9 @@ struct MathNary {
   enum class NaryOperator { sum, integral, product, doubleIntegral, contourIntegral, unionOp, intersection };
 
   NaryOperator op = NaryOperator::sum;
-  std::optional<MathList> sub{};
-  std::optional<MathList> sup{};
-  MathList base{};
+  std::optional<MathList> sub;
+  std::optional<MathList> sup;
+  MathList base;
 
   // m:sub and m:sup are always written, empty when absent.
   std::string toOMML() const;
