@@ -42,11 +42,20 @@ std::size_t checkedPosition(std::int64_t value, std::size_t count) {
 
 std::int64_t spanOf(const TableCell& cell) { return cell.properties.gridSpan.value_or(1); }
 
-// True when the cell holds nothing but paragraphs without content.
+// True for a run that shows nothing and holds nothing beyond its formatting.
+bool isBlankRun(const Run& run) {
+  return run.text.empty() && !run.drawing && !run.rawXML && !run.rawElements && !run.properties.extras->rawXML;
+}
+
+// True when the cell holds nothing but paragraphs whose children are all
+// blank runs.
 bool holdsOnlyEmptyParagraphs(const TableCell& cell) {
   return std::all_of(cell.children.begin(), cell.children.end(), [](const BodyChild& child) {
     const Paragraph* paragraph = child.asParagraph();
-    return paragraph && paragraph->children.empty();
+    return paragraph && std::all_of(paragraph->children.begin(), paragraph->children.end(), [](const auto& inline_) {
+             const Run* run = inline_.asRun();
+             return run && isBlankRun(*run);
+           });
   });
 }
 
