@@ -149,6 +149,9 @@ TEST(TableOperationsTest, HorizontalMergeSumsSpansAndKeepsContent) {
   mergeCellsHorizontal(document, 0, 0, 1, 1);
   EXPECT_EQ(firstTable(document).rows[0]->cells.size(), 2u);
   EXPECT_EQ(firstTable(document).rows[0]->cells[1]->properties.gridSpan, 1);
+  // A spanning cell merged with itself keeps its span.
+  mergeCellsHorizontal(document, 0, 0, 0, 0);
+  EXPECT_EQ(firstTable(document).rows[0]->cells[0]->properties.gridSpan, 4);
   EXPECT_EQ(document.modifiedParts, kBodyOnly);
 }
 
