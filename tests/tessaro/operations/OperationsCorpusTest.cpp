@@ -48,6 +48,15 @@ TEST(OperationsCorpusTest, EditsSurviveASaveAndLeaveOtherPartsAlone) {
     WordDocument document = DocxReader::read(input.string());
     const bool hasTable = !getTableIndices(document).empty();
     const std::size_t paragraphs = document.getParagraphs().size();
+    // The XML of what the edits do not touch: paragraphs after the first,
+    // rows after the first of the first table.
+    std::vector<std::string> untouchedParagraphs;
+    for (std::size_t i = 1; i < paragraphs; ++i) untouchedParagraphs.push_back(document.getParagraphs()[i]->toXML());
+    std::vector<std::string> untouchedRows;
+    if (hasTable) {
+      const Table table = getTables(document).at(0);
+      for (std::size_t r = 1; r < table.rows.size(); ++r) untouchedRows.push_back(table.rows[r]->toXML());
+    }
     Style style("OpsCheck", "Ops Check", StyleType::paragraph, "Normal");
     addStyle(document, style);
     const std::int64_t numId = insertBulletList(document, {"first item", "second item"});
@@ -74,6 +83,10 @@ TEST(OperationsCorpusTest, EditsSurviveASaveAndLeaveOtherPartsAlone) {
       EXPECT_EQ(getTables(reread).at(0).rows[0]->cells[0]->getText(), "edited cell");
     }
     reread.close();
+
+    const std::string savedBody = entryMap(output.string()).at("word/document.xml");
+    for (const std::string& xml : untouchedParagraphs) EXPECT_NE(savedBody.find(xml), std::string::npos) << xml;
+    for (const std::string& xml : untouchedRows) EXPECT_NE(savedBody.find(xml), std::string::npos) << xml;
 
     // Parts no edit named keep their bytes; the package's lists of parts and
     // relationships may gain the numbering part.

@@ -155,6 +155,21 @@ TEST(TableOperationsTest, HorizontalMergeSumsSpansAndKeepsContent) {
   EXPECT_EQ(document.modifiedParts, kBodyOnly);
 }
 
+// Summing the spans keeps the first row covering the grid as read, so the
+// table keeps its four column widths instead of a grid rebuilt from cells.
+TEST(TableOperationsTest, HorizontalMergeKeepsTheGridAsRead) {
+  Table table = tableOf({{"a", "b", "c"}, {"1", "2", "3", "4"}}, {1, 2, 1});
+  table.gridColumns = {1000, 2000, 3000, 4000};
+  WordDocument document = documentWith(std::move(table));
+  mergeCellsHorizontal(document, 0, 0, 0, 1);
+  const std::string xml = firstTable(document).toXML();
+  EXPECT_NE(xml.find("<w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/>"
+                     "<w:gridCol w:w=\"4000\"/></w:tblGrid>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<w:gridSpan w:val=\"3\"/>"), std::string::npos) << xml;
+}
+
 TEST(TableOperationsTest, HorizontalMergeIntoAnEmptyCellTakesTheContent) {
   WordDocument document = documentWith(tableOf({{"", "b"}}));
   mergeCellsHorizontal(document, 0, 0, 0, 1);
