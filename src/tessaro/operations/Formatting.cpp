@@ -32,7 +32,7 @@ std::size_t listedParagraphPosition(const WordDocument& document, std::int64_t i
 // is marked all the same.
 template <typename Change>
 void changeRuns(WordDocument& document, std::size_t at, Change&& change) {
-  if (!document.body.children[at].asParagraph()->runs().empty()) {
+  if (!document.body.children.at(at).asParagraph()->runs().empty()) {
     Paragraph& paragraph = *document.body.children[at].editParagraph();
     for (ParagraphChild& child : paragraph.children) {
       if (child.asRun()) change(*child.editRun());

@@ -156,7 +156,7 @@ TEST(FormattingTest, AParagraphWithoutRunsIsMarkedButKept) {
   for (const auto& operation : operations) {
     WordDocument copy = before;
     operation(copy);
-    EXPECT_TRUE(copy.body.children.at(0).sameNode(before.body.children.at(0)));
+    EXPECT_TRUE(copy.body.children.sameList(before.body.children));
     EXPECT_EQ(copy.modifiedParts, kBodyOnly);
   }
 }
