@@ -1,0 +1,196 @@
+#include "tessaro/operations/ListOperations.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "tessaro/errors/WordError.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+constexpr const char* kNumberingPart = "word/numbering.xml";
+
+// The top-level paragraph at the index, to change; the body part marked.
+// Callers have made every other check before.
+Paragraph& editListParagraph(WordDocument& document, std::size_t at) {
+  document.markPartDirty(kDocumentPart);
+  return *document.body.children[at].editParagraph();
+}
+
+bool hasNum(const Numbering& numbering, std::int64_t numId) {
+  return std::any_of(numbering.nums.begin(), numbering.nums.end(),
+                     [numId](const Shared<Num>& num) { return num->numId == numId; });
+}
+
+std::int64_t insertList(WordDocument& document, const std::vector<std::string>& items, std::optional<std::int64_t> at,
+                        bool bullets) {
+  Numbering& numbering = document.numbering;
+  const std::int64_t numId = bullets ? numbering.createBulletList() : numbering.createNumberedList();
+  const auto count = static_cast<std::int64_t>(document.body.children.size());
+  const auto first = static_cast<std::size_t>(at ? std::clamp<std::int64_t>(*at, 0, count) : count);
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    ParagraphProperties properties;
+    properties.numbering = NumberingInfo{numId, 0};
+    document.body.children.insert(first + k, BodyChild::paragraph(Paragraph(items[k], std::move(properties))));
+    document.markPartDirty(kDocumentPart);
+  }
+  document.markPartDirty(kNumberingPart);
+  return numId;
+}
+
+void collectReferences(const ParagraphProperties& properties, std::set<std::int64_t>& out) {
+  if (properties.numbering) out.insert(properties.numbering->numId);
+}
+
+void collectReferences(const std::vector<BodyChild>& children, std::set<std::int64_t>& out);
+
+void collectReferences(const BodyChild& child, std::set<std::int64_t>& out) {
+  if (const Paragraph* paragraph = child.asParagraph()) {
+    collectReferences(paragraph->properties, out);
+    if (paragraph->previousProperties) collectReferences(*paragraph->previousProperties, out);
+  } else if (const Table* table = child.asTable()) {
+    for (const auto& row : table->rows) {
+      for (const auto& cell : row->cells) collectReferences(cell->children, out);
+    }
+  } else if (const BlockContentControl* control = child.asContentControl()) {
+    collectReferences(control->children, out);
+  }
+}
+
+void collectReferences(const std::vector<BodyChild>& children, std::set<std::int64_t>& out) {
+  for (const BodyChild& child : children) collectReferences(child, out);
+}
+
+template <typename Parts>
+void collectPartReferences(const Parts& parts, std::set<std::int64_t>& out) {
+  for (const auto& part : parts) collectReferences(part.bodyChildren, out);
+}
+
+}  // namespace
+
+std::int64_t insertBulletList(WordDocument& document, const std::vector<std::string>& items,
+                              std::optional<std::int64_t> at) {
+  return insertList(document, items, at, true);
+}
+
+std::int64_t insertNumberedList(WordDocument& document, const std::vector<std::string>& items,
+                                std::optional<std::int64_t> at) {
+  return insertList(document, items, at, false);
+}
+
+void setListLevel(WordDocument& document, std::int64_t paragraphIndex, std::int64_t level) {
+  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  if (!document.body.children.at(at).asParagraph()->properties.numbering) {
+    throw WordError::invalidFormat("Paragraph is not part of a list");
+  }
+  if (level < 0 || level > kMaxListLevel) throw WordError::invalidParameter("level", "Must be between 0 and 8");
+  editListParagraph(document, at).properties.numbering->level = level;
+}
+
+void addToList(WordDocument& document, std::int64_t paragraphIndex, std::int64_t numId, std::int64_t level) {
+  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  editListParagraph(document, at).properties.numbering = NumberingInfo{numId, level};
+}
+
+void removeFromList(WordDocument& document, std::int64_t paragraphIndex) {
+  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  if (!document.body.children.at(at).asParagraph()->properties.numbering) {
+    // Nothing to clear: the paragraph keeps its bytes as read.
+    document.markPartDirty(kDocumentPart);
+    return;
+  }
+  editListParagraph(document, at).properties.numbering.reset();
+}
+
+std::int64_t createNumberingDefinition(WordDocument& document, std::vector<Level> levels) {
+  if (levels.empty() || levels.size() > static_cast<std::size_t>(kMaxListLevel + 1)) {
+    throw WordError::invalidIndex(static_cast<std::int64_t>(levels.size()));
+  }
+  Numbering& numbering = document.numbering;
+  const std::int64_t abstractId = numbering.nextAbstractNumId();
+  const std::int64_t numId = numbering.nextNumId();
+  AbstractNum definition;
+  definition.abstractNumId = abstractId;
+  for (Level& level : levels) definition.levels.emplace_back(std::move(level));
+  numbering.abstractNums.emplace_back(std::move(definition));
+  Num instance;
+  instance.numId = numId;
+  instance.abstractNumId = abstractId;
+  numbering.nums.emplace_back(std::move(instance));
+  document.markPartDirty(kNumberingPart);
+  return numId;
+}
+
+void overrideNumberingLevel(WordDocument& document, std::int64_t numId, std::int64_t level,
+                            std::int64_t startValue) {
+  auto& nums = document.numbering.nums;
+  const auto found =
+      std::find_if(nums.begin(), nums.end(), [numId](const Shared<Num>& num) { return num->numId == numId; });
+  if (found == nums.end()) throw WordError::numIdNotFound(numId);
+  auto& overrides = found->edit().lvlOverrides;
+  const auto existing = std::find_if(overrides.begin(), overrides.end(),
+                                     [level](const LvlOverride& override) { return override.ilvl == level; });
+  if (existing != overrides.end()) {
+    existing->startOverride = startValue;
+  } else {
+    overrides.emplace_back(level, startValue);
+  }
+  document.markPartDirty(kNumberingPart);
+}
+
+void assignNumberingToParagraph(WordDocument& document, std::int64_t paragraphIndex, std::int64_t numId,
+                                std::int64_t level) {
+  if (!hasNum(document.numbering, numId)) throw WordError::numIdNotFound(numId);
+  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  editListParagraph(document, at).properties.numbering = NumberingInfo{numId, level};
+  document.markPartDirty(kNumberingPart);
+}
+
+void continueList(WordDocument& document, std::int64_t paragraphIndex, std::int64_t previousListNumId) {
+  assignNumberingToParagraph(document, paragraphIndex, previousListNumId, 0);
+}
+
+std::int64_t startNewList(WordDocument& document, std::int64_t paragraphIndex, std::int64_t abstractNumId,
+                          std::int64_t level) {
+  const auto& definitions = document.numbering.abstractNums;
+  if (std::none_of(definitions.begin(), definitions.end(), [abstractNumId](const Shared<AbstractNum>& definition) {
+        return definition->abstractNumId == abstractNumId;
+      })) {
+    throw WordError::abstractNumIdNotFound(abstractNumId);
+  }
+  // Checked before the instance is added, so a bad index leaves no unused instance behind.
+  document.bodyPositionOfParagraph(paragraphIndex);
+  const std::int64_t numId = document.numbering.nextNumId();
+  Num instance;
+  instance.numId = numId;
+  instance.abstractNumId = abstractNumId;
+  document.numbering.nums.emplace_back(std::move(instance));
+  assignNumberingToParagraph(document, paragraphIndex, numId, level);
+  return numId;
+}
+
+std::vector<std::int64_t> gcOrphanNumbering(WordDocument& document) {
+  std::set<std::int64_t> referenced;
+  collectReferences(document.body.children.get(), referenced);
+  collectPartReferences(document.headers, referenced);
+  collectPartReferences(document.footers, referenced);
+  collectPartReferences(document.footnotes.notes, referenced);
+  collectPartReferences(document.endnotes.notes, referenced);
+  for (const auto& style : document.styles) {
+    if (style->paragraphProperties) collectReferences(*style->paragraphProperties, referenced);
+  }
+
+  std::vector<std::int64_t> orphans;
+  for (const auto& num : document.numbering.nums) {
+    if (!referenced.count(num->numId)) orphans.push_back(num->numId);
+  }
+  std::sort(orphans.begin(), orphans.end());
+  if (orphans.empty()) return orphans;
+  std::erase_if(document.numbering.nums, [&](const Shared<Num>& num) { return !referenced.count(num->numId); });
+  document.markPartDirty(kNumberingPart);
+  return orphans;
+}
+
+}  // namespace tessaro

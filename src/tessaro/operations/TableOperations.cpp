@@ -1,0 +1,310 @@
+#include "tessaro/operations/TableOperations.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+
+// The body position of the table with this table index.
+std::size_t tablePosition(const WordDocument& document, std::int64_t tableIndex) {
+  if (tableIndex >= 0) {
+    std::int64_t seen = 0;
+    for (std::size_t i = 0; i < document.body.children.size(); ++i) {
+      if (document.body.children.at(i).asTable() && seen++ == tableIndex) return i;
+    }
+  }
+  throw WordError::invalidIndex(tableIndex);
+}
+
+const Table& tableAt(const WordDocument& document, std::size_t position) {
+  return *document.body.children.at(position).asTable();
+}
+
+// The table at the position to change, with the body part marked: callers
+// have made every check before.
+Table& editTableAt(WordDocument& document, std::size_t position) {
+  document.markPartDirty(kDocumentPart);
+  return *document.body.children[position].editTable();
+}
+
+// `value` as a position in a list of `count`, or WordError::invalidIndex.
+std::size_t checkedPosition(std::int64_t value, std::size_t count) {
+  if (value < 0 || static_cast<std::uint64_t>(value) >= count) throw WordError::invalidIndex(value);
+  return static_cast<std::size_t>(value);
+}
+
+std::int64_t spanOf(const TableCell& cell) { return cell.properties.gridSpan.value_or(1); }
+
+// True for a run that shows nothing and holds nothing beyond its formatting.
+bool isBlankRun(const Run& run) {
+  return run.text.empty() && !run.drawing && !run.rawXML && !run.rawElements && !run.properties.extras->rawXML;
+}
+
+// True when the cell holds nothing but paragraphs whose children are all
+// blank runs.
+bool holdsOnlyEmptyParagraphs(const TableCell& cell) {
+  return std::all_of(cell.children.begin(), cell.children.end(), [](const BodyChild& child) {
+    const Paragraph* paragraph = child.asParagraph();
+    return paragraph && std::all_of(paragraph->children.begin(), paragraph->children.end(), [](const auto& inline_) {
+             const Run* run = inline_.asRun();
+             return run && isBlankRun(*run);
+           });
+  });
+}
+
+// The row's cells without those at positions [from, to], kept elements in place.
+NodeList<TableCell> cellsWithout(const NodeList<TableCell>& cells, std::size_t from, std::size_t to) {
+  NodeList<TableCell> out;
+  std::size_t position = 0;
+  for (const auto& entry : cells.entries()) {
+    if (const auto* cell = std::get_if<Shared<TableCell>>(&entry)) {
+      if (position < from || position > to) out.push_back(*cell);
+      ++position;
+    } else {
+      out.keep(std::get<RawElement>(entry));
+    }
+  }
+  return out;
+}
+
+// The run of a cell's new text: its formatting stays, everything that would
+// be written instead of the text or beside it goes.
+void setPlainText(Run& run, std::string text) {
+  run.text = std::move(text);
+  run.rawXML.reset();
+  run.paragraphLevel = false;
+  run.drawing.reset();
+  run.rawElements.reset();
+  run.contentOrder.reset();
+  if (run.properties.extras->rawXML) run.properties.extras.edit().rawXML.reset();
+}
+
+// A row of a body table, checked: the table's body position, the row's
+// position and the row as it is.
+struct RowAt {
+  std::size_t position;
+  std::size_t row;
+  const TableRow& cells;
+};
+
+RowAt checkedRow(const WordDocument& document, std::int64_t tableIndex, std::int64_t row) {
+  const std::size_t position = tablePosition(document, tableIndex);
+  const Table& table = tableAt(document, position);
+  const std::size_t r = checkedPosition(row, table.rows.size());
+  return {position, r, *table.rows[r]};
+}
+
+void checkCount(std::int64_t count, std::int64_t maximum, const char* name) {
+  if (count < 0 || count > maximum) {
+    throw WordError::invalidParameter(name, "Must be between 0 and " + std::to_string(maximum));
+  }
+}
+
+}  // namespace
+
+void appendTable(WordDocument& document, Table table) {
+  document.body.children.push_back(BodyChild::table(std::move(table)));
+  document.markPartDirty(kDocumentPart);
+}
+
+void insertTable(WordDocument& document, Table table, std::int64_t index) {
+  const auto count = static_cast<std::int64_t>(document.body.children.size());
+  const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, count));
+  document.body.children.insert(at, BodyChild::table(std::move(table)));
+  document.markPartDirty(kDocumentPart);
+}
+
+std::vector<Table> getTables(const WordDocument& document) {
+  std::vector<Table> out;
+  for (const BodyChild& child : document.body.children) {
+    if (const Table* table = child.asTable()) out.push_back(*table);
+  }
+  return out;
+}
+
+std::vector<std::int64_t> getTableIndices(const WordDocument& document) {
+  std::vector<std::int64_t> out;
+  for (std::size_t i = 0; i < document.body.children.size(); ++i) {
+    if (document.body.children.at(i).asTable()) out.push_back(static_cast<std::int64_t>(i));
+  }
+  return out;
+}
+
+void deleteTable(WordDocument& document, std::int64_t tableIndex) {
+  document.body.children.erase(tablePosition(document, tableIndex));
+  document.markPartDirty(kDocumentPart);
+}
+
+void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                std::string text) {
+  const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
+  if (col < 0 || static_cast<std::uint64_t>(col) >= tableRow.cells.size()) {
+    std::int64_t gridColumns = 0;
+    std::string spans;
+    for (const auto& cell : tableRow.cells) {
+      gridColumns = addOrThrow(gridColumns, spanOf(*cell), "Grid column count");
+      spans += (spans.empty() ? "" : ", ") + std::to_string(spanOf(*cell));
+    }
+    throw WordError::invalidFormat("Invalid col index " + std::to_string(col) + " for row " + std::to_string(row) +
+                                   ": row has " + std::to_string(tableRow.cells.size()) +
+                                   " cell(s) (grid columns: " + std::to_string(gridColumns) + ", spans: [" + spans +
+                                   "])");
+  }
+  const auto c = static_cast<std::size_t>(col);
+
+  TableCell& cell = editTableAt(document, position).rows[r].edit().cells[c].edit();
+  const auto first = std::find_if(cell.children.begin(), cell.children.end(),
+                                  [](const BodyChild& child) { return child.asParagraph() != nullptr; });
+  const auto firstAt = static_cast<std::size_t>(first - cell.children.begin());
+  BodyChild replacement = BodyChild::paragraph(Paragraph(text));
+  if (first != cell.children.end() && !first->asParagraph()->runs().empty()) {
+    replacement = *first;
+    Paragraph& paragraph = *replacement.editParagraph();
+    bool seenRun = false;
+    std::erase_if(paragraph.children, [&seenRun](const ParagraphChild& child) {
+      if (!child.asRun()) return false;
+      return std::exchange(seenRun, true);
+    });
+    setPlainText(*paragraph.editRun(0), std::move(text));
+  }
+  std::vector<BodyChild> children;
+  children.reserve(cell.children.size() + 1);
+  if (first == cell.children.end()) children.push_back(replacement);
+  for (std::size_t i = 0; i < cell.children.size(); ++i) {
+    if (i == firstAt) {
+      children.push_back(replacement);
+    } else if (!cell.children[i].asParagraph()) {
+      children.push_back(std::move(cell.children[i]));
+    }
+  }
+  cell.children = std::move(children);
+}
+
+void mergeCellsHorizontal(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t startCol,
+                          std::int64_t endCol) {
+  const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
+  const std::size_t start = checkedPosition(startCol, tableRow.cells.size());
+  if (endCol < startCol) throw WordError::invalidIndex(endCol);
+  const std::size_t end = checkedPosition(endCol, tableRow.cells.size());
+
+  std::int64_t span = 0;
+  std::vector<BodyChild> moved;
+  for (std::size_t c = start; c <= end; ++c) {
+    const TableCell& cell = *tableRow.cells[c];
+    span = addOrThrow(span, spanOf(cell), "Merged cell span");
+    if (c > start && !holdsOnlyEmptyParagraphs(cell)) {
+      moved.insert(moved.end(), cell.children.begin(), cell.children.end());
+    }
+  }
+
+  TableRow& editedRow = editTableAt(document, position).rows[r].edit();
+  TableCell& merged = editedRow.cells[start].edit();
+  merged.properties.gridSpan = span;
+  if (!moved.empty()) {
+    // An empty cell taking in content would otherwise start with a blank line.
+    if (holdsOnlyEmptyParagraphs(merged)) merged.children.clear();
+    merged.children.insert(merged.children.end(), std::make_move_iterator(moved.begin()),
+                           std::make_move_iterator(moved.end()));
+  }
+  if (end > start) editedRow.cells = cellsWithout(editedRow.cells, start + 1, end);
+}
+
+void mergeCellsVertical(WordDocument& document, std::int64_t tableIndex, std::int64_t col, std::int64_t startRow,
+                        std::int64_t endRow) {
+  const std::size_t position = tablePosition(document, tableIndex);
+  const Table& table = tableAt(document, position);
+  const std::size_t start = checkedPosition(startRow, table.rows.size());
+  if (endRow < startRow) throw WordError::invalidIndex(endRow);
+  const std::size_t end = checkedPosition(endRow, table.rows.size());
+  if (col < 0) throw WordError::invalidIndex(col);
+  const auto c = static_cast<std::uint64_t>(col);
+
+  std::vector<std::size_t> rows;
+  for (std::size_t r = start; r <= end; ++r) {
+    if (c < table.rows[r]->cells.size()) rows.push_back(r);
+  }
+  if (rows.empty()) {
+    document.markPartDirty(kDocumentPart);
+    return;
+  }
+  Table& edited = editTableAt(document, position);
+  for (std::size_t r : rows) {
+    edited.rows[r].edit().cells[c].edit().properties.verticalMerge =
+        r == start ? VerticalMerge::restart : VerticalMerge::continue_;
+  }
+}
+
+void setTableBorders(WordDocument& document, std::int64_t tableIndex, const TableBorders& borders) {
+  editTableAt(document, tablePosition(document, tableIndex)).properties.borders = borders;
+}
+
+void setCellShading(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                    const CellShading& shading) {
+  const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
+  const std::size_t c = checkedPosition(col, tableRow.cells.size());
+  editTableAt(document, position).rows[r].edit().cells[c].edit().properties.shading = shading;
+}
+
+void setTableConditionalStyle(WordDocument& document, std::int64_t tableIndex, TableConditionalStyleType type,
+                              const TableConditionalStyleProperties& properties) {
+  auto& styles = editTableAt(document, tablePosition(document, tableIndex)).conditionalStyles;
+  const auto found = std::find_if(styles.begin(), styles.end(),
+                                  [type](const TableConditionalStyle& style) { return style.type == type; });
+  if (found != styles.end()) {
+    found->properties = properties;
+  } else {
+    styles.push_back(TableConditionalStyle{type, properties});
+  }
+}
+
+void setTableLayout(WordDocument& document, std::int64_t tableIndex, TableLayout layout) {
+  editTableAt(document, tablePosition(document, tableIndex)).explicitLayout = layout;
+}
+
+void setHeaderRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex) {
+  const std::size_t position = tablePosition(document, tableIndex);
+  const std::size_t r = checkedPosition(rowIndex, tableAt(document, position).rows.size());
+  editTableAt(document, position).rows[r].edit().properties.isHeader = true;
+}
+
+void setTableIndent(WordDocument& document, std::int64_t tableIndex, std::int64_t twips) {
+  editTableAt(document, tablePosition(document, tableIndex)).tableIndent = twips;
+}
+
+std::int64_t computeMaxNestDepth(const TableCell& cell) {
+  std::int64_t depth = 0;
+  for (const BodyChild& child : cell.children) {
+    const Table* nested = child.asTable();
+    if (!nested) continue;
+    depth = std::max<std::int64_t>(depth, 1);
+    for (const auto& row : nested->rows) {
+      for (const auto& inner : row->cells) depth = std::max(depth, computeMaxNestDepth(*inner) + 1);
+    }
+  }
+  return depth;
+}
+
+void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, std::int64_t rowIndex,
+                       std::int64_t colIndex, std::int64_t rows, std::int64_t cols) {
+  const std::size_t position = tablePosition(document, parentTableIndex);
+  const Table& parent = tableAt(document, position);
+  const std::size_t r = checkedPosition(rowIndex, parent.rows.size());
+  const std::size_t c = checkedPosition(colIndex, parent.rows[r]->cells.size());
+  const std::int64_t depth = computeMaxNestDepth(*parent.rows[r]->cells[c]) + 1;
+  if (depth > kMaxNestedTableDepth) throw WordError::nestedTooDeep(depth, kMaxNestedTableDepth);
+  checkCount(rows, kMaxTableRows, "rows");
+  checkCount(cols, kMaxTableColumns, "cols");
+
+  Table nested(rows, cols, TableProperties{});
+  editTableAt(document, position).rows[r].edit().cells[c].edit().children.push_back(
+      BodyChild::table(std::move(nested)));
+}
+
+}  // namespace tessaro

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// Operations on the body's tables. A table index is the position among the
+// body children that are tables (tables inside content controls or cells
+// do not count); rows and cells are positions in the model's lists. An index
+// out of range is WordError::invalidIndex carrying the offending value
+// unless said otherwise. Every check comes before any change: a refused
+// call changes nothing and marks nothing. Every change marks
+// "word/document.xml".
+
+// Adds the table as the last body child.
+void appendTable(WordDocument& document, Table table);
+// At the body-child index clamped into [0, children]; never fails.
+void insertTable(WordDocument& document, Table table, std::int64_t index);
+// The body's table children, in body order.
+std::vector<Table> getTables(const WordDocument& document);
+// Their body-child positions; table index n is the child at entry n.
+std::vector<std::int64_t> getTableIndices(const WordDocument& document);
+void deleteTable(WordDocument& document, std::int64_t tableIndex);
+
+// The text of one cell. `col` is a position in the row's cells, not a grid
+// column; out of range it is WordError::invalidFormat describing the row.
+// The cell keeps its first paragraph with that paragraph's first run (its
+// formatting and the paragraph's other content stay) holding just the new
+// text: kept XML, a picture and kept run children of that run go, so the
+// text shows. Further runs and further paragraphs of the cell go. A cell
+// without a run gets one new plain paragraph.
+void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                std::string text);
+// Merges cells startCol..endCol of one row into the first: its span becomes
+// the sum of their spans, so the row still covers the same grid columns, and
+// the content of the removed cells (unless a cell holds only empty
+// paragraphs) is appended to it.
+void mergeCellsHorizontal(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t startCol,
+                          std::int64_t endCol);
+// Cell `col` of row startRow restarts a vertical merge that rows up to
+// endRow continue; rows without such a cell are skipped. A negative col is
+// WordError::invalidIndex carrying it.
+void mergeCellsVertical(WordDocument& document, std::int64_t tableIndex, std::int64_t col, std::int64_t startRow,
+                        std::int64_t endRow);
+void setTableBorders(WordDocument& document, std::int64_t tableIndex, const TableBorders& borders);
+void setCellShading(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                    const CellShading& shading);
+
+// The first conditional style of the type gets the properties; without one,
+// one is appended.
+void setTableConditionalStyle(WordDocument& document, std::int64_t tableIndex, TableConditionalStyleType type,
+                              const TableConditionalStyleProperties& properties);
+void setTableLayout(WordDocument& document, std::int64_t tableIndex, TableLayout layout);
+// Switches the row's header flag on.
+void setHeaderRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex);
+void setTableIndent(WordDocument& document, std::int64_t tableIndex, std::int64_t twips);
+
+// The deepest level of tables nested below the cell: 0 without nested
+// tables, each nested table counting one level more than its deepest cell.
+std::int64_t computeMaxNestDepth(const TableCell& cell);
+
+inline constexpr std::int64_t kMaxNestedTableDepth = 5;
+// Word's own limits on a table's size.
+inline constexpr std::int64_t kMaxTableRows = 32767;
+inline constexpr std::int64_t kMaxTableColumns = 63;
+
+// Appends a table of rows x cols empty cells to the cell's content.
+// WordError::nestedTooDeep when it would stand deeper than
+// kMaxNestedTableDepth below the cell; a count below 0 or beyond Word's
+// limits is WordError::invalidParameter ("rows" or "cols").
+void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, std::int64_t rowIndex,
+                       std::int64_t colIndex, std::int64_t rows, std::int64_t cols);
+
+}  // namespace tessaro

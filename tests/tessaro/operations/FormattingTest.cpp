@@ -1,0 +1,195 @@
+#include "tessaro/operations/Formatting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Refusal.h"
+#include "SampleDocuments.h"
+
+namespace tessaro {
+namespace {
+
+using operationstest::expectRefused;
+using operationstest::paragraphsDocument;
+
+const std::set<std::string> kBodyOnly{"word/document.xml"};
+
+RunProperties boldProperties() {
+  RunProperties properties;
+  properties.bold = true;
+  return properties;
+}
+
+// A paragraph of three runs (the second italic, the third sized) and a
+// hyperlink whose run is plain.
+WordDocument threeRunDocument() {
+  RunProperties italic;
+  italic.italic = true;
+  RunProperties sized;
+  sized.fontSize = 28;
+  sized.fontName = "Arial";
+  Paragraph paragraph({Run("a", {}), Run("b", italic), Run("c", sized)}, {});
+  Hyperlink link;
+  link.runs.push_back(Run("link", {}));
+  paragraph.children.push_back(link);
+  WordDocument document;
+  document.appendParagraph(Paragraph("before"));
+  document.appendParagraph(std::move(paragraph));
+  document.modifiedParts.clear();
+  return document;
+}
+
+const Paragraph& paragraphAt(const WordDocument& document, std::size_t index) {
+  return *document.getParagraphs().at(index);
+}
+
+const Hyperlink& linkOf(const Paragraph& paragraph) {
+  for (const auto& child : paragraph.children) {
+    if (const auto* link = child.as<Hyperlink>()) return *link;
+  }
+  throw std::runtime_error("no hyperlink");
+}
+
+TEST(FormattingTest, FormatParagraphMergesIntoEveryOwnRunOnly) {
+  const WordDocument before = threeRunDocument();
+  WordDocument document = before;
+  RunProperties change = boldProperties();
+  change.color = "FF0000";
+  formatParagraph(document, 1, change);
+
+  const Paragraph& paragraph = paragraphAt(document, 1);
+  const auto runs = paragraph.runs();
+  ASSERT_EQ(runs.size(), 3u);
+  for (const tessaro::Run* run : runs) {
+    EXPECT_TRUE(run->properties.bold.isOn());
+    EXPECT_EQ(run->properties.color, "FF0000");
+  }
+  EXPECT_TRUE(runs[1]->properties.italic.isOn());
+  EXPECT_EQ(runs[2]->properties.fontSize, 28);
+  EXPECT_EQ(runs[2]->properties.fontName, "Arial");
+  // The hyperlink's run keeps its own formatting.
+  EXPECT_FALSE(linkOf(paragraph).runs.at(0).properties.bold.isSet());
+  // The paragraph before is untouched, still the same node.
+  EXPECT_TRUE(document.body.children.at(0).sameNode(before.body.children.at(0)));
+  EXPECT_EQ(document.modifiedParts, kBodyOnly);
+}
+
+TEST(FormattingTest, AFlagLeftUnsetNeverSwitchesOneOff) {
+  WordDocument document = threeRunDocument();
+  formatParagraph(document, 1, boldProperties());
+  formatParagraph(document, 1, RunProperties{});
+  for (const tessaro::Run* run : paragraphAt(document, 1).runs()) EXPECT_TRUE(run->properties.bold.isOn());
+
+  ParagraphProperties keep;
+  keep.keepNext = true;
+  setParagraphFormat(document, 1, keep);
+  setParagraphFormat(document, 1, ParagraphProperties{});
+  EXPECT_TRUE(paragraphAt(document, 1).properties.keepNext.isOn());
+}
+
+TEST(FormattingTest, SetParagraphFormatReplacesSpacingAsAWhole) {
+  WordDocument document = paragraphsDocument({"a"});
+  ParagraphProperties first;
+  first.spacing = Spacing{240, 120, std::nullopt, std::nullopt};
+  first.alignment = Alignment::center;
+  setParagraphFormat(document, 0, first);
+  ParagraphProperties second;
+  second.spacing = Spacing{std::nullopt, 60, std::nullopt, std::nullopt};
+  setParagraphFormat(document, 0, second);
+
+  const ParagraphProperties& properties = paragraphAt(document, 0).properties;
+  EXPECT_EQ(properties.spacing, (Spacing{std::nullopt, 60, std::nullopt, std::nullopt}));
+  EXPECT_EQ(properties.alignment, Alignment::center);
+}
+
+TEST(FormattingTest, ApplyStyleStoresAnyId) {
+  WordDocument document = paragraphsDocument({"a"});
+  applyStyle(document, 0, "NoSuchStyle");
+  EXPECT_EQ(paragraphAt(document, 0).properties.style, "NoSuchStyle");
+  EXPECT_EQ(document.modifiedParts, kBodyOnly);
+}
+
+TEST(FormattingTest, ShadingAndBorderReplaceTheEarlierOnes) {
+  WordDocument document = paragraphsDocument({"a"});
+  setParagraphShading(document, 0, "FFFF00", ShadingPattern::solid);
+  setParagraphShading(document, 0, "00FF00", std::nullopt);
+  EXPECT_EQ(paragraphAt(document, 0).properties.extras->shading, (CellShading{"00FF00", std::nullopt, std::nullopt}));
+
+  ParagraphBorder border;
+  border.top = ParagraphBorderStyle{ParagraphBorderType::single, "000000", 4, 1};
+  setParagraphBorder(document, 0, ParagraphBorder::all(ParagraphBorderStyle{}));
+  setParagraphBorder(document, 0, border);
+  EXPECT_EQ(paragraphAt(document, 0).properties.extras->border, border);
+}
+
+TEST(FormattingTest, CharacterSpacingAndTextEffectGoToEveryOwnRun) {
+  WordDocument document = threeRunDocument();
+  setCharacterSpacing(document, 1, 20, std::nullopt, std::nullopt);
+  setCharacterSpacing(document, 1, std::nullopt, std::nullopt, std::nullopt);
+  setTextEffect(document, 1, TextEffect::none);
+  const Paragraph& paragraph = paragraphAt(document, 1);
+  for (const tessaro::Run* run : paragraph.runs()) {
+    EXPECT_EQ(run->properties.extras->characterSpacing, CharacterSpacing{});
+    EXPECT_EQ(run->properties.extras->textEffect, TextEffect::none);
+  }
+  EXPECT_FALSE(linkOf(paragraph).runs.at(0).properties.extras->characterSpacing.has_value());
+}
+
+// A paragraph without runs: nothing to change, yet the body part is marked
+// and the paragraph keeps its node (and so its bytes as read).
+TEST(FormattingTest, AParagraphWithoutRunsIsMarkedButKept) {
+  WordDocument document;
+  document.appendParagraph(Paragraph());
+  document.modifiedParts.clear();
+  const WordDocument before = document;
+  const std::vector<std::function<void(WordDocument&)>> operations = {
+      [](WordDocument& d) { formatParagraph(d, 0, boldProperties()); },
+      [](WordDocument& d) { setCharacterSpacing(d, 0, 1, 2, 3); },
+      [](WordDocument& d) { setTextEffect(d, 0, TextEffect::shimmer); },
+  };
+  for (const auto& operation : operations) {
+    WordDocument copy = before;
+    operation(copy);
+    EXPECT_TRUE(copy.body.children.sameList(before.body.children));
+    EXPECT_EQ(copy.modifiedParts, kBodyOnly);
+  }
+}
+
+// Every operation refuses an index that names no top-level paragraph. The
+// third paragraph of the listing stands in a block content control: within
+// the listing's bound, but no top-level paragraph, so it is refused too.
+TEST(FormattingTest, AnIndexNamingNoTopLevelParagraphIsRefused) {
+  WordDocument document = paragraphsDocument({"a", "b"});
+  document.body.children.push_back(
+      BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(Paragraph("inside"))}));
+  document.modifiedParts.clear();
+  ASSERT_EQ(document.getParagraphs().size(), 3u);
+
+  const std::vector<std::function<void(WordDocument&, std::int64_t)>> operations = {
+      [](WordDocument& d, std::int64_t i) { formatParagraph(d, i, boldProperties()); },
+      [](WordDocument& d, std::int64_t i) { setParagraphFormat(d, i, ParagraphProperties{}); },
+      [](WordDocument& d, std::int64_t i) { applyStyle(d, i, "Heading1"); },
+      [](WordDocument& d, std::int64_t i) { setParagraphBorder(d, i, ParagraphBorder{}); },
+      [](WordDocument& d, std::int64_t i) { setParagraphShading(d, i, "FF0000", std::nullopt); },
+      [](WordDocument& d, std::int64_t i) { setCharacterSpacing(d, i, 1, std::nullopt, std::nullopt); },
+      [](WordDocument& d, std::int64_t i) { setTextEffect(d, i, TextEffect::lights); },
+  };
+  const std::vector<std::int64_t> indexes = {-1, 2, 3, std::numeric_limits<std::int64_t>::max(),
+                                             std::numeric_limits<std::int64_t>::min()};
+  for (std::size_t o = 0; o < operations.size(); ++o) {
+    for (std::int64_t index : indexes) {
+      SCOPED_TRACE("operation " + std::to_string(o) + ", index " + std::to_string(index));
+      expectRefused(
+          document, [&](WordDocument& d) { operations[o](d, index); }, "Invalid index: " + std::to_string(index));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
