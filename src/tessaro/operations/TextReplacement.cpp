@@ -34,14 +34,6 @@ class Replacer {
     return count;
   }
 
-  // The same over a list held by value, changed in place.
-  std::int64_t blocksInPlace(std::vector<BodyChild>& children, bool inCell) {
-    std::vector<std::pair<std::size_t, BodyChild>> changed;
-    const std::int64_t count = blocks(children, inCell, changed);
-    for (auto& [at, replacement] : changed) children[at] = std::move(replacement);
-    return count;
-  }
-
  private:
   std::int64_t block(BodyChild& child, bool inCell, bool& edited) {
     switch (child.kind()) {
@@ -191,11 +183,23 @@ class Replacer {
   TextMatcher& matcher_;
 };
 
+// Replaces in the block content of entry i of a list of headers, footers or
+// notes, storing the changed children in the list's own copy of the entry.
+template <typename Entry>
+std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& replacer) {
+  std::vector<std::pair<std::size_t, BodyChild>> changed;
+  const std::int64_t count = replacer.blocks(list.get()[i].bodyChildren, false, changed);
+  if (changed.empty()) return count;
+  Entry& entry = list[i];
+  for (auto& [at, replacement] : changed) entry.bodyChildren[at] = std::move(replacement);
+  return count;
+}
+
 }  // namespace
 
 std::int64_t replaceText(WordDocument& document, std::string_view find, std::string_view with,
-                         const ReplaceOptions& options) {
-  TextMatcher matcher(find, with, options);
+                         const ReplaceOptions& options, std::int32_t timeLimit) {
+  TextMatcher matcher(find, with, options, timeLimit);
   Replacer replacer(matcher);
   // Everything is done on copies (which share every node they do not
   // change) and stored only at the end, so a pattern that fails half-way
@@ -214,13 +218,9 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
 
   auto stories = [&](auto list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
-      std::vector<std::pair<std::size_t, BodyChild>> changedHere;
-      const std::int64_t count = replacer.blocks(list.get()[i].bodyChildren, false, changedHere);
-      if (count == 0) continue;
+      const std::int64_t count = replaceInEntry(list, i, replacer);
       total += count;
-      auto& story = list[i];
-      for (auto& [at, replacement] : changedHere) story.bodyChildren[at] = std::move(replacement);
-      marked.insert("word/" + story.fileName());
+      if (count > 0) marked.insert("word/" + list.get()[i].fileName());
     }
     return list;
   };
@@ -229,14 +229,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
 
   auto notes = [&](SharedVector<Note> list, const std::string& partPath) {
     std::int64_t partCount = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      std::vector<std::pair<std::size_t, BodyChild>> changedHere;
-      const std::int64_t count = replacer.blocks(list.get()[i].bodyChildren, false, changedHere);
-      if (count == 0) continue;
-      partCount += count;
-      Note& note = list[i];
-      for (auto& [at, replacement] : changedHere) note.bodyChildren[at] = std::move(replacement);
-    }
+    for (std::size_t i = 0; i < list.size(); ++i) partCount += replaceInEntry(list, i, replacer);
     total += partCount;
     if (partCount > 0) marked.insert(partPath);
     return list;

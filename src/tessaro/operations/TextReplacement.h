@@ -5,6 +5,7 @@
 
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/text/ReplaceOptions.h"
+#include "tessaro/text/TextMatcher.h"
 
 namespace tessaro {
 
@@ -27,8 +28,9 @@ namespace tessaro {
 // document without text, replaces nothing and reports no bad pattern.
 //
 // ReplaceError::invalidRegex when the pattern does not compile or runs out
-// of time: the document is then exactly as it was, nothing marked.
+// of `timeLimit` on some text: the document is then exactly as it was,
+// nothing marked.
 std::int64_t replaceText(WordDocument& document, std::string_view find, std::string_view with,
-                         const ReplaceOptions& options);
+                         const ReplaceOptions& options, std::int32_t timeLimit = kReplacePatternTimeLimit);
 
 }  // namespace tessaro
