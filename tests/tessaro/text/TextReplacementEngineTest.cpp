@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,53 @@ TEST(TextReplacementEngineTest, AlternateContentGetsTheEditInEveryBranchOfItsKep
   TextMatcher again("Hello", "Bye", kLiteral);
   EXPECT_EQ(TextReplacementEngine::replaceInAlternateContent(built, again), 0);
   EXPECT_EQ(built.fallbackRuns()[0].text, "Hello");
+}
+
+
+// Arbitrary bytes in the pattern, the replacement, the runs and the XML:
+// ill-formed UTF-8, markup pieces, pattern syntax, characters that fold or
+// compose. Every entry point answers or refuses with its own error.
+TEST(TextReplacementEngineTest, ArbitraryBytesNeverBreakTheEntryPoints) {
+  const std::vector<std::string> tokens{
+      "a", "A", "b", "\xC3\xA9", "e\xCC\x81", "\xCC\x81", "\xC3\x9F", "ss", "\xEF\xAC\x83", "\xC4\xB0", "\xFF",
+      "\xC3", "\xE2\x80", "\xF0\x9F\x91\x8D", "\xE2\x80\x8D", std::string(1, '\0'), "\r\n", "\t", "$", "$1",
+      "$0", "$99", "\\", "(", ")", "*", "+", "?", "[", "]", "{2}", "|", ".", "^", "\\x{301}", "(?=", "<w:t>",
+      "</w:t>", "<w:t/>", "<w:r>", "</w:r>", "<m:t>", "</m:t>", "<w:sdt>", "</w:sdt>", "&amp;", "&", "<", ">",
+      "\"", "<![CDATA[", "]]>", "<!--", "-->", "<!DOCTYPE", "<mc:Choice>", "</mc:Choice>", "<mc:Fallback>",
+      "</mc:Fallback>", "<w:r><w:t>"};
+  std::mt19937 random(20261217);
+  auto some = [&](int most) {
+    std::string out;
+    for (int n = static_cast<int>(random() % static_cast<unsigned>(most + 1)); n > 0; --n) {
+      out += tokens[random() % tokens.size()];
+    }
+    return out;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const ReplaceOptions options{ReplaceScope::all, random() % 2 == 0, random() % 2 == 0};
+    const std::string find = some(3);
+    const std::string with = some(2);
+    std::vector<tessaro::Run> runs;
+    for (int n = static_cast<int>(random() % 4); n > 0; --n) runs.push_back(tessaro::Run(some(4), {}));
+    const std::string xml = some(8);
+    try {
+      TextReplacementEngine::replace(runs, find, with, options);
+    } catch (const ReplaceError&) {
+    }
+    try {
+      TextReplacementEngine::replaceInContentXML(xml, find, with, options);
+    } catch (const ReplaceError&) {
+    }
+    try {
+      AlternateContent block("<mc:AlternateContent><mc:Fallback>" + xml + "</mc:Fallback></mc:AlternateContent>",
+                             {tessaro::Run(some(3), {})});
+      TextMatcher matcher(find, with, options);
+      TextReplacementEngine::replaceInAlternateContent(block, matcher);
+    } catch (const ReplaceError&) {
+    }
+    TextReplacementEngine::flatTextOfContentXML(xml);
+    expandReplacementTemplate(with, 2, [](std::int32_t n) { return std::to_string(n); });
+  }
 }
 
 }  // namespace
