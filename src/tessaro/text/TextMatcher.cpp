@@ -1,11 +1,15 @@
 #include "tessaro/text/TextMatcher.h"
 
+#include <unicode/normalizer2.h>
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "tessaro/errors/ReplaceError.h"
 #include "tessaro/text/Text.h"
@@ -15,25 +19,68 @@ namespace tessaro {
 
 void FlatText::append(std::size_t piece, std::string_view pieceText) {
   if (pieceText.empty()) return;
-  const std::size_t base = text.size();
-  text += pieceText;
-  const std::vector<std::size_t> own = text::characterBoundaries(pieceText);
-  for (std::size_t i = 0; i + 1 < own.size(); ++i) {
-    map.push_back({piece, i, own[i]});
-    bounds.push_back(base + own[i + 1]);
+  const std::size_t begin = text_.size();
+  text_ += pieceText;
+  pieces_.push_back({piece, begin, text_.size()});
+  segmented_ = false;
+}
+
+void FlatText::segment() const {
+  if (segmented_) return;
+  map_.clear();
+  bounds_.assign(1, 0);
+  for (const Piece& piece : pieces_) {
+    const std::string_view own = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
+    const std::vector<std::size_t> ends = text::characterBoundaries(own);
+    for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+      map_.push_back({piece.piece, i, ends[i]});
+      bounds_.push_back(piece.begin + ends[i + 1]);
+    }
   }
-  pieces_[piece] = {base, text.size()};
+  segmented_ = true;
+}
+
+const std::vector<FlatText::Position>& FlatText::map() const {
+  segment();
+  return map_;
+}
+
+const std::vector<std::size_t>& FlatText::bounds() const {
+  segment();
+  return bounds_;
+}
+
+std::string_view FlatText::characters(std::size_t from, std::size_t to) const {
+  const std::vector<std::size_t>& at = bounds();
+  return std::string_view(text_).substr(at[from], at[to] - at[from]);
 }
 
 std::string_view FlatText::pieceText(std::size_t piece) const {
-  const auto it = pieces_.find(piece);
-  if (it == pieces_.end()) return {};
-  return std::string_view(text).substr(it->second.first, it->second.second - it->second.first);
+  const auto it = std::lower_bound(pieces_.begin(), pieces_.end(), piece,
+                                   [](const Piece& p, std::size_t wanted) { return p.piece < wanted; });
+  if (it == pieces_.end() || it->piece != piece) return {};
+  return std::string_view(text_).substr(it->begin, it->end - it->begin);
+}
+
+std::vector<std::string_view> FlatText::pieceTexts() const {
+  std::vector<std::string_view> out;
+  out.reserve(pieces_.size());
+  for (const Piece& piece : pieces_) out.push_back(std::string_view(text_).substr(piece.begin, piece.end - piece.begin));
+  return out;
+}
+
+bool FlatText::isOneBytePerCharacter() const noexcept {
+  return std::all_of(text_.begin(), text_.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
 }
 
 TextMatcher::TextMatcher(std::string_view find, std::string_view with, const ReplaceOptions& options,
                          std::int32_t timeLimit)
-    : find_(find), with_(with), options_(options), timeLimit_(timeLimit) {}
+    : find_(find), with_(with), options_(options), timeLimit_(timeLimit) {
+  UErrorCode status = U_ZERO_ERROR;
+  nfc_ = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) nfc_ = nullptr;
+}
 
 TextMatcher::~TextMatcher() = default;
 
@@ -44,7 +91,18 @@ std::vector<TextMatch> TextMatcher::findAll(const FlatText& text) {
 
 // What a character is compared by: its canonical composition, case-folded
 // unless the search matches case. ASCII needs no trip through ICU.
-const std::string& TextMatcher::characterKey(std::string_view character) {
+std::string_view TextMatcher::characterKey(std::string_view character) {
+  // Most characters are one code point that composition and folding leave
+  // as it is (every CJK ideograph): the key is the character itself.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(character.data());
+  const auto length = static_cast<std::int32_t>(character.size());
+  std::int32_t next = 0;
+  UChar32 c = 0;
+  U8_NEXT(bytes, next, length, c);
+  if (c >= 0 && next == length && nfc_ && nfc_->isInert(c) &&
+      (options_.matchCase || u_foldCase(c, U_FOLD_CASE_DEFAULT) == c)) {
+    return character;
+  }
   auto [it, added] = keys_.try_emplace(std::string(character));
   if (added) it->second = options_.matchCase ? text::normalizeNFC(character) : text::foldForMatching(character);
   return it->second;
@@ -58,36 +116,57 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   if (needleKey_.empty()) return {};
 
   // The text as keys, with the key offset of each character boundary; a hit
-  // counts only when it starts and ends on such a boundary.
+  // counts only when it starts and ends on such a boundary. Text of one
+  // ASCII byte per character is its own key (lower-cased when folding), every
+  // byte a boundary.
   std::string keys;
-  std::vector<std::size_t> keyBounds{0};
-  keys.reserve(text.text.size());
-  keyBounds.reserve(text.characterCount() + 1);
-  for (std::size_t i = 0; i < text.characterCount(); ++i) {
-    const std::string_view character = text.characters(i, i + 1);
-    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-      char c = character[0];
-      if (!options_.matchCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      keys += c;
-    } else {
-      keys += characterKey(character);
+  std::vector<std::size_t> keyBounds;
+  if (text.isOneBytePerCharacter()) {
+    const bool needleASCII = std::all_of(needleKey_.begin(), needleKey_.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!needleASCII) return {};
+    keys = text.text();
+    if (!options_.matchCase) {
+      for (char& c : keys) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
     }
-    keyBounds.push_back(keys.size());
+  } else {
+    keys.reserve(text.text().size());
+    keyBounds.reserve(text.characterCount() + 1);
+    keyBounds.push_back(0);
+    for (std::size_t i = 0; i < text.characterCount(); ++i) {
+      const std::string_view character = text.characters(i, i + 1);
+      if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+        char c = character[0];
+        if (!options_.matchCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        keys += c;
+      } else {
+        keys += characterKey(character);
+      }
+      keyBounds.push_back(keys.size());
+    }
   }
+  // The character at a key offset, when the offset is a boundary.
+  auto characterAt = [&](std::size_t keyOffset) -> std::optional<std::size_t> {
+    if (keyBounds.empty()) return keyOffset;
+    const auto it = std::lower_bound(keyBounds.begin(), keyBounds.end(), keyOffset);
+    if (it == keyBounds.end() || *it != keyOffset) return std::nullopt;
+    return static_cast<std::size_t>(it - keyBounds.begin());
+  };
 
   std::vector<TextMatch> matches;
   std::size_t from = 0;
   while (from < keys.size()) {
     const std::size_t hit = keys.find(needleKey_, from);
     if (hit == std::string::npos) break;
-    const auto start = std::lower_bound(keyBounds.begin(), keyBounds.end(), hit);
-    const auto end = std::lower_bound(start, keyBounds.end(), hit + needleKey_.size());
-    if (*start != hit || end == keyBounds.end() || *end != hit + needleKey_.size()) {
+    const std::optional<std::size_t> start = characterAt(hit);
+    const std::optional<std::size_t> end = characterAt(hit + needleKey_.size());
+    if (!start || !end) {
       from = hit + 1;
       continue;
     }
-    matches.push_back({static_cast<std::size_t>(start - keyBounds.begin()),
-                       static_cast<std::size_t>(end - keyBounds.begin()), with_});
+    matches.push_back({*start, *end, with_});
     from = hit + needleKey_.size();
   }
   return matches;
@@ -116,7 +195,7 @@ std::string utf8(const icu::UnicodeString& text) {
 std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   // A text ICU cannot index (over 2^31 UTF-16 units) is far beyond any
   // paragraph; it is refused rather than searched in part.
-  if (text.text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) {
+  if (text.text().size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) {
     throw ReplaceError::invalidRegex(find_);
   }
   if (!matcher_) {
@@ -131,14 +210,26 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);
   }
 
-  // The text in UTF-16 with the unit offset of each character boundary.
+  // The text in UTF-16, piece by piece as it was segmented.
   icu::UnicodeString units;
-  std::vector<std::int32_t> unitBounds{0};
-  unitBounds.reserve(text.characterCount() + 1);
-  for (std::size_t i = 0; i < text.characterCount(); ++i) {
-    appendUtf16(units, text.characters(i, i + 1));
-    unitBounds.push_back(units.length());
-  }
+  for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
+  // The unit offset of each character boundary, made at the first match;
+  // for one ASCII byte per character, offsets are characters.
+  const bool oneUnitPerCharacter = text.isOneBytePerCharacter();
+  std::vector<std::int32_t> unitBounds;
+  auto boundaries = [&]() -> const std::vector<std::int32_t>& {
+    if (unitBounds.empty()) {
+      unitBounds.reserve(text.characterCount() + 1);
+      unitBounds.push_back(0);
+      std::int32_t at = 0;
+      for (std::size_t i = 0; i < text.characterCount(); ++i) {
+        forEachRepairedCodePoint(text.characters(i, i + 1),
+                                 [&at](char32_t c, std::string_view) { at += c > 0xFFFF ? 2 : 1; });
+        unitBounds.push_back(at);
+      }
+    }
+    return unitBounds;
+  };
 
   std::vector<TextMatch> matches;
   UErrorCode status = U_ZERO_ERROR;
@@ -148,12 +239,17 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     const std::int32_t unitStart = matcher_->start(status);
     const std::int32_t unitEnd = matcher_->end(status);
     if (U_FAILURE(status)) break;
-    // Bounds widen to whole characters: the start back, the end forward.
-    const auto startAt = std::upper_bound(unitBounds.begin(), unitBounds.end(), unitStart) - 1;
-    const auto endAt = std::lower_bound(unitBounds.begin(), unitBounds.end(), unitEnd);
-    const auto start = static_cast<std::size_t>(startAt - unitBounds.begin());
-    const auto end = static_cast<std::size_t>(endAt - unitBounds.begin());
-    if (unitStart == unitEnd && *startAt != unitStart) continue;  // empty, inside one character
+    std::size_t start = static_cast<std::size_t>(unitStart);
+    std::size_t end = static_cast<std::size_t>(unitEnd);
+    if (!oneUnitPerCharacter) {
+      // Bounds widen to whole characters: the start back, the end forward.
+      const std::vector<std::int32_t>& bounds = boundaries();
+      const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
+      const auto endAt = std::lower_bound(bounds.begin(), bounds.end(), unitEnd);
+      if (unitStart == unitEnd && *startAt != unitStart) continue;  // empty, inside one character
+      start = static_cast<std::size_t>(startAt - bounds.begin());
+      end = static_cast<std::size_t>(endAt - bounds.begin());
+    }
     // A match inside a character already taken adds nothing.
     if (!matches.empty() && start < matches.back().end) continue;
     std::string replacement = expandReplacementTemplate(with_, groupCount, [&](std::int32_t n) {

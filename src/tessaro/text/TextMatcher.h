@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unicode/normalizer2.h>
 #include <unicode/regex.h>
 
 #include "tessaro/text/ReplaceOptions.h"
@@ -19,7 +20,10 @@ namespace tessaro {
 // The text of several pieces (runs, text elements) read as one, counted in
 // user-perceived characters. Each piece is segmented on its own, so a
 // character never spans two pieces and every character has one place.
-struct FlatText {
+// Segmenting waits until a character is asked for: a text searched without
+// a hit is never segmented.
+class FlatText {
+ public:
   // Where one character stands: its piece, its index among the piece's
   // characters, and its first byte within the piece's text.
   struct Position {
@@ -30,28 +34,42 @@ struct FlatText {
     friend bool operator==(const Position&, const Position&) = default;
   };
 
-  std::string text;                 // the pieces' texts joined
-  std::vector<Position> map;        // one entry per character, in order
-  std::vector<std::size_t> bounds;  // byte offset in `text` of each character boundary: map.size() + 1 entries
-
-  FlatText() : bounds{0} {}
-
-  // Appends a piece's text; an empty text adds no character.
+  // Appends a piece's text; an empty text adds no character. Pieces are
+  // appended in ascending order.
   void append(std::size_t piece, std::string_view pieceText);
 
-  std::size_t characterCount() const noexcept { return map.size(); }
-  bool empty() const noexcept { return map.empty(); }
+  // The pieces' texts joined.
+  const std::string& text() const noexcept { return text_; }
+  bool empty() const noexcept { return text_.empty(); }
+  // One entry per character, in order.
+  const std::vector<Position>& map() const;
+  // Byte offset in text() of each character boundary: map().size() + 1 entries.
+  const std::vector<std::size_t>& bounds() const;
+  std::size_t characterCount() const { return map().size(); }
   // The bytes of characters [from, to).
-  std::string_view characters(std::size_t from, std::size_t to) const {
-    return std::string_view(text).substr(bounds[from], bounds[to] - bounds[from]);
-  }
+  std::string_view characters(std::size_t from, std::size_t to) const;
   // The piece's text as appended; empty for a piece never appended.
   std::string_view pieceText(std::size_t piece) const;
-  bool pieceHasText(std::size_t piece) const { return pieces_.count(piece) != 0; }
+  bool pieceHasText(std::size_t piece) const { return !pieceText(piece).empty(); }
+  // Each appended piece's text, in order.
+  std::vector<std::string_view> pieceTexts() const;
+  // True when every character is one ASCII byte (no byte above 0x7F, no
+  // carriage return, which joins a line feed): character i is byte i.
+  bool isOneBytePerCharacter() const noexcept;
 
  private:
-  // Byte range in `text` of each appended piece.
-  std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> pieces_;
+  struct Piece {
+    std::size_t piece;
+    std::size_t begin;
+    std::size_t end;
+  };
+  void segment() const;
+
+  std::string text_;
+  std::vector<Piece> pieces_;  // ascending by piece
+  mutable bool segmented_ = false;
+  mutable std::vector<Position> map_;
+  mutable std::vector<std::size_t> bounds_;
 };
 
 // One match: characters [start, end) of a flat text and what replaces them.
@@ -99,7 +117,7 @@ class TextMatcher {
  private:
   std::vector<TextMatch> findLiteral(const FlatText& text);
   std::vector<TextMatch> findPattern(const FlatText& text);
-  const std::string& characterKey(std::string_view character);
+  std::string_view characterKey(std::string_view character);
 
   std::string find_;
   std::string with_;
@@ -108,6 +126,7 @@ class TextMatcher {
   std::string needleKey_;
   bool needleReady_ = false;
   std::unordered_map<std::string, std::string> keys_;  // non-ASCII characters met so far
+  const icu::Normalizer2* nfc_ = nullptr;  // owned by ICU
   std::unique_ptr<icu::RegexPattern> pattern_;
   std::unique_ptr<icu::RegexMatcher> matcher_;
 };

@@ -103,17 +103,17 @@ PieceEdits planPieces(const FlatText& flat, std::size_t pieceCount, const std::v
     std::size_t aByte = 0;
     std::size_t b = 0;
     std::size_t bByte = 0;
-    const FlatText::Position& last = flat.map[n - 1];
+    const FlatText::Position& last = flat.map()[n - 1];
     const std::size_t lastLength = flat.pieceText(last.piece).size();
     if (match->start == n) {  // empty, at the very end: appended to the last character's piece
       a = b = last.piece;
       aByte = bByte = lastLength;
     } else {
-      a = flat.map[match->start].piece;
-      aByte = flat.map[match->start].byte;
+      a = flat.map()[match->start].piece;
+      aByte = flat.map()[match->start].byte;
       if (match->end < n) {
-        b = flat.map[match->end].piece;
-        bByte = flat.map[match->end].byte;
+        b = flat.map()[match->end].piece;
+        bByte = flat.map()[match->end].byte;
       } else {
         b = last.piece;
         bByte = lastLength;

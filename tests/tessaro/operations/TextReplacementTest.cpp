@@ -169,6 +169,41 @@ TEST(TextReplacementTest, AlternateContentStaysSaveableInBodyAndCellsWithTheEdit
   EXPECT_EQ(replaceText(document, "Bye", "Hello", kBody), 2);  // and again, on the rebuilt blocks
 }
 
+// Elements read from a file are written back as read until changed: a
+// replacement inside one must reach the saved part, and what it did not
+// touch keeps its place.
+TEST(TextReplacementTest, EditsOfReadElementsReachTheSavedPart) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::string find;
+    std::string written;
+  } cases[] = {
+      {"a link's runs, its bookmark kept between them",
+       "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>ab</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"m\"/>"
+       "<w:r><w:t>cd</w:t></w:r></w:hyperlink></w:p>",
+       "bc", "<w:r><w:t>aX</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"m\"/><w:r><w:t>d</w:t></w:r>"},
+      {"a control nested in an inline control",
+       "<w:p><w:sdt><w:sdtContent><w:r><w:t>outer</w:t></w:r><w:sdt><w:sdtContent><w:r><w:t>inner</w:t></w:r>"
+       "</w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:p>",
+       "inner", "<w:r><w:t>X</w:t></w:r>"},
+      {"a simple field's result",
+       "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>page one</w:t></w:r></w:fldSimple></w:p>", "one",
+       "<w:t>page X</w:t>"},
+      {"a run in a cell", "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>in cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
+       "cell", "<w:t>in X</w:t>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("read.docx"));
+    WordDocument document = DocxReader::read(path);
+    EXPECT_EQ(replaceText(document, c.find, "X", kBody), 1);
+    const std::string xml = DocxWriter::documentXML(document);
+    EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+  }
+}
+
 // Replacing in the body, a header and the footnotes of a real document
 // changes those three parts and nothing else, and the edits read back.
 TEST(TextReplacementTest, CorpusRoundTripChangesOnlyThePartsReplacedIn) {
