@@ -1,5 +1,6 @@
 #include "tessaro/operations/TextReplacement.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -101,25 +102,25 @@ class Replacer {
       std::int64_t found = 0;
       std::optional<ParagraphChild> copy;
       if (const Hyperlink* link = item.as<Hyperlink>()) {
-        Hyperlink own = *link;
-        found = hyperlink(own);
-        if (found > 0) copy.emplace(std::move(own));
+        const engine::RunListEdit edit = engine::planRunListReplacement(views(link->runs), matcher_);
+        found = edit.replacements;
+        if (found > 0) copy.emplace(editedLink(*link, edit));
       } else if (const FieldSimple* field = item.as<FieldSimple>()) {
-        std::vector<Run> fieldRuns = field->runs;
-        found = engine::replace(fieldRuns, matcher_);
+        const engine::RunListEdit edit = engine::planRunListReplacement(views(field->runs), matcher_);
+        found = edit.replacements;
         if (found > 0) {
           FieldSimple own = *field;
-          own.runs = std::move(fieldRuns);
+          engine::applyRunListEdit(own.runs, edit);
           copy.emplace(std::move(own));
         }
       } else if (const AlternateContent* alternate = item.as<AlternateContent>()) {
-        AlternateContent own = *alternate;
-        found = engine::replaceInAlternateContent(own, matcher_);
-        if (found > 0) copy.emplace(std::move(own));
+        std::optional<AlternateContent> own;
+        found = engine::replaceInAlternateContent(*alternate, matcher_, own);
+        if (own) copy.emplace(std::move(*own));
       } else if (const ContentControl* control = item.as<ContentControl>()) {
-        ContentControl own = *control;
-        found = contentControl(own);
-        if (found > 0) copy.emplace(std::move(own));
+        std::optional<ContentControl> own;
+        found = contentControl(*control, own);
+        if (own) copy.emplace(std::move(*own));
       }
       count += found;
       if (copy) replaced.emplace_back(i, std::move(*copy));
@@ -137,46 +138,61 @@ class Replacer {
     return count;
   }
 
-  // A hyperlink's runs. A link read and not edited is written from its
-  // children as read, in their order: the same edit goes to the runs among
-  // them, so the link keeps that order.
-  std::int64_t hyperlink(Hyperlink& link) {
-    std::vector<const Run*> views;
-    for (const Run& run : link.runs) views.push_back(&run);
-    const engine::RunListEdit edit = engine::planRunListReplacement(views, matcher_);
-    if (edit.replacements == 0) return 0;
-    if (link.childrenHoldRuns()) {
+  static std::vector<const Run*> views(const std::vector<Run>& runs) {
+    std::vector<const Run*> out;
+    out.reserve(runs.size());
+    for (const Run& run : runs) out.push_back(&run);
+    return out;
+  }
+
+  // A link with an edit of its runs. A link read and not edited is written
+  // from its children as read, in their order: the same edit goes to the
+  // runs among them, so the link keeps that order.
+  static Hyperlink editedLink(const Hyperlink& link, const engine::RunListEdit& edit) {
+    Hyperlink own = link;
+    if (own.childrenHoldRuns()) {
       std::vector<std::size_t> runChildren;
-      for (std::size_t i = 0; i < link.children.size(); ++i) {
-        if (std::holds_alternative<Run>(link.children[i])) runChildren.push_back(i);
+      for (std::size_t i = 0; i < own.children.size(); ++i) {
+        if (std::holds_alternative<Run>(own.children[i])) runChildren.push_back(i);
       }
       for (const auto& [index, text] : edit.texts) {
-        Run& run = std::get<Run>(link.children[runChildren[index]]);
+        Run& run = std::get<Run>(own.children[runChildren[index]]);
         run.dropSources();
         run.text = text;
       }
       for (auto it = edit.removed.rbegin(); it != edit.removed.rend(); ++it) {
-        link.children.erase(link.children.begin() + static_cast<std::ptrdiff_t>(runChildren[*it]));
+        own.children.erase(own.children.begin() + static_cast<std::ptrdiff_t>(runChildren[*it]));
       }
     }
-    engine::applyRunListEdit(link.runs, edit);
-    return edit.replacements;
+    engine::applyRunListEdit(own.runs, edit);
+    return own;
   }
 
   // An inline content control: its content XML when it holds text, then
-  // each nested control. A control whose content or nested control changed
-  // is written from the model, so it lets go of its bytes as read.
-  std::int64_t contentControl(ContentControl& control) {
+  // each nested control. `changed` gets the control with the edits when
+  // there were any; it is written from the model, so it lets go of its
+  // bytes as read.
+  std::int64_t contentControl(const ContentControl& control, std::optional<ContentControl>& changed) {
     std::int64_t count = 0;
+    auto own = [&]() -> ContentControl& {
+      if (!changed) {
+        changed = control;
+        changed->source = {};
+      }
+      return *changed;
+    };
     if (!control.content.empty() && control.content.find("<w:t") != std::string::npos) {
       engine::ContentXMLReplaceResult result = engine::replaceInContentXML(control.content, matcher_);
       if (result.replacements > 0) {
-        control.content = std::move(result.xml);
+        own().content = std::move(result.xml);
         count += result.replacements;
       }
     }
-    for (ContentControl& nested : control.children) count += contentControl(nested);
-    if (count > 0) control.source = {};
+    for (std::size_t i = 0; i < control.children.size(); ++i) {
+      std::optional<ContentControl> nested;
+      count += contentControl(control.children[i], nested);
+      if (nested) own().children[i] = std::move(*nested);
+    }
     return count;
   }
 

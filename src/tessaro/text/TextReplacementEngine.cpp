@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/xml/Namespaces.h"
@@ -295,10 +296,13 @@ ContentXMLReplaceResult replaceInContentXML(std::string_view xml, std::string_vi
   return replaceInContentXML(xml, matcher);
 }
 
-std::int64_t replaceInAlternateContent(AlternateContent& alternate, TextMatcher& matcher) {
-  std::vector<Run> runs = alternate.fallbackRuns();
-  const std::int64_t count = replace(runs, matcher);
-  if (count == 0) return 0;
+std::int64_t replaceInAlternateContent(const AlternateContent& alternate, TextMatcher& matcher,
+                                       std::optional<AlternateContent>& changed) {
+  std::vector<const Run*> views;
+  views.reserve(alternate.fallbackRuns().size());
+  for (const Run& run : alternate.fallbackRuns()) views.push_back(&run);
+  const RunListEdit edit = planRunListReplacement(views, matcher);
+  if (edit.replacements == 0) return 0;
 
   std::optional<XMLPart> part = parsed(alternate.rawXML);
   if (!part) return 0;
@@ -315,10 +319,18 @@ std::int64_t replaceInAlternateContent(AlternateContent& alternate, TextMatcher&
   if (fallbackCount == 0) return 0;
   std::optional<std::string> spliced = spliceTextElements(*part, std::move(changes));
   if (!spliced) return 0;
-  const bool staleBefore = alternate.fallbackRunsModified();
-  alternate = AlternateContent(std::move(*spliced), std::move(runs));
+  std::vector<Run> runs = alternate.fallbackRuns();
+  applyRunListEdit(runs, edit);
+  changed.emplace(std::move(*spliced), std::move(runs));
   // An earlier edit that never reached the kept XML is still refused on save.
-  if (staleBefore) alternate.mutableFallbackRuns();
+  if (alternate.fallbackRunsModified()) changed->mutableFallbackRuns();
+  return edit.replacements;
+}
+
+std::int64_t replaceInAlternateContent(AlternateContent& alternate, TextMatcher& matcher) {
+  std::optional<AlternateContent> changed;
+  const std::int64_t count = replaceInAlternateContent(std::as_const(alternate), matcher, changed);
+  if (changed) alternate = std::move(*changed);
   return count;
 }
 

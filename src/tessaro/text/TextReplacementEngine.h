@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,8 +84,12 @@ ContentXMLReplaceResult replaceInContentXML(std::string_view xml, TextMatcher& m
 // kept XML gets the same replacement in the direct runs of every mc:Choice
 // and of mc:Fallback, and the fallback runs are the edited ones, so the
 // block is written with the edit (and is not marked as a stale fallback
-// edit). A block whose kept XML cannot be read is left as it was and counts
-// nothing. The number of fallback matches.
+// edit). The number of fallback matches; `changed` gets the rebuilt block.
+// A block whose kept XML cannot be read, or does not hold the matched text,
+// is left as it was and counts nothing.
+std::int64_t replaceInAlternateContent(const AlternateContent& alternate, TextMatcher& matcher,
+                                       std::optional<AlternateContent>& changed);
+// The same, in place.
 std::int64_t replaceInAlternateContent(AlternateContent& alternate, TextMatcher& matcher);
 
 // The text a reader sees in run-level content XML (a content control's
