@@ -102,11 +102,11 @@ class Replacer {
       std::int64_t found = 0;
       std::optional<ParagraphChild> copy;
       if (const Hyperlink* link = item.as<Hyperlink>()) {
-        const engine::RunListEdit edit = engine::planRunListReplacement(views(link->runs), matcher_);
+        const engine::RunListEdit edit = engine::planRunListReplacement(engine::runViews(link->runs), matcher_);
         found = edit.replacements;
         if (found > 0) copy.emplace(editedLink(*link, edit));
       } else if (const FieldSimple* field = item.as<FieldSimple>()) {
-        const engine::RunListEdit edit = engine::planRunListReplacement(views(field->runs), matcher_);
+        const engine::RunListEdit edit = engine::planRunListReplacement(engine::runViews(field->runs), matcher_);
         found = edit.replacements;
         if (found > 0) {
           FieldSimple own = *field;
@@ -136,13 +136,6 @@ class Replacer {
     }
     edited = true;
     return count;
-  }
-
-  static std::vector<const Run*> views(const std::vector<Run>& runs) {
-    std::vector<const Run*> out;
-    out.reserve(runs.size());
-    for (const Run& run : runs) out.push_back(&run);
-    return out;
   }
 
   // A link with an edit of its runs. A link read and not edited is written

@@ -223,12 +223,14 @@ FlatText flattenRuns(const std::vector<const Run*>& runs) {
   return flat;
 }
 
-FlatText flattenRuns(const std::vector<Run>& runs) {
+std::vector<const Run*> runViews(const std::vector<Run>& runs) {
   std::vector<const Run*> views;
   views.reserve(runs.size());
   for (const Run& run : runs) views.push_back(&run);
-  return flattenRuns(views);
+  return views;
 }
+
+FlatText flattenRuns(const std::vector<Run>& runs) { return flattenRuns(runViews(runs)); }
 
 RunListEdit planRunListReplacement(const std::vector<const Run*>& runs, TextMatcher& matcher) {
   RunListEdit edit;
@@ -259,10 +261,7 @@ void applyRunListEdit(std::vector<Run>& runs, const RunListEdit& edit) {
 }
 
 std::int64_t replace(std::vector<Run>& runs, TextMatcher& matcher) {
-  std::vector<const Run*> views;
-  views.reserve(runs.size());
-  for (const Run& run : runs) views.push_back(&run);
-  const RunListEdit edit = planRunListReplacement(views, matcher);
+  const RunListEdit edit = planRunListReplacement(runViews(runs), matcher);
   applyRunListEdit(runs, edit);
   return edit.replacements;
 }
@@ -298,10 +297,7 @@ ContentXMLReplaceResult replaceInContentXML(std::string_view xml, std::string_vi
 
 std::int64_t replaceInAlternateContent(const AlternateContent& alternate, TextMatcher& matcher,
                                        std::optional<AlternateContent>& changed) {
-  std::vector<const Run*> views;
-  views.reserve(alternate.fallbackRuns().size());
-  for (const Run& run : alternate.fallbackRuns()) views.push_back(&run);
-  const RunListEdit edit = planRunListReplacement(views, matcher);
+  const RunListEdit edit = planRunListReplacement(runViews(alternate.fallbackRuns()), matcher);
   if (edit.replacements == 0) return 0;
 
   std::optional<XMLPart> part = parsed(alternate.rawXML);

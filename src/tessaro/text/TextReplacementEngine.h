@@ -40,6 +40,9 @@ struct ContentXMLReplaceResult {
 // True for a run whose text is shown: no kept XML written in its place, no picture.
 bool carriesText(const Run& run) noexcept;
 
+// The runs of a list, to read.
+std::vector<const Run*> runViews(const std::vector<Run>& runs);
+
 // The text of the text-carrying runs, each piece named by its index in the
 // whole list (all runs counted).
 FlatText flattenRuns(const std::vector<Run>& runs);
