@@ -89,8 +89,14 @@ std::vector<TextMatch> TextMatcher::findAll(const FlatText& text) {
   return options_.regex ? findPattern(text) : findLiteral(text);
 }
 
+// True for a code point that is its own key: composition leaves it alone
+// and it combines with no neighbour, and folding (when asked) keeps it.
+bool TextMatcher::keepsItsKey(UChar32 c) const {
+  return nfc_ && nfc_->isInert(c) && (options_.matchCase || u_foldCase(c, U_FOLD_CASE_DEFAULT) == c);
+}
+
 // What a character is compared by: its canonical composition, case-folded
-// unless the search matches case. ASCII needs no trip through ICU.
+// unless the search matches case.
 std::string_view TextMatcher::characterKey(std::string_view character) {
   // Most characters are one code point that composition and folding leave
   // as it is (every CJK ideograph): the key is the character itself.
@@ -99,13 +105,30 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
   std::int32_t next = 0;
   UChar32 c = 0;
   U8_NEXT(bytes, next, length, c);
-  if (c >= 0 && next == length && nfc_ && nfc_->isInert(c) &&
-      (options_.matchCase || u_foldCase(c, U_FOLD_CASE_DEFAULT) == c)) {
-    return character;
-  }
+  if (c >= 0 && next == length && keepsItsKey(c)) return character;
   auto [it, added] = keys_.try_emplace(std::string(character));
   if (added) it->second = options_.matchCase ? text::normalizeNFC(character) : text::foldForMatching(character);
   return it->second;
+}
+
+// True when the text is its own key but for ASCII letters: every code point
+// is ASCII, or well-formed and left alone by composition and folding. Then
+// each character's key is its bytes (ASCII lower-cased when folding) and key
+// offsets are byte offsets.
+bool TextMatcher::keysAreTheBytes(std::string_view text) const {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !keepsItsKey(c)) return false;
+  }
+  return true;
 }
 
 std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
@@ -115,16 +138,15 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   }
   if (needleKey_.empty()) return {};
 
-  // The text as keys, with the key offset of each character boundary; a hit
-  // counts only when it starts and ends on such a boundary. Text of one
-  // ASCII byte per character is its own key (lower-cased when folding), every
-  // byte a boundary.
+  // The text as keys; a hit counts only when it starts and ends on a
+  // character boundary. Text that is its own key needs its boundaries only
+  // where something was found (none at all for one ASCII byte per
+  // character); other text is keyed character by character.
   std::string keys;
   std::vector<std::size_t> keyBounds;
-  if (text.isOneBytePerCharacter()) {
-    const bool needleASCII = std::all_of(needleKey_.begin(), needleKey_.end(),
-                                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!needleASCII) return {};
+  const bool oneBytePerCharacter = text.isOneBytePerCharacter();
+  const bool bytesAreKeys = oneBytePerCharacter || keysAreTheBytes(text.text());
+  if (bytesAreKeys) {
     keys = text.text();
     if (!options_.matchCase) {
       for (char& c : keys) {
@@ -149,10 +171,11 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   }
   // The character at a key offset, when the offset is a boundary.
   auto characterAt = [&](std::size_t keyOffset) -> std::optional<std::size_t> {
-    if (keyBounds.empty()) return keyOffset;
-    const auto it = std::lower_bound(keyBounds.begin(), keyBounds.end(), keyOffset);
-    if (it == keyBounds.end() || *it != keyOffset) return std::nullopt;
-    return static_cast<std::size_t>(it - keyBounds.begin());
+    if (oneBytePerCharacter) return keyOffset;
+    const std::vector<std::size_t>& bounds = bytesAreKeys ? text.bounds() : keyBounds;
+    const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
+    if (it == bounds.end() || *it != keyOffset) return std::nullopt;
+    return static_cast<std::size_t>(it - bounds.begin());
   };
 
   std::vector<TextMatch> matches;

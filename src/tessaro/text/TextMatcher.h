@@ -118,6 +118,8 @@ class TextMatcher {
   std::vector<TextMatch> findLiteral(const FlatText& text);
   std::vector<TextMatch> findPattern(const FlatText& text);
   std::string_view characterKey(std::string_view character);
+  bool keepsItsKey(UChar32 c) const;
+  bool keysAreTheBytes(std::string_view text) const;
 
   std::string find_;
   std::string with_;
