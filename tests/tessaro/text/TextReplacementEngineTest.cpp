@@ -51,25 +51,25 @@ TEST(TextReplacementEngineTest, FlatTextOfContentXMLReadsTheTextElements) {
 
 // A run as the tables below write it: text and one mark ("b", "i", "" for
 // plain; "raw" for a run kept as XML, "tab" for a run holding only a tab).
-struct RunSpec {
+struct RunShape {
   std::string text;
   std::string mark = "";
 
-  friend bool operator==(const RunSpec&, const RunSpec&) = default;
+  friend bool operator==(const RunShape&, const RunShape&) = default;
 };
 
-void PrintTo(const RunSpec& run, std::ostream* out) { *out << "'" << run.text << "'(" << run.mark << ")"; }
+void PrintTo(const RunShape& run, std::ostream* out) { *out << "'" << run.text << "'(" << run.mark << ")"; }
 
-tessaro::Run makeRun(const RunSpec& spec) {
-  tessaro::Run run(spec.text, {});
-  if (spec.mark == "b") run.properties.bold = OnOff::on();
-  if (spec.mark == "i") run.properties.italic = OnOff::on();
-  if (spec.mark == "raw") run.rawXML = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
-  if (spec.mark == "tab") run.rawElements = std::vector<RawElement>{{"tab", "<w:tab/>"}};
+tessaro::Run makeRun(const RunShape& shape) {
+  tessaro::Run run(shape.text, {});
+  if (shape.mark == "b") run.properties.bold = OnOff::on();
+  if (shape.mark == "i") run.properties.italic = OnOff::on();
+  if (shape.mark == "raw") run.rawXML = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+  if (shape.mark == "tab") run.rawElements = std::vector<RawElement>{{"tab", "<w:tab/>"}};
   return run;
 }
 
-RunSpec specOf(const tessaro::Run& run) {
+RunShape shapeOf(const tessaro::Run& run) {
   if (run.rawXML) return {run.text, "raw"};
   if (run.rawElements) return {run.text, "tab"};
   if (run.properties.bold == OnOff::on()) return {run.text, "b"};
@@ -77,13 +77,13 @@ RunSpec specOf(const tessaro::Run& run) {
   return {run.text, ""};
 }
 
-std::vector<RunSpec> replaced(const std::vector<RunSpec>& specs, const std::string& find, const std::string& with,
+std::vector<RunShape> replaced(const std::vector<RunShape>& shapes, const std::string& find, const std::string& with,
                               ReplaceOptions options, std::int64_t& count) {
   std::vector<tessaro::Run> runs;
-  for (const auto& spec : specs) runs.push_back(makeRun(spec));
+  for (const auto& shape : shapes) runs.push_back(makeRun(shape));
   count = TextReplacementEngine::replace(runs, find, with, options);
-  std::vector<RunSpec> out;
-  for (const auto& run : runs) out.push_back(specOf(run));
+  std::vector<RunShape> out;
+  for (const auto& run : runs) out.push_back(shapeOf(run));
   return out;
 }
 
@@ -94,11 +94,11 @@ constexpr ReplaceOptions kRegex{ReplaceScope::bodyAndTables, true, false};
 TEST(TextReplacementEngineTest, ReplacesAcrossRunsKeepingTheFormattingWhereEachMatchBegins) {
   const struct {
     const char* name;
-    std::vector<RunSpec> runs;
+    std::vector<RunShape> runs;
     std::string find;
     std::string with;
     ReplaceOptions options;
-    std::vector<RunSpec> expected;
+    std::vector<RunShape> expected;
     std::int64_t count;
   } cases[] = {
       {"across three runs: the middle one goes",
@@ -171,8 +171,8 @@ TEST(TextReplacementEngineTest, TemplatesExpandGroupsAndEscapes) {
 }
 
 TEST(TextReplacementEngineTest, BadPatternsFailOnlyWhereThereIsTextAndChangeNothing) {
-  const std::vector<RunSpec> withText{{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab"}};
-  const std::vector<RunSpec> withoutText{{"", "raw"}, {"", "tab"}};
+  const std::vector<RunShape> withText{{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab"}};
+  const std::vector<RunShape> withoutText{{"", "raw"}, {"", "tab"}};
   for (const std::string pattern : {"(", "[a-", "\xFF("}) {
     SCOPED_TRACE(pattern);
     std::int64_t count = -1;
