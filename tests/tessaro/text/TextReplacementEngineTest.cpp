@@ -66,12 +66,14 @@ tessaro::Run makeRun(const RunShape& shape) {
   if (shape.mark == "i") run.properties.italic = OnOff::on();
   if (shape.mark == "raw") run.rawXML = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
   if (shape.mark == "tab") run.rawElements = std::vector<RawElement>{{"tab", "<w:tab/>"}};
+  if (shape.mark == "kept") run.properties.extras.edit().rawXML = "<w:r><w:sym w:char=\"F04A\"/></w:r>";
   return run;
 }
 
 RunShape shapeOf(const tessaro::Run& run) {
   if (run.rawXML) return {run.text, "raw"};
   if (run.rawElements) return {run.text, "tab"};
+  if (run.properties.extras->rawXML) return {run.text, "kept"};
   if (run.properties.bold == OnOff::on()) return {run.text, "b"};
   if (run.properties.italic == OnOff::on()) return {run.text, "i"};
   return {run.text, ""};
@@ -123,6 +125,8 @@ TEST(TextReplacementEngineTest, ReplacesAcrossRunsKeepingTheFormattingWhereEachM
       {"never part of an emoji sequence", {{"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"}},
        "\xF0\x9F\x91\xA9", "X", kLiteral, {{"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"}}, 0},
       {"literal text is not a pattern, $1 not a group", {{"a.c abc"}}, "a.c", "$1", kLiteral, {{"$1 abc"}}, 1},
+      {"a run written as kept XML from its properties is not searched either",
+       {{"ab"}, {"cd", "kept"}, {"ef"}}, "cd", "X", kLiteral, {{"ab"}, {"cd", "kept"}, {"ef"}}, 0},
       {"a tab-only run after the match stays",
        {{"Name:"}, {"", "tab"}, {"Value"}}, "Name:", "Key:", kLiteral, {{"Key:"}, {"", "tab"}, {"Value"}}, 1},
       {"a tab-only run inside the match stays",
