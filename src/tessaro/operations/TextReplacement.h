@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "tessaro/models/WordDocument.h"
+#include "tessaro/text/ReplaceOptions.h"
+#include "tessaro/text/TextMatcher.h"
+
+namespace tessaro {
+
+// Replaces every occurrence of a text or regular expression in the document
+// (TextReplacementEngine, TextMatcher) and answers how many were replaced.
+//
+// Covered: the body's paragraphs, the paragraphs of its top-level tables'
+// cells (tables nested in a cell are not entered) and of block content
+// controls at any depth; with ReplaceScope::all also every header, footer,
+// footnote and endnote, in that order. A paragraph is searched surface by
+// surface, so a match never spans two of them: its own runs, each
+// hyperlink's runs, each simple field's runs, each alternate content's
+// fallback (written into every branch of its kept XML, see
+// replaceInAlternateContent), each inline content control's content XML and
+// its nested controls' content.
+//
+// Marks exactly the parts where something was replaced: "word/document.xml",
+// "word/" + a header's or footer's file name, "word/footnotes.xml",
+// "word/endnotes.xml"; no match marks nothing. An empty search text, or a
+// document without text, replaces nothing and reports no bad pattern.
+//
+// ReplaceError::invalidRegex when the pattern does not compile or runs out
+// of `timeLimit` on some text: the document is then exactly as it was,
+// nothing marked.
+std::int64_t replaceText(WordDocument& document, std::string_view find, std::string_view with,
+                         const ReplaceOptions& options, std::int32_t timeLimit = kReplacePatternTimeLimit);
+
+}  // namespace tessaro

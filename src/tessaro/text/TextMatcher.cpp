@@ -1,0 +1,327 @@
+#include "tessaro/text/TextMatcher.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#include <unicode/unistr.h>
+#include <unicode/utypes.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "tessaro/errors/ReplaceError.h"
+#include "tessaro/text/Text.h"
+#include "tessaro/text/Utf8.h"
+
+namespace tessaro {
+
+void FlatText::append(std::size_t piece, std::string_view pieceText) {
+  if (pieceText.empty()) return;
+  const std::size_t begin = text_.size();
+  text_ += pieceText;
+  pieces_.push_back({piece, begin, text_.size()});
+  segmented_ = false;
+}
+
+void FlatText::segment() const {
+  if (segmented_) return;
+  map_.clear();
+  bounds_.assign(1, 0);
+  for (const Piece& piece : pieces_) {
+    const std::string_view own = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
+    const std::vector<std::size_t> ends = text::characterBoundaries(own);
+    for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+      map_.push_back({piece.piece, i, ends[i]});
+      bounds_.push_back(piece.begin + ends[i + 1]);
+    }
+  }
+  segmented_ = true;
+}
+
+const std::vector<FlatText::Position>& FlatText::map() const {
+  segment();
+  return map_;
+}
+
+const std::vector<std::size_t>& FlatText::bounds() const {
+  segment();
+  return bounds_;
+}
+
+std::string_view FlatText::characters(std::size_t from, std::size_t to) const {
+  const std::vector<std::size_t>& at = bounds();
+  return std::string_view(text_).substr(at[from], at[to] - at[from]);
+}
+
+std::string_view FlatText::pieceText(std::size_t piece) const {
+  const auto it = std::lower_bound(pieces_.begin(), pieces_.end(), piece,
+                                   [](const Piece& p, std::size_t wanted) { return p.piece < wanted; });
+  if (it == pieces_.end() || it->piece != piece) return {};
+  return std::string_view(text_).substr(it->begin, it->end - it->begin);
+}
+
+std::vector<std::string_view> FlatText::pieceTexts() const {
+  std::vector<std::string_view> out;
+  out.reserve(pieces_.size());
+  for (const Piece& piece : pieces_) out.push_back(std::string_view(text_).substr(piece.begin, piece.end - piece.begin));
+  return out;
+}
+
+bool FlatText::isOneBytePerCharacter() const noexcept {
+  return std::all_of(text_.begin(), text_.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+}
+
+TextMatcher::TextMatcher(std::string_view find, std::string_view with, const ReplaceOptions& options,
+                         std::int32_t timeLimit)
+    : find_(find), with_(with), options_(options), timeLimit_(timeLimit) {
+  UErrorCode status = U_ZERO_ERROR;
+  nfc_ = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) nfc_ = nullptr;
+}
+
+TextMatcher::~TextMatcher() = default;
+
+std::vector<TextMatch> TextMatcher::findAll(const FlatText& text) {
+  if (findsNothing() || text.empty()) return {};
+  return options_.regex ? findPattern(text) : findLiteral(text);
+}
+
+// True for a code point that is its own key: composition leaves it alone
+// and it combines with no neighbour, and folding (when asked) keeps it.
+bool TextMatcher::keepsItsKey(UChar32 c) const {
+  return nfc_ && nfc_->isInert(c) && (options_.matchCase || u_foldCase(c, U_FOLD_CASE_DEFAULT) == c);
+}
+
+// What a character is compared by: its canonical composition, case-folded
+// unless the search matches case.
+std::string_view TextMatcher::characterKey(std::string_view character) {
+  // Most characters are one code point that composition and folding leave
+  // as it is (every CJK ideograph): the key is the character itself.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(character.data());
+  const auto length = static_cast<std::int32_t>(character.size());
+  std::int32_t next = 0;
+  UChar32 c = 0;
+  U8_NEXT(bytes, next, length, c);
+  if (c >= 0 && next == length && keepsItsKey(c)) return character;
+  auto [it, added] = keys_.try_emplace(std::string(character));
+  if (added) it->second = options_.matchCase ? text::normalizeNFC(character) : text::foldForMatching(character);
+  return it->second;
+}
+
+// True when the text is its own key but for ASCII letters: every code point
+// is ASCII, or well-formed and left alone by composition and folding. Then
+// each character's key is its bytes (ASCII lower-cased when folding) and key
+// offsets are byte offsets.
+bool TextMatcher::keysAreTheBytes(std::string_view text) const {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !keepsItsKey(c)) return false;
+  }
+  return true;
+}
+
+std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
+  if (!needleReady_) {
+    needleKey_ = options_.matchCase ? text::normalizeNFC(find_) : text::foldForMatching(find_);
+    needleReady_ = true;
+  }
+  if (needleKey_.empty()) return {};
+
+  // The text as keys; a hit counts only when it starts and ends on a
+  // character boundary. Text that is its own key needs its boundaries only
+  // where something was found (none at all for one ASCII byte per
+  // character); other text is keyed character by character.
+  std::string keys;
+  std::vector<std::size_t> keyBounds;
+  const bool oneBytePerCharacter = text.isOneBytePerCharacter();
+  const bool bytesAreKeys = oneBytePerCharacter || keysAreTheBytes(text.text());
+  if (bytesAreKeys) {
+    keys = text.text();
+    if (!options_.matchCase) {
+      for (char& c : keys) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+  } else {
+    keys.reserve(text.text().size());
+    keyBounds.reserve(text.characterCount() + 1);
+    keyBounds.push_back(0);
+    for (std::size_t i = 0; i < text.characterCount(); ++i) {
+      const std::string_view character = text.characters(i, i + 1);
+      if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+        char c = character[0];
+        if (!options_.matchCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        keys += c;
+      } else {
+        keys += characterKey(character);
+      }
+      keyBounds.push_back(keys.size());
+    }
+  }
+  // The character at a key offset, when the offset is a boundary.
+  auto characterAt = [&](std::size_t keyOffset) -> std::optional<std::size_t> {
+    if (oneBytePerCharacter) return keyOffset;
+    const std::vector<std::size_t>& bounds = bytesAreKeys ? text.bounds() : keyBounds;
+    const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
+    if (it == bounds.end() || *it != keyOffset) return std::nullopt;
+    return static_cast<std::size_t>(it - bounds.begin());
+  };
+
+  std::vector<TextMatch> matches;
+  std::size_t from = 0;
+  while (from < keys.size()) {
+    const std::size_t hit = keys.find(needleKey_, from);
+    if (hit == std::string::npos) break;
+    const std::optional<std::size_t> start = characterAt(hit);
+    const std::optional<std::size_t> end = characterAt(hit + needleKey_.size());
+    if (!start || !end) {
+      from = hit + 1;
+      continue;
+    }
+    matches.push_back({*start, *end, with_});
+    from = hit + needleKey_.size();
+  }
+  return matches;
+}
+
+namespace {
+
+void appendUtf16(icu::UnicodeString& out, std::string_view utf8) {
+  forEachRepairedCodePoint(utf8, [&out](char32_t c, std::string_view) { out.append(static_cast<UChar32>(c)); });
+}
+
+icu::UnicodeString utf16(std::string_view utf8) {
+  icu::UnicodeString out;
+  appendUtf16(out, utf8);
+  return out;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
+  // A text ICU cannot index (over 2^31 UTF-16 units) is far beyond any
+  // paragraph; it is refused rather than searched in part.
+  if (text.text().size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) {
+    throw ReplaceError::invalidRegex(find_);
+  }
+  if (!matcher_) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    const std::uint32_t flags = options_.matchCase ? 0 : UREGEX_CASE_INSENSITIVE;
+    pattern_.reset(icu::RegexPattern::compile(utf16(find_), flags, where, status));
+    if (U_FAILURE(status) || !pattern_) throw ReplaceError::invalidRegex(find_);
+    matcher_.reset(pattern_->matcher(status));
+    if (U_FAILURE(status) || !matcher_) throw ReplaceError::invalidRegex(find_);
+    matcher_->setTimeLimit(timeLimit_, status);
+    if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);
+  }
+
+  // The text in UTF-16, piece by piece as it was segmented.
+  icu::UnicodeString units;
+  for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
+  // The unit offset of each character boundary, made at the first match;
+  // for one ASCII byte per character, offsets are characters.
+  const bool oneUnitPerCharacter = text.isOneBytePerCharacter();
+  std::vector<std::int32_t> unitBounds;
+  auto boundaries = [&]() -> const std::vector<std::int32_t>& {
+    if (unitBounds.empty()) {
+      unitBounds.reserve(text.characterCount() + 1);
+      unitBounds.push_back(0);
+      std::int32_t at = 0;
+      for (std::size_t i = 0; i < text.characterCount(); ++i) {
+        forEachRepairedCodePoint(text.characters(i, i + 1),
+                                 [&at](char32_t c, std::string_view) { at += c > 0xFFFF ? 2 : 1; });
+        unitBounds.push_back(at);
+      }
+    }
+    return unitBounds;
+  };
+
+  std::vector<TextMatch> matches;
+  UErrorCode status = U_ZERO_ERROR;
+  matcher_->reset(units);
+  const std::int32_t groupCount = matcher_->groupCount();
+  while (matcher_->find(status) && U_SUCCESS(status)) {
+    const std::int32_t unitStart = matcher_->start(status);
+    const std::int32_t unitEnd = matcher_->end(status);
+    if (U_FAILURE(status)) break;
+    std::size_t start = static_cast<std::size_t>(unitStart);
+    std::size_t end = static_cast<std::size_t>(unitEnd);
+    if (!oneUnitPerCharacter) {
+      // Bounds widen to whole characters: the start back, the end forward.
+      const std::vector<std::int32_t>& bounds = boundaries();
+      const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
+      const auto endAt = std::lower_bound(bounds.begin(), bounds.end(), unitEnd);
+      if (unitStart == unitEnd && *startAt != unitStart) continue;  // empty, inside one character
+      start = static_cast<std::size_t>(startAt - bounds.begin());
+      end = static_cast<std::size_t>(endAt - bounds.begin());
+    }
+    // A match inside a character already taken adds nothing.
+    if (!matches.empty() && start < matches.back().end) continue;
+    std::string replacement = expandReplacementTemplate(with_, groupCount, [&](std::int32_t n) {
+      UErrorCode groupStatus = U_ZERO_ERROR;
+      const std::int32_t from = matcher_->start(n, groupStatus);
+      const std::int32_t to = matcher_->end(n, groupStatus);
+      if (U_FAILURE(groupStatus) || from < 0 || to < from) return std::string();
+      return utf8(units.tempSubStringBetween(from, to));
+    });
+    matches.push_back({start, end, std::move(replacement)});
+  }
+  if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);  // out of time or stack
+  return matches;
+}
+
+std::string expandReplacementTemplate(std::string_view pattern, std::int32_t groupCount,
+                                      const std::function<std::string(std::int32_t)>& group) {
+  std::string out;
+  out.reserve(pattern.size());
+  std::size_t i = 0;
+  auto isDigit = [&](std::size_t at) { return at < pattern.size() && pattern[at] >= '0' && pattern[at] <= '9'; };
+  while (i < pattern.size()) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      // The next character whole, however many bytes it takes.
+      std::size_t next = i + 2;
+      while (next < pattern.size() && (static_cast<unsigned char>(pattern[next]) & 0xC0) == 0x80 &&
+             next - (i + 1) < 4) {
+        ++next;
+      }
+      out.append(pattern.substr(i + 1, next - (i + 1)));
+      i = next;
+      continue;
+    }
+    if (c == '$' && isDigit(i + 1)) {
+      std::int64_t number = pattern[i + 1] - '0';
+      std::size_t next = i + 2;
+      while (isDigit(next) && number * 10 + (pattern[next] - '0') <= groupCount) {
+        number = number * 10 + (pattern[next] - '0');
+        ++next;
+      }
+      if (number <= groupCount) out += group(static_cast<std::int32_t>(number));
+      i = next;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <unicode/normalizer2.h>
+#include <unicode/regex.h>
+
+#include "tessaro/text/ReplaceOptions.h"
+
+
+namespace tessaro {
+
+// The text of several pieces (runs, text elements) read as one, counted in
+// user-perceived characters. Each piece is segmented on its own, so a
+// character never spans two pieces and every character has one place.
+// Segmenting waits until a character is asked for: a text searched without
+// a hit is never segmented.
+class FlatText {
+ public:
+  // Where one character stands: its piece, its index among the piece's
+  // characters, and its first byte within the piece's text.
+  struct Position {
+    std::size_t piece = 0;
+    std::size_t offset = 0;
+    std::size_t byte = 0;
+
+    friend bool operator==(const Position&, const Position&) = default;
+  };
+
+  // Appends a piece's text; an empty text adds no character. Pieces are
+  // appended in ascending order.
+  void append(std::size_t piece, std::string_view pieceText);
+
+  // The pieces' texts joined.
+  const std::string& text() const noexcept { return text_; }
+  bool empty() const noexcept { return text_.empty(); }
+  // One entry per character, in order.
+  const std::vector<Position>& map() const;
+  // Byte offset in text() of each character boundary: map().size() + 1 entries.
+  const std::vector<std::size_t>& bounds() const;
+  std::size_t characterCount() const { return map().size(); }
+  // The bytes of characters [from, to).
+  std::string_view characters(std::size_t from, std::size_t to) const;
+  // The piece's text as appended; empty for a piece never appended.
+  std::string_view pieceText(std::size_t piece) const;
+  bool pieceHasText(std::size_t piece) const { return !pieceText(piece).empty(); }
+  // Each appended piece's text, in order.
+  std::vector<std::string_view> pieceTexts() const;
+  // True when every character is one ASCII byte (no byte above 0x7F, no
+  // carriage return, which joins a line feed): character i is byte i.
+  bool isOneBytePerCharacter() const noexcept;
+
+ private:
+  struct Piece {
+    std::size_t piece;
+    std::size_t begin;
+    std::size_t end;
+  };
+  void segment() const;
+
+  std::string text_;
+  std::vector<Piece> pieces_;  // ascending by piece
+  mutable bool segmented_ = false;
+  mutable std::vector<Position> map_;
+  mutable std::vector<std::size_t> bounds_;
+};
+
+// One match: characters [start, end) of a flat text and what replaces them.
+struct TextMatch {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string replacement;
+
+  friend bool operator==(const TextMatch&, const TextMatch&) = default;
+};
+
+// How long a client's pattern may run for one search, in the regular
+// expression engine's steps (roughly milliseconds).
+inline constexpr std::int32_t kReplacePatternTimeLimit = 1000;
+
+// One find-and-replace request, used over any number of texts.
+//
+// Literal search folds case by Unicode case folding (no locale) unless
+// `matchCase`, treats canonically equivalent text (precomposed or
+// decomposed) as equal, and matches whole characters only; hits do not
+// overlap ("aa" occurs once in "aaa"), and the replacement is taken as it is.
+//
+// A regular expression is ICU's, case-insensitive unless `matchCase`; its
+// matches (zero-length ones too) are taken in one pass, each bound widened to
+// whole characters (an empty match inside a character is no match), and the
+// replacement is the template expanded for each match. The pattern is
+// compiled on the first search of a text that has characters, so a request
+// that never meets text never reports a bad pattern; it runs under
+// `timeLimit`. ReplaceError::invalidRegex (carrying `find` as given) when it
+// does not compile or runs out of time.
+class TextMatcher {
+ public:
+  TextMatcher(std::string_view find, std::string_view with, const ReplaceOptions& options,
+              std::int32_t timeLimit = kReplacePatternTimeLimit);
+  ~TextMatcher();
+  TextMatcher(const TextMatcher&) = delete;
+  TextMatcher& operator=(const TextMatcher&) = delete;
+
+  // True when nothing can match (an empty search text).
+  bool findsNothing() const noexcept { return find_.empty(); }
+
+  // The matches in the text, in order, not overlapping.
+  std::vector<TextMatch> findAll(const FlatText& text);
+
+ private:
+  std::vector<TextMatch> findLiteral(const FlatText& text);
+  std::vector<TextMatch> findPattern(const FlatText& text);
+  std::string_view characterKey(std::string_view character);
+  bool keepsItsKey(UChar32 c) const;
+  bool keysAreTheBytes(std::string_view text) const;
+
+  std::string find_;
+  std::string with_;
+  ReplaceOptions options_;
+  std::int32_t timeLimit_;
+  std::string needleKey_;
+  bool needleReady_ = false;
+  std::unordered_map<std::string, std::string> keys_;  // non-ASCII characters met so far
+  const icu::Normalizer2* nfc_ = nullptr;  // owned by ICU
+  std::unique_ptr<icu::RegexPattern> pattern_;
+  std::unique_ptr<icu::RegexMatcher> matcher_;
+};
+
+// Expands a replacement template: "$" and a group number stands for that
+// group's text (0 the whole match; as many digits as still name a group, so
+// with two groups "$12" is group 1 and a "2"; a number naming no group gives
+// nothing); a backslash makes the next character literal ("\$" is a dollar
+// sign); a "$" before anything but a digit, and a backslash at the end, are
+// themselves. `group(n)` is only asked for 0 <= n <= groupCount.
+std::string expandReplacementTemplate(std::string_view pattern, std::int32_t groupCount,
+                                      const std::function<std::string(std::int32_t)>& group);
+
+}  // namespace tessaro

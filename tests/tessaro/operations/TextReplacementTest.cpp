@@ -1,0 +1,259 @@
+#include "tessaro/operations/TextReplacement.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/Corpus.h"
+#include "tessaro/errors/ReplaceError.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace {
+
+constexpr ReplaceOptions kBody{ReplaceScope::bodyAndTables, false, false};
+constexpr ReplaceOptions kAll{ReplaceScope::all, false, false};
+
+BodyChild paragraphWith(std::vector<ParagraphChild> children) {
+  Paragraph paragraph;
+  paragraph.children = std::move(children);
+  return BodyChild::paragraph(std::move(paragraph));
+}
+
+// One of each place text can stand, each holding a text of its own.
+WordDocument everyPlace() {
+  WordDocument document;
+  auto& body = document.body.children;
+  body.push_back(BodyChild::paragraph(Paragraph("body text")));
+
+  TableCell cell("cell text");
+  Table nested;
+  nested.rows.push_back(TableRow({TableCell("nested text")}, {}));
+  cell.children.push_back(BodyChild::table(nested));
+  Table table;
+  table.rows.push_back(TableRow({cell}, {}));
+  body.push_back(BodyChild::table(table));
+  body.push_back(BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(Paragraph("control text"))}));
+
+  ContentControl inlineControl;
+  inlineControl.content = "<w:r><w:t>inline text</w:t></w:r>";
+  ContentControl inner;
+  inner.content = "<w:r><w:t>inner text</w:t></w:r>";
+  inlineControl.children.push_back(inner);
+  FieldSimple field{" PAGE ", {tessaro::Run("field text", {})}};
+  body.push_back(paragraphWith({tessaro::Run("pre", {}), Hyperlink::internal("1", "fix link", "here"),
+                                inlineControl, field}));
+
+  document.headers.push_back(Header("rId7", {Paragraph("header text")}, HeaderFooterType::first));
+  document.footers.push_back(Footer("rId8", {Paragraph("footer text")}, HeaderFooterType::default_));
+  for (std::int64_t id : {1, 2}) {
+    Note note(NoteKind::footnote, id, "note text", 0);
+    note.bodyChildren.push_back(BodyChild::paragraph(Paragraph("note text")));
+    document.footnotes.notes.push_back(note);
+  }
+  Note endnote(NoteKind::endnote, 1, "end text", 0);
+  endnote.bodyChildren.push_back(BodyChild::paragraph(Paragraph("end text")));
+  document.endnotes.notes.push_back(endnote);
+  document.modifiedParts.clear();
+  return document;
+}
+
+TEST(TextReplacementTest, ReplacesWhereTheScopeReachesAndMarksExactlyThePartsChanged) {
+  const std::set<std::string> body{"word/document.xml"};
+  const struct {
+    std::string find;
+    ReplaceOptions options;
+    std::int64_t count;
+    std::set<std::string> marked;
+  } cases[] = {
+      {"body text", kBody, 1, body},
+      {"cell text", kBody, 1, body},
+      {"nested text", kAll, 0, {}},
+      {"control text", kBody, 1, body},
+      {"link", kBody, 1, body},
+      {"prefix", kAll, 0, {}},  // from the paragraph's runs into the link's: two surfaces
+      {"inline text", kBody, 1, body},
+      {"inner text", kBody, 1, body},
+      {"field text", kBody, 1, body},
+      {"header text", kBody, 0, {}},
+      {"header text", kAll, 1, {"word/headerFirst.xml"}},
+      {"footer text", kAll, 1, {"word/footer1.xml"}},
+      {"note text", kAll, 2, {"word/footnotes.xml"}},
+      {"end text", kAll, 1, {"word/endnotes.xml"}},
+      {"TEXT", kAll, 11,
+       {"word/document.xml", "word/headerFirst.xml", "word/footer1.xml", "word/footnotes.xml", "word/endnotes.xml"}},
+      {"absent", kAll, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find + (c.options.scope == ReplaceScope::all ? " (all)" : " (body)"));
+    WordDocument document = everyPlace();
+    const WordDocument before = document;
+    EXPECT_EQ(replaceText(document, c.find, "X", c.options), c.count);
+    EXPECT_EQ(document.modifiedParts, c.marked);
+    EXPECT_EQ(document == before, c.count == 0);
+  }
+}
+
+TEST(TextReplacementTest, TheEditsReachEverySurfaceAndTheNotesKeepTheirSummary) {
+  WordDocument document = everyPlace();
+  EXPECT_EQ(replaceText(document, "text", "words", kAll), 11);
+  const auto& body = document.body.children;
+  EXPECT_EQ(body[0].asParagraph()->getText(), "body words");
+  const TableCell& cell = *body[1].asTable()->rows[0]->cells[0];
+  EXPECT_EQ(cell.children[0].asParagraph()->getText(), "cell words");
+  EXPECT_EQ(cell.children[1].asTable()->getText(), "nested text");
+  EXPECT_EQ(body[2].asContentControl()->children[0].asParagraph()->getText(), "control words");
+  const std::string xml = body[3].asParagraph()->toXML();
+  for (const char* written : {"<w:t>inline words</w:t>", "<w:t>inner words</w:t>", "<w:t>field words</w:t>"}) {
+    EXPECT_NE(xml.find(written), std::string::npos) << written << " in " << xml;
+  }
+  EXPECT_EQ(document.headers[0].paragraphs()[0].getText(), "header words");
+  EXPECT_EQ(document.footers[0].paragraphs()[0].getText(), "footer words");
+  EXPECT_EQ(document.footnotes.notes[1].paragraphs()[0].getText(), "note words");
+  EXPECT_EQ(document.footnotes.notes[1].text, "note text");
+  EXPECT_EQ(document.endnotes.notes[0].paragraphs()[0].getText(), "end words");
+}
+
+TEST(TextReplacementTest, ABadPatternChangesNothingAndMarksNothing) {
+  for (const std::string pattern : {"(", "b|(a+)+$x"}) {
+    SCOPED_TRACE(pattern);
+    WordDocument document = everyPlace();
+    document.body.children.push_back(BodyChild::paragraph(Paragraph("b")));
+    document.body.children.push_back(BodyChild::paragraph(Paragraph(std::string(40, 'a') + "b")));
+    document.modifiedParts.clear();
+    const WordDocument before = document;
+    // The second pattern matches the first "b" and then runs out of time on
+    // the last paragraph.
+    EXPECT_THROW(replaceText(document, pattern, "X", {ReplaceScope::all, true, true}, 1), ReplaceError);
+    EXPECT_EQ(document, before);
+    EXPECT_TRUE(document.modifiedParts.empty());
+  }
+
+  // Without text to search, a bad pattern is never compiled.
+  WordDocument empty;
+  EXPECT_EQ(replaceText(empty, "(", "X", {ReplaceScope::all, true, false}), 0);
+}
+
+// A w14 text effect with its plain fallback, as Word writes one.
+std::string alternateContent(const std::string& text) {
+  return "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+         "<mc:Choice Requires=\"w14\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr><w:t>" +
+         text + "</w:t></w:r></mc:Choice><mc:Fallback><w:r><w:t>" + text +
+         "</w:t></w:r></mc:Fallback></mc:AlternateContent>";
+}
+
+TEST(TextReplacementTest, AlternateContentStaysSaveableInBodyAndCellsWithTheEditInEveryBranch) {
+  packagetest::TemporaryRoot root;
+  const std::string paragraph = "<w:p><w:r><w:t>Say </w:t></w:r>" + alternateContent("Hello") + "</w:p>";
+  const std::string path =
+      packagetest::Package::minimal(paragraph + "<w:tbl><w:tr><w:tc>" + paragraph + "</w:tc></w:tr></w:tbl>")
+          .writeTo(root.input("alternate.docx"));
+  WordDocument document = DocxReader::read(path);
+  EXPECT_EQ(replaceText(document, "Hello", "Bye", kBody), 2);
+
+  const std::string saved = root.input("saved.docx").string();
+  ASSERT_NO_THROW(DocxWriter::write(document, saved));
+  const std::string xml = *ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml");
+  EXPECT_EQ(xml.find("Hello"), std::string::npos) << xml;
+  std::size_t written = 0;
+  for (std::size_t at = xml.find("<w:t>Bye</w:t>"); at != std::string::npos; at = xml.find("<w:t>Bye</w:t>", at + 1)) {
+    ++written;
+  }
+  EXPECT_EQ(written, 4u) << xml;  // Choice and Fallback, in the body and in the cell
+  EXPECT_EQ(replaceText(document, "Bye", "Hello", kBody), 2);  // and again, on the rebuilt blocks
+}
+
+// Elements read from a file are written back as read until changed: a
+// replacement inside one must reach the saved part, and what it did not
+// touch keeps its place.
+TEST(TextReplacementTest, EditsOfReadElementsReachTheSavedPart) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::string find;
+    std::string written;
+  } cases[] = {
+      {"a link's runs, its bookmark kept between them",
+       "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>ab</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"m\"/>"
+       "<w:r><w:t>cd</w:t></w:r></w:hyperlink></w:p>",
+       "bc", "<w:r><w:t>aX</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"m\"/><w:r><w:t>d</w:t></w:r>"},
+      {"a control nested in an inline control",
+       "<w:p><w:sdt><w:sdtContent><w:r><w:t>outer</w:t></w:r><w:sdt><w:sdtContent><w:r><w:t>inner</w:t></w:r>"
+       "</w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:p>",
+       "inner", "<w:r><w:t>X</w:t></w:r>"},
+      {"a simple field's result",
+       "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>page one</w:t></w:r></w:fldSimple></w:p>", "one",
+       "<w:t>page X</w:t>"},
+      {"a run in a cell", "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>in cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
+       "cell", "<w:t>in X</w:t>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("read.docx"));
+    WordDocument document = DocxReader::read(path);
+    EXPECT_EQ(replaceText(document, c.find, "X", kBody), 1);
+    const std::string xml = DocxWriter::documentXML(document);
+    EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+  }
+}
+
+// Replacing in the body, a header and the footnotes of a real document
+// changes those three parts and nothing else, and the edits read back.
+TEST(TextReplacementTest, CorpusRoundTripChangesOnlyThePartsReplacedIn) {
+  VELNOR_REQUIRE_CORPUS("public");
+  packagetest::TemporaryRoot root;
+  const std::string original = root.input("example.docx").string();
+  std::filesystem::copy_file(velnor::testing::corpusFolder("public") / "docx2python__example.docx", original);
+  WordDocument document = DocxReader::read(original);
+
+  EXPECT_EQ(replaceText(document, "Text outside table", "Text beyond the table", kAll), 1);
+  EXPECT_EQ(replaceText(document, "footnote 2", "note two", kBody), 1);  // spans three runs
+  EXPECT_EQ(replaceText(document, "header TEXT", "Top", kAll), 1);
+  EXPECT_EQ(replaceText(document, "Second footnote", "Last note", kAll), 1);
+  EXPECT_EQ(document.modifiedParts,
+            (std::set<std::string>{"word/document.xml", "word/header2.xml", "word/footnotes.xml"}));
+
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  const WordDocument reread = DocxReader::read(saved);
+  const std::string text = reread.getText();
+  EXPECT_NE(text.find("Text beyond the table"), std::string::npos);
+  EXPECT_NE(text.find("Reference note two"), std::string::npos);
+  EXPECT_EQ(text.find("Text outside table"), std::string::npos);
+  std::string headers;
+  for (const Header& header : reread.headers) {
+    for (const Paragraph& p : header.paragraphs()) headers += p.getText() + "|";
+  }
+  EXPECT_NE(headers.find("Top|"), std::string::npos) << headers;
+  std::string notes;
+  for (const Note& note : reread.footnotes.notes) {
+    for (const Paragraph& p : note.paragraphs()) notes += p.getText() + "|";
+  }
+  EXPECT_NE(notes.find(" Last note"), std::string::npos) << notes;
+  EXPECT_NE(notes.find(" First footnote"), std::string::npos) << notes;
+
+  const auto before = ziptest::entriesOfFile(original);
+  const auto after = ziptest::entriesOfFile(saved);
+  // A regenerated part is written with its own relationships part.
+  std::set<std::string> rewritten;
+  for (const std::string& part : document.modifiedParts) {
+    rewritten.insert(part);
+    rewritten.insert("word/_rels/" + part.substr(5) + ".rels");
+  }
+  for (const auto& [name, bytes] : before) {
+    if (rewritten.contains(name)) continue;
+    const auto written = ziptest::entry(after, name);
+    ASSERT_TRUE(written) << name;
+    EXPECT_EQ(*written, bytes) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
