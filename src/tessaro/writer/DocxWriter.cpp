@@ -238,10 +238,24 @@ void writeText(PackageDraft& draft, const std::string& partPath, std::string_vie
   draft.write(partPath, std::string(text));
 }
 
+// Whether the stored relationships part holds exactly these relationships, in
+// this order: then its bytes (line ends, quoting, declaration) stay as read.
+bool sameRelationships(const std::optional<std::string>& stored, std::string_view regenerated,
+                       const std::string& relsPath) {
+  if (!stored) return false;
+  try {
+    return RelationshipsOverlay::parseRels(*stored, relsPath) == RelationshipsOverlay::parseRels(regenerated, relsPath);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void writeStoryPart(PackageDraft& draft, const StoryParts::PartWithRelationships& part) {
   writeText(draft, part.part.path, part.part.text);
   if (part.relationshipsText) {
-    writeText(draft, part.relationshipsPath, *part.relationshipsText);
+    if (!sameRelationships(draft.read(part.relationshipsPath), *part.relationshipsText, part.relationshipsPath)) {
+      writeText(draft, part.relationshipsPath, *part.relationshipsText);
+    }
   } else {
     draft.remove(part.relationshipsPath);
   }

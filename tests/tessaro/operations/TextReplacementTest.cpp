@@ -241,14 +241,10 @@ TEST(TextReplacementTest, CorpusRoundTripChangesOnlyThePartsReplacedIn) {
 
   const auto before = ziptest::entriesOfFile(original);
   const auto after = ziptest::entriesOfFile(saved);
-  // A regenerated part is written with its own relationships part.
-  std::set<std::string> rewritten;
-  for (const std::string& part : document.modifiedParts) {
-    rewritten.insert(part);
-    rewritten.insert("word/_rels/" + part.substr(5) + ".rels");
-  }
+  // Only the regenerated parts differ: their relationships parts, which
+  // still hold the same relationships, come back as read.
   for (const auto& [name, bytes] : before) {
-    if (rewritten.contains(name)) continue;
+    if (document.modifiedParts.contains(name)) continue;
     const auto written = ziptest::entry(after, name);
     ASSERT_TRUE(written) << name;
     EXPECT_EQ(*written, bytes) << name;
