@@ -2,6 +2,7 @@
 
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/package/StrictNames.h"
 
 namespace tessaro {
 namespace {
@@ -17,14 +18,8 @@ bool isAlwaysPresentType(std::string_view t) {
          t == rawValue(RelationshipType::fontTable);
 }
 
-constexpr std::string_view kTransitionalPrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-constexpr std::string_view kStrictPrefix = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
-
 // A Strict relationship type as its Transitional twin; any other unchanged.
-std::string transitionalTypeOf(std::string_view type) {
-  if (type.starts_with(kStrictPrefix)) return std::string(kTransitionalPrefix) + std::string(type.substr(kStrictPrefix.size()));
-  return std::string(type);
-}
+std::string transitionalTypeOf(std::string_view type) { return std::string(transitionalName(type)); }
 
 std::vector<RelationshipDescriptor> firstOfEachId(std::vector<RelationshipDescriptor> all) {
   std::set<std::string> seen;
@@ -61,7 +56,7 @@ const std::set<std::string>& typedManagedRelationshipTypes() {
                                RelationshipType::footnotes, RelationshipType::endnotes}) {
       const std::string transitional = type(t);
       out.insert(transitional);
-      out.insert(std::string(kStrictPrefix) + transitional.substr(kTransitionalPrefix.size()));
+      if (auto strict = strictName(transitional)) out.insert(std::string(*strict));
     }
     return out;
   }();
