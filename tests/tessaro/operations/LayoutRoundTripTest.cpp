@@ -1,0 +1,131 @@
+// Headers, page-number footers, notes and pictures added to real documents,
+// Transitional and Strict alike, saved and read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/Corpus.h"
+#include "tessaro/operations/HeaderFooterOperations.h"
+#include "tessaro/operations/ImageOperations.h"
+#include "tessaro/operations/NoteOperations.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two Strict packages (one with headers, footers and notes of its own) and a
+// Transitional one with pictures.
+const char* const kDocuments[] = {
+    "openxmlsdk__ftr_-_Footer_-_bookmarkStart_-_Bookmark_Start.docx",
+    "openxmlsdk__Strict01.docx",
+    "python-docx__having-images.docx",
+};
+
+constexpr const char* kPng = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+
+std::map<std::string, std::string> entries(const fs::path& file) {
+  std::map<std::string, std::string> out;
+  for (auto& [name, bytes] : ziptest::entriesOfFile(file.string())) out.emplace(name, std::move(bytes));
+  return out;
+}
+
+// Adds one of each and returns the parts the edits touched.
+std::set<std::string> edit(WordDocument& document) {
+  if (document.getParagraphs().empty()) document.appendParagraph(Paragraph("added"));
+  addHeader(document, "Layout header", HeaderFooterType::default_);
+  addFooterWithPageNumber(document, PageNumberFormat::pageOfTotal(), HeaderFooterType::default_);
+  insertFootnote(document, "Layout note", 0);
+  insertImageFromBase64(document, kPng, "layout.png", 4, 3, std::nullopt, "Layout picture", "");
+  return document.modifiedParts;
+}
+
+TEST(LayoutRoundTripTest, EditsSurviveAndUntouchedPartsKeepTheirBytes) {
+  VELNOR_REQUIRE_CORPUS("public");
+  packagetest::TemporaryRoot root;
+  for (const char* name : kDocuments) {
+    const fs::path source = velnor::testing::corpusFolder("public") / name;
+    if (!fs::exists(source)) continue;
+    const fs::path copy = root.input(std::string("copy-") + name);
+    fs::copy_file(source, copy);
+    WordDocument document = DocxReader::read(copy.string());
+    const std::size_t headersBefore = document.headers.size();
+    const std::set<std::string> touched = edit(document);
+    const fs::path saved = root.input(std::string("saved-") + name);
+    DocxWriter::write(document, saved.string());
+
+    WordDocument reread = DocxReader::read(saved.string());
+    EXPECT_EQ(reread.headers.size(), headersBefore + 1) << name;
+    ASSERT_FALSE(reread.footnotes.notes.empty()) << name;
+    // The reference mark is followed by one blank before the text.
+    EXPECT_EQ(reread.footnotes.notes.back().text, " Layout note") << name;
+    const auto images = getImages(reread);
+    ASSERT_FALSE(images.empty()) << name;
+    EXPECT_EQ(images.back().fileName, "layout.png") << name;
+    EXPECT_EQ(images.back().widthPx, 4) << name;
+    bool headerText = false;
+    for (const auto& header : reread.headers) {
+      for (const auto& paragraph : header.paragraphs()) headerText |= paragraph.getText() == "Layout header";
+    }
+    EXPECT_TRUE(headerText) << name;
+
+    const auto before = entries(copy);
+    const auto after = entries(saved);
+    for (const auto& [part, bytes] : before) {
+      if (touched.contains(part) || part.ends_with(".rels") || part == "[Content_Types].xml") continue;
+      const auto found = after.find(part);
+      ASSERT_NE(found, after.end()) << name << " lost " << part;
+      EXPECT_EQ(found->second, bytes) << name << " changed " << part;
+    }
+    document.close();
+    reread.close();
+  }
+}
+
+std::optional<std::string> office() {
+  for (const char* name : {"soffice", "libreoffice"}) {
+    if (std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0) return std::string(name);
+  }
+  return std::nullopt;
+}
+
+TEST(LayoutRoundTripLibreOfficeTest, EditedPackagesConvertToPDF) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const auto soffice = office();
+  if (!soffice) GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
+  packagetest::TemporaryRoot root;
+  const fs::path out = root.input("converted");
+  fs::create_directories(out);
+  std::vector<fs::path> written;
+  for (const char* name : kDocuments) {
+    const fs::path source = velnor::testing::corpusFolder("public") / name;
+    if (!fs::exists(source)) continue;
+    WordDocument document = DocxReader::read(source.string());
+    edit(document);
+    written.push_back(root.input(std::string("edited-") + name));
+    DocxWriter::write(document, written.back().string());
+    document.close();
+  }
+  std::string command = "timeout 180 " + *soffice + " -env:UserInstallation=file://" + root.input("profile").string() +
+                        " --headless --convert-to pdf --outdir " + out.string();
+  for (const auto& file : written) command += " " + file.string();
+  command += " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const auto& file : written) {
+    const fs::path pdf = out / (file.stem().string() + ".pdf");
+    ASSERT_TRUE(fs::exists(pdf)) << pdf;
+    EXPECT_EQ(packagetest::readFile(pdf).substr(0, 5), "%PDF-") << pdf;
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
