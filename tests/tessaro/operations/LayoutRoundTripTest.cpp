@@ -14,6 +14,7 @@
 #include "tessaro/operations/ImageOperations.h"
 #include "tessaro/operations/NoteOperations.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/LibreOffice.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
@@ -91,20 +92,11 @@ TEST(LayoutRoundTripTest, EditsSurviveAndUntouchedPartsKeepTheirBytes) {
   }
 }
 
-std::optional<std::string> office() {
-  for (const char* name : {"soffice", "libreoffice"}) {
-    if (std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0) return std::string(name);
-  }
-  return std::nullopt;
-}
-
 TEST(LayoutRoundTripLibreOfficeTest, EditedPackagesConvertToPDF) {
   VELNOR_REQUIRE_CORPUS("public");
-  const auto soffice = office();
+  const auto soffice = officetest::office();
   if (!soffice) GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
   packagetest::TemporaryRoot root;
-  const fs::path out = root.input("converted");
-  fs::create_directories(out);
   std::vector<fs::path> written;
   for (const char* name : kDocuments) {
     const fs::path source = velnor::testing::corpusFolder("public") / name;
@@ -115,16 +107,7 @@ TEST(LayoutRoundTripLibreOfficeTest, EditedPackagesConvertToPDF) {
     DocxWriter::write(document, written.back().string());
     document.close();
   }
-  std::string command = "timeout 180 " + *soffice + " -env:UserInstallation=file://" + root.input("profile").string() +
-                        " --headless --convert-to pdf --outdir " + out.string();
-  for (const auto& file : written) command += " " + file.string();
-  command += " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  for (const auto& file : written) {
-    const fs::path pdf = out / (file.stem().string() + ".pdf");
-    ASSERT_TRUE(fs::exists(pdf)) << pdf;
-    EXPECT_EQ(packagetest::readFile(pdf).substr(0, 5), "%PDF-") << pdf;
-  }
+  officetest::expectConvertToPDF(*soffice, written, root.input("office"));
 }
 
 }  // namespace
