@@ -38,6 +38,17 @@ Run referenceRun(const NoteNames& names, std::int64_t id) {
   return run;
 }
 
+// The notes part and the body; when the part comes or goes with this
+// change, its relationship and content type too.
+void markNoteParts(WordDocument& document, const NoteNames& names, bool partComesOrGoes) {
+  document.markPartDirty(names.partPath);
+  document.markPartDirty(kDocumentPart);
+  if (partComesOrGoes) {
+    document.markPartDirty("word/_rels/document.xml.rels");
+    document.markPartDirty("[Content_Types].xml");
+  }
+}
+
 bool isReferenceTo(const RawElement& element, const NoteNames& names, std::int64_t id) {
   if (element.name != names.referenceName) return false;
   const std::int64_t found = largestAttributeNumber(element.xml, names.referenceTag, "w:id");
@@ -57,9 +68,9 @@ std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, st
   const std::int64_t id = notes.nextNoteId();
   const NoteNames& names = namesOf<Kind>();
   document.body.children[at].editParagraph()->children.emplace_back(referenceRun(names, id));
+  const bool partIsNew = notes.notes.empty();
   notes.notes.push_back(Note(Kind, id, std::move(text), paragraphIndex));
-  document.markPartDirty(names.partPath);
-  document.markPartDirty(kDocumentPart);
+  markNoteParts(document, names, partIsNew);
   return id;
 }
 
@@ -73,8 +84,7 @@ void deleteNote(WordDocument& document, NotesCollection<Kind>& notes, std::int64
   const NoteNames& names = namesOf<Kind>();
   removeRunElementsWhere(document.body, [&](const RawElement& element) { return isReferenceTo(element, names, id); });
   notes.notes.erase(static_cast<std::size_t>(found - notes.notes.begin()));
-  document.markPartDirty(names.partPath);
-  document.markPartDirty(kDocumentPart);
+  markNoteParts(document, names, notes.notes.empty());
 }
 
 template <NoteKind Kind>

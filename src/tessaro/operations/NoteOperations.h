@@ -16,7 +16,8 @@ namespace tessaro {
 // A note with the text on the top-level paragraph with this index (among
 // the paragraph children of the body); its reference run goes at the end of
 // that paragraph, after any it already holds. The id is the largest in use
-// plus 1. Marks the notes part and "word/document.xml". An index outside the
+// plus 1. Marks the notes part and "word/document.xml" (and the document's
+// relationships and the content types when the part is new). An index outside the
 // paragraphs is NoteError::invalidParagraphIndex.
 std::int64_t insertFootnote(WordDocument& document, std::string text, std::int64_t paragraphIndex);
 std::int64_t insertEndnote(WordDocument& document, std::string text, std::int64_t paragraphIndex);
@@ -24,7 +25,8 @@ std::int64_t insertEndnote(WordDocument& document, std::string text, std::int64_
 // Removes the note and every reference run to its id wherever it stands in
 // the body (in tables and block content controls too): the paragraph
 // recorded at insertion may since have moved, and a read note records none.
-// Marks the notes part and "word/document.xml". An unknown id is
+// Marks the notes part and "word/document.xml" (and the relationships and
+// content types when the last note goes, taking the part). An unknown id is
 // NoteError::footnoteNotFound (endnoteNotFound).
 void deleteFootnote(WordDocument& document, std::int64_t footnoteId);
 void deleteEndnote(WordDocument& document, std::int64_t endnoteId);

@@ -47,6 +47,11 @@ std::vector<RawElement> sectionChildrenAround(const SectionProperties& section, 
   copy.rawAttributes = {};
   copy.elementAttributes.erase("w:type");
   copy.sectionBreakType = type;
+  // A tracked change of the section stays with the section: its record (and
+  // its revision id) must not appear twice.
+  std::erase_if(copy.rawChildren, [](const RawElement& child) {
+    return child.name == "sectPrChange" || child.name == "w:sectPrChange";
+  });
   const std::string xml = copy.generateXML();
   const std::string typeElement = valElement("w:type", rawValue(type));
   const std::size_t open = xml.find('>') + 1;

@@ -140,6 +140,26 @@ TEST(PageSetupTest, SectionBreakCarriesACopyOfTheSectionAndLeavesItAlone) {
             "<w:docGrid w:linePitch=\"360\"/></w:sectPr></w:pPr></w:p>");
 }
 
+TEST(PageSetupTest, SectionBreakKeepsReadChildrenInPlaceButNotTheSectionsChangeRecord) {
+  WordDocument document;
+  SectionProperties& section = document.sectionProperties.edit();
+  section.rawChildren = {{"footnotePr", "<w:footnotePr><w:numFmt w:val=\"chicago\"/></w:footnotePr>"},
+                         {"sectPrChange", "<w:sectPrChange w:id=\"9\" w:author=\"A\"><w:sectPr/></w:sectPrChange>"},
+                         {"pgBorders", "<w:pgBorders w:offsetFrom=\"page\"/>"}};
+  insertSectionBreak(document, SectionBreakType::nextPage, std::nullopt);
+  const std::string xml = document.body.children[0].asParagraph()->toXML();
+  const auto notes = xml.find("<w:footnotePr>");
+  const auto type = xml.find("<w:type w:val=\"nextPage\"/>");
+  const auto borders = xml.find("<w:pgBorders");
+  ASSERT_NE(notes, std::string::npos) << xml;
+  ASSERT_NE(type, std::string::npos) << xml;
+  ASSERT_NE(borders, std::string::npos) << xml;
+  EXPECT_LT(notes, type);
+  EXPECT_LT(type, borders);
+  EXPECT_EQ(xml.find("sectPrChange"), std::string::npos) << xml;
+  EXPECT_NE(document.sectionProperties->toXML().find("sectPrChange"), std::string::npos);
+}
+
 TEST(PageSetupTest, SectionBreakOfANewDocumentHasNoReferences) {
   WordDocument document;
   insertSectionBreak(document, SectionBreakType::oddPage, std::nullopt);
