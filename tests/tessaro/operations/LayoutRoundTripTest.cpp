@@ -13,6 +13,7 @@
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/ImageOperations.h"
 #include "tessaro/operations/NoteOperations.h"
+#include "tessaro/package/PackageArchive.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/LibreOffice.h"
 #include "tessaro/support/PackageFixture.h"
@@ -50,46 +51,75 @@ std::set<std::string> edit(WordDocument& document) {
   return document.modifiedParts;
 }
 
+// Reads, edits and saves a copy of the package, reads the save back and
+// checks the edits and the untouched parts.
+void expectEditsSurvive(const fs::path& source, const fs::path& work) {
+  const std::string name = source.filename().string();
+  const fs::path copy = work / ("copy-" + name);
+  fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+  WordDocument document = DocxReader::read(copy.string());
+  const std::size_t headersBefore = document.headers.size();
+  const std::set<std::string> touched = edit(document);
+  const fs::path saved = work / ("saved-" + name);
+  DocxWriter::write(document, saved.string());
+
+  WordDocument reread = DocxReader::read(saved.string());
+  EXPECT_EQ(reread.headers.size(), headersBefore + 1) << name;
+  ASSERT_FALSE(reread.footnotes.notes.empty()) << name;
+  // The reference mark is followed by one blank before the text.
+  EXPECT_EQ(reread.footnotes.notes.back().text, " Layout note") << name;
+  const auto images = getImages(reread);
+  ASSERT_FALSE(images.empty()) << name;
+  EXPECT_EQ(images.back().fileName, "layout.png") << name;
+  EXPECT_EQ(images.back().widthPx, 4) << name;
+  bool headerText = false;
+  for (const auto& header : reread.headers) {
+    for (const auto& paragraph : header.paragraphs()) headerText |= paragraph.getText() == "Layout header";
+  }
+  EXPECT_TRUE(headerText) << name;
+
+  const auto before = entries(copy);
+  const auto after = entries(saved);
+  for (const auto& [part, bytes] : before) {
+    if (touched.contains(part) || part.ends_with(".rels") || part == "[Content_Types].xml") continue;
+    const auto found = after.find(part);
+    ASSERT_NE(found, after.end()) << name << " lost " << part;
+    EXPECT_EQ(found->second, bytes) << name << " changed " << part;
+  }
+  document.close();
+  reread.close();
+}
+
+bool isStrictPackage(const fs::path& file) {
+  try {
+    const auto rels = PackageArchive::readFile(file.string()).read("word/_rels/document.xml.rels");
+    return rels && rels->find("http://purl.oclc.org/ooxml/officeDocument/relationships/") != std::string::npos;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 TEST(LayoutRoundTripTest, EditsSurviveAndUntouchedPartsKeepTheirBytes) {
   VELNOR_REQUIRE_CORPUS("public");
   packagetest::TemporaryRoot root;
   for (const char* name : kDocuments) {
     const fs::path source = velnor::testing::corpusFolder("public") / name;
-    if (!fs::exists(source)) continue;
-    const fs::path copy = root.input(std::string("copy-") + name);
-    fs::copy_file(source, copy);
-    WordDocument document = DocxReader::read(copy.string());
-    const std::size_t headersBefore = document.headers.size();
-    const std::set<std::string> touched = edit(document);
-    const fs::path saved = root.input(std::string("saved-") + name);
-    DocxWriter::write(document, saved.string());
-
-    WordDocument reread = DocxReader::read(saved.string());
-    EXPECT_EQ(reread.headers.size(), headersBefore + 1) << name;
-    ASSERT_FALSE(reread.footnotes.notes.empty()) << name;
-    // The reference mark is followed by one blank before the text.
-    EXPECT_EQ(reread.footnotes.notes.back().text, " Layout note") << name;
-    const auto images = getImages(reread);
-    ASSERT_FALSE(images.empty()) << name;
-    EXPECT_EQ(images.back().fileName, "layout.png") << name;
-    EXPECT_EQ(images.back().widthPx, 4) << name;
-    bool headerText = false;
-    for (const auto& header : reread.headers) {
-      for (const auto& paragraph : header.paragraphs()) headerText |= paragraph.getText() == "Layout header";
-    }
-    EXPECT_TRUE(headerText) << name;
-
-    const auto before = entries(copy);
-    const auto after = entries(saved);
-    for (const auto& [part, bytes] : before) {
-      if (touched.contains(part) || part.ends_with(".rels") || part == "[Content_Types].xml") continue;
-      const auto found = after.find(part);
-      ASSERT_NE(found, after.end()) << name << " lost " << part;
-      EXPECT_EQ(found->second, bytes) << name << " changed " << part;
-    }
-    document.close();
-    reread.close();
+    if (fs::exists(source)) expectEditsSurvive(source, root.base() / "in");
   }
+}
+
+// Every Strict package of the corpus with VELNOR_FULL_CORPUS=1.
+TEST(LayoutRoundTripCorpusTest, EveryStrictPackageTakesTheEdits) {
+  VELNOR_REQUIRE_CORPUS("public");
+  if (std::getenv("VELNOR_FULL_CORPUS") == nullptr) GTEST_SKIP() << "set VELNOR_FULL_CORPUS=1 to run";
+  packagetest::TemporaryRoot root;
+  int strict = 0;
+  for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("public"))) {
+    if (entry.path().extension() != ".docx" || !isStrictPackage(entry.path())) continue;
+    ++strict;
+    expectEditsSurvive(entry.path(), root.base() / "in");
+  }
+  EXPECT_GT(strict, 0);
 }
 
 TEST(LayoutRoundTripLibreOfficeTest, EditedPackagesConvertToPDF) {
