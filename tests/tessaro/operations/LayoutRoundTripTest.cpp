@@ -108,6 +108,46 @@ TEST(LayoutRoundTripTest, EditsSurviveAndUntouchedPartsKeepTheirBytes) {
   }
 }
 
+// Removes every note read (one of them inside a table in TableFnt) and the
+// picture read, leaving the rest.
+void deleteWhatWasRead(WordDocument& document) {
+  std::vector<std::int64_t> ids;
+  for (const auto& note : document.footnotes.notes) ids.push_back(note.id);
+  for (std::int64_t id : ids) deleteFootnote(document, id);
+  std::vector<std::string> images;
+  for (const auto& image : document.images) images.push_back(image.id);
+  for (const auto& id : images) deleteImage(document, id);
+}
+
+TEST(LayoutRoundTripTest, DeletedReadNotesAndPicturesLeaveNoReferenceOrPart) {
+  VELNOR_REQUIRE_CORPUS("public");
+  packagetest::TemporaryRoot root;
+  for (const char* name : {"docx2python__example.docx", "openxmlsdk__TableFnt.docx"}) {
+    const fs::path source = velnor::testing::corpusFolder("public") / name;
+    if (!fs::exists(source)) continue;
+    WordDocument document = DocxReader::read(source.string());
+    ASSERT_FALSE(document.footnotes.notes.empty()) << name;
+    std::vector<std::string> media;
+    for (const auto& image : document.images) media.push_back("word/media/" + image.fileName);
+    deleteWhatWasRead(document);
+    const fs::path saved = root.input(std::string("saved-") + name);
+    DocxWriter::write(document, saved.string());
+    document.close();
+
+    const auto after = entries(saved);
+    const std::string& body = after.at("word/document.xml");
+    EXPECT_EQ(body.find("w:footnoteReference"), std::string::npos) << name;
+    EXPECT_EQ(body.find("r:embed"), std::string::npos) << name;
+    for (const auto& part : media) EXPECT_FALSE(after.contains(part)) << name << " kept " << part;
+    const std::string& rels = after.at("word/_rels/document.xml.rels");
+    EXPECT_EQ(rels.find("relationships/image\""), std::string::npos) << name;
+    WordDocument reread = DocxReader::read(saved.string());
+    EXPECT_TRUE(reread.footnotes.notes.empty()) << name;
+    EXPECT_TRUE(reread.images.empty()) << name;
+    reread.close();
+  }
+}
+
 // Every Strict package of the corpus with VELNOR_FULL_CORPUS=1.
 TEST(LayoutRoundTripCorpusTest, EveryStrictPackageTakesTheEdits) {
   VELNOR_REQUIRE_CORPUS("public");
@@ -134,6 +174,14 @@ TEST(LayoutRoundTripLibreOfficeTest, EditedPackagesConvertToPDF) {
     WordDocument document = DocxReader::read(source.string());
     edit(document);
     written.push_back(root.input(std::string("edited-") + name));
+    DocxWriter::write(document, written.back().string());
+    document.close();
+  }
+  const fs::path withDeletions = velnor::testing::corpusFolder("public") / "docx2python__example.docx";
+  if (fs::exists(withDeletions)) {
+    WordDocument document = DocxReader::read(withDeletions.string());
+    deleteWhatWasRead(document);
+    written.push_back(root.input("deleted-docx2python__example.docx"));
     DocxWriter::write(document, written.back().string());
     document.close();
   }
