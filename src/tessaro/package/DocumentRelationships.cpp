@@ -1,5 +1,7 @@
 #include "tessaro/package/DocumentRelationships.h"
 
+#include <algorithm>
+
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/package/StrictNames.h"
@@ -149,6 +151,19 @@ std::vector<RelationshipDescriptor> buildTypedRelationships(const PackageContent
   }
   if (contents.hasFootnotes) out.push_back(partRelationship(type(RelationshipType::footnotes), "footnotes.xml", ""));
   if (contents.hasEndnotes) out.push_back(partRelationship(type(RelationshipType::endnotes), "endnotes.xml", ""));
+  // A relationship new to a Strict package is spelled as the package spells
+  // its own, so that one part does not mix the two vocabularies.
+  if (asRead) {
+    const auto& read = asRead->entries();
+    const bool strict = std::any_of(read.begin(), read.end(), [](const auto& e) { return isStrictName(e.type); });
+    if (strict) {
+      for (auto& r : out) {
+        const bool isNew = std::none_of(read.begin(), read.end(), [&](const auto& e) { return e.id == r.id; });
+        if (!isNew) continue;
+        if (auto twin = strictName(r.type)) r.type = std::string(*twin);
+      }
+    }
+  }
   return out;
 }
 

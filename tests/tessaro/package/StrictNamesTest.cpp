@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <map>
+
+#include "tessaro/package/DocumentRelationships.h"
 #include "tessaro/package/StrictNames.h"
 #include "tessaro/reader/RelationshipsReader.h"
 
@@ -49,6 +52,36 @@ TEST(StrictNamesTest, TheTableWorksBothWays) {
   }
   EXPECT_EQ(transitionalName("http://purl.oclc.org/ooxml/unknown"), "http://purl.oclc.org/ooxml/unknown");
   EXPECT_EQ(strictName("urn:other"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST(StrictNamesTest, NewRelationshipsOfAStrictPackageAreSpelledStrict) {
+  const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+  const std::string asRead =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"" + strict + "styles\" Target=\"styles.xml\"/>"
+      "<Relationship Id=\"rId7\" Type=\"" + strict + "header\" Target=\"header1.xml\"/>"
+      "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
+      "Target=\"footer1.xml\"/></Relationships>";
+  PackageContents contents;
+  contents.hasSettings = false;
+  contents.hasFontTable = false;
+  contents.headers = {{"rId7", HeaderFooterType::default_, std::string("header1.xml")},
+                      {"rId9", HeaderFooterType::first, std::string("header2.xml")}};
+  contents.footers = {{"rId8", HeaderFooterType::default_, std::string("footer1.xml")}};
+  const auto part = buildDocumentRelationships(contents, asRead);
+  std::map<std::string, std::string> types;
+  for (const auto& r : part.written) types[r.id] = r.type;
+  EXPECT_EQ(types["rId1"], strict + "styles");
+  EXPECT_EQ(types["rId7"], strict + "header");
+  EXPECT_EQ(types["rId9"], strict + "header");
+  // One the package spelled Transitional stays as it was.
+  EXPECT_EQ(types["rId8"], "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer");
 }
 
 }  // namespace
