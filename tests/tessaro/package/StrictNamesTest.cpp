@@ -54,11 +54,6 @@ TEST(StrictNamesTest, TheTableWorksBothWays) {
   EXPECT_EQ(strictName("urn:other"), std::nullopt);
 }
 
-}  // namespace
-}  // namespace tessaro
-
-namespace tessaro {
-namespace {
 
 TEST(StrictNamesTest, NewRelationshipsOfAStrictPackageAreSpelledStrict) {
   const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
