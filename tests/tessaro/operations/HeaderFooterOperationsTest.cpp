@@ -6,6 +6,9 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/SampleDocuments.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace {
@@ -115,6 +118,32 @@ TEST(HeaderFooterOperationsTest, NumberedHeadersSkipTakenNamesAndIds) {
                                     std::string("header3.xml")));
   EXPECT_EQ(addHeaderOfType(document, "x", HeaderFooterType::first), "header4.xml");
   EXPECT_EQ(document.headers[1].id, "rId1004");
+}
+
+TEST(HeaderFooterOperationsTest, NumberedHeadersSkipIdsOfTheRelationshipsPartAsRead) {
+  packagetest::TemporaryRoot root;
+  WordDocument written;
+  written.hyperlinkReferences.push_back({"rId1001", "https://example.com/"});
+  const std::string path = root.input("links.docx").string();
+  DocxWriter::write(written, path);
+  WordDocument document = DocxReader::read(path);
+  // The model lets go of the link; the part as read still names rId1001.
+  document.hyperlinkReferences = std::vector<HyperlinkReference>{};
+  EXPECT_EQ(addHeaderOfType(document, "x", HeaderFooterType::default_), "header2.xml");
+  EXPECT_EQ(document.headers[0].id, "rId1002");
+  document.close();
+}
+
+TEST(HeaderFooterOperationsTest, NumbersPastTheLimitAreRefusedNotWrapped) {
+  for (const char* name : {"header9223372036854775807.xml", "header9223372036854775000.xml"}) {
+    WordDocument document;
+    document.headers.push_back(Header("rId1", {}, HeaderFooterType::default_, std::string(name)));
+    const WordDocument before = document;
+    EXPECT_THROW(addHeaderOfType(document, "x", HeaderFooterType::default_), WordError) << name;
+    EXPECT_THROW(cloneHeaderForSection(document, name, 0, HeaderFooterType::first), WordError) << name;
+    EXPECT_EQ(document, before) << name;
+    EXPECT_TRUE(document.modifiedParts.empty()) << name;
+  }
 }
 
 TEST(HeaderFooterOperationsTest, ClonesCopyParagraphsAndRefuseOtherSections) {
