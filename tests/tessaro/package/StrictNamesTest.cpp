@@ -57,12 +57,20 @@ TEST(StrictNamesTest, TheTableWorksBothWays) {
 
 TEST(StrictNamesTest, NewRelationshipsOfAStrictPackageAreSpelledStrict) {
   const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
-  const std::string asRead =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-      "<Relationship Id=\"rId1\" Type=\"" + strict + "styles\" Target=\"styles.xml\"/>"
-      "<Relationship Id=\"rId7\" Type=\"" + strict + "header\" Target=\"header1.xml\"/>"
-      "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
-      "Target=\"footer1.xml\"/></Relationships>";
+  const std::string transitional = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  struct Entry {
+    const char* id;
+    std::string type;
+    const char* target;
+  };
+  const Entry read[] = {{"rId1", strict + "styles", "styles.xml"},
+                        {"rId7", strict + "header", "header1.xml"},
+                        {"rId8", transitional + "footer", "footer1.xml"}};
+  std::string asRead = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (const auto& e : read) {
+    asRead += std::string("<Relationship Id=\"") + e.id + "\" Type=\"" + e.type + "\" Target=\"" + e.target + "\"/>";
+  }
+  asRead += "</Relationships>";
   PackageContents contents;
   contents.hasSettings = false;
   contents.hasFontTable = false;
@@ -76,7 +84,7 @@ TEST(StrictNamesTest, NewRelationshipsOfAStrictPackageAreSpelledStrict) {
   EXPECT_EQ(types["rId7"], strict + "header");
   EXPECT_EQ(types["rId9"], strict + "header");
   // One the package spelled Transitional stays as it was.
-  EXPECT_EQ(types["rId8"], "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer");
+  EXPECT_EQ(types["rId8"], transitional + "footer");
 }
 
 }  // namespace
