@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -83,6 +84,15 @@ std::int64_t nextContentControlId(const WordDocument& document) {
     largest = std::max(largest, largestAttributeNumber(xml, "<w:id", "w:val"));
   });
   return oneAbove(largest, "Content control id");
+}
+
+RelationshipIdAllocator documentRelationshipIds(const WordDocument& document) {
+  const std::optional<std::string> asRead = document.packageEntry(document.documentPart.relationshipsPath());
+  return RelationshipIdAllocator::forMainDocument(packageContentsOf(document), asRead.value_or(""));
+}
+
+std::string nextDocumentRelationshipId(const WordDocument& document) {
+  return documentRelationshipIds(document).allocate();
 }
 
 }  // namespace tessaro

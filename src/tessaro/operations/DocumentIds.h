@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/package/RelationshipIdAllocator.h"
 
 namespace tessaro {
 
@@ -18,6 +20,14 @@ std::int64_t nextDrawingId(const WordDocument& document);
 
 // Content-control ids (w:id inside w:sdtPr) of the body. 1 when there is none.
 std::int64_t nextContentControlId(const WordDocument& document);
+
+// A fresh id for a new relationship of the main document part (a header,
+// footer, picture or link): past every number of its relationships part as
+// read, the reserved ids and the model's ids (nextRelationshipId).
+std::string nextDocumentRelationshipId(const WordDocument& document);
+
+// The allocator behind it, for a caller that needs to test several ids.
+RelationshipIdAllocator documentRelationshipIds(const WordDocument& document);
 
 // The largest number held by the attribute `attribute` on start tags that
 // begin with `tagStart` ("<w:id", ":docPr") followed by white space; 0 when

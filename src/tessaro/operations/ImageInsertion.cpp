@@ -8,8 +8,6 @@
 #include "tessaro/files/FileBytes.h"
 #include "tessaro/models/Image.h"
 #include "tessaro/operations/DocumentIds.h"
-#include "tessaro/package/PackageContentsOf.h"
-#include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/zip/ZipHelper.h"
 
@@ -51,8 +49,7 @@ std::string unusedMediaFileName(const WordDocument& document, std::string_view f
 
 std::string insertImage(WordDocument& document, const std::string& path, std::int64_t widthPx, std::int64_t heightPx,
                         const InsertLocation& at, std::string name, std::string description) {
-  const std::string id =
-      nextRelationshipId(packageContentsOf(document), document.packageEntry(document.documentPart.relationshipsPath()));
+  const std::string id = nextDocumentRelationshipId(document);
   std::vector<std::uint8_t> bytes = readFileBytes(path);
   ImageReference image =
       ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, lastPathComponent(path)), id);

@@ -1,7 +1,10 @@
 #include "tessaro/package/DocumentRelationships.h"
 
+#include <algorithm>
+
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/package/StrictNames.h"
 
 namespace tessaro {
 namespace {
@@ -17,14 +20,8 @@ bool isAlwaysPresentType(std::string_view t) {
          t == rawValue(RelationshipType::fontTable);
 }
 
-constexpr std::string_view kTransitionalPrefix = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-constexpr std::string_view kStrictPrefix = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
-
 // A Strict relationship type as its Transitional twin; any other unchanged.
-std::string transitionalTypeOf(std::string_view type) {
-  if (type.starts_with(kStrictPrefix)) return std::string(kTransitionalPrefix) + std::string(type.substr(kStrictPrefix.size()));
-  return std::string(type);
-}
+std::string transitionalTypeOf(std::string_view type) { return std::string(transitionalName(type)); }
 
 std::vector<RelationshipDescriptor> firstOfEachId(std::vector<RelationshipDescriptor> all) {
   std::set<std::string> seen;
@@ -61,7 +58,7 @@ const std::set<std::string>& typedManagedRelationshipTypes() {
                                RelationshipType::footnotes, RelationshipType::endnotes}) {
       const std::string transitional = type(t);
       out.insert(transitional);
-      out.insert(std::string(kStrictPrefix) + transitional.substr(kTransitionalPrefix.size()));
+      if (auto strict = strictName(transitional)) out.insert(std::string(*strict));
     }
     return out;
   }();
@@ -154,6 +151,19 @@ std::vector<RelationshipDescriptor> buildTypedRelationships(const PackageContent
   }
   if (contents.hasFootnotes) out.push_back(partRelationship(type(RelationshipType::footnotes), "footnotes.xml", ""));
   if (contents.hasEndnotes) out.push_back(partRelationship(type(RelationshipType::endnotes), "endnotes.xml", ""));
+  // A relationship new to a Strict package is spelled as the package spells
+  // its own, so that one part does not mix the two vocabularies.
+  if (asRead) {
+    const auto& read = asRead->entries();
+    const bool strict = std::any_of(read.begin(), read.end(), [](const auto& e) { return isStrictName(e.type); });
+    if (strict) {
+      for (auto& r : out) {
+        const bool isNew = std::none_of(read.begin(), read.end(), [&](const auto& e) { return e.id == r.id; });
+        if (!isNew) continue;
+        if (auto twin = strictName(r.type)) r.type = std::string(*twin);
+      }
+    }
+  }
   return out;
 }
 

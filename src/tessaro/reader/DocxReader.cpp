@@ -10,6 +10,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/package/PackagePath.h"
+#include "tessaro/package/StrictNames.h"
 #include "tessaro/errors/Warning.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/BodyReader.h"
@@ -34,8 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDefaultMainPart = "word/document.xml";
-constexpr std::string_view kOfficeDocumentStrict =
-    "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
 
 // The part at `partPath` parsed (its bytes checked for a document type
 // declaration first); empty when the package has no such part.
@@ -238,9 +237,7 @@ class PackageRoad {
 std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
   const RelationshipsCollection package = readRelationshipsOf(archive, "");
   for (const auto& relationship : package.relationships) {
-    if (relationship.rawType != relationship_type_uri::officeDocument && relationship.rawType != kOfficeDocumentStrict) {
-      continue;
-    }
+    if (transitionalName(relationship.rawType) != relationship_type_uri::officeDocument) continue;
     if (relationship.targetMode && *relationship.targetMode != "Internal") break;
     const std::optional<std::string> path = resolvePackageTarget("", relationship.target);
     if (path && archive.contains(*path)) return *path;

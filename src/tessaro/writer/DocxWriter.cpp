@@ -17,6 +17,7 @@
 #include "tessaro/package/DocumentRelationships.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/RelationshipsOverlay.h"
+#include "tessaro/package/StrictNames.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/zip/ZipHelper.h"
@@ -223,9 +224,8 @@ PackagePartNames packagePartNames(const PackageDraft& draft, const std::optional
   try {
     for (const auto& entry : RelationshipsOverlay::parseRels(*relsAsRead, relsPath)) {
       if (entry.isExternal()) continue;
-      if (entry.type != rawValue(RelationshipType::header) && entry.type != rawValue(RelationshipType::footer)) {
-        continue;
-      }
+      const std::string_view type = transitionalName(entry.type);
+      if (type != rawValue(RelationshipType::header) && type != rawValue(RelationshipType::footer)) continue;
       if (auto part = resolvePartName("word", entry.target)) names.ownerIds.emplace(part->substr(1), entry.id);
     }
   } catch (const std::exception&) {

@@ -20,6 +20,7 @@
 #include "tessaro/writer/DocxWriter.h"
 #include "tessaro/files/FileBytes.h"
 #include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/support/LibreOffice.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/package/RelationshipsOverlay.h"
 #include "tessaro/support/ZipEntries.h"
@@ -868,20 +869,10 @@ TEST(SettingsEditTest, RegeneratedSettingsKeepWhatWasRead) {
 // ---------------------------------------------------------------------------
 // Written packages open in LibreOffice.
 
-std::optional<std::string> office() {
-  for (const char* name : {"soffice", "libreoffice"}) {
-    const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return std::string(name);
-  }
-  return std::nullopt;
-}
-
 TEST(DocxWriterLibreOfficeTest, WrittenPackagesConvertToPDF) {
-  const auto soffice = office();
+  const auto soffice = officetest::office();
   if (!soffice) GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
   TemporaryRoot root;
-  const fs::path out = root.input("converted");
-  fs::create_directories(out);
   std::vector<fs::path> written;
 
   WordDocument fresh = oneParagraphDocument("A new document");
@@ -908,16 +899,7 @@ TEST(DocxWriterLibreOfficeTest, WrittenPackagesConvertToPDF) {
     document.close();
   }
 
-  std::string command = "timeout 180 " + *soffice + " -env:UserInstallation=file://" +
-                        (root.input("profile")).string() + " --headless --convert-to pdf --outdir " + out.string();
-  for (const auto& file : written) command += " " + file.string();
-  command += " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  for (const auto& file : written) {
-    const fs::path pdf = out / (file.stem().string() + ".pdf");
-    ASSERT_TRUE(fs::exists(pdf)) << pdf;
-    EXPECT_EQ(readText(pdf).substr(0, 5), "%PDF-") << pdf;
-  }
+  officetest::expectConvertToPDF(*soffice, written, root.input("office"));
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+// Adding, replacing and copying headers and footers.
+#include "tessaro/operations/HeaderFooterOperations.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/DocumentIds.h"
+#include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/package/StoryPartNames.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/zip/ZipHelper.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+constexpr const char* kDocumentRelationships = "word/_rels/document.xml.rels";
+constexpr const char* kContentTypes = "[Content_Types].xml";
+
+void markNewPart(WordDocument& document, const std::string& fileName) {
+  document.markPartDirty("word/" + fileName);
+  document.markPartDirty(kDocumentPart);
+  document.markPartDirty(kDocumentRelationships);
+  document.markPartDirty(kContentTypes);
+}
+
+// The names the file-name rule must avoid: the document's headers and
+// footers and every part directly under word/ of the package as read, so
+// that a new part never overwrites one it does not own.
+PackageContents namesInUse(const WordDocument& document) {
+  PackageContents contents = packageContentsOf(document);
+  if (document.packageArchive) {
+    for (const auto& name : document.packageArchive->fileNames()) {
+      if (!name.starts_with("word/") || name.find('/', 5) != std::string::npos) continue;
+      contents.headers.push_back({"", HeaderFooterType::default_, name.substr(5)});
+    }
+  }
+  return contents;
+}
+
+bool nameTaken(const PackageContents& inUse, const std::string& fileName) {
+  const std::string folded = ZipHelper::foldedName(fileName);
+  auto same = [&](const StoryPartRef& part, std::string (*name)(const StoryPartRef&)) {
+    return ZipHelper::foldedName(name(part)) == folded;
+  };
+  return std::any_of(inUse.headers.begin(), inUse.headers.end(), [&](const auto& h) { return same(h, &headerFileName); }) ||
+         std::any_of(inUse.footers.begin(), inUse.footers.end(), [&](const auto& f) { return same(f, &footerFileName); });
+}
+
+// Adds the record, sets the single default reference for a default part and
+// marks the parts; returns a copy of the stored record.
+template <typename Part, typename Parts>
+Part addPart(WordDocument& document, Part part, Parts& parts, std::optional<std::string> SectionProperties::*reference) {
+  const std::string fileName = part.fileName();
+  if (part.type == HeaderFooterType::default_) document.sectionProperties.edit().*reference = part.id;
+  parts.push_back(part);
+  markNewPart(document, fileName);
+  return part;
+}
+
+Header addNamedHeader(WordDocument& document, Header header) {
+  header.setOriginalFileName(allocateHeaderFileName(header.type, namesInUse(document)));
+  return addPart(document, std::move(header), document.headers, &SectionProperties::headerReference);
+}
+
+Footer addNamedFooter(WordDocument& document, Footer footer) {
+  footer.setOriginalFileName(allocateFooterFileName(footer.type, namesInUse(document)));
+  return addPart(document, std::move(footer), document.footers, &SectionProperties::footerReference);
+}
+
+// Removes every "header" and ".xml" from the name and reads the rest as an
+// integer; nothing when it is not one.
+std::optional<std::int64_t> headerNumber(std::string name) {
+  for (std::string_view piece : {std::string_view("header"), std::string_view(".xml")}) {
+    for (std::size_t at = name.find(piece); at != std::string::npos; at = name.find(piece, at)) {
+      name.erase(at, piece.size());
+    }
+  }
+  return parseInt64(name);
+}
+
+struct NumberedHeader {
+  std::string fileName;
+  std::string id;
+};
+
+NumberedHeader numberedHeaderName(const WordDocument& document) {
+  std::optional<std::int64_t> largest;
+  for (const auto& header : document.headers) {
+    if (auto n = headerNumber(header.fileName())) largest = std::max(largest.value_or(*n), *n);
+  }
+  std::optional<std::int64_t> n = largest ? checkedAdd(*largest, 1) : std::optional<std::int64_t>(1);
+  const PackageContents inUse = namesInUse(document);
+  const RelationshipIdAllocator ids = documentRelationshipIds(document);
+  // Raised past every name and id in use, both together: an id or part
+  // that another relationship or part has would make the two clash.
+  while (n) {
+    const std::optional<std::int64_t> idNumber = checkedAdd(*n, 1000);
+    if (!idNumber) break;
+    const std::string fileName = "header" + std::to_string(*n) + ".xml";
+    if (!nameTaken(inUse, fileName) && !ids.observed().contains(*idNumber)) {
+      return {fileName, "rId" + std::to_string(*idNumber)};
+    }
+    n = checkedAdd(*n, 1);
+  }
+  throw WordError::invalidFormat("no header number is left for a new header part");
+}
+
+template <typename Parts>
+auto findById(Parts& parts, const std::string& id) {
+  return std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.id == id; });
+}
+
+// The body of the first part with the id becomes one plain paragraph.
+template <typename Parts>
+void replaceText(WordDocument& document, Parts& parts, const std::string& id, std::string text, const char* what) {
+  const auto found = findById(parts, id);
+  if (found == parts.end()) throw WordError::invalidFormat(std::string(what) + " '" + id + "' not found");
+  auto& part = parts.edit()[static_cast<std::size_t>(found - parts.begin())];
+  part.bodyChildren = {BodyChild::paragraph(Paragraph(std::move(text)))};
+  document.markPartDirty("word/" + part.fileName());
+}
+
+void renameReference(std::optional<std::string>& slot, const std::string& from, const std::string& to) {
+  if (slot && *slot == from) slot = to;
+}
+
+}  // namespace
+
+Header addHeader(WordDocument& document, std::string text, HeaderFooterType type) {
+  return addNamedHeader(document, Header::withText(std::move(text), nextDocumentRelationshipId(document), type));
+}
+
+Header addHeaderWithPageNumber(WordDocument& document, HeaderFooterType type) {
+  return addNamedHeader(document, Header::withPageNumber(nextDocumentRelationshipId(document), Alignment::center, type));
+}
+
+Footer addFooter(WordDocument& document, std::string text, HeaderFooterType type) {
+  return addNamedFooter(document, Footer::withText(std::move(text), nextDocumentRelationshipId(document), type));
+}
+
+Footer addFooterWithPageNumber(WordDocument& document, PageNumberFormat format, HeaderFooterType type) {
+  return addNamedFooter(document, Footer::withPageNumber(nextDocumentRelationshipId(document), Alignment::center,
+                                                         std::move(format), type));
+}
+
+void updateHeader(WordDocument& document, const std::string& id, std::string text) {
+  replaceText(document, document.headers, id, std::move(text), "Header");
+}
+
+void updateFooter(WordDocument& document, const std::string& id, std::string text) {
+  replaceText(document, document.footers, id, std::move(text), "Footer");
+}
+
+std::string addHeaderOfType(WordDocument& document, std::string text, HeaderFooterType type) {
+  const NumberedHeader named = numberedHeaderName(document);
+  Header header(named.id, {Paragraph(std::move(text))}, type, named.fileName);
+  const auto same = std::find_if(document.headers.begin(), document.headers.end(),
+                                 [&](const Header& h) { return h.type == type; });
+  if (same == document.headers.end()) {
+    document.headers.push_back(std::move(header));
+  } else {
+    const std::string replacedId = same->id;
+    document.headers[static_cast<std::size_t>(same - document.headers.begin())] = std::move(header);
+    // The section goes on showing a header where it showed the replaced one.
+    const SectionProperties& section = *document.sectionProperties;
+    const bool referenced = section.headerReference == replacedId || section.headerReferences.defaultRef == replacedId ||
+                            section.headerReferences.firstRef == replacedId ||
+                            section.headerReferences.evenRef == replacedId;
+    if (referenced) {
+      SectionProperties& edited = document.sectionProperties.edit();
+      renameReference(edited.headerReference, replacedId, named.id);
+      renameReference(edited.headerReferences.defaultRef, replacedId, named.id);
+      renameReference(edited.headerReferences.firstRef, replacedId, named.id);
+      renameReference(edited.headerReferences.evenRef, replacedId, named.id);
+    }
+  }
+  markNewPart(document, named.fileName);
+  return named.fileName;
+}
+
+std::string cloneHeaderForSection(WordDocument& document, const std::string& sourceFileName,
+                                  std::int64_t targetSectionIndex, HeaderFooterType type) {
+  if (targetSectionIndex != 0) throw WordError::invalidIndex(targetSectionIndex);
+  const auto source = std::find_if(document.headers.begin(), document.headers.end(),
+                                   [&](const Header& h) { return h.fileName() == sourceFileName; });
+  if (source == document.headers.end()) {
+    throw WordError::parseError("source header " + sourceFileName + " not found");
+  }
+  const NumberedHeader named = numberedHeaderName(document);
+  Header clone(named.id, source->paragraphs(), type, named.fileName, source->rootAttributes);
+  clone.relationships = source->relationships;
+  document.headers.push_back(std::move(clone));
+  markNewPart(document, named.fileName);
+  return named.fileName;
+}
+
+void setEvenAndOddHeaders(WordDocument& document, bool enabled) {
+  document.evenAndOddHeaders = enabled;
+  document.markPartDirty("word/settings.xml");
+}
+
+}  // namespace tessaro

@@ -1,0 +1,171 @@
+// Inserting, resizing, styling, deleting and listing the body's pictures.
+#include "tessaro/operations/ImageOperations.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/files/FileBytes.h"
+#include "tessaro/models/Image.h"
+#include "tessaro/operations/DocumentIds.h"
+#include "tessaro/operations/ImageInsertion.h"
+#include "tessaro/operations/RunRemoval.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/zip/ZipHelper.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+constexpr std::string_view kMediaFolder = "word/media/";
+
+std::int64_t pixelsToEMU(std::int64_t pixels, const char* key, const char* what) {
+  if (pixels < 0) throw WordError::invalidParameter(key, "must not be negative, got " + std::to_string(pixels));
+  return multiplyOrThrow(pixels, kEMUPerPixel, what);
+}
+
+// The image part under its media name, then the drawing in a paragraph of
+// its own; nothing is stored until everything that can fail has passed.
+std::string placePicture(WordDocument& document, std::vector<std::uint8_t> bytes, std::string_view fileName,
+                         std::int64_t widthPx, std::int64_t heightPx, std::optional<std::int64_t> at,
+                         std::string name, std::string description) {
+  const std::string id = nextDocumentRelationshipId(document);
+  const std::string plainName(lastPathComponent(fileName));
+  if (!isSafeMediaFileName(plainName)) throw ImageError::unsafeFileName(std::string(fileName));
+  ImageReference image = ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, plainName), id);
+  Drawing drawing = Drawing::make(DrawingType::inline_, pixelsToEMU(widthPx, "width", "Image width"),
+                                  pixelsToEMU(heightPx, "height", "Image height"), id, std::move(name),
+                                  std::move(description), nextDrawingId(document));
+  Paragraph paragraph;
+  paragraph.children.emplace_back(Run::withDrawing(std::move(drawing)));
+  if (at) {
+    document.insertParagraph(std::move(paragraph), *at);
+  } else {
+    document.appendParagraph(std::move(paragraph));
+  }
+  const std::string mediaPart = std::string(kMediaFolder) + image.fileName;
+  document.images.push_back(std::move(image));
+  document.markPartDirty(kDocumentPart);
+  document.markPartDirty(mediaPart);
+  document.markPartDirty("word/_rels/document.xml.rels");
+  document.markPartDirty("[Content_Types].xml");
+  return id;
+}
+
+bool shows(const Run& run, const std::string& imageId) { return run.drawing && run.drawing->imageId == imageId; }
+
+// Position of the first top-level paragraph showing the image and of the
+// run child in it; nothing when none does.
+std::optional<std::pair<std::size_t, std::size_t>> firstPicture(const WordDocument& document,
+                                                                const std::string& imageId) {
+  for (std::size_t i = 0; i < document.body.children.size(); ++i) {
+    const Paragraph* paragraph = document.body.children[i].asParagraph();
+    if (paragraph == nullptr) continue;
+    for (std::size_t c = 0; c < paragraph->children.size(); ++c) {
+      const Run* run = paragraph->children[c].asRun();
+      if (run != nullptr && shows(*run, imageId)) return std::pair{i, c};
+    }
+  }
+  return std::nullopt;
+}
+
+// The drawing of the first picture, to change; marks the body part.
+Drawing& editFirstPicture(WordDocument& document, const std::string& imageId) {
+  const auto found = firstPicture(document, imageId);
+  if (!found) throw WordError::invalidFormat("Image '" + imageId + "' not found");
+  Paragraph& paragraph = *document.body.children[found->first].editParagraph();
+  document.markPartDirty(kDocumentPart);
+  return *paragraph.children[found->second].editRun()->drawing;
+}
+
+bool isSixHexDigits(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+}  // namespace
+
+std::string insertImageFromBase64(WordDocument& document, std::string_view base64, std::string_view fileName,
+                                  std::int64_t widthPx, std::int64_t heightPx, std::optional<std::int64_t> at,
+                                  std::string name, std::string description) {
+  // Decoded first: bad text is refused before anything else is looked at.
+  ImageReference decoded = ImageReference::fromBase64(base64, "image.png", "");
+  return placePicture(document, std::move(decoded.data), fileName, widthPx, heightPx, at, std::move(name),
+                      std::move(description));
+}
+
+std::string insertImage(WordDocument& document, const std::string& path, std::int64_t widthPx, std::int64_t heightPx,
+                        std::optional<std::int64_t> at, std::string name, std::string description) {
+  return placePicture(document, readFileBytes(path), path, widthPx, heightPx, at, std::move(name),
+                      std::move(description));
+}
+
+void updateImage(WordDocument& document, const std::string& imageId, std::optional<std::int64_t> widthPx,
+                 std::optional<std::int64_t> heightPx) {
+  if (!firstPicture(document, imageId)) throw WordError::invalidFormat("Image '" + imageId + "' not found");
+  const std::optional<std::int64_t> width =
+      widthPx ? std::optional(pixelsToEMU(*widthPx, "width", "Image width")) : std::nullopt;
+  const std::optional<std::int64_t> height =
+      heightPx ? std::optional(pixelsToEMU(*heightPx, "height", "Image height")) : std::nullopt;
+  Drawing& drawing = editFirstPicture(document, imageId);
+  if (width) drawing.width = *width;
+  if (height) drawing.height = *height;
+}
+
+void setImageStyle(WordDocument& document, const std::string& imageId, std::optional<bool> hasBorder,
+                   std::optional<std::string> borderColor, std::optional<std::int64_t> borderWidth,
+                   std::optional<bool> hasShadow) {
+  if (!firstPicture(document, imageId)) throw WordError::invalidFormat("Image '" + imageId + "' not found");
+  if (borderColor && !isSixHexDigits(*borderColor)) {
+    throw WordError::invalidParameter("borderColor", "must be six hexadecimal digits, got " + *borderColor);
+  }
+  if (borderWidth && *borderWidth < 0) {
+    throw WordError::invalidParameter("borderWidth", "must not be negative, got " + std::to_string(*borderWidth));
+  }
+  Drawing& drawing = editFirstPicture(document, imageId);
+  if (hasBorder) drawing.hasBorder = *hasBorder;
+  if (borderColor) drawing.borderColor = std::move(*borderColor);
+  if (borderWidth) drawing.borderWidth = *borderWidth;
+  if (hasShadow) drawing.hasShadow = *hasShadow;
+}
+
+void deleteImage(WordDocument& document, const std::string& imageId) {
+  const auto found = std::find_if(document.images.begin(), document.images.end(),
+                                  [&](const ImageReference& image) { return image.id == imageId; });
+  if (found == document.images.end()) throw WordError::invalidFormat("Image '" + imageId + "' not found");
+  const std::string fileName = found->fileName;
+  document.images.erase(static_cast<std::size_t>(found - document.images.begin()));
+  removeRunsWhere(document.body, [&](const Run& run) { return shows(run, imageId); });
+  const std::string folded = ZipHelper::foldedName(fileName);
+  const bool stillUsed = std::any_of(document.images.begin(), document.images.end(), [&](const ImageReference& image) {
+    return ZipHelper::foldedName(image.fileName) == folded;
+  });
+  document.markPartDirty(kDocumentPart);
+  document.markPartDirty("word/_rels/document.xml.rels");
+  document.markPartDirty("[Content_Types].xml");
+  if (!stillUsed) document.markPartDirty(std::string(kMediaFolder) + fileName);
+}
+
+std::vector<ImageInfo> getImages(const WordDocument& document) {
+  std::vector<ImageInfo> out;
+  out.reserve(document.images.size());
+  for (const auto& image : document.images) {
+    ImageInfo info{image.id, image.fileName, 0, 0};
+    for (const auto& child : document.body.children) {
+      const Paragraph* paragraph = child.asParagraph();
+      if (paragraph == nullptr) continue;
+      for (const auto& c : paragraph->children) {
+        const Run* run = c.asRun();
+        if (run == nullptr || !shows(*run, image.id)) continue;
+        info.widthPx = run->drawing->widthInPixels();
+        info.heightPx = run->drawing->heightInPixels();
+        break;
+      }
+    }
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+}  // namespace tessaro

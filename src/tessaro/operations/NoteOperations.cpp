@@ -1,0 +1,119 @@
+// Inserting, deleting and listing footnotes and endnotes.
+#include "tessaro/operations/NoteOperations.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tessaro/errors/NoteError.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/DocumentIds.h"
+#include "tessaro/operations/RunRemoval.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+
+// What differs between the two kinds.
+struct NoteNames {
+  const char* partPath;        // "word/footnotes.xml"
+  const char* referenceStyle;  // character style of the reference run
+  const char* referenceName;   // local name of the reference element
+  const char* referenceTag;    // its start, for reading the id
+};
+
+constexpr NoteNames kFootnote{"word/footnotes.xml", "FootnoteReference", "footnoteReference", "<w:footnoteReference"};
+constexpr NoteNames kEndnote{"word/endnotes.xml", "EndnoteReference", "endnoteReference", "<w:endnoteReference"};
+
+template <NoteKind Kind>
+const NoteNames& namesOf() {
+  return Kind == NoteKind::footnote ? kFootnote : kEndnote;
+}
+
+Run referenceRun(const NoteNames& names, std::int64_t id) {
+  Run run;
+  run.properties.rStyle = std::string(names.referenceStyle);
+  run.rawElements = std::vector<RawElement>{
+      {names.referenceName, std::string(names.referenceTag) + " w:id=\"" + std::to_string(id) + "\"/>"}};
+  return run;
+}
+
+// The notes part and the body; when the part comes or goes with this
+// change, its relationship and content type too.
+void markNoteParts(WordDocument& document, const NoteNames& names, bool partComesOrGoes) {
+  document.markPartDirty(names.partPath);
+  document.markPartDirty(kDocumentPart);
+  if (partComesOrGoes) {
+    document.markPartDirty("word/_rels/document.xml.rels");
+    document.markPartDirty("[Content_Types].xml");
+  }
+}
+
+bool isReferenceTo(const RawElement& element, const NoteNames& names, std::int64_t id) {
+  if (element.name != names.referenceName) return false;
+  const std::int64_t found = largestAttributeNumber(element.xml, names.referenceTag, "w:id");
+  // No id at all reads as 0: only a written "0" is note 0.
+  return found == id && (id != 0 || element.xml.find("\"0\"") != std::string::npos);
+}
+
+template <NoteKind Kind>
+std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, std::string text,
+                        std::int64_t paragraphIndex) {
+  std::size_t at = 0;
+  try {
+    at = document.bodyPositionOfParagraph(paragraphIndex);
+  } catch (const WordError&) {
+    throw NoteError::invalidParagraphIndex(paragraphIndex);
+  }
+  const std::int64_t id = notes.nextNoteId();
+  const NoteNames& names = namesOf<Kind>();
+  document.body.children[at].editParagraph()->children.emplace_back(referenceRun(names, id));
+  const bool partIsNew = notes.notes.empty();
+  notes.notes.push_back(Note(Kind, id, std::move(text), paragraphIndex));
+  markNoteParts(document, names, partIsNew);
+  return id;
+}
+
+template <NoteKind Kind>
+void deleteNote(WordDocument& document, NotesCollection<Kind>& notes, std::int64_t id) {
+  const auto found =
+      std::find_if(notes.notes.begin(), notes.notes.end(), [&](const Note& note) { return note.id == id; });
+  if (found == notes.notes.end()) {
+    throw Kind == NoteKind::footnote ? NoteError::footnoteNotFound(id) : NoteError::endnoteNotFound(id);
+  }
+  const NoteNames& names = namesOf<Kind>();
+  removeRunElementsWhere(document.body, [&](const RawElement& element) { return isReferenceTo(element, names, id); });
+  notes.notes.erase(static_cast<std::size_t>(found - notes.notes.begin()));
+  markNoteParts(document, names, notes.notes.empty());
+}
+
+template <NoteKind Kind>
+std::vector<NoteInfo> listNotes(const NotesCollection<Kind>& notes) {
+  std::vector<NoteInfo> out;
+  out.reserve(notes.notes.size());
+  for (const auto& note : notes.notes) out.push_back({note.id, note.text, note.paragraphIndex});
+  return out;
+}
+
+}  // namespace
+
+std::int64_t insertFootnote(WordDocument& document, std::string text, std::int64_t paragraphIndex) {
+  return insertNote(document, document.footnotes, std::move(text), paragraphIndex);
+}
+
+std::int64_t insertEndnote(WordDocument& document, std::string text, std::int64_t paragraphIndex) {
+  return insertNote(document, document.endnotes, std::move(text), paragraphIndex);
+}
+
+void deleteFootnote(WordDocument& document, std::int64_t footnoteId) {
+  deleteNote(document, document.footnotes, footnoteId);
+}
+
+void deleteEndnote(WordDocument& document, std::int64_t endnoteId) {
+  deleteNote(document, document.endnotes, endnoteId);
+}
+
+std::vector<NoteInfo> getFootnotes(const WordDocument& document) { return listNotes(document.footnotes); }
+std::vector<NoteInfo> getEndnotes(const WordDocument& document) { return listNotes(document.endnotes); }
+
+}  // namespace tessaro

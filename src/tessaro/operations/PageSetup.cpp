@@ -1,0 +1,140 @@
+// Page size, margins, orientation and the break paragraphs of the body.
+#include "tessaro/operations/PageSetup.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/xml/XMLElement.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+
+void refuseNegative(std::string_view key, std::string_view side, std::int64_t value) {
+  if (value < 0) {
+    throw WordError::invalidParameter(std::string(key), std::string(side) + " must not be negative, got " +
+                                                            std::to_string(value));
+  }
+}
+
+void checkMargins(const PageMargins& margins) {
+  refuseNegative("margins", "right", margins.right);
+  refuseNegative("margins", "left", margins.left);
+  refuseNegative("margins", "header", margins.header);
+  refuseNegative("margins", "footer", margins.footer);
+  refuseNegative("margins", "gutter", margins.gutter);
+}
+
+void placeParagraph(WordDocument& document, Paragraph paragraph, std::optional<std::int64_t> at) {
+  if (at) {
+    document.insertParagraph(std::move(paragraph), *at);
+  } else {
+    document.appendParagraph(std::move(paragraph));
+  }
+  document.markPartDirty(kDocumentPart);
+}
+
+// The children of the document's section written with the break type, cut
+// around the w:type element: what stands before it (references, note
+// settings) and what follows (page size, margins, columns, ...). Each piece
+// is kept whole and goes back to its side of the type.
+std::vector<RawElement> sectionChildrenAround(const SectionProperties& section, SectionBreakType type) {
+  SectionProperties copy = section;
+  copy.source = {};
+  copy.rawAttributes = {};
+  copy.elementAttributes.erase("w:type");
+  copy.sectionBreakType = type;
+  // A tracked change of the section stays with the section: its record (and
+  // its revision id) must not appear twice.
+  std::erase_if(copy.rawChildren, [](const RawElement& child) {
+    return child.name == "sectPrChange" || child.name == "w:sectPrChange";
+  });
+  const std::string xml = copy.generateXML();
+  const std::string typeElement = valElement("w:type", rawValue(type));
+  const std::size_t open = xml.find('>') + 1;
+  const std::size_t close = xml.rfind("</w:sectPr>");
+  const std::size_t typeAt = xml.find(typeElement, open);
+  std::vector<RawElement> out;
+  if (typeAt == std::string::npos || close == std::string::npos || typeAt > close) return out;
+  if (typeAt > open) out.push_back({"headerReference", xml.substr(open, typeAt - open)});
+  const std::size_t after = typeAt + typeElement.size();
+  if (close > after) out.push_back({"pgSz", xml.substr(after, close - after)});
+  return out;
+}
+
+}  // namespace
+
+void setPageSize(WordDocument& document, PageSize size) {
+  refuseNegative("pageSize", "width", size.width);
+  refuseNegative("pageSize", "height", size.height);
+  document.sectionProperties.edit().pageSize = size;
+  document.markPartDirty(kDocumentPart);
+}
+
+void setPageSize(WordDocument& document, std::string_view name) {
+  const std::optional<PageSize> preset = PageSize::from(name);
+  if (!preset) {
+    throw WordError::invalidParameter("pageSize", "Unknown page size: " + std::string(name) +
+                                                      ". Valid options: letter, a4, legal, a3, a5, b5, executive");
+  }
+  setPageSize(document, *preset);
+}
+
+void setPageMargins(WordDocument& document, PageMargins margins) {
+  checkMargins(margins);
+  document.sectionProperties.edit().pageMargins = margins;
+  document.markPartDirty(kDocumentPart);
+}
+
+void setPageMargins(WordDocument& document, std::string_view name) {
+  const std::optional<PageMargins> preset = PageMargins::from(name);
+  if (!preset) {
+    throw WordError::invalidParameter("margins", "Unknown margin preset: " + std::string(name) +
+                                                     ". Valid options: normal, narrow, moderate, wide");
+  }
+  setPageMargins(document, *preset);
+}
+
+void setPageMargins(WordDocument& document, std::optional<std::int64_t> top, std::optional<std::int64_t> right,
+                    std::optional<std::int64_t> bottom, std::optional<std::int64_t> left) {
+  PageMargins margins = document.sectionProperties->pageMargins;
+  if (top) margins.top = *top;
+  if (right) margins.right = *right;
+  if (bottom) margins.bottom = *bottom;
+  if (left) margins.left = *left;
+  if (right) refuseNegative("margins", "right", *right);
+  if (left) refuseNegative("margins", "left", *left);
+  // Only the sides given are checked: a header distance read as negative is
+  // not this call's to refuse.
+  if (margins != document.sectionProperties->pageMargins) document.sectionProperties.edit().pageMargins = margins;
+  document.markPartDirty(kDocumentPart);
+}
+
+void setPageOrientation(WordDocument& document, PageOrientation orientation) {
+  SectionProperties& section = document.sectionProperties.edit();
+  section.orientation = orientation;
+  PageSize& size = section.pageSize;
+  const bool swap = orientation == PageOrientation::portrait ? size.height < size.width : size.width < size.height;
+  if (swap) std::swap(size.width, size.height);
+  document.markPartDirty(kDocumentPart);
+}
+
+void insertPageBreak(WordDocument& document, std::optional<std::int64_t> at) {
+  Run run;
+  run.rawElements = std::vector<RawElement>{{"br", "<w:br w:type=\"page\"/>"}};
+  Paragraph paragraph;
+  paragraph.children.emplace_back(std::move(run));
+  placeParagraph(document, std::move(paragraph), at);
+}
+
+void insertSectionBreak(WordDocument& document, SectionBreakType type, std::optional<std::int64_t> at) {
+  Paragraph paragraph;
+  paragraph.properties.sectionBreak = type;
+  paragraph.properties.extras.edit().sectionChildren = sectionChildrenAround(*document.sectionProperties, type);
+  placeParagraph(document, std::move(paragraph), at);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "tessaro/models/Section.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// The page of the document's one section, and the two breaks that live in
+// the body. Every operation marks "word/document.xml" when it completes, also
+// when nothing changed; one that fails changes and marks nothing.
+
+// Width and height in twips; the orientation is kept. A negative side is
+// refused (WordError::invalidParameter "pageSize"): the schema has no
+// negative page.
+void setPageSize(WordDocument& document, PageSize size);
+// A preset by name, compared lower-cased ("A4", "a4"); any other name is
+// WordError::invalidParameter "pageSize" naming the valid ones.
+void setPageSize(WordDocument& document, std::string_view name);
+
+// All seven margins. Top and bottom may be negative (text may overlap the
+// header or footer); a negative left, right, header, footer or gutter is
+// refused with WordError::invalidParameter "margins".
+void setPageMargins(WordDocument& document, PageMargins margins);
+// A preset by name (it sets all seven); any other name is
+// WordError::invalidParameter "margins" naming the valid ones.
+void setPageMargins(WordDocument& document, std::string_view name);
+// Each present side replaces that side; header, footer and gutter stay. A
+// negative left or right is refused as above.
+void setPageMargins(WordDocument& document, std::optional<std::int64_t> top, std::optional<std::int64_t> right,
+                    std::optional<std::int64_t> bottom, std::optional<std::int64_t> left);
+
+// Stores the orientation and swaps width and height when they disagree with
+// it (equal sides never swap).
+void setPageOrientation(WordDocument& document, PageOrientation orientation);
+
+// A paragraph holding only a page break, at a body-child index clamped into
+// the body, or appended when absent.
+void insertPageBreak(WordDocument& document, std::optional<std::int64_t> at);
+
+// A paragraph that ends a section of `type` here. Its w:sectPr is a copy of
+// the document's section as it stands (page size, margins, header and
+// footer references, columns, ...), so the section it closes keeps the
+// page it had; the document's own section is not changed.
+void insertSectionBreak(WordDocument& document, SectionBreakType type, std::optional<std::int64_t> at);
+
+}  // namespace tessaro

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "tessaro/models/BodyChild.h"
+
+namespace tessaro {
+
+// Removals of runs from every paragraph of a body, in tables, nested tables
+// and block content controls too. Only the paths down to the paragraphs
+// that change are edited, so everything else keeps its bytes as read.
+
+// Removes every run child for which `matches` is true; the paragraphs stay,
+// also when they become empty. Returns the number of runs removed.
+std::size_t removeRunsWhere(Body& body, const std::function<bool(const Run&)>& matches);
+
+// Removes every kept run element for which `matches` is true, and the runs
+// left with nothing to show. Returns the number of elements removed.
+std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const RawElement&)>& matches);
+
+}  // namespace tessaro

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/HeaderFooterOperations.h"
+#include "tessaro/operations/SampleDocuments.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace {
+
+std::set<std::string> newPartMarks(const std::string& fileName) {
+  return {"word/" + fileName, "word/document.xml", "[Content_Types].xml", "word/_rels/document.xml.rels"};
+}
+
+TEST(HeaderFooterOperationsTest, NewPartsTakeFreshIdsAndNamesByType) {
+  WordDocument document;
+  const Header first = addHeader(document, "Draft", HeaderFooterType::default_);
+  EXPECT_EQ(first.id, "rId4");
+  EXPECT_EQ(first.fileName(), "header1.xml");
+  EXPECT_EQ(document.sectionProperties->headerReference, "rId4");
+  EXPECT_EQ(document.modifiedParts, newPartMarks("header1.xml"));
+
+  const Header second = addHeader(document, "Draft 2", HeaderFooterType::default_);
+  EXPECT_EQ(second.id, "rId5");
+  EXPECT_EQ(second.fileName(), "header2.xml");
+  EXPECT_EQ(document.sectionProperties->headerReference, "rId5");
+
+  const Header titled = addHeader(document, "Title", HeaderFooterType::first);
+  EXPECT_EQ(titled.fileName(), "headerFirst1.xml");
+  EXPECT_EQ(document.sectionProperties->headerReference, "rId5");
+  EXPECT_EQ(document.sectionProperties->headerReferences, HeaderFooterReferences{});
+
+  const Footer footer = addFooterWithPageNumber(document, PageNumberFormat::pageOfTotal(), HeaderFooterType::default_);
+  EXPECT_EQ(footer.id, "rId7");
+  EXPECT_EQ(footer.fileName(), "footer1.xml");
+  EXPECT_EQ(document.sectionProperties->footerReference, "rId7");
+  const std::string xml = document.footers[0].partXML();
+  const auto page = xml.find(">Page </w:t>");
+  const auto of = xml.find("> of </w:t>");
+  ASSERT_NE(page, std::string::npos) << xml;
+  ASSERT_NE(of, std::string::npos) << xml;
+  EXPECT_NE(xml.find(" PAGE ", page), std::string::npos);
+  EXPECT_NE(xml.find(" NUMPAGES ", of), std::string::npos);
+  EXPECT_NE(xml.find("<w:jc w:val=\"center\"/>"), std::string::npos);
+}
+
+TEST(HeaderFooterOperationsTest, NewNamesAvoidPartsOfThePackageAndOfFooters) {
+  WordDocument document;
+  Footer clash("rId9", {}, HeaderFooterType::default_, std::nullopt, Alignment::center, std::string("header1.xml"));
+  document.footers.push_back(clash);
+  EXPECT_EQ(addHeader(document, "x", HeaderFooterType::default_).fileName(), "header2.xml");
+  EXPECT_EQ(document.headers[0].id, "rId10");
+}
+
+TEST(HeaderFooterOperationsTest, UpdatesReplaceTheBodyAndMarkOnlyThePart) {
+  WordDocument document;
+  const Header header = addHeader(document, "Old", HeaderFooterType::default_);
+  const Footer footer = addFooterWithPageNumber(document, PageNumberFormat::simple(), HeaderFooterType::even);
+  document.modifiedParts.clear();
+  updateHeader(document, header.id, "New & improved");
+  EXPECT_EQ(document.headers[0].paragraphs().size(), 1u);
+  EXPECT_EQ(document.headers[0].paragraphs()[0].getText(), "New & improved");
+  EXPECT_EQ(document.headers[0].paragraphs()[0].properties.alignment, std::nullopt);
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/header1.xml"}));
+
+  updateFooter(document, footer.id, "ignored text");
+  EXPECT_EQ(document.footers[0].partXML().find("ignored text"), std::string::npos);
+
+  const WordDocument before = document;
+  document.modifiedParts.clear();
+  for (const char* id : {"rId99", "", "header1.xml"}) {
+    try {
+      updateHeader(document, id, "x");
+      FAIL() << id;
+    } catch (const WordError& e) {
+      EXPECT_EQ(e.what(), std::string("Invalid format: Header '") + id + "' not found");
+    }
+    EXPECT_THROW(updateFooter(document, id, "x"), WordError);
+  }
+  EXPECT_EQ(document, before);
+  EXPECT_TRUE(document.modifiedParts.empty());
+}
+
+TEST(HeaderFooterOperationsTest, NumberedHeadersFollowTheLargestNumber) {
+  WordDocument document;
+  EXPECT_EQ(addHeaderOfType(document, "a", HeaderFooterType::first), "header1.xml");
+  EXPECT_EQ(document.headers[0].id, "rId1001");
+
+  WordDocument two;
+  two.headers.push_back(Header("rId7", {}, HeaderFooterType::default_, std::string("header1.xml")));
+  two.headers.push_back(Header("rId8", {}, HeaderFooterType::first, std::string("header3.xml")));
+  two.sectionProperties.edit().headerReference = "rId7";
+  two.sectionProperties.edit().headerReferences.evenRef = "rId7";
+  EXPECT_EQ(addHeaderOfType(two, "b", HeaderFooterType::default_), "header4.xml");
+  ASSERT_EQ(two.headers.size(), 2u);
+  EXPECT_EQ(two.headers[0].id, "rId1004");
+  EXPECT_EQ(two.headers[0].fileName(), "header4.xml");
+  // The section shows the new header where it showed the one replaced.
+  EXPECT_EQ(two.sectionProperties->headerReference, "rId1004");
+  EXPECT_EQ(two.sectionProperties->headerReferences.evenRef, "rId1004");
+  EXPECT_EQ(two.modifiedParts, newPartMarks("header4.xml"));
+
+  EXPECT_EQ(addHeaderOfType(two, "c", HeaderFooterType::even), "header5.xml");
+  EXPECT_EQ(two.headers.size(), 3u);
+}
+
+TEST(HeaderFooterOperationsTest, NumberedHeadersSkipTakenNamesAndIds) {
+  WordDocument document;
+  document.headers.push_back(Header("rId1", {}, HeaderFooterType::default_, std::string("header1.xml")));
+  // rId1002 is an image's and footer2 bears header2's name: both move on.
+  document.images.push_back(ImageReference{"rId1002", "a.png", "image/png", {}});
+  document.footers.push_back(Footer("rId5", {}, HeaderFooterType::default_, std::nullopt, Alignment::center,
+                                    std::string("header3.xml")));
+  EXPECT_EQ(addHeaderOfType(document, "x", HeaderFooterType::first), "header4.xml");
+  EXPECT_EQ(document.headers[1].id, "rId1004");
+}
+
+TEST(HeaderFooterOperationsTest, NumberedHeadersSkipIdsOfTheRelationshipsPartAsRead) {
+  packagetest::TemporaryRoot root;
+  WordDocument written;
+  written.hyperlinkReferences.push_back({"rId1001", "https://example.com/"});
+  const std::string path = root.input("links.docx").string();
+  DocxWriter::write(written, path);
+  WordDocument document = DocxReader::read(path);
+  // The model lets go of the link; the part as read still names rId1001.
+  document.hyperlinkReferences = std::vector<HyperlinkReference>{};
+  EXPECT_EQ(addHeaderOfType(document, "x", HeaderFooterType::default_), "header2.xml");
+  EXPECT_EQ(document.headers[0].id, "rId1002");
+  document.close();
+}
+
+TEST(HeaderFooterOperationsTest, NumbersPastTheLimitAreRefusedNotWrapped) {
+  for (const char* name : {"header9223372036854775807.xml", "header9223372036854775000.xml"}) {
+    WordDocument document;
+    document.headers.push_back(Header("rId1", {}, HeaderFooterType::default_, std::string(name)));
+    const WordDocument before = document;
+    EXPECT_THROW(addHeaderOfType(document, "x", HeaderFooterType::default_), WordError) << name;
+    EXPECT_THROW(cloneHeaderForSection(document, name, 0, HeaderFooterType::first), WordError) << name;
+    EXPECT_EQ(document, before) << name;
+    EXPECT_TRUE(document.modifiedParts.empty()) << name;
+  }
+}
+
+TEST(HeaderFooterOperationsTest, ClonesCopyParagraphsAndRefuseOtherSections) {
+  WordDocument document;
+  Header source("rId1", {Paragraph("one"), Paragraph("two")}, HeaderFooterType::default_, std::string("header1.xml"),
+                {{"xmlns:w", "W"}, {"xmlns:wp", "WP"}});
+  source.bodyChildren.push_back(BodyChild::table(Table{}));
+  source.relationships.relationships.push_back(Relationship::make("rId1", RelationshipType::image, "media/a.png"));
+  document.headers.push_back(source);
+  const WordDocument before = document;
+
+  EXPECT_THROW(cloneHeaderForSection(document, "header1.xml", 1, HeaderFooterType::first), WordError);
+  try {
+    cloneHeaderForSection(document, "Header1.xml", 0, HeaderFooterType::first);
+    FAIL();
+  } catch (const WordError& e) {
+    EXPECT_STREQ(e.what(), "Parse error: source header Header1.xml not found");
+  }
+  EXPECT_EQ(document, before);
+  EXPECT_TRUE(document.modifiedParts.empty());
+
+  EXPECT_EQ(cloneHeaderForSection(document, "header1.xml", 0, HeaderFooterType::first), "header2.xml");
+  ASSERT_EQ(document.headers.size(), 2u);
+  const Header& clone = document.headers[1];
+  EXPECT_EQ(clone.id, "rId1002");
+  EXPECT_EQ(clone.type, HeaderFooterType::first);
+  EXPECT_EQ(clone.bodyChildren.size(), 2u);
+  EXPECT_EQ(clone.relationships, source.relationships);
+  EXPECT_EQ(clone.rootAttributes, source.rootAttributes);
+  EXPECT_EQ(document.headers[0], source);
+}
+
+TEST(HeaderFooterOperationsTest, EvenAndOddPagesFlagMarksTheSettings) {
+  WordDocument document;
+  setEvenAndOddHeaders(document, true);
+  EXPECT_TRUE(document.evenAndOddHeaders);
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/settings.xml"}));
+}
+
+}  // namespace
+}  // namespace tessaro
