@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -27,19 +25,12 @@
 #include "tessaro/operations/SequenceFieldUpdate.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/support/LibreOffice.h"
 
 namespace tessaro {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> office() {
-  for (const char* name : {"soffice", "libreoffice"}) {
-    const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return std::string(name);
-  }
-  return std::nullopt;
-}
 
 // A 1 x 1 PNG.
 constexpr unsigned char kPixel[] = {
@@ -57,7 +48,7 @@ Run rawRun(std::string xml) {
 TEST(FieldsAndMathLibreOfficeTest, ADocumentHoldingEveryKindIsReadBackAndConverts) {
   const fs::path root = fs::temp_directory_path() / ("velnor-fields-math-" + std::to_string(::getpid()));
   fs::remove_all(root);
-  fs::create_directories(root / "out");
+  fs::create_directories(root);
   {
     std::ofstream png(root / "pixel.png", std::ios::binary);
     png.write(reinterpret_cast<const char*>(kPixel), sizeof kPixel);
@@ -102,18 +93,12 @@ TEST(FieldsAndMathLibreOfficeTest, ADocumentHoldingEveryKindIsReadBackAndConvert
   }
   again.close();
 
-  const auto soffice = office();
+  const auto soffice = officetest::office();
   if (!soffice) {
     fs::remove_all(root);
     GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
   }
-  const std::string command = "timeout 180 " + *soffice + " -env:UserInstallation=file://" + (root / "profile").string() +
-                              " --headless --convert-to pdf --outdir " + (root / "out").string() + " " +
-                              saved.string() + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream pdf(root / "out" / "everything.pdf", std::ios::binary);
-  const std::string head(std::istreambuf_iterator<char>(pdf), {});
-  EXPECT_EQ(head.substr(0, 5), "%PDF-");
+  officetest::expectConvertToPDF(*soffice, {saved}, root);
   if (!HasFailure()) fs::remove_all(root);
 }
 
