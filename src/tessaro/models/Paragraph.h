@@ -107,7 +107,8 @@ struct Paragraph {
   std::vector<ParagraphChild> children{};
   // The tracked changes touching the paragraph; runs refer to them by id.
   std::vector<Revision> revisions{};
-  std::optional<SemanticAnnotation> semantic{};  // never written
+  // Never written; read paragraphs of one kind share one annotation.
+  Boxed<SemanticAnnotation> semantic{};
   // The revision in `revisions` that records a change of the properties,
   // with the properties as they were before it.
   std::optional<std::int64_t> paragraphFormatChangeRevisionId{};
