@@ -20,6 +20,7 @@
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceText.h"
+#include "tessaro/models/TextCountsMemo.h"
 
 namespace tessaro {
 
@@ -119,6 +120,8 @@ struct Paragraph {
   KeptAttributes rawAttributes{};
   // The paragraph as read, written back while the model still writes the same.
   SourceText source{};
+  // Its text counts, once asked for (trusted while `source` is held).
+  TextCountsMemo textCounts{};
 
   Paragraph() = default;
   Paragraph(std::vector<Run> runs, ParagraphProperties properties);
