@@ -13,6 +13,7 @@
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/ParagraphChildMarkers.h"
+#include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Revision.h"
@@ -114,8 +115,8 @@ struct Paragraph {
   // with the properties as they were before it.
   std::optional<std::int64_t> paragraphFormatChangeRevisionId{};
   Boxed<ParagraphProperties> previousProperties{};
-  std::optional<std::string> w14ParaId{};
-  std::optional<std::string> w14TextId{};
+  ParagraphIdText w14ParaId{};
+  ParagraphIdText w14TextId{};
   // Other attributes of the w:p as read (w:rsidR and the like).
   KeptAttributes rawAttributes{};
   // The paragraph as read, written back while the model still writes the same.

@@ -147,6 +147,10 @@ class Boxed {
     return *this;
   }
   ~Boxed() { release(); }
+  Boxed& operator=(std::nullopt_t) noexcept {
+    reset();
+    return *this;
+  }
   // As an optional would: `boxed = "text"` for a Boxed<std::string>.
   template <typename U>
     requires(!std::is_same_v<std::remove_cvref_t<U>, Boxed> && !std::is_same_v<std::remove_cvref_t<U>, T> &&

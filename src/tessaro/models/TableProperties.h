@@ -10,6 +10,7 @@
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/Shading.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -194,8 +195,9 @@ struct TableCellProperties {
   std::optional<CellVerticalAlignment> verticalAlignment{};
   std::optional<std::int64_t> gridSpan{};  // below 2 is not written
   std::optional<VerticalMerge> verticalMerge{};
-  std::optional<CellBorders> borders{};
-  std::optional<CellShading> shading{};
+  // Behind one pointer each: most cells have neither, and a table holds many cells.
+  Boxed<CellBorders> borders{};
+  Boxed<CellShading> shading{};
   // Unmodelled children of w:tcPr (w:noWrap, w:tcMar, w:textDirection, ...).
   std::vector<RawElement> rawChildren{};
 
