@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/Shading.h"
 #include "tessaro/models/Shared.h"
@@ -140,8 +141,8 @@ struct TableCellMargins {
 };
 
 struct TableConditionalStyleProperties {
-  std::optional<bool> bold{};    // only true is written
-  std::optional<bool> italic{};  // only true is written
+  OnOff bold{};    // written as set: off too, with the spelling read
+  OnOff italic{};
   std::optional<std::string> color{};
   std::optional<std::string> backgroundColor{};
   std::optional<std::int64_t> fontSize{};  // half-points
