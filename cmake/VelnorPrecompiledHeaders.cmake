@@ -6,11 +6,11 @@
 # Off by default: at -O3 code generation, not parsing, is most of a file's
 # cost, and a library file compiled about a tenth faster with them.
 option(VELNOR_PCH "Precompile the standard and third-party headers" OFF)
-# The unit tests are another matter: compiled without optimisation (see
-# tests/CMakeLists.txt), a test file spends most of its time parsing gtest,
-# gmock and nlohmann/json, so the test target has them precompiled unless
-# this is off.
-option(VELNOR_TEST_PCH "Precompile the standard and third-party headers of the unit tests" ON)
+# The unit tests can have them precompiled on their own (VELNOR_TEST_PCH).
+# Off by default: a test file compiled alone is faster with them, but eight
+# at once each read the large precompiled header, and a parallel build took
+# more time (system time above all) than without it.
+option(VELNOR_TEST_PCH "Precompile the standard and third-party headers of the unit tests" OFF)
 
 set(VELNOR_PCH_STANDARD
   <algorithm> <array> <chrono> <cstddef> <cstdint> <filesystem> <functional> <map> <memory> <optional>
@@ -41,7 +41,7 @@ function(velnor_precompile_headers target)
 endfunction()
 
 # velnor_precompile_test_headers(<target> [header...]): the same for a test
-# target, on by default (VELNOR_TEST_PCH).
+# target, also with VELNOR_TEST_PCH.
 function(velnor_precompile_test_headers target)
   if(VELNOR_PCH OR VELNOR_TEST_PCH)
     target_precompile_headers(${target} PRIVATE ${VELNOR_PCH_STANDARD} ${ARGN})
