@@ -6,6 +6,11 @@
 # Off by default: at -O3 code generation, not parsing, is most of a file's
 # cost, and a library file compiled about a tenth faster with them.
 option(VELNOR_PCH "Precompile the standard and third-party headers" OFF)
+# The unit tests can have them precompiled on their own (VELNOR_TEST_PCH).
+# Off by default: a test file compiled alone is faster with them, but eight
+# at once each read the large precompiled header, and a parallel build took
+# more time (system time above all) than without it.
+option(VELNOR_TEST_PCH "Precompile the standard and third-party headers of the unit tests" OFF)
 
 set(VELNOR_PCH_STANDARD
   <algorithm> <array> <chrono> <cstddef> <cstdint> <filesystem> <functional> <map> <memory> <optional>
@@ -21,7 +26,7 @@ endif()
 
 # ccache caches a compile that uses a precompiled header only when told to
 # ignore what such a header cannot show it (its macros, __TIME__ and the like).
-if(VELNOR_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+if((VELNOR_PCH OR VELNOR_TEST_PCH) AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   set(CMAKE_CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
       ${CMAKE_CXX_COMPILER_LAUNCHER})
@@ -31,6 +36,14 @@ endif()
 # the given ones, precompiled for the target.
 function(velnor_precompile_headers target)
   if(VELNOR_PCH)
+    target_precompile_headers(${target} PRIVATE ${VELNOR_PCH_STANDARD} ${ARGN})
+  endif()
+endfunction()
+
+# velnor_precompile_test_headers(<target> [header...]): the same for a test
+# target, also with VELNOR_TEST_PCH.
+function(velnor_precompile_test_headers target)
+  if(VELNOR_PCH OR VELNOR_TEST_PCH)
     target_precompile_headers(${target} PRIVATE ${VELNOR_PCH_STANDARD} ${ARGN})
   endif()
 endfunction()

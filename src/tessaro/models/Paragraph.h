@@ -13,6 +13,7 @@
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/ParagraphChildMarkers.h"
+#include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Revision.h"
@@ -20,6 +21,7 @@
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceText.h"
+#include "tessaro/models/TextCountsMemo.h"
 
 namespace tessaro {
 
@@ -107,17 +109,20 @@ struct Paragraph {
   std::vector<ParagraphChild> children{};
   // The tracked changes touching the paragraph; runs refer to them by id.
   std::vector<Revision> revisions{};
-  std::optional<SemanticAnnotation> semantic{};  // never written
+  // Never written; read paragraphs of one kind share one annotation.
+  Boxed<SemanticAnnotation> semantic{};
   // The revision in `revisions` that records a change of the properties,
   // with the properties as they were before it.
   std::optional<std::int64_t> paragraphFormatChangeRevisionId{};
   Boxed<ParagraphProperties> previousProperties{};
-  std::optional<std::string> w14ParaId{};
-  std::optional<std::string> w14TextId{};
+  ParagraphIdText w14ParaId{};
+  ParagraphIdText w14TextId{};
   // Other attributes of the w:p as read (w:rsidR and the like).
   KeptAttributes rawAttributes{};
   // The paragraph as read, written back while the model still writes the same.
   SourceText source{};
+  // Its text counts, once asked for (trusted while `source` is held).
+  TextCountsMemo textCounts{};
 
   Paragraph() = default;
   Paragraph(std::vector<Run> runs, ParagraphProperties properties);

@@ -1,5 +1,6 @@
 #include "tessaro/models/ParagraphId.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -98,6 +99,23 @@ std::string randomParagraphId() {
   std::uint32_t value = 0;
   while (value == 0) value = systemDraw() & kLargest;
   return formatParagraphId(value);
+}
+
+ParagraphIdText::ParagraphIdText(std::string_view text) {
+  const bool upperHex = text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+  });
+  if (upperHex) {
+    form_ = Form::digits;
+    for (const char c : text) digits_ = digits_ * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+  } else {
+    form_ = Form::text;
+    text_ = std::string(text);
+  }
+}
+
+std::string ParagraphIdText::operator*() const {
+  return form_ == Form::digits ? formatParagraphId(digits_) : *text_;
 }
 
 }  // namespace tessaro

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessaro/models/Shared.h"
+
 namespace tessaro {
 
 // Paragraph ids (w14:paraId) name paragraphs across a package; Word links
@@ -53,5 +55,40 @@ void collectParagraphIds(std::string_view xml, std::set<std::uint32_t>& into);
 // A random value for a write-only id such as w14:textId: 1 to 0x7FFFFFFF,
 // not checked against anything.
 std::string randomParagraphId();
+
+// A paragraph's w14:paraId or w14:textId as read or set, written back exactly
+// as given; empty when the attribute is absent. Eight upper-case hexadecimal
+// digits (what Word writes on every paragraph) are held as their value, any
+// other text as it is, so a paragraph pays no string for either.
+class ParagraphIdText {
+ public:
+  ParagraphIdText() = default;
+  ParagraphIdText(std::string_view text);  // NOLINT(google-explicit-constructor)
+  ParagraphIdText(const char* text) : ParagraphIdText(std::string_view(text)) {}  // NOLINT
+  ParagraphIdText(const std::string& text) : ParagraphIdText(std::string_view(text)) {}  // NOLINT
+  ParagraphIdText& operator=(std::nullopt_t) noexcept {
+    *this = ParagraphIdText();
+    return *this;
+  }
+
+  explicit operator bool() const noexcept { return form_ != Form::none; }
+  bool has_value() const noexcept { return form_ != Form::none; }
+  // The text; only when there is one.
+  std::string operator*() const;
+  std::string value_or(std::string_view fallback) const { return has_value() ? **this : std::string(fallback); }
+
+  friend bool operator==(const ParagraphIdText& a, const ParagraphIdText& b) noexcept {
+    return a.form_ == b.form_ && a.digits_ == b.digits_ && a.text_ == b.text_;
+  }
+  friend bool operator==(const ParagraphIdText& a, const char* b) { return a == ParagraphIdText(b); }
+  friend bool operator==(const ParagraphIdText& a, const std::string& b) { return a == ParagraphIdText(b); }
+  friend bool operator==(const ParagraphIdText& a, std::nullopt_t) noexcept { return !a; }
+
+ private:
+  enum class Form : std::uint8_t { none, digits, text };
+  std::uint32_t digits_ = 0;
+  Form form_ = Form::none;
+  Boxed<std::string> text_{};
+};
 
 }  // namespace tessaro

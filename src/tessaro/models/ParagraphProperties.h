@@ -15,6 +15,7 @@
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/Section.h"
 #include "tessaro/models/Shading.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -107,8 +108,10 @@ struct ParagraphProperties {
   // The paragraph ends a section of this break type; the paragraph writer
   // writes it as the w:sectPr of w:pPr.
   std::optional<SectionBreakType> sectionBreak{};
-  std::optional<Spacing> spacing{};
-  std::optional<Indentation> indentation{};
+  // Behind one pointer each, shared by the copies of a set: many paragraphs
+  // set neither and take their spacing and indents from their style.
+  Boxed<Spacing> spacing{};
+  Boxed<Indentation> indentation{};
   std::optional<std::string> style{};
   std::optional<NumberingInfo> numbering{};
   RareFields<ParagraphPropertiesExtras> extras{};

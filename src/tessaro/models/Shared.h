@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "tessaro/models/SourceText.h"
 
 namespace tessaro {
 
@@ -111,64 +114,114 @@ class SharedVector {
 
 // An optional value kept outside its holder: what a node rarely holds (a
 // picture in a run, the old formatting of a changed paragraph) costs the
-// node one pointer instead of the value's whole size. A value: copying a Boxed
-// copies what it holds; equality compares what it holds.
+// node one pointer instead of the value's whole size. A value to its users:
+// equality compares what it holds, and changing it through one Boxed never
+// shows through another. Copies share the value until one of them changes it
+// (any non-const access gives that Boxed its own copy first), so equal values
+// read many times can be held once. A value that carries a source as read
+// (a SourceText) is copied with its Boxed, as it always was: a source never
+// follows a copy out of the document tree.
 template <typename T>
 class Boxed {
  public:
   Boxed() = default;
-  Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
-  Boxed(std::optional<T> value) {                                     // NOLINT(google-explicit-constructor)
-    if (value) value_ = std::make_unique<T>(std::move(*value));
+  Boxed(T value) : node_(new Node(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+  Boxed(std::optional<T> value) {                        // NOLINT(google-explicit-constructor)
+    if (value) node_ = new Node(std::move(*value));
   }
-  Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
-  Boxed(Boxed&&) noexcept = default;
+  Boxed(const Boxed& other) : node_(other.node_) {
+    if (!node_) return;
+    if constexpr (requires(T& t) { t.source = SourceText(); }) {
+      node_ = new Node(other.node_->value);
+    } else {
+      node_->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  Boxed(Boxed&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
   Boxed& operator=(const Boxed& other) {
-    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    if (this != &other) Boxed(other).swap(*this);
     return *this;
   }
-  Boxed& operator=(Boxed&&) noexcept = default;
+  Boxed& operator=(Boxed&& other) noexcept {
+    Boxed(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~Boxed() { release(); }
+  Boxed& operator=(std::nullopt_t) noexcept {
+    reset();
+    return *this;
+  }
   // As an optional would: `boxed = "text"` for a Boxed<std::string>.
   template <typename U>
     requires(!std::is_same_v<std::remove_cvref_t<U>, Boxed> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
              std::is_constructible_v<T, U &&>)
   Boxed& operator=(U&& value) {
-    value_ = std::make_unique<T>(std::forward<U>(value));
+    Boxed(T(std::forward<U>(value))).swap(*this);
     return *this;
   }
 
-  explicit operator bool() const noexcept { return value_ != nullptr; }
-  bool has_value() const noexcept { return value_ != nullptr; }
-  T& operator*() noexcept { return *value_; }
-  const T& operator*() const noexcept { return *value_; }
-  T* operator->() noexcept { return value_.get(); }
-  const T* operator->() const noexcept { return value_.get(); }
-  void reset() noexcept { value_.reset(); }
+  explicit operator bool() const noexcept { return node_ != nullptr; }
+  bool has_value() const noexcept { return node_ != nullptr; }
+  T& operator*() { return own(); }
+  const T& operator*() const noexcept { return node_->value; }
+  T* operator->() { return &own(); }
+  const T* operator->() const noexcept { return &node_->value; }
+  void reset() noexcept {
+    release();
+    node_ = nullptr;
+  }
   template <typename U>
   T value_or(U&& fallback) const {
-    return value_ ? *value_ : T(std::forward<U>(fallback));
+    return node_ ? node_->value : T(std::forward<U>(fallback));
   }
+  void swap(Boxed& other) noexcept { std::swap(node_, other.node_); }
+
+  // True when both hold the very same value (or both none).
+  bool sameValue(const Boxed& other) const noexcept { return node_ == other.node_; }
 
   friend bool operator==(const Boxed& a, const Boxed& b) {
-    if (!a.value_ || !b.value_) return !a.value_ && !b.value_;
-    return *a.value_ == *b.value_;
+    if (a.node_ == b.node_) return true;
+    if (!a.node_ || !b.node_) return false;
+    return a.node_->value == b.node_->value;
   }
-  friend bool operator==(const Boxed& a, const T& b) { return a.value_ && *a.value_ == b; }
+  friend bool operator==(const Boxed& a, const T& b) { return a.node_ && a.node_->value == b; }
   // What the value compares with (a string literal for a Boxed<std::string>).
-  template <typename U>
-    requires(!std::is_same_v<U, Boxed> && !std::is_same_v<U, T> && !std::is_same_v<U, std::nullopt_t> &&
-             !std::is_same_v<U, std::optional<T>> && requires(const T& t, const U& u) { t == u; })
-  friend bool operator==(const Boxed& a, const U& b) {
-    return a.value_ && *a.value_ == b;
+  // The Boxed side is deduced too, so that a value never converts to a Boxed
+  // to reach this (comparing two values would otherwise ask itself).
+  template <typename B, typename U>
+    requires(std::is_same_v<B, Boxed> && !std::is_same_v<U, Boxed> && !std::is_same_v<U, T> &&
+             !std::is_same_v<U, std::nullopt_t> && !std::is_same_v<U, std::optional<T>> &&
+             requires(const T& t, const U& u) { t == u; })
+  friend bool operator==(const B& a, const U& b) {
+    return a.node_ && a.node_->value == b;
   }
-  friend bool operator==(const Boxed& a, std::nullopt_t) { return !a.value_; }
+  friend bool operator==(const Boxed& a, std::nullopt_t) { return !a.node_; }
   friend bool operator==(const Boxed& a, const std::optional<T>& b) {
-    if (!a.value_ || !b) return !a.value_ && !b;
-    return *a.value_ == *b;
+    if (!a.node_ || !b) return !a.node_ && !b;
+    return a.node_->value == *b;
   }
 
  private:
-  std::unique_ptr<T> value_;
+  // One counted allocation per value: a Boxed stays one pointer wide.
+  struct Node {
+    explicit Node(T v) : value(std::move(v)) {}
+    std::atomic<std::size_t> holders{1};
+    T value;
+  };
+
+  T& own() {
+    if (node_->holders.load(std::memory_order_acquire) != 1) {
+      Node* copy = new Node(node_->value);
+      release();
+      node_ = copy;
+    }
+    return node_->value;
+  }
+  void release() noexcept {
+    if (node_ && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+  }
+
+  Node* node_ = nullptr;
 };
 
 }  // namespace tessaro

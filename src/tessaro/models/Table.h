@@ -16,6 +16,7 @@
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceText.h"
+#include "tessaro/models/TextCountsMemo.h"
 #include "tessaro/models/TableProperties.h"
 
 namespace tessaro {
@@ -190,6 +191,8 @@ struct Table {
   std::vector<std::int64_t> gridColumns{};
   KeptAttributes rawAttributes{};
   SourceText source{};
+  // Its text counts, once asked for (trusted while `source` is held).
+  TextCountsMemo textCounts{};
 
   Table() = default;
   Table(std::vector<Shared<TableRow>> rows, TableProperties properties)

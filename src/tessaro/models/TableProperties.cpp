@@ -205,8 +205,8 @@ TableCellMargins TableCellMargins::all(std::int64_t value) { return TableCellMar
 
 std::string TableConditionalStyle::toXML() const {
   std::string runProperties;
-  if (properties.bold.value_or(false)) runProperties += "<w:b/>";
-  if (properties.italic.value_or(false)) runProperties += "<w:i/>";
+  properties.bold.appendElement(runProperties, "w:b");
+  properties.italic.appendElement(runProperties, "w:i");
   if (properties.color) runProperties += valElement("w:color", *properties.color);
   if (properties.fontSize) runProperties += valElement("w:sz", *properties.fontSize);
   std::string children;

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
+#include "tessaro/models/OnOff.h"
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/Shading.h"
+#include "tessaro/models/Shared.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -139,8 +141,8 @@ struct TableCellMargins {
 };
 
 struct TableConditionalStyleProperties {
-  std::optional<bool> bold{};    // only true is written
-  std::optional<bool> italic{};  // only true is written
+  OnOff bold{};    // written as set: off too, with the spelling read
+  OnOff italic{};
   std::optional<std::string> color{};
   std::optional<std::string> backgroundColor{};
   std::optional<std::int64_t> fontSize{};  // half-points
@@ -194,8 +196,9 @@ struct TableCellProperties {
   std::optional<CellVerticalAlignment> verticalAlignment{};
   std::optional<std::int64_t> gridSpan{};  // below 2 is not written
   std::optional<VerticalMerge> verticalMerge{};
-  std::optional<CellBorders> borders{};
-  std::optional<CellShading> shading{};
+  // Behind one pointer each: most cells have neither, and a table holds many cells.
+  Boxed<CellBorders> borders{};
+  Boxed<CellShading> shading{};
   // Unmodelled children of w:tcPr (w:noWrap, w:tcMar, w:textDirection, ...).
   std::vector<RawElement> rawChildren{};
 

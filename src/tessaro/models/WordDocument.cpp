@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/text/Text.h"
@@ -63,19 +64,41 @@ std::string bodyText(const std::vector<BodyChild>& children) {
   return text;
 }
 
-// Calls visit(unit) with each block's text and its line feed, as
-// bodyText() strings them together; `unit` is reused.
+// Calls visit(child) with each block whose text is a unit of bodyText():
+// paragraphs and tables, those of block controls included.
 template <typename Visit>
-void forEachTextUnit(const std::vector<BodyChild>& children, std::string& unit, Visit& visit) {
+void forEachTextBlock(const std::vector<BodyChild>& children, Visit& visit) {
   for (const auto& child : children) {
     if (const auto* control = child.asContentControl()) {
-      forEachTextUnit(control->children, unit, visit);
+      forEachTextBlock(control->children, visit);
     } else if (child.asParagraph() || child.asTable()) {
-      unit.clear();
-      appendTextOfBodyChild(child, unit);
-      visit(unit);
+      visit(child);
     }
   }
+}
+
+// The memo of a block that is as read; null for one changed or built since.
+const TextCountsMemo* memoOf(const BodyChild& child) {
+  if (const auto* p = child.asParagraph()) return p->source ? &p->textCounts : nullptr;
+  if (const auto* t = child.asTable()) return t->source ? &t->textCounts : nullptr;
+  return nullptr;
+}
+
+// A block's counts: kept by the block once worked out, while it is as read.
+BlockTextCounts countsOf(const BodyChild& child, std::string& unit) {
+  const TextCountsMemo* memo = memoOf(child);
+  if (memo) {
+    if (auto known = memo->get()) return *known;
+  }
+  unit.clear();
+  appendTextOfBodyChild(child, unit);
+  const std::int64_t characters = text::characterCount(unit);
+  const std::int64_t words = countWords(unit);
+  const BlockTextCounts counts{static_cast<std::uint32_t>(characters), static_cast<std::uint32_t>(words),
+                               text::trimWhiteSpace(unit).empty()};
+  constexpr std::int64_t kMost = std::numeric_limits<std::uint32_t>::max();
+  if (memo && characters <= kMost && words <= kMost) memo->set(counts);
+  return counts;
 }
 
 struct TextCounts {
@@ -86,33 +109,50 @@ struct TextCounts {
 // The characters and words of the body text trimmed of white space at both
 // ends, counted block by block without the whole text: a line feed ends
 // every block and always ends a character (a carriage return before it is in
-// the same block), so the counts add up. A block's characters wait until it
-// is known whether it is the last one with more than white space, which is
-// cut at the trimmed end. Words do not depend on the trimming.
+// the same block), so the counts add up. Only the first and the last block
+// with more than white space are cut by the trimming; they are counted again
+// from their text. Words do not depend on the trimming.
 TextCounts countTrimmedText(const std::vector<BodyChild>& children) {
   TextCounts counts;
-  std::int64_t pendingWhiteSpace = 0;  // characters of white-space blocks after `last`
   std::string unit;
-  std::string last;  // the latest block with more than white space
-  std::size_t lastStart = 0;
-  std::size_t lastEnd = 0;
-  bool seen = false;
-  auto visit = [&](std::string& text) {
-    counts.words += countWords(text);
-    const std::string_view trimmed = text::trimWhiteSpace(text);
-    if (trimmed.empty()) {
-      if (seen) pendingWhiteSpace += text::characterCount(text);
+  const BodyChild* first = nullptr;  // the first block with more than white space
+  const BodyChild* last = nullptr;   // the latest one
+  std::int64_t lastCharacters = 0;
+  std::int64_t between = 0;  // characters of the blocks after `first`, up to `last` excluded
+  std::int64_t pending = 0;  // characters of white-space blocks after `last`
+  auto visit = [&](const BodyChild& child) {
+    const BlockTextCounts block = countsOf(child, unit);
+    counts.words += block.words;
+    if (block.whiteSpaceOnly) {
+      if (first) pending += block.characters;
       return;
     }
-    if (seen) counts.characters += text::characterCount(std::string_view(last).substr(lastStart)) + pendingWhiteSpace;
-    pendingWhiteSpace = 0;
-    lastStart = seen ? 0 : static_cast<std::size_t>(trimmed.data() - text.data());
-    lastEnd = static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size();
-    seen = true;
-    last.swap(text);
+    if (first) {
+      if (last != first) between += lastCharacters;
+      between += pending;
+    } else {
+      first = &child;
+    }
+    pending = 0;
+    last = &child;
+    lastCharacters = block.characters;
   };
-  forEachTextUnit(children, unit, visit);
-  if (seen) counts.characters += text::characterCount(std::string_view(last).substr(lastStart, lastEnd - lastStart));
+  forEachTextBlock(children, visit);
+  if (!first) return counts;
+  unit.clear();
+  appendTextOfBodyChild(*first, unit);
+  const std::string_view trimmed = text::trimWhiteSpace(unit);
+  const auto leading = static_cast<std::size_t>(trimmed.data() - unit.data());
+  if (first == last) {
+    counts.characters = text::characterCount(trimmed);
+    return counts;
+  }
+  counts.characters = text::characterCount(std::string_view(unit).substr(leading)) + between;
+  unit.clear();
+  appendTextOfBodyChild(*last, unit);
+  const std::string_view lastTrimmed = text::trimWhiteSpace(unit);
+  counts.characters += text::characterCount(
+      std::string_view(unit).substr(0, static_cast<std::size_t>(lastTrimmed.data() - unit.data()) + lastTrimmed.size()));
   return counts;
 }
 

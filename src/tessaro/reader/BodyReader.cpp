@@ -89,8 +89,9 @@ TableConditionalStyle conditionalStyle(pugi::xml_node stylePr, TableConditionalS
   TableConditionalStyle style;
   style.type = type;
   if (pugi::xml_node rPr = stylePr.child("w:rPr")) {
-    if (rPr.child("w:b")) style.properties.bold = true;
-    if (rPr.child("w:i")) style.properties.italic = true;
+    // On, off or not set, with the spelling read; a value Word does not know sets nothing.
+    if (pugi::xml_node b = rPr.child("w:b")) style.properties.bold = onOffValue(b).value_or(OnOff());
+    if (pugi::xml_node i = rPr.child("w:i")) style.properties.italic = onOffValue(i).value_or(OnOff());
     style.properties.color = textAttribute(rPr.child("w:color"), "w:val");
     style.properties.fontSize = intAttribute(rPr.child("w:sz"), "w:val");
   }

@@ -125,13 +125,7 @@ std::string summarizeParagraphPropertiesXML(pugi::xml_node pPr) {
   item("spacing-after: ", pPr.child("w:spacing"), "w:after");
   item("indent-left: ", pPr.child("w:ind"), "w:left");
   item("style: ", pPr.child("w:pStyle"), "w:val");
-  if (items.empty()) return std::string(kNothing);
-  std::string out;
-  for (const auto& i : items) {
-    if (!out.empty()) out += ", ";
-    out += i;
-  }
-  return out;
+  return joinedSummary(items, kNothing);
 }
 
 }  // namespace tessaro::reader

@@ -44,7 +44,7 @@ class Reader {
     }
     paragraph_.children.shrink_to_fit();  // held as long as the document is open
 
-    paragraph_.semantic = detectParagraphSemantic(paragraph_, context_.styles, context_.numbering);
+    paragraph_.semantic = context_.semantics.of(paragraph_, context_.styles, context_.numbering);
     paragraph_.source = part_.sourceText(p_);
     return std::move(paragraph_);
   }

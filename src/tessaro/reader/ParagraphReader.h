@@ -26,6 +26,8 @@ struct BlockReadContext {
   // A header, footer or notes part names its hyperlinks with its file name
   // ("header1.xml:rId3@2"), so their ids are unique across the package.
   std::optional<std::string> hyperlinkPrefix{};
+  // Filled as the part's paragraphs are read.
+  mutable SemanticsOfRead semantics{};
 };
 
 // One w:p. Every element child after w:pPr becomes the next child of the

@@ -99,20 +99,24 @@ namespace {
 const Run* runOf(const Run* run) { return run; }
 const Run* runOf(const ParagraphChild& child) { return child.asRun(); }
 
-template <typename Runs>
-SemanticAnnotation semanticOf(const ParagraphProperties& properties, const Runs& runs,
-                              const std::vector<StyleInfo>& styles, const Numbering& numbering) {
-  auto parsed = [](SemanticElementType type) {
-    return SemanticAnnotation{std::move(type), 1.0f, AnnotationSource::parsed};
+// What the paragraph style alone makes of a paragraph: a heading, a subtitle
+// or a title; empty when the style decides nothing.
+std::optional<SemanticAnnotation> styleSemanticOf(std::string_view styleId, const std::vector<StyleInfo>& styles) {
+  if (auto level = detectHeadingLevel(styleId, styles)) return SemanticAnnotation::heading(*level);
+  const std::string lower = lowered(styleId);
+  auto parsed = [](SemanticElementType::Kind kind) {
+    return SemanticAnnotation{SemanticElementType::of(kind), 1.0f, AnnotationSource::parsed};
   };
-  if (properties.style) {
-    if (auto level = detectHeadingLevel(*properties.style, styles)) return SemanticAnnotation::heading(*level);
-    const std::string lower = lowered(*properties.style);
-    if (lower.find("subtitle") != std::string::npos)
-      return parsed(SemanticElementType::of(SemanticElementType::Kind::subtitle));
-    if (lower.find("title") != std::string::npos)
-      return parsed(SemanticElementType::of(SemanticElementType::Kind::title));
-  }
+  if (lower.find("subtitle") != std::string::npos) return parsed(SemanticElementType::Kind::subtitle);
+  if (lower.find("title") != std::string::npos) return parsed(SemanticElementType::Kind::title);
+  return std::nullopt;
+}
+
+// The rules after the style's: numbering, a page break, the first run with
+// an equation or a picture.
+template <typename Runs>
+SemanticAnnotation unstyledSemanticOf(const ParagraphProperties& properties, const Runs& runs,
+                                      const Numbering& numbering) {
   if (properties.numbering) {
     const auto& n = *properties.numbering;
     return isBulletList(n.numId, numbering) ? SemanticAnnotation::bulletItem(n.level)
@@ -128,6 +132,15 @@ SemanticAnnotation semanticOf(const ParagraphProperties& properties, const Runs&
   return SemanticAnnotation::paragraph();
 }
 
+template <typename Runs>
+SemanticAnnotation semanticOf(const ParagraphProperties& properties, const Runs& runs,
+                              const std::vector<StyleInfo>& styles, const Numbering& numbering) {
+  if (properties.style) {
+    if (auto styled = styleSemanticOf(*properties.style, styles)) return std::move(*styled);
+  }
+  return unstyledSemanticOf(properties, runs, numbering);
+}
+
 }  // namespace
 
 SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties, const std::vector<const Run*>& runs,
@@ -138,6 +151,24 @@ SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties
 SemanticAnnotation detectParagraphSemantic(const Paragraph& paragraph, const std::vector<StyleInfo>& styles,
                                            const Numbering& numbering) {
   return semanticOf(paragraph.properties, paragraph.children, styles, numbering);
+}
+
+Boxed<SemanticAnnotation> SemanticsOfRead::of(const Paragraph& paragraph, const std::vector<StyleInfo>& styles,
+                                              const Numbering& numbering) {
+  if (const auto& style = paragraph.properties.style) {
+    auto it = byStyle_.find(*style);
+    if (it == byStyle_.end()) it = byStyle_.emplace(*style, styleSemanticOf(*style, styles)).first;
+    if (it->second) return held(*it->second);
+  }
+  return held(unstyledSemanticOf(paragraph.properties, paragraph.children, numbering));
+}
+
+Boxed<SemanticAnnotation> SemanticsOfRead::held(SemanticAnnotation annotation) {
+  for (const auto& boxed : held_) {
+    if (*boxed == annotation) return boxed;
+  }
+  held_.emplace_back(std::move(annotation));
+  return held_.back();
 }
 
 }  // namespace tessaro::reader

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +50,20 @@ SemanticAnnotation detectParagraphSemantic(const ParagraphProperties& properties
 // The same for a paragraph with its own runs.
 SemanticAnnotation detectParagraphSemantic(const Paragraph& paragraph, const std::vector<StyleInfo>& styles,
                                            const Numbering& numbering);
+
+// The annotations of one read: what a paragraph style makes of its
+// paragraphs is worked out once per style, and the paragraphs of one kind
+// share one annotation. Gives what detectParagraphSemantic gives.
+class SemanticsOfRead {
+ public:
+  Boxed<SemanticAnnotation> of(const Paragraph& paragraph, const std::vector<StyleInfo>& styles,
+                               const Numbering& numbering);
+
+ private:
+  Boxed<SemanticAnnotation> held(SemanticAnnotation annotation);
+
+  std::map<std::string, std::optional<SemanticAnnotation>, std::less<>> byStyle_;
+  std::vector<Boxed<SemanticAnnotation>> held_;
+};
 
 }  // namespace tessaro::reader

@@ -55,6 +55,16 @@ std::optional<OnOff> onOffValue(pugi::xml_node element) noexcept {
   return OnOff::fromRawValue(val ? std::optional<std::string_view>(val.value()) : std::nullopt);
 }
 
+std::string joinedSummary(const std::vector<std::string>& items, std::string_view nothing) {
+  if (items.empty()) return std::string(nothing);
+  std::string out;
+  for (const auto& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
+}
+
 KeptAttributes keptAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed) {
   KeptAttributes out;
   for (pugi::xml_attribute a : element.attributes()) {

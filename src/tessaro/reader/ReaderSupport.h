@@ -46,6 +46,9 @@ std::optional<E> enumAttribute(pugi::xml_node element, const char* name) {
 // not know (the caller keeps such an element as written).
 std::optional<OnOff> onOffValue(pugi::xml_node element) noexcept;
 
+// The items of a formatting summary joined by ", "; `nothing` when there are none.
+std::string joinedSummary(const std::vector<std::string>& items, std::string_view nothing);
+
 // Every attribute of the element, by qualified name, with its value as model
 // text, except the names in `typed` (a typed field stands for them).
 KeptAttributes keptAttributes(pugi::xml_node element, std::initializer_list<std::string_view> typed = {});

@@ -115,13 +115,7 @@ std::string summarizeRunPropertiesXML(pugi::xml_node rPr) {
   if (std::optional<std::string> color = textAttribute(rPr.child("w:color"), "w:val")) {
     items.push_back("color:" + *color);
   }
-  if (items.empty()) return std::string(kNothing);
-  std::string out;
-  for (const auto& item : items) {
-    if (!out.empty()) out += ", ";
-    out += item;
-  }
-  return out;
+  return joinedSummary(items, kNothing);
 }
 
 bool hasNonRunChild(pugi::xml_node wrapper) {

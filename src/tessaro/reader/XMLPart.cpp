@@ -59,9 +59,21 @@ std::shared_ptr<const std::string> keptBuffer(std::string bytes) {
 
 }  // namespace
 
+// One pass over the bytes, from one "!" to the next: "<" is everywhere in a
+// part, "!" is rare, and a large part is scanned once instead of per spelling.
 bool XMLPart::containsDTDNeedle(std::string_view bytes) noexcept {
-  for (std::string_view needle : {"<!DOCTYPE", "<!doctype", "<!Doctype"}) {
-    if (bytes.find(needle) != std::string_view::npos) return true;
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  for (const char* p = begin; p < end;) {
+    const auto* bang = static_cast<const char*>(std::memchr(p, '!', static_cast<std::size_t>(end - p)));
+    if (bang == nullptr) return false;
+    if (bang > begin && bang[-1] == '<') {
+      const std::string_view rest(bang + 1, static_cast<std::size_t>(end - bang - 1));
+      for (std::string_view spelling : {"DOCTYPE", "doctype", "Doctype"}) {
+        if (rest.starts_with(spelling)) return true;
+      }
+    }
+    p = bang + 1;
   }
   return false;
 }

@@ -69,5 +69,28 @@ TEST(ParagraphIdTest, CollectsParagraphIdsOfAnyPrefixAndQuote) {
   EXPECT_EQ(ids, (std::set<std::uint32_t>{0xA, 0xB}));
 }
 
+// Whatever form an id is held in, it gives back exactly the text it was
+// given, and two ids are equal when their texts are.
+TEST(ParagraphIdTest, AnIdTextIsGivenBackExactlyAsSet) {
+  for (const char* text : {"1A2B3C4D", "00000000", "FFFFFFFF", "80000000", "0000000a", "1a2b3c4d", "1A2B",
+                           "1A2B3C4D5", "G1A2B3C4", " 1A2B3C4", "x"}) {
+    const ParagraphIdText id(text);
+    EXPECT_TRUE(id) << text;
+    EXPECT_EQ(*id, text);
+    EXPECT_EQ(id, text);
+    EXPECT_EQ(id, ParagraphIdText(std::string(text)));
+  }
+  EXPECT_NE(ParagraphIdText("1A2B3C4D"), ParagraphIdText("1a2b3c4d"));
+  EXPECT_NE(ParagraphIdText("0000000A"), "0000000B");
+  ParagraphIdText absent;
+  EXPECT_FALSE(absent);
+  EXPECT_EQ(absent, std::nullopt);
+  EXPECT_EQ(absent.value_or("none"), "none");
+  ParagraphIdText set = "0000000A";
+  EXPECT_NE(set, absent);
+  set = std::nullopt;
+  EXPECT_EQ(set, absent);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessaro/models/Paragraph.h"
@@ -79,6 +80,40 @@ TEST(SharedTest, BoxedHoldsAnOptionalValueOutsideItsHolder) {
   copy = "from text";  // assigned as an optional would be
   EXPECT_EQ(copy, std::string("from text"));
   EXPECT_EQ(*box, "a");
+}
+
+TEST(SharedTest, BoxedCopiesShareTheirValueUntilOneChangesIt) {
+  Boxed<std::string> box(std::string("a"));
+  const Boxed<std::string> copy = box;
+  EXPECT_TRUE(copy.sameValue(box));  // one value, held twice
+  Boxed<std::string> changed = copy;
+  changed->append("b");  // non-const access: this Boxed's own copy first
+  EXPECT_FALSE(changed.sameValue(copy));
+  EXPECT_EQ(*copy, "a");
+  EXPECT_EQ(*box, "a");
+  EXPECT_EQ(*changed, "ab");
+  // The last holder changes its value in place.
+  Boxed<std::string> alone(std::string("x"));
+  const std::string* before = &*std::as_const(alone);
+  *alone = "y";
+  EXPECT_EQ(&*std::as_const(alone), before);
+  // Assignments let go of what was held: the other holder keeps it.
+  changed = box;
+  EXPECT_TRUE(changed.sameValue(box));
+  box = "c";
+  EXPECT_EQ(*changed, "a");
+  changed = std::move(box);
+  EXPECT_EQ(*changed, "c");
+  EXPECT_FALSE(box);  // NOLINT(bugprone-use-after-move): a moved-from Boxed is empty
+}
+
+TEST(SharedTest, ABoxedValueWithASourceIsCopiedWithoutIt) {
+  const Boxed<Node> read(Node{"v", SourceText::copyOf("<v/>")});
+  const Boxed<Node> copy = read;
+  EXPECT_FALSE(copy.sameValue(read));
+  EXPECT_TRUE(read->source);
+  EXPECT_FALSE(copy->source);  // copied out of the tree: written from the model
+  EXPECT_EQ(copy, read);
 }
 
 TEST(SharedTest, RunFieldsKeptOutsideTheRunCompareCopyAndWrite) {

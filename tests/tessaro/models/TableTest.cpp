@@ -125,7 +125,7 @@ TEST(TableTest, TablePropertiesElement) {
       {"cell margins in order, empty margins element", [](Table& t) {
          t.properties.cellMargins = TableCellMargins{std::nullopt, 40, 108, std::nullopt};
        }, R"(<w:tblPr><w:tblCellMar><w:bottom w:w="40" w:type="dxa"/><w:left w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr>)"},
-      {"conditional styles last, in list order", [](Table& t) {
+      {"conditional styles last, in list order; an explicit off is written", [](Table& t) {
          TableConditionalStyle banded{TableConditionalStyleType::bandedRows, {}};
          banded.properties.bold = true;
          banded.properties.backgroundColor = "FF0000";
@@ -136,7 +136,7 @@ TEST(TableTest, TablePropertiesElement) {
          t.tableIndent = 5;
        }, R"(<w:tblPr><w:tblInd w:w="5" w:type="dxa"/><w:tblLayout w:type="fixed"/>)"
           R"(<w:tblStylePr w:type="band1Horz"><w:rPr><w:b/></w:rPr><w:tcPr><w:shd w:val="clear" w:fill="FF0000"/></w:tcPr></w:tblStylePr>)"
-          R"(<w:tblStylePr w:type="firstRow"></w:tblStylePr></w:tblPr>)"},
+          R"(<w:tblStylePr w:type="firstRow"><w:rPr><w:b w:val="0"/></w:rPr></w:tblStylePr></w:tblPr>)"},
       {"kept children in their places, a typed field wins", [](Table& t) {
          t.properties.rawChildren = {{"tblLook", R"(<w:tblLook w:val="04A0"/>)"},
                                      {"tblStyle", R"(<w:tblStyle w:val="Grid"/>)"},

@@ -7,6 +7,8 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/reader/BodyReader.h"
+#include "tessaro/reader/ReaderFixture.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/zip/ZipHelper.h"
 
@@ -111,6 +113,54 @@ TEST(WordDocumentTest, SummaryCountsTheTrimmedTextWhateverTheBlocks) {
       EXPECT_EQ(info.characterCount, text::characterCount(text)) << text;
       EXPECT_EQ(info.wordCount, countWords(text)) << text;
     }
+  }
+}
+
+// A read document keeps each block's counts once worked out; they must stay
+// those of the text as it is after any edit, in the copy edited and in the
+// document it was copied from.
+TEST(WordDocumentTest, SummaryOfAReadDocumentFollowsItsEdits) {
+  const std::vector<std::vector<std::string>> layouts = {
+      {" ", "  a ", " ", "b", "\u00A0", " "},
+      {"\u0301x", "y\u0301 "},
+      {"solo"},
+      {" lead", "", "trail\u2028"},
+      {"\u0600\u00A0", ""},
+      {"\U0001F469\u200D", "\U0001F4BB", " \U0001F1F9\U0001F1FC "},
+  };
+  static const RelationshipsCollection relationships;
+  static const std::vector<reader::StyleInfo> styles;
+  static const Numbering numbering;
+  const reader::BlockReadContext context{relationships, styles, numbering, Revision::Date{}};
+  const auto paragraphXML = [](const std::string& text) {
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+  };
+  const auto expectCountsOfText = [](const WordDocument& d, const std::string& what) {
+    const std::string text = d.getText();
+    const auto info = d.getInfo();
+    EXPECT_EQ(info.characterCount, text::characterCount(text)) << what << ": " << text;
+    EXPECT_EQ(info.wordCount, countWords(text)) << what << ": " << text;
+  };
+  for (const auto& layout : layouts) {
+    std::string body = "<w:body>";
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+      body += paragraphXML(layout[i]);
+      if (i == 0) body += "<w:tbl><w:tr><w:tc>" + paragraphXML(" x\u0301") + "</w:tc></w:tr></w:tbl>";
+    }
+    readertest::Fixture fixture(body + "</w:body>");
+    WordDocument doc;
+    doc.body.children = reader::parseBody(*fixture.part, fixture.element(), context).children;
+    expectCountsOfText(doc, "read");
+    expectCountsOfText(doc, "counted again");
+    WordDocument edited = doc;
+    edited.updateParagraph(0, " new  words\u00A0");
+    expectCountsOfText(edited, "first paragraph replaced");
+    expectCountsOfText(doc, "the original after the copy's edit");
+    edited.insertParagraph(Paragraph("  "), static_cast<std::int64_t>(layout.size()));
+    edited.body.children.erase(1);  // the table
+    expectCountsOfText(edited, "white space added at the end, table removed");
+    edited.updateParagraph(static_cast<std::int64_t>(layout.size()) - 1, "");
+    expectCountsOfText(edited, "last read paragraph emptied");
   }
 }
 

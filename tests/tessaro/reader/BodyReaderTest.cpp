@@ -168,7 +168,12 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   EXPECT_EQ(t.tableIndent, 720);
   EXPECT_EQ(t.explicitLayout, TableLayout::fixed);
   ASSERT_EQ(t.conditionalStyles.size(), 1u);
-  EXPECT_EQ(t.conditionalStyles[0].properties.bold, true);
+  // An explicit off is read as off, and written back as read.
+  EXPECT_TRUE(t.conditionalStyles[0].properties.bold.isOff());
+  EXPECT_FALSE(t.conditionalStyles[0].properties.italic.isSet());
+  EXPECT_EQ(t.conditionalStyles[0].toXML(),
+            "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b w:val=\"0\"/></w:rPr><w:tcPr><w:shd w:val=\"clear\" "
+            "w:fill=\"EEEEEE\"/></w:tcPr></w:tblStylePr>");
   EXPECT_FALSE(t.conditionalStyles[0].properties.fontSize);
   EXPECT_EQ(t.conditionalStyles[0].properties.backgroundColor, "EEEEEE");
   EXPECT_EQ(t.gridColumns, (std::vector<std::int64_t>{3000, 4000}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
@@ -54,6 +55,26 @@ TEST(XMLPartTest, DocumentTypeDeclarationsAreRefusedHoweverEncoded) {
   EXPECT_THROW(XMLPart(utf16, "word/document.xml"), XMLHardeningError);
   // Another spelling is no needle and no declaration either: just not XML.
   EXPECT_THROW(XMLPart("<!DocType x><x/>", "p"), WordError);
+}
+
+TEST(XMLPartTest, TheNeedleScanFindsEverySpellingWhereverItStands) {
+  const struct {
+    std::string_view bytes;
+    bool found;
+  } cases[] = {
+      {"<!DOCTYPE", true},
+      {"x<!doctype", true},
+      {"<a>!!<!Doctype x>", true},
+      {"<a>hi!</a><!-- ! --><!DOCTYPE", true},
+      {"<!DOCTYP", false},            // cut short at the end
+      {"<!DocType", false},           // not one of the three spellings
+      {"!DOCTYPE", false},            // no "<" before it
+      {"< !DOCTYPE", false},
+      {"<a>wow!</a><![CDATA[x]]>", false},
+      {"", false},
+      {"!", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XMLPart::containsDTDNeedle(c.bytes), c.found) << c.bytes;
 }
 
 TEST(XMLPartTest, MalformedXMLIsAParseError) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tessaro {
+
+// The text counts of one block (its text and line feed, as the document's
+// text strings blocks together): characters (grapheme clusters), words, and
+// whether it is white space only.
+struct BlockTextCounts {
+  std::uint32_t characters = 0;
+  std::uint32_t words = 0;
+  bool whiteSpaceOnly = true;
+
+  friend bool operator==(const BlockTextCounts&, const BlockTextCounts&) = default;
+};
+
+// A paragraph's or table's counts, kept once worked out, so counting a large
+// document again costs only the blocks changed since. Held by the node and
+// trusted only while the node holds its source as read: an edit drops the
+// source, and with it what was counted. Like a source it is never copied, and
+// it is no part of the node's value. Written and read on the request thread
+// alone (the checkpoint writer never looks at it).
+class TextCountsMemo {
+ public:
+  TextCountsMemo() = default;
+  TextCountsMemo(const TextCountsMemo&) noexcept {}
+  TextCountsMemo& operator=(const TextCountsMemo&) noexcept {
+    known_ = false;
+    return *this;
+  }
+
+  std::optional<BlockTextCounts> get() const noexcept {
+    if (!known_) return std::nullopt;
+    return counts_;
+  }
+  void set(const BlockTextCounts& counts) const noexcept {
+    counts_ = counts;
+    known_ = true;
+  }
+
+  friend bool operator==(const TextCountsMemo&, const TextCountsMemo&) noexcept { return true; }
+
+ private:
+  mutable BlockTextCounts counts_{};
+  mutable bool known_ = false;
+};
+
+}  // namespace tessaro
