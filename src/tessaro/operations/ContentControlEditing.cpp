@@ -276,13 +276,16 @@ void replaceContentControlContent(WordDocument& document, std::int64_t id, const
   if (contentXML.find("<!DOCTYPE") != std::string::npos) {
     throw WordError::invalidFormat("Content XML must not hold a document type declaration.");
   }
-  const std::optional<std::string> runLevel = reader::runLevelContentXML(contentXML);
+  // White space around the elements means nothing, but content that does
+  // not start with an element would be written as text.
+  const std::string trimmed(text::trimWhiteSpace(contentXML));
+  const std::optional<std::string> runLevel = reader::runLevelContentXML(trimmed);
   if (!runLevel) throw WordError::invalidFormat("Content XML is not well-formed.");
   mutateContentControl(document, id,
                        {[&](ContentControl& control) { control.content = *runLevel; },
                         [&](BlockContentControl& block) {
-                          block.control.content = contentXML;
-                          block.children = blockContentFor(contentXML);
+                          block.control.content = trimmed;
+                          block.children = blockContentFor(trimmed);
                         }});
 }
 

@@ -134,9 +134,11 @@ TEST(ContentControlEditingTest, ContentReplacementKeepsInlineControlsRunLevel) {
   WordDocument document = sampleDocument();
   replaceContentControlContent(document, 1, "<w:p><w:r><w:t>p1</w:t></w:r></w:p>");
   EXPECT_EQ(inlineControl(document).content.find("<w:p>"), std::string::npos);
-  replaceContentControlContent(document, 2, "<w:p><w:r><w:t>block</w:t></w:r></w:p>");
+  replaceContentControlContent(document, 1, " <w:r><w:t>r1</w:t></w:r>");
+  EXPECT_EQ(inlineControl(document).content, "<w:r><w:t>r1</w:t></w:r>");
+  replaceContentControlContent(document, 2, "\n  <w:p><w:r><w:t>block</w:t></w:r></w:p>\n");
   const std::string xml = bodyXML(document);
-  EXPECT_NE(xml.find("p1"), std::string::npos);
+  EXPECT_NE(xml.find("<w:t>r1</w:t>"), std::string::npos);
   EXPECT_NE(xml.find("<w:sdtContent><w:p><w:r><w:t>block</w:t></w:r></w:p></w:sdtContent>"), std::string::npos);
 }
 
