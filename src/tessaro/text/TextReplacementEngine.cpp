@@ -238,9 +238,14 @@ RunListEdit planRunListReplacement(const std::vector<const Run*>& runs, TextMatc
   const FlatText flat = flattenRuns(runs);
   const std::vector<TextMatch> matches = matcher.findAll(flat);
   if (matches.empty()) return edit;
+  return planMatchesEdit(flat, runs.size(), matches);
+}
+
+RunListEdit planMatchesEdit(const FlatText& flat, std::size_t pieceCount, const std::vector<TextMatch>& matches) {
+  RunListEdit edit;
   edit.replacements = static_cast<std::int64_t>(matches.size());
-  PieceEdits pieces = planPieces(flat, runs.size(), matches);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
+  PieceEdits pieces = planPieces(flat, pieceCount, matches);
+  for (std::size_t i = 0; i < pieceCount; ++i) {
     if (pieces.between[i]) {
       edit.removed.push_back(i);
     } else if (pieces.texts[i]) {

@@ -57,6 +57,9 @@ struct RunListEdit {
   bool changesRuns() const noexcept { return !texts.empty() || !removed.empty(); }
 };
 RunListEdit planRunListReplacement(const std::vector<const Run*>& runs, TextMatcher& matcher);
+// The same for matches already found in `flat`, whose pieces are numbered
+// from 0 to pieceCount - 1: exactly those matches are made.
+RunListEdit planMatchesEdit(const FlatText& flat, std::size_t pieceCount, const std::vector<TextMatch>& matches);
 
 // Applies an edit planned on `runs`: changed runs lose their source as read
 // (they are written from the model), removed runs go.

@@ -1,0 +1,299 @@
+#include "tessaro/operations/ContentControlEditing.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/ContentControlInsertion.h"
+#include "tessaro/reader/ContentControlReader.h"
+#include "tessaro/text/Text.h"
+#include "tessaro/xml/XMLEscape.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+
+// What to do to the control found: one for a control inside a paragraph (or
+// nested in one), one for a block control.
+struct Mutation {
+  std::function<void(ContentControl&)> inlineControl;
+  std::function<void(BlockContentControl&)> blockControl;
+};
+
+// The searches first look without touching (so only the nodes on the way to
+// the control are copied and lose their source), then edit that one path.
+
+bool treeHas(const ContentControl& control, std::int64_t id) {
+  if (control.sdt.id == id) return true;
+  for (const auto& nested : control.children) {
+    if (treeHas(nested, id)) return true;
+  }
+  return false;
+}
+
+bool paragraphHas(const Paragraph& paragraph, std::int64_t id) {
+  for (const auto& child : paragraph.children) {
+    if (const auto* control = child.as<ContentControl>(); control && treeHas(*control, id)) return true;
+  }
+  return false;
+}
+
+bool cellHas(const TableCell& cell, std::int64_t id) {
+  for (const Paragraph* paragraph : cell.paragraphs()) {
+    if (paragraphHas(*paragraph, id)) return true;
+  }
+  return false;
+}
+
+bool childHas(const BodyChild& child, std::int64_t id) {
+  if (const auto* paragraph = child.asParagraph()) return paragraphHas(*paragraph, id);
+  if (const auto* table = child.asTable()) {
+    for (const auto& row : table->rows) {
+      for (const auto& cell : row->cells) {
+        if (cellHas(*cell, id)) return true;
+      }
+    }
+    return false;
+  }
+  if (const auto* block = child.asContentControl()) {
+    if (block->control.sdt.id == id) return true;
+    for (const auto& inner : block->children) {
+      if (childHas(inner, id)) return true;
+    }
+  }
+  return false;
+}
+
+// The cell paragraph holding the control, made this table's own.
+Paragraph& cellParagraphWith(BodyChild& tableChild, std::int64_t id) {
+  const Table& table = *tableChild.asTable();
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    for (std::size_t c = 0; c < table.rows[r]->cells.size(); ++c) {
+      const TableCell& cell = *table.rows[r]->cells[c];
+      for (std::size_t k = 0; k < cell.children.size(); ++k) {
+        const Paragraph* paragraph = cell.children[k].asParagraph();
+        if (!paragraph || !paragraphHas(*paragraph, id)) continue;
+        TableCell& own = tableChild.editTable()->rows[r].edit().cells[c].edit();
+        return *own.children[k].editParagraph();
+      }
+    }
+  }
+  throw WordError::contentControlNotFound(id);  // unreachable: checked by childHas
+}
+
+void mutateInTree(ContentControl& control, std::int64_t id, const Mutation& mutation) {
+  control.source = {};
+  if (control.sdt.id == id) {
+    mutation.inlineControl(control);
+    return;
+  }
+  for (auto& nested : control.children) {
+    if (treeHas(nested, id)) return mutateInTree(nested, id, mutation);
+  }
+}
+
+void mutateInParagraph(Paragraph& paragraph, std::int64_t id, const Mutation& mutation) {
+  for (auto& child : paragraph.children) {
+    if (const auto* control = child.as<ContentControl>(); control && treeHas(*control, id)) {
+      return mutateInTree(*child.edit<ContentControl>(), id, mutation);
+    }
+  }
+}
+
+bool mutateInList(std::vector<BodyChild>& children, std::int64_t id, const Mutation& mutation) {
+  for (auto& child : children) {
+    if (!childHas(child, id)) continue;
+    switch (child.kind()) {
+      case BodyChild::Kind::paragraph:
+        mutateInParagraph(*child.editParagraph(), id, mutation);
+        break;
+      case BodyChild::Kind::table:
+        mutateInParagraph(cellParagraphWith(child, id), id, mutation);
+        break;
+      case BodyChild::Kind::contentControl: {
+        BlockContentControl& block = *child.editContentControl();
+        if (block.control.sdt.id == id) {
+          mutation.blockControl(block);
+        } else {
+          mutateInList(block.children, id, mutation);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Runs the mutation on a copy of the body, so that a throwing mutation
+// leaves the document as it was.
+void mutateContentControl(WordDocument& document, std::int64_t id, const Mutation& mutation) {
+  Body body = document.body;
+  if (!mutateInList(body.children.edit(), id, mutation)) throw WordError::contentControlNotFound(id);
+  document.body = std::move(body);
+  document.markPartDirty(kDocumentPart);
+}
+
+// A control's content as run-level XML: XML as it stands, text as one run.
+std::string runXMLFor(const std::string& content) {
+  if (content.empty() || content.rfind("<w:", 0) == 0) return content;
+  return "<w:r><w:t xml:space=\"preserve\">" + escapeXMLText(content, XMLEntities::three) + "</w:t></w:r>";
+}
+
+// What stays of a removed control inside a paragraph: its content as one
+// kept-XML run, then its nested controls.
+std::vector<ParagraphChild> keptInParagraph(const ContentControl& control) {
+  std::vector<ParagraphChild> kept;
+  if (const std::string xml = runXMLFor(control.content); !xml.empty()) {
+    Run run;
+    run.rawXML = xml;
+    kept.emplace_back(std::move(run));
+  }
+  for (const auto& nested : control.children) kept.emplace_back(nested);
+  return kept;
+}
+
+bool removeFromControlList(std::vector<ContentControl>& controls, std::int64_t id, bool keepContent,
+                           ContentControl& parent) {
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].sdt.id == id) {
+      ContentControl removed = std::move(controls[i]);
+      controls.erase(controls.begin() + static_cast<std::ptrdiff_t>(i));
+      if (keepContent) {
+        // A nested control's content is written after its parent's content:
+        // appending it there keeps the text where it was.
+        parent.content = runXMLFor(parent.content) + runXMLFor(removed.content);
+        controls.insert(controls.begin() + static_cast<std::ptrdiff_t>(i), removed.children.begin(),
+                        removed.children.end());
+      }
+      return true;
+    }
+    if (treeHas(controls[i], id)) {
+      controls[i].source = {};
+      return removeFromControlList(controls[i].children, id, keepContent, controls[i]);
+    }
+  }
+  return false;
+}
+
+void removeInParagraph(Paragraph& paragraph, std::int64_t id, bool keepContent) {
+  auto& children = paragraph.children;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const auto* control = children[i].as<ContentControl>();
+    if (!control || !treeHas(*control, id)) continue;
+    if (control->sdt.id == id) {
+      std::vector<ParagraphChild> kept = keepContent ? keptInParagraph(*control) : std::vector<ParagraphChild>{};
+      children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+      children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), kept.begin(), kept.end());
+    } else {
+      ContentControl& own = *children[i].edit<ContentControl>();
+      removeFromControlList(own.children, id, keepContent, own);
+    }
+    return;
+  }
+}
+
+bool removeContentControl(std::vector<BodyChild>& children, std::int64_t id, bool keepContent) {
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    BodyChild& child = children[i];
+    if (!childHas(child, id)) continue;
+    switch (child.kind()) {
+      case BodyChild::Kind::paragraph:
+        removeInParagraph(*child.editParagraph(), id, keepContent);
+        break;
+      case BodyChild::Kind::table:
+        removeInParagraph(cellParagraphWith(child, id), id, keepContent);
+        break;
+      case BodyChild::Kind::contentControl: {
+        const BlockContentControl& block = *child.asContentControl();
+        if (block.control.sdt.id == id) {
+          std::vector<BodyChild> kept = keepContent ? block.children : std::vector<BodyChild>{};
+          children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+          children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), kept.begin(), kept.end());
+        } else {
+          removeContentControl(child.editContentControl()->children, id, keepContent);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool acceptsTextUpdate(SDTType type) {
+  switch (type) {
+    case SDTType::picture:
+    case SDTType::dropDownList:
+    case SDTType::comboBox:
+    case SDTType::checkbox:
+    case SDTType::group:
+    case SDTType::repeatingSection:
+    case SDTType::repeatingSectionItem:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> disallowedElement(std::string_view contentXML) {
+  if (text::trimWhiteSpace(contentXML).rfind("<?xml", 0) == 0) return "<?xml";
+  for (const char* name : {"w:sdt", "w:body", "w:sectPr"}) {
+    if (contentXML.find("<" + std::string(name)) != std::string_view::npos) return name;
+  }
+  return std::nullopt;
+}
+
+void updateContentControl(WordDocument& document, std::int64_t id, const std::string& newText) {
+  const std::string run =
+      "<w:r><w:t xml:space=\"preserve\">" + escapeXMLText(newText, XMLEntities::three) + "</w:t></w:r>";
+  const auto refuseKind = [](const ContentControl& control) {
+    if (!acceptsTextUpdate(control.sdt.type)) throw WordError::unsupportedSDTType(caseName(control.sdt.type));
+  };
+  mutateContentControl(document, id,
+                       {[&](ContentControl& control) {
+                          refuseKind(control);
+                          // Written inside a paragraph: runs only.
+                          control.content = run;
+                        },
+                        [&](BlockContentControl& block) {
+                          refuseKind(block.control);
+                          block.control.content = "<w:p>" + run + "</w:p>";
+                          block.children = {BodyChild::paragraph(Paragraph(newText))};
+                        }});
+}
+
+void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
+  if (auto element = disallowedElement(contentXML)) throw WordError::disallowedElement(*element);
+  if (contentXML.find("<!DOCTYPE") != std::string::npos) {
+    throw WordError::invalidFormat("Content XML must not hold a document type declaration.");
+  }
+  // White space around the elements means nothing, but content that does
+  // not start with an element would be written as text.
+  const std::string trimmed(text::trimWhiteSpace(contentXML));
+  const std::optional<std::string> runLevel = reader::runLevelContentXML(trimmed);
+  if (!runLevel) throw WordError::invalidFormat("Content XML is not well-formed.");
+  mutateContentControl(document, id,
+                       {[&](ContentControl& control) { control.content = *runLevel; },
+                        [&](BlockContentControl& block) {
+                          block.control.content = trimmed;
+                          block.children = blockContentFor(trimmed);
+                        }});
+}
+
+void deleteContentControl(WordDocument& document, std::int64_t id, bool keepContent) {
+  Body body = document.body;
+  if (!removeContentControl(body.children.edit(), id, keepContent)) throw WordError::contentControlNotFound(id);
+  document.body = std::move(body);
+  document.markPartDirty(kDocumentPart);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,196 @@
+#include "tessaro/operations/ContentControlInsertion.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/reader/ContentControlReader.h"
+#include "tessaro/text/Numbers.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+
+// Where the n-th paragraph of getParagraphs() stands: the positions leading
+// down through block controls, the last one the paragraph's own.
+bool pathToParagraph(const std::vector<BodyChild>& children, std::int64_t& remaining, std::vector<std::size_t>& path) {
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (children[i].asParagraph()) {
+      if (remaining-- == 0) {
+        path.push_back(i);
+        return true;
+      }
+    } else if (const auto* block = children[i].asContentControl()) {
+      path.push_back(i);
+      if (pathToParagraph(block->children, remaining, path)) return true;
+      path.pop_back();
+    }
+  }
+  return false;
+}
+
+// The path to paragraph `at`; empty when `at` is the count (append).
+// WordError::invalidIndex for any other index naming no paragraph.
+std::vector<std::size_t> validatedPath(const WordDocument& document, std::int64_t at) {
+  std::vector<std::size_t> path;
+  if (at < 0) throw WordError::invalidIndex(at);
+  std::int64_t remaining = at;
+  if (pathToParagraph(document.body.children, remaining, path)) return path;
+  if (remaining != 0) throw WordError::invalidIndex(at);
+  return path;
+}
+
+// The list that holds the paragraph at the path, made the document's own
+// along the way (only the nodes on the path are copied).
+std::vector<BodyChild>& listHolding(WordDocument& document, const std::vector<std::size_t>& path) {
+  std::vector<BodyChild>* list = &document.body.children.edit();
+  for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) {
+    list = &(*list)[path[depth]].editContentControl()->children;
+  }
+  return *list;
+}
+
+void appendRunToParagraph(WordDocument& document, Run run, std::int64_t at) {
+  const std::vector<std::size_t> path = validatedPath(document, at);
+  if (path.empty()) {
+    Paragraph paragraph;
+    paragraph.children.emplace_back(std::move(run));
+    document.body.children.push_back(BodyChild::paragraph(std::move(paragraph)));
+  } else {
+    listHolding(document, path)[path.back()].editParagraph()->children.emplace_back(std::move(run));
+  }
+  document.markPartDirty(kDocumentPart);
+}
+
+Run keptXMLRun(std::string xml) {
+  Run run;
+  run.rawXML = std::move(xml);
+  return run;
+}
+
+void raiseToMax(std::int64_t& best, std::int64_t candidate) { best = std::max(best, candidate); }
+
+std::int64_t maxIdOfControl(const ContentControl& control) {
+  std::int64_t best = control.sdt.id.value_or(0);
+  for (const auto& nested : control.children) raiseToMax(best, maxIdOfControl(nested));
+  return best;
+}
+
+std::int64_t maxIdOfKeptXML(const std::string& xml) {
+  // Kept XML without a bare start tag holds no control the system wrote.
+  return xml.find("<w:sdt") == std::string::npos ? 0 : extractMaxSdtId(xml);
+}
+
+std::int64_t maxIdOfParagraph(const Paragraph& paragraph) {
+  std::int64_t best = 0;
+  for (const auto& child : paragraph.children) {
+    if (const Run* run = child.asRun(); run && run->rawXML) {
+      raiseToMax(best, maxIdOfKeptXML(*run->rawXML));
+    } else if (const auto* control = child.as<ContentControl>()) {
+      raiseToMax(best, maxIdOfControl(*control));
+    }
+  }
+  return best;
+}
+
+std::int64_t maxIdOfBodyChild(const BodyChild& child);
+
+std::int64_t maxIdOfList(const std::vector<BodyChild>& children) {
+  std::int64_t best = 0;
+  for (const auto& child : children) raiseToMax(best, maxIdOfBodyChild(child));
+  return best;
+}
+
+std::int64_t maxIdOfBodyChild(const BodyChild& child) {
+  if (const auto* paragraph = child.asParagraph()) return maxIdOfParagraph(*paragraph);
+  if (const auto* table = child.asTable()) {
+    std::int64_t best = 0;
+    for (const auto& row : table->rows) {
+      for (const auto& cell : row->cells) {
+        for (const Paragraph* paragraph : cell->paragraphs()) raiseToMax(best, maxIdOfParagraph(*paragraph));
+      }
+    }
+    return best;
+  }
+  if (const auto* block = child.asContentControl()) {
+    return std::max(block->control.sdt.id.value_or(0), maxIdOfList(block->children));
+  }
+  // Repeating sections are kept as block elements: their ids count too.
+  if (const auto* raw = child.asRawBlockElement()) return maxIdOfKeptXML(raw->xml);
+  return 0;
+}
+
+}  // namespace
+
+std::vector<BodyChild> blockContentFor(const std::string& content) {
+  std::vector<BodyChild> children;
+  if (content.rfind("<w:", 0) != 0) {
+    children.push_back(BodyChild::paragraph(Paragraph(content)));
+  } else if (reader::holdsParagraphLevelXML(content)) {
+    children.push_back(BodyChild::rawBlockElement(RawElement{"sdtContent", content}));
+  } else {
+    Paragraph paragraph;
+    paragraph.children.emplace_back(keptXMLRun(content));
+    children.push_back(BodyChild::paragraph(std::move(paragraph)));
+  }
+  return children;
+}
+
+void insertDrawing(WordDocument& document, Drawing drawing, std::int64_t at) {
+  appendRunToParagraph(document, Run::withDrawing(std::move(drawing)), at);
+}
+
+void insertFieldCode(WordDocument& document, const AnyFieldCode& field, std::int64_t at) {
+  appendRunToParagraph(document, keptXMLRun(toFieldXML(field)), at);
+}
+
+void insertContentControl(WordDocument& document, ContentControl control, std::int64_t at) {
+  const std::vector<std::size_t> path = validatedPath(document, at);
+  std::vector<BodyChild> children = blockContentFor(control.content);
+  BodyChild block = BodyChild::contentControl(std::move(control), std::move(children));
+  if (path.empty()) {
+    document.body.children.push_back(std::move(block));
+  } else {
+    std::vector<BodyChild>& list = listHolding(document, path);
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(path.back()), std::move(block));
+  }
+  document.markPartDirty(kDocumentPart);
+}
+
+void insertRepeatingSectionAt(WordDocument& document, const RepeatingSection& section, std::int64_t at) {
+  if (at < 0 || at > static_cast<std::int64_t>(document.body.children.size())) throw WordError::invalidIndex(at);
+  document.body.children.insert(static_cast<std::size_t>(at),
+                                BodyChild::rawBlockElement(RawElement{"sdt", section.toXML()}));
+  document.markPartDirty(kDocumentPart);
+}
+
+std::int64_t allocateSdtId(const WordDocument& document) {
+  const std::int64_t largest = std::max<std::int64_t>(0, maxIdOfList(document.body.children));
+  if (largest == std::numeric_limits<std::int64_t>::max()) {
+    throw WordError::invalidFormat("No content-control id is left after the largest one in use.");
+  }
+  return largest + 1;
+}
+
+std::int64_t extractMaxSdtId(std::string_view xml) {
+  static constexpr std::string_view kOpen = "<w:id w:val=\"";
+  std::int64_t best = 0;
+  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at + 1)) {
+    std::size_t pos = at + kOpen.size();
+    const std::size_t digitsStart = pos;
+    while (pos < xml.size() && std::isdigit(static_cast<unsigned char>(xml[pos]))) ++pos;
+    if (pos == digitsStart || pos >= xml.size() || xml[pos] != '"') continue;
+    const std::string_view digits = xml.substr(digitsStart, pos - digitsStart);
+    ++pos;
+    while (pos < xml.size() && std::isspace(static_cast<unsigned char>(xml[pos]))) ++pos;
+    if (xml.substr(pos, 2) != "/>") continue;
+    if (const auto value = parseInt64(digits)) raiseToMax(best, *value);
+  }
+  return best;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tessaro/operations/ContentControlEditing.h"
+#include "tessaro/operations/Refusal.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace {
+
+using operationstest::expectRefused;
+
+ContentControl controlWithId(std::int64_t id, std::string content = "old", SDTType type = SDTType::richText) {
+  ContentControl control = ContentControl::richText("tag", "Alias", std::move(content));
+  control.sdt.id = id;
+  control.sdt.type = type;
+  return control;
+}
+
+Paragraph paragraphOf(std::vector<ParagraphChild> children) {
+  Paragraph paragraph;
+  paragraph.children = std::move(children);
+  return paragraph;
+}
+
+Run textRun(std::string text) { return Run(std::move(text), {}); }
+
+// "before" [control 1 holding "old"] "after", then a block control 2 around
+// two paragraphs.
+WordDocument sampleDocument() {
+  WordDocument document;
+  document.body.children.push_back(
+      BodyChild::paragraph(paragraphOf({textRun("before"), controlWithId(1), textRun("after")})));
+  document.body.children.push_back(BodyChild::contentControl(
+      controlWithId(2), {BodyChild::paragraph(Paragraph("one")), BodyChild::paragraph(Paragraph("two"))}));
+  return document;
+}
+
+const ContentControl& inlineControl(const WordDocument& document, std::size_t child = 0, std::size_t at = 1) {
+  return *document.body.children[child].asParagraph()->children[at].as<ContentControl>();
+}
+
+std::string bodyXML(const WordDocument& document) {
+  const std::string xml = DocxWriter::documentXML(document);
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_buffer(xml.data(), xml.size()));
+  EXPECT_TRUE(doc.select_nodes("//w:p//w:p").empty()) << xml;
+  return xml;
+}
+
+TEST(ContentControlEditingTest, TextUpdateOfAnInlineControlWritesOneEscapedRun) {
+  WordDocument document = sampleDocument();
+  updateContentControl(document, 1, "a<b>&c \"q\"");
+  EXPECT_EQ(inlineControl(document).content, "<w:r><w:t xml:space=\"preserve\">a&lt;b&gt;&amp;c \"q\"</w:t></w:r>");
+  EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
+  EXPECT_NE(bodyXML(document).find("a&lt;b&gt;&amp;c"), std::string::npos);
+}
+
+TEST(ContentControlEditingTest, TextUpdateIsRefusedForKindsWithoutFreeText) {
+  const std::set<SDTType> refused{SDTType::picture,  SDTType::dropDownList,     SDTType::comboBox,
+                                  SDTType::checkbox, SDTType::group,            SDTType::repeatingSection,
+                                  SDTType::repeatingSectionItem};
+  for (SDTType type : {SDTType::richText, SDTType::plainText, SDTType::picture, SDTType::date, SDTType::dropDownList,
+                       SDTType::comboBox, SDTType::checkbox, SDTType::bibliography, SDTType::citation, SDTType::group,
+                       SDTType::repeatingSection, SDTType::repeatingSectionItem}) {
+    WordDocument document;
+    document.body.children.push_back(BodyChild::paragraph(paragraphOf({controlWithId(4, "old", type)})));
+    const std::string kind(caseName(type));
+    if (refused.count(type)) {
+      expectRefused(document, [](WordDocument& d) { updateContentControl(d, 4, "new"); },
+                    "SDT type does not support this operation: " + kind);
+    } else {
+      updateContentControl(document, 4, "new");
+      EXPECT_NE(inlineControl(document, 0, 0).content.find(">new<"), std::string::npos) << kind;
+    }
+  }
+}
+
+TEST(ContentControlEditingTest, BlockControlUpdateReachesTheSavedFile) {
+  packagetest::TemporaryRoot root;
+  const std::string path = root.input("block.docx").string();
+  DocxWriter::write(sampleDocument(), path);
+  WordDocument read = DocxReader::read(path);
+  updateContentControl(read, 2, "replaced");
+  DocxWriter::write(read, path);
+
+  const std::string xml = bodyXML(DocxReader::read(path));
+  EXPECT_NE(xml.find("replaced"), std::string::npos);
+  EXPECT_EQ(xml.find(">one<"), std::string::npos);
+  EXPECT_EQ(xml.find(">two<"), std::string::npos);
+}
+
+TEST(ContentControlEditingTest, OnlyTheFirstControlWithTheIdChanges) {
+  WordDocument document;
+  document.body.children.push_back(BodyChild::table(Table(
+      {Shared<TableRow>(TableRow({Shared<TableCell>(TableCell({paragraphOf({controlWithId(6)})}, {}))}, {}))}, {})));
+  document.body.children.push_back(BodyChild::paragraph(paragraphOf({controlWithId(6)})));
+  replaceContentControlContent(document, 6, "<w:r><w:t>x</w:t></w:r>");
+  const Paragraph& cell = *document.body.children[0].asTable()->rows[0]->cells[0]->paragraphs()[0];
+  EXPECT_EQ(cell.children[0].as<ContentControl>()->content, "<w:r><w:t>x</w:t></w:r>");
+  EXPECT_EQ(inlineControl(document, 1, 0).content, "old");
+}
+
+TEST(ContentControlEditingTest, ContentReplacementRefusesBadFragmentsBeforeLookingForTheControl) {
+  const WordDocument document = sampleDocument();
+  struct Case {
+    const char* xml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"\n  <?xml version=\"1.0\"?><w:r/>", "Disallowed element in content XML: <?xml"},
+      {"<w:r/><w:sdtContent></w:sdtContent>", "Disallowed element in content XML: w:sdt"},
+      {"<w:body/>", "Disallowed element in content XML: w:body"},
+      {"<w:p/><w:sectPr/>", "Disallowed element in content XML: w:sectPr"},
+      {"<!DOCTYPE x [<!ENTITY a \"b\">]><w:r/>",
+       "Invalid format: Content XML must not hold a document type declaration."},
+      {"<w:r><w:t>x</w:r>", "Invalid format: Content XML is not well-formed."},
+      {"<w:r><w:t>x</w:t>", "Invalid format: Content XML is not well-formed."},
+  };
+  for (const auto& c : cases) {
+    for (std::int64_t id : {1, 2, 99}) {
+      expectRefused(document, [&](WordDocument& d) { replaceContentControlContent(d, id, c.xml); }, c.message);
+    }
+  }
+}
+
+TEST(ContentControlEditingTest, ContentReplacementKeepsInlineControlsRunLevel) {
+  WordDocument document = sampleDocument();
+  replaceContentControlContent(document, 1, "<w:p><w:r><w:t>p1</w:t></w:r></w:p>");
+  EXPECT_EQ(inlineControl(document).content.find("<w:p>"), std::string::npos);
+  replaceContentControlContent(document, 1, " <w:r><w:t>r1</w:t></w:r>");
+  EXPECT_EQ(inlineControl(document).content, "<w:r><w:t>r1</w:t></w:r>");
+  replaceContentControlContent(document, 2, "\n  <w:p><w:r><w:t>block</w:t></w:r></w:p>\n");
+  const std::string xml = bodyXML(document);
+  EXPECT_NE(xml.find("<w:t>r1</w:t>"), std::string::npos);
+  EXPECT_NE(xml.find("<w:sdtContent><w:p><w:r><w:t>block</w:t></w:r></w:p></w:sdtContent>"), std::string::npos);
+}
+
+TEST(ContentControlEditingTest, DeletingABlockControlKeepsOrDropsItsParagraphs) {
+  for (bool keep : {true, false}) {
+    WordDocument document = sampleDocument();
+    deleteContentControl(document, 2, keep);
+    ASSERT_EQ(document.body.children.size(), keep ? 3u : 1u);
+    if (keep) {
+      EXPECT_EQ(document.body.children[1].asParagraph()->getText(), "one");
+      EXPECT_EQ(document.body.children[2].asParagraph()->getText(), "two");
+    }
+    EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
+  }
+}
+
+TEST(ContentControlEditingTest, DeletingAnInlineControlKeepsItsContentInPlace) {
+  WordDocument document = sampleDocument();
+  ContentControl outer = controlWithId(7, "<w:r><w:t>outer</w:t></w:r>");
+  ContentControl nested = controlWithId(8, "inner");
+  nested.children.push_back(controlWithId(9, "deep"));
+  outer.children.push_back(nested);
+  document.body.children.push_back(BodyChild::paragraph(paragraphOf({outer})));
+
+  deleteContentControl(document, 1, true);
+  const Paragraph& first = *document.body.children[0].asParagraph();
+  ASSERT_EQ(first.children.size(), 3u);
+  EXPECT_EQ(first.children[0].asRun()->text, "before");
+  EXPECT_NE(first.children[1].asRun()->rawXML->find(">old<"), std::string::npos);
+  EXPECT_EQ(first.children[2].asRun()->text, "after");
+
+  // A nested control's text joins its parent's, its own nested control stays.
+  deleteContentControl(document, 8, true);
+  const ContentControl& kept = inlineControl(document, 2, 0);
+  EXPECT_NE(kept.content.find(">outer<"), std::string::npos);
+  EXPECT_NE(kept.content.find(">inner<"), std::string::npos);
+  ASSERT_EQ(kept.children.size(), 1u);
+  EXPECT_EQ(kept.children[0].sdt.id, 9);
+
+  deleteContentControl(document, 9, false);
+  EXPECT_TRUE(inlineControl(document, 2, 0).children.empty());
+  bodyXML(document);
+}
+
+TEST(ContentControlEditingTest, UnknownIdsAreNotFound) {
+  const WordDocument empty;
+  const WordDocument sample = sampleDocument();
+  for (const WordDocument* document : {&empty, &sample}) {
+    expectRefused(*document, [](WordDocument& d) { updateContentControl(d, 5, "x"); }, "Content control not found: 5");
+    expectRefused(*document, [](WordDocument& d) { replaceContentControlContent(d, 5, "<w:r/>"); },
+                  "Content control not found: 5");
+    expectRefused(*document, [](WordDocument& d) { deleteContentControl(d, 5, true); },
+                  "Content control not found: 5");
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
