@@ -10,6 +10,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/Footer.h"
+#include "tessaro/models/Footnote.h"
 #include "tessaro/models/Header.h"
 #include "tessaro/operations/HyperlinkOperations.h"
 #include "tessaro/operations/ReadPackage.h"
@@ -140,6 +141,12 @@ WordDocument partsDocument() {
   Footer footer("f", {paragraphWithLink(Hyperlink::external("shared", "foot", "https://foot", "rId1"))},
                 HeaderFooterType::default_, std::nullopt, Alignment::center, "footer1.xml");
   document.footers.push_back(footer);
+  Note note(NoteKind::endnote, 1, "", 0);
+  note.bodyChildren.push_back(
+      BodyChild::paragraph(paragraphWithLink(Hyperlink::external("inNote", "note", "https://note", "rId4"))));
+  document.endnotes.notes.push_back(note);
+  document.endnotes.relationships.relationships.push_back(
+      Relationship::make("rId4", RelationshipType::hyperlink, "https://note", "External"));
   document.modifiedParts.clear();
   return document;
 }
@@ -169,6 +176,13 @@ TEST(HyperlinkOperationsTest, UpdateAndDeleteReachTheLinksPartAndItsRelationship
   EXPECT_TRUE(document.headers[0].relationships.relationships.empty());
   EXPECT_EQ(document.hyperlinkReferences.size(), 1u);
   EXPECT_EQ(document.headers[0].bodyChildren[0].asParagraph()->getText(), "before ");
+
+  document.modifiedParts.clear();
+  updateHyperlink(document, "inNote", "n", "https://note2");
+  EXPECT_EQ(document.endnotes.relationships.relationships[0].target, "https://note2");
+  deleteHyperlink(document, "inNote");
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/endnotes.xml", "word/_rels/endnotes.xml.rels"}));
+  EXPECT_TRUE(document.endnotes.relationships.relationships.empty());
 
   deleteHyperlink(document, "shared");
   EXPECT_TRUE(document.hyperlinkReferences.empty());
