@@ -377,6 +377,10 @@ bool isWhiteSpace(char32_t c) noexcept {
 
 bool isSpaceSeparator(char32_t c) noexcept { return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
 
+bool isNumericCharacter(char32_t c) noexcept {
+  return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
 std::u32string codePoints(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());

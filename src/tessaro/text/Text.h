@@ -42,6 +42,9 @@ std::string normalizeNFC(std::string_view utf8);
 // The named white-space sets.
 bool isWhiteSpace(char32_t c) noexcept;       // Unicode White_Space
 bool isSpaceSeparator(char32_t c) noexcept;   // general category Zs
+// Whether a character has a Unicode numeric type (digits of every script,
+// fractions, superscripts, Roman numerals).
+bool isNumericCharacter(char32_t c) noexcept;
 
 // Text without leading and trailing Unicode White_Space.
 std::string_view trimWhiteSpace(std::string_view utf8);

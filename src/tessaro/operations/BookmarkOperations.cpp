@@ -1,0 +1,170 @@
+#include "tessaro/operations/BookmarkOperations.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tessaro/errors/BookmarkError.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/models/Bookmark.h"
+
+namespace tessaro {
+
+namespace {
+
+const std::string kDocumentPart = "word/document.xml";
+
+const BookmarkRangeMarker* namedStart(const BookmarkRangeMarker* marker) {
+  return marker && marker->kind == RangeMarkerKind::start && marker->name ? marker : nullptr;
+}
+
+void paragraphBookmarks(const Paragraph& paragraph, std::int64_t paragraphIndex, std::vector<BookmarkEntry>& out) {
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const auto* start = namedStart(child.as<BookmarkRangeMarker>())) {
+      out.push_back({start->id, *start->name, paragraphIndex});
+    }
+  }
+}
+
+// Named markers between blocks; paragraphs too when `withParagraphs`
+// (outside the body, where every paragraph of a control counts).
+void blockBookmarks(const std::vector<BodyChild>& children, bool withParagraphs, std::vector<BookmarkEntry>& out) {
+  for (const BodyChild& child : children) {
+    if (const auto* start = namedStart(child.asBookmarkMarker())) {
+      out.push_back({start->id, *start->name, -1});
+    } else if (const auto* control = child.asContentControl()) {
+      blockBookmarks(control->children, withParagraphs, out);
+    } else if (const auto* paragraph = child.asParagraph(); paragraph && withParagraphs) {
+      paragraphBookmarks(*paragraph, -1, out);
+    }
+  }
+}
+
+// Removes the first named marker between blocks with this name and every
+// marker of its id in the same list, looking into block controls after the
+// list's own markers.
+bool deleteBlockBookmark(std::vector<BodyChild>& children, const std::string& name) {
+  const auto found = std::find_if(children.begin(), children.end(), [&](const BodyChild& child) {
+    const auto* start = namedStart(child.asBookmarkMarker());
+    return start && *start->name == name;
+  });
+  if (found != children.end()) {
+    const std::int64_t id = found->asBookmarkMarker()->id;
+    std::erase_if(children, [id](const BodyChild& child) {
+      const auto* marker = child.asBookmarkMarker();
+      return marker && marker->id == id;
+    });
+    return true;
+  }
+  for (BodyChild& child : children) {
+    const auto* control = child.asContentControl();
+    if (!control) continue;
+    std::vector<BodyChild> inner = control->children;
+    if (deleteBlockBookmark(inner, name)) {
+      child.editContentControl()->children = std::move(inner);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The body position of the paragraph taking a new bookmark; a new empty
+// paragraph is appended when the body has none and no index is given.
+std::size_t bookmarkTarget(WordDocument& document, std::optional<std::int64_t> at) {
+  if (at) return document.bodyPositionOfParagraph(*at);
+  const auto& children = document.body.children.get();
+  for (std::size_t i = children.size(); i-- > 0;) {
+    if (children[i].asParagraph()) return i;
+  }
+  document.body.children.push_back(BodyChild::paragraph(Paragraph()));
+  return document.body.children.size() - 1;
+}
+
+}  // namespace
+
+std::int64_t insertBookmark(WordDocument& document, const std::string& name, std::optional<std::int64_t> at) {
+  const std::string normalized = Bookmark::normalizeName(name);
+  if (!Bookmark::validateName(normalized)) throw BookmarkError::invalidName(name);
+  for (const BookmarkEntry& entry : getBookmarks(document)) {
+    if (entry.name == normalized) throw BookmarkError::duplicateName(normalized);
+  }
+  // The index is checked before an id is taken, so a refused insert
+  // consumes nothing.
+  const std::size_t position = bookmarkTarget(document, at);
+  const std::int64_t id = document.nextBookmarkId++;
+
+  // A paragraph read from a package keeps its content where it stood: the
+  // bookmark is an empty one after it. One made in memory is spanned whole.
+  const bool readParagraph = static_cast<bool>(document.body.children.get()[position].asParagraph()->source);
+  Paragraph& paragraph = *document.body.children[position].editParagraph();
+  const auto startAt = readParagraph ? paragraph.children.end() : paragraph.children.begin();
+  paragraph.children.insert(startAt, BookmarkRangeMarker::start(id, normalized));
+  paragraph.children.push_back(BookmarkRangeMarker::end(id));
+  document.markPartDirty(kDocumentPart);
+  return id;
+}
+
+std::vector<BookmarkEntry> getBookmarks(const WordDocument& document) {
+  std::vector<BookmarkEntry> out;
+  std::int64_t paragraphIndex = 0;
+  for (const BodyChild& child : document.body.children) {
+    if (const auto* paragraph = child.asParagraph()) {
+      paragraphBookmarks(*paragraph, paragraphIndex++, out);
+    } else if (const auto* start = namedStart(child.asBookmarkMarker())) {
+      out.push_back({start->id, *start->name, -1});
+    } else if (const auto* control = child.asContentControl()) {
+      blockBookmarks(control->children, false, out);
+    }
+  }
+  for (const Header& header : document.headers) blockBookmarks(header.bodyChildren, true, out);
+  for (const Footer& footer : document.footers) blockBookmarks(footer.bodyChildren, true, out);
+  for (const Note& note : document.footnotes.notes) blockBookmarks(note.bodyChildren, true, out);
+  for (const Note& note : document.endnotes.notes) blockBookmarks(note.bodyChildren, true, out);
+  return out;
+}
+
+void deleteBookmark(WordDocument& document, const std::string& name) {
+  const auto& children = document.body.children.get();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Paragraph* paragraph = children[i].asParagraph();
+    if (!paragraph) continue;
+    const auto found = std::find_if(paragraph->children.begin(), paragraph->children.end(), [&](const auto& c) {
+      const auto* start = namedStart(c.template as<BookmarkRangeMarker>());
+      return start && *start->name == name;
+    });
+    if (found == paragraph->children.end()) continue;
+    const std::int64_t id = found->as<BookmarkRangeMarker>()->id;
+    std::erase_if(document.body.children[i].editParagraph()->children, [id](const ParagraphChild& c) {
+      const auto* marker = c.as<BookmarkRangeMarker>();
+      return marker && marker->id == id;
+    });
+    document.markPartDirty(kDocumentPart);
+    return;
+  }
+
+  std::vector<BodyChild> body = document.body.children.get();
+  if (deleteBlockBookmark(body, name)) {
+    document.body.children = std::move(body);
+    document.markPartDirty(kDocumentPart);
+    return;
+  }
+  // Each part is changed only where the marker was found.
+  const auto tryPart = [&](auto& list, auto partPath) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      std::vector<BodyChild> blocks = list.get()[i].bodyChildren;
+      if (!deleteBlockBookmark(blocks, name)) continue;
+      list[i].bodyChildren = std::move(blocks);
+      document.markPartDirty(partPath(list.get()[i]));
+      return true;
+    }
+    return false;
+  };
+  if (tryPart(document.headers, [](const Header& h) { return "word/" + h.fileName(); }) ||
+      tryPart(document.footers, [](const Footer& f) { return "word/" + f.fileName(); }) ||
+      tryPart(document.footnotes.notes, [](const Note&) { return std::string("word/footnotes.xml"); }) ||
+      tryPart(document.endnotes.notes, [](const Note&) { return std::string("word/endnotes.xml"); })) {
+    return;
+  }
+  throw BookmarkError::notFound(name);
+}
+
+}  // namespace tessaro

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// A bookmark as listed: paragraphIndex is the top-level paragraph holding
+// it, or -1 for one between blocks or outside the body.
+struct BookmarkEntry {
+  std::int64_t id = 0;
+  std::string name;
+  std::int64_t paragraphIndex = -1;
+
+  friend bool operator==(const BookmarkEntry&, const BookmarkEntry&) = default;
+};
+
+// Adds a bookmark with the normalised name to the top-level paragraph `at`
+// (the last one, or a new paragraph when there is none, without it) and
+// returns its id. BookmarkError::invalidName for an empty name,
+// duplicateName when the normalised name is listed already,
+// WordError::invalidIndex for an index naming no top-level paragraph; on
+// failure nothing changes and no id is taken.
+std::int64_t insertBookmark(WordDocument& document, const std::string& name, std::optional<std::int64_t> at);
+
+// The body's top-level paragraphs' bookmarks and the named markers between
+// its blocks (also inside block controls), then those of the headers,
+// footers, footnotes and endnotes. Paragraphs inside tables are not looked at.
+std::vector<BookmarkEntry> getBookmarks(const WordDocument& document);
+
+// Removes the bookmark with exactly this name: from the first top-level
+// paragraph holding it, else the first named marker between blocks of the
+// body, then of the headers, footers, footnotes and endnotes (with every
+// marker of its id in the same list). BookmarkError::notFound otherwise.
+void deleteBookmark(WordDocument& document, const std::string& name);
+
+}  // namespace tessaro

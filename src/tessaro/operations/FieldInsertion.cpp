@@ -1,0 +1,89 @@
+#include "tessaro/operations/FieldInsertion.h"
+
+#include <utility>
+
+#include "tessaro/errors/InsertLocationError.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/models/FormField.h"
+#include "tessaro/models/MathEquation.h"
+#include "tessaro/operations/BlockInsertion.h"
+
+namespace tessaro {
+namespace {
+
+const std::string kDocumentPart = "word/document.xml";
+
+// Appends `run` to the `remaining`-th paragraph of the blocks counted as
+// getParagraphs() counts them (block controls entered, tables not); true
+// once it is placed, with the changed path written back into `blocks`.
+bool appendToListedParagraph(std::vector<BodyChild>& blocks, std::int64_t& remaining, const Run& run) {
+  for (BodyChild& child : blocks) {
+    if (child.asParagraph()) {
+      if (remaining-- == 0) {
+        child.editParagraph()->children.push_back(run);
+        return true;
+      }
+    } else if (const auto* control = child.asContentControl()) {
+      std::vector<BodyChild> inner = control->children;
+      if (appendToListedParagraph(inner, remaining, run)) {
+        child.editContentControl()->children = std::move(inner);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A run carrying `xml` verbatim, appended to the index-th listed paragraph.
+void appendInlineXML(WordDocument& document, std::int64_t index, std::string xml) {
+  if (index < 0 || static_cast<std::uint64_t>(index) >= document.getParagraphs().size()) {
+    throw WordError::invalidIndex(index);
+  }
+  Run run;
+  run.rawXML = std::move(xml);
+  std::vector<BodyChild> body = document.body.children.get();
+  std::int64_t remaining = index;
+  appendToListedParagraph(body, remaining, run);
+  document.body.children = std::move(body);
+  document.markPartDirty(kDocumentPart);
+}
+
+}  // namespace
+
+void insertTableOfContents(WordDocument& document, std::optional<std::int64_t> at, std::optional<std::string> title,
+                           HeadingLevels headingLevels, bool includePageNumbers, bool useHyperlinks) {
+  insertTableOfContents(document, at.value_or(0), std::move(title), headingLevels, includePageNumbers, useHyperlinks);
+}
+
+void insertTextField(WordDocument& document, std::int64_t at, std::string name,
+                     std::optional<std::string> defaultValue, std::optional<std::int64_t> maxLength) {
+  const FormTextField field{std::move(name), std::move(defaultValue), maxLength, std::nullopt};
+  appendInlineXML(document, at, field.toXML());
+}
+
+void insertCheckbox(WordDocument& document, std::int64_t at, std::string name, bool isChecked) {
+  const FormCheckbox box{std::move(name), isChecked, "\xE2\x98\x92", "\xE2\x98\x90"};
+  appendInlineXML(document, at, box.toXML());
+}
+
+void insertDropdown(WordDocument& document, std::int64_t at, std::string name, std::vector<std::string> options,
+                    std::int64_t selectedIndex) {
+  const FormDropdown dropdown(std::move(name), std::move(options), selectedIndex);
+  appendInlineXML(document, at, dropdown.toXML());
+}
+
+void insertEquation(WordDocument& document, std::optional<std::int64_t> at, std::string latex, bool displayMode) {
+  if (displayMode) {
+    Paragraph paragraph = blockContentParagraph(MathEquation{std::move(latex), true}.toXML());
+    if (at) {
+      document.insertParagraph(std::move(paragraph), *at);
+    } else {
+      document.appendParagraph(std::move(paragraph));
+    }
+    return;
+  }
+  if (!at) throw InsertLocationError::inlineModeRequiresParagraphIndex();
+  appendInlineXML(document, *at, MathEquation{std::move(latex), false}.toXML());
+}
+
+}  // namespace tessaro

@@ -1,0 +1,224 @@
+#include "tessaro/operations/HyperlinkOperations.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/DocumentIds.h"
+#include "tessaro/package/DocumentWalker.h"
+#include "tessaro/writer/StoryParts.h"
+
+namespace tessaro {
+
+namespace {
+
+const std::string kDocumentPart = "word/document.xml";
+const std::string kDocumentRelationships = "word/_rels/document.xml.rels";
+
+// Where a found link lives: the main part, the index-th header or footer,
+// or a notes part.
+struct LinkPart {
+  enum class Kind { main, header, footer, footnotes, endnotes };
+  Kind kind = Kind::main;
+  std::size_t index = 0;
+  std::string path;
+};
+
+// Applies `apply(paragraph, childIndex)` to the first link with the id in
+// the blocks, writing the changed path into `blocks`; true when found.
+template <typename Apply>
+bool applyInBlocks(std::vector<BodyChild>& blocks, const std::string& id, Apply& apply) {
+  bool found = false;
+  auto visit = [&](BodyChild& child, bool) {
+    if (found) return false;
+    const Paragraph& paragraph = *child.asParagraph();
+    for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+      const Hyperlink* link = paragraph.children[i].as<Hyperlink>();
+      if (!link || link->id != id) continue;
+      apply(*child.editParagraph(), i);
+      found = true;
+      return true;
+    }
+    return false;
+  };
+  std::vector<std::pair<std::size_t, BodyChild>> changed;
+  walkBlockListForEdit(blocks, true, visit, changed);
+  for (auto& [at, replacement] : changed) blocks[at] = std::move(replacement);
+  return found;
+}
+
+// Searches the body, the headers, the footers, the footnotes and the
+// endnotes in that order; each part is changed only where the link was.
+template <typename Apply>
+std::optional<LinkPart> applyToHyperlink(WordDocument& document, const std::string& id, Apply apply) {
+  std::vector<BodyChild> body = document.body.children.get();
+  if (applyInBlocks(body, id, apply)) {
+    document.body.children = std::move(body);
+    return LinkPart{LinkPart::Kind::main, 0, kDocumentPart};
+  }
+  const auto inList = [&](auto& list, LinkPart::Kind kind, auto pathOf) -> std::optional<LinkPart> {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      std::vector<BodyChild> blocks = list.get()[i].bodyChildren;
+      if (!applyInBlocks(blocks, id, apply)) continue;
+      list[i].bodyChildren = std::move(blocks);
+      return LinkPart{kind, i, pathOf(list.get()[i])};
+    }
+    return std::nullopt;
+  };
+  if (auto found = inList(document.headers, LinkPart::Kind::header,
+                          [](const Header& header) { return "word/" + header.fileName(); })) {
+    return found;
+  }
+  if (auto found = inList(document.footers, LinkPart::Kind::footer,
+                          [](const Footer& footer) { return "word/" + footer.fileName(); })) {
+    return found;
+  }
+  if (auto found = inList(document.footnotes.notes, LinkPart::Kind::footnotes,
+                          [](const Note&) { return std::string("word/footnotes.xml"); })) {
+    return found;
+  }
+  return inList(document.endnotes.notes, LinkPart::Kind::endnotes,
+                [](const Note&) { return std::string("word/endnotes.xml"); });
+}
+
+// The relationships of the part that held a link; none for the main part,
+// whose links' targets are the document's hyperlink references.
+RelationshipsCollection* ownRelationships(WordDocument& document, const LinkPart& part) {
+  switch (part.kind) {
+    case LinkPart::Kind::main:
+      return nullptr;
+    case LinkPart::Kind::header:
+      return &document.headers[part.index].relationships;
+    case LinkPart::Kind::footer:
+      return &document.footers[part.index].relationships;
+    case LinkPart::Kind::footnotes:
+      return &document.footnotes.relationships;
+    case LinkPart::Kind::endnotes:
+      return &document.endnotes.relationships;
+  }
+  return nullptr;
+}
+
+WordError linkNotFound(const std::string& id) { return WordError::invalidFormat("Hyperlink '" + id + "' not found"); }
+
+// Puts a new link into the body; the index is checked before anything
+// (the link's id included) is taken.
+template <typename Make>
+std::string placeLink(WordDocument& document, std::optional<std::int64_t> at, Make make) {
+  const std::size_t position = at ? document.bodyPositionOfParagraph(*at) : document.body.children.size();
+  std::string id = "hyperlink_" + std::to_string(document.nextHyperlinkId);
+  Hyperlink link = make(id);
+  if (at) {
+    document.body.children[position].editParagraph()->children.push_back(std::move(link));
+  } else {
+    Paragraph paragraph;
+    paragraph.children.push_back(std::move(link));
+    document.body.children.push_back(BodyChild::paragraph(std::move(paragraph)));
+  }
+  ++document.nextHyperlinkId;
+  document.markPartDirty(kDocumentPart);
+  return id;
+}
+
+}  // namespace
+
+std::string insertHyperlink(WordDocument& document, const std::string& url, const std::string& text,
+                            std::optional<std::int64_t> at, std::optional<std::string> tooltip) {
+  if (at) document.bodyPositionOfParagraph(*at);  // refuses before a relationship is made
+  const std::string relationshipId = nextDocumentRelationshipId(document);
+  std::string id = placeLink(document, at, [&](std::string linkId) {
+    return Hyperlink::external(std::move(linkId), text, url, relationshipId, std::move(tooltip));
+  });
+  document.hyperlinkReferences.push_back({relationshipId, url});
+  document.markPartDirty(kDocumentRelationships);
+  return id;
+}
+
+std::string insertInternalLink(WordDocument& document, const std::string& bookmarkName, const std::string& text,
+                               std::optional<std::int64_t> at, std::optional<std::string> tooltip) {
+  return placeLink(document, at, [&](std::string linkId) {
+    return Hyperlink::internal(std::move(linkId), text, bookmarkName, std::move(tooltip));
+  });
+}
+
+void updateHyperlink(WordDocument& document, const std::string& hyperlinkId, std::optional<std::string> text,
+                     std::optional<std::string> url) {
+  std::optional<std::string> relationshipId;
+  const auto part = applyToHyperlink(document, hyperlinkId, [&](Paragraph& paragraph, std::size_t at) {
+    Hyperlink& link = *paragraph.children[at].edit<Hyperlink>();
+    if (text) link.setText(*text);
+    if (url) link.url = *url;
+    relationshipId = link.relationshipId;
+  });
+  if (!part) throw linkNotFound(hyperlinkId);
+  document.markPartDirty(part->path);
+  if (!url || !relationshipId) return;
+
+  if (RelationshipsCollection* relationships = ownRelationships(document, *part)) {
+    auto& list = relationships->relationships;
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Relationship& r) { return r.id == *relationshipId; });
+    if (found != list.end()) found->target = *url;
+  } else {
+    const auto& references = document.hyperlinkReferences.get();
+    const auto found = std::find_if(references.begin(), references.end(),
+                                    [&](const HyperlinkReference& r) { return r.relationshipId == *relationshipId; });
+    if (found != references.end()) {
+      document.hyperlinkReferences[static_cast<std::size_t>(found - references.begin())].url = *url;
+    }
+  }
+  document.markPartDirty(StoryParts::relationshipsPathOf(part->path));
+}
+
+void deleteHyperlink(WordDocument& document, const std::string& hyperlinkId) {
+  std::optional<std::string> relationshipId;
+  const auto part = applyToHyperlink(document, hyperlinkId, [&](Paragraph& paragraph, std::size_t at) {
+    relationshipId = paragraph.children[at].as<Hyperlink>()->relationshipId;
+    paragraph.children.erase(paragraph.children.begin() + static_cast<std::ptrdiff_t>(at));
+  });
+  if (!part) throw linkNotFound(hyperlinkId);
+  document.markPartDirty(part->path);
+  if (!relationshipId) return;
+
+  // Relationship ids are scoped per part: a link of a header or note takes
+  // only its own part's relationship, never a main-part reference of the
+  // same id, which may belong to an unrelated link of the body.
+  if (RelationshipsCollection* relationships = ownRelationships(document, *part)) {
+    std::erase_if(relationships->relationships, [&](const Relationship& r) { return r.id == *relationshipId; });
+  } else {
+    std::erase_if(document.hyperlinkReferences.edit(),
+                  [&](const HyperlinkReference& r) { return r.relationshipId == *relationshipId; });
+  }
+  document.markPartDirty(StoryParts::relationshipsPathOf(part->path));
+}
+
+std::vector<HyperlinkEntry> getHyperlinks(const WordDocument& document) {
+  std::vector<HyperlinkEntry> out;
+  DocumentWalker::walkAllParagraphs(document, [&](const Paragraph& paragraph, std::string_view) {
+    for (const ParagraphChild& child : paragraph.children) {
+      const Hyperlink* link = child.as<Hyperlink>();
+      if (!link) continue;
+      out.push_back({link->id, link->text(), link->url, link->anchor,
+                     link->type() == HyperlinkType::internal ? "internal" : "external"});
+    }
+  });
+  return out;
+}
+
+void setHyperlinkTooltip(WordDocument& document, const std::string& hyperlinkId, std::optional<std::string> tooltip) {
+  const auto& children = document.body.children.get();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Paragraph* paragraph = children[i].asParagraph();
+    if (!paragraph) continue;
+    for (std::size_t c = 0; c < paragraph->children.size(); ++c) {
+      const Hyperlink* link = paragraph->children[c].as<Hyperlink>();
+      if (!link || link->id != hyperlinkId) continue;
+      document.body.children[i].editParagraph()->children[c].edit<Hyperlink>()->tooltip = std::move(tooltip);
+      document.markPartDirty(kDocumentPart);
+      return;
+    }
+  }
+  throw WordError::hyperlinkNotFound(hyperlinkId);
+}
+
+}  // namespace tessaro

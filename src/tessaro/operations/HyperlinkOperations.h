@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// A link as listed; type is "internal" for a link to a bookmark without a
+// relationship, "external" otherwise.
+struct HyperlinkEntry {
+  std::string id;
+  std::string text;
+  std::optional<std::string> url;
+  std::optional<std::string> anchor;
+  std::string type;
+
+  friend bool operator==(const HyperlinkEntry&, const HyperlinkEntry&) = default;
+};
+
+// A link to `url` holding `text` in the link style, with the id
+// "hyperlink_N" from the document's counter and a fresh relationship of the
+// main part. Without `at` it goes into a new paragraph at the end of the
+// body, else at the end of that top-level paragraph; an index naming none is
+// WordError::invalidIndex, and then nothing changes.
+std::string insertHyperlink(WordDocument& document, const std::string& url, const std::string& text,
+                            std::optional<std::int64_t> at, std::optional<std::string> tooltip = std::nullopt);
+// The same for a link to a bookmark by name (which need not exist); no
+// relationship is made.
+std::string insertInternalLink(WordDocument& document, const std::string& bookmarkName, const std::string& text,
+                               std::optional<std::int64_t> at, std::optional<std::string> tooltip = std::nullopt);
+
+// The first link with the id in the body, the headers, the footers, the
+// footnotes and the endnotes (tables and block controls included): a text
+// replaces its runs by one plain run, a URL is stored and, for a link with a
+// relationship, becomes the target of that relationship of its own part.
+// WordError::invalidFormat "Hyperlink '<id>' not found" when there is none.
+void updateHyperlink(WordDocument& document, const std::string& hyperlinkId, std::optional<std::string> text,
+                     std::optional<std::string> url);
+// Removes that link with its text, and its relationship from its own part.
+void deleteHyperlink(WordDocument& document, const std::string& hyperlinkId);
+
+// Every link of every paragraph of the body, headers, footers and notes.
+std::vector<HyperlinkEntry> getHyperlinks(const WordDocument& document);
+
+// Sets or (with none) removes the tooltip of the first link with the id in
+// the top-level paragraphs; WordError::hyperlinkNotFound when they hold none.
+void setHyperlinkTooltip(WordDocument& document, const std::string& hyperlinkId, std::optional<std::string> tooltip);
+
+}  // namespace tessaro
