@@ -6,6 +6,9 @@
 #include <string>
 
 #include "tessaro/errors/CommentError.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace {
@@ -140,6 +143,40 @@ TEST(CommentOperations, RefusalsLeaveTheDocumentAlone) {
     EXPECT_TRUE(copy.modifiedParts.empty()) << c.message;
     EXPECT_EQ(copy.comments->nextCommentId(), 2);
   }
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Saved, read again and deleted: the read comment's markers and reference
+// run go with it.
+TEST(CommentOperations, CommentSurvivesASaveAndIsDeletedWithItsReadAnchors) {
+  packagetest::TemporaryRoot root;
+  const std::string path = packagetest::Package::minimal(
+                               "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p>")
+                               .writeTo(root.input("plain.docx"));
+  WordDocument document = DocxReader::read(path);
+  EXPECT_EQ(insertComment(document, "Look <here> & there", "Ann Bee", 1), 1);
+  const std::string commented = root.input("commented.docx").string();
+  DocxWriter::write(document, commented);
+
+  WordDocument read = DocxReader::read(commented);
+  ASSERT_EQ(getComments(read).size(), 1u);
+  EXPECT_EQ(getComments(read)[0].text, "Look <here> & there");
+  EXPECT_EQ(getComments(read)[0].paragraphIndex, 1);
+  EXPECT_NE(DocxWriter::documentXML(read).find("commentReference"), std::string::npos);
+
+  deleteComment(read, 1);
+  const std::string cleared = root.input("cleared.docx").string();
+  DocxWriter::write(read, cleared);
+  const WordDocument again = DocxReader::read(cleared);
+  EXPECT_TRUE(getComments(again).empty());
+  const std::string xml = DocxWriter::documentXML(again);
+  EXPECT_EQ(xml.find("comment"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("two"), std::string::npos);
 }
 
 }  // namespace
