@@ -274,7 +274,14 @@ std::vector<std::pair<std::size_t, BodyChild>> transformInBlocks(const std::vect
   bool done = false;
   auto visit = [&](BodyChild& child, bool) {
     if (done) return false;
-    Paragraph copy = *child.asParagraph();
+    const Paragraph& read = *child.asParagraph();
+    if (std::none_of(read.children.begin(), read.children.end(), [&](const ParagraphChild& c) {
+          const RawElement* kept = c.as<RawElement>();
+          return kept && kept->name == name;
+        })) {
+      return false;
+    }
+    Paragraph copy = read;
     if (!transformParagraph(copy, id, name, keepContent)) return false;
     *child.editParagraph() = std::move(copy);
     done = true;
