@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/Comment.h"
+#include "tessaro/models/Revision.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// Adding, changing, removing and listing the comments of a document. The
+// changing operations leave the document unchanged when they throw
+// (CommentError).
+
+// Anchors a new comment around the whole content of the top-level paragraph
+// `paragraphIndex` and returns its id.
+std::int64_t insertComment(WordDocument& document, std::string text, std::string author,
+                           std::int64_t paragraphIndex);
+
+// Replaces the text of the first comment with this id.
+void updateComment(WordDocument& document, std::int64_t commentId, std::string text);
+
+// Removes the first comment with this id and every anchor of that id in the
+// body: range markers and reference marks, inserted or read. Replies stay.
+void deleteComment(WordDocument& document, std::int64_t commentId);
+
+struct CommentSummary {
+  std::int64_t id = 0;
+  std::string author;
+  std::string text;
+  std::int64_t paragraphIndex = -1;
+  Comment::Date date{};
+
+  friend bool operator==(const CommentSummary&, const CommentSummary&) = default;
+};
+
+// One entry per comment, in list order, replies included.
+std::vector<CommentSummary> getComments(const WordDocument& document);
+const std::vector<Comment>& getCommentsFull(const WordDocument& document);
+// The whole document-wide revision list, in order.
+const std::vector<Revision>& getRevisionsFull(const WordDocument& document);
+
+}  // namespace tessaro

@@ -1,0 +1,384 @@
+#include "tessaro/operations/RevisionReview.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaro/errors/RevisionError.h"
+#include "tessaro/models/Table.h"
+#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/TrackChanges.h"
+
+namespace tessaro {
+
+namespace {
+
+bool isContentKind(RevisionType type) {
+  return type == RevisionType::insertion || type == RevisionType::deletion || type == RevisionType::moveFrom ||
+         type == RevisionType::moveTo;
+}
+bool isRunFormatKind(RevisionType type) {
+  return type == RevisionType::formatChange || type == RevisionType::formatting;
+}
+
+// Whether accepting (rejecting) removes the content the revision marks.
+bool dropsContent(RevisionType type, bool accept) {
+  const bool added = type == RevisionType::insertion || type == RevisionType::moveTo;
+  const bool removed = type == RevisionType::deletion || type == RevisionType::moveFrom;
+  return accept ? removed : added;
+}
+
+bool marks(const Run& run, std::int64_t id) { return run.revisionId == id || run.formatChangeRevisionId == id; }
+
+// The paragraph's own runs and those inside its hyperlinks.
+template <typename Visit>
+bool anyRun(const Paragraph& paragraph, Visit visit) {
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun(); run && visit(*run)) return true;
+    if (const Hyperlink* link = child.as<Hyperlink>()) {
+      if (std::any_of(link->runs.begin(), link->runs.end(), visit)) return true;
+    }
+  }
+  return false;
+}
+
+bool holdsMark(const Paragraph& paragraph, std::int64_t id) {
+  return paragraph.paragraphFormatChangeRevisionId == id ||
+         anyRun(paragraph, [&](const Run& run) { return marks(run, id); });
+}
+
+// Resolves one run: false when it is to be removed.
+bool resolveRun(Run& run, const Revision& revision, bool drop, bool restore) {
+  if (drop && run.revisionId == revision.id) return false;
+  if (restore && isRunFormatKind(revision.type) && run.formatChangeRevisionId == revision.id &&
+      revision.previousFormat) {
+    run.properties = *revision.previousFormat;
+  }
+  if (run.revisionId == revision.id) run.revisionId.reset();
+  if (run.formatChangeRevisionId == revision.id) run.formatChangeRevisionId.reset();
+  return true;
+}
+
+void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop, bool restore) {
+  const std::int64_t id = revision.id;
+  std::vector<ParagraphChild> kept;
+  kept.reserve(paragraph.children.size());
+  for (ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun(); run && marks(*run, id)) {
+      if (!resolveRun(*child.editRun(), revision, drop, restore)) continue;
+    } else if (const Hyperlink* link = child.as<Hyperlink>();
+               link && std::any_of(link->runs.begin(), link->runs.end(), [&](const Run& r) { return marks(r, id); })) {
+      auto& runs = child.edit<Hyperlink>()->runs;
+      std::erase_if(runs, [&](Run& r) { return !resolveRun(r, revision, drop, restore); });
+    }
+    kept.push_back(std::move(child));
+  }
+  paragraph.children = std::move(kept);
+  if (paragraph.paragraphFormatChangeRevisionId == id) {
+    if (restore && revision.type == RevisionType::paragraphChange && paragraph.previousProperties) {
+      paragraph.properties = *paragraph.previousProperties;
+      paragraph.previousProperties.reset();
+    }
+    paragraph.paragraphFormatChangeRevisionId.reset();
+  }
+  std::erase_if(paragraph.revisions, [&](const Revision& r) { return r.id == id; });
+}
+
+// A part's block children for reading, and a way to edit them.
+struct PartBlocks {
+  const std::vector<BodyChild>* children = nullptr;
+  std::string key;
+  std::function<bool(std::int64_t, const std::function<void(Paragraph&)>&)> editFlat;
+};
+
+template <typename List>
+std::optional<std::size_t> firstWithId(const List& list, const auto& id) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+// A header's or footer's blocks, by the model's id.
+template <typename Story>
+std::optional<PartBlocks> storyBlocks(SharedVector<Story>& stories, const std::string& id) {
+  const auto at = firstWithId(stories.get(), id);
+  if (!at) return std::nullopt;
+  return PartBlocks{&stories.get()[*at].bodyChildren, "word/" + stories.get()[*at].fileName(),
+                    [&stories, i = *at](std::int64_t flat, const std::function<void(Paragraph&)>& mutate) {
+                      return editFlatParagraph(stories[i].bodyChildren, flat, mutate);
+                    }};
+}
+
+std::optional<PartBlocks> partBlocks(WordDocument& document, const RevisionSource& source) {
+  using Kind = RevisionSource::Kind;
+  switch (source.kind) {
+    case Kind::body:
+      return PartBlocks{&document.body.children.get(), "word/document.xml",
+                        [&document](std::int64_t flat, const std::function<void(Paragraph&)>& mutate) {
+                          return editFlatParagraph(document.body.children, flat, mutate);
+                        }};
+    case Kind::header:
+      return storyBlocks(document.headers, source.partId);
+    case Kind::footer:
+      return storyBlocks(document.footers, source.partId);
+    case Kind::footnote:
+    case Kind::endnote: {
+      const bool foot = source.kind == Kind::footnote;
+      auto& notes = foot ? document.footnotes.notes : document.endnotes.notes;
+      const std::string key = foot ? "word/footnotes.xml" : "word/endnotes.xml";
+      const auto at = firstWithId(notes.get(), source.noteId);
+      if (!at) return PartBlocks{nullptr, key, {}};
+      return PartBlocks{&notes.get()[*at].bodyChildren, key,
+                        [&notes, i = *at](std::int64_t flat, const std::function<void(Paragraph&)>& mutate) {
+                          return editFlatParagraph(notes[i].bodyChildren, flat, mutate);
+                        }};
+    }
+  }
+  return std::nullopt;
+}
+
+// Flat numbers of the paragraphs of a block list that satisfy `test`, in
+// flat order (the order of TrackChanges' numbering).
+void collectFlat(const std::vector<BodyChild>& children, const std::function<bool(const Paragraph&)>& test,
+                 std::int64_t& counter, std::vector<std::int64_t>& out);
+
+void collectFlatTable(const Table& table, const std::function<bool(const Paragraph&)>& test, std::int64_t& counter,
+                      std::vector<std::int64_t>& out) {
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const TableRow& row = *table.rows[r];
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      const TableCell& cell = *row.cells[c];
+      for (const BodyChild& child : cell.children) {
+        if (const Paragraph* p = child.asParagraph()) {
+          if (test(*p)) out.push_back(counter);
+          ++counter;
+        }
+      }
+      for (const BodyChild& child : cell.children) {
+        if (const Table* nested = child.asTable()) collectFlatTable(*nested, test, counter, out);
+      }
+    }
+  }
+}
+
+void collectFlat(const std::vector<BodyChild>& children, const std::function<bool(const Paragraph&)>& test,
+                 std::int64_t& counter, std::vector<std::int64_t>& out) {
+  for (const BodyChild& child : children) {
+    if (const Paragraph* p = child.asParagraph()) {
+      if (test(*p)) out.push_back(counter);
+      ++counter;
+    } else if (const Table* table = child.asTable()) {
+      collectFlatTable(*table, test, counter, out);
+    } else if (const auto* control = child.asContentControl()) {
+      collectFlat(control->children, test, counter, out);
+    }
+  }
+}
+
+std::vector<std::int64_t> flatWhere(const std::vector<BodyChild>& children,
+                                    const std::function<bool(const Paragraph&)>& test) {
+  std::int64_t counter = 0;
+  std::vector<std::int64_t> out;
+  collectFlat(children, test, counter, out);
+  return out;
+}
+
+// The part key after resolving a record held as marks; empty when it cannot
+// be resolved. The paragraph is found by the revision's marks (the stored
+// index only breaks ties), so records whose index went stale still resolve,
+// and a change whose marked content is nowhere to be found is never
+// reported resolved.
+std::optional<std::string> resolveMarked(WordDocument& document, const Revision& revision, bool accept) {
+  std::optional<PartBlocks> part = partBlocks(document, revision.source);
+  if (!part) return std::nullopt;
+  const std::int64_t id = revision.id;
+  std::optional<std::int64_t> target;
+  if (part->children) {
+    const auto marked = flatWhere(*part->children, [&](const Paragraph& p) { return holdsMark(p, id); });
+    if (std::find(marked.begin(), marked.end(), revision.paragraphIndex) != marked.end()) {
+      target = revision.paragraphIndex;
+    } else if (!marked.empty()) {
+      target = marked.front();
+    } else if (isContentKind(revision.type) && revision.content && !revision.content->empty()) {
+      return std::nullopt;
+    } else if (revision.paragraphIndex >= 0) {
+      const auto all = flatWhere(*part->children, [](const Paragraph&) { return true; });
+      if (revision.paragraphIndex < static_cast<std::int64_t>(all.size())) target = revision.paragraphIndex;
+    }
+  }
+  const bool drop = isContentKind(revision.type) && dropsContent(revision.type, accept);
+  const bool restore = !accept && !isContentKind(revision.type);
+  if (target && part->editFlat(*target, [&](Paragraph& p) { resolveParagraph(p, revision, drop, restore); })) {
+    return part->key;
+  }
+  if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return std::nullopt;
+  return part->key;
+}
+
+// --- Revisions held as kept wrapper elements ---
+
+std::string_view wrapperName(RevisionType type) {
+  switch (type) {
+    case RevisionType::deletion: return "del";
+    case RevisionType::moveTo: return "moveTo";
+    case RevisionType::moveFrom: return "moveFrom";
+    default: return "ins";
+  }
+}
+
+// Replaces the first kept wrapper of this name and id by its content, or
+// removes it. True when there was one.
+bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view name, bool keepContent) {
+  const std::string opening = "<w:" + std::string(name);
+  const std::string idAttribute = "w:id=\"" + std::to_string(id) + "\"";
+  const std::string closing = "</w:" + std::string(name) + ">";
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    const RawElement* kept = paragraph.children[i].as<RawElement>();
+    if (!kept || kept->name != name || !kept->xml.starts_with(opening)) continue;
+    const auto tagEnd = kept->xml.find('>');
+    if (tagEnd == std::string::npos) continue;
+    // The name must end where the start tag's name ends ("<w:ins" is not "<w:insX").
+    const char after = kept->xml[opening.size()];
+    if (after != ' ' && after != '>' && after != '/' && after != '\t' && after != '\n' && after != '\r') continue;
+    const std::string_view startTag(kept->xml.data(), tagEnd);
+    const auto idAt = startTag.find(idAttribute);
+    if (idAt == std::string_view::npos || (startTag[idAt - 1] != ' ' && startTag[idAt - 1] != '\t' &&
+                                           startTag[idAt - 1] != '\n' && startTag[idAt - 1] != '\r')) {
+      continue;
+    }
+    const auto closeAt = kept->xml.rfind(closing);
+    std::string inner;
+    if (keepContent && closeAt != std::string::npos && closeAt > tagEnd) {
+      inner = kept->xml.substr(tagEnd + 1, closeAt - tagEnd - 1);
+    }
+    const auto at = paragraph.children.begin() + static_cast<std::ptrdiff_t>(i);
+    if (inner.empty()) {
+      paragraph.children.erase(at);
+    } else {
+      *at = RawElement{"raw", std::move(inner)};
+    }
+    std::erase_if(paragraph.revisions, [&](const Revision& r) { return r.id == id; });
+    return true;
+  }
+  return false;
+}
+
+// The changed top-level children after applying the wrapper transform to the
+// first paragraph of the list that holds the wrapper (only the path down to
+// it is edited); empty when none does.
+std::vector<std::pair<std::size_t, BodyChild>> transformInBlocks(const std::vector<BodyChild>& read, std::int64_t id,
+                                                                 std::string_view name, bool keepContent) {
+  bool done = false;
+  auto visit = [&](BodyChild& child, bool) {
+    if (done) return false;
+    const Paragraph& read = *child.asParagraph();
+    if (std::none_of(read.children.begin(), read.children.end(), [&](const ParagraphChild& c) {
+          const RawElement* kept = c.as<RawElement>();
+          return kept && kept->name == name;
+        })) {
+      return false;
+    }
+    Paragraph copy = read;
+    if (!transformParagraph(copy, id, name, keepContent)) return false;
+    *child.editParagraph() = std::move(copy);
+    done = true;
+    return true;
+  };
+  std::vector<std::pair<std::size_t, BodyChild>> changed;
+  walkBlockListForEdit(read, true, visit, changed);
+  return changed;
+}
+
+template <typename List>
+void store(List& list, std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+  for (auto& [at, replacement] : changed) list[at] = std::move(replacement);
+}
+
+// Tries the body, the headers, the footers, the footnotes and the endnotes
+// in turn; the key of the part where the wrapper was resolved.
+std::optional<std::string> resolveWrapper(WordDocument& document, const Revision& revision, bool accept) {
+  const std::string_view name = wrapperName(revision.type);
+  const bool keep = !dropsContent(revision.type, accept);
+  const std::int64_t id = revision.id;
+  if (auto changed = transformInBlocks(document.body.children.get(), id, name, keep); !changed.empty()) {
+    store(document.body.children, changed);
+    return "word/document.xml";
+  }
+  for (std::size_t i = 0; i < document.headers.size(); ++i) {
+    if (auto changed = transformInBlocks(document.headers.get()[i].bodyChildren, id, name, keep); !changed.empty()) {
+      store(document.headers[i].bodyChildren, changed);
+      return "word/" + document.headers.get()[i].fileName();
+    }
+  }
+  for (std::size_t i = 0; i < document.footers.size(); ++i) {
+    if (auto changed = transformInBlocks(document.footers.get()[i].bodyChildren, id, name, keep); !changed.empty()) {
+      store(document.footers[i].bodyChildren, changed);
+      return "word/" + document.footers.get()[i].fileName();
+    }
+  }
+  for (auto* notes : {&document.footnotes.notes, &document.endnotes.notes}) {
+    for (std::size_t i = 0; i < notes->size(); ++i) {
+      if (auto changed = transformInBlocks(notes->get()[i].bodyChildren, id, name, keep); !changed.empty()) {
+        store((*notes)[i].bodyChildren, changed);
+        return notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
+  const auto& list = document.revisions.revisions.get();
+  const auto found = firstWithId(list, revisionId);
+  if (!found) throw RevisionError::notFound(revisionId);
+  const Revision revision = list[*found];
+  // Work on a copy so that a failure leaves the document as it was.
+  WordDocument changed = document;
+  const std::optional<std::string> key = revision.isMixedContentWrapper ? resolveWrapper(changed, revision, accept)
+                                                                         : resolveMarked(changed, revision, accept);
+  if (!key) throw RevisionError::notFound(revisionId);
+  changed.revisions.revisions.erase(*found);
+  changed.markPartDirty(*key);
+  document = std::move(changed);
+}
+
+void resolveAll(WordDocument& document, bool accept) {
+  const std::vector<Revision> records = document.revisions.revisions.get();
+  std::vector<std::int64_t> failed;
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    try {
+      resolve(document, it->id, accept);
+    } catch (const RevisionError&) {
+      failed.push_back(it->id);
+    }
+  }
+  if (!failed.empty()) throw RevisionError::partialFailure(std::move(failed));
+}
+
+}  // namespace
+
+void acceptRevision(WordDocument& document, std::int64_t revisionId) { resolve(document, revisionId, true); }
+void rejectRevision(WordDocument& document, std::int64_t revisionId) { resolve(document, revisionId, false); }
+
+void tryAcceptAllRevisions(WordDocument& document) { resolveAll(document, true); }
+void tryRejectAllRevisions(WordDocument& document) { resolveAll(document, false); }
+
+void acceptAllRevisions(WordDocument& document) {
+  try {
+    resolveAll(document, true);
+  } catch (const RevisionError&) {
+    // Dropped by design: the changes that succeeded stay.
+  }
+}
+void rejectAllRevisions(WordDocument& document) {
+  try {
+    resolveAll(document, false);
+  } catch (const RevisionError&) {
+    // Dropped by design: the changes that succeeded stay.
+  }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,292 @@
+#include "tessaro/operations/TrackedEdits.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/text/Text.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+
+// A top-level paragraph: where it stands in the body and its flat number.
+struct Target {
+  std::size_t at = 0;
+  std::int64_t flat = 0;
+};
+
+void requireTracking(const WordDocument& document) {
+  if (!isTrackChangesEnabled(document)) throw WordError::trackChangesNotEnabled();
+}
+
+Target locate(const WordDocument& document, std::int64_t paragraphIndex) {
+  const auto at = bodyIndexForParagraph(document, paragraphIndex);
+  if (!at) throw WordError::invalidIndex(paragraphIndex);
+  return Target{*at, flatParagraphIndex(document.body.children.get(), *at)};
+}
+
+const Paragraph& paragraphAt(const WordDocument& document, const Target& target) {
+  return *document.body.children.get()[target.at].asParagraph();
+}
+
+std::int64_t totalLength(const Paragraph& paragraph) {
+  std::int64_t total = 0;
+  for (const Run* run : paragraph.runs()) total += text::characterCount(run->text);
+  return total;
+}
+
+// Everything a run holds besides its text and marks: a split writes it once,
+// with the last piece (kept elements are written after the text).
+void dropExtras(Run& run) {
+  run.drawing.reset();
+  run.rawXML.reset();
+  run.rawElements.reset();
+  run.contentOrder.reset();
+}
+
+struct Piece {
+  std::string text;
+  std::optional<std::int64_t> revisionId;
+};
+
+// The run cut into its non-empty pieces, each a copy of it; the extras stay
+// with the last piece only.
+std::vector<ParagraphChild> cut(const Run& run, std::vector<Piece> pieces) {
+  std::erase_if(pieces, [](const Piece& p) { return p.text.empty(); });
+  std::vector<ParagraphChild> out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    Run copy = run;
+    copy.dropSources();
+    copy.text = std::move(pieces[i].text);
+    if (pieces[i].revisionId) copy.revisionId = pieces[i].revisionId;
+    if (i + 1 < pieces.size()) dropExtras(copy);
+    out.emplace_back(std::move(copy));
+  }
+  return out;
+}
+
+std::string leading(const std::string& text, std::int64_t characters) {
+  return text.substr(0, text::characterByteOffset(text, characters));
+}
+std::string trailing(const std::string& text, std::int64_t characters) {
+  return text.substr(text::characterByteOffset(text, characters));
+}
+
+// Places `added` at `position` (validated): in front of the run starting
+// there, else inside the run spanning it, split in two around it.
+void placeRun(Paragraph& paragraph, std::int64_t position, Run added) {
+  auto& children = paragraph.children;
+  std::optional<std::size_t> firstRun, lastRun;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (!children[i].asRun()) continue;
+    if (!firstRun) firstRun = i;
+    lastRun = i;
+  }
+  const std::int64_t total = totalLength(paragraph);
+  if (position == 0 && firstRun) {
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(*firstRun), std::move(added));
+    return;
+  }
+  if (position == total) {
+    const std::size_t at = lastRun ? *lastRun + 1 : children.size();
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+    return;
+  }
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Run* run = children[i].asRun();
+    if (!run) continue;
+    const std::int64_t length = text::characterCount(run->text);
+    if (start == position) {
+      children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), std::move(added));
+      return;
+    }
+    if (start < position && position < start + length) {
+      const std::int64_t inside = position - start;
+      std::vector<ParagraphChild> pieces = cut(*run, {{leading(run->text, inside), std::nullopt}});
+      pieces.emplace_back(std::move(added));
+      for (auto& piece : cut(*run, {{trailing(run->text, inside), std::nullopt}})) pieces.push_back(std::move(piece));
+      // Only the first cut of the two must lose the extras.
+      if (Run* first = pieces.front().editRun()) dropExtras(*first);
+      children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+      children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), pieces.begin(), pieces.end());
+      return;
+    }
+    start += length;
+  }
+}
+
+// Marks the characters [start, end) (validated) with `id` and returns them.
+std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id) {
+  std::vector<ParagraphChild> rebuilt;
+  rebuilt.reserve(paragraph.children.size() + 2);
+  std::string marked;
+  std::int64_t s = 0;
+  for (ParagraphChild& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (!run || run->text.empty()) {
+      rebuilt.push_back(std::move(child));
+      continue;
+    }
+    const std::int64_t e = s + text::characterCount(run->text);
+    if (e <= start || s >= end) {
+      rebuilt.push_back(std::move(child));
+    } else {
+      const std::int64_t from = std::max(start, s) - s;
+      const std::int64_t to = std::min(end, e) - s;
+      std::string inside = text::characterSlice(run->text, from, to - from);
+      marked += inside;
+      for (auto& piece : cut(*run, {{leading(run->text, from), std::nullopt},
+                                    {std::move(inside), id},
+                                    {trailing(run->text, to), std::nullopt}})) {
+        rebuilt.push_back(std::move(piece));
+      }
+    }
+    s = e;
+  }
+  paragraph.children = std::move(rebuilt);
+  return marked;
+}
+
+Run insertedRun(std::string text, std::int64_t id) {
+  Run run(std::move(text), RunProperties{});
+  run.revisionId = id;
+  return run;
+}
+
+Revision::Date dateOrNow(const std::optional<Revision::Date>& date) {
+  return date ? *date : std::chrono::system_clock::now();
+}
+
+// Stores the record in the paragraph and in the document-wide list.
+void record(WordDocument& document, Paragraph& paragraph, const Revision& revision) {
+  paragraph.revisions.push_back(revision);
+  document.revisions.revisions.push_back(revision);
+}
+
+Paragraph& editAt(WordDocument& document, const Target& target) {
+  return *document.body.children[target.at].editParagraph();
+}
+
+}  // namespace
+
+std::int64_t insertTextAsRevision(WordDocument& document, std::string text, std::int64_t atParagraph,
+                                  std::int64_t position, const std::optional<std::string>& author,
+                                  std::optional<Revision::Date> date) {
+  requireTracking(document);
+  const Target target = locate(document, atParagraph);
+  if (position < 0 || position > totalLength(paragraphAt(document, target))) {
+    throw WordError::invalidIndex(position);
+  }
+  const std::int64_t id = allocateRevisionId(document);
+  const Revision revision = Revision::make(id, RevisionType::insertion, resolveAuthor(document, author), target.flat,
+                                           std::nullopt, text, dateOrNow(date));
+  Paragraph& paragraph = editAt(document, target);
+  placeRun(paragraph, position, insertedRun(std::move(text), id));
+  record(document, paragraph, revision);
+  document.markPartDirty(kDocumentPart);
+  return id;
+}
+
+std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagraph, std::int64_t start,
+                                  std::int64_t end, const std::optional<std::string>& author,
+                                  std::optional<Revision::Date> date) {
+  requireTracking(document);
+  const Target target = locate(document, atParagraph);
+  if (start < 0 || end < start || end > totalLength(paragraphAt(document, target))) {
+    throw WordError::invalidIndex(end);
+  }
+  const std::int64_t id = allocateRevisionId(document);
+  const std::string who = resolveAuthor(document, author);
+  Paragraph& paragraph = editAt(document, target);
+  const std::string marked = markRange(paragraph, start, end, id);
+  record(document, paragraph,
+         Revision::make(id, RevisionType::deletion, who, target.flat, marked, std::nullopt, dateOrNow(date)));
+  document.markPartDirty(kDocumentPart);
+  return id;
+}
+
+std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document, std::int64_t fromParagraph,
+                                                         std::int64_t fromStart, std::int64_t fromEnd,
+                                                         std::int64_t toParagraph, std::int64_t toPosition,
+                                                         const std::optional<std::string>& author,
+                                                         std::optional<Revision::Date> date) {
+  requireTracking(document);
+  if (fromParagraph == toParagraph) {
+    throw WordError::invalidParameter("toParagraph",
+                                      "single-paragraph move is out of scope; use delete + insert instead");
+  }
+  const Target source = locate(document, fromParagraph);
+  const Target destination = locate(document, toParagraph);
+  if (fromStart < 0 || fromEnd < fromStart || fromEnd > totalLength(paragraphAt(document, source))) {
+    throw WordError::invalidIndex(fromEnd);
+  }
+  if (toPosition < 0 || toPosition > totalLength(paragraphAt(document, destination))) {
+    throw WordError::invalidIndex(toPosition);
+  }
+  const std::int64_t fromId = allocateRevisionId(document);
+  const std::int64_t toId = addOrThrow(fromId, 1, "The next revision id");
+  const std::string who = resolveAuthor(document, author);
+  const Revision::Date when = dateOrNow(date);
+
+  Paragraph& from = editAt(document, source);
+  const std::string moved = markRange(from, fromStart, fromEnd, fromId);
+  record(document, from, Revision::make(fromId, RevisionType::moveFrom, who, source.flat, moved, std::nullopt, when));
+  Paragraph& to = editAt(document, destination);
+  placeRun(to, toPosition, insertedRun(moved, toId));
+  record(document, to, Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved, when));
+  document.markPartDirty(kDocumentPart);
+  return {fromId, toId};
+}
+
+std::int64_t applyParagraphPropertiesAsRevision(WordDocument& document, std::int64_t atParagraph,
+                                                ParagraphProperties newProperties,
+                                                const std::optional<std::string>& author,
+                                                std::optional<Revision::Date> date) {
+  requireTracking(document);
+  const Target target = locate(document, atParagraph);
+  const std::int64_t id = allocateRevisionId(document);
+  Revision revision = Revision::make(id, RevisionType::paragraphChange, resolveAuthor(document, author), target.flat,
+                                     std::nullopt, std::nullopt, dateOrNow(date));
+  revision.content.reset();
+  revision.previousFormatDescription = "ParagraphProperties change";
+  Paragraph& paragraph = editAt(document, target);
+  paragraph.previousProperties = std::move(paragraph.properties);
+  paragraph.properties = std::move(newProperties);
+  paragraph.paragraphFormatChangeRevisionId = id;
+  record(document, paragraph, revision);
+  document.markPartDirty(kDocumentPart);
+  return id;
+}
+
+std::int64_t applyRunPropertiesAsRevision(WordDocument& document, std::int64_t atParagraph, std::int64_t atRunIndex,
+                                          RunProperties newProperties, const std::optional<std::string>& author,
+                                          std::optional<Revision::Date> date) {
+  requireTracking(document);
+  const Target target = locate(document, atParagraph);
+  const auto runs = paragraphAt(document, target).runs();
+  if (atRunIndex < 0 || atRunIndex >= static_cast<std::int64_t>(runs.size())) {
+    throw WordError::invalidIndex(atRunIndex);
+  }
+  const std::int64_t id = allocateRevisionId(document);
+  Revision revision = Revision::make(id, RevisionType::formatChange, resolveAuthor(document, author), target.flat,
+                                     std::nullopt, std::nullopt, dateOrNow(date));
+  revision.content.reset();
+  Paragraph& paragraph = editAt(document, target);
+  Run& run = *paragraph.editRun(static_cast<std::size_t>(atRunIndex));
+  revision.previousFormat = run.properties;
+  run.properties = std::move(newProperties);
+  run.formatChangeRevisionId = id;
+  record(document, paragraph, revision);
+  document.markPartDirty(kDocumentPart);
+  return id;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/Revision.h"
+#include "tessaro/models/RunProperties.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// Edits of a top-level body paragraph recorded as tracked changes: each marks
+// the runs or the paragraph with a new revision id, records the revision in
+// the paragraph and in the document-wide list, and returns the id.
+// Positions count user-perceived characters over the paragraph's own runs.
+// Each throws WordError (tracking off, paragraph or offset out of range) and
+// then leaves the document unchanged and consumes no id.
+
+std::int64_t insertTextAsRevision(WordDocument& document, std::string text, std::int64_t atParagraph,
+                                  std::int64_t position, const std::optional<std::string>& author = std::nullopt,
+                                  std::optional<Revision::Date> date = std::nullopt);
+
+// Marks [start, end) as deleted.
+std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagraph, std::int64_t start,
+                                  std::int64_t end, const std::optional<std::string>& author = std::nullopt,
+                                  std::optional<Revision::Date> date = std::nullopt);
+
+// Marks [fromStart, fromEnd) of one paragraph as moved away and inserts the
+// text at toPosition of another. Returns the ids of both halves.
+std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document, std::int64_t fromParagraph,
+                                                         std::int64_t fromStart, std::int64_t fromEnd,
+                                                         std::int64_t toParagraph, std::int64_t toPosition,
+                                                         const std::optional<std::string>& author = std::nullopt,
+                                                         std::optional<Revision::Date> date = std::nullopt);
+
+// Replaces the paragraph's properties, keeping the old ones for rejection.
+std::int64_t applyParagraphPropertiesAsRevision(WordDocument& document, std::int64_t atParagraph,
+                                                ParagraphProperties newProperties,
+                                                const std::optional<std::string>& author = std::nullopt,
+                                                std::optional<Revision::Date> date = std::nullopt);
+
+// Replaces the properties of the paragraph's atRunIndex-th own run.
+std::int64_t applyRunPropertiesAsRevision(WordDocument& document, std::int64_t atParagraph, std::int64_t atRunIndex,
+                                          RunProperties newProperties,
+                                          const std::optional<std::string>& author = std::nullopt,
+                                          std::optional<Revision::Date> date = std::nullopt);
+
+}  // namespace tessaro

@@ -1,0 +1,183 @@
+#include "tessaro/operations/CommentOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tessaro/errors/CommentError.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace {
+
+WordDocument textDocument(std::initializer_list<const char*> texts) {
+  WordDocument document;
+  for (const char* text : texts) document.appendParagraph(Paragraph(std::string(text)));
+  document.modifiedParts.clear();
+  return document;
+}
+
+std::string paragraphXML(const WordDocument& document, std::size_t at) {
+  return document.body.children.get()[at].asParagraph()->toXML();
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(CommentOperations, AnchorsEncloseParagraphContentInInsertionOrder) {
+  WordDocument document = textDocument({"hello"});
+  EXPECT_EQ(insertComment(document, "first", "Ann", 0), 1);
+  EXPECT_EQ(insertComment(document, "second", "Bob", 0), 2);
+  const std::string xml = paragraphXML(document, 0);
+  const auto s1 = xml.find("<w:commentRangeStart w:id=\"1\"/>");
+  const auto s2 = xml.find("<w:commentRangeStart w:id=\"2\"/>");
+  const auto text = xml.find("hello");
+  const auto e1 = xml.find("<w:commentRangeEnd w:id=\"1\"/>");
+  const auto r1 = xml.find("<w:commentReference w:id=\"1\"/>");
+  const auto e2 = xml.find("<w:commentRangeEnd w:id=\"2\"/>");
+  const auto r2 = xml.find("<w:commentReference w:id=\"2\"/>");
+  ASSERT_NE(r2, std::string::npos) << xml;
+  EXPECT_TRUE(s1 < s2 && s2 < text && text < e1 && e1 < r1 && r1 < e2 && e2 < r2) << xml;
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/comments.xml", "word/document.xml"}));
+  EXPECT_EQ(getComments(document)[1].author, "Bob");
+}
+
+TEST(CommentOperations, IdsAreReusedOnlyWhenTheLargestIsGone) {
+  WordDocument document = textDocument({"a", "b"});
+  insertComment(document, "one", "A", 0);
+  insertComment(document, "two", "A", 1);
+  deleteComment(document, 1);
+  EXPECT_EQ(insertComment(document, "three", "A", 0), 3);
+  deleteComment(document, 2);
+  deleteComment(document, 3);
+  EXPECT_EQ(insertComment(document, "again", "A", 1), 1);
+}
+
+TEST(CommentOperations, DeleteRemovesEveryAnchorOfItsIdAndNoOther) {
+  WordDocument document = textDocument({"a", "b"});
+  insertComment(document, "one", "A", 0);
+  insertComment(document, "two", "A", 0);
+  // The anchor moves with its paragraph: the stored index now names "new".
+  document.insertParagraph(Paragraph(std::string("new")), 0);
+  deleteComment(document, 1);
+  const std::string xml = paragraphXML(document, 1);
+  EXPECT_EQ(count(xml, "w:id=\"1\""), 0u) << xml;
+  EXPECT_EQ(count(xml, "w:id=\"2\""), 3u) << xml;
+  EXPECT_NE(xml.find(">a<"), std::string::npos);
+}
+
+TEST(CommentOperations, DeleteRemovesAnchorsOfAReadComment) {
+  // As a reader leaves a read comment: kept markers and a reference run in a
+  // table cell, the comment knowing no paragraph.
+  Paragraph anchored(std::string("cell"));
+  anchored.children.insert(anchored.children.begin(), CommentRangeMarker{RangeMarkerKind::start, 7});
+  anchored.children.push_back(CommentRangeMarker{RangeMarkerKind::end, 7});
+  tessaro::Run reference;
+  reference.rawElements =
+      std::vector<RawElement>{RawElement{"commentReference", "<w:commentReference w:id=\"7\"/>"}};
+  anchored.children.push_back(reference);
+  TableCell cell({anchored}, {});
+  WordDocument document;
+  document.body.children.push_back(
+      BodyChild::table(Table({Shared<TableRow>(TableRow({Shared<TableCell>(cell)}, {}))}, {})));
+  Comment read;
+  read.id = 7;
+  read.text = "old";
+  document.comments.edit().addComment(read);
+
+  deleteComment(document, 7);
+  const std::string xml = xmlForBodyChild(document.body.children.get()[0]);
+  EXPECT_EQ(xml.find("comment"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("cell"), std::string::npos);
+  EXPECT_TRUE(getCommentsFull(document).empty());
+}
+
+TEST(CommentOperations, UpdateMarksExtendedPartOnlyWhenItExists) {
+  WordDocument document = textDocument({"a"});
+  insertComment(document, "one", "A", 0);
+  document.modifiedParts.clear();
+  updateComment(document, 1, "changed");
+  EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/comments.xml"});
+  EXPECT_EQ(getCommentsFull(document)[0].text, "changed");
+  document.comments.edit().addReply(1, "B", "reply");
+  updateComment(document, 2, "reply changed");
+  EXPECT_EQ(document.modifiedParts,
+            (std::set<std::string>{"word/comments.xml", "word/commentsExtended.xml"}));
+}
+
+TEST(CommentOperations, RefusalsLeaveTheDocumentAlone) {
+  const WordDocument original = [] {
+    WordDocument d = textDocument({"a"});
+    d.body.children.push_back(BodyChild::table(Table({Shared<TableRow>(TableRow({Shared<TableCell>(TableCell("in"))}, {}))}, {})));
+    insertComment(d, "one", "A", 0);
+    d.modifiedParts.clear();
+    return d;
+  }();
+  struct Case {
+    std::function<void(WordDocument&)> operation;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[](WordDocument& d) { insertComment(d, "x", "A", 1); }, "Invalid paragraph index: 1"},
+      {[](WordDocument& d) { insertComment(d, "x", "A", -1); }, "Invalid paragraph index: -1"},
+      {[](WordDocument& d) { insertComment(d, "x", "A", INT64_MAX); },
+       "Invalid paragraph index: 9223372036854775807"},
+      {[](WordDocument& d) { updateComment(d, 5, "x"); }, "Comment with id 5 not found"},
+      {[](WordDocument& d) { deleteComment(d, -3); }, "Comment with id -3 not found"},
+  };
+  for (const Case& c : cases) {
+    WordDocument copy = original;
+    try {
+      c.operation(copy);
+      ADD_FAILURE() << "not refused: " << c.message;
+    } catch (const CommentError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_TRUE(copy == original) << c.message;
+    EXPECT_TRUE(copy.modifiedParts.empty()) << c.message;
+    EXPECT_EQ(copy.comments->nextCommentId(), 2);
+  }
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Saved, read again and deleted: the read comment's markers and reference
+// run go with it.
+TEST(CommentOperations, CommentSurvivesASaveAndIsDeletedWithItsReadAnchors) {
+  packagetest::TemporaryRoot root;
+  const std::string path = packagetest::Package::minimal(
+                               "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p>")
+                               .writeTo(root.input("plain.docx"));
+  WordDocument document = DocxReader::read(path);
+  EXPECT_EQ(insertComment(document, "Look <here> & there", "Ann Bee", 1), 1);
+  const std::string commented = root.input("commented.docx").string();
+  DocxWriter::write(document, commented);
+
+  WordDocument read = DocxReader::read(commented);
+  ASSERT_EQ(getComments(read).size(), 1u);
+  EXPECT_EQ(getComments(read)[0].text, "Look <here> & there");
+  EXPECT_EQ(getComments(read)[0].paragraphIndex, 1);
+  EXPECT_NE(DocxWriter::documentXML(read).find("commentReference"), std::string::npos);
+
+  deleteComment(read, 1);
+  const std::string cleared = root.input("cleared.docx").string();
+  DocxWriter::write(read, cleared);
+  const WordDocument again = DocxReader::read(cleared);
+  EXPECT_TRUE(getComments(again).empty());
+  const std::string xml = DocxWriter::documentXML(again);
+  EXPECT_EQ(xml.find("comment"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("two"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessaro

@@ -1,0 +1,219 @@
+#include "tessaro/operations/RevisionReview.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tessaro/errors/RevisionError.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/TrackedEdits.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace {
+
+WordDocument tracked(std::vector<std::string> texts) {
+  WordDocument document;
+  for (const auto& text : texts) document.appendParagraph(Paragraph(text));
+  enableTrackChanges(document, "Tess");
+  document.modifiedParts.clear();
+  return document;
+}
+
+const Paragraph& paragraph(const WordDocument& document, std::size_t at) {
+  return *document.body.children.get()[at].asParagraph();
+}
+
+// The visible runs' texts of a paragraph, with "*" after a marked run.
+std::string shown(const Paragraph& p) {
+  std::string out;
+  for (const Run* run : p.runs()) out += run->text + (run->revisionId || run->formatChangeRevisionId ? "*|" : "|");
+  return out;
+}
+
+bool noMarksLeft(const WordDocument& document) {
+  for (const auto& child : document.body.children.get()) {
+    const Paragraph* p = child.asParagraph();
+    if (!p) continue;
+    if (!p->revisions.empty() || p->paragraphFormatChangeRevisionId) return false;
+    for (const Run* run : p->runs()) {
+      if (run->revisionId || run->formatChangeRevisionId) return false;
+    }
+  }
+  return document.revisions.revisions.get().empty();
+}
+
+TEST(RevisionReview, EveryTrackedKindAcceptedAndRejected) {
+  RunProperties bold;
+  bold.bold = true;
+  ParagraphProperties centred;
+  centred.alignment = Alignment::center;
+  struct Case {
+    const char* name;
+    std::function<void(WordDocument&)> edit;
+    std::string accepted0, accepted1, rejected0, rejected1;
+  };
+  const Case cases[] = {
+      {"insert", [](WordDocument& d) { insertTextAsRevision(d, "ab", 0, 2); }, "ab|ab|cd|", "xyz|", "ab|cd|",
+       "xyz|"},
+      {"delete", [](WordDocument& d) { deleteTextAsRevision(d, 0, 1, 3); }, "a|d|", "xyz|", "a|bc|d|", "xyz|"},
+      {"move",
+       [](WordDocument& d) {
+         moveTextAsRevision(d, 0, 0, 2, 1, 3);
+       },
+       "cd|", "xyz|ab|", "ab|cd|", "xyz|"},
+      {"run format", [&](WordDocument& d) { applyRunPropertiesAsRevision(d, 1, 0, bold); }, "abcd|", "xyz|", "abcd|",
+       "xyz|"},
+      {"paragraph format", [&](WordDocument& d) { applyParagraphPropertiesAsRevision(d, 0, centred); }, "abcd|",
+       "xyz|", "abcd|", "xyz|"},
+  };
+  for (const Case& c : cases) {
+    for (const bool accept : {true, false}) {
+      WordDocument document = tracked({"abcd", "xyz"});
+      c.edit(document);
+      document.modifiedParts.clear();
+      if (accept) {
+        tryAcceptAllRevisions(document);
+      } else {
+        tryRejectAllRevisions(document);
+      }
+      EXPECT_EQ(shown(paragraph(document, 0)), accept ? c.accepted0 : c.rejected0) << c.name << accept;
+      EXPECT_EQ(shown(paragraph(document, 1)), accept ? c.accepted1 : c.rejected1) << c.name << accept;
+      EXPECT_TRUE(noMarksLeft(document)) << c.name << accept;
+      EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
+      const Paragraph& first = paragraph(document, 0);
+      const Paragraph& second = paragraph(document, 1);
+      EXPECT_EQ(first.properties.alignment.has_value(), accept && std::string(c.name) == "paragraph format");
+      EXPECT_EQ(second.runs()[0]->properties.bold.isOn(), accept && std::string(c.name) == "run format");
+    }
+  }
+}
+
+TEST(RevisionReview, RejectedInsertionRemovesOnlyItsOwnRun) {
+  WordDocument document = tracked({"abab"});
+  const std::int64_t id = insertTextAsRevision(document, "ab", 0, 2);
+  rejectRevision(document, id);
+  EXPECT_EQ(shown(paragraph(document, 0)), "ab|ab|");
+}
+
+TEST(RevisionReview, ParagraphIsFoundByTheRevisionWhenItsIndexIsStale) {
+  WordDocument document = tracked({"keep", "abcd"});
+  const std::int64_t id = insertTextAsRevision(document, "X", 1, 0);
+  document.insertParagraph(Paragraph(std::string("new")), 0);
+  rejectRevision(document, id);
+  EXPECT_EQ(shown(paragraph(document, 2)), "abcd|");
+  EXPECT_TRUE(noMarksLeft(document));
+}
+
+TEST(RevisionReview, RunsInsideHyperlinksAreResolved) {
+  WordDocument document = tracked({"a"});
+  Hyperlink link = Hyperlink::internal("h1", "linked", "mark");
+  link.runs[0].revisionId = 4;
+  document.body.children[0].editParagraph()->children.push_back(link);
+  document.revisions.revisions.push_back(Revision::make(4, RevisionType::insertion, "A", 0, std::nullopt, "linked", {}));
+  WordDocument rejected = document;
+  rejectRevision(rejected, 4);
+  EXPECT_EQ(paragraph(rejected, 0).getText(), "a");
+  acceptRevision(document, 4);
+  EXPECT_EQ(paragraph(document, 0).getText(), "alinked");
+  EXPECT_FALSE(paragraph(document, 0).children[1].as<Hyperlink>()->runs[0].revisionId);
+}
+
+TEST(RevisionReview, FailuresLeaveTheDocumentAsItWas) {
+  WordDocument document = tracked({"abcd"});
+  // Records whose change is held nowhere the model can reach.
+  document.revisions.revisions.push_back(Revision::make(4, RevisionType::insertion, "A", 7, std::nullopt, "gone", {}));
+  Revision inHeader = Revision::make(9, RevisionType::formatChange, "A", 0, std::nullopt, std::nullopt, {});
+  inHeader.source = RevisionSource::header("removed");
+  document.revisions.revisions.push_back(inHeader);
+  document.revisions.revisions.push_back(Revision::make(12, RevisionType::deletion, "A", 0, "", std::nullopt, {}));
+  const WordDocument before = document;
+  for (const std::int64_t id : {4, 9, 77}) {
+    for (const bool accept : {true, false}) {
+      WordDocument copy = before;
+      try {
+        accept ? acceptRevision(copy, id) : rejectRevision(copy, id);
+        ADD_FAILURE() << id;
+      } catch (const RevisionError& error) {
+        EXPECT_EQ(std::string(error.what()), "Revision with id " + std::to_string(id) + " not found");
+      }
+      EXPECT_TRUE(copy == before);
+      EXPECT_TRUE(copy.modifiedParts.empty());
+    }
+  }
+  try {
+    tryAcceptAllRevisions(document);
+    ADD_FAILURE();
+  } catch (const RevisionError& error) {
+    EXPECT_EQ(std::string(error.what()), "Partial revision failure: 2 revision(s) failed (ids: [9, 4])");
+    EXPECT_EQ(error.ids(), (std::vector<std::int64_t>{9, 4}));
+  }
+  // 12 was resolved; the two failures stay listed.
+  ASSERT_EQ(document.revisions.revisions.size(), 2u);
+  acceptAllRevisions(document);
+  EXPECT_EQ(document.revisions.revisions.size(), 2u);
+}
+
+TEST(RevisionReview, FormatChangeOfAMissingNoteParagraphStillResolves) {
+  WordDocument document;
+  Revision change = Revision::make(3, RevisionType::formatChange, "A", 40, std::nullopt, std::nullopt, {});
+  change.source = RevisionSource::footnote(1);
+  document.revisions.revisions.push_back(change);
+  acceptRevision(document, 3);
+  EXPECT_TRUE(document.revisions.revisions.get().empty());
+  EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/footnotes.xml"});
+}
+
+TEST(RevisionReview, KeptWrappers) {
+  const std::string wrapper =
+      "<w:ins w:id=\"5\" w:author=\"A\"><w:hyperlink w:anchor=\"x\"><w:r><w:t>in</w:t></w:r></w:hyperlink></w:ins>";
+  const auto build = [&](const std::string& xml) {
+    WordDocument document = tracked({"a"});
+    document.body.children[0].editParagraph()->children.push_back(RawElement{"ins", xml});
+    Revision r = Revision::make(5, RevisionType::insertion, "A", 0, std::nullopt, "in", {});
+    r.isMixedContentWrapper = true;
+    document.revisions.revisions.push_back(r);
+    return document;
+  };
+  WordDocument accepted = build(wrapper);
+  acceptRevision(accepted, 5);
+  const RawElement* raw = paragraph(accepted, 0).children.back().as<RawElement>();
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->xml, "<w:hyperlink w:anchor=\"x\"><w:r><w:t>in</w:t></w:r></w:hyperlink>");
+
+  WordDocument rejected = build(wrapper);
+  rejectRevision(rejected, 5);
+  EXPECT_EQ(paragraph(rejected, 0).children.size(), 1u);
+  EXPECT_TRUE(rejected.revisions.revisions.get().empty());
+
+  WordDocument other = build("<w:ins w:id=\"15\" w:author=\"A\"><w:r/></w:ins>");
+  EXPECT_THROW(acceptRevision(other, 5), RevisionError);
+  EXPECT_EQ(paragraph(other, 0).children.size(), 2u);
+}
+
+TEST(RevisionReview, RejectedRevisionInATableCellIsGoneFromTheSavedPackage) {
+  packagetest::TemporaryRoot root;
+  const std::string body =
+      "<w:p><w:r><w:t>before</w:t></w:r></w:p>"
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p>"
+      "<w:p><w:ins w:id=\"8\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:r><w:t>added</w:t></w:r></w:ins>"
+      "<w:r><w:t>kept</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+      "<w:p><w:r><w:t>after</w:t></w:r></w:p>";
+  const std::string path = packagetest::Package::minimal(body).writeTo(root.input("cell.docx"));
+  WordDocument document = DocxReader::read(path);
+  ASSERT_EQ(getRevisions(document).size(), 1u);
+  rejectRevision(document, 8);
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  const std::string xml = DocxWriter::documentXML(DocxReader::read(saved));
+  EXPECT_EQ(xml.find("added"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("w:ins"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("kept"), std::string::npos) << xml;
+  EXPECT_TRUE(DocxReader::read(saved).revisions.revisions.get().empty());
+}
+
+}  // namespace
+}  // namespace tessaro

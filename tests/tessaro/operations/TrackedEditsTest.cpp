@@ -1,0 +1,233 @@
+#include "tessaro/operations/TrackedEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/models/Table.h"
+#include "tessaro/operations/TrackChanges.h"
+
+namespace tessaro {
+namespace {
+
+WordDocument trackedDocument(std::vector<std::vector<std::string>> paragraphs) {
+  WordDocument document;
+  for (const auto& texts : paragraphs) {
+    std::vector<Run> runs;
+    for (const auto& text : texts) runs.emplace_back(text, RunProperties{});
+    document.appendParagraph(Paragraph(std::move(runs), {}));
+  }
+  enableTrackChanges(document, "Tess");
+  document.modifiedParts.clear();
+  return document;
+}
+
+const Paragraph& paragraph(const WordDocument& document, std::size_t at) {
+  return *document.body.children.get()[at].asParagraph();
+}
+
+// Each own run as its text, followed by "#id" when it carries a revision.
+std::vector<std::string> runsOf(const Paragraph& p) {
+  std::vector<std::string> out;
+  for (const Run* run : p.runs()) {
+    out.push_back(run->text + (run->revisionId ? "#" + std::to_string(*run->revisionId) : ""));
+  }
+  return out;
+}
+
+using Runs = std::vector<std::string>;
+
+TEST(TrackedEdits, InsertionPlacement) {
+  struct Case {
+    std::vector<std::string> runs;
+    std::int64_t position;
+    Runs expected;
+  };
+  const Case cases[] = {
+      {{"abcd"}, 2, {"ab", "X#1", "cd"}},
+      {{"ab", "cd"}, 2, {"ab", "X#1", "cd"}},
+      {{"ab", "cd"}, 0, {"X#1", "ab", "cd"}},
+      {{"ab", "cd"}, 4, {"ab", "cd", "X#1"}},
+      {{}, 0, {"X#1"}},
+      {{"he\u0301llo"}, 3, {"he\u0301l", "X#1", "lo"}},
+  };
+  for (const Case& c : cases) {
+    WordDocument document = trackedDocument({c.runs});
+    EXPECT_EQ(insertTextAsRevision(document, "X", 0, c.position), 1);
+    EXPECT_EQ(runsOf(paragraph(document, 0)), c.expected) << c.position;
+    const Revision& r = document.revisions.revisions.get().at(0);
+    EXPECT_EQ(r.type, RevisionType::insertion);
+    EXPECT_EQ(r.content, "X");
+    EXPECT_EQ(r.newText, "X");
+    EXPECT_EQ(r.author, "Tess");
+    EXPECT_EQ(paragraph(document, 0).revisions, document.revisions.revisions.get());
+    EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
+  }
+}
+
+TEST(TrackedEdits, SplitKeepsFormattingAndWritesTheInsertion) {
+  RunProperties bold;
+  bold.bold = true;
+  WordDocument document;
+  document.appendParagraph(Paragraph({tessaro::Run("abcd", bold)}, {}));
+  enableTrackChanges(document, "Tess");
+  insertTextAsRevision(document, "X", 0, 2, "Ann");
+  const auto runs = paragraph(document, 0).runs();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_TRUE(runs[0]->properties.bold.isOn());
+  EXPECT_FALSE(runs[1]->properties.bold.isSet());
+  EXPECT_TRUE(runs[2]->properties.bold.isOn());
+  const std::string xml = paragraph(document, 0).toXML();
+  EXPECT_NE(xml.find("<w:ins w:id=\"1\" w:author=\"Ann\""), std::string::npos) << xml;
+}
+
+TEST(TrackedEdits, RangeMarking) {
+  struct Case {
+    std::vector<std::string> runs;
+    std::int64_t start, end;
+    Runs expected;
+    std::string marked;
+  };
+  const Case cases[] = {
+      {{"abc", "defg"}, 1, 5, {"a", "bc#1", "de#1", "fg"}, "bcde"},
+      {{"abcd"}, 2, 2, {"ab", "cd"}, ""},
+      {{"abcd"}, 0, 4, {"abcd#1"}, "abcd"},
+      {{"he\u0301llo"}, 1, 2, {"h", "e\u0301#1", "llo"}, "e\u0301"},
+  };
+  for (const Case& c : cases) {
+    WordDocument document = trackedDocument({c.runs});
+    deleteTextAsRevision(document, 0, c.start, c.end);
+    EXPECT_EQ(runsOf(paragraph(document, 0)), c.expected);
+    const Revision& r = document.revisions.revisions.get().at(0);
+    EXPECT_EQ(r.type, RevisionType::deletion);
+    EXPECT_EQ(r.originalText, c.marked);
+    EXPECT_EQ(r.content, c.marked);
+  }
+}
+
+TEST(TrackedEdits, PictureInDeletedRangeStaysUnmarked) {
+  WordDocument document = trackedDocument({{"ab"}});
+  Paragraph& p = *document.body.children[0].editParagraph();
+  p.children.insert(p.children.begin() + 1, tessaro::Run::withDrawing(Drawing{}));
+  p.children.push_back(tessaro::Run("cd", RunProperties{}));
+  deleteTextAsRevision(document, 0, 1, 3);
+  const auto runs = paragraph(document, 0).runs();
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_TRUE(runs[2]->drawing);
+  EXPECT_FALSE(runs[2]->revisionId);
+  EXPECT_EQ(runsOf(paragraph(document, 0)), (Runs{"a", "b#1", "", "c#1", "d"}));
+}
+
+TEST(TrackedEdits, SplitRunKeepsItsKeptElementsOnce) {
+  WordDocument document = trackedDocument({{}});
+  tessaro::Run run("abcd", RunProperties{});
+  run.rawElements = std::vector<RawElement>{RawElement{"tab", "<w:tab/>"}};
+  document.body.children[0].editParagraph()->children.push_back(run);
+  insertTextAsRevision(document, "X", 0, 2);
+  deleteTextAsRevision(document, 0, 0, 1);
+  const std::string xml = paragraph(document, 0).toXML();
+  std::size_t tabs = 0;
+  for (auto at = xml.find("<w:tab/>"); at != std::string::npos; at = xml.find("<w:tab/>", at + 1)) ++tabs;
+  EXPECT_EQ(tabs, 1u) << xml;
+}
+
+TEST(TrackedEdits, MoveMarksSourceAndInsertsAtDestination) {
+  WordDocument document = trackedDocument({{"abcdef"}, {"xyz"}});
+  const auto [fromId, toId] = moveTextAsRevision(document, 0, 0, 3, 1, 0);
+  EXPECT_EQ(fromId, 1);
+  EXPECT_EQ(toId, 2);
+  EXPECT_EQ(runsOf(paragraph(document, 0)), (Runs{"abc#1", "def"}));
+  EXPECT_EQ(runsOf(paragraph(document, 1)), (Runs{"abc#2", "xyz"}));
+  const auto& list = document.revisions.revisions.get();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].type, RevisionType::moveFrom);
+  EXPECT_EQ(list[0].originalText, "abc");
+  EXPECT_EQ(list[1].type, RevisionType::moveTo);
+  EXPECT_EQ(list[1].paragraphIndex, 1);
+  EXPECT_EQ(list[1].newText, "abc");
+}
+
+TEST(TrackedEdits, FormatChangesKeepWhatTheyReplaced) {
+  WordDocument document = trackedDocument({{"ab", "cd"}});
+  RunProperties bold;
+  bold.bold = true;
+  RunProperties italic;
+  italic.italic = true;
+  applyRunPropertiesAsRevision(document, 0, 1, bold);
+  const std::int64_t second = applyRunPropertiesAsRevision(document, 0, 1, italic);
+  EXPECT_EQ(document.revisions.revisions.get()[1].previousFormat, bold);
+  EXPECT_EQ(paragraph(document, 0).runs()[1]->formatChangeRevisionId, second);
+  EXPECT_EQ(paragraph(document, 0).runs()[1]->properties, italic);
+
+  ParagraphProperties centred;
+  centred.alignment = Alignment::center;
+  const std::int64_t id = applyParagraphPropertiesAsRevision(document, 0, centred);
+  const Paragraph& p = paragraph(document, 0);
+  EXPECT_EQ(p.paragraphFormatChangeRevisionId, id);
+  EXPECT_EQ(p.properties, centred);
+  EXPECT_EQ(*p.previousProperties, ParagraphProperties{});
+  EXPECT_EQ(p.revisions.back().previousFormatDescription, "ParagraphProperties change");
+  EXPECT_FALSE(p.revisions.back().content);
+}
+
+TEST(TrackedEdits, RecordsNameTheFlatParagraph) {
+  WordDocument document = trackedDocument({{"top"}});
+  std::vector<Paragraph> cellParagraphs{Paragraph(std::string("a")), Paragraph(std::string("b"))};
+  document.body.children.push_back(BodyChild::table(
+      Table({Shared<TableRow>(TableRow({Shared<TableCell>(TableCell(cellParagraphs, {}))}, {}))}, {})));
+  document.appendParagraph(Paragraph(std::string("last")));
+  insertTextAsRevision(document, "X", 1, 0);
+  EXPECT_EQ(document.revisions.revisions.get()[0].paragraphIndex, 3);
+}
+
+TEST(TrackedEdits, RefusalsChangeNothingAndConsumeNoId) {
+  const WordDocument tracked = trackedDocument({{"he\u0301llo"}, {"ab"}});
+  WordDocument untracked = tracked;
+  disableTrackChanges(untracked);
+  untracked.modifiedParts.clear();
+  struct Case {
+    const WordDocument* document;
+    std::function<void(WordDocument&)> operation;
+    std::string message;
+  };
+  const std::string notTracking = "track_changes_not_enabled \u2014 call enable_track_changes first";
+  const std::string sameParagraph =
+      "Invalid parameter 'toParagraph': single-paragraph move is out of scope; use delete + insert instead";
+  const Case cases[] = {
+      {&untracked, [](WordDocument& d) { insertTextAsRevision(d, "X", 0, 0); }, notTracking},
+      {&untracked, [](WordDocument& d) { moveTextAsRevision(d, 5, 0, 0, 5, 0); }, notTracking},
+      {&tracked, [](WordDocument& d) { insertTextAsRevision(d, "X", 0, 6); }, "Invalid index: 6"},
+      {&tracked, [](WordDocument& d) { insertTextAsRevision(d, "X", 0, -1); }, "Invalid index: -1"},
+      {&tracked, [](WordDocument& d) { insertTextAsRevision(d, "X", 2, 0); }, "Invalid index: 2"},
+      {&tracked, [](WordDocument& d) { deleteTextAsRevision(d, 0, -1, 2); }, "Invalid index: 2"},
+      {&tracked, [](WordDocument& d) { deleteTextAsRevision(d, 0, 3, 2); }, "Invalid index: 2"},
+      {&tracked, [](WordDocument& d) { deleteTextAsRevision(d, 0, 0, INT64_MAX); },
+       "Invalid index: 9223372036854775807"},
+      {&tracked, [](WordDocument& d) { moveTextAsRevision(d, 7, 0, 0, 7, 0); }, sameParagraph},
+      {&tracked, [](WordDocument& d) { moveTextAsRevision(d, 0, 0, 6, 1, 0); }, "Invalid index: 6"},
+      {&tracked, [](WordDocument& d) { moveTextAsRevision(d, 0, 0, 1, 1, 3); }, "Invalid index: 3"},
+      {&tracked, [](WordDocument& d) { moveTextAsRevision(d, 0, 0, 1, 4, 0); }, "Invalid index: 4"},
+      {&tracked, [](WordDocument& d) { applyRunPropertiesAsRevision(d, 1, 1, {}); }, "Invalid index: 1"},
+      {&tracked, [](WordDocument& d) { applyParagraphPropertiesAsRevision(d, -2, {}); }, "Invalid index: -2"},
+  };
+  for (const Case& c : cases) {
+    WordDocument copy = *c.document;
+    try {
+      c.operation(copy);
+      ADD_FAILURE() << "not refused: " << c.message;
+    } catch (const WordError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_TRUE(copy == *c.document) << c.message;
+    EXPECT_TRUE(copy.modifiedParts.empty()) << c.message;
+    EXPECT_EQ(allocateRevisionId(copy), 1);
+  }
+  WordDocument accepted = tracked;
+  EXPECT_NO_THROW(insertTextAsRevision(accepted, "X", 0, 5));
+}
+
+}  // namespace
+}  // namespace tessaro
