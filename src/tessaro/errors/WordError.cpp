@@ -20,7 +20,7 @@ WordError WordErrorCases::invalidDocx(const std::string& text) {
   return {Case::invalidDocx, "Invalid .docx file: " + text};
 }
 WordError WordErrorCases::invalidIndex(std::int64_t index) {
-  return {Case::invalidIndex, "Invalid index: " + to_string(index)};
+  return {Case::invalidIndex, "Invalid index: " + to_string(index), {}, {index}};
 }
 WordError WordErrorCases::invalidFormat(const std::string& text) {
   return {Case::invalidFormat, "Invalid format: " + text};
@@ -70,8 +70,8 @@ WordError WordErrorCases::abstractNumIdNotFound(std::int64_t abstractNumId) {
   return {Case::abstractNumIdNotFound, "Numbering abstractNumId not found: " + to_string(abstractNumId)};
 }
 WordError WordErrorCases::nestedTooDeep(std::int64_t depth, std::int64_t max) {
-  return {Case::nestedTooDeep,
-          "Nested table depth " + to_string(depth) + " exceeds maximum " + to_string(max)};
+  return {Case::nestedTooDeep, "Nested table depth " + to_string(depth) + " exceeds maximum " + to_string(max), {},
+          {depth, max}};
 }
 WordError WordErrorCases::hyperlinkNotFound(const std::string& id) {
   return {Case::hyperlinkNotFound, "Hyperlink not found: " + id};

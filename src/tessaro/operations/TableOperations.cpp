@@ -59,19 +59,53 @@ bool holdsOnlyEmptyParagraphs(const TableCell& cell) {
   });
 }
 
-// The row's cells without those at positions [from, to], kept elements in place.
-NodeList<TableCell> cellsWithout(const NodeList<TableCell>& cells, std::size_t from, std::size_t to) {
-  NodeList<TableCell> out;
+// The list without the nodes at positions [from, to], kept elements in place.
+template <typename T>
+NodeList<T> nodesWithout(const NodeList<T>& list, std::size_t from, std::size_t to) {
+  NodeList<T> out;
   std::size_t position = 0;
-  for (const auto& entry : cells.entries()) {
-    if (const auto* cell = std::get_if<Shared<TableCell>>(&entry)) {
-      if (position < from || position > to) out.push_back(*cell);
+  for (const auto& entry : list.entries()) {
+    if (const auto* node = std::get_if<Shared<T>>(&entry)) {
+      if (position < from || position > to) out.push_back(*node);
       ++position;
     } else {
       out.keep(std::get<RawElement>(entry));
     }
   }
   return out;
+}
+
+// The list with `node` standing before the node at position `at` (at the
+// end when `at` is the node count), kept elements in place.
+template <typename T>
+NodeList<T> nodesWith(const NodeList<T>& list, std::size_t at, Shared<T> node) {
+  NodeList<T> out;
+  std::size_t position = 0;
+  for (const auto& entry : list.entries()) {
+    if (const auto* existing = std::get_if<Shared<T>>(&entry)) {
+      if (position++ == at) out.push_back(node);
+      out.push_back(*existing);
+    } else {
+      out.keep(std::get<RawElement>(entry));
+    }
+  }
+  if (at >= list.size()) out.push_back(std::move(node));
+  return out;
+}
+
+// Where a new node goes in a list of `count`: 0, after `after` when it names
+// a node, else the end.
+std::size_t placementPosition(TablePlacement placement, std::optional<std::int64_t> after, std::size_t count) {
+  if (placement == TablePlacement::start) return 0;
+  if (placement == TablePlacement::after && after && *after >= 0 && static_cast<std::uint64_t>(*after) < count) {
+    return static_cast<std::size_t>(*after) + 1;
+  }
+  return count;
+}
+
+// A new cell holding the k-th text, or an empty one.
+Shared<TableCell> newCell(const std::vector<std::string>& texts, std::size_t k) {
+  return k < texts.size() ? Shared<TableCell>(TableCell(texts[k])) : Shared<TableCell>(TableCell());
 }
 
 // The run of a cell's new text: its formatting stays, everything that would
@@ -99,12 +133,6 @@ RowAt checkedRow(const WordDocument& document, std::int64_t tableIndex, std::int
   const Table& table = tableAt(document, position);
   const std::size_t r = checkedPosition(row, table.rows.size());
   return {position, r, *table.rows[r]};
-}
-
-void checkCount(std::int64_t count, std::int64_t maximum, const char* name) {
-  if (count < 0 || count > maximum) {
-    throw WordError::invalidParameter(name, "Must be between 0 and " + std::to_string(maximum));
-  }
 }
 
 }  // namespace
@@ -213,7 +241,7 @@ void mergeCellsHorizontal(WordDocument& document, std::int64_t tableIndex, std::
     merged.children.insert(merged.children.end(), std::make_move_iterator(moved.begin()),
                            std::make_move_iterator(moved.end()));
   }
-  if (end > start) editedRow.cells = cellsWithout(editedRow.cells, start + 1, end);
+  if (end > start) editedRow.cells = nodesWithout(editedRow.cells, start + 1, end);
 }
 
 void mergeCellsVertical(WordDocument& document, std::int64_t tableIndex, std::int64_t col, std::int64_t startRow,
@@ -299,12 +327,116 @@ void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, st
   const std::size_t c = checkedPosition(colIndex, parent.rows[r]->cells.size());
   const std::int64_t depth = computeMaxNestDepth(*parent.rows[r]->cells[c]) + 1;
   if (depth > kMaxNestedTableDepth) throw WordError::nestedTooDeep(depth, kMaxNestedTableDepth);
-  checkCount(rows, kMaxTableRows, "rows");
-  checkCount(cols, kMaxTableColumns, "cols");
+  checkTableCount(rows, 0, kMaxTableRows, "rows");
+  checkTableCount(cols, 0, kMaxTableColumns, "cols");
 
   Table nested(rows, cols, TableProperties{});
   editTableAt(document, position).rows[r].edit().cells[c].edit().children.push_back(
       BodyChild::table(std::move(nested)));
+}
+
+void checkTableCount(std::int64_t count, std::int64_t minimum, std::int64_t maximum, const char* name) {
+  if (count < minimum || count > maximum) {
+    throw WordError::invalidParameter(name, "Must be between " + std::to_string(minimum) + " and " +
+                                                std::to_string(maximum));
+  }
+}
+
+Table newTable(std::int64_t rows, std::int64_t cols, const std::vector<std::vector<std::optional<std::string>>>& texts) {
+  checkTableCount(rows, 1, kMaxTableRows, "rows");
+  checkTableCount(cols, 1, kMaxTableColumns, "cols");
+  const Shared<TableCell> empty{TableCell()};
+  std::vector<Shared<TableRow>> built;
+  built.reserve(static_cast<std::size_t>(rows));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(rows); ++i) {
+    // Empty cells share one node until one is edited.
+    std::vector<Shared<TableCell>> cells(static_cast<std::size_t>(cols), empty);
+    if (i < texts.size()) {
+      for (std::size_t j = 0; j < texts[i].size() && j < cells.size(); ++j) {
+        if (texts[i][j]) cells[j] = Shared<TableCell>(TableCell(*texts[i][j]));
+      }
+    }
+    built.emplace_back(TableRow(std::move(cells), TableRowProperties{}));
+  }
+  return Table(std::move(built), TableProperties{});
+}
+
+void addTableRow(WordDocument& document, std::int64_t tableIndex, TablePlacement placement,
+                 std::optional<std::int64_t> afterRow, const std::vector<std::string>& texts) {
+  const std::size_t position = tablePosition(document, tableIndex);
+  const Table& table = tableAt(document, position);
+  const std::size_t cellCount = table.rows.empty() ? 0 : table.rows.front()->cells.size();
+  std::vector<Shared<TableCell>> cells;
+  cells.reserve(cellCount);
+  for (std::size_t k = 0; k < cellCount; ++k) cells.push_back(newCell(texts, k));
+  const std::size_t at = placementPosition(placement, afterRow, table.rows.size());
+  Table& edited = editTableAt(document, position);
+  edited.rows = nodesWith(edited.rows, at, Shared<TableRow>(TableRow(std::move(cells), TableRowProperties{})));
+}
+
+void addTableColumn(WordDocument& document, std::int64_t tableIndex, TablePlacement placement,
+                    std::optional<std::int64_t> afterCol, const std::vector<std::string>& texts) {
+  const std::size_t position = tablePosition(document, tableIndex);
+  Table& edited = editTableAt(document, position);
+  std::size_t i = 0;
+  for (auto& row : edited.rows) {
+    TableRow& cells = row.edit();
+    const std::size_t at = placementPosition(placement, afterCol, cells.cells.size());
+    cells.cells = nodesWith(cells.cells, at, newCell(texts, i++));
+  }
+}
+
+void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex) {
+  const std::size_t position = tablePosition(document, tableIndex);
+  const std::size_t r = checkedPosition(rowIndex, tableAt(document, position).rows.size());
+  Table& edited = editTableAt(document, position);
+  edited.rows = nodesWithout(edited.rows, r, r);
+}
+
+void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int64_t colIndex) {
+  const std::size_t position = tablePosition(document, tableIndex);
+  const Table& table = tableAt(document, position);
+  if (table.rows.empty()) {
+    document.markPartDirty(kDocumentPart);
+    return;
+  }
+  if (colIndex < 0) throw WordError::invalidIndex(colIndex);
+  const auto c = static_cast<std::size_t>(colIndex);
+  for (const auto& row : table.rows) {
+    if (c >= row->cells.size()) throw WordError::invalidIndex(colIndex);
+  }
+  for (auto& row : editTableAt(document, position).rows) {
+    TableRow& cells = row.edit();
+    cells.cells = nodesWithout(cells.cells, c, c);
+  }
+}
+
+void setCellWidth(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                  std::int64_t width, WidthType type) {
+  const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
+  const std::size_t c = checkedPosition(col, tableRow.cells.size());
+  TableCellProperties& properties = editTableAt(document, position).rows[r].edit().cells[c].edit().properties;
+  properties.width = width;
+  properties.widthType = type;
+}
+
+void setRowHeight(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t height,
+                  HeightRule rule) {
+  const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
+  TableRowProperties& properties = editTableAt(document, position).rows[r].edit().properties;
+  properties.height = height;
+  properties.heightRule = rule;
+}
+
+void setTableAlignment(WordDocument& document, std::int64_t tableIndex, Alignment alignment) {
+  editTableAt(document, tablePosition(document, tableIndex)).properties.alignment = alignment;
+}
+
+void setCellVerticalAlignment(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                              CellVerticalAlignment alignment) {
+  const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
+  const std::size_t c = checkedPosition(col, tableRow.cells.size());
+  editTableAt(document, position).rows[r].edit().cells[c].edit().properties.verticalAlignment = alignment;
 }
 
 }  // namespace tessaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,11 +69,49 @@ inline constexpr std::int64_t kMaxNestedTableDepth = 5;
 inline constexpr std::int64_t kMaxTableRows = 32767;
 inline constexpr std::int64_t kMaxTableColumns = 63;
 
+// WordError::invalidParameter(name, "Must be between <minimum> and
+// <maximum>") unless minimum <= count <= maximum.
+void checkTableCount(std::int64_t count, std::int64_t minimum, std::int64_t maximum, const char* name);
+
+// A table of rows x cols empty cells for the body, cell (i, j) holding
+// texts[i][j] when there is one (absent entries stay empty). Word opens no
+// table without a row or a row without a cell, and the counts stay within
+// its limits: anything else is refused by checkTableCount ("rows" first).
+Table newTable(std::int64_t rows, std::int64_t cols,
+               const std::vector<std::vector<std::optional<std::string>>>& texts = {});
+
 // Appends a table of rows x cols empty cells to the cell's content.
 // WordError::nestedTooDeep when it would stand deeper than
 // kMaxNestedTableDepth below the cell; a count below 0 or beyond Word's
 // limits is WordError::invalidParameter ("rows" or "cols").
 void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, std::int64_t rowIndex,
                        std::int64_t colIndex, std::int64_t rows, std::int64_t cols);
+
+// Where a new row or column goes: before the first, directly after the one
+// named (when it names none, at the end), or at the end.
+enum class TablePlacement { start, after, end };
+
+// A new row of as many cells as the first row has (none without rows), cell
+// k holding texts[k] or nothing.
+void addTableRow(WordDocument& document, std::int64_t tableIndex, TablePlacement placement,
+                 std::optional<std::int64_t> afterRow, const std::vector<std::string>& texts);
+// A new cell in every row, the cell of row i holding texts[i] or nothing;
+// "after" is decided row by row, against that row's cells.
+void addTableColumn(WordDocument& document, std::int64_t tableIndex, TablePlacement placement,
+                    std::optional<std::int64_t> afterCol, const std::vector<std::string>& texts);
+void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex);
+// Removes cell `colIndex` from every row; WordError::invalidIndex(colIndex)
+// when any row lacks it. A table without rows stays as it is.
+void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int64_t colIndex);
+
+// Size and alignment of one cell, row or table; WordError::invalidIndex
+// with the table, row or column value out of range.
+void setCellWidth(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                  std::int64_t width, WidthType type);
+void setRowHeight(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t height,
+                  HeightRule rule);
+void setTableAlignment(WordDocument& document, std::int64_t tableIndex, Alignment alignment);
+void setCellVerticalAlignment(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                              CellVerticalAlignment alignment);
 
 }  // namespace tessaro
