@@ -23,7 +23,8 @@ std::string numIdNotFoundReply(std::int64_t numId) {
 [[noreturn]] void refuse(const WordError& error, std::int64_t paragraphIndex, std::int64_t id) {
   switch (error.errorCase()) {
     case WordError::Case::invalidIndex:
-      throw ToolFailure("{ \"error\": \"out_of_bounds\", \"paragraph_index\": " + std::to_string(paragraphIndex) + " }");
+      throw ToolFailure("{ \"error\": \"out_of_bounds\", \"paragraph_index\": " + std::to_string(paragraphIndex) +
+                        " }");
     case WordError::Case::numIdNotFound:
       throw ToolFailure(numIdNotFoundReply(id));
     case WordError::Case::abstractNumIdNotFound:
@@ -37,7 +38,7 @@ std::string numIdNotFoundReply(std::int64_t numId) {
 // paragraph index and the list id the client sent.
 template <typename Operation>
 std::string refusingEdit(ToolContext& ctx, const std::string& docId, std::int64_t paragraphIndex, std::int64_t id,
-                           Operation&& operation) {
+                         Operation&& operation) {
   return ctx.edit(docId, [&](WordDocument& document) -> std::string {
     try {
       return operation(document);

@@ -98,7 +98,8 @@ std::string createStyle(ToolContext& ctx) {
       tessaro::fromRawValue<StyleType>(ctx.args.string("type").value_or("")).value_or(StyleType::paragraph);
 
   tessaro::ParagraphProperties paragraph;
-  if (auto alignment = ctx.args.string("alignment")) paragraph.alignment = tessaro::fromRawValue<tessaro::Alignment>(*alignment);
+  if (auto alignment = ctx.args.string("alignment"))
+    paragraph.alignment = tessaro::fromRawValue<tessaro::Alignment>(*alignment);
   const auto before = convertedInteger(ctx.args, "space_before", 20);
   const auto after = convertedInteger(ctx.args, "space_after", 20);
   if (before || after) paragraph.spacing = tessaro::Spacing{before, after, std::nullopt, std::nullopt};
@@ -113,8 +114,8 @@ std::string createStyle(ToolContext& ctx) {
   if (!next) next = ctx.args.string("next_style");
   const auto basedOn = ctx.args.string("based_on");
 
-  Style style(styleId, name, type, basedOn, next, false, onOnly(quick), linked, onOnly(hidden), onOnly(semiHidden),
-              {}, std::move(paragraph), std::move(run));
+  Style style(styleId, name, type, basedOn, next, false, onOnly(quick), linked, onOnly(hidden), onOnly(semiHidden), {},
+              std::move(paragraph), std::move(run));
   return ctx.edit(docId, [&](WordDocument& document) {
     tessaro::addStyle(document, std::move(style));
     return "Created style '" + styleId + "' (" + name + ")";
