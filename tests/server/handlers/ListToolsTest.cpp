@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
@@ -252,6 +253,37 @@ TEST_F(ListToolsTest, CreateNumberingDefinitionRefusals) {
   };
   for (const auto& c : cases) EXPECT_EQ(h.error("create_numbering_definition", c.args), c.reply) << c.args;
   expectUntouched("[first][table][second]", 0);
+}
+
+// Ids at the 64-bit limit: no next id exists, so nothing is added.
+TEST_F(ListToolsTest, NoNewIdPastTheLargestIntegerChangesNothing) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  Numbering& numbering = session().document.numbering;
+  numbering.abstractNums.push_back(Shared<AbstractNum>(AbstractNum{}));
+  numbering.abstractNums.back().edit().abstractNumId = kMax;
+  Num last;
+  last.numId = kMax;
+  last.abstractNumId = kMax;
+  numbering.nums.push_back(Shared<Num>(last));
+  const std::string max = std::to_string(kMax);
+  const struct {
+    std::string tool, args;
+  } cases[] = {
+      {"insert_bullet_list", R"("items":["a"])"},
+      {"insert_numbered_list", R"("items":["a"])"},
+      {"create_numbering_definition", R"("levels":[{"ilvl":0,"num_format":"decimal","lvl_text":"%1."}])"},
+      {"start_new_list", R"("paragraph_index":0,"abstract_num_id":)" + max},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(h.error(c.tool, R"({"doc_id":"d",)" + c.args + "}").starts_with("Error: Invalid format: ")) << c.tool;
+  }
+  EXPECT_FALSE(session().dirty);
+  EXPECT_EQ(h.ok("assign_numbering_to_paragraph", R"({"doc_id":"d","paragraph_index":0,"num_id":)" + max +
+                                                      R"(,"level":0})"),
+            "Assigned numId=" + max + " level=0 to paragraph 0");
+  EXPECT_EQ(doc().numbering.nums.size(), 1u);
+  EXPECT_EQ(doc().numbering.abstractNums.size(), 1u);
+  EXPECT_EQ(body(), "[first:" + max + "/0][table][second]");
 }
 
 TEST_F(ListToolsTest, AssignContinueAndStartNewList) {
