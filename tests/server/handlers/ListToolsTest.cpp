@@ -162,6 +162,11 @@ TEST_F(ListToolsTest, NumberingDefinitionsAsJson) {
   numbering.abstractNums.push_back(Shared<AbstractNum>(AbstractNum{}));
   numbering.abstractNums.back().edit().abstractNumId = 7;
   numbering.abstractNums.back().edit().levels.emplace_back(Level(0, -2, NumberFormat::upperRoman, "\"\\%1", 720));
+  // A format the model has no case for shows as written in the file; an
+  // override that replaces the level without a new start shows nothing.
+  Level counting(1, 1, NumberFormat::decimal, "%2", 1440);
+  counting.customNumFmt = "chineseCounting";
+  numbering.abstractNums.back().edit().levels.emplace_back(counting);
   Num orphan;
   orphan.numId = 4;
   orphan.abstractNumId = 99;
@@ -169,6 +174,7 @@ TEST_F(ListToolsTest, NumberingDefinitionsAsJson) {
   Num over7;
   over7.numId = 5;
   over7.abstractNumId = 7;
+  over7.lvlOverrides.emplace_back(1, std::nullopt);
   numbering.nums.push_back(Shared<Num>(over7));
   h.ok("override_numbering_level", R"({"doc_id":"d","num_id":5,"ilvl":42,"start_value":3})");
   h.ok("override_numbering_level", R"({"doc_id":"d","num_id":5,"ilvl":0,"start_value":-1})");
@@ -176,7 +182,7 @@ TEST_F(ListToolsTest, NumberingDefinitionsAsJson) {
   EXPECT_EQ(h.ok("get_numbering_definition", R"({"doc_id":"d","num_id":4})"),
             R"([{ "num_id": 4, "abstract_num_id": 99, "levels": [], "lvl_overrides": [] }])");
   EXPECT_EQ(h.ok("get_numbering_definition", R"({"doc_id":"d","num_id":5})"),
-            R"([{ "num_id": 5, "abstract_num_id": 7, "levels": [{ "ilvl": 0, "num_format": "upperRoman", "lvl_text": "\"\\%1", "start": -2 }], "lvl_overrides": [{ "ilvl": 42, "start_override": 4 }, { "ilvl": 0, "start_override": -1 }] }])");
+            R"([{ "num_id": 5, "abstract_num_id": 7, "levels": [{ "ilvl": 0, "num_format": "upperRoman", "lvl_text": "\"\\%1", "start": -2 }, { "ilvl": 1, "num_format": "chineseCounting", "lvl_text": "%2", "start": 1 }], "lvl_overrides": [{ "ilvl": 42, "start_override": 4 }, { "ilvl": 0, "start_override": -1 }] }])");
   const std::string all = h.ok("list_numbering_definitions", R"({"doc_id":"d"})");
   EXPECT_TRUE(all.starts_with(R"([{ "num_id": 1, )"));
   EXPECT_NE(all.find(R"(] }, { "num_id": 4, "abstract_num_id": 99)"), std::string::npos);
