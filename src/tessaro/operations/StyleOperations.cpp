@@ -65,8 +65,12 @@ void addStyle(WordDocument& document, Style style) {
   document.markPartDirty(kStylesPart);
 }
 
+Style& editStyle(WordDocument& document, const std::string& id) {
+  return editStyleAt(document, existingStyleOrInvalid(document, id));
+}
+
 void updateStyle(WordDocument& document, const std::string& id, const StyleUpdate& update) {
-  Style& style = editStyleAt(document, existingStyleOrInvalid(document, id));
+  Style& style = editStyle(document, id);
   if (update.name) style.name = *update.name;
   if (update.basedOn) style.basedOn = update.basedOn;
   if (update.nextStyle) style.nextStyle = update.nextStyle;

@@ -25,6 +25,9 @@ void addStyle(WordDocument& document, Style style);
 // properties are merged into the style's (ParagraphProperties::merge,
 // RunProperties::merge). An unknown id is WordError::invalidFormat.
 void updateStyle(WordDocument& document, const std::string& id, const StyleUpdate& update);
+// The first style with the id, to change in place, with the styles part
+// marked. An unknown id is WordError::invalidFormat.
+Style& editStyle(WordDocument& document, const std::string& id);
 // Refuses, with WordError::invalidFormat, an unknown id, then a style marked
 // default, then a built-in id.
 void deleteStyle(WordDocument& document, const std::string& id);
