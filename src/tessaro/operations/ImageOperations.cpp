@@ -19,11 +19,6 @@ namespace {
 constexpr const char* kDocumentPart = "word/document.xml";
 constexpr std::string_view kMediaFolder = "word/media/";
 
-std::int64_t pixelsToEMU(std::int64_t pixels, const char* key, const char* what) {
-  if (pixels < 0) throw WordError::invalidParameter(key, "must not be negative, got " + std::to_string(pixels));
-  return multiplyOrThrow(pixels, kEMUPerPixel, what);
-}
-
 // The image part under its media name, then the drawing in a paragraph of
 // its own; nothing is stored until everything that can fail has passed.
 std::string placePicture(WordDocument& document, std::vector<std::uint8_t> bytes, std::string_view fileName,
@@ -33,8 +28,8 @@ std::string placePicture(WordDocument& document, std::vector<std::uint8_t> bytes
   const std::string plainName(lastPathComponent(fileName));
   if (!isSafeMediaFileName(plainName)) throw ImageError::unsafeFileName(std::string(fileName));
   ImageReference image = ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, plainName), id);
-  Drawing drawing = Drawing::make(DrawingType::inline_, pixelsToEMU(widthPx, "width", "Image width"),
-                                  pixelsToEMU(heightPx, "height", "Image height"), id, std::move(name),
+  Drawing drawing = Drawing::make(DrawingType::inline_, pixelsToEMU(widthPx, "width"),
+                                  pixelsToEMU(heightPx, "height"), id, std::move(name),
                                   std::move(description), nextDrawingId(document));
   Paragraph paragraph;
   paragraph.children.emplace_back(Run::withDrawing(std::move(drawing)));
@@ -43,12 +38,8 @@ std::string placePicture(WordDocument& document, std::vector<std::uint8_t> bytes
   } else {
     document.appendParagraph(std::move(paragraph));
   }
-  const std::string mediaPart = std::string(kMediaFolder) + image.fileName;
-  document.images.push_back(std::move(image));
+  addImagePart(document, std::move(image));
   document.markPartDirty(kDocumentPart);
-  document.markPartDirty(mediaPart);
-  document.markPartDirty("word/_rels/document.xml.rels");
-  document.markPartDirty("[Content_Types].xml");
   return id;
 }
 
@@ -105,9 +96,9 @@ void updateImage(WordDocument& document, const std::string& imageId, std::option
                  std::optional<std::int64_t> heightPx) {
   if (!firstPicture(document, imageId)) throw WordError::invalidFormat("Image '" + imageId + "' not found");
   const std::optional<std::int64_t> width =
-      widthPx ? std::optional(pixelsToEMU(*widthPx, "width", "Image width")) : std::nullopt;
+      widthPx ? std::optional(pixelsToEMU(*widthPx, "width")) : std::nullopt;
   const std::optional<std::int64_t> height =
-      heightPx ? std::optional(pixelsToEMU(*heightPx, "height", "Image height")) : std::nullopt;
+      heightPx ? std::optional(pixelsToEMU(*heightPx, "height")) : std::nullopt;
   Drawing& drawing = editFirstPicture(document, imageId);
   if (width) drawing.width = *width;
   if (height) drawing.height = *height;
