@@ -69,6 +69,18 @@ Drawing& editFirstPicture(WordDocument& document, const std::string& imageId) {
   return *paragraph.children[found->second].editRun()->drawing;
 }
 
+// Whether the XML names the relationship in an r:embed, r:link or r:id.
+bool refersTo(std::string_view xml, const std::string& id) {
+  for (char quote : {'"', '\''}) {
+    const std::string value = quote + id + quote;
+    for (std::size_t at = xml.find(value); at != std::string_view::npos; at = xml.find(value, at + 1)) {
+      const std::string_view before = xml.substr(0, at);
+      if (before.ends_with("r:embed=") || before.ends_with("r:link=") || before.ends_with("r:id=")) return true;
+    }
+  }
+  return false;
+}
+
 bool isSixHexDigits(std::string_view text) {
   return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -126,8 +138,20 @@ void deleteImage(WordDocument& document, const std::string& imageId) {
                                   [&](const ImageReference& image) { return image.id == imageId; });
   if (found == document.images.end()) throw WordError::invalidFormat("Image '" + imageId + "' not found");
   const std::string fileName = found->fileName;
+  Body body = document.body;
+  removeRunsWhere(body, [&](const Run& run) { return shows(run, imageId); });
+  // A picture the model cannot take out (in a hyperlink, a field result, an
+  // inline content control, legacy VML) would be left pointing at a
+  // relationship that is gone once saved: refuse instead.
+  bool stillShown = false;
+  visitBlocks(body.children.get(), [&](std::string_view xml) { stillShown = stillShown || refersTo(xml, imageId); });
+  if (stillShown) {
+    throw WordError::invalidFormat("Image '" + imageId +
+                                   "' is also shown where it cannot be removed (a hyperlink, field, inline "
+                                   "content control or legacy picture); nothing was deleted");
+  }
+  document.body = std::move(body);
   document.images.erase(static_cast<std::size_t>(found - document.images.begin()));
-  removeRunsWhere(document.body, [&](const Run& run) { return shows(run, imageId); });
   const std::string folded = ZipHelper::foldedName(fileName);
   const bool stillUsed = std::any_of(document.images.begin(), document.images.end(), [&](const ImageReference& image) {
     return ZipHelper::foldedName(image.fileName) == folded;

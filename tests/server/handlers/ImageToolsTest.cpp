@@ -317,6 +317,24 @@ TEST_F(ImageToolsTest, DeleteImageLeavesNoPictureOfItInTheSavedPackage) {
   EXPECT_EQ(entry(entries, "word/media/chart-2.png"), png(3, 3));
 }
 
+TEST_F(ImageToolsTest, DeleteImageRefusesWhenAPictureOfItCannotBeTakenOut) {
+  const std::string id = insertChart();
+  // The same picture inside a hyperlink, which the deletion cannot edit.
+  WordDocument document = doc();
+  Hyperlink link = Hyperlink::internal("h1", "", "top");
+  link.runs = {*document.body.children.back().asParagraph()->runs().at(0)};
+  Paragraph linked("see ");
+  linked.children.emplace_back(std::move(link));
+  document.appendParagraph(std::move(linked));
+  h.server.sessions().find("d")->document = document;
+
+  EXPECT_EQ(h.error("delete_image", R"({"doc_id":"d","image_id":")" + id + "\"}"),
+            "Error: Invalid format: Image '" + id +
+                "' is also shown where it cannot be removed (a hyperlink, field, inline content control or legacy "
+                "picture); nothing was deleted");
+  EXPECT_EQ(doc(), document);
+}
+
 TEST_F(ImageToolsTest, ExportImageWritesTheStoredBytesAndCreatesItsFolders) {
   const std::string small(1023, 'a');
   const std::string id = insertChart(small);
