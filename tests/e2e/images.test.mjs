@@ -151,11 +151,19 @@ test('floating pictures: saved as an anchor and reopened; the catalogue form in 
   });
 });
 
-test('document properties', async () => {
+test('document properties, in the session and read back from the saved file', async () => {
+  const T = tempDir();
   await withServer(async ({ ok }) => {
     await ok('create_document', { doc_id: 'd' });
     assert.equal(await ok('get_document_properties', { doc_id: 'd' }), 'No document properties set');
     assert.equal(await ok('set_document_properties', { doc_id: 'd', title: 'Q' }), 'Updated document properties');
     assert.equal(await ok('get_document_properties', { doc_id: 'd' }), 'Document Properties:\n- Title: Q\n');
+    const saved = path.join(T, 'props.docx');
+    await ok('save_document', { doc_id: 'd', path: saved });
+    const listed = await ok('get_document_properties', { source_path: saved });
+    assert.match(listed, /^Document Properties:\n- Title: Q\n/);
+    for (const line of listed.split('\n').filter((l) => /^- (Created|Modified): /.test(l))) {
+      assert.match(line, /^- (Created|Modified): \d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \+0000$/);
+    }
   });
 });

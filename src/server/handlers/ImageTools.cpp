@@ -15,6 +15,7 @@
 #include "tessaro/files/FileBytes.h"
 #include "tessaro/models/ImageDimensions.h"
 #include "tessaro/operations/ImageExport.h"
+#include "tessaro/operations/ImageFormat.h"
 #include "tessaro/operations/ImageInsertion.h"
 #include "tessaro/operations/ImageOperations.h"
 #include "tessaro/text/Base64.h"
@@ -131,6 +132,10 @@ std::string insertImageFromPath(ToolContext& ctx) {
                     {"imagesCount", std::to_string(session.document.images.size())}});
 
   const auto [width, height] = resolveImageDimensions(path, ctx.args.integer("width"), ctx.args.integer("height"));
+  // A file named as a picture must be a whole one of that kind.
+  if (tessaro::ImageReference::knownMimeType(tessaro::lowerCasedExtension(path))) {
+    tessaro::requirePicture(tessaro::readFileBytes(path), fileName);
+  }
   std::string name = ctx.args.string("name").value_or(kDefaultPictureName);
   std::string description = ctx.args.string("description").value_or("");
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
+#include "tessaro/errors/WordError.h"
 #include "tessaro/models/Image.h"
 
 namespace tessaro {
@@ -121,6 +123,19 @@ bool extensionAgreesWith(std::string_view fileName, const ImageFormat& format) {
   const std::string extension = lowerCasedExtension(fileName);
   const auto named = ImageReference::knownMimeType(extension);
   return !named || *named == format.contentType;
+}
+
+ImageFormat requirePicture(const Bytes& bytes, std::string_view fileName) {
+  const std::string name(fileName);
+  const auto format = sniffImageFormat(bytes);
+  if (!format) {
+    throw WordError::invalidFormat("'" + name + "' is not a whole PNG, JPEG, GIF, BMP, TIFF, WebP, EMF or WMF image");
+  }
+  if (!extensionAgreesWith(name, *format)) {
+    throw WordError::invalidFormat("'" + name + "' holds " + std::string(format->contentType) +
+                                   " data, which its extension does not name");
+  }
+  return *format;
 }
 
 }  // namespace tessaro

@@ -26,4 +26,8 @@ std::optional<ImageFormat> sniffImageFormat(const std::vector<std::uint8_t>& byt
 // one no image format uses, agrees with any format.
 bool extensionAgreesWith(std::string_view fileName, const ImageFormat& format);
 
+// The format of bytes that must be a whole picture the file name agrees
+// with; WordError::invalidFormat naming the file otherwise.
+ImageFormat requirePicture(const std::vector<std::uint8_t>& bytes, std::string_view fileName);
+
 }  // namespace tessaro

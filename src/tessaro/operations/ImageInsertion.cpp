@@ -91,14 +91,7 @@ std::string insertFloatingImage(WordDocument& document, std::vector<std::uint8_t
                                 std::int64_t paragraphIndex) {
   const std::string name(fileName);
   if (!isSafeMediaFileName(name)) throw ImageError::unsafeFileName(name);
-  const auto format = sniffImageFormat(bytes);
-  if (!format) {
-    throw WordError::invalidFormat("'" + name + "' is not a whole PNG, JPEG, GIF, BMP, TIFF, WebP, EMF or WMF image");
-  }
-  if (!extensionAgreesWith(name, *format)) {
-    throw WordError::invalidFormat("'" + name + "' holds " + std::string(format->contentType) +
-                                   " data, which its extension does not name");
-  }
+  const ImageFormat format = requirePicture(bytes, name);
   if (width < 0) throw WordError::invalidParameter("width", "must not be negative, got " + std::to_string(width));
   if (height < 0) throw WordError::invalidParameter("height", "must not be negative, got " + std::to_string(height));
 
@@ -108,7 +101,7 @@ std::string insertFloatingImage(WordDocument& document, std::vector<std::uint8_t
   const std::string id = "rId" + std::to_string(number);
 
   ImageReference image = ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, name), id);
-  image.contentType = std::string(format->contentType);
+  image.contentType = std::string(format.contentType);
   insertDrawing(document,
                 Drawing::anchor(width, height, id, position, name, nextDrawingId(document)), paragraphIndex);
   addImagePart(document, std::move(image));

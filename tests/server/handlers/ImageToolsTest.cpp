@@ -208,6 +208,10 @@ TEST_F(ImageToolsTest, InsertImageFromPathPlacesByAnchorAndRefusesWithTheToolsTe
        "Error: Invalid format: 'photo.png' is not a whole PNG image: its size cannot be read"},
       {R"("doc_id":"d","path":)" + quoted(file("a.gif", "GIF89a")),
        "Error: Invalid format: the size of 'a.gif' cannot be read (PNG and JPEG only): give width and height"},
+      {R"("doc_id":"d","width":1,"height":1,"path":)" + quoted(truncated),
+       "Error: Invalid format: 'cut.png' is not a whole PNG, JPEG, GIF, BMP, TIFF, WebP, EMF or WMF image"},
+      {R"("doc_id":"d","width":1,"height":1,"path":)" + quoted(jpegAsPng),
+       "Error: Invalid format: 'photo.png' holds image/jpeg data, which its extension does not name"},
   };
   const WordDocument before = doc();
   for (const auto& c : refusals) {
@@ -317,6 +321,25 @@ TEST_F(ImageToolsTest, DeleteImageLeavesNoPictureOfItInTheSavedPackage) {
   EXPECT_EQ(entry(entries, "word/media/chart-2.png"), png(3, 3));
 }
 
+TEST_F(ImageToolsTest, DeletingAPictureDropsTheContentTypeOfItsPart) {
+  // A part without an extension is typed by an entry of its own.
+  h.ok("insert_floating_image", R"({"doc_id":"d","path":)" + quoted(file("logo", png(2, 2))) + "}");
+  const std::string logo = doc().images.back().id;
+  insertChart();
+  h.server.sessions().find("d")->document = reopened("kinds.docx");
+  const std::string before = entry(ziptest::entriesOfFile((dir.path / "kinds.docx").string()), "[Content_Types].xml");
+  EXPECT_NE(before.find("PartName=\"/word/media/logo\" ContentType=\"image/png\""), std::string::npos) << before;
+
+  h.ok("delete_image", R"({"doc_id":"d","image_id":")" + logo + "\"}");
+  const std::string saved = (dir.path / "kinds-after.docx").string();
+  DocxWriter::write(doc(), saved);
+  const auto entries = ziptest::entriesOfFile(saved);
+  const std::string types = entry(entries, "[Content_Types].xml");
+  EXPECT_EQ(types.find("/word/media/logo\""), std::string::npos) << types;
+  EXPECT_EQ(entry(entries, "word/media/logo"), "<none>");
+  EXPECT_EQ(entry(entries, "word/media/chart.png"), png(640, 480));
+}
+
 TEST_F(ImageToolsTest, DeleteImageRefusesWhenAPictureOfItCannotBeTakenOut) {
   const std::string id = insertChart();
   // The same picture inside a hyperlink, which the deletion cannot edit.
@@ -423,6 +446,15 @@ TEST_F(ImageToolsTest, FloatingPictureFromAFileIsTypedByItsBytesAndSavedAsAnAnch
             "Inserted floating image 'logo.png' at paragraph 1");
   EXPECT_EQ(doc().images[1].fileName, "logo-2.png");
   EXPECT_EQ(doc().images[1].id, "rId11");
+}
+
+TEST_F(ImageToolsTest, FloatingPictureIdsStepPastIdsInUse) {
+  WordDocument document;
+  document.images = {ImageReference{"rId12", "a.png", "image/png", {}}, ImageReference{"rId5", "b.png", "image/png", {}}};
+  h.server.sessions().removeSession("d");
+  open(std::move(document));
+  h.ok("insert_floating_image", R"({"doc_id":"d","path":)" + quoted(file("f.png", png(2, 2))) + "}");
+  EXPECT_EQ(doc().images.back().id, "rId13");
 }
 
 TEST_F(ImageToolsTest, FloatingPictureArgumentsInBothForms) {
