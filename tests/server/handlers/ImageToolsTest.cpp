@@ -102,6 +102,10 @@ TEST_F(ImageToolsTest, InsertImageAnswersWithTheNewIdAndRefusesBadData) {
   ASSERT_EQ(doc().images.size(), 1u);
   EXPECT_EQ(reply, "Inserted image 'chart.png' with id '" + doc().images[0].id + "' (640x480 pixels)");
   EXPECT_EQ(doc().body.children[1].asParagraph()->runs().at(0)->drawing->name, "Picture");
+  // An index sent as text is absent: the picture is appended.
+  h.ok("insert_image", R"({"doc_id":"d","base64":)" + quoted(base64(png(1, 1))) +
+                           R"(,"file_name":"t.png","width":1,"height":1,"index":"0","name":"Logo"})");
+  EXPECT_EQ(doc().body.children.back().asParagraph()->runs().at(0)->drawing->name, "Logo");
 
   const std::string kPng = quoted(base64(png(1, 1)));
   const struct {
