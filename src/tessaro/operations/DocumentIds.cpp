@@ -28,10 +28,10 @@ std::optional<std::int64_t> attributeNumber(std::string_view tag, std::string_vi
   return std::nullopt;
 }
 
-using XMLVisitor = std::function<void(std::string_view)>;
+std::int64_t oneAbove(std::int64_t largest, std::string_view what) { return addOrThrow(largest, 1, what); }
 
-// The XML of each block as it will be written: its bytes as read while it
-// is unchanged, else what the model writes.
+}  // namespace
+
 void visitBlocks(const std::vector<BodyChild>& children, const XMLVisitor& visit) {
   for (const BodyChild& child : children) {
     if (const Paragraph* paragraph = child.asParagraph(); paragraph && paragraph->source) {
@@ -47,10 +47,6 @@ void visitBlocks(const std::vector<BodyChild>& children, const XMLVisitor& visit
     }
   }
 }
-
-std::int64_t oneAbove(std::int64_t largest, std::string_view what) { return addOrThrow(largest, 1, what); }
-
-}  // namespace
 
 std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute) {
   std::int64_t largest = 0;

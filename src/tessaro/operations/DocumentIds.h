@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/package/RelationshipIdAllocator.h"
@@ -13,6 +15,11 @@ namespace tessaro {
 // largest in use (checked: WordError::invalidFormat past the 64-bit limit).
 // Ids are read from the XML each block writes (its bytes as read while it is
 // unchanged), so ids inside kept XML count too.
+
+// The XML of each block of the list as it will be written: its bytes as
+// read while it is unchanged, else what the model writes.
+using XMLVisitor = std::function<void(std::string_view)>;
+void visitBlocks(const std::vector<BodyChild>& children, const XMLVisitor& visit);
 
 // wp:docPr ids: body, headers, footers, notes and comments. 1 when there is
 // none.

@@ -2,12 +2,15 @@
 #include "tessaro/operations/ImageInsertion.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/files/FileBytes.h"
 #include "tessaro/models/Image.h"
+#include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/DocumentIds.h"
+#include "tessaro/operations/ImageFormat.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/zip/ZipHelper.h"
 
@@ -25,15 +28,22 @@ Paragraph pictureParagraph(Drawing drawing) {
 
 }  // namespace
 
-std::string unusedMediaFileName(const WordDocument& document, std::string_view fileName) {
-  auto taken = [&](const std::string& candidate) {
-    const std::string folded = ZipHelper::foldedName(candidate);
-    const bool byImage = std::any_of(document.images.begin(), document.images.end(), [&](const ImageReference& image) {
-      return ZipHelper::foldedName(image.fileName) == folded;
-    });
-    return byImage ||
-           (document.packageArchive && document.packageArchive->contains(std::string(kMediaFolder) + candidate));
-  };
+std::int64_t pixelsToEMU(std::int64_t pixels, std::string_view key) {
+  const std::string name(key);
+  if (pixels < 0) throw WordError::invalidParameter(name, "must not be negative, got " + std::to_string(pixels));
+  if (auto emu = checkedMultiply(pixels, kEMUPerPixel)) return *emu;
+  throw WordError::invalidParameter(name, std::to_string(pixels) + " pixels do not fit in EMU (9525 a pixel)");
+}
+
+void addImagePart(WordDocument& document, ImageReference image) {
+  const std::string mediaPart = std::string(kMediaFolder) + image.fileName;
+  document.images.push_back(std::move(image));
+  document.markPartDirty(mediaPart);
+  document.markPartDirty("word/_rels/document.xml.rels");
+  document.markPartDirty("[Content_Types].xml");
+}
+
+std::string firstFreeFileName(std::string_view fileName, const std::function<bool(const std::string&)>& taken) {
   const std::string name(fileName);
   if (!taken(name)) return name;
   // A leading dot names a hidden file, not an extension.
@@ -47,6 +57,17 @@ std::string unusedMediaFileName(const WordDocument& document, std::string_view f
   }
 }
 
+std::string unusedMediaFileName(const WordDocument& document, std::string_view fileName) {
+  return firstFreeFileName(fileName, [&](const std::string& candidate) {
+    const std::string folded = ZipHelper::foldedName(candidate);
+    const bool byImage = std::any_of(document.images.begin(), document.images.end(), [&](const ImageReference& image) {
+      return ZipHelper::foldedName(image.fileName) == folded;
+    });
+    return byImage ||
+           (document.packageArchive && document.packageArchive->contains(std::string(kMediaFolder) + candidate));
+  });
+}
+
 std::string insertImage(WordDocument& document, const std::string& path, std::int64_t widthPx, std::int64_t heightPx,
                         const InsertLocation& at, std::string name, std::string description) {
   const std::string id = nextDocumentRelationshipId(document);
@@ -54,22 +75,36 @@ std::string insertImage(WordDocument& document, const std::string& path, std::in
   ImageReference image =
       ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, lastPathComponent(path)), id);
 
-  if (widthPx < 0) throw WordError::invalidParameter("width", "must not be negative, got " + std::to_string(widthPx));
-  if (heightPx < 0) {
-    throw WordError::invalidParameter("height", "must not be negative, got " + std::to_string(heightPx));
-  }
-  Drawing drawing = Drawing::make(DrawingType::inline_, multiplyOrThrow(widthPx, kEMUPerPixel, "Image width"),
-                                  multiplyOrThrow(heightPx, kEMUPerPixel, "Image height"), id, std::move(name),
+  Drawing drawing = Drawing::make(DrawingType::inline_, pixelsToEMU(widthPx, "width"),
+                                  pixelsToEMU(heightPx, "height"), id, std::move(name),
                                   std::move(description), nextDrawingId(document));
 
   // Resolving the location is the last thing that can fail; until it has
   // succeeded the document holds nothing of the picture.
   document.insertParagraph(pictureParagraph(std::move(drawing)), at);
-  const std::string mediaPart = std::string(kMediaFolder) + image.fileName;
-  document.images.push_back(std::move(image));
-  document.markPartDirty(mediaPart);
-  document.markPartDirty("word/_rels/document.xml.rels");
-  document.markPartDirty("[Content_Types].xml");
+  addImagePart(document, std::move(image));
+  return id;
+}
+
+std::string insertFloatingImage(WordDocument& document, std::vector<std::uint8_t> bytes, std::string_view fileName,
+                                std::int64_t width, std::int64_t height, AnchorPosition position,
+                                std::int64_t paragraphIndex) {
+  const std::string name(fileName);
+  if (!isSafeMediaFileName(name)) throw ImageError::unsafeFileName(name);
+  const ImageFormat format = requirePicture(bytes, name);
+  if (width < 0) throw WordError::invalidParameter("width", "must not be negative, got " + std::to_string(width));
+  if (height < 0) throw WordError::invalidParameter("height", "must not be negative, got " + std::to_string(height));
+
+  const RelationshipIdAllocator taken = documentRelationshipIds(document);
+  std::int64_t number = static_cast<std::int64_t>(document.images.size()) + 10;
+  while (taken.observed().contains(number)) number = addOrThrow(number, 1, "Relationship id");
+  const std::string id = "rId" + std::to_string(number);
+
+  ImageReference image = ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, name), id);
+  image.contentType = std::string(format.contentType);
+  insertDrawing(document,
+                Drawing::anchor(width, height, id, position, name, nextDrawingId(document)), paragraphIndex);
+  addImagePart(document, std::move(image));
   return id;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tessaro/models/Drawing.h"
+#include "tessaro/models/Image.h"
 #include "tessaro/models/InsertLocation.h"
 #include "tessaro/models/WordDocument.h"
 
@@ -27,10 +31,42 @@ namespace tessaro {
 std::string insertImage(WordDocument& document, const std::string& path, std::int64_t widthPx, std::int64_t heightPx,
                         const InsertLocation& at, std::string name, std::string description);
 
+// Appends the image part and marks its media part, the main document's
+// relationships and the content types modified.
+void addImagePart(WordDocument& document, ImageReference image);
+
+// Pixels as EMU (9525 each). A negative count or one whose EMU value does
+// not fit 64 bits is WordError::invalidParameter naming `key`.
+std::int64_t pixelsToEMU(std::int64_t pixels, std::string_view key);
+
+// The name itself when `taken` refuses it not, else the first of
+// "stem-2.ext", "stem-3.ext", ... it does not refuse (a leading dot starts
+// no extension).
+std::string firstFreeFileName(std::string_view fileName, const std::function<bool(const std::string&)>& taken);
+
 // The name an image part from a file of this name is stored under in
 // word/media/: the name itself when no image of the document and no package
 // entry uses it (ASCII case ignored), else the first free one of
 // "stem-2.ext", "stem-3.ext", ...
 std::string unusedMediaFileName(const WordDocument& document, std::string_view fileName);
+
+// Shows the picture floating (wp:anchor), `width` by `height` EMU placed by
+// `position`, in a run appended to the paragraph at `paragraphIndex` as
+// insertDrawing counts it (the count itself appends a new paragraph);
+// returns the new relationship id: "rId" + (image parts + 10), raised past
+// every id the main document's relationships already use.
+//
+// The bytes must be a whole picture whose format sniffImageFormat knows and
+// which the file name's extension, when it names an image format, agrees
+// with (WordError::invalidFormat otherwise); the part gets the sniffed
+// content type. The file name must be one safe plain name
+// (ImageError::unsafeFileName); the part is stored under it, or under
+// unusedMediaFileName's choice when it is taken. A negative size is
+// WordError::invalidParameter, a bad index WordError::invalidIndex. Marks
+// the media part, the main document, its relationships and the content
+// types.
+std::string insertFloatingImage(WordDocument& document, std::vector<std::uint8_t> bytes, std::string_view fileName,
+                                std::int64_t width, std::int64_t height, AnchorPosition position,
+                                std::int64_t paragraphIndex);
 
 }  // namespace tessaro

@@ -19,11 +19,6 @@ namespace {
 constexpr const char* kDocumentPart = "word/document.xml";
 constexpr std::string_view kMediaFolder = "word/media/";
 
-std::int64_t pixelsToEMU(std::int64_t pixels, const char* key, const char* what) {
-  if (pixels < 0) throw WordError::invalidParameter(key, "must not be negative, got " + std::to_string(pixels));
-  return multiplyOrThrow(pixels, kEMUPerPixel, what);
-}
-
 // The image part under its media name, then the drawing in a paragraph of
 // its own; nothing is stored until everything that can fail has passed.
 std::string placePicture(WordDocument& document, std::vector<std::uint8_t> bytes, std::string_view fileName,
@@ -33,8 +28,8 @@ std::string placePicture(WordDocument& document, std::vector<std::uint8_t> bytes
   const std::string plainName(lastPathComponent(fileName));
   if (!isSafeMediaFileName(plainName)) throw ImageError::unsafeFileName(std::string(fileName));
   ImageReference image = ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, plainName), id);
-  Drawing drawing = Drawing::make(DrawingType::inline_, pixelsToEMU(widthPx, "width", "Image width"),
-                                  pixelsToEMU(heightPx, "height", "Image height"), id, std::move(name),
+  Drawing drawing = Drawing::make(DrawingType::inline_, pixelsToEMU(widthPx, "width"),
+                                  pixelsToEMU(heightPx, "height"), id, std::move(name),
                                   std::move(description), nextDrawingId(document));
   Paragraph paragraph;
   paragraph.children.emplace_back(Run::withDrawing(std::move(drawing)));
@@ -43,12 +38,8 @@ std::string placePicture(WordDocument& document, std::vector<std::uint8_t> bytes
   } else {
     document.appendParagraph(std::move(paragraph));
   }
-  const std::string mediaPart = std::string(kMediaFolder) + image.fileName;
-  document.images.push_back(std::move(image));
+  addImagePart(document, std::move(image));
   document.markPartDirty(kDocumentPart);
-  document.markPartDirty(mediaPart);
-  document.markPartDirty("word/_rels/document.xml.rels");
-  document.markPartDirty("[Content_Types].xml");
   return id;
 }
 
@@ -78,6 +69,18 @@ Drawing& editFirstPicture(WordDocument& document, const std::string& imageId) {
   return *paragraph.children[found->second].editRun()->drawing;
 }
 
+// Whether the XML names the relationship in an r:embed, r:link or r:id.
+bool refersTo(std::string_view xml, const std::string& id) {
+  for (char quote : {'"', '\''}) {
+    const std::string value = quote + id + quote;
+    for (std::size_t at = xml.find(value); at != std::string_view::npos; at = xml.find(value, at + 1)) {
+      const std::string_view before = xml.substr(0, at);
+      if (before.ends_with("r:embed=") || before.ends_with("r:link=") || before.ends_with("r:id=")) return true;
+    }
+  }
+  return false;
+}
+
 bool isSixHexDigits(std::string_view text) {
   return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -105,9 +108,9 @@ void updateImage(WordDocument& document, const std::string& imageId, std::option
                  std::optional<std::int64_t> heightPx) {
   if (!firstPicture(document, imageId)) throw WordError::invalidFormat("Image '" + imageId + "' not found");
   const std::optional<std::int64_t> width =
-      widthPx ? std::optional(pixelsToEMU(*widthPx, "width", "Image width")) : std::nullopt;
+      widthPx ? std::optional(pixelsToEMU(*widthPx, "width")) : std::nullopt;
   const std::optional<std::int64_t> height =
-      heightPx ? std::optional(pixelsToEMU(*heightPx, "height", "Image height")) : std::nullopt;
+      heightPx ? std::optional(pixelsToEMU(*heightPx, "height")) : std::nullopt;
   Drawing& drawing = editFirstPicture(document, imageId);
   if (width) drawing.width = *width;
   if (height) drawing.height = *height;
@@ -135,8 +138,20 @@ void deleteImage(WordDocument& document, const std::string& imageId) {
                                   [&](const ImageReference& image) { return image.id == imageId; });
   if (found == document.images.end()) throw WordError::invalidFormat("Image '" + imageId + "' not found");
   const std::string fileName = found->fileName;
+  Body body = document.body;
+  removeRunsWhere(body, [&](const Run& run) { return shows(run, imageId); });
+  // A picture the model cannot take out (in a hyperlink, a field result, an
+  // inline content control, legacy VML) would be left pointing at a
+  // relationship that is gone once saved: refuse instead.
+  bool stillShown = false;
+  visitBlocks(body.children.get(), [&](std::string_view xml) { stillShown = stillShown || refersTo(xml, imageId); });
+  if (stillShown) {
+    throw WordError::invalidFormat("Image '" + imageId +
+                                   "' is also shown where it cannot be removed (a hyperlink, field, inline "
+                                   "content control or legacy picture); nothing was deleted");
+  }
+  document.body = std::move(body);
   document.images.erase(static_cast<std::size_t>(found - document.images.begin()));
-  removeRunsWhere(document.body, [&](const Run& run) { return shows(run, imageId); });
   const std::string folded = ZipHelper::foldedName(fileName);
   const bool stillUsed = std::any_of(document.images.begin(), document.images.end(), [&](const ImageReference& image) {
     return ZipHelper::foldedName(image.fileName) == folded;

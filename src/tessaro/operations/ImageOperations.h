@@ -53,7 +53,10 @@ void setImageStyle(WordDocument& document, const std::string& imageId, std::opti
 // the body (tables and block content controls too), so no drawing is left
 // pointing at a relationship that is gone; paragraphs stay. The media part
 // leaves the package once no image part has its name. Unknown id:
-// WordError::invalidFormat "Image '<id>' not found".
+// WordError::invalidFormat "Image '<id>' not found". When the body would
+// still refer to the relationship afterwards (a picture in a hyperlink, a
+// field result, an inline content control, legacy VML), nothing is deleted:
+// WordError::invalidFormat.
 void deleteImage(WordDocument& document, const std::string& imageId);
 
 // One entry per image part in order, sized by the first picture of the last

@@ -306,10 +306,22 @@ void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candida
       // A relationships part that cannot be read protects nothing we can name.
     }
   }
+  std::set<std::string> removed;
   for (const auto& part : candidates) {
     if (used.contains(part)) continue;
     draft.remove(part);
     draft.remove(StoryParts::relationshipsPathOf(part));
+    removed.insert(ZipHelper::foldedName("/" + part));
+  }
+  // A removed part's own content-type entry (a picture without an extension
+  // has one) goes with it.
+  const auto types = removed.empty() ? std::nullopt : draft.read(kContentTypes);
+  if (!types) return;
+  ContentTypesOverlay overlay = ContentTypesOverlay::fromText(*types);
+  if (std::erase_if(overlay.overrides, [&](const auto& entry) {
+        return removed.contains(ZipHelper::foldedName(entry.first));
+      }) > 0) {
+    writeText(draft, kContentTypes, ContentTypesOverlay::serialize(overlay.defaults, overlay.overrides));
   }
 }
 
