@@ -1,15 +1,21 @@
 #include "tessaro/operations/RevisionReview.h"
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/KeptRevisionMarkup.h"
+#include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/reader/RunReader.h"
 
 namespace tessaro {
 
@@ -49,9 +55,57 @@ bool holdsMark(const Paragraph& paragraph, std::int64_t id) {
          anyRun(paragraph, [&](const Run& run) { return marks(run, id); });
 }
 
+// A deleted run whose deletion is rejected: its w:delText pieces become
+// text again and its w:delInstrText field codes w:instrText, in place.
+void undelete(Run& run) {
+  if (!run.rawElements || std::none_of(run.rawElements->begin(), run.rawElements->end(), [](const RawElement& e) {
+        return e.name == "delText" || e.name == "delInstrText";
+      })) {
+    return;
+  }
+  std::vector<RunContentPiece> pieces;
+  if (run.contentOrder) {
+    pieces = *run.contentOrder;
+  } else {
+    if (run.drawing) pieces.push_back({RunContentPiece::Kind::drawing, {}});
+    else if (!run.text.empty()) pieces.push_back({RunContentPiece::Kind::text, run.text});
+    for (std::size_t i = 0; i < run.rawElements->size(); ++i) pieces.push_back({RunContentPiece::Kind::element, {}});
+  }
+  std::vector<RawElement> kept;
+  std::string text;
+  std::size_t next = 0;
+  for (RunContentPiece& piece : pieces) {
+    if (piece.kind == RunContentPiece::Kind::text) text += piece.text;
+    if (piece.kind != RunContentPiece::Kind::element || next >= run.rawElements->size()) continue;
+    RawElement element = (*run.rawElements)[next++];
+    if (element.name == "delText") {
+      pugi::xml_document doc;
+      doc.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default, pugi::encoding_utf8);
+      piece = {RunContentPiece::Kind::text, reader::elementText(doc.first_child())};
+      text += piece.text;
+      continue;
+    }
+    if (element.name == "delInstrText") {
+      for (const std::string_view tag : {"<w:delInstrText", "</w:delInstrText"}) {
+        if (const auto at = element.xml.find(tag); at != std::string::npos) {
+          element.xml.replace(at, tag.size(), tag[1] == '/' ? "</w:instrText" : "<w:instrText");
+        }
+      }
+      element.name = "instrText";
+    }
+    kept.push_back(std::move(element));
+  }
+  for (std::size_t i = next; i < run.rawElements->size(); ++i) kept.push_back((*run.rawElements)[i]);
+  run.text = std::move(text);
+  if (kept.empty()) run.rawElements.reset();
+  else run.rawElements = std::move(kept);
+  run.contentOrder = std::move(pieces);
+}
+
 // Resolves one run: false when it is to be removed.
 bool resolveRun(Run& run, const Revision& revision, bool drop, bool restore) {
   if (drop && run.revisionId == revision.id) return false;
+  if (!drop && run.revisionId == revision.id && revision.type == RevisionType::deletion) undelete(run);
   if (restore && isRunFormatKind(revision.type) && run.formatChangeRevisionId == revision.id &&
       revision.previousFormat) {
     run.properties = *revision.previousFormat;
@@ -229,9 +283,10 @@ std::string_view wrapperName(RevisionType type) {
   }
 }
 
-// Replaces the first kept wrapper of this name and id by its content, or
-// removes it. True when there was one.
-bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view name, bool keepContent) {
+// Replaces the first kept wrapper of this name and id by its content (by its
+// range markers when the content goes), or removes it. True when there was one.
+bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view name, bool keepContent,
+                        std::optional<bool> nestedAccept) {
   const std::string opening = "<w:" + std::string(name);
   const std::string idAttribute = "w:id=\"" + std::to_string(id) + "\"";
   const std::string closing = "</w:" + std::string(name) + ">";
@@ -250,10 +305,7 @@ bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view 
       continue;
     }
     const auto closeAt = kept->xml.rfind(closing);
-    std::string inner;
-    if (keepContent && closeAt != std::string::npos && closeAt > tagEnd) {
-      inner = kept->xml.substr(tagEnd + 1, closeAt - tagEnd - 1);
-    }
+    std::string inner = resolvedKeptWrapper(kept->xml, tagEnd, closeAt, keepContent, nestedAccept);
     const auto at = paragraph.children.begin() + static_cast<std::ptrdiff_t>(i);
     if (inner.empty()) {
       paragraph.children.erase(at);
@@ -270,7 +322,8 @@ bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view 
 // first paragraph of the list that holds the wrapper (only the path down to
 // it is edited); empty when none does.
 std::vector<std::pair<std::size_t, BodyChild>> transformInBlocks(const std::vector<BodyChild>& read, std::int64_t id,
-                                                                 std::string_view name, bool keepContent) {
+                                                                 std::string_view name, bool keepContent,
+                                                                 std::optional<bool> nestedAccept) {
   bool done = false;
   auto visit = [&](BodyChild& child, bool) {
     if (done) return false;
@@ -282,7 +335,7 @@ std::vector<std::pair<std::size_t, BodyChild>> transformInBlocks(const std::vect
       return false;
     }
     Paragraph copy = read;
-    if (!transformParagraph(copy, id, name, keepContent)) return false;
+    if (!transformParagraph(copy, id, name, keepContent, nestedAccept)) return false;
     *child.editParagraph() = std::move(copy);
     done = true;
     return true;
@@ -299,29 +352,30 @@ void store(List& list, std::vector<std::pair<std::size_t, BodyChild>>& changed) 
 
 // Tries the body, the headers, the footers, the footnotes and the endnotes
 // in turn; the key of the part where the wrapper was resolved.
-std::optional<std::string> resolveWrapper(WordDocument& document, const Revision& revision, bool accept) {
+std::optional<std::string> resolveWrapper(WordDocument& document, const Revision& revision, bool accept,
+                                          std::optional<bool> nested) {
   const std::string_view name = wrapperName(revision.type);
   const bool keep = !dropsContent(revision.type, accept);
   const std::int64_t id = revision.id;
-  if (auto changed = transformInBlocks(document.body.children.get(), id, name, keep); !changed.empty()) {
+  if (auto changed = transformInBlocks(document.body.children.get(), id, name, keep, nested); !changed.empty()) {
     store(document.body.children, changed);
     return "word/document.xml";
   }
   for (std::size_t i = 0; i < document.headers.size(); ++i) {
-    if (auto changed = transformInBlocks(document.headers.get()[i].bodyChildren, id, name, keep); !changed.empty()) {
+    if (auto changed = transformInBlocks(document.headers.get()[i].bodyChildren, id, name, keep, nested); !changed.empty()) {
       store(document.headers[i].bodyChildren, changed);
       return "word/" + document.headers.get()[i].fileName();
     }
   }
   for (std::size_t i = 0; i < document.footers.size(); ++i) {
-    if (auto changed = transformInBlocks(document.footers.get()[i].bodyChildren, id, name, keep); !changed.empty()) {
+    if (auto changed = transformInBlocks(document.footers.get()[i].bodyChildren, id, name, keep, nested); !changed.empty()) {
       store(document.footers[i].bodyChildren, changed);
       return "word/" + document.footers.get()[i].fileName();
     }
   }
   for (auto* notes : {&document.footnotes.notes, &document.endnotes.notes}) {
     for (std::size_t i = 0; i < notes->size(); ++i) {
-      if (auto changed = transformInBlocks(notes->get()[i].bodyChildren, id, name, keep); !changed.empty()) {
+      if (auto changed = transformInBlocks(notes->get()[i].bodyChildren, id, name, keep, nested); !changed.empty()) {
         store((*notes)[i].bodyChildren, changed);
         return notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml";
       }
@@ -330,14 +384,18 @@ std::optional<std::string> resolveWrapper(WordDocument& document, const Revision
   return std::nullopt;
 }
 
-void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
+// With `all`, changes nested inside a wrapper kept as read (which the list
+// does not hold) are resolved the same way as it.
+void resolve(WordDocument& document, std::int64_t revisionId, bool accept, bool all = false) {
   const auto& list = document.revisions.revisions.get();
   const auto found = firstWithId(list, revisionId);
   if (!found) throw RevisionError::notFound(revisionId);
   const Revision revision = list[*found];
   // Work on a copy so that a failure leaves the document as it was.
   WordDocument changed = document;
-  const std::optional<std::string> key = revision.isMixedContentWrapper ? resolveWrapper(changed, revision, accept)
+  const std::optional<std::string> key = revision.isMixedContentWrapper
+                                                  ? resolveWrapper(changed, revision, accept,
+                                                                   all ? std::optional<bool>(accept) : std::nullopt)
                                                                          : resolveMarked(changed, revision, accept);
   if (!key) throw RevisionError::notFound(revisionId);
   changed.revisions.revisions.erase(*found);
@@ -350,11 +408,13 @@ void resolveAll(WordDocument& document, bool accept) {
   std::vector<std::int64_t> failed;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     try {
-      resolve(document, it->id, accept);
+      resolve(document, it->id, accept, true);
     } catch (const RevisionError&) {
       failed.push_back(it->id);
     }
   }
+  // Marked paragraph marks and rows are not listed but are part of "all".
+  resolveStructuralRevisions(document, accept);
   if (!failed.empty()) throw RevisionError::partialFailure(std::move(failed));
 }
 

@@ -154,7 +154,7 @@ class PackageRoad {
   reader::BlockReadContext contextWith(const RelationshipsCollection& relationships,
                                        std::optional<std::string> hyperlinkPrefix = std::nullopt) const {
     return reader::BlockReadContext{relationships, styleInfos_, document_.numbering, readingTime_,
-                                    std::move(hyperlinkPrefix)};
+                                    std::move(hyperlinkPrefix), {}, &revisionIds_};
   }
 
   void readBody(const XMLPart& main) {
@@ -226,6 +226,7 @@ class PackageRoad {
   const PackageArchive& package_;
   WordDocument& document_;
   Revision::Date readingTime_;
+  mutable reader::RevisionIdRegistry revisionIds_;
   std::string mainFolder_;
   RelationshipsCollection documentRelationships_;
   std::vector<reader::StyleInfo> styleInfos_;

@@ -14,10 +14,31 @@
 namespace tessaro::reader {
 namespace {
 
+// Gives a wrapper read with a repeated id the one it was given instead: its
+// record, its runs, and the start tag of a wrapper kept as read.
+void renumber(RevisionWrapperRead& wrapper, std::int64_t id) {
+  const std::int64_t read = wrapper.revision.id;
+  if (id == read) return;
+  wrapper.revision.id = id;
+  for (Run& run : wrapper.runs) run.revisionId = id;
+  if (!wrapper.mixedContent) return;
+  std::string& xml = wrapper.mixedContent->xml;
+  const std::string attribute = "w:id=\"" + std::to_string(read) + "\"";
+  const auto tagEnd = xml.find('>');
+  const auto at = xml.find(attribute);
+  if (at != std::string::npos && at < tagEnd) {
+    xml.replace(at, attribute.size(), "w:id=\"" + std::to_string(id) + "\"");
+  }
+}
+
 class Reader {
  public:
   Reader(const XMLPart& part, pugi::xml_node p, const BlockReadContext& context)
       : part_(part), p_(p), context_(context) {}
+
+  std::int64_t claimRevisionId(std::int64_t id) const {
+    return context_.revisionIds ? context_.revisionIds->claim(id) : id;
+  }
 
   Paragraph read() {
     readAttributes();
@@ -25,6 +46,7 @@ class Reader {
     if (pPr) {
       paragraph_.properties = parseParagraphProperties(part_, pPr);
       if (auto change = readParagraphFormatChange(part_, pPr, context_.readingTime)) {
+        change->revision.id = claimRevisionId(change->revision.id);
         paragraph_.paragraphFormatChangeRevisionId = change->revision.id;
         paragraph_.previousProperties = std::move(change->previousProperties);
         paragraph_.revisions.push_back(std::move(change->revision));
@@ -76,13 +98,26 @@ class Reader {
     if (local == "r") {
       Run run = parseRun(part_, child, relationships);
       std::optional<Revision> change = readFormatChange(part_, child, run, context_.readingTime);
+      if (change) {
+        change->id = claimRevisionId(change->id);
+        run.formatChangeRevisionId = change->id;
+      }
       children.emplace_back(std::move(run));
       if (change) paragraph_.revisions.push_back(std::move(*change));
     } else if (local == "ins" || local == "del" || local == "moveFrom" || local == "moveTo") {
       RevisionWrapperRead wrapper = parseRevisionWrapper(part_, child, relationships, context_.readingTime);
+      renumber(wrapper, claimRevisionId(wrapper.revision.id));
       if (wrapper.mixedContent) children.emplace_back(std::move(*wrapper.mixedContent));
-      for (auto& run : wrapper.runs) children.emplace_back(std::move(run));
       paragraph_.revisions.push_back(std::move(wrapper.revision));
+      for (Revision& change : wrapper.formatChanges) {
+        const std::int64_t read = change.id;
+        change.id = claimRevisionId(read);
+        for (Run& run : wrapper.runs) {
+          if (run.formatChangeRevisionId == read) run.formatChangeRevisionId = change.id;
+        }
+        paragraph_.revisions.push_back(std::move(change));
+      }
+      for (auto& run : wrapper.runs) children.emplace_back(std::move(run));
     } else if (local == "commentRangeStart" || local == "commentRangeEnd") {
       const std::optional<std::int64_t> id = intAttribute(child, "w:id");
       if (!id) return keepRaw(child);

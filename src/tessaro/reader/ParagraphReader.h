@@ -1,8 +1,11 @@
 #pragma once
 
 #include <pugixml.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tessaro/reader/XMLPart.h"
@@ -13,6 +16,28 @@
 #include "tessaro/models/Revision.h"
 
 namespace tessaro::reader {
+
+// The revision ids taken so far in one package read. Word gives every
+// tracked change its own id, but some writers repeat one (an insertion and a
+// deletion both "1"); a repeated id would let accepting one change resolve
+// the other's runs, so the later change gets an id of its own.
+class RevisionIdRegistry {
+ public:
+  // The id to use for a change read with `id`.
+  std::int64_t claim(std::int64_t id) {
+    if (taken_.insert(id).second) {
+      highest_ = std::max(highest_, id);
+      return id;
+    }
+    while (!taken_.insert(++highest_).second) {
+    }
+    return highest_;
+  }
+
+ private:
+  std::unordered_set<std::int64_t> taken_;
+  std::int64_t highest_ = 0;
+};
 
 // What reading the block content of one part needs besides its XML: the
 // part's relationships (for link targets), the document's styles and
@@ -28,6 +53,8 @@ struct BlockReadContext {
   std::optional<std::string> hyperlinkPrefix{};
   // Filled as the part's paragraphs are read.
   mutable SemanticsOfRead semantics{};
+  // Shared by every part of one package read; none when reading alone.
+  RevisionIdRegistry* revisionIds = nullptr;
 };
 
 // One w:p. Every element child after w:pPr becomes the next child of the

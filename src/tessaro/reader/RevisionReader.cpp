@@ -51,6 +51,7 @@ RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wra
     }
     Run run = parseRun(part, r, relationships);
     run.revisionId = read.revision.id;
+    if (auto change = readFormatChange(part, r, run, readingTime)) read.formatChanges.push_back(std::move(*change));
     if (type != RevisionType::deletion) joined += run.text;
     read.runs.push_back(std::move(run));
   }

@@ -25,6 +25,9 @@ struct RevisionWrapperRead {
   // keeps it as a kept element (named like the wrapper) in its place, and no
   // runs are taken from it.
   std::optional<RawElement> mixedContent;
+  // Format changes of the wrapper's runs (inserted text formatted later),
+  // each run marked with its own.
+  std::vector<Revision> formatChanges{};
 };
 
 // Reads a revision wrapper among a paragraph's children. Id from w:id (0 when missing or not an integer), author from

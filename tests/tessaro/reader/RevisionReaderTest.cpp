@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ReaderFixture.h"
+#include "tessaro/models/Paragraph.h"
 #include "tessaro/reader/RevisionReader.h"
 #include "tessaro/reader/RunReader.h"
 #include "tessaro/text/Dates.h"
@@ -121,16 +122,27 @@ TEST(RevisionReaderTest, FormatChangesMarkTheirRunAndKeepThePreviousFormatting) 
 
 // A run whose change is not read into a revision (inside a wrapper or a
 // link) still writes it back when the run is changed.
-TEST(RevisionReaderTest, UnreadFormatChangesStayWithTheirRun) {
+// Inserted text formatted afterwards carries two changes: the insertion and
+// a format change of its own, which accepting or rejecting must reach.
+TEST(RevisionReaderTest, FormatChangesOfWrappedRunsAreRecorded) {
   const RevisionWrapperRead r =
       read("<w:ins w:id=\"1\"><w:r><w:rPr><w:rPrChange w:id=\"2\"><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr>"
            "<w:t>a</w:t></w:r></w:ins>");
   ASSERT_EQ(r.runs.size(), 1u);
-  EXPECT_EQ(r.runs[0].formatChangeRevisionId, std::nullopt);
-  Shared<tessaro::Run> edited(r.runs[0]);
-  edited.edit().text = "b";
-  EXPECT_EQ(edited->toXML(),
-            "<w:r><w:rPr><w:rPrChange w:id=\"2\"><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr><w:t>b</w:t></w:r>");
+  EXPECT_EQ(r.runs[0].revisionId, 1);
+  EXPECT_EQ(r.runs[0].formatChangeRevisionId, 2);
+  ASSERT_EQ(r.formatChanges.size(), 1u);
+  EXPECT_EQ(r.formatChanges[0].type, RevisionType::formatChange);
+  EXPECT_EQ(r.formatChanges[0].id, 2);
+  ASSERT_TRUE(r.formatChanges[0].previousFormat);
+  EXPECT_TRUE(r.formatChanges[0].previousFormat->bold);
+  // Written again with its records, the paragraph keeps both changes.
+  tessaro::Paragraph paragraph;
+  paragraph.children.emplace_back(r.runs[0]);
+  paragraph.revisions = {r.revision, r.formatChanges[0]};
+  const std::string xml = paragraph.toXML();
+  EXPECT_NE(xml.find("<w:ins w:id=\"1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:rPrChange w:id=\"2\""), std::string::npos) << xml;
 }
 
 }  // namespace

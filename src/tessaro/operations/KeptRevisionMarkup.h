@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaro {
+
+// Tracked changes inside XML the model keeps as read (a revision wrapper
+// holding more than runs, math, smart tags, custom XML), resolved on the
+// text of that XML.
+
+// Whether the XML text holds a change (a quick look, no parse).
+bool holdsKeptChanges(std::string_view xml);
+
+// What stands in place of a kept wrapper (`tagEnd` is the end of its start
+// tag, `closeAt` the start of its end tag) once it is resolved: its content
+// as read, or, when the content goes, the range markers (bookmarks, comment
+// ranges, permissions) found in it, so that a range whose other end stands
+// outside still closes. With `nestedAccept`, the changes nested in the kept
+// content are resolved too, accepted or rejected as it says.
+std::string resolvedKeptWrapper(const std::string& wrapperXML, std::size_t tagEnd, std::size_t closeAt,
+                                bool keepContent, std::optional<bool> nestedAccept);
+
+// The kept element with every change inside it accepted or rejected: added
+// content kept and unwrapped, removed content gone but for its range
+// markers, run formatting changes made final. Empty when the element holds
+// no change (or is not well-formed), so the caller keeps it untouched.
+std::optional<std::string> settledKeptElement(const std::string& xml, bool accept);
+
+}  // namespace tessaro

@@ -1,0 +1,184 @@
+// Accepting and rejecting every change, the ones the revision list does not
+// hold included: paragraph marks, table rows, changes nested in kept
+// wrappers or inside math, repeated ids, formatting changes of inserted text.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <string>
+
+#include "tessaro/operations/KeptRevisionMarkup.h"
+#include "tessaro/operations/RevisionReview.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace {
+
+std::string ins(int id, const std::string& inner) {
+  return "<w:ins w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\">" + inner +
+         "</w:ins>";
+}
+std::string del(int id, const std::string& inner) {
+  return "<w:del w:id=\"" + std::to_string(id) + "\" w:author=\"B\" w:date=\"2024-01-02T00:00:00Z\">" + inner +
+         "</w:del>";
+}
+std::string run(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
+std::string deleted(const std::string& text) { return "<w:r><w:delText>" + text + "</w:delText></w:r>"; }
+std::string para(const std::string& inner, const std::string& mark = "") {
+  return "<w:p>" + (mark.empty() ? std::string() : "<w:pPr><w:rPr>" + mark + "</w:rPr></w:pPr>") + inner + "</w:p>";
+}
+std::string markIns(int id) { return "<w:ins w:id=\"" + std::to_string(id) + "\" w:author=\"A\"/>"; }
+std::string markDel(int id) { return "<w:del w:id=\"" + std::to_string(id) + "\" w:author=\"B\"/>"; }
+std::string row(const std::string& text, const std::string& mark = "") {
+  return "<w:tr>" + (mark.empty() ? std::string() : "<w:trPr>" + mark + "</w:trPr>") + "<w:tc>" + para(run(text)) +
+         "</w:tc></w:tr>";
+}
+std::string table(const std::string& rows) { return "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid>" + rows + "</w:tbl>"; }
+
+// The saved body as its paragraphs' visible text, "|" between paragraphs
+// and "[...]" around a table.
+std::string visible(const std::string& documentXML) {
+  pugi::xml_document doc;
+  doc.load_string(documentXML.c_str());
+  std::string out;
+  const auto walk = [&](auto&& self, pugi::xml_node node) -> void {
+    for (pugi::xml_node child : node.children()) {
+      const std::string name = child.name();
+      if (name == "w:p") {
+        if (!out.empty() && out.back() != '[') out += '|';
+        for (const auto& t : child.select_nodes(".//w:t")) out += t.node().text().get();
+      } else if (name == "w:tbl") {
+        out += out.empty() ? "[" : "|[";
+        self(self, child);
+        out += ']';
+      } else if (name != "w:sectPr") {
+        self(self, child);
+      }
+    }
+  };
+  walk(walk, doc.child("w:document").child("w:body"));
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::string body;
+  std::string accepted;
+  std::string rejected;
+};
+
+TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
+  const Case cases[] = {
+      {"deleted paragraph mark joins the paragraphs", para(run("one"), markDel(1)) + para(run("two")), "onetwo",
+       "one|two"},
+      {"inserted paragraph mark parts them only when accepted", para(run("one"), markIns(1)) + para(run("two")),
+       "one|two", "onetwo"},
+      {"consecutive deleted marks join three paragraphs",
+       para(run("a"), markDel(1)) + para(run("b"), markDel(2)) + para(run("c")), "abc", "a|b|c"},
+      {"inserted row", table(row("r1") + row("r2", markIns(1))), "[r1|r2]", "[r1]"},
+      {"deleted row", table(row("r1") + row("r2", markDel(1))), "[r1]", "[r1|r2]"},
+      {"a table whose only row goes", para(run("p")) + table(row("r", markIns(1))), "p|[r]", "p"},
+      {"deletion nested in an insertion", para(run("keep ") + ins(1, run("added ") + del(2, deleted("gone")))),
+       "keep added ", "keep "},
+      {"an insertion and a deletion sharing an id", para(del(1, deleted("old")) + ins(1, run("new"))), "new", "old"},
+      {"a bookmark end inside deleted text outlives it",
+       para("<w:bookmarkStart w:id=\"0\" w:name=\"b\"/>" + run("x ") +
+            del(1, deleted("y") + "<w:bookmarkEnd w:id=\"0\"/>")),
+       "x ", "x y"},
+      {"inserted math text",
+       para("<m:oMath>" + ins(1, "<m:r><m:t>a</m:t></m:r>") + del(2, "<m:r><m:t>b</m:t></m:r>") + "</m:oMath>"), "",
+       ""},
+  };
+  packagetest::TemporaryRoot root;
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const bool accept : {true, false}) {
+      const std::string name = std::to_string(n++);
+      const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input(name + ".docx"));
+      WordDocument document = DocxReader::read(path);
+      if (accept) {
+        acceptAllRevisions(document);
+      } else {
+        rejectAllRevisions(document);
+      }
+      EXPECT_TRUE(document.revisions.revisions.get().empty()) << c.what;
+      const std::string saved = root.input(name + "-saved.docx").string();
+      DocxWriter::write(document, saved);
+      document.close();
+      WordDocument reread = DocxReader::read(saved);
+      const std::string xml = DocxWriter::documentXML(reread);
+      EXPECT_TRUE(reread.revisions.revisions.get().empty()) << c.what << (accept ? " accepted" : " rejected");
+      for (const char* mark : {"<w:ins ", "<w:del "}) {
+        EXPECT_EQ(xml.find(mark), std::string::npos) << c.what << (accept ? " accepted: " : " rejected: ") << xml;
+      }
+      if (std::string(c.what) != "inserted math text") {
+        EXPECT_EQ(visible(xml), accept ? c.accepted : c.rejected) << c.what << (accept ? " accepted" : " rejected")
+                                                                  << xml;
+      } else {
+        EXPECT_NE(xml.find(accept ? "<m:t>a</m:t>" : "<m:t>b</m:t>"), std::string::npos) << xml;
+        EXPECT_EQ(xml.find(accept ? "<m:t>b</m:t>" : "<m:t>a</m:t>"), std::string::npos) << xml;
+      }
+      if (std::string(c.what).starts_with("a bookmark")) {
+        EXPECT_NE(xml.find("w:bookmarkEnd"), std::string::npos) << xml;
+      }
+      reread.close();
+    }
+  }
+}
+
+TEST(StructuralRevisions, RepeatedIdsAreMadeDistinctOnReading) {
+  packagetest::TemporaryRoot root;
+  const std::string path =
+      packagetest::Package::minimal(para(del(1, deleted("old")) + ins(1, run("new"))) + para(ins(2, run("more"))))
+          .writeTo(root.input("ids.docx"));
+  WordDocument document = DocxReader::read(path);
+  std::vector<std::int64_t> ids;
+  for (const Revision& r : document.revisions.revisions.get()) ids.push_back(r.id);
+  // The second "1" takes the next id above all seen so far; the later "2" is
+  // then taken too and moves on.
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3}));
+  document.close();
+}
+
+TEST(StructuralRevisions, FormatChangeOfInsertedTextIsListedAndRejectedWithIt) {
+  packagetest::TemporaryRoot root;
+  const std::string formatted =
+      "<w:r><w:rPr><w:b/><w:rPrChange w:id=\"2\" w:author=\"C\"><w:rPr/></w:rPrChange></w:rPr><w:t>bold</w:t></w:r>";
+  const std::string path = packagetest::Package::minimal(para(run("x ") + ins(1, formatted))).writeTo(root.input("f.docx"));
+  WordDocument document = DocxReader::read(path);
+  ASSERT_EQ(document.revisions.revisions.get().size(), 2u);
+  EXPECT_EQ(document.revisions.revisions.get()[1].type, RevisionType::formatChange);
+  WordDocument accepted = document;
+  acceptAllRevisions(accepted);
+  const std::string xml = DocxWriter::documentXML(accepted);
+  EXPECT_EQ(xml.find("w:rPrChange"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:b/>"), std::string::npos) << xml;
+  rejectAllRevisions(document);
+  EXPECT_EQ(visible(DocxWriter::documentXML(document)), "x ");
+  document.close();
+}
+
+TEST(KeptRevisionMarkup, SettlesChangesAtAnyDepth) {
+  const struct {
+    std::string xml;
+    bool accept;
+    std::optional<std::string> settled;
+  } cases[] = {
+      {"<w:smartTag><w:r/></w:smartTag>", true, std::nullopt},
+      {"<w:smartTag>" + ins(1, "<w:r><w:t>a</w:t></w:r>") + "</w:smartTag>", true,
+       "<w:smartTag><w:r><w:t>a</w:t></w:r></w:smartTag>"},
+      {"<w:smartTag>" + ins(1, "<w:r><w:t>a</w:t></w:r>") + "</w:smartTag>", false, "<w:smartTag/>"},
+      {"<w:customXml>" + del(1, "<w:bookmarkEnd w:id=\"3\"/>" + deleted("z")) + "</w:customXml>", true,
+       "<w:customXml><w:bookmarkEnd w:id=\"3\"/></w:customXml>"},
+      {"<w:customXml><w:r><w:rPr><w:i/><w:rPrChange w:id=\"4\"><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr></w:r>"
+       "</w:customXml>",
+       false, "<w:customXml><w:r><w:rPr><w:b/></w:rPr></w:r></w:customXml>"},
+      {"<w:smartTag><w:ins w:id=\"1\">", true, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settledKeptElement(c.xml, c.accept), c.settled) << c.xml;
+}
+
+}  // namespace
+}  // namespace tessaro
