@@ -40,10 +40,14 @@ tessaro::ParagraphBorder borderOnSides(const Json* sides, const tessaro::Paragra
   for (const Json& side : *sides) {
     if (!side.is_string()) continue;
     const std::string name = tessaro::text::toLower(side.get<std::string>());
-    if (name == "top") border.top = style;
-    else if (name == "bottom") border.bottom = style;
-    else if (name == "left") border.left = style;
-    else if (name == "right") border.right = style;
+    if (name == "top")
+      border.top = style;
+    else if (name == "bottom")
+      border.bottom = style;
+    else if (name == "left")
+      border.left = style;
+    else if (name == "right")
+      border.right = style;
   }
   return border;
 }
@@ -51,7 +55,8 @@ tessaro::ParagraphBorder borderOnSides(const Json* sides, const tessaro::Paragra
 std::string setParagraphBorder(ToolContext& ctx) {
   const Target target = readTarget(ctx);
   // An unknown line style draws a single line rather than failing.
-  const auto type = enumArgument<tessaro::ParagraphBorderType>(ctx, "type").value_or(tessaro::ParagraphBorderType::single);
+  const auto type =
+      enumArgument<tessaro::ParagraphBorderType>(ctx, "type").value_or(tessaro::ParagraphBorderType::single);
   const std::int64_t size = ctx.args.integer("size").value_or(4);
   std::string color = ctx.args.string("color").value_or("000000");
   const std::int64_t space = ctx.args.integer("space").value_or(1);

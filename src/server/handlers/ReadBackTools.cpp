@@ -17,14 +17,15 @@ namespace {
 
 using tessaro::Hyperlink;
 using tessaro::Paragraph;
+using tessaro::rawValue;
 using tessaro::Run;
 using tessaro::RunProperties;
-using tessaro::rawValue;
 
 // The listed paragraph at an index (paragraphs of block content controls
 // included, those of tables not); WordError::invalidIndex outside the list.
 const Paragraph& listedParagraph(const std::vector<const Paragraph*>& paragraphs, std::int64_t index) {
-  if (index < 0 || static_cast<std::uint64_t>(index) >= paragraphs.size()) throw tessaro::WordError::invalidIndex(index);
+  if (index < 0 || static_cast<std::uint64_t>(index) >= paragraphs.size())
+    throw tessaro::WordError::invalidIndex(index);
   return *paragraphs[static_cast<std::size_t>(index)];
 }
 
@@ -230,11 +231,13 @@ std::string searchTextWithFormatting(ToolContext& ctx) {
   options.matchCase = ctx.args.boolean("case_sensitive").value_or(false);
   const std::int64_t context = ctx.args.integer("context_chars").value_or(20);
   tessaro::TextMatcher matcher(query, "", options);
+  const tessaro::TextPrefilter prefilter(query, options.matchCase);
 
   std::string listing;
   std::size_t found = 0;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    for (const tessaro::TextOccurrence& occurrence : tessaro::findTextOccurrences(*paragraphs[i], matcher, context)) {
+    for (const tessaro::TextOccurrence& occurrence :
+         tessaro::findTextOccurrences(*paragraphs[i], matcher, context, &prefilter)) {
       ++found;
       EntryList format;
       if (const Run* run = occurrence.run) {
@@ -289,8 +292,9 @@ std::string getWordCountBySection(ToolContext& ctx) {
     reply += "  " + (section.beforeFirstHeading ? std::string("(Before first section)") : section.name) + ": " +
              groupThousands(section.words) + " words" + (section.excluded ? " (excluded)" : "") + "\n";
   }
-  reply += "  \u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-           "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n";
+  reply +=
+      "  \u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
+      "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n";
   if (counts.excludedWords > 0) {
     reply += "  Main Text: " + groupThousands(counts.totalWords - counts.excludedWords) + " words\n";
   }

@@ -1,13 +1,61 @@
 #include "tessaro/operations/FormattedText.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+
 #include <algorithm>
 
+#include "tessaro/text/Text.h"
+
 namespace tessaro {
+TextPrefilter::TextPrefilter(std::string_view find, bool matchCase)
+    : key_(matchCase ? text::normalizeNFC(find) : text::foldForMatching(find)), matchCase_(matchCase) {
+  for (auto& entry : seen_) entry = {-1, false};
+}
+
+// A code point compared by its own bytes: composition leaves it alone and
+// joins it to nothing before it (quick check "yes", not combining), and, when
+// case is ignored, folding keeps it.
+bool TextPrefilter::keepsItsBytes(std::int32_t c) const {
+  Seen& entry = seen_[static_cast<std::size_t>(c) % seen_.size()];
+  if (entry.codePoint != c) {
+    entry = {c, u_getCombiningClass(c) == 0 && u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
+                    (matchCase_ || !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED))};
+  }
+  return entry.keeps;
+}
+
+// Text whose every character is compared by its bytes (ASCII letters
+// lower-cased when case is ignored) holds a match only where those bytes
+// hold the search key; other text may hold one anywhere.
+bool TextPrefilter::mayHold(std::string& text) const {
+  auto* bytes = reinterpret_cast<std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  if (static_cast<std::size_t>(length) != text.size()) return true;
+  std::int32_t i = 0;
+  while (i < length) {
+    if (bytes[i] < 0x80) {
+      if (!matchCase_ && bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<std::uint8_t>(bytes[i] - 'A' + 'a');
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !keepsItsBytes(c)) return true;
+  }
+  return text.find(key_) != std::string::npos;
+}
 
 std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, TextMatcher& matcher,
-                                                std::int64_t contextCharacters) {
+                                                std::int64_t contextCharacters, const TextPrefilter* prefilter) {
   std::vector<TextOccurrence> found;
   if (matcher.findsNothing()) return found;
+  if (prefilter) {
+    std::string& whole = prefilter->scratch();
+    whole.clear();
+    paragraph.appendText(whole);
+    if (!prefilter->mayHold(whole)) return found;
+  }
   // One piece per child holding text, numbered by its place among the
   // children, so that a match leads back to its run.
   FlatText text;

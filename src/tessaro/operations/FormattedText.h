@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessaro/models/Paragraph.h"
@@ -18,9 +20,37 @@ struct TextOccurrence {
   const Run* run = nullptr;
 };
 
+// A quick look that rules out most texts without a match of a literal
+// search (as TextMatcher does it: canonical composition, Unicode case
+// folding unless case matches): mayHold() is false only when the text
+// cannot hold the search text. Made for one search, used text after text.
+class TextPrefilter {
+ public:
+  TextPrefilter(std::string_view find, bool matchCase);
+  // Lower-cases the ASCII letters of `text` in place when case is ignored.
+  bool mayHold(std::string& text) const;
+  // A buffer for the caller's text, reused from call to call.
+  std::string& scratch() const { return text_; }
+
+ private:
+  bool keepsItsBytes(std::int32_t codePoint) const;
+
+  std::string key_;
+  bool matchCase_;
+  mutable std::string text_;
+  // What keepsItsBytes() found for recent code points: a text uses few.
+  struct Seen {
+    std::int32_t codePoint;
+    bool keeps;
+  };
+  mutable std::array<Seen, 512> seen_;
+};
+
 // The occurrences the matcher finds in the paragraph, in order, never
-// overlapping. A negative context counts as none.
+// overlapping. A negative context counts as none. With a prefilter made for
+// the same search, a paragraph it rules out is not searched further.
 std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, TextMatcher& matcher,
-                                                std::int64_t contextCharacters);
+                                                std::int64_t contextCharacters,
+                                                const TextPrefilter* prefilter = nullptr);
 
 }  // namespace tessaro

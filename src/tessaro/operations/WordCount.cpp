@@ -58,7 +58,8 @@ std::int64_t countNonWhiteSpaceCharacters(std::string_view text) {
   if (isAscii(text)) {
     // One byte, one character (a carriage return joins a line feed, but
     // both are white space).
-    return static_cast<std::int64_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isAsciiWhiteSpace(c); }));
+    return static_cast<std::int64_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !isAsciiWhiteSpace(c); }));
   }
   const std::vector<std::size_t> bounds = text::characterBoundaries(text);
   std::int64_t count = 0;

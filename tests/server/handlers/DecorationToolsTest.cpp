@@ -21,7 +21,8 @@ WordDocument decorationDocument() {
   first.editRun(1)->properties.color = std::string("FF0000");
   d.appendParagraph(first);
   Paragraph second("second");
-  second.children.emplace_back(Hyperlink::external("h1", "link", std::string("https://example.com"), std::string("rId3")));
+  second.children.emplace_back(
+      Hyperlink::external("h1", "link", std::string("https://example.com"), std::string("rId3")));
   d.appendParagraph(second);
   d.appendParagraph(Paragraph());
   d.modifiedParts.clear();
@@ -60,7 +61,8 @@ TEST_F(DecorationToolsTest, BorderStyleSidesAndFallbacks) {
       {R"("type":"border","size":"6")", ParagraphBorder::all(single)},
       // The catalogue names the line style border_type.
       {R"("border_type":"double")", ParagraphBorder::all(styled(ParagraphBorderType::double_, "000000", 4, 1))},
-      {R"("sides":["TOP","Left",5,"middle","top"])", ParagraphBorder{single, std::nullopt, single, std::nullopt, std::nullopt}},
+      {R"("sides":["TOP","Left",5,"middle","top"])",
+       ParagraphBorder{single, std::nullopt, single, std::nullopt, std::nullopt}},
       {R"("sides":[])", ParagraphBorder{}},
       {R"("sides":"top")", ParagraphBorder::all(single)},
   };
@@ -122,7 +124,8 @@ TEST_F(DecorationToolsTest, ShadingAndRunRecordsAreStored) {
   EXPECT_FALSE(link.runs[0].properties.extras->textEffect);
   // Every own run gets the record, and other formatting stays.
   h.ok("set_text_effect", R"({"doc_id":"d","paragraph_index":0,"effect":"sparkle"})");
-  for (const tessaro::Run* run : paragraph(0).runs()) EXPECT_EQ(run->properties.extras->textEffect, TextEffect::sparkle);
+  for (const tessaro::Run* run : paragraph(0).runs())
+    EXPECT_EQ(run->properties.extras->textEffect, TextEffect::sparkle);
   EXPECT_EQ(*paragraph(0).runs()[1]->properties.color, "FF0000");
 }
 
@@ -135,7 +138,8 @@ TEST_F(DecorationToolsTest, RefusalsChangeNothing) {
        "Error: Invalid parameter 'effect': Unknown effect type: Shimmer. " + effects},
       {"set_text_effect", R"("doc_id":"d","paragraph_index":999,"effect":"glow")",
        "Error: Invalid parameter 'effect': Unknown effect type: glow. " + effects},
-      {"set_text_effect", R"("doc_id":"d","paragraph_index":0,"effect":3)", "Error: Missing required parameter: effect"},
+      {"set_text_effect", R"("doc_id":"d","paragraph_index":0,"effect":3)",
+       "Error: Missing required parameter: effect"},
       {"set_paragraph_shading", R"("doc_id":"d","paragraph_index":0)", "Error: Missing required parameter: fill"},
       {"set_paragraph_border", R"("doc_id":"d","paragraph_index":-1)", "Error: Invalid index: -1"},
       {"set_paragraph_shading", R"("doc_id":"d","paragraph_index":3,"fill":"FF0000")", "Error: Invalid index: 3"},
@@ -192,10 +196,10 @@ TEST_F(DecorationSaveTest, NewDecorationReplacesWhatTheFileHad) {
 
   EXPECT_EQ(occurrences(xml, "<w:pBdr>"), 1u) << xml;
   for (const char* side : {"top", "bottom", "left", "right"}) {
-    EXPECT_EQ(occurrences(xml, std::string("<w:") + side +
-                                   R"( w:val="single" w:sz="4" w:space="1" w:color="000000"/>)"),
-              1u)
-        << side << "\n" << xml;
+    EXPECT_EQ(
+        occurrences(xml, std::string("<w:") + side + R"( w:val="single" w:sz="4" w:space="1" w:color="000000"/>)"), 1u)
+        << side << "\n"
+        << xml;
   }
   EXPECT_EQ(occurrences(xml, "w:between"), 0u) << xml;
   EXPECT_EQ(occurrences(xml, "<w:shd "), 1u) << xml;

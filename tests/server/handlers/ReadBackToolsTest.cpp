@@ -59,8 +59,9 @@ struct ReadBackToolsTest : ::testing::Test {
 
 TEST_F(ReadBackToolsTest, HelloReadBackThreeWays) {
   use({paragraph({run("Hello", boldItalicRed11)})});
-  EXPECT_EQ(ok("get_paragraph_runs", R"("paragraph_index":0)"),
-            "Paragraph [0] Runs:\n  Run [0]:\n    Text: \"Hello\"\n    Format: bold, italic, color:#ff0000, size:11pt\n");
+  EXPECT_EQ(
+      ok("get_paragraph_runs", R"("paragraph_index":0)"),
+      "Paragraph [0] Runs:\n  Run [0]:\n    Text: \"Hello\"\n    Format: bold, italic, color:#ff0000, size:11pt\n");
   EXPECT_EQ(ok("get_text_with_formatting", ""), "[0] {{color:red}}***Hello***{{/color}}");
   EXPECT_EQ(ok("list_all_formatted_text", R"("format_type":"Bold")"),
             "Found 1 bold text segment(s):\n[Para 0] \"Hello\"\n");
@@ -69,14 +70,15 @@ TEST_F(ReadBackToolsTest, HelloReadBackThreeWays) {
 
 TEST_F(ReadBackToolsTest, RunListingShowsEveryFormatAndTheLinks) {
   Paragraph p = paragraph({
-      run("a", [](RunProperties& r) {
-        r.strikethrough = true;
-        r.underline = UnderlineType::dashed;
-        r.highlight = HighlightColor::darkYellow;
-        r.fontSize = 21;
-        r.fontName = std::string("Arial");
-        r.verticalAlign = VerticalAlign::superscript;
-      }),
+      run("a",
+          [](RunProperties& r) {
+            r.strikethrough = true;
+            r.underline = UnderlineType::dashed;
+            r.highlight = HighlightColor::darkYellow;
+            r.fontSize = 21;
+            r.fontName = std::string("Arial");
+            r.verticalAlign = VerticalAlign::superscript;
+          }),
       run(""),
       run("x^2", [](RunProperties& r) { r.verticalAlign = VerticalAlign::superscript; }),
   });
@@ -85,16 +87,17 @@ TEST_F(ReadBackToolsTest, RunListingShowsEveryFormatAndTheLinks) {
   p.children.emplace_back(link("nowhere", std::nullopt, std::nullopt));
   use({Paragraph(), p});
   EXPECT_EQ(ok("get_paragraph_runs", R"("paragraph_index":0)"), "Paragraph [0] Runs:\n");
-  EXPECT_EQ(ok("get_paragraph_runs", R"("paragraph_index":1)"),
-            "Paragraph [1] Runs:\n"
-            "  Run [0]:\n    Text: \"a\"\n"
-            "    Format: strikethrough, underline:dash, highlight:darkYellow, size:10pt, font:Arial, vertAlign:superscript\n"
-            "  Run [1]:\n    Text: \"\"\n    Format: (none)\n"
-            "  Run [2]:\n    Text: \"x^2\"\n    Format: vertAlign:superscript\n"
-            "  Hyperlinks:\n"
-            "    - \"site\" -> https://e.x\n"
-            "    - \"here\" -> _Toc1\n"
-            "    - \"nowhere\" -> unknown\n");
+  EXPECT_EQ(
+      ok("get_paragraph_runs", R"("paragraph_index":1)"),
+      "Paragraph [1] Runs:\n"
+      "  Run [0]:\n    Text: \"a\"\n"
+      "    Format: strikethrough, underline:dash, highlight:darkYellow, size:10pt, font:Arial, vertAlign:superscript\n"
+      "  Run [1]:\n    Text: \"\"\n    Format: (none)\n"
+      "  Run [2]:\n    Text: \"x^2\"\n    Format: vertAlign:superscript\n"
+      "  Hyperlinks:\n"
+      "    - \"site\" -> https://e.x\n"
+      "    - \"here\" -> _Toc1\n"
+      "    - \"nowhere\" -> unknown\n");
   EXPECT_EQ(ok("get_text_with_formatting", R"("paragraph_index":1)"),
             "[1] {{underline:dash}}{{highlight:darkYellow}}~~a~~{{/highlight}}{{/underline}} [site](https://e.x)x^2"
             " [here](#_Toc1) [nowhere](#)");
@@ -108,7 +111,8 @@ TEST_F(ReadBackToolsTest, ListingIndexCountsContentControlsNotTables) {
   cell.children = {BodyChild::paragraph(Paragraph("cell"))};
   table.rows.push_back(TableRow({cell}, {}));
   d.body.children.push_back(BodyChild::table(table));
-  d.body.children.push_back(BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(paragraph({run("inside", [](RunProperties& r) { r.bold = true; })}))}));
+  d.body.children.push_back(BodyChild::contentControl(
+      ContentControl{}, {BodyChild::paragraph(paragraph({run("inside", [](RunProperties& r) { r.bold = true; })}))}));
   use(std::move(d));
   EXPECT_EQ(ok("get_text_with_formatting", ""), "[0] top\n[1] **inside**");
   EXPECT_EQ(ok("get_paragraph_runs", R"("paragraph_index":1)"),
@@ -120,11 +124,12 @@ TEST_F(ReadBackToolsTest, ListingIndexCountsContentControlsNotTables) {
 TEST_F(ReadBackToolsTest, MarkupWrapsInnermostFirstAndTrimsTheWhole) {
   use({paragraph({run("  lead"), run("b", [](RunProperties& r) { r.bold = true; }),
                   run("", [](RunProperties& r) { r.italic = true; }),
-                  run("u", [](RunProperties& r) {
-                    r.bold = true;
-                    r.underline = UnderlineType::single;
-                    r.color = std::string("123456");
-                  })}),
+                  run("u",
+                      [](RunProperties& r) {
+                        r.bold = true;
+                        r.underline = UnderlineType::single;
+                        r.color = std::string("123456");
+                      })}),
        paragraph({run("last  \n")})});
   EXPECT_EQ(ok("get_text_with_formatting", ""),
             "[0]   lead**b****{{underline:single}}{{color:#123456}}**u**{{/color}}{{/underline}}\n[1] last");
@@ -137,8 +142,10 @@ TEST_F(ReadBackToolsTest, MarkupWrapsInnermostFirstAndTrimsTheWhole) {
 TEST_F(ReadBackToolsTest, FormattedTextListingRulesAndRanges) {
   const std::string sixty(60, 'x');
   // 61 characters, the last ones emoji of several code points each.
-  const std::string longText = std::string(55, 'y') + "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"
-                               "abcd";
+  const std::string longText =
+      std::string(55, 'y') +
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"
+      "abcd";
   const auto bold = [](RunProperties& r) { r.bold = true; };
   std::vector<Paragraph> paragraphs = {
       paragraph({run("   ", bold), run(sixty, bold)}),
@@ -170,12 +177,12 @@ TEST_F(ReadBackToolsTest, FormattedTextListingRulesAndRanges) {
 }
 
 TEST_F(ReadBackToolsTest, SearchByFormattingFilters) {
-  Paragraph p = paragraph({run("Bold", [](RunProperties& r) { r.bold = true; }), run(""), run("  "),
-                           run("Red", [](RunProperties& r) {
-                             r.color = std::string("FF0000");
-                             r.italic = true;
-                             r.highlight = HighlightColor::yellow;
-                           })});
+  Paragraph p = paragraph(
+      {run("Bold", [](RunProperties& r) { r.bold = true; }), run(""), run("  "), run("Red", [](RunProperties& r) {
+         r.color = std::string("FF0000");
+         r.italic = true;
+         r.highlight = HighlightColor::yellow;
+       })});
   Hyperlink inLink = link("linked", std::string("https://e.x"), std::nullopt);
   inLink.runs[0].properties.bold = true;
   p.children.emplace_back(inLink);
@@ -183,9 +190,10 @@ TEST_F(ReadBackToolsTest, SearchByFormattingFilters) {
   const struct {
     std::string args, reply;
   } cases[] = {
-      {"", "Found 3 match(es):\n  [Para 0, Run 0]: \"Bold\"\n    Format: bold\n"
-           "  [Para 0, Run 2]: \"  \"\n    Format: (none)\n"
-           "  [Para 0, Run 3]: \"Red\"\n    Format: italic, color:#FF0000, highlight:yellow\n"},
+      {"",
+       "Found 3 match(es):\n  [Para 0, Run 0]: \"Bold\"\n    Format: bold\n"
+       "  [Para 0, Run 2]: \"  \"\n    Format: (none)\n"
+       "  [Para 0, Run 3]: \"Red\"\n    Format: italic, color:#FF0000, highlight:yellow\n"},
       {R"("bold":true)", "Found 1 match(es):\n  [Para 0, Run 0]: \"Bold\"\n    Format: bold\n"},
       {R"("bold":false,"italic":true)",
        "Found 1 match(es):\n  [Para 0, Run 3]: \"Red\"\n    Format: italic, color:#FF0000, highlight:yellow\n"},
@@ -193,9 +201,10 @@ TEST_F(ReadBackToolsTest, SearchByFormattingFilters) {
        "Found 1 match(es):\n  [Para 0, Run 3]: \"Red\"\n    Format: italic, color:#FF0000, highlight:yellow\n"},
       {R"("color":"#FF0000")", "No text found matching the specified formatting"},
       {R"("highlight":"Yellow")", "No text found matching the specified formatting"},
-      {R"("bold":"true")", "Found 3 match(es):\n  [Para 0, Run 0]: \"Bold\"\n    Format: bold\n"
-                           "  [Para 0, Run 2]: \"  \"\n    Format: (none)\n"
-                           "  [Para 0, Run 3]: \"Red\"\n    Format: italic, color:#FF0000, highlight:yellow\n"},
+      {R"("bold":"true")",
+       "Found 3 match(es):\n  [Para 0, Run 0]: \"Bold\"\n    Format: bold\n"
+       "  [Para 0, Run 2]: \"  \"\n    Format: (none)\n"
+       "  [Para 0, Run 3]: \"Red\"\n    Format: italic, color:#FF0000, highlight:yellow\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(ok("search_by_formatting", c.args), c.reply) << c.args;
 }
@@ -213,7 +222,9 @@ TEST_F(ReadBackToolsTest, SearchTextShowsContextAndTheRunItStartsIn) {
   p.children.emplace_back(run(" tail", [](RunProperties& r) { r.color = std::string("123456"); }));
   const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
   use({paragraph({run("Say Hello")}), p, paragraph({run("aaaa")}),
-       paragraph({run(std::string(25, '.') + "Hello" + family + family + "!")}), paragraph({run("e\xCC\x81" "X")})});
+       paragraph({run(std::string(25, '.') + "Hello" + family + family + "!")}),
+       paragraph({run("e\xCC\x81"
+                      "X")})});
   const struct {
     std::string args, reply;
   } cases[] = {
@@ -224,18 +235,39 @@ TEST_F(ReadBackToolsTest, SearchTextShowsContextAndTheRunItStartsIn) {
        "[Para 3] ...Hello...\n  Format: (none)\n"},
       {R"("query":"hello","case_sensitive":true,"context_chars":-4)",
        "Found 1 match(es) for 'hello':\n[Para 1] ...hello...\n  Format: (none)\n"},
-      {R"("query":"aa","context_chars":0)", "Found 2 match(es) for 'aa':\n[Para 2] aa...\n  Format: (none)\n"
-                          "[Para 2] ...aa\n  Format: (none)\n"},
+      {R"("query":"aa","context_chars":0)",
+       "Found 2 match(es) for 'aa':\n[Para 2] aa...\n  Format: (none)\n"
+       "[Para 2] ...aa\n  Format: (none)\n"},
       {R"("query":"Hello","case_sensitive":true,"context_chars":2)",
        "Found 3 match(es) for 'Hello':\n[Para 0] ...y Hello\n  Format: (none)\n"
        "[Para 1] ...y Hello h...\n  Format: bold, color:red, underline:wave\n"
-       "[Para 3] .....Hello" + family + family + "...\n  Format: (none)\n"},
-      {R"("query":"tail","context_chars":"3")", "Found 1 match(es) for 'tail':\n[Para 1] ...ay Hello hello link tail\n"
-                                                "  Format: color:#123456\n"},
+       "[Para 3] .....Hello" +
+           family + family + "...\n  Format: (none)\n"},
+      {R"("query":"tail","context_chars":"3")",
+       "Found 1 match(es) for 'tail':\n[Para 1] ...ay Hello hello link tail\n"
+       "  Format: color:#123456\n"},
       {R"("query":"X","context_chars":1,"case_sensitive":true)",
        "Found 1 match(es) for 'X':\n[Para 4] e\xCC\x81X\n  Format: (none)\n"},
       {R"("query":"")", "No matches found for ''"},
       {R"("query":"absent")", "No matches found for 'absent'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ok("search_text_with_formatting", c.args), c.reply) << c.args;
+}
+
+TEST_F(ReadBackToolsTest, SearchTextMatchesFoldedAndCanonicalForms) {
+  // Paragraphs whose characters are not all their own search keys: a
+  // decomposed accent, a Kelvin sign; and one that is.
+  use({paragraph({run("cafe\xCC\x81 au lait")}), paragraph({run("5 \xE2\x84\xAA")}),
+       paragraph({run("\xE5\x88\x86\xE6\x9E\x90 na\xC3\xAFve")})});
+  const struct {
+    std::string args, reply;
+  } cases[] = {
+      {R"("query":"CAF\u00c9","context_chars":0)",
+       "Found 1 match(es) for 'CAF\xC3\x89':\n[Para 0] cafe\xCC\x81...\n  Format: (none)\n"},
+      {R"("query":"k","context_chars":1)", "Found 1 match(es) for 'k':\n[Para 1] ... \xE2\x84\xAA\n  Format: (none)\n"},
+      {R"("query":"NA\u00cfVE","context_chars":0)",
+       "Found 1 match(es) for 'NA\xC3\x8FVE':\n[Para 2] ...na\xC3\xAFve\n  Format: (none)\n"},
+      {R"("query":"NA\u00cfVE","context_chars":0,"case_sensitive":true)", "No matches found for 'NA\xC3\x8FVE'"},
   };
   for (const auto& c : cases) EXPECT_EQ(ok("search_text_with_formatting", c.args), c.reply) << c.args;
 }
@@ -302,11 +334,11 @@ TEST_F(ReadBackToolsTest, WordCountSummary) {
 
 TEST_F(ReadBackToolsTest, WordCountBySection) {
   use({Paragraph("Preface words here"), Paragraph("1. Introduction"), Paragraph("Introductions are long")});
-  EXPECT_EQ(ok("get_word_count_by_section",
-               R"("section_markers":["Introduction"],"exclude_sections":["introduction"])"),
-            "Word Count by Section:\n  (Before first section): 3 words\n  Introduction: 4 words\n"
-            "  \u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-            "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n  Total: 7 words\n");
+  EXPECT_EQ(
+      ok("get_word_count_by_section", R"("section_markers":["Introduction"],"exclude_sections":["introduction"])"),
+      "Word Count by Section:\n  (Before first section): 3 words\n  Introduction: 4 words\n"
+      "  \u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
+      "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n  Total: 7 words\n");
   const std::string rule =
       "  \u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
       "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\n";
@@ -316,9 +348,9 @@ TEST_F(ReadBackToolsTest, WordCountBySection) {
     std::string text;
     bool heads;
   } headings[] = {
-      {"Introduction", true},          {"INTRODUCTION", true},           {"Introduction: scope", true},
-      {"Introduction and aims", true}, {"A short introduction", true},   {"1. Introduction", true},
-      {"Introductions", false},        {"  Introduction\t", true},       {"Introduction-like", false},
+      {"Introduction", true},          {"INTRODUCTION", true},         {"Introduction: scope", true},
+      {"Introduction and aims", true}, {"A short introduction", true}, {"1. Introduction", true},
+      {"Introductions", false},        {"  Introduction\t", true},     {"Introduction-like", false},
   };
   for (const auto& c : headings) {
     use({Paragraph(c.text)});
@@ -333,21 +365,24 @@ TEST_F(ReadBackToolsTest, WordCountBySection) {
             "Word Count by Section:\n  References: 7 words (excluded)\n  References: 3 words (excluded)\n"
             "  References: 1 words (excluded)\n" +
                 rule + "  Main Text: 0 words\n  Total: 11 words\n");
-  EXPECT_EQ(ok("get_word_count_by_section", R"j("section_markers":["Abstract"],"exclude_sections":["(Before first section)"])j"),
+  EXPECT_EQ(ok("get_word_count_by_section",
+               R"j("section_markers":["Abstract"],"exclude_sections":["(Before first section)"])j"),
             "Word Count by Section:\n  Abstract: 11 words\n" + rule + "  Total: 11 words\n");
-  EXPECT_EQ(ok("get_word_count_by_section", R"("section_markers":["Methods"])"),
-            "No section markers found in document.\nTotal words: 11\n\nTip: Section markers should match paragraph text "
-            "(e.g., \"Abstract\", \"Introduction\", \"References\")");
+  EXPECT_EQ(
+      ok("get_word_count_by_section", R"("section_markers":["Methods"])"),
+      "No section markers found in document.\nTotal words: 11\n\nTip: Section markers should match paragraph text "
+      "(e.g., \"Abstract\", \"Introduction\", \"References\")");
 
   // Words before the first heading are never excluded; an empty stretch gives no entry.
   use({Paragraph(""), Paragraph("Appendix"), Paragraph("more")});
-  EXPECT_EQ(ok("get_word_count_by_section", R"("section_markers":["Appendix"],"exclude_sections":["Appendix"])"),
-            "Word Count by Section:\n  Appendix: 2 words (excluded)\n" + rule + "  Main Text: 0 words\n  Total: 2 words\n");
+  EXPECT_EQ(
+      ok("get_word_count_by_section", R"("section_markers":["Appendix"],"exclude_sections":["Appendix"])"),
+      "Word Count by Section:\n  Appendix: 2 words (excluded)\n" + rule + "  Main Text: 0 words\n  Total: 2 words\n");
   use({Paragraph("Lead"), Paragraph("Appendix")});
-  EXPECT_EQ(ok("get_word_count_by_section",
-               R"j("section_markers":["Appendix"],"exclude_sections":["(Before first section)"])j"),
-            "Word Count by Section:\n  (Before first section): 1 words\n  Appendix: 1 words\n" + rule +
-                "  Total: 2 words\n");
+  EXPECT_EQ(
+      ok("get_word_count_by_section",
+         R"j("section_markers":["Appendix"],"exclude_sections":["(Before first section)"])j"),
+      "Word Count by Section:\n  (Before first section): 1 words\n  Appendix: 1 words\n" + rule + "  Total: 2 words\n");
 }
 
 }  // namespace
