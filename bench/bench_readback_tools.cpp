@@ -21,12 +21,10 @@ namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 
+// Run with VELNOR_CORPUS_DIR naming the shared corpus.
 fs::path largeDocument() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
-    return fs::path(dir) / "large" / "large-1000.docx";
-  }
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "large" /
-         "large-1000.docx";
+  const char* corpus = std::getenv("VELNOR_CORPUS_DIR");
+  return fs::path(corpus != nullptr ? corpus : "corpus") / "large" / "large-1000.docx";
 }
 
 // A copy of the document in a folder of its own, open as "d" with the
@@ -76,14 +74,10 @@ void timeTool(benchmark::State& state, const char* tool, Json args, bool indexed
     if (indexed) args["paragraph_index"] = (i * 37) % 500;
     const auto start = std::chrono::steady_clock::now();
     const auto result = open.server.handleToolCall(tool, args);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(elapsed.count());
-    calls.push_back(elapsed.count() * 1000);
-    if (result.isError) {
-      state.SkipWithError(result.text.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(result.text.data());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result.isError) return state.SkipWithError(result.text.c_str());
+    state.SetIterationTime(seconds);
+    calls.push_back(seconds * 1000);
     ++i;
   }
   if (!calls.empty()) {
