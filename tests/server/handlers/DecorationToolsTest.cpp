@@ -158,6 +158,22 @@ TEST_F(DecorationToolsTest, RefusalsChangeNothing) {
   EXPECT_EQ(session().document, decorationDocument());
 }
 
+TEST_F(DecorationToolsTest, EmptyDocumentHasNoParagraphZero) {
+  h.server.sessions().removeSession("d");
+  Session s;
+  s.trackChangesEnforced = false;
+  h.server.sessions().insert("d", std::move(s));
+  for (const char* tool : {"set_paragraph_border", "set_character_spacing"}) {
+    EXPECT_EQ(h.error(tool, R"({"doc_id":"d","paragraph_index":0})"), "Error: Invalid index: 0") << tool;
+  }
+  EXPECT_EQ(h.error("set_paragraph_shading", R"({"doc_id":"d","paragraph_index":0,"fill":"FF0000"})"),
+            "Error: Invalid index: 0");
+  EXPECT_EQ(h.error("set_text_effect", R"({"doc_id":"d","paragraph_index":0,"effect":"none"})"),
+            "Error: Invalid index: 0");
+  EXPECT_FALSE(session().dirty);
+  EXPECT_TRUE(session().document.body.children.empty());
+}
+
 // A package read from a file, its direct formatting as Word writes it.
 struct DecorationSaveTest : ::testing::Test {
   packagetest::TemporaryRoot root;
