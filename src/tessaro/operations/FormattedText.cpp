@@ -4,6 +4,7 @@
 #include <unicode/unorm2.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "tessaro/text/Text.h"
 
@@ -34,6 +35,22 @@ bool TextPrefilter::mayHold(std::string& text) const {
   if (static_cast<std::size_t>(length) != text.size()) return true;
   std::int32_t i = 0;
   while (i < length) {
+    // Eight ASCII bytes at a time, their capitals lowered together: a
+    // byte's high bit is set in `capital` when it lies in 'A'..'Z'.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    while (i + 8 <= length) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      if ((word & kHigh) != 0) break;
+      if (!matchCase_) {
+        const std::uint64_t capital = (word + (0x80 - 'A') * kOnes) & ~(word + (0x80 - 'Z' - 1) * kOnes) & kHigh;
+        word |= capital >> 2;
+        std::memcpy(bytes + i, &word, sizeof word);
+      }
+      i += 8;
+    }
+    if (i >= length) break;
     if (bytes[i] < 0x80) {
       if (!matchCase_ && bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<std::uint8_t>(bytes[i] - 'A' + 'a');
       ++i;
