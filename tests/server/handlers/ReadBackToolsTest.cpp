@@ -318,6 +318,12 @@ TEST_F(ReadBackToolsTest, WordCountSummary) {
   use({paragraph({run("don't 42 cafe\xCC\x81\xC2\xA0na\xC3\xAFve\nx")}), Paragraph(), paragraph({run("\t")})});
   EXPECT_EQ(ok("get_word_count_by_section", R"("section_markers":"Introduction")"),
             "Word Count Summary:\n  Total words: 6\n  Total characters (no spaces): 17\n  Total paragraphs: 3");
+  // Characters are clusters: a carriage return and line feed are one white
+  // space; a space after an Arabic number sign joins it, and a combining
+  // mark after a space makes no character of its own.
+  use({paragraph({run("\xD8\x80 1\r\n\xE2\x80\x83 \xCC\x81z\xE3\x80\x80")})});
+  EXPECT_EQ(ok("get_word_count_by_section", ""),
+            "Word Count Summary:\n  Total words: 1\n  Total characters (no spaces): 3\n  Total paragraphs: 1");
   use(WordDocument());
   EXPECT_EQ(ok("get_word_count_by_section", R"("section_markers":[1,null])"),
             "Word Count Summary:\n  Total words: 0\n  Total characters (no spaces): 0\n  Total paragraphs: 0");
