@@ -1,5 +1,8 @@
 #include "tessaro/operations/Formatting.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
@@ -41,6 +44,15 @@ void changeRuns(WordDocument& document, std::size_t at, Change&& change) {
   document.markPartDirty(kDocumentPart);
 }
 
+// Removes the run-property children kept as read under these local names.
+void dropKeptChildren(RunPropertiesExtras& extras, std::initializer_list<std::string_view> names) {
+  if (!extras.rawChildren) return;
+  std::erase_if(*extras.rawChildren, [&](const RawElement& kept) {
+    return std::find(names.begin(), names.end(), kept.name) != names.end();
+  });
+  if (extras.rawChildren->empty()) extras.rawChildren.reset();
+}
+
 }  // namespace
 
 void formatParagraph(WordDocument& document, std::int64_t index, const RunProperties& properties) {
@@ -72,13 +84,24 @@ void setParagraphShading(WordDocument& document, std::int64_t index, std::string
 void setCharacterSpacing(WordDocument& document, std::int64_t index, std::optional<std::int64_t> spacing,
                          std::optional<std::int64_t> position, std::optional<std::int64_t> kern) {
   const CharacterSpacing record{spacing, position, kern};
-  changeRuns(document, listedParagraphPosition(document, index),
-             [&](Run& run) { run.properties.extras.edit().characterSpacing = record; });
+  changeRuns(document, listedParagraphPosition(document, index), [&](Run& run) {
+    RunPropertiesExtras& extras = run.properties.extras.edit();
+    extras.characterSpacing = record;
+    // The record stands for all three elements: what a read run held of
+    // them (kept as read, or the kerning read on its own) goes, also where
+    // the record leaves a value out.
+    extras.kern.reset();
+    dropKeptChildren(extras, {"spacing", "position", "kern"});
+  });
 }
 
 void setTextEffect(WordDocument& document, std::int64_t index, TextEffect effect) {
-  changeRuns(document, listedParagraphPosition(document, index),
-             [&](Run& run) { run.properties.extras.edit().textEffect = effect; });
+  changeRuns(document, listedParagraphPosition(document, index), [&](Run& run) {
+    RunPropertiesExtras& extras = run.properties.extras.edit();
+    extras.textEffect = effect;
+    // `none` writes no element, so an effect kept as read would survive it.
+    dropKeptChildren(extras, {"effect"});
+  });
 }
 
 }  // namespace tessaro

@@ -1,0 +1,109 @@
+#include "tessaro/operations/FormattedText.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "tessaro/text/Text.h"
+
+namespace tessaro {
+TextPrefilter::TextPrefilter(std::string_view find, bool matchCase)
+    : key_(matchCase ? text::normalizeNFC(find) : text::foldForMatching(find)), matchCase_(matchCase) {
+  for (auto& entry : seen_) entry = {-1, false};
+}
+
+// A code point compared by its own bytes: composition leaves it alone and
+// joins it to nothing before it (quick check "yes", not combining), and, when
+// case is ignored, folding keeps it.
+bool TextPrefilter::keepsItsBytes(std::int32_t c) const {
+  Seen& entry = seen_[static_cast<std::size_t>(c) % seen_.size()];
+  if (entry.codePoint != c) {
+    entry = {c, u_getCombiningClass(c) == 0 && u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES &&
+                    (matchCase_ || !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED))};
+  }
+  return entry.keeps;
+}
+
+// Text whose every character is compared by its bytes (ASCII letters
+// lower-cased when case is ignored) holds a match only where those bytes
+// hold the search key; other text may hold one anywhere.
+bool TextPrefilter::mayHold(std::string& text) const {
+  auto* bytes = reinterpret_cast<std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  if (static_cast<std::size_t>(length) != text.size()) return true;
+  std::int32_t i = 0;
+  while (i < length) {
+    // Eight ASCII bytes at a time, their capitals lowered together: a
+    // byte's high bit is set in `capital` when it lies in 'A'..'Z'.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    while (i + 8 <= length) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      if ((word & kHigh) != 0) break;
+      if (!matchCase_) {
+        const std::uint64_t capital = (word + (0x80 - 'A') * kOnes) & ~(word + (0x80 - 'Z' - 1) * kOnes) & kHigh;
+        word |= capital >> 2;
+        std::memcpy(bytes + i, &word, sizeof word);
+      }
+      i += 8;
+    }
+    if (i >= length) break;
+    if (bytes[i] < 0x80) {
+      if (!matchCase_ && bytes[i] >= 'A' && bytes[i] <= 'Z') bytes[i] = static_cast<std::uint8_t>(bytes[i] - 'A' + 'a');
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !keepsItsBytes(c)) return true;
+  }
+  return text.find(key_) != std::string::npos;
+}
+
+std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, TextMatcher& matcher,
+                                                std::int64_t contextCharacters, const TextPrefilter* prefilter) {
+  std::vector<TextOccurrence> found;
+  if (matcher.findsNothing()) return found;
+  if (prefilter) {
+    std::string& whole = prefilter->scratch();
+    whole.clear();
+    paragraph.appendText(whole);
+    if (!prefilter->mayHold(whole)) return found;
+  }
+  // One piece per child holding text, numbered by its place among the
+  // children, so that a match leads back to its run.
+  FlatText text;
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    const ParagraphChild& child = paragraph.children[i];
+    if (const Run* run = child.asRun()) {
+      text.append(i, run->text);
+    } else if (const auto* link = child.as<Hyperlink>()) {
+      text.append(i, link->text());
+    }
+  }
+  if (text.empty()) return found;
+  const std::vector<TextMatch> matches = matcher.findAll(text);
+  if (matches.empty()) return found;
+
+  const std::size_t length = text.characterCount();
+  const auto context = static_cast<std::uint64_t>(std::max<std::int64_t>(contextCharacters, 0));
+  const std::size_t side = static_cast<std::size_t>(std::min<std::uint64_t>(context, length));
+  for (const TextMatch& match : matches) {
+    const std::size_t from = match.start > side ? match.start - side : 0;
+    const std::size_t to = std::min(length, match.end + side);
+    TextOccurrence occurrence;
+    if (from > 0) occurrence.context = "...";
+    occurrence.context += text.characters(from, to);
+    if (to < length) occurrence.context += "...";
+    if (match.start < length) {
+      occurrence.run = paragraph.children[text.map()[match.start].piece].asRun();
+    }
+    found.push_back(std::move(occurrence));
+  }
+  return found;
+}
+
+}  // namespace tessaro
