@@ -22,13 +22,11 @@ namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 
+// VELNOR_CORPUS_DIR names the shared corpus; else it is looked for from the
+// working directory.
 fs::path largeCorpus() {
-  std::error_code ec;
-  for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "shared/corpus/large", ec)) return dir / "shared/corpus/large";
-    if (dir == dir.parent_path()) break;
-  }
-  return "shared/corpus/large";
+  const char* corpus = std::getenv("VELNOR_CORPUS_DIR");
+  return fs::path(corpus ? corpus : "../shared/corpus") / "large";
 }
 
 fs::path largeFile() { return largeCorpus() / "large-1000.docx"; }
