@@ -102,10 +102,17 @@ std::string yamlQuoted(std::string_view value) {
 }  // namespace
 
 std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, ConversionContext& context) {
+  // Runs, links and note references in the paragraph's own order, so a link
+  // or a reference in mid-sentence stays where it stands.
   std::string content;
-  std::vector<std::int64_t> footnotes;
-  std::vector<std::int64_t> endnotes;
   for (const auto& child : paragraph.children) {
+    if (const auto* link = child.as<tessaro::Hyperlink>()) {
+      std::string text = link->text();
+      if (context.inTableCell) text = cellSafe(text);
+      const auto target = hyperlinkTarget(*link, context.document);
+      content += target ? pennick::inl::link(text, context.inTableCell ? cellSafe(*target) : *target) : text;
+      continue;
+    }
     const auto* run = child.asRun();
     if (!run) continue;
     content += formatRun(*run, context);
@@ -113,26 +120,18 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
     for (const auto& element : *run->rawElements) {
       const bool footnote = element.name == "footnoteReference";
       if (!footnote && element.name != "endnoteReference") continue;
-      if (const auto id = referenceId(element.xml)) (footnote ? footnotes : endnotes).push_back(*id);
+      const auto id = referenceId(element.xml);
+      if (!id) continue;
+      if (footnote) {
+        content += pennick::inl::footnoteRef(std::to_string(*id));
+        context.referencedFootnoteIds.insert(*id);
+      } else {
+        const std::string label = "en" + std::to_string(*id);
+        content += pennick::inl::footnoteRef(label);
+        context.referencedEndnoteIds.insert(*id);
+        context.endnoteIdMapping[*id] = label;
+      }
     }
-  }
-  for (const auto& child : paragraph.children) {
-    const auto* link = child.as<tessaro::Hyperlink>();
-    if (!link) continue;
-    std::string text = link->text();
-    if (context.inTableCell) text = cellSafe(text);
-    const auto target = hyperlinkTarget(*link, context.document);
-    content += target ? pennick::inl::link(text, context.inTableCell ? cellSafe(*target) : *target) : text;
-  }
-  for (std::int64_t id : footnotes) {
-    content += pennick::inl::footnoteRef(std::to_string(id));
-    context.referencedFootnoteIds.insert(id);
-  }
-  for (std::int64_t id : endnotes) {
-    const std::string label = "en" + std::to_string(id);
-    content += pennick::inl::footnoteRef(label);
-    context.referencedEndnoteIds.insert(id);
-    context.endnoteIdMapping[id] = label;
   }
   // Adjacent runs of the same emphasis become one span.
   removeAll(content, "******");

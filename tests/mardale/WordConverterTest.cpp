@@ -71,6 +71,16 @@ TEST(WordConverterTest, Blocks) {
   Paragraph linked("see ");
   linked.children.emplace_back(Hyperlink::internal("h1", "intro", "intro"));
   linked.children.emplace_back(tessaro::Run(" and more", {}));
+  Paragraph referenced("a");
+  {
+    tessaro::Run reference;
+    reference.rawElements = std::vector<RawElement>{{"footnoteReference", "<w:footnoteReference w:id=\"5\"/>"}};
+    referenced.children.emplace_back(reference);
+    referenced.children.emplace_back(tessaro::Run("b", {}));
+  }
+  Paragraph external;
+  external.children.emplace_back(Hyperlink::external("h2", "site", std::string("http://x/a b"), std::nullopt));
+  external.children.emplace_back(Hyperlink::external("h3", " lost", std::nullopt, std::string("rId404")));
   const std::vector<Case> cases = {
       {"big bold title over body text",
        {ofRuns({textRun("Big Title", true, 36)}), ofRuns({textRun("body", false, 22)}),
@@ -88,7 +98,9 @@ TEST(WordConverterTest, Blocks) {
       {"page break before text", {breakBefore}, "---\n\nafter\n\n"},
       {"a paragraph after a list item is separated", {level2, Paragraph("next")}, "    - two\n\nnext\n\n"},
       {"a negative list level is written unindented", {negativeLevel}, "- deep\n"},
-      {"links follow the runs", {linked}, "see  and more[intro](#intro)\n\n"},
+      {"a missing note keeps its reference in place", {referenced}, "a[^5]b\n\n"},
+      {"external links", {external}, "[site](http://x/a%20b) lost\n\n"},
+      {"links stay where they stand", {linked}, "see [intro](#intro) and more\n\n"},
       {"emphasis of adjacent runs merges",
        {ofRuns({textRun("a", true), textRun("b", true), textRun("", true), textRun(" c")})}, "**ab** c\n\n"},
       {"run text is not escaped", {Paragraph("*not* _emphasis_ # [x]")}, "*not* _emphasis_ # [x]\n\n"},
