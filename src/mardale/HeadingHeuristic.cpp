@@ -16,8 +16,8 @@ using tessaro::Paragraph;
 
 bool isBlankText(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
   while (i < length) {
     if (bytes[i] < 0x80) {
       if (bytes[i] != '\t' && bytes[i] != ' ') return false;

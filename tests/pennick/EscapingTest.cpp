@@ -23,6 +23,7 @@ TEST(EscapingTest, Contexts) {
       // A sign followed by a combining mark is another character.
       {"*\u0301 *", EscapeContext::paragraph, "*\u0301 \\*"},
       {"_\u200d", EscapeContext::paragraph, "_\u200d"},
+      {"\u0600# #", EscapeContext::paragraph, "\u0600# \\#"},  // a prepended sign joins what follows
       {"a|b\nc", EscapeContext::tableCell, "a\\|b c"},
       {"a\rb*", EscapeContext::tableCell, "a\rb\\*"},
       {"a`b*", EscapeContext::codeSpan, "a\\`b*"},
