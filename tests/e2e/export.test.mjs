@@ -129,6 +129,7 @@ test('export_markdown writes the report and its figure', async () => {
     '| H1 | H2 |\n|---|---|\n| a\\|b | c |\n\n![Dot chart](figures/dot.png)\n\n[^1]: A note\n');
   const expected = Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n', 'latin1'), Buffer.from('dot picture bytes')]);
   assert.deepEqual(fs.readFileSync(path.join(t, 'out', 'figures', 'dot.png')), expected);
+  fs.rmSync(t, { recursive: true, force: true });
 });
 
 test('a bitmap is re-encoded into another figures directory; a metafile keeps its name', async () => {
@@ -146,6 +147,7 @@ test('a bitmap is re-encoded into another figures directory; a metafile keeps it
   assert.deepEqual(pngPixels(fs.readFileSync(path.join(t, 'figs', 'pic.png'))),
     [[[255, 0, 0], [255, 255, 255]], [[0, 0, 255], [0, 255, 0]]]);
   assert.match(fs.readFileSync(path.join(t, 'm.md'), 'utf8'), /!\[Dot chart\]\(chart\.emf\)\n\n\[\^1\]: A note\n$/);
+  fs.rmSync(t, { recursive: true, force: true });
 });
 
 test('export_text, options and refusals', async () => {
@@ -170,4 +172,5 @@ test('export_text, options and refusals', async () => {
       'Error: Invalid format: File is open in Microsoft Word. Please save and close it first: report.docx');
     assert.equal(fs.existsSync(path.join(t, 'r.md')), false);
   });
+  fs.rmSync(t, { recursive: true, force: true });
 });
