@@ -78,6 +78,11 @@ TEST(WordConverterTest, Blocks) {
     referenced.children.emplace_back(reference);
     referenced.children.emplace_back(tessaro::Run("b", {}));
   }
+  RunProperties strike;
+  strike.strikethrough = true;
+  tessaro::Run codeRun("x = 1", {});
+  codeRun.semantic = SemanticAnnotation{SemanticElementType::of(SemanticElementType::Kind::codeBlock)};
+  Paragraph struck({tessaro::Run("a", strike), tessaro::Run("b", strike), codeRun}, {});
   Paragraph external;
   external.children.emplace_back(Hyperlink::external("h2", "site", std::string("http://x/a b"), std::nullopt));
   external.children.emplace_back(Hyperlink::external("h3", " lost", std::nullopt, std::string("rId404")));
@@ -103,6 +108,7 @@ TEST(WordConverterTest, Blocks) {
       {"links stay where they stand", {linked}, "see [intro](#intro) and more\n\n"},
       {"emphasis of adjacent runs merges",
        {ofRuns({textRun("a", true), textRun("b", true), textRun("", true), textRun(" c")})}, "**ab** c\n\n"},
+      {"struck runs merge and code runs become spans", {struck}, "~~ab~~`x = 1`\n\n"},
       {"run text is not escaped", {Paragraph("*not* _emphasis_ # [x]")}, "*not* _emphasis_ # [x]\n\n"},
   };
   for (const auto& c : cases) {
@@ -219,6 +225,15 @@ TEST(WordConverterTest, PicturesGoToTheFiguresDirectoryOrKeepTheirNames) {
   // Fidelity markdown writes nothing.
   const std::string plain = convert(document, ConversionOptions{});
   EXPECT_NE(plain.find("![Picture 2](p.png)"), std::string::npos);
+}
+
+TEST(WordConverterTest, EmptyBodyStillCreatesTheFiguresDirectory) {
+  TempDir dir;
+  ConversionOptions options;
+  options.fidelity = FidelityTier::markdownWithFigures;
+  options.figuresDirectory = dir.file("a/figures");
+  EXPECT_EQ(convert(WordDocument{}, options), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("a/figures")));
 }
 
 TEST(WordConverterTest, FiguresDirectoryThatCannotBeCreatedFailsBeforeOutput) {
