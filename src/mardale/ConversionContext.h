@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "bridlow/ConversionOptions.h"
+#include "mardale/FigureExtractor.h"
+#include "mardale/HeadingHeuristic.h"
+#include "mardale/MetadataCollector.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace mardale {
+
+// What a paragraph style makes of a paragraph, worked out once per style id.
+struct StyleClass {
+  bool code = false;
+  bool quote = false;
+  std::optional<std::int64_t> headingLevel{};
+};
+
+// The state of one conversion, handed to every step.
+struct ConversionContext {
+  const tessaro::WordDocument& document;
+  bridlow::ConversionOptions options;
+  std::set<std::int64_t> referencedFootnoteIds{};
+  std::set<std::int64_t> referencedEndnoteIds{};
+  std::map<std::int64_t, std::string> endnoteIdMapping{};
+  std::optional<FigureExtractor> figureExtractor{};
+  std::optional<HeadingHeuristic> headingHeuristic{};
+  std::optional<MetadataCollector> metadataCollector{};
+  // Set while a table cell's content is built: only "|" and line breaks of
+  // the document's text are escaped there.
+  bool inTableCell = false;
+  // How the text written so far ends: a list item must be followed by an
+  // empty line before any other block, or that block joins the item.
+  enum class Ending { nothing, emptyLine, listItem };
+  Ending ending = Ending::nothing;
+  std::unordered_map<std::string, StyleClass> styleClasses{};
+};
+
+}  // namespace mardale

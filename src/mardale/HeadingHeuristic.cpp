@@ -1,0 +1,144 @@
+// Headings recognised by font size and boldness.
+#include "mardale/HeadingHeuristic.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <unordered_set>
+
+#include <unicode/utf8.h>
+
+#include "tessaro/text/Text.h"
+
+namespace mardale {
+
+using tessaro::Paragraph;
+
+bool isBlankText(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    if (bytes[i] < 0x80) {
+      if (bytes[i] != '\t' && bytes[i] != ' ') return false;
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !tessaro::text::isSpaceSeparator(static_cast<char32_t>(c))) return false;
+  }
+  return true;
+}
+
+bool HeadingHeuristic::isHeadingStyle(std::string_view styleId) {
+  const std::string lower = tessaro::text::toLower(styleId);
+  for (std::string_view word : {"heading", "標題", "title", "subtitle"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool HeadingHeuristic::takesPart(const Paragraph& paragraph) const {
+  return !paragraph.properties.style || !isHeadingStyle(*paragraph.properties.style);
+}
+
+void HeadingHeuristic::analyze(const std::vector<tessaro::BodyChild>& children, const tessaro::StyleList& styles) {
+  styleMap_.clear();
+  for (const auto& style : styles) styleMap_.try_emplace(style->id, &style.get());
+
+  std::map<std::int64_t, std::int64_t> histogram;
+  for (const auto& child : children) {
+    const Paragraph* paragraph = child.asParagraph();
+    if (!paragraph || !takesPart(*paragraph)) continue;
+    if (const auto size = effectiveFontSize(*paragraph)) ++histogram[*size];
+  }
+  if (histogram.empty()) return;
+  // Ties go to the smallest size (the map is ordered).
+  std::int64_t bodySize = histogram.begin()->first;
+  std::int64_t bodyCount = 0;
+  for (const auto& [size, count] : histogram) {
+    if (count > bodyCount) {
+      bodySize = size;
+      bodyCount = count;
+    }
+  }
+
+  std::set<std::int64_t, std::greater<>> candidates;
+  for (const auto& child : children) {
+    const Paragraph* paragraph = child.asParagraph();
+    if (!paragraph || !takesPart(*paragraph)) continue;
+    const auto size = effectiveFontSize(*paragraph);
+    if (!size || *size <= bodySize || candidates.contains(*size)) continue;
+    if (effectiveBold(*paragraph) &&
+        tessaro::text::characterCount(paragraph->getText()) < kMaximumHeadingCharacters) {
+      candidates.insert(*size);
+    }
+  }
+  std::int64_t level = 1;
+  for (std::int64_t size : candidates) {
+    if (level > 6) break;
+    sizeToLevel_[size] = level++;
+  }
+}
+
+std::optional<std::int64_t> HeadingHeuristic::effectiveFontSize(const Paragraph& paragraph) const {
+  std::optional<std::int64_t> largest;
+  for (const auto& child : paragraph.children) {
+    const auto* run = child.asRun();
+    if (!run || !run->properties.fontSize) continue;
+    if (!largest || *run->properties.fontSize > *largest) largest = run->properties.fontSize;
+  }
+  if (largest) return largest;
+  if (paragraph.properties.style) return resolvedFontSize(*paragraph.properties.style);
+  return std::nullopt;
+}
+
+bool HeadingHeuristic::effectiveBold(const Paragraph& paragraph) const {
+  bool anyText = false;
+  bool anyBold = false;
+  bool allBold = true;
+  for (const auto& child : paragraph.children) {
+    const auto* run = child.asRun();
+    if (!run || isBlankText(run->text)) continue;
+    anyText = true;
+    if (run->properties.bold.isOn()) {
+      anyBold = true;
+    } else {
+      allBold = false;
+    }
+  }
+  if (!anyText) return false;
+  if (anyBold) return allBold;
+  return paragraph.properties.style && resolvedBold(*paragraph.properties.style);
+}
+
+std::optional<std::int64_t> HeadingHeuristic::resolvedFontSize(const std::string& styleId) const {
+  std::unordered_set<std::string> visited;
+  const std::string* current = &styleId;
+  while (visited.insert(*current).second) {
+    const auto found = styleMap_.find(*current);
+    if (found == styleMap_.end()) return std::nullopt;
+    const tessaro::Style& style = *found->second;
+    if (style.runProperties && style.runProperties->fontSize) return style.runProperties->fontSize;
+    if (!style.basedOn) return std::nullopt;
+    current = &*style.basedOn;
+  }
+  return std::nullopt;
+}
+
+bool HeadingHeuristic::resolvedBold(const std::string& styleId) const {
+  std::unordered_set<std::string> visited;
+  const std::string* current = &styleId;
+  while (visited.insert(*current).second) {
+    const auto found = styleMap_.find(*current);
+    if (found == styleMap_.end()) return false;
+    const tessaro::Style& style = *found->second;
+    if (style.runProperties) return style.runProperties->bold.isOn();
+    if (!style.basedOn) return false;
+    current = &*style.basedOn;
+  }
+  return false;
+}
+
+}  // namespace mardale

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tessaro/models/BodyChild.h"
+#include "tessaro/models/Style.h"
+
+namespace mardale {
+
+// Recognises headings made by direct formatting: the most common font size
+// of the top-level paragraphs is the body size, and the larger sizes found on
+// short bold paragraphs get levels 1 to 6, the largest first. Sizes are
+// half-points.
+class HeadingHeuristic {
+ public:
+  // Paragraphs of this many characters or more are never headings.
+  static constexpr std::int64_t kMaximumHeadingCharacters = 200;
+
+  // Builds the style map (first style of an id wins) and the size levels from
+  // the body's top-level paragraphs that have no heading-like style.
+  void analyze(const std::vector<tessaro::BodyChild>& children, const tessaro::StyleList& styles);
+
+  // The largest run size, else the size the style chain gives.
+  std::optional<std::int64_t> effectiveFontSize(const tessaro::Paragraph& paragraph) const;
+  // Whether every text run is bold (or, when none is, the style chain is).
+  bool effectiveBold(const tessaro::Paragraph& paragraph) const;
+  std::optional<std::int64_t> resolvedFontSize(const std::string& styleId) const;
+  bool resolvedBold(const std::string& styleId) const;
+  // Whether the style id reads as a heading, title or subtitle style.
+  static bool isHeadingStyle(std::string_view styleId);
+
+  const std::map<std::int64_t, std::int64_t>& sizeToLevel() const noexcept { return sizeToLevel_; }
+
+ private:
+  bool takesPart(const tessaro::Paragraph& paragraph) const;
+
+  std::map<std::int64_t, std::int64_t> sizeToLevel_{};
+  std::unordered_map<std::string, const tessaro::Style*> styleMap_{};
+};
+
+// Whether a run's text is blank: empty once tabs and Unicode space
+// separators are removed from both ends (line feeds are not removed).
+bool isBlankText(std::string_view text);
+
+}  // namespace mardale

@@ -1,0 +1,269 @@
+// The inline Markdown of a paragraph, tables, note definitions and front matter.
+#include <algorithm>
+
+#include "mardale/WordConverter.h"
+#include "pennick/Escaping.h"
+#include "pennick/InlineFormatting.h"
+#include "pennick/MarkdownWriter.h"
+#include "tessaro/text/Text.h"
+
+namespace mardale {
+
+using bridlow::FidelityTier;
+using bridlow::StreamingOutput;
+using tessaro::Paragraph;
+
+namespace {
+
+void removeAll(std::string& text, std::string_view marker) {
+  std::size_t found = text.find(marker);
+  if (found == std::string::npos) return;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  while (found != std::string::npos) {
+    out.append(text, from, found - from);
+    from = found + marker.size();
+    found = text.find(marker, from);
+  }
+  out.append(text, from, std::string::npos);
+  text = std::move(out);
+}
+
+// The number in w:id="..." of a kept note reference; none when unreadable.
+std::optional<std::int64_t> referenceId(const std::string& xml) {
+  const std::size_t at = xml.find("w:id=\"");
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t start = at + 6;
+  const std::size_t end = xml.find('"', start);
+  if (end == std::string::npos || end == start) return std::nullopt;
+  std::int64_t value = 0;
+  bool negative = false;
+  std::size_t i = start;
+  if (xml[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  if (i == end) return std::nullopt;
+  for (; i < end; ++i) {
+    if (xml[i] < '0' || xml[i] > '9' || value > (INT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + (xml[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// The target of a hyperlink; none writes its text alone.
+std::optional<std::string> hyperlinkTarget(const tessaro::Hyperlink& link, const tessaro::WordDocument& document) {
+  if (!link.relationshipId && link.anchor) return "#" + *link.anchor;
+  if (link.url && !link.url->empty()) return *link.url;
+  if (link.relationshipId) {
+    for (const auto& reference : document.hyperlinkReferences) {
+      if (reference.relationshipId == *link.relationshipId) return reference.url;
+    }
+  }
+  return std::nullopt;
+}
+
+// In a table cell, the document's text keeps everything but "|" and line
+// breaks, which would end the cell or the row.
+std::string cellSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '|') {
+      out += "\\|";
+    } else if (c == '\r') {
+      out += ' ';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A note as read starts with the space Word puts after the reference mark;
+// the definition holds the text alone.
+std::string_view noteText(const tessaro::Note& note) { return tessaro::text::trimWhiteSpace(note.text); }
+
+std::string yamlQuoted(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, ConversionContext& context) {
+  // Runs, links and note references in the paragraph's own order, so a link
+  // or a reference in mid-sentence stays where it stands.
+  std::string content;
+  for (const auto& child : paragraph.children) {
+    if (const auto* link = child.as<tessaro::Hyperlink>()) {
+      std::string text = link->text();
+      if (context.inTableCell) text = cellSafe(text);
+      const auto target = hyperlinkTarget(*link, context.document);
+      content += target ? pennick::inl::link(text, context.inTableCell ? cellSafe(*target) : *target) : text;
+      continue;
+    }
+    const auto* run = child.asRun();
+    if (!run) continue;
+    content += formatRun(*run, context);
+    if (!run->rawElements) continue;
+    for (const auto& element : *run->rawElements) {
+      const bool footnote = element.name == "footnoteReference";
+      if (!footnote && element.name != "endnoteReference") continue;
+      const auto id = referenceId(element.xml);
+      if (!id) continue;
+      if (footnote) {
+        content += pennick::inl::footnoteRef(std::to_string(*id));
+        context.referencedFootnoteIds.insert(*id);
+      } else {
+        const std::string label = "en" + std::to_string(*id);
+        content += pennick::inl::footnoteRef(label);
+        context.referencedEndnoteIds.insert(*id);
+        context.endnoteIdMapping[*id] = label;
+      }
+    }
+  }
+  // Adjacent runs of the same emphasis become one span.
+  removeAll(content, "******");
+  removeAll(content, "****");
+  removeAll(content, "~~~~");
+  return content;
+}
+
+std::string WordConverter::formatRun(const tessaro::Run& run, ConversionContext& context) {
+  if (run.drawing) return formatDrawing(*run.drawing, context);
+  if (run.text.empty()) return {};
+  const std::string text = context.inTableCell ? cellSafe(run.text) : run.text;
+  if (run.semantic && run.semantic->type.kind == tessaro::SemanticElementType::Kind::codeBlock) {
+    return pennick::inl::code(text);
+  }
+  const auto& properties = run.properties;
+  const bool bold = properties.bold.isOn();
+  const bool italic = properties.italic.isOn();
+  std::string result = bold && italic ? pennick::inl::boldItalic(text)
+                       : bold         ? pennick::inl::bold(text)
+                       : italic       ? pennick::inl::italic(text)
+                                      : text;
+  if (properties.strikethrough.isOn()) result = pennick::inl::strikethrough(result);
+  if (context.options.useHTMLExtensions) {
+    if (properties.underline) result = "<u>" + result + "</u>";
+    if (properties.verticalAlign == tessaro::VerticalAlign::superscript) result = "<sup>" + result + "</sup>";
+    if (properties.verticalAlign == tessaro::VerticalAlign::subscript) result = "<sub>" + result + "</sub>";
+    if (properties.highlight) result = "<mark>" + result + "</mark>";
+  }
+  return result;
+}
+
+std::string WordConverter::formatDrawing(const tessaro::Drawing& drawing, ConversionContext& context) {
+  std::string alt = drawing.description.empty() ? drawing.name : drawing.description;
+  if (context.inTableCell) alt = cellSafe(alt);
+  const auto& images = context.document.images;
+  const auto image = std::find_if(images.begin(), images.end(),
+                                  [&](const tessaro::ImageReference& candidate) { return candidate.id == drawing.imageId; });
+  std::string target;
+  if (image == images.end()) {
+    target = drawing.imageId;
+  } else if (context.options.fidelity == FidelityTier::markdown || !context.figureExtractor) {
+    target = image->fileName;
+  } else {
+    try {
+      target = context.figureExtractor->extract(*image, context.options.preserveOriginalFormat);
+      if (context.options.fidelity == FidelityTier::marker && context.metadataCollector) {
+        context.metadataCollector->collectFigure(drawing, *image, target);
+      }
+    } catch (const std::exception&) {
+      // A picture that cannot be written is linked by its name; the rest goes on.
+      target = image->fileName;
+    }
+  }
+  if (context.inTableCell) target = cellSafe(target);
+  return pennick::inl::image(alt, target);
+}
+
+std::string WordConverter::collectPlainText(const Paragraph& paragraph) { return paragraph.getText(); }
+
+// --- Tables ---
+
+void WordConverter::processTable(const tessaro::Table& table, ConversionContext& context, StreamingOutput& output) {
+  std::size_t columns = 0;
+  for (const auto& row : table.rows) {
+    columns = std::max(columns, static_cast<std::size_t>(std::distance(row->cells.begin(), row->cells.end())));
+  }
+  if (columns == 0) return;
+  startBlock(context, output);
+  context.inTableCell = true;
+  std::vector<std::string> cells;
+  bool header = true;
+  for (const auto& row : table.rows) {
+    cells.clear();
+    for (const auto& cell : row->cells) {
+      std::string text;
+      bool first = true;
+      for (const Paragraph* paragraph : cell->paragraphs()) {
+        if (!first) text += ' ';
+        first = false;
+        text += formatParagraphContent(*paragraph, context);
+      }
+      cells.push_back(std::move(text));
+    }
+    cells.resize(columns);
+    output.writeLine(pennick::tableLine(cells));
+    if (header) {
+      std::string separator = "|";
+      for (std::size_t i = 0; i < columns; ++i) separator += i == 0 ? "---" : "|---";
+      separator += '|';
+      output.writeLine(separator);
+      header = false;
+    }
+  }
+  context.inTableCell = false;
+  output.writeBlankLine();
+}
+
+// --- Notes ---
+
+void WordConverter::emitFootnoteDefinitions(const ConversionContext& context, StreamingOutput& output) {
+  if (context.referencedFootnoteIds.empty() && context.referencedEndnoteIds.empty()) return;
+  // Exactly one empty line before the definitions, whatever the last block was.
+  if (context.ending != ConversionContext::Ending::emptyLine) output.writeBlankLine();
+  for (std::int64_t id : context.referencedFootnoteIds) {
+    for (const auto& note : context.document.footnotes.notes) {
+      if (note.id != id) continue;
+      output.writeLine("[^" + std::to_string(id) + "]: " + std::string(noteText(note)));
+      break;
+    }
+  }
+  for (const auto& [id, label] : context.endnoteIdMapping) {
+    for (const auto& note : context.document.endnotes.notes) {
+      if (note.id != id) continue;
+      output.writeLine("[^" + label + "]: " + std::string(noteText(note)));
+      break;
+    }
+  }
+}
+
+// --- Front matter ---
+
+void WordConverter::writeFrontmatter(const tessaro::WordDocument& document, StreamingOutput& output) {
+  output.writeLine("---");
+  const auto& properties = document.properties;
+  const std::pair<std::string_view, const std::optional<std::string>*> fields[] = {
+      {"title", &properties.title}, {"author", &properties.creator}, {"subject", &properties.subject}};
+  for (const auto& [key, value] : fields) {
+    if (*value && !(*value)->empty()) output.writeLine(std::string(key) + ": " + yamlQuoted(**value));
+  }
+  output.writeLine("---");
+  output.writeBlankLine();
+}
+
+}  // namespace mardale

@@ -1,0 +1,278 @@
+// Word to Markdown: the driver, the body walk and the paragraph blocks.
+#include "mardale/WordConverter.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/text/Text.h"
+
+namespace mardale {
+
+using bridlow::ConversionOptions;
+using bridlow::FidelityTier;
+using bridlow::StreamingOutput;
+using tessaro::Paragraph;
+
+namespace {
+
+// The first style whose id equals the name, letter case aside.
+const tessaro::Style* findStyle(const std::string& lowerName, const tessaro::StyleList& styles) {
+  for (const auto& style : styles) {
+    if (style->id.size() == lowerName.size() && tessaro::text::toLower(style->id) == lowerName) return &style.get();
+  }
+  return nullptr;
+}
+
+// Walks the basedOn chain from the style id: `test` on each lower-cased id
+// until it answers; a missing style, a chain end or an id met twice ends with
+// the fallback.
+template <typename Answer, typename Test>
+Answer walkStyles(std::string_view styleId, const tessaro::StyleList& styles, Answer fallback, Test test) {
+  std::unordered_set<std::string> visited;
+  std::string lower = tessaro::text::toLower(styleId);
+  while (visited.insert(lower).second) {
+    if (auto answer = test(lower)) return *answer;
+    const tessaro::Style* style = findStyle(lower, styles);
+    if (!style || !style->basedOn) return fallback;
+    lower = tessaro::text::toLower(*style->basedOn);
+  }
+  return fallback;
+}
+
+bool containsAny(const std::string& text, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view word) { return text.find(word) != std::string::npos; });
+}
+
+const StyleClass& classOf(const std::string& styleId, ConversionContext& context) {
+  const auto found = context.styleClasses.find(styleId);
+  if (found != context.styleClasses.end()) return found->second;
+  const auto& styles = context.document.styles;
+  StyleClass styleClass;
+  styleClass.code = WordConverter::isCodeStyle(styleId, styles);
+  styleClass.quote = !styleClass.code && WordConverter::isBlockquoteStyle(styleId, styles);
+  styleClass.headingLevel = WordConverter::detectHeadingLevel(styleId, styles);
+  return context.styleClasses.emplace(styleId, styleClass).first->second;
+}
+
+bool holdsPageBreak(const tessaro::Run& run) {
+  if (!run.rawElements) return false;
+  return std::any_of(run.rawElements->begin(), run.rawElements->end(), [](const tessaro::RawElement& element) {
+    return element.name == "br" && element.xml.find("w:type=\"page\"") != std::string::npos;
+  });
+}
+
+// Whether the run carries nothing but page breaks.
+bool onlyPageBreaks(const tessaro::Run& run) {
+  if (!run.text.empty() || run.drawing) return false;
+  return !run.rawElements || std::all_of(run.rawElements->begin(), run.rawElements->end(),
+                                         [](const tessaro::RawElement& element) { return element.name == "br"; });
+}
+
+// The paragraph as the Markdown sees it: a page break before it, and whether
+// anything but that break is there.
+struct ParagraphShape {
+  bool pageBreak = false;
+  bool hasContent = false;
+};
+
+ParagraphShape shapeOf(const Paragraph& paragraph) {
+  ParagraphShape shape;
+  shape.pageBreak = paragraph.properties.pageBreakBefore.isOn();
+  for (const auto& child : paragraph.children) {
+    if (child.kind() == tessaro::ParagraphChild::Kind::hyperlink) {
+      shape.hasContent = true;
+    } else if (const auto* run = child.asRun()) {
+      if (holdsPageBreak(*run)) shape.pageBreak = true;
+      if (!onlyPageBreaks(*run)) shape.hasContent = true;
+    }
+  }
+  return shape;
+}
+
+}  // namespace
+
+void startBlock(ConversionContext& context, StreamingOutput& output) {
+  if (context.ending == ConversionContext::Ending::listItem) output.writeBlankLine();
+  context.ending = ConversionContext::Ending::emptyLine;
+}
+
+// --- Style tests ---
+
+bool WordConverter::isCodeStyle(std::string_view styleId, const tessaro::StyleList& styles) {
+  return walkStyles(styleId, styles, false, [](const std::string& lower) -> std::optional<bool> {
+    if (containsAny(lower, {"code", "source", "listing", "verbatim", "preformatted"})) return true;
+    return std::nullopt;
+  });
+}
+
+bool WordConverter::isBlockquoteStyle(std::string_view styleId, const tessaro::StyleList& styles) {
+  return walkStyles(styleId, styles, false, [](const std::string& lower) -> std::optional<bool> {
+    if (containsAny(lower, {"quote", "block text"})) return true;
+    return std::nullopt;
+  });
+}
+
+std::optional<std::int64_t> WordConverter::detectHeadingLevel(std::string_view styleId,
+                                                              const tessaro::StyleList& styles) {
+  using Level = std::optional<std::int64_t>;
+  return walkStyles(styleId, styles, Level{}, [](const std::string& lower) -> std::optional<Level> {
+    for (std::int64_t level = 1; level <= 6; ++level) {
+      const std::string n = std::to_string(level);
+      if (lower == "heading" + n || lower == "heading " + n || lower == "標題 " + n || lower == "標題" + n) {
+        return Level(level);
+      }
+    }
+    if (lower == "title") return Level(1);
+    if (lower == "subtitle") return Level(2);
+    return std::nullopt;
+  });
+}
+
+bool WordConverter::isListBullet(std::int64_t numId, std::int64_t level, const tessaro::Numbering& numbering) {
+  const auto num = std::find_if(numbering.nums.begin(), numbering.nums.end(),
+                                [&](const auto& candidate) { return candidate->numId == numId; });
+  if (num == numbering.nums.end()) return true;
+  const auto abstract = std::find_if(numbering.abstractNums.begin(), numbering.abstractNums.end(),
+                                     [&](const auto& candidate) { return candidate->abstractNumId == (*num)->abstractNumId; });
+  if (abstract == numbering.abstractNums.end()) return true;
+  for (const auto& definition : (*abstract)->levels) {
+    if (definition->ilvl == level) return definition->numFmt == tessaro::NumberFormat::bullet;
+  }
+  return true;
+}
+
+// --- Driver ---
+
+void WordConverter::convert(const std::string& input, StreamingOutput& output, const ConversionOptions& options) const {
+  tessaro::WordDocument document = tessaro::DocxReader::read(input);
+  try {
+    convert(document, output, options);
+  } catch (...) {
+    document.close();
+    throw;
+  }
+  document.close();
+}
+
+void WordConverter::convert(const tessaro::WordDocument& document, StreamingOutput& output,
+                            const ConversionOptions& options) const {
+  ConversionContext context{document, options};
+  if (options.fidelity == FidelityTier::marker) {
+    context.metadataCollector.emplace("1.0", "docx");
+    context.metadataCollector->collectDocument(document);
+  }
+  if (options.fidelity != FidelityTier::markdown && options.figuresDirectory) {
+    context.figureExtractor.emplace(*options.figuresDirectory, options.markdownDirectory);
+    context.figureExtractor->createDirectory();
+  }
+  if (options.headingHeuristic) {
+    context.headingHeuristic.emplace();
+    context.headingHeuristic->analyze(document.body.children, document.styles);
+  }
+  if (options.includeFrontmatter) {
+    writeFrontmatter(document, output);
+    context.ending = ConversionContext::Ending::emptyLine;
+  }
+  std::int64_t index = 0;
+  for (const auto& child : document.body.children) {
+    processBodyChild(child, context, output);
+    if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
+    ++index;
+  }
+  emitFootnoteDefinitions(context, output);
+  if (options.fidelity == FidelityTier::marker && options.metadataOutput && context.metadataCollector) {
+    context.metadataCollector->writeYAML(*options.metadataOutput);
+  }
+}
+
+std::string WordConverter::convertToString(const tessaro::WordDocument& document,
+                                           const ConversionOptions& options) const {
+  bridlow::StringOutput output;
+  convert(document, output, options);
+  return std::move(output.content);
+}
+
+// --- Body walk ---
+
+void WordConverter::processBodyChild(const tessaro::BodyChild& child, ConversionContext& context,
+                                     StreamingOutput& output) {
+  if (const auto* paragraph = child.asParagraph()) {
+    processParagraph(*paragraph, context, output);
+  } else if (const auto* table = child.asTable()) {
+    processTable(*table, context, output);
+  } else if (const auto* control = child.asContentControl()) {
+    for (const auto& inner : control->children) processBodyChild(inner, context, output);
+  }
+}
+
+void WordConverter::processParagraph(const Paragraph& paragraph, ConversionContext& context,
+                                     StreamingOutput& output) {
+  const ParagraphShape shape = shapeOf(paragraph);
+  if (shape.pageBreak) {
+    startBlock(context, output);
+    output.writeLine("---");
+    output.writeBlankLine();
+  }
+  if (!shape.hasContent) return;
+
+  const auto& style = paragraph.properties.style;
+  const StyleClass* styleClass = style ? &classOf(*style, context) : nullptr;
+  if (styleClass && styleClass->code) {
+    const std::string text = collectPlainText(paragraph);
+    if (!text.empty()) {
+      startBlock(context, output);
+      output.writeLine("```");
+      output.writeLine(text);
+      output.writeLine("```");
+      output.writeBlankLine();
+    }
+    return;
+  }
+  if (styleClass && styleClass->quote) {
+    const std::string content = formatParagraphContent(paragraph, context);
+    if (!isBlankText(content)) {
+      startBlock(context, output);
+      output.writeLine("> " + content);
+      output.writeBlankLine();
+    }
+    return;
+  }
+
+  const std::string content = formatParagraphContent(paragraph, context);
+  if (isBlankText(content)) return;
+
+  std::optional<std::int64_t> level = styleClass ? styleClass->headingLevel : std::nullopt;
+  if (!level && context.headingHeuristic && !context.headingHeuristic->sizeToLevel().empty()) {
+    const HeadingHeuristic& heuristic = *context.headingHeuristic;
+    const auto size = heuristic.effectiveFontSize(paragraph);
+    if (size) {
+      const auto found = heuristic.sizeToLevel().find(*size);
+      if (found != heuristic.sizeToLevel().end() && heuristic.effectiveBold(paragraph) &&
+          tessaro::text::characterCount(paragraph.getText()) < HeadingHeuristic::kMaximumHeadingCharacters) {
+        level = found->second;
+      }
+    }
+  }
+  if (level) {
+    startBlock(context, output);
+    output.writeLine(std::string(static_cast<std::size_t>(*level), '#') + " " + content);
+    output.writeBlankLine();
+    return;
+  }
+  if (const auto& numbering = paragraph.properties.numbering) {
+    // A negative level (only a malformed file has one) is not indented.
+    std::string line(2 * static_cast<std::size_t>(std::max<std::int64_t>(numbering->level, 0)), ' ');
+    line += isListBullet(numbering->numId, numbering->level, context.document.numbering) ? "- " : "1. ";
+    line += content;
+    output.writeLine(line);
+    context.ending = ConversionContext::Ending::listItem;
+    return;
+  }
+  startBlock(context, output);
+  output.writeLine(content);
+  output.writeBlankLine();
+}
+
+}  // namespace mardale

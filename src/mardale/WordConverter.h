@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridlow/DocumentConverter.h"
+#include "mardale/ConversionContext.h"
+#include "tessaro/models/Style.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace mardale {
+
+// Word to Markdown: headings, lists, quotes, code blocks, inline emphasis,
+// links, pictures, pipe tables, note definitions and front matter, written
+// line by line to a sink. Never changes the document; keeps no state between
+// conversions.
+class WordConverter final : public bridlow::DocumentConverter {
+ public:
+  std::string_view sourceFormat() const noexcept override { return "docx"; }
+
+  // Reads the package at `input` and converts it.
+  void convert(const std::string& input, bridlow::StreamingOutput& output,
+               const bridlow::ConversionOptions& options) const override;
+  // Errors: the figures directory's creation (before anything is written),
+  // the sink's, and the sidecar's writing (after everything is written).
+  void convert(const tessaro::WordDocument& document, bridlow::StreamingOutput& output,
+               const bridlow::ConversionOptions& options) const;
+  std::string convertToString(const tessaro::WordDocument& document, const bridlow::ConversionOptions& options) const;
+  using bridlow::DocumentConverter::convertToString;
+
+  // The steps, open for tests.
+  static void processBodyChild(const tessaro::BodyChild& child, ConversionContext& context,
+                               bridlow::StreamingOutput& output);
+  static void processParagraph(const tessaro::Paragraph& paragraph, ConversionContext& context,
+                               bridlow::StreamingOutput& output);
+  static void processTable(const tessaro::Table& table, ConversionContext& context, bridlow::StreamingOutput& output);
+  static void emitFootnoteDefinitions(const ConversionContext& context, bridlow::StreamingOutput& output);
+  static void writeFrontmatter(const tessaro::WordDocument& document, bridlow::StreamingOutput& output);
+
+  static std::string formatParagraphContent(const tessaro::Paragraph& paragraph, ConversionContext& context);
+  static std::string formatRun(const tessaro::Run& run, ConversionContext& context);
+  static std::string formatDrawing(const tessaro::Drawing& drawing, ConversionContext& context);
+  static std::string collectPlainText(const tessaro::Paragraph& paragraph);
+
+  // Style tests on a paragraph's style id; basedOn cycles end the walk.
+  static bool isCodeStyle(std::string_view styleId, const tessaro::StyleList& styles);
+  static bool isBlockquoteStyle(std::string_view styleId, const tessaro::StyleList& styles);
+  static std::optional<std::int64_t> detectHeadingLevel(std::string_view styleId, const tessaro::StyleList& styles);
+  // A missing instance, definition or level counts as a bullet.
+  static bool isListBullet(std::int64_t numId, std::int64_t level, const tessaro::Numbering& numbering);
+};
+
+// Before a block other than a list item: the empty line that ends a list.
+void startBlock(ConversionContext& context, bridlow::StreamingOutput& output);
+
+}  // namespace mardale

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mardale/ReportFixture.h"
+#include "mardale/WordConverter.h"
+#include "server/support/FakePackageIO.h"
+#include "tessaro/models/ContentControl.h"
+
+namespace mardale {
+namespace {
+
+using namespace tessaro;
+using bridlow::ConversionOptions;
+using bridlow::FidelityTier;
+using velnor::server::testing::TempDir;
+
+Run textRun(const std::string& text, bool bold = false, std::optional<std::int64_t> size = std::nullopt) {
+  RunProperties properties;
+  if (bold) properties.bold = true;
+  properties.fontSize = size;
+  return tessaro::Run(text, properties);
+}
+
+Paragraph styled(const std::string& text, const std::string& style) {
+  Paragraph paragraph(text);
+  paragraph.properties.style = style;
+  return paragraph;
+}
+
+Paragraph ofRuns(std::vector<tessaro::Run> runs) { return Paragraph(std::move(runs), {}); }
+
+Style styleOf(const std::string& id, std::optional<std::string> basedOn = std::nullopt) {
+  return Style(id, id, StyleType::paragraph, std::move(basedOn));
+}
+
+std::string convert(const WordDocument& document, const ConversionOptions& options = {}) {
+  return WordConverter().convertToString(document, options);
+}
+
+WordDocument documentOf(std::vector<Paragraph> paragraphs) {
+  WordDocument document;
+  for (auto& paragraph : paragraphs) document.appendParagraph(std::move(paragraph));
+  return document;
+}
+
+TEST(WordConverterTest, ReportDocument) {
+  EXPECT_EQ(convert(testing::reportDocument()),
+            "# Annual Report\n\nIntro text with a*b[^1]\n\n- alpha\n- beta\n1. one\n1. two\n\n"
+            "| H1 | H2 |\n|---|---|\n| a\\|b | c |\n\n![Dot chart](dot.png)\n\n[^1]: A note\n");
+}
+
+TEST(WordConverterTest, Blocks) {
+  struct Case {
+    const char* name;
+    std::vector<Paragraph> paragraphs;
+    std::string expected;
+  };
+  Paragraph pageBreakOnly;
+  {
+    tessaro::Run breakRun;
+    breakRun.rawElements = std::vector<RawElement>{{"br", "<w:br w:type=\"page\"/>"}};
+    pageBreakOnly.children.emplace_back(breakRun);
+  }
+  Paragraph breakBefore("after");
+  breakBefore.properties.pageBreakBefore = true;
+  Paragraph negativeLevel("deep");
+  negativeLevel.properties.numbering = NumberingInfo{0, -3};
+  Paragraph level2("two");
+  level2.properties.numbering = NumberingInfo{7, 2};
+  Paragraph linked("see ");
+  linked.children.emplace_back(Hyperlink::internal("h1", "intro", "intro"));
+  linked.children.emplace_back(tessaro::Run(" and more", {}));
+  Paragraph referenced("a");
+  {
+    tessaro::Run reference;
+    reference.rawElements = std::vector<RawElement>{{"footnoteReference", "<w:footnoteReference w:id=\"5\"/>"}};
+    referenced.children.emplace_back(reference);
+    referenced.children.emplace_back(tessaro::Run("b", {}));
+  }
+  RunProperties strike;
+  strike.strikethrough = true;
+  tessaro::Run codeRun("x = 1", {});
+  codeRun.semantic = SemanticAnnotation{SemanticElementType::of(SemanticElementType::Kind::codeBlock)};
+  Paragraph struck({tessaro::Run("a", strike), tessaro::Run("b", strike), codeRun}, {});
+  Paragraph external;
+  external.children.emplace_back(Hyperlink::external("h2", "site", std::string("http://x/a b"), std::nullopt));
+  external.children.emplace_back(Hyperlink::external("h3", " lost", std::nullopt, std::string("rId404")));
+  const std::vector<Case> cases = {
+      {"big bold title over body text",
+       {ofRuns({textRun("Big Title", true, 36)}), ofRuns({textRun("body", false, 22)}),
+        ofRuns({textRun("more body", false, 22)})},
+       "# **Big Title**\n\nbody\n\nmore body\n\n"},
+      {"code style", {styled("x = 1", "SourceCode")}, "```\nx = 1\n```\n\n"},
+      {"quote style", {styled("Wise", "IntenseQuote")}, "> Wise\n\n"},
+      {"block text is no quote", {styled("plain", "BlockText")}, "plain\n\n"},
+      {"heading styles",
+       {styled("a", "heading 1"), styled("b", "標題1"), styled("c", "Title"), styled("d", "Subtitle"),
+        styled("e", "Heading7")},
+       "# a\n\n# b\n\n# c\n\n## d\n\ne\n\n"},
+      {"blank paragraph writes nothing", {Paragraph(" \t\u3000"), Paragraph("x")}, "x\n\n"},
+      {"page break alone", {pageBreakOnly}, "---\n\n"},
+      {"page break before text", {breakBefore}, "---\n\nafter\n\n"},
+      {"a paragraph after a list item is separated", {level2, Paragraph("next")}, "    - two\n\nnext\n\n"},
+      {"a negative list level is written unindented", {negativeLevel}, "- deep\n"},
+      {"a missing note keeps its reference in place", {referenced}, "a[^5]b\n\n"},
+      {"external links", {external}, "[site](http://x/a%20b) lost\n\n"},
+      {"links stay where they stand", {linked}, "see [intro](#intro) and more\n\n"},
+      {"emphasis of adjacent runs merges",
+       {ofRuns({textRun("a", true), textRun("b", true), textRun("", true), textRun(" c")})}, "**ab** c\n\n"},
+      {"struck runs merge and code runs become spans", {struck}, "~~ab~~`x = 1`\n\n"},
+      {"run text is not escaped", {Paragraph("*not* _emphasis_ # [x]")}, "*not* _emphasis_ # [x]\n\n"},
+  };
+  for (const auto& c : cases) {
+    WordDocument document = documentOf(c.paragraphs);
+    EXPECT_EQ(convert(document), c.expected) << c.name;
+  }
+}
+
+TEST(WordConverterTest, HeadingHeuristicCountsCharactersNotBytes) {
+  for (const std::int64_t count : {199, 200}) {
+    std::string title;
+    for (std::int64_t i = 0; i < count; ++i) title += "e\u0301";  // one character, three bytes
+    WordDocument document = documentOf({ofRuns({textRun(title, true, 36)}), ofRuns({textRun("body", false, 22)})});
+    const std::string markdown = convert(document);
+    EXPECT_EQ(markdown.rfind("# ", 0) == 0, count == 199) << count;
+  }
+}
+
+TEST(WordConverterTest, StyleChainsAndCyclesEnd) {
+  WordDocument document = documentOf({styled("a", "A"), styled("m", "MyHeading"), styled("q", "Inner")});
+  document.styles.push_back(styleOf("A", "B"));
+  document.styles.push_back(styleOf("B", "A"));
+  document.styles.push_back(styleOf("MyHeading", "Heading2"));
+  document.styles.push_back(styleOf("Inner", "OuterBlock Text"));
+  document.styles.push_back(styleOf("OuterBlock Text"));
+  EXPECT_EQ(convert(document), "a\n\n## m\n\n> q\n\n");
+  EXPECT_FALSE(WordConverter::isCodeStyle("A", document.styles));
+  EXPECT_EQ(WordConverter::detectHeadingLevel("A", document.styles), std::nullopt);
+}
+
+TEST(WordConverterTest, ListMarkersFollowTheLevelFormat) {
+  WordDocument document;
+  const std::int64_t bullets = insertBulletList(document, {"b"});
+  const std::int64_t numbers = insertNumberedList(document, {"n"});
+  EXPECT_TRUE(WordConverter::isListBullet(bullets, 0, document.numbering));
+  EXPECT_FALSE(WordConverter::isListBullet(numbers, 0, document.numbering));
+  EXPECT_TRUE(WordConverter::isListBullet(0, 0, document.numbering));
+  EXPECT_TRUE(WordConverter::isListBullet(numbers, 42, document.numbering));
+}
+
+TEST(WordConverterTest, TableCellsEscapeOnlyBarsAndLineBreaks) {
+  WordDocument document;
+  Table table = testing::textTable({{"Name", "Note"}, {"x*y", "a|b"}});
+  TableCell bold;
+  bold.children = {BodyChild::paragraph(ofRuns({textRun("strong", true)})),
+                   BodyChild::paragraph(Paragraph("two\nlines"))};
+  table.rows.push_back(TableRow({bold}, {}));
+  document.body.children.push_back(BodyChild::table(table));
+  document.body.children.push_back(BodyChild::table(testing::textTable({})));
+  EXPECT_EQ(convert(document),
+            "| Name | Note |\n|---|---|\n| x*y | a\\|b |\n| **strong** two lines |  |\n\n");
+}
+
+TEST(WordConverterTest, NoteDefinitionsFollowExactlyOneEmptyLine) {
+  struct Case {
+    const char* name;
+    bool endsWithList;
+  };
+  for (const Case c : {Case{"after a paragraph", false}, Case{"after a list item", true}}) {
+    WordDocument document;
+    document.appendParagraph(Paragraph("text"));
+    insertFootnote(document, "first", 0);
+    insertEndnote(document, "end", 0);
+    if (c.endsWithList) insertBulletList(document, {"item"});
+    const std::string tail = c.endsWithList ? "- item\n\n" : "";
+    EXPECT_EQ(convert(document), "text[^1][^en1]\n\n" + tail + "[^1]: first\n[^en1]: end\n") << c.name;
+  }
+}
+
+TEST(WordConverterTest, CodeParagraphsReferenceNoNotes) {
+  WordDocument document = documentOf({styled("code", "Code")});
+  insertFootnote(document, "unused", 0);
+  EXPECT_EQ(convert(document), "```\ncode\n```\n\n");
+}
+
+TEST(WordConverterTest, FrontMatter) {
+  WordDocument document = documentOf({Paragraph("body")});
+  ConversionOptions options;
+  options.includeFrontmatter = true;
+  EXPECT_EQ(convert(document, options), "---\n---\n\nbody\n\n");
+  document.properties.title = "Q \"x\" \\ y";
+  document.properties.creator = "Ann";
+  EXPECT_EQ(convert(document, options), "---\ntitle: \"Q \\\"x\\\" \\\\ y\"\nauthor: \"Ann\"\n---\n\nbody\n\n");
+}
+
+TEST(WordConverterTest, NestedContentControlsAreConvertedInOrder) {
+  WordDocument document;
+  ContentControl control;
+  const BodyChild inner = BodyChild::contentControl(control, {BodyChild::paragraph(Paragraph("b"))});
+  document.appendParagraph(Paragraph("a"));
+  document.body.children.push_back(BodyChild::contentControl(control, {inner, BodyChild::paragraph(Paragraph("c"))}));
+  document.body.children.push_back(BodyChild::bookmarkMarker(BookmarkRangeMarker::start(1, "m")));
+  document.appendParagraph(Paragraph("d"));
+  EXPECT_EQ(convert(document), "a\n\nb\n\nc\n\nd\n\n");
+}
+
+TEST(WordConverterTest, PicturesGoToTheFiguresDirectoryOrKeepTheirNames) {
+  TempDir dir;
+  WordDocument document = testing::reportDocument(testing::emfBytes(), "chart.emf");
+  document.images.push_back(ImageReference::fromBytes(testing::pngLikeBytes(), "p.png", "rId91"));
+  document.appendParagraph(testing::pictureParagraph("rId91", "", "Picture 2"));
+  document.appendParagraph(testing::pictureParagraph("rId404", "gone"));
+  ConversionOptions options;
+  options.fidelity = FidelityTier::markdownWithFigures;
+  options.figuresDirectory = dir.file("figures");
+  const std::string markdown = convert(document, options);
+  // The EMF cannot be decoded: linked by its own name, and the rest goes on.
+  EXPECT_NE(markdown.find("![Dot chart](chart.emf)\n\n![Picture 2](figures/p.png)\n\n![gone](rId404)\n"),
+            std::string::npos)
+      << markdown;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("figures/p.png")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("figures/chart.png")));
+
+  // Fidelity markdown writes nothing.
+  const std::string plain = convert(document, ConversionOptions{});
+  EXPECT_NE(plain.find("![Picture 2](p.png)"), std::string::npos);
+}
+
+TEST(WordConverterTest, EmptyBodyStillCreatesTheFiguresDirectory) {
+  TempDir dir;
+  ConversionOptions options;
+  options.fidelity = FidelityTier::markdownWithFigures;
+  options.figuresDirectory = dir.file("a/figures");
+  EXPECT_EQ(convert(WordDocument{}, options), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("a/figures")));
+}
+
+TEST(WordConverterTest, FiguresDirectoryThatCannotBeCreatedFailsBeforeOutput) {
+  TempDir dir;
+  velnor::server::testing::spit(dir.file("file"), "x");
+  ConversionOptions options;
+  options.fidelity = FidelityTier::markdownWithFigures;
+  options.figuresDirectory = dir.file("file/figures");
+  bridlow::StringOutput output;
+  EXPECT_THROW(WordConverter().convert(testing::reportDocument(), output, options), std::filesystem::filesystem_error);
+  EXPECT_EQ(output.content, "");
+}
+
+TEST(WordConverterTest, HtmlExtensionsWrapFromTheInsideOut) {
+  RunProperties properties;
+  properties.bold = true;
+  properties.underline = UnderlineType::single;
+  properties.verticalAlign = VerticalAlign::superscript;
+  properties.highlight = HighlightColor::yellow;
+  WordDocument document = documentOf({Paragraph({tessaro::Run("x", properties)}, {})});
+  ConversionOptions options;
+  options.useHTMLExtensions = true;
+  options.headingHeuristic = false;
+  EXPECT_EQ(convert(document, options), "<mark><sup><u>**x**</u></sup></mark>\n\n");
+  EXPECT_EQ(convert(document), "**x**\n\n");
+}
+
+}  // namespace
+}  // namespace mardale

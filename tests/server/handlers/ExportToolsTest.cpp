@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mardale/ReportFixture.h"
+#include "server/WordMCPServer.h"
+#include "server/support/ServerHarness.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace velnor::server {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::quoted;
+using testing::slurp;
+using testing::spit;
+using testing::TempDir;
+
+struct ExportToolsTest : ::testing::Test {
+  TempDir dir;
+  testing::Harness h{PackageIO::library()};
+
+  std::string write(const tessaro::WordDocument& document, const std::string& name = "report.docx") {
+    const std::string path = dir.file(name);
+    tessaro::DocxWriter::write(document, path);
+    return path;
+  }
+};
+
+TEST_F(ExportToolsTest, ReportWithItsFigure) {
+  const std::string source = write(mardale::testing::reportDocument());
+  const std::string out = dir.file("out/report.md");
+  fs::create_directories(dir.file("out"));
+  EXPECT_EQ(h.ok("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) + "}"),
+            "Exported Markdown to: " + out + " (1 figures in " + dir.file("out/figures") + ")");
+  EXPECT_EQ(slurp(out),
+            "# Annual Report\n\nIntro text with a*b[^1]\n\n- alpha\n- beta\n1. one\n1. two\n\n"
+            "| H1 | H2 |\n|---|---|\n| a\\|b | c |\n\n![Dot chart](figures/dot.png)\n\n[^1]: A note\n");
+  const auto png = mardale::testing::pngLikeBytes();
+  EXPECT_EQ(slurp(dir.file("out/figures/dot.png")), std::string(png.begin(), png.end()));
+}
+
+TEST_F(ExportToolsTest, FiguresDirectoryElsewhereAndUndecodablePictures) {
+  const std::string source =
+      write(mardale::testing::reportDocument(mardale::testing::bmp2x2(), "pic.bmp", ""), "b.docx");
+  const std::string out = dir.file("b.md");
+  EXPECT_EQ(h.ok("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) +
+                                        ",\"figures_directory\":" + quoted(dir.file("figs/")) + "}"),
+            "Exported Markdown to: " + out + " (1 figures in " + dir.file("figs") + ")");
+  EXPECT_NE(slurp(out).find("![Picture 1](figs/pic.png)"), std::string::npos) << slurp(out);
+  EXPECT_EQ(slurp(dir.file("figs/pic.png")).substr(0, 4), "\x89PNG");
+
+  const std::string emf = write(mardale::testing::reportDocument(mardale::testing::emfBytes(), "chart.emf"), "e.docx");
+  EXPECT_EQ(h.ok("export_markdown", "{\"source_path\":" + quoted(emf) + ",\"path\":" + quoted(dir.file("e.md")) +
+                                        ",\"figures_directory\":" + quoted(dir.file("efigs")) + "}"),
+            "Exported Markdown to: " + dir.file("e.md"));
+  EXPECT_NE(slurp(dir.file("e.md")).find("![Dot chart](chart.emf)"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir.file("efigs")));
+}
+
+TEST_F(ExportToolsTest, OptionsAndShortReply) {
+  tessaro::WordDocument document;
+  document.properties.title = "T";
+  document.properties.creator = "Ann";
+  document.appendParagraph(tessaro::Paragraph("only text"));
+  const std::string source = write(document);
+  const std::string out = dir.file("a.md");
+  // Only a JSON boolean switches front matter on.
+  EXPECT_EQ(h.ok("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) +
+                                        ",\"include_frontmatter\":\"true\"}"),
+            "Exported Markdown to: " + out);
+  EXPECT_EQ(slurp(out), "only text\n\n");
+  EXPECT_TRUE(fs::is_directory(dir.file("figures")));
+  EXPECT_TRUE(fs::is_empty(dir.file("figures")));
+  h.ok("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) +
+                              ",\"include_frontmatter\":true,\"hard_line_breaks\":true}");
+  EXPECT_EQ(slurp(out), "---\ntitle: \"T\"\nauthor: \"Ann\"\n---\n\nonly text\n\n");
+}
+
+TEST_F(ExportToolsTest, Refusals) {
+  const std::string source = write(mardale::testing::reportDocument());
+  const std::string out = dir.file("x.md");
+  spit(dir.file("blocker"), "a file");
+  struct Case {
+    std::string args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"{\"path\":" + quoted(out) + "}", "Error: Missing required parameter: source_path"},
+      {"{}", "Error: Missing required parameter: source_path"},
+      {"{\"source_path\":" + quoted(source) + "}", "Error: Missing required parameter: path"},
+      {"{\"source_path\":" + quoted(dir.file("none.docx")) + ",\"path\":" + quoted(out) + "}",
+       "Error: File not found: " + dir.file("none.docx")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(h.error("export_markdown", c.args), c.expected) << c.args;
+
+  // Figures directory that cannot be created: no Markdown is written.
+  h.error("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) +
+                                 ",\"figures_directory\":" + quoted(dir.file("blocker/figs")) + "}");
+  EXPECT_FALSE(fs::exists(out));
+
+  // Not a package.
+  spit(dir.file("bad.docx"), "not a zip");
+  EXPECT_EQ(h.error("export_markdown", "{\"source_path\":" + quoted(dir.file("bad.docx")) + ",\"path\":" +
+                                           quoted(out) + "}")
+                .rfind("Error: ", 0),
+            0u);
+  EXPECT_FALSE(fs::exists(out));
+
+  // Word holds the file open.
+  spit(dir.file("~$report.docx"), "");
+  EXPECT_EQ(h.error("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) + "}"),
+            "Error: Invalid format: File is open in Microsoft Word. Please save and close it first: report.docx");
+}
+
+TEST_F(ExportToolsTest, ExportText) {
+  const std::string source = write(mardale::testing::reportDocument());
+  h.ok("open_document", "{\"path\":" + quoted(source) + ",\"doc_id\":\"d\"}");
+  const std::string out = dir.file("a.txt");
+  spit(out, "old");
+  EXPECT_EQ(h.ok("export_text", "{\"doc_id\":\"d\",\"path\":" + quoted(out) + "}"), "Exported text to: " + out);
+  EXPECT_EQ(slurp(out).rfind("Annual Report\nIntro text with a*b\nalpha", 0), 0u) << slurp(out);
+  h.error("export_text", "{\"doc_id\":\"d\",\"path\":" + quoted(dir.file("missing/a.txt")) + "}");
+  EXPECT_FALSE(fs::exists(dir.file("missing")));
+  EXPECT_EQ(h.error("export_text", "{\"doc_id\":\"nope\",\"path\":" + quoted(out) + "}"),
+            "Error: Document not found: nope");
+  EXPECT_EQ(h.error("export_text", "{\"doc_id\":\"d\"}"), "Error: Missing required parameter: path");
+  EXPECT_EQ(h.error("export_text", "{\"path\":1}"), "Error: Missing required parameter: doc_id");
+}
+
+}  // namespace
+}  // namespace velnor::server
