@@ -203,8 +203,10 @@ TEST_F(CommentToolsTest, RefusalsLeaveTheSessionAsItWas) {
       {"reply_to_comment", R"({"doc_id":"d","comment_id":5,"reply_text":"t"})",
        "Error: Invalid parameter 'comment_id': Comment with ID 5 not found"},
       // No id past the 64-bit limit: neither a wrapped new one nor a wrapped argument.
-      {"insert_comment", R"({"doc_id":"d","text":"t","author":"a","paragraph_index":0})", ""},
-      {"reply_to_comment", R"({"doc_id":"d","comment_id":9223372036854775807,"reply_text":"t"})", ""},
+      {"insert_comment", R"({"doc_id":"d","text":"t","author":"a","paragraph_index":0})",
+       "Error: Invalid format: The next comment id is out of range"},
+      {"reply_to_comment", R"({"doc_id":"d","comment_id":9223372036854775807,"reply_text":"t"})",
+       "Error: Invalid format: The next comment id is out of range"},
       {"update_comment", R"({"doc_id":"d","comment_id":18446744073709551615,"text":"t"})",
        "Error: Missing required parameter: comment_id"},
       {"get_comment_thread", R"({"doc_id":"d","root_comment_id":1.0})",
@@ -215,11 +217,7 @@ TEST_F(CommentToolsTest, RefusalsLeaveTheSessionAsItWas) {
   };
   const std::vector<Comment> before = comments();
   for (const auto& c : cases) {
-    const std::string error = h.error(c.tool, c.args);
-    if (!c.error.empty()) {
-      EXPECT_EQ(error, c.error) << c.tool << c.args;
-    }
-    EXPECT_TRUE(error.starts_with("Error: ")) << error;
+    EXPECT_EQ(h.error(c.tool, c.args), c.error) << c.tool << c.args;
     EXPECT_EQ(comments(), before) << c.tool << c.args;
     EXPECT_FALSE(session().dirty) << c.tool << c.args;
     EXPECT_TRUE(session().document.modifiedParts.empty()) << c.tool << c.args;

@@ -167,10 +167,7 @@ TEST_F(TrackChangeToolsTest, RefusalsLeaveTheSessionAsItWas) {
   };
   const WordDocument before = session().document;
   for (const auto& c : cases) {
-    const std::string error = h.error(c.tool, c.args);
-    if (!c.error.empty()) {
-      EXPECT_EQ(error, c.error) << c.tool << c.args;
-    }
+    EXPECT_EQ(h.error(c.tool, c.args), c.error) << c.tool << c.args;
     EXPECT_TRUE(session().document == before) << c.tool << c.args;
     EXPECT_FALSE(session().dirty) << c.tool << c.args;
     EXPECT_TRUE(session().document.modifiedParts.empty()) << c.tool << c.args;
