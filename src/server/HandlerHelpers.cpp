@@ -105,4 +105,15 @@ std::string hexString(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+std::string elideLongText(std::string_view text) {
+  constexpr std::int64_t kLimit = 5000;
+  constexpr std::int64_t kKept = 30;
+  // No character is shorter than a byte: short texts skip the count.
+  if (text.size() <= static_cast<std::size_t>(kLimit)) return std::string(text);
+  const std::int64_t count = tessaro::text::characterCount(text);
+  if (count <= kLimit) return std::string(text);
+  return tessaro::text::characterSlice(text, 0, kKept) + " [...] " +
+         tessaro::text::characterSlice(text, count - kKept, kKept);
+}
+
 }  // namespace velnor::server

@@ -33,4 +33,9 @@ std::string colorHexToName(std::string_view hex);
 // Each byte as two lower-case hexadecimal digits.
 std::string hexString(const std::vector<std::uint8_t>& bytes);
 
+// The `summarize` elision of long texts: a text of more than 5000
+// user-perceived characters becomes its first 30, " [...] " and its last 30;
+// a shorter one is returned whole.
+std::string elideLongText(std::string_view text);
+
 }  // namespace velnor::server

@@ -111,6 +111,26 @@ void deleteComment(WordDocument& document, std::int64_t commentId) {
   markCommentParts(document);
 }
 
+std::optional<std::int64_t> replyToComment(WordDocument& document, std::int64_t parentId, std::string author,
+                                           std::string text) {
+  // Decided before the collection is edited: a missing parent must not
+  // unshare the comments of the caller's copy.
+  const auto& list = document.comments->comments;
+  if (std::none_of(list.begin(), list.end(), [&](const Comment& c) { return c.id == parentId; })) {
+    return std::nullopt;
+  }
+  const auto reply = document.comments.edit().addReply(parentId, std::move(author), std::move(text));
+  document.markPartDirty(kCommentsPart);
+  document.markPartDirty(kCommentsExtendedPart);
+  return reply->id;
+}
+
+void resolveComment(WordDocument& document, std::int64_t commentId, bool done) {
+  findComment(document, commentId);
+  document.comments.edit().markAsDone(commentId, done);
+  markCommentParts(document);
+}
+
 std::vector<CommentSummary> getComments(const WordDocument& document) {
   std::vector<CommentSummary> out;
   for (const Comment& c : document.comments->comments) {

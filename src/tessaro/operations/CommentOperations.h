@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ void updateComment(WordDocument& document, std::int64_t commentId, std::string t
 // Removes the first comment with this id and every anchor of that id in the
 // body: range markers and reference marks, inserted or read. Replies stay.
 void deleteComment(WordDocument& document, std::int64_t commentId);
+
+// Appends a reply to the first comment with id `parentId` (itself possibly a
+// reply) and returns the reply's id; empty, with nothing changed, when there
+// is no such comment. Marks both comments parts.
+std::optional<std::int64_t> replyToComment(WordDocument& document, std::int64_t parentId, std::string author,
+                                           std::string text);
+
+// Sets or clears the done flag of the first comment with this id; throws
+// CommentError::notFound when there is none.
+void resolveComment(WordDocument& document, std::int64_t commentId, bool done);
 
 struct CommentSummary {
   std::int64_t id = 0;

@@ -1,0 +1,190 @@
+// Comment, thread and track-change tools on an open copy of the 1000-page
+// document, opened with the default checkpoint interval, so every edit pays
+// for its checkpoint. Each call is timed on its own; "median_ms" is the
+// median call. The session holds 50 comments (every other one answered) and
+// 50 tracked insertions before the first timed call.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "server/WordMCPServer.h"
+#include "tessaro/operations/TrackedEdits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velnor::server::Json;
+using velnor::server::WordMCPServer;
+
+fs::path largeDocument() {
+  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
+    return fs::path(dir) / "large" / "large-1000.docx";
+  }
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "large" /
+         "large-1000.docx";
+}
+
+// A scratch folder, removed after the server (declared after it) has
+// finished its checkpoints there.
+struct Scratch {
+  fs::path dir;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "velnor-bench-review-XXXXXX").string();
+    dir = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// A scratch copy of the document, open as "d" with comments and revisions.
+struct ReviewSession {
+  Scratch scratch;
+  WordMCPServer server;
+  bool ready = false;
+
+  explicit ReviewSession(benchmark::State& state) {
+    const fs::path source = largeDocument();
+    if (!fs::exists(source)) {
+      state.SkipWithError("no large-1000.docx");
+      return;
+    }
+    const fs::path copy = scratch.dir / "large-1000.docx";
+    fs::copy_file(source, copy);
+    auto opened = server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
+    if (opened.isError) {
+      state.SkipWithError(opened.text.c_str());
+      return;
+    }
+    for (int i = 0; i < 50; ++i) {
+      server.handleToolCall("insert_comment", {{"doc_id", "d"},
+                                               {"text", "Comment " + std::to_string(i)},
+                                               {"author", "Ann"},
+                                               {"paragraph_index", i * 97}});
+      if (i % 2 == 1) server.handleToolCall("reply_to_comment", {{"doc_id", "d"}, {"comment_id", i}, {"reply_text", "ok"}});
+    }
+    addRevisions(50);
+    ready = true;
+  }
+  // Tracked insertions spread over the body, made through the library (no
+  // tool of this family makes them).
+  void addRevisions(int n) {
+    auto& document = server.sessions().find("d")->document;
+    document.revisions.settings.enabled = true;
+    for (int i = 0; i < n; ++i) tessaro::insertTextAsRevision(document, "tracked ", (i * 131) % 2000, 0, "Bob");
+  }
+};
+
+// Times `tool` with the arguments `args(i)` gives for call i; `before(i)`
+// runs untimed first.
+void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(std::int64_t)>& args,
+               const std::function<void(ReviewSession&, std::int64_t)>& before = {}) {
+  ReviewSession session(state);
+  if (!session.ready) return;
+  std::vector<double> calls;
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    if (before) before(session, i);
+    const Json callArgs = args(i);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = session.server.handleToolCall(tool, callArgs);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    calls.push_back(elapsed.count() * 1000);
+    if (result.isError) {
+      state.SkipWithError((tool + ": " + result.text).c_str());
+      break;
+    }
+    ++i;
+  }
+  if (calls.empty()) return;
+  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
+  state.counters["median_ms"] = calls[calls.size() / 2];
+}
+
+Json doc() { return {{"doc_id", "d"}}; }
+
+void BM_ListComments(benchmark::State& s) { timeCalls(s, "list_comments", [](auto) { return doc(); }); }
+void BM_ListCommentThreads(benchmark::State& s) { timeCalls(s, "list_comment_threads", [](auto) { return doc(); }); }
+void BM_GetCommentThread(benchmark::State& s) {
+  timeCalls(s, "get_comment_thread", [](auto) { return Json{{"doc_id", "d"}, {"root_comment_id", 2}}; });
+}
+void BM_SyncExtendedComments(benchmark::State& s) {
+  timeCalls(s, "sync_extended_comments", [](auto) { return doc(); });
+}
+void BM_GetRevisions(benchmark::State& s) { timeCalls(s, "get_revisions", [](auto) { return doc(); }); }
+
+void BM_InsertComment(benchmark::State& s) {
+  timeCalls(s, "insert_comment", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"text", "New"}, {"author", "Ann"}, {"paragraph_index", (i * 37) % 2000}};
+  });
+}
+void BM_UpdateComment(benchmark::State& s) {
+  timeCalls(s, "update_comment", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"comment_id", 1 + i % 50}, {"text", "Changed " + std::to_string(i)}};
+  });
+}
+void BM_DeleteComment(benchmark::State& s) {
+  // Comments 1 to 75 exist (50 and their 25 replies); each call deletes one.
+  timeCalls(s, "delete_comment", [](std::int64_t i) { return Json{{"doc_id", "d"}, {"comment_id", 75 - i}}; });
+}
+void BM_ReplyToComment(benchmark::State& s) {
+  timeCalls(s, "reply_to_comment", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"comment_id", 1 + i % 50}, {"reply_text", "Reply"}};
+  });
+}
+void BM_ResolveComment(benchmark::State& s) {
+  timeCalls(s, "resolve_comment", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"comment_id", 1 + i % 50}, {"resolved", i % 2 == 0}};
+  });
+}
+void BM_EnableTrackChanges(benchmark::State& s) {
+  timeCalls(s, "enable_track_changes", [](auto) { return Json{{"doc_id", "d"}, {"author", "Bob"}}; });
+}
+void BM_DisableTrackChanges(benchmark::State& s) {
+  timeCalls(s, "disable_track_changes", [](auto) { return doc(); });
+}
+// The 50 revisions made at setup have ids 1 to 50; each call resolves one.
+void BM_AcceptRevision(benchmark::State& s) {
+  timeCalls(s, "accept_revision", [](std::int64_t i) { return Json{{"doc_id", "d"}, {"revision_id", 50 - i}}; });
+}
+void BM_RejectRevision(benchmark::State& s) {
+  timeCalls(s, "reject_revision", [](std::int64_t i) { return Json{{"doc_id", "d"}, {"revision_id", 1 + i}}; });
+}
+// Each pass resolves the 5 revisions added untimed before it.
+void BM_AcceptAllRevisions(benchmark::State& s) {
+  timeCalls(s, "accept_all_revisions", [](auto) { return doc(); },
+            [](ReviewSession& session, std::int64_t) { session.addRevisions(5); });
+}
+void BM_RejectAllRevisions(benchmark::State& s) {
+  timeCalls(s, "reject_all_revisions", [](auto) { return doc(); },
+            [](ReviewSession& session, std::int64_t) { session.addRevisions(5); });
+}
+
+#define REVIEW_BENCH(name, calls) BENCHMARK(name)->Iterations(calls)->UseManualTime()->Unit(benchmark::kMillisecond)
+REVIEW_BENCH(BM_ListComments, 50);
+REVIEW_BENCH(BM_ListCommentThreads, 50);
+REVIEW_BENCH(BM_GetCommentThread, 50);
+REVIEW_BENCH(BM_SyncExtendedComments, 50);
+REVIEW_BENCH(BM_GetRevisions, 50);
+REVIEW_BENCH(BM_InsertComment, 40);
+REVIEW_BENCH(BM_UpdateComment, 40);
+REVIEW_BENCH(BM_DeleteComment, 40);
+REVIEW_BENCH(BM_ReplyToComment, 40);
+REVIEW_BENCH(BM_ResolveComment, 40);
+REVIEW_BENCH(BM_EnableTrackChanges, 40);
+REVIEW_BENCH(BM_DisableTrackChanges, 40);
+REVIEW_BENCH(BM_AcceptRevision, 40);
+REVIEW_BENCH(BM_RejectRevision, 40);
+REVIEW_BENCH(BM_AcceptAllRevisions, 40);
+REVIEW_BENCH(BM_RejectAllRevisions, 40);
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Track-change tools: the tracking switch, the listing of tracked changes,
+// and accepting or rejecting them one at a time or all at once.
+#include <algorithm>
+
+#include "server/HandlerHelpers.h"
+#include "server/ToolRegistry.h"
+#include "tessaro/errors/RevisionError.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/RevisionReview.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/text/Text.h"
+
+namespace velnor::server {
+namespace {
+
+using tessaro::WordDocument;
+
+std::string enableTracking(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  ctx.session(docId);
+  const std::string author = ctx.args.string("author").value_or("Unknown");
+  return ctx.edit(docId, [&](WordDocument& document) {
+    tessaro::enableTrackChanges(document, author);
+    return "Track changes enabled for '" + author + "'";
+  });
+}
+
+std::string disableTracking(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  return ctx.edit(docId, [&](WordDocument& document) {
+    tessaro::disableTrackChanges(document);
+    // Else the write-back would switch tracking on again, now and at every
+    // later edit of this session.
+    ctx.session(docId).trackChangesEnforced = false;
+    return std::string("Track changes disabled");
+  });
+}
+
+// Resolves every revision; the ones that fail stay, and the reply names them
+// after "; " so that a partial pass is never reported as a whole one.
+std::string resolveAll(WordDocument& document, void (*resolve)(WordDocument&), std::string reply) {
+  try {
+    resolve(document);
+  } catch (const tessaro::RevisionError& partial) {
+    reply += "; ";
+    reply += partial.what();
+  }
+  return reply;
+}
+
+template <bool accept>
+std::string reviewRevision(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  return ctx.edit(docId, [&](WordDocument& document) {
+    if (ctx.args.boolean("all").value_or(false)) {
+      return accept ? resolveAll(document, tessaro::tryAcceptAllRevisions, "Accepted all revisions")
+                    : resolveAll(document, tessaro::tryRejectAllRevisions, "Rejected all revisions");
+    }
+    const std::int64_t id = ctx.args.requireInt("revision_id");
+    if (accept) {
+      tessaro::acceptRevision(document, id);
+      return "Accepted revision " + std::to_string(id);
+    }
+    tessaro::rejectRevision(document, id);
+    return "Rejected revision " + std::to_string(id);
+  });
+}
+
+template <bool accept>
+std::string reviewAllRevisions(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  return ctx.edit(docId, [&](WordDocument& document) {
+    // The count is of the body's revisions as they stood, as listed.
+    const auto& all = tessaro::getRevisionsFull(document);
+    const auto n = std::count_if(all.begin(), all.end(), [](const tessaro::Revision& r) {
+      return r.source.kind == tessaro::RevisionSource::Kind::body;
+    });
+    const std::string count = std::to_string(n) + " revision(s)";
+    return accept ? resolveAll(document, tessaro::tryAcceptAllRevisions, "Accepted " + count)
+                  : resolveAll(document, tessaro::tryRejectAllRevisions, "Rejected " + count);
+  });
+}
+
+std::string getRevisions(ToolContext& ctx) {
+  // Refused before anything else, whatever its value.
+  if (ctx.args.has("full_text")) {
+    throw tessaro::WordError::invalidParameter(
+        "full_text",
+        "removed in this release; use 'summarize' (inverted default \xE2\x80\x94 pass summarize: true to enable "
+        "elision; omit for complete text)");
+  }
+  const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
+  const bool summarize = ctx.args.boolean("summarize").value_or(false);
+  const auto rows = tessaro::getRevisions(*document);
+  if (rows.empty()) return "No revisions in document";
+  const auto shown = [&](const std::string& text) { return summarize ? elideLongText(text) : text; };
+  std::string reply = "Revisions in document (" + std::to_string(rows.size()) + "):\n";
+  for (const auto& row : rows) {
+    reply += "[" + std::to_string(row.id) + "] " + tessaro::text::toUpper(row.type) + " by " + row.author +
+             " at paragraph " + std::to_string(row.paragraphIndex) + "\n";
+    if (row.originalText) reply += "    Original: " + shown(*row.originalText) + "\n";
+    if (row.newText) reply += "    New: " + shown(*row.newText) + "\n";
+  }
+  return reply;
+}
+
+}  // namespace
+
+void registerTrackChangeTools(ToolRegistry& tools) {
+  tools.add("enable_track_changes", enableTracking);
+  tools.add("disable_track_changes", disableTracking);
+  tools.add("accept_revision", reviewRevision<true>);
+  tools.add("reject_revision", reviewRevision<false>);
+  tools.add("accept_all_revisions", reviewAllRevisions<true>);
+  tools.add("reject_all_revisions", reviewAllRevisions<false>);
+  tools.add("get_revisions", getRevisions);
+}
+
+}  // namespace velnor::server
