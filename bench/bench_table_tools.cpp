@@ -34,14 +34,29 @@ struct Opened {
   std::optional<tessaro::WordDocument> pristine;
   std::string error;
 
+  fs::path dir;
+
+  // The session works on a copy in a folder of its own: an edit's autosave
+  // writes beside the file it opened, never beside the shared corpus.
   Opened() {
-    const fs::path file = largeCorpus() / "large-1000.docx";
+    std::string pattern = (fs::temp_directory_path() / "velnor-bench-tables-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = "mkdtemp failed";
+      return;
+    }
+    dir = pattern;
+    const fs::path file = dir / "large-1000.docx";
+    fs::copy_file(largeCorpus() / "large-1000.docx", file);
     auto result = server.handleToolCall("open_document", {{"path", file.string()}, {"doc_id", "b"}});
     if (result.isError) {
       error = result.text;
       return;
     }
     pristine = server.sessions().find("b")->document;
+  }
+  ~Opened() {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
   }
   void restore() { server.sessions().find("b")->document = *pristine; }
 };
