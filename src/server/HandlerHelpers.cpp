@@ -6,6 +6,7 @@
 #include <map>
 
 #include "server/ToolArguments.h"
+#include "tessaro/text/Dates.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {
@@ -103,6 +104,11 @@ std::string hexString(const std::vector<std::uint8_t>& bytes) {
     out += kHex[b & 0xF];
   }
   return out;
+}
+
+std::optional<std::chrono::system_clock::time_point> parseISODate(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return tessaro::parseISO8601(*text);
 }
 
 }  // namespace velnor::server

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +34,10 @@ std::string colorHexToName(std::string_view hex);
 
 // Each byte as two lower-case hexadecimal digits.
 std::string hexString(const std::vector<std::uint8_t>& bytes);
+
+// The `date` of a tool that records a revision: an RFC 3339 date-time with
+// whole seconds and "Z" or an offset. Absent, empty or any other form gives
+// none (the revision then takes the current time); never fails.
+std::optional<std::chrono::system_clock::time_point> parseISODate(const std::optional<std::string>& text);
 
 }  // namespace velnor::server
