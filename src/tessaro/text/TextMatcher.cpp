@@ -82,6 +82,11 @@ TextMatcher::TextMatcher(std::string_view find, std::string_view with, const Rep
   if (U_FAILURE(status)) nfc_ = nullptr;
 }
 
+TextMatcher::TextMatcher(std::string_view find, bool matchCase, LowerCased)
+    : TextMatcher(find, {}, ReplaceOptions{ReplaceScope::bodyAndTables, false, matchCase}) {
+  lowerCased_ = !matchCase;
+}
+
 TextMatcher::~TextMatcher() = default;
 
 std::vector<TextMatch> TextMatcher::findAll(const FlatText& text) {
@@ -92,7 +97,9 @@ std::vector<TextMatch> TextMatcher::findAll(const FlatText& text) {
 // True for a code point that is its own key: composition leaves it alone
 // and it combines with no neighbour, and folding (when asked) keeps it.
 bool TextMatcher::keepsItsKey(UChar32 c) const {
-  return nfc_ && nfc_->isInert(c) && (options_.matchCase || u_foldCase(c, U_FOLD_CASE_DEFAULT) == c);
+  if (!nfc_ || !nfc_->isInert(c)) return false;
+  if (options_.matchCase) return true;
+  return lowerCased_ ? u_tolower(c) == c : u_foldCase(c, U_FOLD_CASE_DEFAULT) == c;
 }
 
 // What a character is compared by: its canonical composition, case-folded
@@ -107,7 +114,13 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
   U8_NEXT(bytes, next, length, c);
   if (c >= 0 && next == length && keepsItsKey(c)) return character;
   auto [it, added] = keys_.try_emplace(std::string(character));
-  if (added) it->second = options_.matchCase ? text::normalizeNFC(character) : text::foldForMatching(character);
+  if (added) {
+    if (options_.matchCase) {
+      it->second = text::normalizeNFC(character);
+    } else {
+      it->second = lowerCased_ ? text::normalizeNFC(text::toLower(character)) : text::foldForMatching(character);
+    }
+  }
   return it->second;
 }
 
@@ -133,7 +146,21 @@ bool TextMatcher::keysAreTheBytes(std::string_view text) const {
 
 std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   if (!needleReady_) {
-    needleKey_ = options_.matchCase ? text::normalizeNFC(find_) : text::foldForMatching(find_);
+    if (lowerCased_) {
+      // Keyed as the text is, one character at a time.
+      const std::vector<std::size_t> bounds = text::characterBoundaries(find_);
+      for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const std::string_view character = std::string_view(find_).substr(bounds[i], bounds[i + 1] - bounds[i]);
+        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+          const char c = character[0];
+          needleKey_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        } else {
+          needleKey_ += characterKey(character);
+        }
+      }
+    } else {
+      needleKey_ = options_.matchCase ? text::normalizeNFC(find_) : text::foldForMatching(find_);
+    }
     needleReady_ = true;
   }
   if (needleKey_.empty()) return {};

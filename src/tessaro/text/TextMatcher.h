@@ -104,6 +104,13 @@ class TextMatcher {
  public:
   TextMatcher(std::string_view find, std::string_view with, const ReplaceOptions& options,
               std::int32_t timeLimit = kReplacePatternTimeLimit);
+  // A literal search (nothing to replace with) that, unless `matchCase`,
+  // compares text lower-cased with the root locale instead of case-folded,
+  // the search text and the searched text alike character by character, so
+  // that a character's place in the lower-cased text is its place in the
+  // text as written.
+  struct LowerCased {};
+  TextMatcher(std::string_view find, bool matchCase, LowerCased);
   ~TextMatcher();
   TextMatcher(const TextMatcher&) = delete;
   TextMatcher& operator=(const TextMatcher&) = delete;
@@ -124,6 +131,7 @@ class TextMatcher {
   std::string find_;
   std::string with_;
   ReplaceOptions options_;
+  bool lowerCased_ = false;
   std::int32_t timeLimit_;
   std::string needleKey_;
   bool needleReady_ = false;
