@@ -3,6 +3,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/utf8.h>
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
@@ -23,7 +24,46 @@ void FlatText::append(std::size_t piece, std::string_view pieceText) {
   text_ += pieceText;
   pieces_.push_back({piece, begin, text_.size()});
   segmented_ = false;
+  codePointsAreCharacters_.reset();
 }
+
+namespace {
+
+// Calls visit(end) at the end of every code point while each one is a
+// character of its own: no carriage return (which joins a line feed) and
+// every other code point of the kind that joins no neighbour (ASCII, most
+// letters and ideographs; not combining or spacing marks, joiners, Hangul
+// jamo, regional indicators, emoji modifiers). False when the text needs real
+// segmenting.
+template <typename Visit>
+bool forEachCodePointCharacter(std::string_view text, Visit&& visit) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    if (bytes[i] < 0x80) {
+      if (bytes[i] == '\r') return false;
+      visit(static_cast<std::size_t>(++i));
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER) return false;
+    visit(static_cast<std::size_t>(i));
+  }
+  return true;
+}
+
+// The byte offset of the index-th code point (the size when there are fewer).
+std::size_t codePointOffset(std::string_view text, std::size_t index) {
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && index-- == 0) return at;
+  }
+  return at;
+}
+
+}  // namespace
 
 void FlatText::segment() const {
   if (segmented_) return;
@@ -31,7 +71,10 @@ void FlatText::segment() const {
   bounds_.assign(1, 0);
   for (const Piece& piece : pieces_) {
     const std::string_view own = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
-    const std::vector<std::size_t> ends = text::characterBoundaries(own);
+    std::vector<std::size_t> ends{0};
+    if (!forEachCodePointCharacter(own, [&ends](std::size_t end) { ends.push_back(end); })) {
+      ends = text::characterBoundaries(own);
+    }
     for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
       map_.push_back({piece.piece, i, ends[i]});
       bounds_.push_back(piece.begin + ends[i + 1]);
@@ -50,7 +93,19 @@ const std::vector<std::size_t>& FlatText::bounds() const {
   return bounds_;
 }
 
+bool FlatText::codePointsAreCharacters() const {
+  if (!codePointsAreCharacters_) {
+    codePointsAreCharacters_ = forEachCodePointCharacter(text_, [](std::size_t) {});
+  }
+  return *codePointsAreCharacters_;
+}
+
 std::string_view FlatText::characters(std::size_t from, std::size_t to) const {
+  if (!segmented_ && codePointsAreCharacters()) {
+    const std::size_t begin = codePointOffset(text_, from);
+    const std::size_t end = begin + codePointOffset(std::string_view(text_).substr(begin), to - from);
+    return std::string_view(text_).substr(begin, end - begin);
+  }
   const std::vector<std::size_t>& at = bounds();
   return std::string_view(text_).substr(at[from], at[to] - at[from]);
 }
@@ -94,12 +149,18 @@ std::vector<TextMatch> TextMatcher::findAll(const FlatText& text) {
   return options_.regex ? findPattern(text) : findLiteral(text);
 }
 
-// True for a code point that is its own key: composition leaves it alone
-// and it combines with no neighbour, and folding (when asked) keeps it.
+// True for a code point that is its own key: it is in composed form and
+// nothing before it can compose with it (so a text made of such code points
+// is its own composition, whatever follows what), and folding or lowering
+// (when asked) keeps it. Precomposed letters such as "é" are; combining
+// marks, Hangul jamo and upper-case letters are not.
 bool TextMatcher::keepsItsKey(UChar32 c) const {
-  if (!nfc_ || !nfc_->isInert(c)) return false;
+  if (!nfc_ || u_getCombiningClass(c) != 0 ||
+      u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) != UNORM_YES) {
+    return false;
+  }
   if (options_.matchCase) return true;
-  return lowerCased_ ? u_tolower(c) == c : u_foldCase(c, U_FOLD_CASE_DEFAULT) == c;
+  return !u_hasBinaryProperty(c, lowerCased_ ? UCHAR_CHANGES_WHEN_LOWERCASED : UCHAR_CHANGES_WHEN_CASEFOLDED);
 }
 
 // What a character is compared by: its canonical composition, case-folded
@@ -173,14 +234,16 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   std::vector<std::size_t> keyBounds;
   const bool oneBytePerCharacter = text.isOneBytePerCharacter();
   const bool bytesAreKeys = oneBytePerCharacter || keysAreTheBytes(text.text());
-  if (bytesAreKeys) {
+  // Text that is its own key, matched with case, is searched where it is.
+  const bool searchInPlace = bytesAreKeys && options_.matchCase;
+  if (bytesAreKeys && !searchInPlace) {
     keys = text.text();
-    if (!options_.matchCase) {
+    {
       for (char& c : keys) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
     }
-  } else {
+  } else if (!bytesAreKeys) {
     keys.reserve(text.text().size());
     keyBounds.reserve(text.characterCount() + 1);
     keyBounds.push_back(0);
@@ -197,18 +260,30 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
     }
   }
   // The character at a key offset, when the offset is a boundary.
+  std::size_t countedBytes = 0;
+  std::size_t countedCharacters = 0;
   auto characterAt = [&](std::size_t keyOffset) -> std::optional<std::size_t> {
     if (oneBytePerCharacter) return keyOffset;
+    if (bytesAreKeys && text.codePointsAreCharacters()) {
+      // Hits come in ascending order: code points are counted on from the last.
+      if (keyOffset < countedBytes) countedBytes = countedCharacters = 0;
+      const std::string_view all = text.text();
+      for (; countedBytes < keyOffset; ++countedBytes) {
+        if ((static_cast<unsigned char>(all[countedBytes]) & 0xC0) != 0x80) ++countedCharacters;
+      }
+      return countedCharacters;
+    }
     const std::vector<std::size_t>& bounds = bytesAreKeys ? text.bounds() : keyBounds;
     const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
     if (it == bounds.end() || *it != keyOffset) return std::nullopt;
     return static_cast<std::size_t>(it - bounds.begin());
   };
 
+  const std::string_view haystack = searchInPlace ? std::string_view(text.text()) : std::string_view(keys);
   std::vector<TextMatch> matches;
   std::size_t from = 0;
-  while (from < keys.size()) {
-    const std::size_t hit = keys.find(needleKey_, from);
+  while (from < haystack.size()) {
+    const std::size_t hit = haystack.find(needleKey_, from);
     if (hit == std::string::npos) break;
     const std::optional<std::size_t> start = characterAt(hit);
     const std::optional<std::size_t> end = characterAt(hit + needleKey_.size());

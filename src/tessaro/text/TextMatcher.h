@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,6 +57,10 @@ class FlatText {
   // True when every character is one ASCII byte (no byte above 0x7F, no
   // carriage return, which joins a line feed): character i is byte i.
   bool isOneBytePerCharacter() const noexcept;
+  // True when every code point is a character of its own (no carriage
+  // return, nothing that joins a neighbour, well-formed): then character i
+  // starts at the i-th code point, and no segmenting is needed.
+  bool codePointsAreCharacters() const;
 
  private:
   struct Piece {
@@ -68,6 +73,7 @@ class FlatText {
   std::string text_;
   std::vector<Piece> pieces_;  // ascending by piece
   mutable bool segmented_ = false;
+  mutable std::optional<bool> codePointsAreCharacters_;
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
 };
