@@ -41,9 +41,9 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
   fs::copy_file(source, copy);
 
   WordMCPServer server;
-  auto opened = server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
+  auto opened =
+      server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}, {"track_changes", tracking}});
   if (opened.isError) return state.SkipWithError(opened.text.c_str());
-  if (tracking) server.handleToolCall("enable_track_changes", {{"doc_id", "d"}});
   std::vector<double> calls;
   std::int64_t i = 0;
   for (auto _ : state) {
