@@ -9,12 +9,24 @@
 namespace velnor::server {
 namespace {
 
-std::string location(const tessaro::TextSearchHit& hit) {
+// "- " + the place + ", position " + the start + ": " + the text quoted, one line.
+void appendHitLine(std::string& reply, const tessaro::TextSearchHit& hit) {
   if (hit.cell) {
-    return "Table " + std::to_string(hit.cell->table) + ", row " + std::to_string(hit.cell->row) + ", col " +
-           std::to_string(hit.cell->column);
+    reply += "- Table ";
+    reply += std::to_string(hit.cell->table);
+    reply += ", row ";
+    reply += std::to_string(hit.cell->row);
+    reply += ", col ";
+    reply += std::to_string(hit.cell->column);
+  } else {
+    reply += "- Paragraph ";
+    reply += std::to_string(hit.paragraph.value_or(0));
   }
-  return "Paragraph " + std::to_string(hit.paragraph.value_or(0));
+  reply += ", position ";
+  reply += std::to_string(hit.start);
+  reply += ": \"";
+  reply += hit.text;
+  reply += "\"\n";
 }
 
 std::string searchText(ToolContext& ctx) {
@@ -24,9 +36,8 @@ std::string searchText(ToolContext& ctx) {
   const auto hits = tessaro::searchText(*document, query, caseSensitive);
   if (hits.empty()) return "No matches found for '" + query + "'";
   std::string reply = "Found " + std::to_string(hits.size()) + " match(es) for '" + query + "':\n";
-  for (const auto& hit : hits) {
-    reply += "- " + location(hit) + ", position " + std::to_string(hit.start) + ": \"" + hit.text + "\"\n";
-  }
+  reply.reserve(reply.size() + hits.size() * (40 + query.size()));
+  for (const auto& hit : hits) appendHitLine(reply, hit);
   return reply;
 }
 

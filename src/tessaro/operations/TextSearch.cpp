@@ -45,12 +45,12 @@ class Search {
 
   void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                  std::optional<TextSearchHit::Cell> cell) {
-    text_.clear();
-    paragraph.appendText(text_);
-    if (text_.empty()) return;
+    std::string text;
+    text.reserve(paragraph.textSize());
+    paragraph.appendText(text);
+    if (text.empty()) return;
     // The whole text as one piece: characters are read across run boundaries.
-    FlatText flat;
-    flat.append(0, text_);
+    const FlatText flat(std::move(text));
     for (const TextMatch& match : matcher_.findAll(flat)) {
       hits.push_back({number, cell, static_cast<std::int64_t>(match.start),
                       std::string(flat.characters(match.start, match.end))});
@@ -58,7 +58,6 @@ class Search {
   }
 
   TextMatcher matcher_;
-  std::string text_;
   std::int64_t paragraphs_ = 0;
   std::int64_t tables_ = 0;
 };

@@ -18,6 +18,10 @@
 
 namespace tessaro {
 
+FlatText::FlatText(std::string whole) : text_(std::move(whole)) {
+  if (!text_.empty()) pieces_.push_back({0, 0, text_.size()});
+}
+
 void FlatText::append(std::size_t piece, std::string_view pieceText) {
   if (pieceText.empty()) return;
   const std::size_t begin = text_.size();
@@ -189,7 +193,7 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
 // is ASCII, or well-formed and left alone by composition and folding. Then
 // each character's key is its bytes (ASCII lower-cased when folding) and key
 // offsets are byte offsets.
-bool TextMatcher::keysAreTheBytes(std::string_view text) const {
+bool TextMatcher::keysAreTheBytes(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int64_t>(text.size());
   std::int64_t i = 0;
@@ -200,7 +204,15 @@ bool TextMatcher::keysAreTheBytes(std::string_view text) const {
     }
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
-    if (c < 0 || !keepsItsKey(c)) return false;
+    if (c < 0) return false;
+    if (c > 0xFFFF) {
+      if (!keepsItsKey(c)) return false;
+      continue;
+    }
+    if (keepsKey_.empty()) keepsKey_.assign(0x10000, 0);
+    std::uint8_t& known = keepsKey_[static_cast<std::size_t>(c)];
+    if (known == 0) known = keepsItsKey(c) ? 1 : 2;
+    if (known == 2) return false;
   }
   return true;
 }
@@ -336,8 +348,14 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   }
 
   // The text in UTF-16, piece by piece as it was segmented.
+  // (The pieces lie one after another in the text; well-formed text is
+  // converted in one go.)
   icu::UnicodeString units;
-  for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
+  if (isValidUtf8(text.text())) {
+    units = icu::UnicodeString::fromUTF8(text.text());
+  } else {
+    for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
+  }
   // The unit offset of each character boundary, made at the first match;
   // for one ASCII byte per character, offsets are characters.
   const bool oneUnitPerCharacter = text.isOneBytePerCharacter();

@@ -35,6 +35,10 @@ class FlatText {
     friend bool operator==(const Position&, const Position&) = default;
   };
 
+  FlatText() = default;
+  // One text as piece 0, taken over without a copy.
+  explicit FlatText(std::string whole);
+
   // Appends a piece's text; an empty text adds no character. Pieces are
   // appended in ascending order.
   void append(std::size_t piece, std::string_view pieceText);
@@ -132,7 +136,7 @@ class TextMatcher {
   std::vector<TextMatch> findPattern(const FlatText& text);
   std::string_view characterKey(std::string_view character);
   bool keepsItsKey(UChar32 c) const;
-  bool keysAreTheBytes(std::string_view text) const;
+  bool keysAreTheBytes(std::string_view text);
 
   std::string find_;
   std::string with_;
@@ -142,6 +146,9 @@ class TextMatcher {
   std::string needleKey_;
   bool needleReady_ = false;
   std::unordered_map<std::string, std::string> keys_;  // non-ASCII characters met so far
+  // Whether each code point of the Basic Multilingual Plane met so far keeps
+  // its key (0 not asked yet, 1 yes, 2 no): texts repeat their letters.
+  std::vector<std::uint8_t> keepsKey_;
   const icu::Normalizer2* nfc_ = nullptr;  // owned by ICU
   std::unique_ptr<icu::RegexPattern> pattern_;
   std::unique_ptr<icu::RegexMatcher> matcher_;
