@@ -46,7 +46,6 @@ class Search {
   void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                  std::optional<TextSearchHit::Cell> cell) {
     std::string text;
-    text.reserve(paragraph.textSize());
     paragraph.appendText(text);
     if (text.empty()) return;
     // The whole text as one piece: characters are read across run boundaries.

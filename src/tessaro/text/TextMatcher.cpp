@@ -29,6 +29,7 @@ void FlatText::append(std::size_t piece, std::string_view pieceText) {
   pieces_.push_back({piece, begin, text_.size()});
   segmented_ = false;
   codePointsAreCharacters_.reset();
+  walkedCharacters_ = walkedBytes_ = 0;
 }
 
 namespace {
@@ -106,8 +107,12 @@ bool FlatText::codePointsAreCharacters() const {
 
 std::string_view FlatText::characters(std::size_t from, std::size_t to) const {
   if (!segmented_ && codePointsAreCharacters()) {
-    const std::size_t begin = codePointOffset(text_, from);
+    if (from < walkedCharacters_) walkedCharacters_ = walkedBytes_ = 0;
+    const std::size_t begin =
+        walkedBytes_ + codePointOffset(std::string_view(text_).substr(walkedBytes_), from - walkedCharacters_);
     const std::size_t end = begin + codePointOffset(std::string_view(text_).substr(begin), to - from);
+    walkedCharacters_ = to;
+    walkedBytes_ = end;
     return std::string_view(text_).substr(begin, end - begin);
   }
   const std::vector<std::size_t>& at = bounds();

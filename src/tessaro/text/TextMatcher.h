@@ -78,6 +78,10 @@ class FlatText {
   std::vector<Piece> pieces_;  // ascending by piece
   mutable bool segmented_ = false;
   mutable std::optional<bool> codePointsAreCharacters_;
+  // Where the last characters() call ended (character, byte), so that calls
+  // in text order walk the text once.
+  mutable std::size_t walkedCharacters_ = 0;
+  mutable std::size_t walkedBytes_ = 0;
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
 };
