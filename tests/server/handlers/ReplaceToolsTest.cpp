@@ -79,6 +79,14 @@ TEST_F(ReplaceToolsTest, ReplaceTextOptionsAndReplies) {
   EXPECT_EQ(runs[0]->text, "Bye");
 }
 
+TEST_F(ReplaceToolsTest, CaseInsensitiveReplaceFoldsFully) {
+  // Full case folding: "ß" folds to "ss", in the text and in the search text.
+  h.server.sessions().find("d")->document.appendParagraph(Paragraph("Stra\xC3\x9F" "e, STRASSE"));
+  EXPECT_EQ(h.ok("replace_text", R"({"doc_id":"d","find":"strasse","replace":"Road","match_case":false})"),
+            "Replaced 2 occurrence(s) of 'strasse' with 'Road'");
+  EXPECT_EQ(session().document.getParagraphs().back()->getText(), "Road, Road");
+}
+
 TEST_F(ReplaceToolsTest, ReplaceTextRefusalsStoreNothing) {
   const struct {
     std::string args, reply;
