@@ -9,6 +9,7 @@
 #include <unicode/utypes.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -222,6 +223,56 @@ bool TextMatcher::keysAreTheBytes(std::string_view text) {
   return true;
 }
 
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Finds a needle whose ASCII letters are lower-case in a text whose ASCII
+// letters may be either, without a lowered copy of the text: candidates are
+// the places of the needle's first byte in either case.
+class AsciiCaselessFinder {
+ public:
+  AsciiCaselessFinder(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {
+    if (!needle.empty()) {
+      first_ = needle.front();
+      other_ = first_ >= 'a' && first_ <= 'z' ? static_cast<char>(first_ - 'a' + 'A') : first_;
+    }
+  }
+
+  std::size_t find(std::size_t from) {
+    if (needle_.empty() || text_.size() < needle_.size()) return std::string_view::npos;
+    const std::size_t last = text_.size() - needle_.size();
+    while (from <= last) {
+      const std::size_t at = std::min(next(first_, nextFirst_, from), next(other_, nextOther_, from));
+      if (at > last) return std::string_view::npos;
+      std::size_t k = 1;
+      while (k < needle_.size() && asciiLower(text_[at + k]) == needle_[k]) ++k;
+      if (k == needle_.size()) return at;
+      from = at + 1;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  // The next place of `c` at or after `from`, remembered in `cached`.
+  std::size_t next(char c, std::size_t& cached, std::size_t from) {
+    if (cached != kUnknown && cached >= from) return cached;
+    const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
+    cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
+    return cached;
+  }
+
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::string_view text_;
+  std::string_view needle_;
+  char first_ = 0;
+  char other_ = 0;
+  std::size_t nextFirst_ = kUnknown;
+  std::size_t nextOther_ = kUnknown;
+};
+
+}  // namespace
+
 std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   if (!needleReady_) {
     if (lowerCased_) {
@@ -251,16 +302,9 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   std::vector<std::size_t> keyBounds;
   const bool oneBytePerCharacter = text.isOneBytePerCharacter();
   const bool bytesAreKeys = oneBytePerCharacter || keysAreTheBytes(text.text());
-  // Text that is its own key, matched with case, is searched where it is.
-  const bool searchInPlace = bytesAreKeys && options_.matchCase;
-  if (bytesAreKeys && !searchInPlace) {
-    keys = text.text();
-    {
-      for (char& c : keys) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-  } else if (!bytesAreKeys) {
+  // Text that is its own key (but for the case of ASCII letters) is searched
+  // where it is.
+  if (!bytesAreKeys) {
     keys.reserve(text.text().size());
     keyBounds.reserve(text.characterCount() + 1);
     keyBounds.push_back(0);
@@ -296,11 +340,13 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
     return static_cast<std::size_t>(it - bounds.begin());
   };
 
-  const std::string_view haystack = searchInPlace ? std::string_view(text.text()) : std::string_view(keys);
+  const std::string_view haystack = bytesAreKeys ? std::string_view(text.text()) : std::string_view(keys);
+  const bool asciiCaseless = bytesAreKeys && !options_.matchCase;
+  AsciiCaselessFinder caseless(haystack, needleKey_);
   std::vector<TextMatch> matches;
   std::size_t from = 0;
   while (from < haystack.size()) {
-    const std::size_t hit = haystack.find(needleKey_, from);
+    const std::size_t hit = asciiCaseless ? caseless.find(from) : haystack.find(needleKey_, from);
     if (hit == std::string::npos) break;
     const std::optional<std::size_t> start = characterAt(hit);
     const std::optional<std::size_t> end = characterAt(hit + needleKey_.size());
