@@ -6,6 +6,7 @@
 #include <map>
 
 #include "server/ToolArguments.h"
+#include "tessaro/text/Dates.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {
@@ -114,6 +115,11 @@ std::string elideLongText(std::string_view text) {
   if (count <= kLimit) return std::string(text);
   return tessaro::text::characterSlice(text, 0, kKept) + " [...] " +
          tessaro::text::characterSlice(text, count - kKept, kKept);
+}
+
+std::optional<std::chrono::system_clock::time_point> parseISODate(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return tessaro::parseISO8601(*text);
 }
 
 }  // namespace velnor::server

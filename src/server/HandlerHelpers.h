@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +39,10 @@ std::string hexString(const std::vector<std::uint8_t>& bytes);
 // user-perceived characters becomes its first 30, " [...] " and its last 30;
 // a shorter one is returned whole.
 std::string elideLongText(std::string_view text);
+
+// The `date` of a tool that records a revision: an RFC 3339 date-time with
+// whole seconds and "Z" or an offset. Absent, empty or any other form gives
+// none (the revision then takes the current time); never fails.
+std::optional<std::chrono::system_clock::time_point> parseISODate(const std::optional<std::string>& text);
 
 }  // namespace velnor::server

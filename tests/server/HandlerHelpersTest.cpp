@@ -42,5 +42,26 @@ TEST(HandlerHelpersTest, ColourNamesAndHex) {
   EXPECT_EQ(hexString({0x00, 0x0f, 0xab, 0xff}), "000fabff");
 }
 
+TEST(HandlerHelpersTest, RevisionDatesAreWholeSecondInternetTimesOrNothing) {
+  using std::chrono::sys_days;
+  using namespace std::chrono;
+  const auto jan15 = sys_days{year{2024} / 1 / 15} + hours{10} + minutes{30};
+  const struct {
+    std::optional<std::string> text;
+    std::optional<system_clock::time_point> expected;
+  } cases[] = {
+      {"2024-01-15T10:30:00Z", jan15},
+      {"2024-01-15T12:30:00+02:00", jan15},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"2024-01-15", std::nullopt},
+      {"2024-01-15T10:30:00.123Z", std::nullopt},
+      {"2024-01-15T10:30:00", std::nullopt},
+      {"2024-02-30T10:30:00Z", std::nullopt},
+      {"15/01/2024 10:30", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseISODate(c.text), c.expected) << c.text.value_or("(absent)");
+}
+
 }  // namespace
 }  // namespace velnor::server

@@ -64,6 +64,13 @@ struct WordErrorCases {
   static CasedError<WordErrorCases> hyperlinkNotFound(const std::string& id);
   static CasedError<WordErrorCases> unknownError(const std::string& text);
   static CasedError<WordErrorCases> trackChangesNotEnabled();
+
+  // The error as a debugger shows it, not its message: the case name and its
+  // values in parentheses, labelled where the case names them, texts quoted
+  // and escaped: documentNotFound("nope"), invalidIndex(5),
+  // typeMismatch(expected: "paragraph", actual: "table"),
+  // trackChangesNotEnabled. Batch tools report caught errors in this form.
+  std::string debugDescription() const;
 };
 using WordError = CasedError<WordErrorCases>;
 

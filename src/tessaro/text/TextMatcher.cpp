@@ -3,11 +3,13 @@
 #include <unicode/normalizer2.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/utf8.h>
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -17,13 +19,57 @@
 
 namespace tessaro {
 
+FlatText::FlatText(std::string whole) : text_(std::move(whole)) {
+  if (!text_.empty()) pieces_.push_back({0, 0, text_.size()});
+}
+
 void FlatText::append(std::size_t piece, std::string_view pieceText) {
   if (pieceText.empty()) return;
   const std::size_t begin = text_.size();
   text_ += pieceText;
   pieces_.push_back({piece, begin, text_.size()});
   segmented_ = false;
+  codePointsAreCharacters_.reset();
+  walkedCharacters_ = walkedBytes_ = 0;
 }
+
+namespace {
+
+// Calls visit(end) at the end of every code point while each one is a
+// character of its own: no carriage return (which joins a line feed) and
+// every other code point of the kind that joins no neighbour (ASCII, most
+// letters and ideographs; not combining or spacing marks, joiners, Hangul
+// jamo, regional indicators, emoji modifiers). False when the text needs real
+// segmenting.
+template <typename Visit>
+bool forEachCodePointCharacter(std::string_view text, Visit&& visit) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    if (bytes[i] < 0x80) {
+      if (bytes[i] == '\r') return false;
+      visit(static_cast<std::size_t>(++i));
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER) return false;
+    visit(static_cast<std::size_t>(i));
+  }
+  return true;
+}
+
+// The byte offset of the index-th code point (the size when there are fewer).
+std::size_t codePointOffset(std::string_view text, std::size_t index) {
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && index-- == 0) return at;
+  }
+  return at;
+}
+
+}  // namespace
 
 void FlatText::segment() const {
   if (segmented_) return;
@@ -31,7 +77,10 @@ void FlatText::segment() const {
   bounds_.assign(1, 0);
   for (const Piece& piece : pieces_) {
     const std::string_view own = std::string_view(text_).substr(piece.begin, piece.end - piece.begin);
-    const std::vector<std::size_t> ends = text::characterBoundaries(own);
+    std::vector<std::size_t> ends{0};
+    if (!forEachCodePointCharacter(own, [&ends](std::size_t end) { ends.push_back(end); })) {
+      ends = text::characterBoundaries(own);
+    }
     for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
       map_.push_back({piece.piece, i, ends[i]});
       bounds_.push_back(piece.begin + ends[i + 1]);
@@ -50,7 +99,23 @@ const std::vector<std::size_t>& FlatText::bounds() const {
   return bounds_;
 }
 
+bool FlatText::codePointsAreCharacters() const {
+  if (!codePointsAreCharacters_) {
+    codePointsAreCharacters_ = forEachCodePointCharacter(text_, [](std::size_t) {});
+  }
+  return *codePointsAreCharacters_;
+}
+
 std::string_view FlatText::characters(std::size_t from, std::size_t to) const {
+  if (!segmented_ && codePointsAreCharacters()) {
+    if (from < walkedCharacters_) walkedCharacters_ = walkedBytes_ = 0;
+    const std::size_t begin =
+        walkedBytes_ + codePointOffset(std::string_view(text_).substr(walkedBytes_), from - walkedCharacters_);
+    const std::size_t end = begin + codePointOffset(std::string_view(text_).substr(begin), to - from);
+    walkedCharacters_ = to;
+    walkedBytes_ = end;
+    return std::string_view(text_).substr(begin, end - begin);
+  }
   const std::vector<std::size_t>& at = bounds();
   return std::string_view(text_).substr(at[from], at[to] - at[from]);
 }
@@ -82,6 +147,11 @@ TextMatcher::TextMatcher(std::string_view find, std::string_view with, const Rep
   if (U_FAILURE(status)) nfc_ = nullptr;
 }
 
+TextMatcher::TextMatcher(std::string_view find, bool matchCase, LowerCased)
+    : TextMatcher(find, {}, ReplaceOptions{ReplaceScope::bodyAndTables, false, matchCase}) {
+  lowerCased_ = !matchCase;
+}
+
 TextMatcher::~TextMatcher() = default;
 
 std::vector<TextMatch> TextMatcher::findAll(const FlatText& text) {
@@ -89,10 +159,18 @@ std::vector<TextMatch> TextMatcher::findAll(const FlatText& text) {
   return options_.regex ? findPattern(text) : findLiteral(text);
 }
 
-// True for a code point that is its own key: composition leaves it alone
-// and it combines with no neighbour, and folding (when asked) keeps it.
+// True for a code point that is its own key: it is in composed form and
+// nothing before it can compose with it (so a text made of such code points
+// is its own composition, whatever follows what), and folding or lowering
+// (when asked) keeps it. Precomposed letters such as "é" are; combining
+// marks, Hangul jamo and upper-case letters are not.
 bool TextMatcher::keepsItsKey(UChar32 c) const {
-  return nfc_ && nfc_->isInert(c) && (options_.matchCase || u_foldCase(c, U_FOLD_CASE_DEFAULT) == c);
+  if (!nfc_ || u_getCombiningClass(c) != 0 ||
+      u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) != UNORM_YES) {
+    return false;
+  }
+  if (options_.matchCase) return true;
+  return !u_hasBinaryProperty(c, lowerCased_ ? UCHAR_CHANGES_WHEN_LOWERCASED : UCHAR_CHANGES_WHEN_CASEFOLDED);
 }
 
 // What a character is compared by: its canonical composition, case-folded
@@ -107,7 +185,13 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
   U8_NEXT(bytes, next, length, c);
   if (c >= 0 && next == length && keepsItsKey(c)) return character;
   auto [it, added] = keys_.try_emplace(std::string(character));
-  if (added) it->second = options_.matchCase ? text::normalizeNFC(character) : text::foldForMatching(character);
+  if (added) {
+    if (options_.matchCase) {
+      it->second = text::normalizeNFC(character);
+    } else {
+      it->second = lowerCased_ ? text::normalizeNFC(text::toLower(character)) : text::foldForMatching(character);
+    }
+  }
   return it->second;
 }
 
@@ -115,7 +199,7 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
 // is ASCII, or well-formed and left alone by composition and folding. Then
 // each character's key is its bytes (ASCII lower-cased when folding) and key
 // offsets are byte offsets.
-bool TextMatcher::keysAreTheBytes(std::string_view text) const {
+bool TextMatcher::keysAreTheBytes(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto length = static_cast<std::int64_t>(text.size());
   std::int64_t i = 0;
@@ -126,14 +210,86 @@ bool TextMatcher::keysAreTheBytes(std::string_view text) const {
     }
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
-    if (c < 0 || !keepsItsKey(c)) return false;
+    if (c < 0) return false;
+    if (c > 0xFFFF) {
+      if (!keepsItsKey(c)) return false;
+      continue;
+    }
+    if (keepsKey_.empty()) keepsKey_.assign(0x10000, 0);
+    std::uint8_t& known = keepsKey_[static_cast<std::size_t>(c)];
+    if (known == 0) known = keepsItsKey(c) ? 1 : 2;
+    if (known == 2) return false;
   }
   return true;
 }
 
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Finds a needle whose ASCII letters are lower-case in a text whose ASCII
+// letters may be either, without a lowered copy of the text: candidates are
+// the places of the needle's first byte in either case.
+class AsciiCaselessFinder {
+ public:
+  AsciiCaselessFinder(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {
+    if (!needle.empty()) {
+      first_ = needle.front();
+      other_ = first_ >= 'a' && first_ <= 'z' ? static_cast<char>(first_ - 'a' + 'A') : first_;
+    }
+  }
+
+  std::size_t find(std::size_t from) {
+    if (needle_.empty() || text_.size() < needle_.size()) return std::string_view::npos;
+    const std::size_t last = text_.size() - needle_.size();
+    while (from <= last) {
+      const std::size_t at = std::min(next(first_, nextFirst_, from), next(other_, nextOther_, from));
+      if (at > last) return std::string_view::npos;
+      std::size_t k = 1;
+      while (k < needle_.size() && asciiLower(text_[at + k]) == needle_[k]) ++k;
+      if (k == needle_.size()) return at;
+      from = at + 1;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  // The next place of `c` at or after `from`, remembered in `cached`.
+  std::size_t next(char c, std::size_t& cached, std::size_t from) {
+    if (cached != kUnknown && cached >= from) return cached;
+    const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
+    cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
+    return cached;
+  }
+
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::string_view text_;
+  std::string_view needle_;
+  char first_ = 0;
+  char other_ = 0;
+  std::size_t nextFirst_ = kUnknown;
+  std::size_t nextOther_ = kUnknown;
+};
+
+}  // namespace
+
 std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   if (!needleReady_) {
-    needleKey_ = options_.matchCase ? text::normalizeNFC(find_) : text::foldForMatching(find_);
+    if (lowerCased_) {
+      // Keyed as the text is, one character at a time.
+      const std::vector<std::size_t> bounds = text::characterBoundaries(find_);
+      for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const std::string_view character = std::string_view(find_).substr(bounds[i], bounds[i + 1] - bounds[i]);
+        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+          const char c = character[0];
+          needleKey_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        } else {
+          needleKey_ += characterKey(character);
+        }
+      }
+    } else {
+      needleKey_ = options_.matchCase ? text::normalizeNFC(find_) : text::foldForMatching(find_);
+    }
     needleReady_ = true;
   }
   if (needleKey_.empty()) return {};
@@ -146,14 +302,9 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   std::vector<std::size_t> keyBounds;
   const bool oneBytePerCharacter = text.isOneBytePerCharacter();
   const bool bytesAreKeys = oneBytePerCharacter || keysAreTheBytes(text.text());
-  if (bytesAreKeys) {
-    keys = text.text();
-    if (!options_.matchCase) {
-      for (char& c : keys) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-  } else {
+  // Text that is its own key (but for the case of ASCII letters) is searched
+  // where it is.
+  if (!bytesAreKeys) {
     keys.reserve(text.text().size());
     keyBounds.reserve(text.characterCount() + 1);
     keyBounds.push_back(0);
@@ -170,18 +321,32 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
     }
   }
   // The character at a key offset, when the offset is a boundary.
+  std::size_t countedBytes = 0;
+  std::size_t countedCharacters = 0;
   auto characterAt = [&](std::size_t keyOffset) -> std::optional<std::size_t> {
     if (oneBytePerCharacter) return keyOffset;
+    if (bytesAreKeys && text.codePointsAreCharacters()) {
+      // Hits come in ascending order: code points are counted on from the last.
+      if (keyOffset < countedBytes) countedBytes = countedCharacters = 0;
+      const std::string_view all = text.text();
+      for (; countedBytes < keyOffset; ++countedBytes) {
+        if ((static_cast<unsigned char>(all[countedBytes]) & 0xC0) != 0x80) ++countedCharacters;
+      }
+      return countedCharacters;
+    }
     const std::vector<std::size_t>& bounds = bytesAreKeys ? text.bounds() : keyBounds;
     const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
     if (it == bounds.end() || *it != keyOffset) return std::nullopt;
     return static_cast<std::size_t>(it - bounds.begin());
   };
 
+  const std::string_view haystack = bytesAreKeys ? std::string_view(text.text()) : std::string_view(keys);
+  const bool asciiCaseless = bytesAreKeys && !options_.matchCase;
+  AsciiCaselessFinder caseless(haystack, needleKey_);
   std::vector<TextMatch> matches;
   std::size_t from = 0;
-  while (from < keys.size()) {
-    const std::size_t hit = keys.find(needleKey_, from);
+  while (from < haystack.size()) {
+    const std::size_t hit = asciiCaseless ? caseless.find(from) : haystack.find(needleKey_, from);
     if (hit == std::string::npos) break;
     const std::optional<std::size_t> start = characterAt(hit);
     const std::optional<std::size_t> end = characterAt(hit + needleKey_.size());
@@ -234,8 +399,14 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   }
 
   // The text in UTF-16, piece by piece as it was segmented.
+  // (The pieces lie one after another in the text; well-formed text is
+  // converted in one go.)
   icu::UnicodeString units;
-  for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
+  if (isValidUtf8(text.text())) {
+    units = icu::UnicodeString::fromUTF8(text.text());
+  } else {
+    for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
+  }
   // The unit offset of each character boundary, made at the first match;
   // for one ASCII byte per character, offsets are characters.
   const bool oneUnitPerCharacter = text.isOneBytePerCharacter();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,6 +35,10 @@ class FlatText {
     friend bool operator==(const Position&, const Position&) = default;
   };
 
+  FlatText() = default;
+  // One text as piece 0, taken over without a copy.
+  explicit FlatText(std::string whole);
+
   // Appends a piece's text; an empty text adds no character. Pieces are
   // appended in ascending order.
   void append(std::size_t piece, std::string_view pieceText);
@@ -56,6 +61,10 @@ class FlatText {
   // True when every character is one ASCII byte (no byte above 0x7F, no
   // carriage return, which joins a line feed): character i is byte i.
   bool isOneBytePerCharacter() const noexcept;
+  // True when every code point is a character of its own (no carriage
+  // return, nothing that joins a neighbour, well-formed): then character i
+  // starts at the i-th code point, and no segmenting is needed.
+  bool codePointsAreCharacters() const;
 
  private:
   struct Piece {
@@ -68,6 +77,11 @@ class FlatText {
   std::string text_;
   std::vector<Piece> pieces_;  // ascending by piece
   mutable bool segmented_ = false;
+  mutable std::optional<bool> codePointsAreCharacters_;
+  // Where the last characters() call ended (character, byte), so that calls
+  // in text order walk the text once.
+  mutable std::size_t walkedCharacters_ = 0;
+  mutable std::size_t walkedBytes_ = 0;
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
 };
@@ -104,6 +118,13 @@ class TextMatcher {
  public:
   TextMatcher(std::string_view find, std::string_view with, const ReplaceOptions& options,
               std::int32_t timeLimit = kReplacePatternTimeLimit);
+  // A literal search (nothing to replace with) that, unless `matchCase`,
+  // compares text lower-cased with the root locale instead of case-folded,
+  // the search text and the searched text alike character by character, so
+  // that a character's place in the lower-cased text is its place in the
+  // text as written.
+  struct LowerCased {};
+  TextMatcher(std::string_view find, bool matchCase, LowerCased);
   ~TextMatcher();
   TextMatcher(const TextMatcher&) = delete;
   TextMatcher& operator=(const TextMatcher&) = delete;
@@ -119,15 +140,19 @@ class TextMatcher {
   std::vector<TextMatch> findPattern(const FlatText& text);
   std::string_view characterKey(std::string_view character);
   bool keepsItsKey(UChar32 c) const;
-  bool keysAreTheBytes(std::string_view text) const;
+  bool keysAreTheBytes(std::string_view text);
 
   std::string find_;
   std::string with_;
   ReplaceOptions options_;
+  bool lowerCased_ = false;
   std::int32_t timeLimit_;
   std::string needleKey_;
   bool needleReady_ = false;
   std::unordered_map<std::string, std::string> keys_;  // non-ASCII characters met so far
+  // Whether each code point of the Basic Multilingual Plane met so far keeps
+  // its key (0 not asked yet, 1 yes, 2 no): texts repeat their letters.
+  std::vector<std::uint8_t> keepsKey_;
   const icu::Normalizer2* nfc_ = nullptr;  // owned by ICU
   std::unique_ptr<icu::RegexPattern> pattern_;
   std::unique_ptr<icu::RegexMatcher> matcher_;

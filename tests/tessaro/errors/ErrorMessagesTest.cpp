@@ -82,5 +82,24 @@ TEST(RoundtripErrorTest, NamesThePosition) {
   EXPECT_EQ(RoundtripError::unserializedFallbackEdit(0).position(), 0);
 }
 
+TEST(WordErrorTest, DebugFormNamesTheCaseAndItsValues) {
+  const struct {
+    WordError error;
+    std::string expected;
+  } cases[] = {
+      {WordError::documentNotFound("nope"), R"(documentNotFound("nope"))"},
+      {WordError::invalidIndex(-3), "invalidIndex(-3)"},
+      {WordError::invalidParameter("toParagraph", "same"), R"(invalidParameter("toParagraph", "same"))"},
+      {WordError::typeMismatch("paragraph", "table"), R"(typeMismatch(expected: "paragraph", actual: "table"))"},
+      {WordError::nestedTooDeep(6, 5), "nestedTooDeep(depth: 6, max: 5)"},
+      {WordError::repeatingSectionItemOutOfBounds(3, 2), "repeatingSectionItemOutOfBounds(index: 3, count: 2)"},
+      {WordError::unsupportedSDTType("checkbox"), "unsupportedSDTType(SDTType.checkbox)"},
+      {WordError::trackChangesNotEnabled(), "trackChangesNotEnabled"},
+      // Quotes, backslashes and controls inside a value cannot end the literal.
+      {WordError::invalidFormat("a\"b\\c\nd\x01"), R"(invalidFormat("a\"b\\c\nd\u{1}"))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.error.debugDescription(), c.expected);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1,0 +1,173 @@
+// The formatting, search, replace and tracked edit tools on an open copy of
+// the 1000-page document, each call timed on its own; "median_ms" is the
+// median call. Edits run with the session's default checkpoint. The copy
+// lives in a private folder, so checkpoints never land beside the corpus.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "server/WordMCPServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velnor::server::Json;
+using velnor::server::WordMCPServer;
+
+fs::path largeDocument() {
+  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
+    return fs::path(dir) / "large" / "large-1000.docx";
+  }
+  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "large" /
+         "large-1000.docx";
+}
+
+// Calls the tool with the arguments of each iteration (given its number) on
+// a fresh session, optionally tracking changes.
+void timeTool(benchmark::State& state, const std::string& tool, const std::function<Json(std::int64_t)>& args,
+              bool tracking = false) {
+  const fs::path source = largeDocument();
+  if (!fs::exists(source)) return state.SkipWithError("no large-1000.docx");
+  std::string pattern = (fs::temp_directory_path() / "velnor-bench-editing-XXXXXX").string();
+  const fs::path dir = ::mkdtemp(pattern.data());
+  const fs::path copy = dir / "large-1000.docx";
+  fs::copy_file(source, copy);
+
+  WordMCPServer server;
+  auto opened =
+      server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}, {"track_changes", tracking}});
+  if (opened.isError) return state.SkipWithError(opened.text.c_str());
+  std::vector<double> calls;
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    const Json call = args(i++);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = server.handleToolCall(tool, call);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    calls.push_back(elapsed.count() * 1000);
+    if (result.isError) {
+      state.SkipWithError(result.text.c_str());
+      break;
+    }
+  }
+  server.handleToolCall("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
+  if (!calls.empty()) {
+    std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
+    state.counters["median_ms"] = calls[calls.size() / 2];
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+// A paragraph index that walks the document, so no paragraph grows without end.
+std::int64_t spread(std::int64_t i) { return (i * 97) % 9000; }
+
+void BM_FormatText(benchmark::State& state) {
+  timeTool(state, "format_text", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"paragraph_index", spread(i)}, {"bold", true}, {"font_size", 12}};
+  });
+}
+void BM_FormatTextAsRevision(benchmark::State& state) {
+  timeTool(
+      state, "format_text",
+      [](std::int64_t i) {
+        return Json{{"doc_id", "d"}, {"paragraph_index", spread(i)}, {"italic", true}, {"as_revision", true}};
+      },
+      true);
+}
+void BM_SetParagraphFormat(benchmark::State& state) {
+  timeTool(state, "set_paragraph_format", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"paragraph_index", spread(i)}, {"alignment", "center"}, {"line_spacing", 1.5}};
+  });
+}
+void BM_ApplyStyle(benchmark::State& state) {
+  timeTool(state, "apply_style", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"paragraph_index", spread(i)}, {"style", "Heading2"}};
+  });
+}
+void BM_SearchText(benchmark::State& state) {
+  timeTool(state, "search_text", [](std::int64_t) { return Json{{"doc_id", "d"}, {"query", "Section"}}; });
+}
+void BM_SearchTextCaseSensitive(benchmark::State& state) {
+  timeTool(state, "search_text",
+           [](std::int64_t) { return Json{{"doc_id", "d"}, {"query", "résumé"}, {"case_sensitive", true}}; });
+}
+// Pattern characters are searched as they are.
+void BM_SearchTextPatternLike(benchmark::State& state) {
+  timeTool(state, "search_text", [](std::int64_t) { return Json{{"doc_id", "d"}, {"query", "(\\w+) [0-9]+"}}; });
+}
+void BM_SearchTextBatch(benchmark::State& state) {
+  timeTool(state, "search_text_batch", [](std::int64_t) {
+    return Json{{"doc_id", "d"}, {"queries", {"Chapter 7", "zzz", Json{{"query", "naïve"}, {"case_sensitive", true}}}}};
+  });
+}
+// A word on every page, replaced by itself so every call does the same work.
+void BM_ReplaceTextEveryPage(benchmark::State& state) {
+  timeTool(state, "replace_text",
+           [](std::int64_t) { return Json{{"doc_id", "d"}, {"find", "Section"}, {"replace", "Section"}}; });
+}
+void BM_ReplaceTextNoMatch(benchmark::State& state) {
+  timeTool(state, "replace_text",
+           [](std::int64_t) { return Json{{"doc_id", "d"}, {"find", "zebra"}, {"replace", "x"}}; });
+}
+void BM_ReplaceTextRegex(benchmark::State& state) {
+  timeTool(state, "replace_text", [](std::int64_t) {
+    return Json{{"doc_id", "d"}, {"find", "Chapter ([0-9]+)"}, {"replace", "Chapter $1"}, {"regex", true}};
+  });
+}
+void BM_ReplaceTextBatch(benchmark::State& state) {
+  timeTool(state, "replace_text_batch", [](std::int64_t) {
+    return Json{{"doc_id", "d"},
+                {"replacements", {Json{{"find", "Note"}, {"replace", "Note"}}, Json{{"find", "zebra"}, {"replace", "x"}}}}};
+  });
+}
+void BM_InsertTextAsRevision(benchmark::State& state) {
+  timeTool(
+      state, "insert_text_as_revision",
+      [](std::int64_t i) {
+        return Json{{"doc_id", "d"}, {"paragraph_index", spread(i)}, {"position", 0}, {"text", "new "}};
+      },
+      true);
+}
+void BM_DeleteTextAsRevision(benchmark::State& state) {
+  timeTool(
+      state, "delete_text_as_revision",
+      [](std::int64_t i) { return Json{{"doc_id", "d"}, {"paragraph_index", spread(i)}, {"start", 0}, {"end", 1}}; },
+      true);
+}
+void BM_MoveTextAsRevision(benchmark::State& state) {
+  timeTool(
+      state, "move_text_as_revision",
+      [](std::int64_t i) {
+        return Json{{"doc_id", "d"}, {"from_paragraph_index", spread(i)}, {"from_start", 0}, {"from_end", 1},
+                    {"to_paragraph_index", spread(i) + 1}, {"to_position", 0}};
+      },
+      true);
+}
+
+#define EDITING_BENCHMARK(name) BENCHMARK(name)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond)
+EDITING_BENCHMARK(BM_FormatText);
+EDITING_BENCHMARK(BM_FormatTextAsRevision);
+EDITING_BENCHMARK(BM_SetParagraphFormat);
+EDITING_BENCHMARK(BM_ApplyStyle);
+EDITING_BENCHMARK(BM_SearchText);
+EDITING_BENCHMARK(BM_SearchTextCaseSensitive);
+EDITING_BENCHMARK(BM_SearchTextPatternLike);
+EDITING_BENCHMARK(BM_SearchTextBatch);
+EDITING_BENCHMARK(BM_ReplaceTextEveryPage);
+EDITING_BENCHMARK(BM_ReplaceTextNoMatch);
+EDITING_BENCHMARK(BM_ReplaceTextRegex);
+EDITING_BENCHMARK(BM_ReplaceTextBatch);
+EDITING_BENCHMARK(BM_InsertTextAsRevision);
+EDITING_BENCHMARK(BM_DeleteTextAsRevision);
+EDITING_BENCHMARK(BM_MoveTextAsRevision);
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Search tools: where a literal text occurs in a document's body, for one
+// query or a list of them, in Session Mode or Direct Mode.
+#include <exception>
+
+#include "server/ToolRegistry.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/TextSearch.h"
+
+namespace velnor::server {
+namespace {
+
+// "- " + the place + ", position " + the start + ": " + the text quoted, one line.
+void appendHitLine(std::string& reply, const tessaro::TextSearchHit& hit) {
+  if (hit.cell) {
+    reply += "- Table ";
+    reply += std::to_string(hit.cell->table);
+    reply += ", row ";
+    reply += std::to_string(hit.cell->row);
+    reply += ", col ";
+    reply += std::to_string(hit.cell->column);
+  } else {
+    reply += "- Paragraph ";
+    reply += std::to_string(hit.paragraph.value_or(0));
+  }
+  reply += ", position ";
+  reply += std::to_string(hit.start);
+  reply += ": \"";
+  reply += hit.text;
+  reply += "\"\n";
+}
+
+std::string searchText(ToolContext& ctx) {
+  const std::string query = ctx.args.requireString("query");
+  const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
+  const bool caseSensitive = ctx.args.boolean("case_sensitive").value_or(false);
+  const auto hits = tessaro::searchText(*document, query, caseSensitive);
+  if (hits.empty()) return "No matches found for '" + query + "'";
+  std::string reply = "Found " + std::to_string(hits.size()) + " match(es) for '" + query + "':\n";
+  reply.reserve(reply.size() + hits.size() * (40 + query.size()));
+  for (const auto& hit : hits) appendHitLine(reply, hit);
+  return reply;
+}
+
+// One query of a batch is answered by search_text itself, with the call's
+// arguments but this query and its own case rule.
+std::string searchTextBatch(ToolContext& ctx) {
+  const Json* queries = ctx.args.array("queries");
+  if (queries == nullptr) throw tessaro::WordError::missingParameter("queries (array)");
+  if (queries->empty()) return "(no queries)";
+  std::string reply;
+  for (std::size_t i = 0; i < queries->size(); ++i) {
+    const Json& element = (*queries)[i];
+    const std::string head = "\n=== [" + std::to_string(i) + "] ";
+    std::string query;
+    bool caseSensitive = false;
+    if (element.is_string()) {
+      query = element.get<std::string>();
+    } else if (element.is_object()) {
+      const ToolArguments item(element);
+      auto text = item.string("query");
+      if (!text) {
+        reply += head + "FAIL: missing 'query' field ===\n";
+        continue;
+      }
+      query = std::move(*text);
+      caseSensitive = item.boolean("case_sensitive").value_or(false);
+    } else {
+      reply += head + "FAIL: query must be string or object ===\n";
+      continue;
+    }
+    Json arguments = ctx.args.json();
+    arguments.erase("queries");
+    arguments["query"] = query;
+    arguments["case_sensitive"] = caseSensitive;
+    ToolContext one("search_text", arguments, ctx.sessions, ctx.debugLog);
+    try {
+      std::string found = searchText(one);
+      reply += head + "query='" + query + "' ===\n" + found + "\n";
+    } catch (const tessaro::WordError& error) {
+      reply += head + "query='" + query + "' ERROR: " + error.debugDescription() + " ===\n";
+    } catch (const std::exception& error) {
+      reply += head + "query='" + query + "' ERROR: " + error.what() + " ===\n";
+    }
+  }
+  return reply;
+}
+
+}  // namespace
+
+void registerSearchTools(ToolRegistry& tools) {
+  tools.add("search_text", searchText);
+  tools.add("search_text_batch", searchTextBatch);
+}
+
+}  // namespace velnor::server

@@ -1,0 +1,73 @@
+#include "tessaro/operations/TextSearch.h"
+
+#include "tessaro/text/TextMatcher.h"
+
+namespace tessaro {
+namespace {
+
+class Search {
+ public:
+  Search(std::string_view query, bool caseSensitive) : matcher_(query, caseSensitive, TextMatcher::LowerCased{}) {}
+
+  void blocks(const std::vector<BodyChild>& children) {
+    for (const BodyChild& child : children) {
+      switch (child.kind()) {
+        case BodyChild::Kind::paragraph:
+          paragraph(*child.asParagraph(), paragraphs_++, std::nullopt);
+          break;
+        case BodyChild::Kind::table:
+          table(*child.asTable(), tables_++);
+          break;
+        case BodyChild::Kind::contentControl:
+          blocks(child.asContentControl()->children);
+          break;
+        case BodyChild::Kind::bookmarkMarker:
+        case BodyChild::Kind::rawBlockElement:
+          break;
+      }
+    }
+  }
+
+  std::vector<TextSearchHit> hits;
+
+ private:
+  void table(const Table& table, std::int64_t number) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+      const TableRow& row = *table.rows[r];
+      for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        const TextSearchHit::Cell where{number, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)};
+        for (const BodyChild& child : row.cells[c]->children) {
+          if (const Paragraph* p = child.asParagraph()) paragraph(*p, std::nullopt, where);
+        }
+      }
+    }
+  }
+
+  void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
+                 std::optional<TextSearchHit::Cell> cell) {
+    std::string text;
+    paragraph.appendText(text);
+    if (text.empty()) return;
+    // The whole text as one piece: characters are read across run boundaries.
+    const FlatText flat(std::move(text));
+    for (const TextMatch& match : matcher_.findAll(flat)) {
+      hits.push_back({number, cell, static_cast<std::int64_t>(match.start),
+                      std::string(flat.characters(match.start, match.end))});
+    }
+  }
+
+  TextMatcher matcher_;
+  std::int64_t paragraphs_ = 0;
+  std::int64_t tables_ = 0;
+};
+
+}  // namespace
+
+std::vector<TextSearchHit> searchText(const WordDocument& document, std::string_view query, bool caseSensitive) {
+  if (query.empty()) return {};
+  Search search(query, caseSensitive);
+  search.blocks(document.body.children.get());
+  return std::move(search.hits);
+}
+
+}  // namespace tessaro

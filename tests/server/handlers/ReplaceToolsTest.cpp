@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "server/WordMCPServer.h"
+#include "server/support/ServerHarness.h"
+
+namespace velnor::server {
+namespace {
+
+using testing::Harness;
+using namespace tessaro;
+
+// [0] "ab-cd", [1] "ABC Abc abc", [2] "Hel" (bold) + "lo there", a header "ab-cd head".
+WordDocument sampleDocument() {
+  WordDocument d;
+  d.appendParagraph(Paragraph("ab-cd"));
+  d.appendParagraph(Paragraph("ABC Abc abc"));
+  RunProperties bold;
+  bold.bold = true;
+  d.appendParagraph(Paragraph({tessaro::Run("Hel", bold), tessaro::Run("lo there", {})}, {}));
+  d.headers.push_back(Header("rId7", {Paragraph("ab-cd head")}, HeaderFooterType::first));
+  d.modifiedParts.clear();
+  return d;
+}
+
+struct ReplaceToolsTest : ::testing::Test {
+  Harness h;
+  void SetUp() override { open(); }
+  void open() {
+    h.server.sessions().removeSession("d");
+    Session s;
+    s.document = sampleDocument();
+    s.trackChangesEnforced = false;
+    s.autosaveEvery = 100;
+    h.server.sessions().insert("d", std::move(s));
+  }
+  const Session& session() { return *h.server.sessions().find("d"); }
+  std::string texts() {
+    std::string out;
+    for (const auto* p : session().document.getParagraphs()) out += "[" + p->getText() + "]";
+    return out + "[" + session().document.headers[0].paragraphs()[0].getText() + "]";
+  }
+};
+
+TEST_F(ReplaceToolsTest, ReplaceTextOptionsAndReplies) {
+  const struct {
+    std::string args, reply, texts;
+  } cases[] = {
+      {R"j("find":"(\\w+)-(\\w+)","replace":"$2-$1","regex":true)j",
+       R"j(Replaced 1 occurrence(s) of '(\w+)-(\w+)' with '$2-$1')j", "[cd-ab][ABC Abc abc][Hello there][ab-cd head]"},
+      {R"j("find":"(\\w+)-(\\w+)","replace":"$2-$1")j", R"j(Replaced 0 occurrence(s) of '(\w+)-(\w+)' with '$2-$1')j",
+       "[ab-cd][ABC Abc abc][Hello there][ab-cd head]"},
+      {R"("find":"abc","replace":"x","match_case":false)", "Replaced 3 occurrence(s) of 'abc' with 'x'",
+       "[ab-cd][x x x][Hello there][ab-cd head]"},
+      {R"("find":"abc","replace":"x","match_case":"no")", "Replaced 1 occurrence(s) of 'abc' with 'x'",
+       "[ab-cd][ABC Abc x][Hello there][ab-cd head]"},
+      // Across a bold and a plain run: the text takes the first run's formatting.
+      {R"("find":"Hello","replace":"Bye")", "Replaced 1 occurrence(s) of 'Hello' with 'Bye'",
+       "[ab-cd][ABC Abc abc][Bye there][ab-cd head]"},
+      {R"("find":"ab-cd","replace":"z","scope":"all")", "Replaced 2 occurrence(s) of 'ab-cd' with 'z' (scope: all)",
+       "[z][ABC Abc abc][Hello there][z head]"},
+      {R"("find":"ab-cd","replace":"z","scope":"body")", "Replaced 1 occurrence(s) of 'ab-cd' with 'z'",
+       "[z][ABC Abc abc][Hello there][ab-cd head]"},
+      {R"("find":"","replace":"z")", "Replaced 0 occurrence(s) of '' with 'z'",
+       "[ab-cd][ABC Abc abc][Hello there][ab-cd head]"},
+  };
+  for (const auto& c : cases) {
+    open();
+    EXPECT_EQ(h.ok("replace_text", R"({"doc_id":"d",)" + c.args + "}"), c.reply) << c.args;
+    EXPECT_EQ(texts(), c.texts) << c.args;
+    // Every successful call is an edit, even one that replaced nothing.
+    EXPECT_TRUE(session().dirty) << c.args;
+    EXPECT_EQ(session().autosaveCounter, 1) << c.args;
+  }
+  open();
+  h.ok("replace_text", R"({"doc_id":"d","find":"Hello","replace":"Bye"})");
+  const auto runs = session().document.getParagraphs()[2]->runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_TRUE(runs[0]->properties.bold.isOn());
+  EXPECT_EQ(runs[0]->text, "Bye");
+}
+
+TEST_F(ReplaceToolsTest, CaseInsensitiveReplaceFoldsFully) {
+  // Full case folding: "ß" folds to "ss", in the text and in the search text.
+  h.server.sessions().find("d")->document.appendParagraph(Paragraph("Stra\xC3\x9F" "e, STRASSE"));
+  EXPECT_EQ(h.ok("replace_text", R"({"doc_id":"d","find":"strasse","replace":"Road","match_case":false})"),
+            "Replaced 2 occurrence(s) of 'strasse' with 'Road'");
+  EXPECT_EQ(session().document.getParagraphs().back()->getText(), "Road, Road");
+}
+
+TEST_F(ReplaceToolsTest, ReplaceTextRefusalsStoreNothing) {
+  const struct {
+    std::string args, reply;
+  } cases[] = {
+      {R"("find":"(","replace":"x","regex":true)", "Error: invalid regex pattern '('"},
+      // A pattern that backtracks without end runs out of time instead.
+      {R"("find":"(a+)+$","replace":"x","regex":true)", "Error: invalid regex pattern '(a+)+$'"},
+      {R"("find":"a","replace":"x","scope":"Body")", "Error: invalid scope 'Body'. Use 'body' or 'all'."},
+      {R"("replace":"x")", "Error: Missing required parameter: find"},
+      {R"("find":"a","replace":5)", "Error: Missing required parameter: replace"},
+  };
+  h.server.sessions().find("d")->document.appendParagraph(Paragraph(std::string(40, 'a') + "!"));
+  const WordDocument before = session().document;
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.error("replace_text", R"({"doc_id":"d",)" + c.args + "}"), c.reply) << c.args;
+    EXPECT_EQ(session().document, before) << c.args;
+    EXPECT_FALSE(session().dirty) << c.args;
+  }
+  EXPECT_EQ(h.error("replace_text", R"({"doc_id":"x","find":"a","replace":"b","scope":"bad"})"),
+            "Error: Document not found: x");
+  auto bad = h.server.handleToolCall("replace_text", Json{{"doc_id", "d"}, {"find", "a"}, {"replace", "\xC0\xAF"}});
+  EXPECT_TRUE(bad.isError);
+  EXPECT_EQ(bad.text, "Error: Invalid parameter 'replace': not valid UTF-8 text");
+  EXPECT_FALSE(session().dirty);
+}
+
+TEST_F(ReplaceToolsTest, BatchAppliesItemsInOrderAndWritesBackOnce) {
+  const struct {
+    std::string args, reply, texts;
+  } cases[] = {
+      {R"("replacements":[{"find":"cd","replace":"q"},{"find":"q","replace":"z"},{"find":"zz"}],
+          "stop_on_first_failure":true)",
+       "Replace batch: 2 applied, 1 failed\n\nDetails:\n  [0] 'cd' \u2192 1 replaced\n  [1] 'q' \u2192 1 replaced\n"
+       "  [2] FAIL: missing 'replace' field\n",
+       "[ab-z][ABC Abc abc][Hello there][ab-cd head]"},
+      {R"("replacements":[{"find":"ab","replace":"1"},{"find":"x"},{"find":"c","replace":"2"}],
+          "stop_on_first_failure":true)",
+       "Replace batch: 1 applied, 1 failed\n\nDetails:\n  [0] 'ab' \u2192 2 replaced\n"
+       "  [1] FAIL: missing 'replace' field\n",
+       "[1-cd][ABC Abc 1c][Hello there][ab-cd head]"},
+      {R"("replacements":["x",{"replace":"y"},{"find":"(","replace":"y","regex":true},
+                          {"find":"ab","replace":"1","scope":"all"},{"find":"cd","replace":"2","scope":"Body"}])",
+       "Replace batch: 2 applied, 3 failed\n\nDetails:\n  [0] FAIL: replacement entry must be object\n"
+       "  [1] FAIL: missing 'find' field\n  [2] FAIL: invalid regex: (\n  [3] 'ab' \u2192 3 replaced\n"
+       "  [4] 'cd' \u2192 1 replaced\n",
+       "[1-2][ABC Abc 1c][Hello there][1-cd head]"},
+      {R"("replacements":[{"find":"a","replace":"\u00e9","match_case":false,"regex":false}])",
+       "Replace batch: 1 applied, 0 failed\n\nDetails:\n  [0] 'a' \u2192 4 replaced\n",
+       "[\xC3\xA9" "b-cd][\xC3\xA9" "BC \xC3\xA9" "bc \xC3\xA9" "bc][Hello there][ab-cd head]"},
+      {R"("replacements":[])", "Replace batch: 0 applied, 0 failed\n\nDetails:\n",
+       "[ab-cd][ABC Abc abc][Hello there][ab-cd head]"},
+  };
+  for (const auto& c : cases) {
+    open();
+    EXPECT_EQ(h.ok("replace_text_batch", R"({"doc_id":"d",)" + c.args + "}"), c.reply) << c.args;
+    EXPECT_EQ(texts(), c.texts) << c.args;
+    EXPECT_TRUE(session().dirty) << c.args;
+    EXPECT_EQ(session().autosaveCounter, 1) << c.args;
+  }
+  EXPECT_EQ(h.error("replace_text_batch", R"({"doc_id":"d","replacements":{}})"),
+            "Error: Missing required parameter: replacements (array)");
+  EXPECT_EQ(h.error("replace_text_batch", R"({"doc_id":"x","replacements":[]})"), "Error: Document not found: x");
+}
+
+TEST_F(ReplaceToolsTest, DryRunReportsAndChangesNothing) {
+  const WordDocument before = session().document;
+  EXPECT_EQ(h.ok("replace_text_batch",
+                 R"({"doc_id":"d","dry_run":true,"replacements":[{"find":"ab","replace":"x","scope":"all"}]})"),
+            "Replace batch: 1 applied, 0 failed (dry_run; disk not saved)\n\nDetails:\n  [0] 'ab' \u2192 3 replaced\n");
+  EXPECT_EQ(session().document, before);
+  EXPECT_FALSE(session().dirty);
+  EXPECT_EQ(session().autosaveCounter, 0);
+  EXPECT_EQ(h.ok("search_text", R"({"doc_id":"d","query":"x"})"), "No matches found for 'x'");
+}
+
+TEST_F(ReplaceToolsTest, BatchReportsOtherErrorsInTheirDebuggingForm) {
+  auto result = h.server.handleToolCall(
+      "replace_text_batch", Json{{"doc_id", "d"}, {"replacements", {{{"find", "a"}, {"replace", "\xFF"}}}}});
+  EXPECT_FALSE(result.isError);
+  EXPECT_EQ(result.text,
+            "Replace batch: 0 applied, 1 failed\n\nDetails:\n"
+            "  [0] FAIL: invalidParameter(\"replace\", \"not valid UTF-8 text\")\n");
+}
+
+}  // namespace
+}  // namespace velnor::server

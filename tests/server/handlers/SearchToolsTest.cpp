@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "server/WordMCPServer.h"
+#include "server/support/ServerHarness.h"
+#include "tessaro/operations/TextSearch.h"
+
+namespace velnor::server {
+namespace {
+
+using testing::Harness;
+using namespace tessaro;
+
+const std::string kDecomposed = "e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx";  // e U+0301, thumbs up, "x"
+
+BodyChild cellTable(const std::vector<std::string>& rows, std::optional<Table> nested = std::nullopt) {
+  Table table;
+  for (const auto& text : rows) {
+    TableCell cell;
+    cell.children = {BodyChild::paragraph(Paragraph(text))};
+    if (nested) cell.children.push_back(BodyChild::table(*nested));
+    table.rows.push_back(TableRow({cell, TableCell()}, {}));
+  }
+  return BodyChild::table(table);
+}
+
+// [P0] "Say Hello"; table 0: "none" / "hello there" (with a nested table
+// holding "hello deep"); [P1] "aaaa"; a block control holding [P2]; [P3] the
+// decomposed text; [P4] "ab" + a link "hello link"; [P5] "Straße".
+WordDocument sampleDocument() {
+  WordDocument d;
+  d.appendParagraph(Paragraph("Say Hello"));
+  Table nested;
+  TableCell deep;
+  deep.children = {BodyChild::paragraph(Paragraph("hello deep"))};
+  nested.rows.push_back(TableRow({deep}, {}));
+  d.body.children.push_back(cellTable({"none", "hello there"}, nested));
+  d.appendParagraph(Paragraph("aaaa"));
+  d.body.children.push_back(BodyChild::contentControl(ContentControl(), {BodyChild::paragraph(Paragraph("in hello"))}));
+  d.appendParagraph(Paragraph(kDecomposed));
+  Paragraph linked("ab");
+  Hyperlink link;
+  link.runs.push_back(Run("hello link", {}));
+  linked.children.emplace_back(link);
+  d.appendParagraph(linked);
+  d.appendParagraph(Paragraph("Stra\xC3\x9F" "e"));
+  d.modifiedParts.clear();
+  return d;
+}
+
+struct SearchToolsTest : ::testing::Test {
+  Harness h;
+  void SetUp() override {
+    Session s;
+    s.document = sampleDocument();
+    s.trackChangesEnforced = false;
+    h.server.sessions().insert("d", std::move(s));
+  }
+};
+
+TEST_F(SearchToolsTest, RepliesListEveryMatchWithItsPlace) {
+  const struct {
+    std::string args, reply;
+  } cases[] = {
+      {R"("query":"hello")", "Found 4 match(es) for 'hello':\n"
+                             "- Paragraph 0, position 4: \"Hello\"\n"
+                             "- Table 0, row 1, col 0, position 0: \"hello\"\n"
+                             "- Paragraph 2, position 3: \"hello\"\n"
+                             "- Paragraph 4, position 2: \"hello\"\n"},
+      {R"("query":"hello","case_sensitive":true)", "Found 3 match(es) for 'hello':\n"
+                                                   "- Table 0, row 1, col 0, position 0: \"hello\"\n"
+                                                   "- Paragraph 2, position 3: \"hello\"\n"
+                                                   "- Paragraph 4, position 2: \"hello\"\n"},
+      {R"("query":"HELLO","case_sensitive":true)", "No matches found for 'HELLO'"},
+      {R"("query":"aa")", "Found 2 match(es) for 'aa':\n- Paragraph 1, position 0: \"aa\"\n"
+                          "- Paragraph 1, position 2: \"aa\"\n"},
+      {R"("query":"x")", "Found 1 match(es) for 'x':\n- Paragraph 3, position 2: \"x\"\n"},
+      // Precomposed matches decomposed; the reply shows the text as written.
+      {R"("query":"\u00e9")", "Found 1 match(es) for '\xC3\xA9':\n- Paragraph 3, position 0: \"e\xCC\x81\"\n"},
+      // Lower-casing, not folding: "SS" does not become "ß".
+      {R"("query":"STRASSE")", "No matches found for 'STRASSE'"},
+      {R"("query":"STRA\u00dfE")", "Found 1 match(es) for 'STRA\xC3\x9F" "E':\n- Paragraph 5, position 0: \"Stra\xC3\x9F" "e\"\n"},
+      {R"("query":"deep")", "No matches found for 'deep'"},
+      {R"("query":"")", "No matches found for ''"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(h.ok("search_text", R"({"doc_id":"d",)" + c.args + "}"), c.reply) << c.args;
+  EXPECT_FALSE(h.server.sessions().find("d")->dirty);
+}
+
+TEST_F(SearchToolsTest, RefusalsOfSearchText) {
+  EXPECT_EQ(h.error("search_text", R"({"doc_id":"nope"})"), "Error: Missing required parameter: query");
+  EXPECT_EQ(h.error("search_text", R"({"doc_id":"nope","query":"x"})"), "Error: Document not found: nope");
+  EXPECT_EQ(h.error("search_text", R"({"query":"x"})"), "Error: Missing required parameter: source_path or doc_id");
+  EXPECT_EQ(h.error("search_text", R"({"query":"x","source_path":"/nonexistent/a.docx","doc_id":"d"})"),
+            "Error: File not found: /nonexistent/a.docx");
+}
+
+TEST_F(SearchToolsTest, BatchAnswersEveryElementInOrder) {
+  const struct {
+    std::string args, reply;
+  } cases[] = {
+      {R"("doc_id":"nope","queries":["x",5,{}])",
+       "\n=== [0] query='x' ERROR: documentNotFound(\"nope\") ===\n"
+       "\n=== [1] FAIL: query must be string or object ===\n"
+       "\n=== [2] FAIL: missing 'query' field ===\n"},
+      // The call's own case rule does not reach the elements.
+      {R"("doc_id":"d","case_sensitive":true,"queries":["say",{"query":"say","case_sensitive":true},{"query":7}])",
+       "\n=== [0] query='say' ===\nFound 1 match(es) for 'say':\n- Paragraph 0, position 0: \"Say\"\n\n"
+       "\n=== [1] query='say' ===\nNo matches found for 'say'\n"
+       "\n=== [2] FAIL: missing 'query' field ===\n"},
+      {R"("doc_id":"d","queries":[])", "(no queries)"},
+      {R"("queries":["a"])", "\n=== [0] query='a' ERROR: missingParameter(\"source_path or doc_id\") ===\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(h.ok("search_text_batch", "{" + c.args + "}"), c.reply) << c.args;
+  EXPECT_EQ(h.error("search_text_batch", R"({"doc_id":"d","queries":"x"})"),
+            "Error: Missing required parameter: queries (array)");
+}
+
+TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {
+  // A combining mark in the next run belongs to the character before it:
+  // "e" alone is no match, the composed letter is.
+  WordDocument d;
+  d.appendParagraph(Paragraph({tessaro::Run("caf", {}), tessaro::Run("e", {}), tessaro::Run("\xCC\x81!", {})}, {}));
+  EXPECT_TRUE(searchText(d, "e", false).empty());
+  const auto hits = searchText(d, "\xC3\x89!", false);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].start, 3);
+  EXPECT_EQ(hits[0].text, "e\xCC\x81!");
+}
+
+}  // namespace
+}  // namespace velnor::server
