@@ -50,23 +50,25 @@ struct Opened {
         return;
       }
     }
-    const std::string bookmarks = server.handleToolCall("list_bookmarks", {{"doc_id", "b"}}).text;
-    const std::size_t at = bookmarks.find("[0] ");
-    if (at == std::string::npos) {
-      error = "no bookmark: " + bookmarks.substr(0, 80);
+    firstBookmark = firstListed("list_bookmarks", "\n[0] ", '\n');
+    firstFootnote = firstListed("list_footnotes", "\n[", ']');
+    if (firstBookmark.empty() || firstFootnote.empty()) {
+      error = "no bookmark or no footnote to work on";
       return;
     }
-    firstBookmark = bookmarks.substr(at + 4, bookmarks.find('\n', at) - at - 4);
-    const std::string footnotes = server.handleToolCall("list_footnotes", {{"doc_id", "b"}}).text;
-    const std::size_t open = footnotes.find("\n[");
-    if (open == std::string::npos) {
-      error = "no footnote: " + footnotes.substr(0, 80);
-      return;
-    }
-    firstFootnote = footnotes.substr(open + 2, footnotes.find(']', open) - open - 2);
     prepared = server.sessions().find("b")->document;
   }
   void restore() { server.sessions().find("b")->document = *prepared; }
+
+  // What the first line of the listing holds between `start` and `end`;
+  // empty when it lists nothing.
+  std::string firstListed(const char* tool, std::string_view start, char end) {
+    const std::string listing = server.handleToolCall(tool, {{"doc_id", "b"}}).text;
+    const std::size_t at = listing.find(start);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + start.size();
+    return listing.substr(from, listing.find(end, from) - from);
+  }
 };
 
 Opened& opened() {
