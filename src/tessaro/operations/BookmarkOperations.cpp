@@ -6,6 +6,7 @@
 #include "tessaro/errors/BookmarkError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/Bookmark.h"
+#include "tessaro/text/Numbers.h"
 
 namespace tessaro {
 
@@ -87,10 +88,12 @@ std::int64_t insertBookmark(WordDocument& document, const std::string& name, std
   for (const BookmarkEntry& entry : getBookmarks(document)) {
     if (entry.name == normalized) throw BookmarkError::duplicateName(normalized);
   }
-  // The index is checked before an id is taken, so a refused insert
-  // consumes nothing.
+  // The counter and the index are checked before an id is taken, so a
+  // refused insert consumes nothing.
+  const std::int64_t id = document.nextBookmarkId;
+  const std::int64_t next = addOrThrow(id, 1, "bookmark id");
   const std::size_t position = bookmarkTarget(document, at);
-  const std::int64_t id = document.nextBookmarkId++;
+  document.nextBookmarkId = next;
 
   // A paragraph read from a package keeps its content where it stood: the
   // bookmark is an empty one after it. One made in memory is spanned whole.

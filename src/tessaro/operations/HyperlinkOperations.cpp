@@ -1,12 +1,16 @@
 #include "tessaro/operations/HyperlinkOperations.h"
 
 #include <algorithm>
+#include <random>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/operations/DocumentIds.h"
+#include "tessaro/files/TempFolders.h"
+#include "tessaro/operations/StyleOperations.h"
 #include "tessaro/package/DocumentWalker.h"
+#include "tessaro/text/Numbers.h"
 #include "tessaro/writer/StoryParts.h"
 
 namespace tessaro {
@@ -107,6 +111,7 @@ WordError linkNotFound(const std::string& id) { return WordError::invalidFormat(
 template <typename Make>
 std::string placeLink(WordDocument& document, std::optional<std::int64_t> at, Make make) {
   const std::size_t position = at ? document.bodyPositionOfParagraph(*at) : document.body.children.size();
+  const std::int64_t next = addOrThrow(document.nextHyperlinkId, 1, "hyperlink id");
   std::string id = "hyperlink_" + std::to_string(document.nextHyperlinkId);
   Hyperlink link = make(id);
   if (at) {
@@ -116,7 +121,24 @@ std::string placeLink(WordDocument& document, std::optional<std::int64_t> at, Ma
     paragraph.children.push_back(std::move(link));
     document.body.children.push_back(BodyChild::paragraph(std::move(paragraph)));
   }
-  ++document.nextHyperlinkId;
+  document.nextHyperlinkId = next;
+  document.markPartDirty(kDocumentPart);
+  return id;
+}
+
+std::mt19937_64& randomEngine() {
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  return engine;
+}
+
+// Appends a typed link to the top-level paragraph; `make` builds it from its
+// id once the index is known to be good.
+template <typename Make>
+std::string attachTypedLink(WordDocument& document, std::int64_t paragraphIndex, Make make) {
+  const std::size_t position = document.bodyPositionOfParagraph(paragraphIndex);
+  ensureHyperlinkStyle(document);
+  std::string id = "hl-" + TempFolders::makeUUIDString().substr(0, 8);
+  document.body.children[position].editParagraph()->children.push_back(make(id));
   document.markPartDirty(kDocumentPart);
   return id;
 }
@@ -203,6 +225,73 @@ std::vector<HyperlinkEntry> getHyperlinks(const WordDocument& document) {
     }
   });
   return out;
+}
+
+std::string insertTypedUrlLink(WordDocument& document, std::int64_t paragraphIndex, const std::string& url,
+                               const std::string& text, std::optional<std::string> tooltip, bool history) {
+  return attachTypedLink(document, paragraphIndex, [&](std::string id) {
+    RelationshipIdAllocator relationships = documentRelationshipIds(document);
+    std::string relationshipId = drawTypedLinkRelationshipId(relationships);
+    document.hyperlinkReferences.push_back({relationshipId, url});
+    return Hyperlink::external(std::move(id), text, url, std::move(relationshipId), std::move(tooltip), history);
+  });
+}
+
+std::string insertTypedBookmarkLink(WordDocument& document, std::int64_t paragraphIndex, const std::string& anchor,
+                                    const std::string& text, std::optional<std::string> tooltip) {
+  return attachTypedLink(document, paragraphIndex, [&](std::string id) {
+    return Hyperlink::internal(std::move(id), text, anchor, std::move(tooltip), true);
+  });
+}
+
+std::string mailtoAddress(const std::string& email, const std::optional<std::string>& subject) {
+  std::string out = "mailto:" + email;
+  if (!subject) return out;
+  out += "?subject=";
+  static constexpr std::string_view kKept = "-._~!$'()*,;:/?@";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : *subject) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool alphanumeric = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9');
+    if (alphanumeric || kKept.find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string drawTypedLinkRelationshipId(RelationshipIdAllocator& allocator) {
+  constexpr std::int64_t kFirst = 100;
+  constexpr std::int64_t kLast = 999;
+  // Drawing among the free numbers (not retrying on taken ones) gives each
+  // the same chance and always ends.
+  std::vector<std::int64_t> free;
+  free.reserve(kLast - kFirst + 1);
+  const auto& taken = allocator.observed();
+  for (std::int64_t n = kFirst; n <= kLast; ++n) {
+    if (!taken.count(n)) free.push_back(n);
+  }
+  if (free.empty()) return allocator.allocate();
+  std::uniform_int_distribution<std::size_t> pick(0, free.size() - 1);
+  std::string id = "rId" + std::to_string(free[pick(randomEngine())]);
+  allocator.reserve(id);
+  return id;
+}
+
+bool ensureHyperlinkStyle(WordDocument& document) {
+  for (const auto& style : document.styles) {
+    if (style->id == "Hyperlink") return false;
+  }
+  RunProperties run;
+  run.color = "0563C1";
+  run.underline = UnderlineType::single;
+  addStyle(document, Style("Hyperlink", "Hyperlink", StyleType::character, std::nullopt, std::nullopt, false, {},
+                           std::nullopt, {}, {}, {}, std::nullopt, std::move(run)));
+  return true;
 }
 
 void setHyperlinkTooltip(WordDocument& document, const std::string& hyperlinkId, std::optional<std::string> tooltip) {

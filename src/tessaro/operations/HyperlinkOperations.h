@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/package/RelationshipIdAllocator.h"
 
 namespace tessaro {
 
@@ -49,5 +50,34 @@ std::vector<HyperlinkEntry> getHyperlinks(const WordDocument& document);
 // Sets or (with none) removes the tooltip of the first link with the id in
 // the top-level paragraphs; WordError::hyperlinkNotFound when they hold none.
 void setHyperlinkTooltip(WordDocument& document, const std::string& hyperlinkId, std::optional<std::string> tooltip);
+
+// Ready-styled links put into an existing top-level paragraph, with ids
+// "hl-" + 8 upper-case hexadecimal digits of a random UUID. Each adds the
+// "Hyperlink" character style when the document lacks it and marks
+// "word/document.xml"; an index naming no top-level paragraph is
+// WordError::invalidIndex, and then nothing changes. Return the link id.
+
+// A link to an address, held by a new relationship of the main part
+// (drawTypedLinkRelationshipId).
+std::string insertTypedUrlLink(WordDocument& document, std::int64_t paragraphIndex, const std::string& url,
+                               const std::string& text, std::optional<std::string> tooltip, bool history);
+// A link to a bookmark by name (which need not exist).
+std::string insertTypedBookmarkLink(WordDocument& document, std::int64_t paragraphIndex, const std::string& anchor,
+                                    const std::string& text, std::optional<std::string> tooltip);
+
+// "mailto:" + the address, then "?subject=" + the subject percent-encoded
+// as one query value: ASCII letters, digits and - . _ ~ ! $ ' ( ) * , ; : / ?
+// @ stay; every other byte, "&", "=" and "+" among them (they would split or
+// change the value), becomes %XX.
+std::string mailtoAddress(const std::string& email, const std::optional<std::string>& subject);
+
+// A relationship id "rId100" to "rId999" that the allocator has not seen,
+// drawn with equal chances among the free ones; when all 900 are taken, the
+// allocator's next free id.
+std::string drawTypedLinkRelationshipId(RelationshipIdAllocator& allocator);
+
+// Adds the character style "Hyperlink" (colour 0563C1, single underline)
+// when no style has that id; true when it did.
+bool ensureHyperlinkStyle(WordDocument& document);
 
 }  // namespace tessaro

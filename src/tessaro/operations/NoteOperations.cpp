@@ -95,6 +95,42 @@ std::vector<NoteInfo> listNotes(const NotesCollection<Kind>& notes) {
   return out;
 }
 
+template <NoteKind Kind>
+std::optional<std::size_t> positionOf(const NotesCollection<Kind>& notes, std::int64_t id) {
+  for (std::size_t i = 0; i < notes.notes.size(); ++i) {
+    if (notes.notes[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+template <NoteKind Kind>
+std::optional<std::string> contentText(const NotesCollection<Kind>& notes, std::int64_t id) {
+  const auto at = positionOf(notes, id);
+  if (!at) return std::nullopt;
+  const Note& note = notes.notes[*at];
+  if (note.bodyChildren.empty()) return note.text;
+  std::string out;
+  for (const BodyChild& child : note.bodyChildren) {
+    const Paragraph* paragraph = child.asParagraph();
+    if (!paragraph) continue;
+    for (const ParagraphChild& part : paragraph->children) {
+      if (const Run* run = part.asRun()) out += run->text;
+    }
+  }
+  return out;
+}
+
+template <NoteKind Kind>
+bool replaceContent(WordDocument& document, NotesCollection<Kind>& notes, std::int64_t id, std::string text) {
+  const auto at = positionOf(notes, id);
+  if (!at) return false;
+  Note& note = notes.notes[*at];
+  note.setParagraphs({Paragraph(text)});
+  note.text = std::move(text);
+  document.markPartDirty(namesOf<Kind>().partPath);
+  return true;
+}
+
 }  // namespace
 
 std::int64_t insertFootnote(WordDocument& document, std::string text, std::int64_t paragraphIndex) {
@@ -115,5 +151,14 @@ void deleteEndnote(WordDocument& document, std::int64_t endnoteId) {
 
 std::vector<NoteInfo> getFootnotes(const WordDocument& document) { return listNotes(document.footnotes); }
 std::vector<NoteInfo> getEndnotes(const WordDocument& document) { return listNotes(document.endnotes); }
+
+std::optional<std::string> noteContentText(const WordDocument& document, NoteKind kind, std::int64_t id) {
+  return kind == NoteKind::footnote ? contentText(document.footnotes, id) : contentText(document.endnotes, id);
+}
+
+bool replaceNoteContent(WordDocument& document, NoteKind kind, std::int64_t id, std::string text) {
+  return kind == NoteKind::footnote ? replaceContent(document, document.footnotes, id, std::move(text))
+                                    : replaceContent(document, document.endnotes, id, std::move(text));
+}
 
 }  // namespace tessaro

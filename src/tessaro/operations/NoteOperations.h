@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,17 @@ void deleteEndnote(WordDocument& document, std::int64_t endnoteId);
 // The notes in part order.
 std::vector<NoteInfo> getFootnotes(const WordDocument& document);
 std::vector<NoteInfo> getEndnotes(const WordDocument& document);
+
+// A note's content read back: the texts of the runs of its paragraphs run
+// together (links and other content left out). A note made in memory holds
+// no paragraphs until it is saved and read again, so it answers its text.
+// Nothing when no note of the kind has the id.
+std::optional<std::string> noteContentText(const WordDocument& document, NoteKind kind, std::int64_t id);
+
+// Replaces the content of the first note of the kind with the id by one
+// plain paragraph of the text (other blocks, such as tables, stay), and its
+// listed text by the text; the id and the body reference stay. Marks the
+// notes part. False, changing nothing, when no note has the id.
+bool replaceNoteContent(WordDocument& document, NoteKind kind, std::int64_t id, std::string text);
 
 }  // namespace tessaro

@@ -38,6 +38,18 @@ struct Harness {
   }
 };
 
+// A server on the library's package format, for tests that save files and
+// read them again.
+struct LibraryHarness {
+  WordMCPServer server{false, [](std::string_view) {}, PackageIO::library()};
+
+  std::string ok(const std::string& tool, const std::string& json) {
+    auto r = server.handleToolCall(tool, Json::parse(json));
+    EXPECT_FALSE(r.isError) << tool << ": " << r.text;
+    return r.text;
+  }
+};
+
 inline std::string quoted(const std::string& s) { return Json(s).dump(); }
 
 }  // namespace velnor::server::testing

@@ -128,6 +128,37 @@ TEST(HyperlinkOperationsTest, NewRelationshipIdsAvoidThoseOfThePackageAsRead) {
   }
 }
 
+// A typed link's id is drawn from rId100 to rId999 past every id of the
+// relationships part as read, and once all of those are used it is the next
+// free number, found at once.
+TEST(HyperlinkOperationsTest, TypedLinkIdsAvoidARelationshipsPartOfHundreds) {
+  const struct {
+    int last;  // the part as read holds rId1 to this one, but rId500
+    std::set<std::string> expected;
+  } cases[] = {
+      {998, {"rId500", "rId999"}},
+      // rId500 is the one free in the range; after it, the next past them all.
+      {1200, {"rId500", "rId1201"}},
+  };
+  for (const auto& c : cases) {
+    std::string relationships;
+    for (int n = 1; n <= c.last; ++n) {
+      if (n == 500) continue;
+      relationships += packagetest::relationship("rId" + std::to_string(n), "hyperlink", "https://x", true);
+    }
+    Package package = Package::minimal("<w:p><w:r><w:t>a</w:t></w:r></w:p>");
+    package.set("word/_rels/document.xml.rels", packagetest::relationshipsPart(relationships));
+    ReadPackage read(package);
+    insertTypedUrlLink(read.document, 0, "https://first", "f", std::nullopt, true);
+    insertTypedUrlLink(read.document, 0, "https://second", "s", std::nullopt, true);
+    const auto& references = read.document.hyperlinkReferences.get();
+    ASSERT_GE(references.size(), 2u) << c.last;
+    EXPECT_EQ((std::set<std::string>{references[references.size() - 2].relationshipId, references.back().relationshipId}),
+              c.expected)
+        << c.last;
+  }
+}
+
 // A body link, a header link and a footer link sharing the body link's id.
 WordDocument partsDocument() {
   WordDocument document;

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "server/WordMCPServer.h"
+#include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "tessaro/support/ZipEntries.h"
+
+namespace velnor::server {
+namespace {
+
+using testing::Harness;
+using testing::TempDir;
+using namespace tessaro;
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+// Session "d": the top-level paragraphs "Target" and "Links", nothing dirty.
+struct NoteToolsTest : ::testing::Test {
+  Harness h;
+  void SetUp() override {
+    h.server.sessions().removeSession("d");
+    Session s;
+    s.document.appendParagraph(Paragraph("Target"));
+    s.document.appendParagraph(Paragraph("Links"));
+    s.trackChangesEnforced = false;
+    s.document.modifiedParts.clear();
+    h.server.sessions().insert("d", std::move(s));
+  }
+  Session& session() { return *h.server.sessions().find("d"); }
+  WordDocument& doc() { return session().document; }
+  void expectRefused(const std::string& tool, const std::string& args, const std::string& reply) {
+    session().dirty = false;
+    doc().modifiedParts.clear();
+    const WordDocument before = doc();
+    EXPECT_EQ(h.error(tool, args), reply) << tool << " " << args;
+    EXPECT_EQ(doc(), before) << tool << " " << args;
+    EXPECT_FALSE(session().dirty) << tool << " " << args;
+  }
+  // A note read from a file: these blocks, listed with this text.
+  void addReadFootnote(std::int64_t id, std::vector<BodyChild> blocks, std::string text = "read") {
+    Note note(NoteKind::footnote, id, std::move(text), 0);
+    note.bodyChildren = std::move(blocks);
+    doc().footnotes.notes.push_back(std::move(note));
+  }
+};
+
+TEST_F(NoteToolsTest, InsertListAndDeleteBothKinds) {
+  EXPECT_EQ(h.ok("insert_footnote", R"({"doc_id":"d","paragraph_index":0,"text":"First note"})"),
+            "Inserted footnote 1 at paragraph 0");
+  const std::string sixty = std::string(50, 'a') + std::string(10, 'b');
+  h.ok("insert_footnote", R"({"doc_id":"d","paragraph_index":1,"text":)" + testing::quoted(sixty) + "}");
+  // Characters are user-perceived: a flag is one.
+  h.ok("insert_footnote", R"({"doc_id":"d","paragraph_index":1,"text":"line\nbreak 🇫🇷"})");
+  EXPECT_EQ(h.ok("list_footnotes", R"({"doc_id":"d"})"),
+            "Footnotes in document (3):\n[1] First note...\n[2] " + std::string(50, 'a') +
+                "...\n[3] line\nbreak 🇫🇷...\n");
+  EXPECT_EQ(h.ok("list_endnotes", R"({"doc_id":"d"})"), "No endnotes in document");
+  EXPECT_EQ(h.ok("insert_endnote", R"({"doc_id":"d","paragraph_index":1,"text":"End"})"),
+            "Inserted endnote 1 at paragraph 1");
+  EXPECT_EQ(h.ok("list_endnotes", R"({"doc_id":"d"})"), "Endnotes in document (1):\n[1] End...\n");
+  EXPECT_TRUE(doc().modifiedParts.count("word/endnotes.xml"));
+
+  // Deleting the largest id gives the next note that number again.
+  EXPECT_EQ(h.ok("delete_footnote", R"({"doc_id":"d","footnote_id":3})"), "Deleted footnote 3");
+  EXPECT_EQ(h.ok("insert_footnote", R"({"doc_id":"d","paragraph_index":0,"text":"x"})"),
+            "Inserted footnote 3 at paragraph 0");
+  EXPECT_EQ(h.ok("delete_endnote", R"({"doc_id":"d","endnote_id":1})"), "Deleted endnote 1");
+  EXPECT_EQ(h.ok("list_endnotes", R"({"doc_id":"d"})"), "No endnotes in document");
+  EXPECT_EQ(doc().body.children.get()[1].asParagraph()->toXML().find("endnoteReference"), std::string::npos);
+}
+
+TEST_F(NoteToolsTest, RefusalsLeaveTheSessionAsItWas) {
+  h.ok("insert_footnote", R"({"doc_id":"d","paragraph_index":0,"text":"one"})");
+  const struct {
+    const char* tool;
+    const char* args;
+    const char* reply;
+  } cases[] = {
+      {"delete_endnote", R"({"doc_id":"d","endnote_id":5})", "Error: Endnote with id 5 not found"},
+      {"delete_endnote", R"({"doc_id":"d","endnote_id":1})", "Error: Endnote with id 1 not found"},
+      {"delete_footnote", R"({"doc_id":"d","footnote_id":9223372036854775807})",
+       "Error: Footnote with id 9223372036854775807 not found"},
+      {"delete_footnote", R"({"doc_id":"d","footnote_id":"1"})", "Error: Missing required parameter: footnote_id"},
+      // Past the 64-bit range an id is no integer at all.
+      {"delete_footnote", R"({"doc_id":"d","footnote_id":9223372036854775808})",
+       "Error: Missing required parameter: footnote_id"},
+      {"insert_footnote", R"({"doc_id":"d","paragraph_index":2,"text":"t"})", "Error: Invalid paragraph index: 2"},
+      {"insert_endnote", R"({"doc_id":"d","paragraph_index":-1,"text":"t"})", "Error: Invalid paragraph index: -1"},
+      {"insert_endnote", R"({"doc_id":"d","paragraph_index":9223372036854775807,"text":"t"})",
+       "Error: Invalid paragraph index: 9223372036854775807"},
+      // The session is looked up before the other arguments are read.
+      {"insert_footnote", R"({"doc_id":"nope","paragraph_index":0})", "Error: Document not found: nope"},
+      {"insert_footnote", R"({"doc_id":"d","text":"t"})", "Error: Missing required parameter: paragraph_index"},
+      {"list_footnotes", R"({})", "Error: Missing required parameter: source_path or doc_id"},
+      {"get_footnote", R"({"doc_id":"d","footnote_id":9})", "Error: footnote not found: 9"},
+      {"get_endnote", R"({"doc_id":"d","endnote_id":1})", "Error: endnote not found: 1"},
+      {"update_footnote", R"({"doc_id":"d","footnote_id":9,"text":"t"})", "Error: footnote not found: 9"},
+      {"update_endnote", R"({"doc_id":"d","endnote_id":1,"text":3})", "Error: Missing required parameter: text"},
+      // Every argument is read before the session is looked up.
+      {"get_footnote", R"({"doc_id":"nope"})", "Error: Missing required parameter: footnote_id"},
+      {"update_footnote", R"({"doc_id":"nope","footnote_id":1,"text":"t"})", "Error: Document not found: nope"},
+  };
+  for (const auto& c : cases) expectRefused(c.tool, c.args, c.reply);
+
+  // A collection whose largest id is the largest integer has no next id.
+  addReadFootnote(kMax, {});
+  expectRefused("insert_footnote", R"({"doc_id":"d","paragraph_index":0,"text":"t"})",
+                "Error: Invalid format: The next footnote id is out of range");
+  EXPECT_EQ(h.ok("get_footnote", R"({"doc_id":"d","footnote_id":9223372036854775807})"),
+            R"({"id":9223372036854775807,"text":"read","runs":[{"text":"read"}]})");
+}
+
+TEST_F(NoteToolsTest, UpdatedNoteReadsBackAndListsItsNewText) {
+  h.ok("insert_footnote", R"({"doc_id":"d","paragraph_index":0,"text":"First note"})");
+  // A note not saved yet reads back its text.
+  EXPECT_EQ(h.ok("get_footnote", R"({"doc_id":"d","footnote_id":1})"),
+            R"({"id":1,"text":"First note","runs":[{"text":"First note"}]})");
+  session().dirty = false;
+  EXPECT_EQ(h.ok("update_footnote", R"({"doc_id":"d","footnote_id":1,"text":"New \"q\""})"), R"({"id":1})");
+  EXPECT_TRUE(session().dirty);
+  EXPECT_TRUE(doc().modifiedParts.count("word/footnotes.xml"));
+  EXPECT_EQ(h.ok("get_footnote", R"({"doc_id":"d","footnote_id":1})"),
+            R"({"id":1,"text":"New \"q\"","runs":[{"text":"New \"q\""}]})");
+  EXPECT_EQ(h.ok("list_footnotes", R"({"doc_id":"d"})"), "Footnotes in document (1):\n[1] New \"q\"...\n");
+  // The reference in the body stays where it was.
+  EXPECT_NE(doc().body.children.get()[0].asParagraph()->toXML().find("<w:footnoteReference w:id=\"1\"/>"),
+            std::string::npos);
+
+  h.ok("insert_endnote", R"({"doc_id":"d","paragraph_index":1,"text":"e"})");
+  EXPECT_EQ(h.ok("update_endnote", R"({"doc_id":"d","endnote_id":1,"text":"E2"})"), R"({"id":1})");
+  EXPECT_EQ(h.ok("get_endnote", R"({"doc_id":"d","endnote_id":1})"), R"({"id":1,"text":"E2","runs":[{"text":"E2"}]})");
+}
+
+TEST_F(NoteToolsTest, ReadBackJoinsRunsAndEscapesEveryControlCharacter) {
+  Paragraph two({tessaro::Run("Sec", {}), tessaro::Run("ond", {})}, {});
+  addReadFootnote(4, {BodyChild::paragraph(Paragraph("First")), BodyChild::table(Table{}), BodyChild::paragraph(two)},
+                  "First Second");
+  EXPECT_EQ(h.ok("get_footnote", R"({"doc_id":"d","footnote_id":4})"),
+            R"({"id":4,"text":"FirstSecond","runs":[{"text":"FirstSecond"}]})");
+
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"a\"b\\c\nd", R"(a\"b\\c\nd)"},
+      {"\r\t", R"(\r\t)"},
+      {std::string("x\x01y\x1Fz", 5), R"(x\u0001y\u001fz)"},
+      {"\u00e9\u2028", "\u00e9\u2028"},
+  };
+  for (const auto& c : cases) {
+    h.ok("update_footnote", R"({"doc_id":"d","footnote_id":4,"text":)" + testing::quoted(c.text) + "}");
+    EXPECT_EQ(h.ok("get_footnote", R"({"doc_id":"d","footnote_id":4})"),
+              R"({"id":4,"text":")" + c.escaped + R"(","runs":[{"text":")" + c.escaped + R"("}]})");
+  }
+  // One paragraph with the new text, the table kept after it.
+  const auto& blocks = doc().footnotes.notes[0].bodyChildren;
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].asParagraph()->getText(), "\u00e9\u2028");
+  EXPECT_TRUE(blocks[1].asTable());
+}
+
+// A note update writes the session directly: no checkpoint, no track-changes
+// switch, no edit count, no write-through save.
+TEST_F(NoteToolsTest, UpdateMarksDirtyWithoutTheEditPath) {
+  TempDir dir;
+  const std::string path = dir.file("auto.docx");
+  testing::spit(path, "FAKEDOCX\nTarget\nLinks\n");
+  h.ok("insert_footnote", R"({"doc_id":"d","paragraph_index":0,"text":"n"})");
+  session().originalPath = path;
+  session().autosave = true;
+  session().trackChangesEnforced = std::nullopt;
+  session().dirty = false;
+  const int writes = h.package.writes;
+  const std::int64_t counter = session().autosaveCounter;
+  h.ok("update_footnote", R"({"doc_id":"d","footnote_id":1,"text":"m"})");
+  EXPECT_TRUE(session().dirty);
+  EXPECT_EQ(h.package.writes, writes);
+  EXPECT_EQ(session().autosaveCounter, counter);
+  EXPECT_FALSE(doc().revisions.settings.enabled);
+}
+
+// Notes of corpus files: read back, deleted with their reference wherever it
+// stands, and saved so that they read again.
+struct NoteCorpusCase {
+  const char* file;
+  std::int64_t id;
+  const char* readBack;
+};
+
+TEST(NoteToolsSaveTest, NotesOfReadFilesReadBackAndDeleteWithTheirReferences) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const NoteCorpusCase cases[] = {
+      // Two references in one paragraph; the second note's runs run together.
+      {"mammoth__footnotes.docx", 2, " Fin."},
+      // A reference inside a table cell.
+      {"poi__table_footnotes.docx", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string source = (velnor::testing::corpusFolder("public") / c.file).string();
+    if (!std::filesystem::exists(source)) continue;
+    TempDir dir;
+    testing::LibraryHarness server;
+    SCOPED_TRACE(c.file);
+    const auto call = [&](const std::string& tool, const std::string& json) { return server.ok(tool, json); };
+    call("open_document", R"({"doc_id":"c","path":)" + testing::quoted(source) + "}");
+    const std::string id = std::to_string(c.id);
+    if (c.readBack) {
+      EXPECT_EQ(call("get_footnote", R"({"doc_id":"c","footnote_id":)" + id + "}"),
+                R"({"id":)" + id + R"(,"text":")" + c.readBack + R"(","runs":[{"text":")" + c.readBack + R"("}]})");
+    }
+    const std::string reference = "<w:footnoteReference w:id=\"" + id + "\"/>";
+    ASSERT_NE(ziptest::entry(ziptest::entriesOfFile(source), "word/document.xml")->find(reference), std::string::npos);
+    call("delete_footnote", R"({"doc_id":"c","footnote_id":)" + id + "}");
+    call("insert_endnote", R"({"doc_id":"c","paragraph_index":0,"text":"Added end"})");
+    const std::string footnotes = call("list_footnotes", R"({"doc_id":"c"})");
+    const std::string endnotes = call("list_endnotes", R"({"doc_id":"c"})");
+    const std::string path = dir.file("out.docx");
+    call("save_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+
+    const auto entries = ziptest::entriesOfFile(path);
+    EXPECT_EQ(ziptest::entry(entries, "word/document.xml")->find(reference), std::string::npos) << c.file;
+    EXPECT_EQ(ziptest::entry(entries, "word/footnotes.xml")->find("w:id=\"" + id + "\""), std::string::npos) << c.file;
+    call("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+    EXPECT_EQ(call("list_footnotes", R"({"doc_id":"r"})"), footnotes) << c.file;
+    // A note made in memory is saved after its reference mark and a space.
+    EXPECT_NE(endnotes.find("] Added end...\n"), std::string::npos) << c.file;
+    EXPECT_NE(call("list_endnotes", R"({"doc_id":"r"})").find("]  Added end...\n"), std::string::npos) << c.file;
+  }
+}
+
+// A note made in memory, changed, saved and read again holds the new text.
+TEST(NoteToolsSaveTest, UpdatedNoteIsSavedWithItsNewText) {
+  TempDir dir;
+  testing::LibraryHarness server;
+  const auto call = [&](const std::string& tool, const std::string& json) { return server.ok(tool, json); };
+  call("create_document", R"({"doc_id":"n"})");
+  call("insert_paragraph", R"({"doc_id":"n","text":"Target"})");
+  call("insert_footnote", R"({"doc_id":"n","paragraph_index":0,"text":"Kept"})");
+  call("insert_footnote", R"({"doc_id":"n","paragraph_index":0,"text":"Old"})");
+  call("update_footnote", R"({"doc_id":"n","footnote_id":2,"text":"New <&>"})");
+  const std::string path = dir.file("notes.docx");
+  call("save_document", R"({"doc_id":"n","path":)" + testing::quoted(path) + "}");
+  call("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+  EXPECT_EQ(call("get_footnote", R"({"doc_id":"r","footnote_id":2})"),
+            R"({"id":2,"text":"New <&>","runs":[{"text":"New <&>"}]})");
+  EXPECT_EQ(call("list_footnotes", R"({"doc_id":"r"})"), "Footnotes in document (2):\n[1]  Kept...\n[2] New <&>...\n");
+}
+
+}  // namespace
+}  // namespace velnor::server
