@@ -13,7 +13,6 @@ const std::vector<ArgumentAlias>& argumentAliases() {
       {"insert_toc", {"heading_levels"}, {"min_level", "max_level"}, AliasRule::headingRange},
       {"insert_checkbox", {"checked"}, {"is_checked"}, AliasRule::sameValue},
       {"insert_sequence_field", {"reset_level"}, {"reset_on_heading"}, AliasRule::sameValue},
-      {"insert_sequence_field", {"format"}, {}, AliasRule::unread},
       {"insert_page_number", {"alignment"}, {}, AliasRule::unread},
       {"add_person", {"email", "color"}, {}, AliasRule::unread},
       {"update_person", {"email", "color"}, {}, AliasRule::unread},

@@ -273,15 +273,25 @@ WrapCaptionResult wrapCaptionSequenceFields(WordDocument& document, const icu::R
   return std::move(result);
 }
 
+std::unique_ptr<icu::RegexPattern> compileCaptionPattern(std::string_view pattern, std::uint32_t flags) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError where{};
+  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(utf16(pattern), flags, where, status));
+  if (U_FAILURE(status) || !compiled) throw WrapCaptionError::invalidPattern(u_errorName(status));
+  const std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(status));
+  if (U_FAILURE(status) || !matcher) throw WrapCaptionError::invalidPattern(u_errorName(status));
+  if (const std::int32_t groups = matcher->groupCount(); groups != 1) {
+    throw WrapCaptionError::patternMissingCaptureGroup(groups);
+  }
+  return compiled;
+}
+
 WrapCaptionResult wrapCaptionSequenceFields(WordDocument& document, std::string_view pattern, std::uint32_t flags,
                                             std::string_view sequenceName, SequenceField::SequenceFormat format,
                                             TextScope scope, bool insertBookmark,
                                             const std::optional<std::string>& bookmarkTemplate,
                                             std::int32_t timeLimit) {
-  UErrorCode status = U_ZERO_ERROR;
-  UParseError where{};
-  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(utf16(pattern), flags, where, status));
-  if (U_FAILURE(status) || !compiled) throw WrapCaptionError::invalidPattern(u_errorName(status));
+  const std::unique_ptr<icu::RegexPattern> compiled = compileCaptionPattern(pattern, flags);
   return wrapCaptionSequenceFields(document, *compiled, sequenceName, format, scope, insertBookmark,
                                    bookmarkTemplate, timeLimit);
 }

@@ -3,6 +3,7 @@
 #include <unicode/regex.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,12 @@ WrapCaptionResult wrapCaptionSequenceFields(WordDocument& document, const icu::R
                                             TextScope scope, bool insertBookmark,
                                             const std::optional<std::string>& bookmarkTemplate,
                                             std::int32_t timeLimit = kCaptionPatternTimeLimit);
+
+// A caller's pattern (UTF-8) compiled with `flags` (ICU's URegexpFlag
+// bits); WrapCaptionError::invalidPattern naming ICU's error
+// ("U_REGEX_MISMATCHED_PAREN") when it does not compile, then
+// patternMissingCaptureGroup when it has not exactly one capture group.
+std::unique_ptr<icu::RegexPattern> compileCaptionPattern(std::string_view pattern, std::uint32_t flags);
 
 // The same with the pattern as text (UTF-8), compiled with `flags` (ICU's
 // URegexpFlag bits); a pattern that does not compile is

@@ -43,7 +43,9 @@ void appendInlineXML(WordDocument& document, std::int64_t index, std::string xml
   run.rawXML = std::move(xml);
   std::vector<BodyChild> body = document.body.children.get();
   std::int64_t remaining = index;
-  appendToListedParagraph(body, remaining, run);
+  // Success always means a change: a paragraph the count names but the walk
+  // does not reach is refused like any other index.
+  if (!appendToListedParagraph(body, remaining, run)) throw WordError::invalidIndex(index);
   document.body.children = std::move(body);
   document.markPartDirty(kDocumentPart);
 }
