@@ -15,6 +15,7 @@ const std::vector<ArgumentAlias>& argumentAliases() {
       {"insert_sequence_field", {"reset_level"}, {"reset_on_heading"}, AliasRule::sameValue},
       {"insert_sequence_field", {"format"}, {}, AliasRule::unread},
       {"insert_page_number", {"alignment"}, {}, AliasRule::unread},
+      {"set_columns", {"equal_width"}, {}, AliasRule::unread},
       {"add_person", {"email", "color"}, {}, AliasRule::unread},
       {"update_person", {"email", "color"}, {}, AliasRule::unread},
   };

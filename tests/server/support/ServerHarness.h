@@ -18,6 +18,11 @@ struct Harness {
   WordMCPServer server{true, [](std::string_view) {}, package.io(),
                        [this](std::string_view m) { warnings.emplace_back(m); }};
 
+  Harness() = default;
+  // A server on another package format (the library's own, say).
+  explicit Harness(PackageIO io)
+      : server{true, [](std::string_view) {}, std::move(io), [this](std::string_view m) { warnings.emplace_back(m); }} {}
+
   mcp::ToolResult call(const std::string& tool, const std::string& json) {
     return server.handleToolCall(tool, Json::parse(json));
   }
