@@ -50,6 +50,15 @@ inline tessaro::WordDocument reopened(const tessaro::WordDocument& document) {
   return tessaro::DocxReader::read(path);
 }
 
+// A table of one cell holding one paragraph with the text.
+inline tessaro::BodyChild oneCellTable(const std::string& text) {
+  tessaro::Table table;
+  tessaro::TableCell cell;
+  cell.children = {tessaro::BodyChild::paragraph(tessaro::Paragraph(text))};
+  table.rows.push_back(tessaro::TableRow({cell}, {}));
+  return tessaro::BodyChild::table(table);
+}
+
 // Occurrences of `needle` in `text`.
 inline std::size_t countOf(const std::string& text, const std::string& needle) {
   std::size_t n = 0;

@@ -15,11 +15,7 @@ namespace pkg = tessaro::packagetest;
 WordDocument paragraphTableParagraph() {
   WordDocument d;
   d.appendParagraph(Paragraph("one"));
-  Table table;
-  TableCell cell;
-  cell.children = {BodyChild::paragraph(Paragraph("cell"))};
-  table.rows.push_back(TableRow({cell}, {}));
-  d.body.children.push_back(BodyChild::table(table));
+  d.body.children.push_back(testing::oneCellTable("cell"));
   d.appendParagraph(Paragraph("two"));
   d.modifiedParts.clear();
   return d;
