@@ -87,8 +87,13 @@ std::string getSectionProperties(ToolContext& ctx) {
                       std::to_string(m.bottom) + " twips\n  - Left: " + std::to_string(m.left) +
                       " twips\n  - Right: " + std::to_string(m.right) +
                       " twips\n- Columns: " + std::to_string(section.columns);
-  if (section.headerReference) reply += "\n- Has Header";
-  if (section.footerReference) reply += "\n- Has Footer";
+  // The default reference of a read section is in its slots; one made here
+  // may stand in the single field.
+  auto hasDefault = [](const tessaro::HeaderFooterReferences& slots, const std::optional<std::string>& single) {
+    return (slots.defaultRef && !slots.defaultRef->empty()) || single.has_value();
+  };
+  if (hasDefault(section.headerReferences, section.headerReference)) reply += "\n- Has Header";
+  if (hasDefault(section.footerReferences, section.footerReference)) reply += "\n- Has Footer";
   return reply;
 }
 

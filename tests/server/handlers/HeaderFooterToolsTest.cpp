@@ -202,10 +202,12 @@ TEST_F(HeaderFooterToolsTest, FooterFieldsAndPageNumberDetection) {
 
 TEST_F(HeaderFooterToolsTest, DeletedHeaderLeavesNoTraceInTheSavedPackage) {
   h.open(packageWith("<w:p><w:r><w:t>Top</w:t></w:r></w:p>", ""));
+  EXPECT_TRUE(h.ok("get_section_properties", R"({"doc_id":"d"})").ends_with("- Columns: 1\n- Has Header\n- Has Footer"));
   EXPECT_EQ(h.ok("delete_header", R"({"doc_id":"d","header_id":"rId7"})"), "Deleted header rId7 (header1.xml)");
   EXPECT_TRUE(h.session().dirty);
   EXPECT_EQ(h.error("delete_header", R"({"doc_id":"d","header_id":"rId7"})"), "Error: header not found: rId7");
-  EXPECT_EQ(h.doc().sectionProperties->headerReference, std::nullopt);
+  EXPECT_EQ(h.doc().sectionProperties->headerReferences.defaultRef, std::nullopt);
+  EXPECT_TRUE(h.ok("get_section_properties", R"({"doc_id":"d"})").ends_with("- Columns: 1\n- Has Footer"));
 
   const WordDocument saved = testing::reopened(h.doc());
   EXPECT_TRUE(saved.headers.empty());
