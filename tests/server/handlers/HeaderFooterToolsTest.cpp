@@ -223,6 +223,20 @@ TEST_F(HeaderFooterToolsTest, DeletedHeaderLeavesNoTraceInTheSavedPackage) {
   EXPECT_EQ(testing::savedPart(h.doc(), "word/document.xml")->find("footerReference"), std::string::npos);
 }
 
+TEST_F(HeaderFooterToolsTest, DeletingIsStoredWithoutTheEditBookkeeping) {
+  // A session whose track changes are not held off: an ordinary edit turns
+  // them on, a delete stores its document as it is.
+  h.server.sessions().removeSession("d");
+  Session s;
+  s.document = packageWith("<w:p/>", "<w:p/>");
+  h.server.sessions().insert("d", std::move(s));
+  h.ok("delete_header", R"({"doc_id":"d","header_id":"rId7"})");
+  EXPECT_TRUE(h.session().dirty);
+  EXPECT_FALSE(h.doc().revisions.settings.enabled);
+  h.ok("add_header", R"({"doc_id":"d","text":"Top"})");
+  EXPECT_TRUE(h.doc().revisions.settings.enabled);
+}
+
 TEST_F(HeaderFooterToolsTest, DeletingDropsTheReferencesOfEverySection) {
   h.ok("add_header", R"({"doc_id":"d","text":"Top","type":"first"})");
   const std::string first = h.doc().headers[0].id;
