@@ -14,6 +14,7 @@ const std::vector<ArgumentAlias>& argumentAliases() {
       {"insert_checkbox", {"checked"}, {"is_checked"}, AliasRule::sameValue},
       {"insert_sequence_field", {"reset_level"}, {"reset_on_heading"}, AliasRule::sameValue},
       {"insert_page_number", {"alignment"}, {}, AliasRule::unread},
+      {"set_columns", {"equal_width"}, {}, AliasRule::unread},
       {"add_person", {"email", "color"}, {}, AliasRule::unread},
       {"update_person", {"email", "color"}, {}, AliasRule::unread},
   };

@@ -92,6 +92,20 @@ class ToolContext {
     sessions.storeDocument(std::move(copy), docId, true);
     return reply;
   }
+
+  // The store of the tools that change a part outside the editing road (a
+  // theme part, a deleted header or footer): as edit(), but the copy goes
+  // straight into the session, which becomes dirty; no checkpoint, no
+  // track-changes switch, no write-through save.
+  template <typename Apply>
+  auto editDirectly(const std::string& docId, Apply&& apply) const {
+    Session& target = session(docId);
+    tessaro::WordDocument copy = target.document;
+    auto reply = std::forward<Apply>(apply)(copy);
+    target.document = std::move(copy);
+    target.dirty = true;
+    return reply;
+  }
 };
 
 }  // namespace velnor::server

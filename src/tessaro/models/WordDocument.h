@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,6 +63,10 @@ struct WordDocument {
   // document made in memory.
   std::optional<PackageArchive> packageArchive{};
   std::set<std::string> modifiedParts{};
+  // Parts the model does not hold that a tool edited as text (the theme),
+  // by part name: each is written over the package's entry while its name
+  // is in modifiedParts. Shared by copies; not part of document equality.
+  std::map<std::string, std::shared_ptr<const std::string>> partTexts{};
   LatentStyleList latentStyles{};
   bool evenAndOddHeaders = false;
   RootAttributes documentRootAttributes{};

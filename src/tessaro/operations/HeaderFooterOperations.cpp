@@ -2,11 +2,13 @@
 #include "tessaro/operations/HeaderFooterOperations.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/DocumentIds.h"
+#include "tessaro/operations/PartTextPatterns.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/text/Numbers.h"
@@ -118,9 +120,76 @@ template <typename Parts>
 void replaceText(WordDocument& document, Parts& parts, const std::string& id, std::string text, const char* what) {
   const auto found = findById(parts, id);
   if (found == parts.end()) throw WordError::invalidFormat(std::string(what) + " '" + id + "' not found");
-  auto& part = parts.edit()[static_cast<std::size_t>(found - parts.begin())];
+  // The position first: edit() may give this document its own list, and the
+  // iterator points into the shared one.
+  const auto at = static_cast<std::size_t>(found - parts.begin());
+  auto& part = parts.edit()[at];
   part.bodyChildren = {BodyChild::paragraph(Paragraph(std::move(text)))};
   document.markPartDirty("word/" + part.fileName());
+}
+
+// The section's slots for headers (footers), the single default one first.
+template <typename Section>
+auto sectionSlots(Section& section, bool header) {
+  auto& refs = header ? section.headerReferences : section.footerReferences;
+  return std::array{header ? &section.headerReference : &section.footerReference, &refs.defaultRef, &refs.firstRef,
+                    &refs.evenRef};
+}
+
+bool sectionNames(const SectionProperties& section, const std::string& id, bool header) {
+  const auto slots = sectionSlots(section, header);
+  return std::any_of(slots.begin(), slots.end(), [&](const auto* slot) { return *slot == id; });
+}
+
+// Cuts the reference elements naming the id out of the kept children of
+// paragraph-level sections; true when one went.
+bool dropParagraphSectionReferences(WordDocument& document, const std::string& id, bool header) {
+  const std::string element = header ? "w:headerReference" : "w:footerReference";
+  const std::string needle = "r:id=\"" + id + "\"";
+  const PartPattern reference("<" + escapeRegexLiteral(element) + "\\b[^>]*\\b" + escapeRegexLiteral(needle) +
+                              "[^>]*/>");
+  bool dropped = false;
+  for (std::size_t i = 0; i < document.body.children.size(); ++i) {
+    const Paragraph* read = document.body.children[i].asParagraph();
+    if (read == nullptr || read->properties.extras.none()) continue;
+    const auto& kept = read->properties.extras->sectionChildren;
+    const bool names = std::any_of(kept.begin(), kept.end(), [&](const RawElement& child) {
+      return child.xml.find(needle) != std::string::npos && reference.found(child.xml);
+    });
+    if (!names) continue;
+    auto& children = document.body.children[i].editParagraph()->properties.extras.edit().sectionChildren;
+    for (RawElement& child : children) {
+      const auto matches = reference.all(child.xml);
+      for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+        const auto& whole = match->groups.front();
+        child.xml.erase(whole.begin, whole.end - whole.begin);
+      }
+    }
+    std::erase_if(children, [](const RawElement& child) { return child.xml.empty(); });
+    dropped = true;
+  }
+  return dropped;
+}
+
+template <typename Parts>
+std::optional<std::string> deletePart(WordDocument& document, Parts& parts, const std::string& id, bool header) {
+  const auto found = findById(parts, id);
+  if (found == parts.end()) return std::nullopt;
+  std::string fileName = found->fileName();
+  parts.erase(static_cast<std::size_t>(found - parts.begin()));
+  document.markPartDirty(kContentTypes);
+  document.markPartDirty(kDocumentRelationships);
+  if (findById(parts, id) != parts.end()) return fileName;
+  bool dropped = false;
+  if (sectionNames(*document.sectionProperties, id, header)) {
+    for (auto* slot : sectionSlots(document.sectionProperties.edit(), header)) {
+      if (*slot == id) slot->reset();
+    }
+    dropped = true;
+  }
+  dropped = dropParagraphSectionReferences(document, id, header) || dropped;
+  if (dropped) document.markPartDirty(kDocumentPart);
+  return fileName;
 }
 
 void renameReference(std::optional<std::string>& slot, const std::string& from, const std::string& to) {
@@ -195,6 +264,14 @@ std::string cloneHeaderForSection(WordDocument& document, const std::string& sou
   document.headers.push_back(std::move(clone));
   markNewPart(document, named.fileName);
   return named.fileName;
+}
+
+std::optional<std::string> deleteHeader(WordDocument& document, const std::string& id) {
+  return deletePart(document, document.headers, id, true);
+}
+
+std::optional<std::string> deleteFooter(WordDocument& document, const std::string& id) {
+  return deletePart(document, document.footers, id, false);
 }
 
 void setEvenAndOddHeaders(WordDocument& document, bool enabled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "tessaro/models/Footer.h"
@@ -55,6 +56,16 @@ std::string addHeaderOfType(WordDocument& document, std::string text, HeaderFoot
 // file name.
 std::string cloneHeaderForSection(WordDocument& document, const std::string& sourceFileName,
                                   std::int64_t targetSectionIndex, HeaderFooterType type);
+
+// Removes the first header (footer) with the id and returns its file name;
+// nothing, and no change, when there is none. Unless another part still has
+// the id, every section reference to it goes too (the section's slots and
+// the references kept in the body's paragraph-level sections), so that a
+// saved package never names the removed relationship; the part leaves the
+// package with its relationship. Marks the relationships and the content
+// types, and the main document when a reference went.
+std::optional<std::string> deleteHeader(WordDocument& document, const std::string& id);
+std::optional<std::string> deleteFooter(WordDocument& document, const std::string& id);
 
 // The document-wide even-and-odd-pages flag; marks "word/settings.xml".
 void setEvenAndOddHeaders(WordDocument& document, bool enabled);

@@ -137,4 +137,37 @@ void insertSectionBreak(WordDocument& document, SectionBreakType type, std::opti
   placeParagraph(document, std::move(paragraph), at);
 }
 
+void setColumns(WordDocument& document, std::int64_t count, std::int64_t space, bool separator) {
+  SectionProperties& section = document.sectionProperties.edit();
+  section.columns = count;
+  section.columnSpacing = space;
+  section.columnChildren.clear();
+  KeptAttributes& kept = section.elementAttributes["w:cols"];
+  kept.erase("w:equalWidth");
+  if (separator) {
+    kept["w:sep"] = "1";
+  } else {
+    kept.erase("w:sep");
+  }
+  if (kept.empty()) section.elementAttributes.erase("w:cols");
+  document.markPartDirty(kDocumentPart);
+}
+
+void setParagraphSectionBreak(WordDocument& document, std::int64_t paragraphIndex, SectionBreakType type) {
+  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  document.body.children[at].editParagraph()->properties.sectionBreak = type;
+  document.markPartDirty(kDocumentPart);
+}
+
+void insertColumnBreak(WordDocument& document, std::int64_t paragraphIndex) {
+  if (paragraphIndex < 0 || static_cast<std::size_t>(paragraphIndex) >= document.getParagraphs().size()) {
+    throw WordError::invalidIndex(paragraphIndex);
+  }
+  Run run;
+  run.rawElements = std::vector<RawElement>{{"br", "<w:br w:type=\"column\"/>"}};
+  Paragraph paragraph;
+  paragraph.children.emplace_back(std::move(run));
+  placeParagraph(document, std::move(paragraph), paragraphIndex + 1);
+}
+
 }  // namespace tessaro

@@ -47,4 +47,19 @@ void insertPageBreak(WordDocument& document, std::optional<std::int64_t> at);
 // page it had; the document's own section is not changed.
 void insertSectionBreak(WordDocument& document, SectionBreakType type, std::optional<std::int64_t> at);
 
+// The section's columns: the count, the gap between them in twips and the
+// separator line. The one w:cols written holds exactly these: widths and
+// attributes kept from the file for the earlier columns no longer apply.
+void setColumns(WordDocument& document, std::int64_t count, std::int64_t space, bool separator);
+
+// The top-level paragraph (index over the body's direct paragraphs) ends a
+// section of `type`; whatever its own w:sectPr kept from the file stays, only
+// the type changes. WordError::invalidIndex when out of range.
+void setParagraphSectionBreak(WordDocument& document, std::int64_t paragraphIndex, SectionBreakType type);
+
+// A paragraph whose one run holds only a column break, placed at body-child
+// position paragraphIndex + 1 (clamped). The index counts getParagraphs();
+// out of range is WordError::invalidIndex.
+void insertColumnBreak(WordDocument& document, std::int64_t paragraphIndex);
+
 }  // namespace tessaro

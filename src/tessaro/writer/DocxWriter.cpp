@@ -493,6 +493,10 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
     writeStoryPart(draft, StoryParts::endnotesPart(document.endnotes));
   }
 
+  for (const auto& [path, text] : document.partTexts) {
+    if (modified.contains(path)) writeText(draft, path, *text);
+  }
+
   // What the model no longer has leaves the package: the parts of dropped
   // relationships, and optional parts an edit emptied.
   std::set<std::string> unused;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <set>
 #include <string>
 
@@ -84,6 +86,19 @@ TEST(HeaderFooterOperationsTest, UpdatesReplaceTheBodyAndMarkOnlyThePart) {
   }
   EXPECT_EQ(document, before);
   EXPECT_TRUE(document.modifiedParts.empty());
+}
+
+TEST(HeaderFooterOperationsTest, UpdatingACopyLeavesTheDocumentItWasCopiedFrom) {
+  WordDocument original;
+  const Header header = addHeader(original, "Old", HeaderFooterType::default_);
+  const Footer footer = addFooter(original, "Low", HeaderFooterType::default_);
+  WordDocument copy = original;
+  updateHeader(copy, header.id, "New");
+  updateFooter(copy, footer.id, "Lower");
+  EXPECT_EQ(std::as_const(original).headers[0].paragraphs()[0].getText(), "Old");
+  EXPECT_EQ(std::as_const(original).footers[0].paragraphs()[0].getText(), "Low");
+  EXPECT_EQ(std::as_const(copy).headers[0].paragraphs()[0].getText(), "New");
+  EXPECT_EQ(std::as_const(copy).footers[0].paragraphs()[0].getText(), "Lower");
 }
 
 TEST(HeaderFooterOperationsTest, NumberedHeadersFollowTheLargestNumber) {

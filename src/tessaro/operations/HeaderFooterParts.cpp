@@ -1,0 +1,82 @@
+// Header and footer parts read as text.
+#include "tessaro/operations/HeaderFooterParts.h"
+
+#include "tessaro/operations/PartTextPatterns.h"
+#include "tessaro/package/PathValidator.h"
+#include "tessaro/text/Text.h"
+#include "tessaro/text/Utf8.h"
+
+namespace tessaro {
+namespace {
+
+// Tabs and space separators at both ends go; line breaks stay.
+std::string trimBlanks(std::string_view text) {
+  const std::u32string points = text::codePoints(text);
+  auto blank = [](char32_t c) { return c == U'\t' || text::isSpaceSeparator(c); };
+  std::size_t begin = 0;
+  std::size_t end = points.size();
+  while (begin < end && blank(points[begin])) ++begin;
+  while (end > begin && blank(points[end - 1])) --end;
+  return text::fromCodePoints(std::u32string_view(points).substr(begin, end - begin));
+}
+
+void appendFields(std::vector<FooterField>& out, std::string_view xml, const PartPattern& pattern) {
+  for (const auto& match : pattern.all(xml)) {
+    FooterField field;
+    field.instruction = trimBlanks(match.group(xml, 1));
+    const std::size_t space = field.instruction.find(' ');
+    field.type = field.instruction.empty() ? "unknown" : field.instruction.substr(0, space);
+    out.push_back(std::move(field));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> headerFooterPartXML(const WordDocument& document, const std::string& fileName) {
+  if (!document.packageArchive) return std::nullopt;
+  const std::string path = "word/" + fileName;
+  if (fileName.empty() || fileName.find('/') != std::string::npos || !isSafeRelativeOOXMLPath(path)) {
+    return std::nullopt;
+  }
+  auto xml = document.packageArchive->read(path);
+  if (!xml || !isValidUtf8(*xml)) return std::nullopt;
+  return xml;
+}
+
+std::string extractTextRuns(std::string_view xml) {
+  static const PartPattern text("<w:t[^>]*>([^<]*)</w:t>");
+  std::string out;
+  for (const auto& match : text.all(xml)) out += match.group(xml, 1);
+  return out;
+}
+
+bool headerHasWatermark(std::string_view xml) {
+  static const PartPattern shape(R"(<v:shape\b[^>]*\bo:spt="136")");
+  return xml.find("PowerPlusWaterMarkObject") != std::string_view::npos || shape.found(xml);
+}
+
+std::optional<std::string> watermarkText(std::string_view xml) {
+  static const PartPattern textpath(R"re(<v:textpath[^>]*\bstring="([^"]*)")re");
+  const auto match = textpath.first(xml);
+  if (!match) return std::nullopt;
+  return std::string(match->group(xml, 1));
+}
+
+bool footerHasPageNumber(std::string_view xml) {
+  static const PartPattern simple(R"(<w:fldSimple\b[^>]*\bw:instr="[^"]*\bPAGE\b)");
+  static const PartPattern begin(R"(<w:fldChar\b[^>]*\bw:fldCharType="begin")");
+  static const PartPattern instruction(R"(<w:instrText\b[^>]*>[^<]*\bPAGE\b)");
+  static const PartPattern end(R"(<w:fldChar\b[^>]*\bw:fldCharType="end")");
+  return simple.found(xml) || (begin.found(xml) && instruction.found(xml) && end.found(xml));
+}
+
+std::vector<FooterField> extractFooterFields(std::string_view xml) {
+  static const PartPattern simple(R"re(<w:fldSimple\s+w:instr="([^"]+)")re");
+  static const PartPattern instruction("<w:instrText[^>]*>([^<]+)</w:instrText>");
+  std::vector<FooterField> fields;
+  appendFields(fields, xml, simple);
+  appendFields(fields, xml, instruction);
+  return fields;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "tessaro/models/ParagraphBorder.h"
+#include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// Layout of single top-level paragraphs, addressed by their index among the
+// body's direct paragraphs (tables and content controls are passed over).
+// An index out of range is WordError::invalidIndex and changes nothing;
+// every call that completes marks "word/document.xml".
+
+// A run holding the one character (default formatting, in `font` when given)
+// as the paragraph's first run, or appended. A character that XML 1.0 does
+// not allow in text (or a surrogate, or past U+10FFFF) could only break the
+// saved part: WordError::invalidParameter "char".
+void insertSymbol(WordDocument& document, std::int64_t paragraphIndex, char32_t character,
+                  const std::optional<std::string>& font, bool atStart);
+
+// True for the characters that XML 1.0 allows in text.
+bool isXMLCharacter(char32_t character) noexcept;
+
+enum class DropCapKind { drop, margin };
+
+struct DropCap {
+  DropCapKind kind = DropCapKind::drop;
+  std::int64_t lines = 3;
+  std::int64_t distance = 0;  // twips from the text
+  std::optional<std::string> font{};
+};
+
+// The paragraph's frame becomes the drop cap (one w:framePr, replacing any
+// frame it had), and the font, when given, goes to its first run; nothing
+// takes the drop cap off (a paragraph without one stays as it is).
+void setDropCap(WordDocument& document, std::int64_t paragraphIndex, const std::optional<DropCap>& dropCap);
+
+// The paragraph's borders become one bottom line (space 1); the other sides
+// go.
+void setBottomLine(WordDocument& document, std::int64_t paragraphIndex, ParagraphBorderType type, std::string color,
+                   std::int64_t size);
+
+// The pagination flags; on sets the flag, off clears it (nothing written).
+enum class PaginationFlag { keepNext, keepLines, pageBreakBefore };
+void setPaginationFlag(WordDocument& document, std::int64_t paragraphIndex, PaginationFlag flag, bool on);
+// The same on every top-level paragraph; a body without one is no error.
+void setPaginationFlagEverywhere(WordDocument& document, PaginationFlag flag, bool on);
+
+}  // namespace tessaro

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include "server/handlers/LayoutToolsSupport.h"
+#include "tessaro/operations/HeaderFooterOperations.h"
+#include "tessaro/operations/HeaderFooterParts.h"
+#include "tessaro/operations/PartTextPatterns.h"
+
+namespace velnor::server {
+namespace {
+
+using testing::countOf;
+using testing::LibraryHarness;
+using namespace tessaro;
+namespace pkg = tessaro::packagetest;
+
+const std::string kWordNamespaces = std::string(pkg::kWordNamespaces) +
+                                    " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+                                    " xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+
+std::string headerPart(const std::string& content) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr" + kWordNamespaces + ">" + content +
+         "</w:hdr>";
+}
+std::string footerPart(const std::string& content) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:ftr" + kWordNamespaces + ">" + content +
+         "</w:ftr>";
+}
+
+// A package whose section shows header1.xml (rId7) and footer1.xml (rId8),
+// with the parts given.
+WordDocument packageWith(const std::string& header, const std::string& footer) {
+  std::string contentTypes = pkg::kContentTypes;
+  contentTypes.insert(contentTypes.rfind("</Types>"),
+                      "<Override PartName=\"/word/header1.xml\" "
+                      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
+                      "<Override PartName=\"/word/footer1.xml\" "
+                      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>");
+  return testing::readPackage(
+      pkg::Package::minimal(R"(<w:p><w:r><w:t>body</w:t></w:r></w:p><w:sectPr>)"
+                            R"(<w:headerReference w:type="default" r:id="rId7"/>)"
+                            R"(<w:footerReference w:type="default" r:id="rId8"/>)"
+                            R"(<w:pgSz w:w="12240" w:h="15840"/></w:sectPr>)")
+          .set("[Content_Types].xml", contentTypes)
+          .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId7", "header", "header1.xml") +
+                                                                       pkg::relationship("rId8", "footer", "footer1.xml")))
+          .set("word/header1.xml", headerPart(header))
+          .set("word/footer1.xml", footerPart(footer)));
+}
+
+struct HeaderFooterToolsTest : ::testing::Test {
+  LibraryHarness h;
+  void SetUp() override {
+    WordDocument d;
+    d.appendParagraph(Paragraph("body"));
+    d.modifiedParts.clear();
+    h.open(d);
+  }
+};
+
+TEST_F(HeaderFooterToolsTest, AddHeaderAndFooterOfEachType) {
+  const struct {
+    std::string tool, args, type;
+  } cases[] = {
+      {"add_header", R"("text":"Top")", "default"},   {"add_header", R"("text":"T","type":"FIRST")", "first"},
+      {"add_header", R"("text":"T","type":"odd")", "default"}, {"add_header", R"("text":"T","type":2)", "default"},
+      {"add_footer", R"("text":"Bottom","type":"Even")", "even"}, {"add_footer", R"("text":5)", "default"},
+  };
+  for (const auto& c : cases) {
+    const std::string reply = h.ok(c.tool, R"({"doc_id":"d",)" + c.args + "}");
+    const bool header = c.tool == "add_header";
+    const std::string id = header ? h.doc().headers.back().id : h.doc().footers.back().id;
+    EXPECT_EQ(reply, std::string("Added ") + (header ? "header" : "footer") + " with id '" + id + "' (type: " + c.type +
+                         ")");
+  }
+  // The last default header is the section's; a footer added without text
+  // shows the page number.
+  EXPECT_EQ(h.doc().sectionProperties->headerReference, h.doc().headers[3].id);
+  EXPECT_NE(h.doc().headers[0].id, h.doc().headers[3].id);
+  EXPECT_NE(h.doc().headers[0].fileName(), h.doc().headers[3].fileName());
+  EXPECT_TRUE(h.doc().footers.back().pageNumberFormat.has_value());
+
+  EXPECT_EQ(h.error("add_header", R"({"doc_id":"zz"})"), "Error: Missing required parameter: text");
+  EXPECT_EQ(h.error("add_footer", R"({"doc_id":"zz"})"), "Error: Document not found: zz");
+}
+
+TEST_F(HeaderFooterToolsTest, UpdateFindsOnlyItsOwnKind) {
+  h.ok("add_header", R"({"doc_id":"d","text":"Top"})");
+  h.ok("add_footer", R"({"doc_id":"d","text":"Bottom"})");
+  const std::string header = h.doc().headers[0].id;
+  const std::string footer = h.doc().footers[0].id;
+  EXPECT_EQ(h.ok("update_header", R"({"doc_id":"d","header_id":")" + header + R"(","text":"New"})"),
+            "Updated header '" + header + "'");
+  EXPECT_EQ(h.doc().headers[0].paragraphs().front().getText(), "New");
+  EXPECT_EQ(h.ok("update_footer", R"({"doc_id":"d","footer_id":")" + footer + R"(","text":"Low"})"),
+            "Updated footer '" + footer + "'");
+  EXPECT_EQ(h.error("update_header", R"({"doc_id":"d","header_id":")" + footer + R"(","text":"x"})"),
+            "Error: Invalid format: Header '" + footer + "' not found");
+  EXPECT_EQ(h.error("update_footer", R"({"doc_id":"d","footer_id":"rId99","text":"x"})"),
+            "Error: Invalid format: Footer 'rId99' not found");
+  EXPECT_EQ(h.error("update_footer", R"({"doc_id":"d","text":"x"})"), "Error: Missing required parameter: footer_id");
+}
+
+TEST_F(HeaderFooterToolsTest, PageNumberFormats) {
+  const struct {
+    std::string args, echoed;
+    PageNumberFormat format;
+  } cases[] = {
+      {R"("format":"pageOfTotal")", "pageOfTotal", PageNumberFormat::pageOfTotal()},
+      {R"("format":"WITHDASH")", "WITHDASH", PageNumberFormat::withDash()},
+      {R"("format":"第#頁")", "第#頁", PageNumberFormat::withText("第#頁")},
+      {R"("format":"roman")", "roman", PageNumberFormat::simple()},
+      {R"("format":3)", "simple", PageNumberFormat::simple()},
+      {R"("alignment":"left")", "simple", PageNumberFormat::simple()},
+  };
+  for (const auto& c : cases) {
+    const std::string reply = h.ok("insert_page_number", R"({"doc_id":"d",)" + c.args + "}");
+    const Footer& footer = h.doc().footers.back();
+    EXPECT_EQ(reply, "Inserted page number in footer '" + footer.id + "' with format '" + c.echoed + "'");
+    EXPECT_EQ(footer.pageNumberFormat, c.format) << c.args;
+    EXPECT_EQ(footer.pageNumberAlignment, Alignment::center);
+    EXPECT_EQ(footer.type, HeaderFooterType::default_);
+  }
+  EXPECT_EQ(h.doc().footers.size(), std::size(cases));
+}
+
+TEST_F(HeaderFooterToolsTest, PartsOfAHeaderNeverSavedAreEmpty) {
+  h.ok("add_header", R"({"doc_id":"d","text":"Top"})");
+  h.ok("add_footer", R"({"doc_id":"d"})");
+  const std::string header = h.doc().headers[0].id;
+  const std::string footer = h.doc().footers[0].id;
+  EXPECT_EQ(h.ok("get_header", R"({"doc_id":"d","header_id":")" + header + "\"}"),
+            R"({"text":"","xml":"","watermark":null})");
+  EXPECT_EQ(h.ok("get_footer", R"({"doc_id":"d","footer_id":")" + footer + "\"}"), R"({"text":"","xml":"","fields":[]})");
+  EXPECT_EQ(h.ok("get_watermark", R"({"doc_id":"d","header_id":")" + header + "\"}"), "null");
+  EXPECT_EQ(h.ok("list_headers", R"({"doc_id":"d"})"),
+            R"([{"header_id":")" + header + R"(","type":"default","section_id":0,"has_watermark":false}])");
+  EXPECT_EQ(h.ok("list_footers", R"({"doc_id":"d"})"),
+            R"([{"footer_id":")" + footer + R"(","type":"default","section_id":0,"has_page_number":false}])");
+  EXPECT_EQ(h.ok("list_watermarks", R"({"doc_id":"d"})"), "[]");
+  EXPECT_EQ(h.error("get_header", R"({"doc_id":"d","header_id":"rId99"})"), "Error: header not found: rId99");
+  EXPECT_EQ(h.error("get_footer", R"({"doc_id":"d","footer_id":"rId99"})"), "Error: footer not found: rId99");
+  EXPECT_EQ(h.error("get_watermark", R"({"doc_id":"zz"})"), "Error: Missing required parameter: header_id");
+  EXPECT_EQ(h.error("list_headers", R"({"doc_id":1})"), "Error: Missing required parameter: doc_id");
+}
+
+TEST_F(HeaderFooterToolsTest, HeaderTextAndWatermarksAsThePartHoldsThem) {
+  const struct {
+    std::string header, getHeader, listWatermarks, getWatermark;
+    bool hasWatermark;
+  } cases[] = {
+      {R"(<w:p><w:r><w:t xml:space="preserve">A &amp; B</w:t></w:r><w:r><w:tab/><w:t>C</w:t></w:r></w:p>)",
+       R"({"text":"A &amp; BC",)", "[]", "null", false},
+      // A text path alone is a watermark for get_header only.
+      {R"(<w:p><w:r><w:pict><v:textpath string="CONFIDENTIAL"/></w:pict></w:r></w:p>)",
+       R"("watermark":{"type":"text","params":{"text":"CONFIDENTIAL"}}})", "[]", "null", false},
+      {R"(<w:p><w:r><w:pict><v:shape id="PowerPlusWaterMarkObject1"/></w:pict></w:r></w:p>)",
+       R"("watermark":{"type":"image","params":{}}})", R"([{"header_id":"rId7","type":"image"}])",
+       R"({"header_id":"rId7","type":"image"})", true},
+      {"<w:p><w:r><w:pict><v:shape o:spt=\"136\"><v:textpath string=\"Say \\ &quot;\tno\"/></v:shape></w:pict></w:r></w:p>",
+       R"("watermark":{"type":"text","params":{"text":"Say \\ &quot;\tno"}}})",
+       R"([{"header_id":"rId7","type":"text","text":"Say \\ &quot;\tno"}])",
+       R"({"header_id":"rId7","type":"text","text":"Say \\ &quot;\tno"})", true},
+  };
+  for (const auto& c : cases) {
+    h.open(packageWith(c.header, ""));
+    const std::string reply = h.ok("get_header", R"({"doc_id":"d","header_id":"rId7"})");
+    EXPECT_NE(reply.find(c.getHeader), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\"xml\":\"<?xml version=\\\"1.0\\\""), std::string::npos) << reply;
+    EXPECT_EQ(h.ok("list_watermarks", R"({"doc_id":"d"})"), c.listWatermarks) << c.header;
+    EXPECT_EQ(h.ok("get_watermark", R"({"doc_id":"d","header_id":"rId7"})"), c.getWatermark) << c.header;
+    EXPECT_EQ(h.ok("list_headers", R"({"doc_id":"d"})"),
+              std::string(R"([{"header_id":"rId7","type":"default","section_id":0,"has_watermark":)") +
+                  (c.hasWatermark ? "true" : "false") + "}]");
+  }
+}
+
+TEST_F(HeaderFooterToolsTest, FooterFieldsAndPageNumberDetection) {
+  const struct {
+    std::string footer, fields;
+    bool hasPageNumber;
+  } cases[] = {
+      {R"(<w:p><w:fldSimple w:instr=" PAGE "><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p>)",
+       R"([{"type":"PAGE","instruction":"PAGE"}])", true},
+      {R"(<w:p><w:fldSimple w:dirty="true" w:instr="PAGE"/></w:p>)", "[]", true},
+      {R"(<w:p><w:r><w:instrText>   </w:instrText></w:r><w:r><w:instrText>NUMPAGES \* Arabic</w:instrText></w:r></w:p>)",
+       R"([{"type":"unknown","instruction":""},{"type":"NUMPAGES","instruction":"NUMPAGES \\* Arabic"}])", false},
+      {R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)"
+       R"(<w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r></w:p>)",
+       R"([{"type":"PAGE","instruction":"PAGE"}])", true},
+      {R"(<w:p><w:r><w:instrText>PAGEREF x</w:instrText></w:r></w:p>)",
+       R"([{"type":"PAGEREF","instruction":"PAGEREF x"}])", false},
+  };
+  for (const auto& c : cases) {
+    h.open(packageWith("", c.footer));
+    const std::string reply = h.ok("get_footer", R"({"doc_id":"d","footer_id":"rId8"})");
+    EXPECT_TRUE(reply.ends_with(",\"fields\":" + c.fields + "}")) << reply;
+    EXPECT_EQ(h.ok("list_footers", R"({"doc_id":"d"})"),
+              std::string(R"([{"footer_id":"rId8","type":"default","section_id":0,"has_page_number":)") +
+                  (c.hasPageNumber ? "true" : "false") + "}]");
+  }
+}
+
+TEST_F(HeaderFooterToolsTest, DeletedHeaderLeavesNoTraceInTheSavedPackage) {
+  h.open(packageWith("<w:p><w:r><w:t>Top</w:t></w:r></w:p>", ""));
+  EXPECT_TRUE(h.ok("get_section_properties", R"({"doc_id":"d"})").ends_with("- Columns: 1\n- Has Header\n- Has Footer"));
+  EXPECT_EQ(h.ok("delete_header", R"({"doc_id":"d","header_id":"rId7"})"), "Deleted header rId7 (header1.xml)");
+  EXPECT_TRUE(h.session().dirty);
+  EXPECT_EQ(h.error("delete_header", R"({"doc_id":"d","header_id":"rId7"})"), "Error: header not found: rId7");
+  EXPECT_EQ(h.doc().sectionProperties->headerReferences.defaultRef, std::nullopt);
+  EXPECT_TRUE(h.ok("get_section_properties", R"({"doc_id":"d"})").ends_with("- Columns: 1\n- Has Footer"));
+
+  const WordDocument saved = testing::reopened(h.doc());
+  EXPECT_TRUE(saved.headers.empty());
+  const auto& archive = *saved.packageArchive;
+  EXPECT_FALSE(archive.contains("word/header1.xml"));
+  EXPECT_EQ(archive.read("word/document.xml")->find("headerReference"), std::string::npos);
+  EXPECT_EQ(archive.read("word/_rels/document.xml.rels")->find("rId7"), std::string::npos);
+  EXPECT_EQ(archive.read("[Content_Types].xml")->find("header1.xml"), std::string::npos);
+  EXPECT_NE(archive.read("word/document.xml")->find("footerReference"), std::string::npos);
+
+  EXPECT_EQ(h.ok("delete_footer", R"({"doc_id":"d","footer_id":"rId8"})"), "Deleted footer rId8 (footer1.xml)");
+  EXPECT_EQ(h.error("delete_footer", R"({"doc_id":"d","footer_id":"rId8"})"), "Error: footer not found: rId8");
+  EXPECT_EQ(testing::savedPart(h.doc(), "word/document.xml")->find("footerReference"), std::string::npos);
+}
+
+TEST_F(HeaderFooterToolsTest, DeletingIsStoredWithoutTheEditBookkeeping) {
+  // A session whose track changes are not held off: an ordinary edit turns
+  // them on, a delete stores its document as it is.
+  h.server.sessions().removeSession("d");
+  Session s;
+  s.document = packageWith("<w:p/>", "<w:p/>");
+  h.server.sessions().insert("d", std::move(s));
+  h.ok("delete_header", R"({"doc_id":"d","header_id":"rId7"})");
+  EXPECT_TRUE(h.session().dirty);
+  EXPECT_FALSE(h.doc().revisions.settings.enabled);
+  h.ok("add_header", R"({"doc_id":"d","text":"Top"})");
+  EXPECT_TRUE(h.doc().revisions.settings.enabled);
+}
+
+TEST_F(HeaderFooterToolsTest, DeletingDropsTheReferencesOfEverySection) {
+  h.ok("add_header", R"({"doc_id":"d","text":"Top","type":"first"})");
+  const std::string first = h.doc().headers[0].id;
+  h.ok("add_header", R"({"doc_id":"d","text":"Top"})");
+  const std::string header = h.doc().headers[1].id;
+  h.ok("set_section_header_footer_references",
+       R"({"doc_id":"d","section_index":0,"references":{"header_first":")" + first + R"(","header_default":")" + header +
+           R"("}})");
+  // The section-break paragraph carries the section's references.
+  h.ok("insert_section_break", R"({"doc_id":"d","at_index":0})");
+  ASSERT_NE(DocxWriter::xmlForBodyChild(h.doc().body.children[0]).find(header), std::string::npos);
+
+  h.ok("delete_header", R"({"doc_id":"d","header_id":")" + header + "\"}");
+  const SectionProperties& section = *h.doc().sectionProperties;
+  EXPECT_EQ(section.headerReference, std::nullopt);
+  EXPECT_EQ(section.headerReferences.defaultRef, std::nullopt);
+  EXPECT_EQ(section.headerReferences.firstRef, first);
+  const std::string xml = DocxWriter::documentXML(h.doc());
+  EXPECT_EQ(xml.find(header), std::string::npos) << xml;
+  EXPECT_EQ(countOf(xml, "r:id=\"" + first + "\""), 2U) << xml;
+  EXPECT_TRUE(h.doc().modifiedPartsView().contains("word/document.xml"));
+}
+
+TEST(HeaderFooterPartsTest, AttributesAreReadRawFromTheirStartTag) {
+  const std::string xml = R"(<w15:person w15:author="A"><w15:presenceInfo w15:providerId="None"/></w15:person>)"
+                          R"(<w15:presenceInfo w15:providerId="AD" w15:userId="S::a&amp;b@x"/>)";
+  const struct {
+    std::optional<std::string> prefix;
+    std::string name;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"<w15:presenceInfo", "w15:userId", "S::a&amp;b@x"},
+      {"<w15:presenceInfo", "w15:providerId", "None"},
+      {"<w15:person", "w15:userId", std::nullopt},
+      {std::nullopt, "w15:author", "A"},
+      // Without a prefix the name only needs a word boundary before it.
+      {std::nullopt, "author", "A"},
+      {"<w15:presenceInfo", "w15:missing", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extractAttribute(xml, c.prefix, c.name), c.value) << c.name;
+}
+
+TEST(HeaderFooterPartsTest, HostilePartsAreReadAsText) {
+  // An entity declared in the part is never expanded.
+  const std::string entity = R"(<!DOCTYPE w:hdr [<!ENTITY a "expanded">]><w:hdr><w:p><w:r><w:t>&a;</w:t></w:r></w:p></w:hdr>)";
+  EXPECT_EQ(extractTextRuns(entity), "&a;");
+  // A start tag that never closes: the patterns give up rather than stall.
+  const std::string open = "<w:fldSimple " + std::string(200000, ' ') + "w:instr=\"x";
+  EXPECT_FALSE(footerHasPageNumber(open));
+  EXPECT_TRUE(extractFooterFields(open).empty());
+}
+
+TEST(HeaderFooterPartsTest, PartNamesStayInTheWordFolder) {
+  WordDocument d = packageWith("<w:p/>", "<w:p/>");
+  EXPECT_TRUE(headerFooterPartXML(d, "header1.xml").has_value());
+  for (const std::string name : {"../[Content_Types].xml", "_rels/document.xml.rels", "", "/header1.xml", "..\\x.xml"}) {
+    EXPECT_EQ(headerFooterPartXML(d, name), std::nullopt) << name;
+  }
+}
+
+}  // namespace
+}  // namespace velnor::server
