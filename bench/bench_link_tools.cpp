@@ -37,8 +37,19 @@ struct Opened {
   std::string firstFootnote;
   std::string error;
 
+  fs::path dir;
+
+  // The session works on a copy in a folder of its own: an edit's autosave
+  // writes beside the file it opened, never beside the shared corpus.
   Opened() {
-    const fs::path file = largeCorpus() / "large-1000.docx";
+    std::string pattern = (fs::temp_directory_path() / "velnor-bench-links-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = "mkdtemp failed";
+      return;
+    }
+    dir = pattern;
+    const fs::path file = dir / "large-1000.docx";
+    fs::copy_file(largeCorpus() / "large-1000.docx", file);
     for (const auto& [tool, args] : {
              std::pair<const char*, Json>{"open_document", {{"path", file.string()}, {"doc_id", "b"}}},
              {"insert_hyperlink", {{"doc_id", "b"}, {"url", "https://example.com"}, {"text", "Ex"}, {"paragraph_index", 500}}},
@@ -57,6 +68,10 @@ struct Opened {
       return;
     }
     prepared = server.sessions().find("b")->document;
+  }
+  ~Opened() {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
   }
   void restore() { server.sessions().find("b")->document = *prepared; }
 

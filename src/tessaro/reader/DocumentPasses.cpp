@@ -1,6 +1,7 @@
 #include "tessaro/reader/DocumentPasses.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "tessaro/package/DocumentWalker.h"
 #include "tessaro/reader/CommentsReader.h"
@@ -88,6 +89,9 @@ std::int64_t nextBookmarkIdOf(const WordDocument& document) {
   for (const auto& note : document.footnotes.notes) collectBodyLevelBookmarkIds(note.bodyChildren, maximum);
   for (const auto& note : document.endnotes.notes) collectBodyLevelBookmarkIds(note.bodyChildren, maximum);
   if (maximum <= 0) return 1;
+  // A file whose ids reach the limit still opens: the counter stays there,
+  // and the next insert is refused for want of an id.
+  if (maximum == std::numeric_limits<std::int64_t>::max()) return maximum;
   return addOrThrow(maximum, 1, "bookmark id");
 }
 

@@ -14,23 +14,6 @@
 
 namespace velnor::server::testing {
 
-// A server on the library's own package reader and writer, for tools whose
-// effect shows in the saved parts.
-struct LibraryHarness : Harness {
-  LibraryHarness() : Harness(PackageIO::library()) {}
-
-  // A session "d" holding the document, tracked changes left as they are.
-  void open(tessaro::WordDocument document, const std::string& docId = "d") {
-    if (server.sessions().contains(docId)) server.sessions().removeSession(docId);
-    Session s;
-    s.document = std::move(document);
-    s.trackChangesEnforced = false;
-    server.sessions().insert(docId, std::move(s));
-  }
-  const Session& session(const std::string& docId = "d") { return *server.sessions().find(docId); }
-  const tessaro::WordDocument& doc(const std::string& docId = "d") { return session(docId).document; }
-};
-
 // The part as the next save writes it; nothing when the package has none.
 inline std::optional<std::string> savedPart(const tessaro::WordDocument& document, const std::string& part) {
   return tessaro::PackageArchive::fromBytes(tessaro::DocxWriter::packageData(document)).read(part);

@@ -501,6 +501,9 @@ TEST_F(DocxReaderTest, NextBookmarkIdFollowsTheLargestInAnyPart) {
       {"<w:bookmarkStart w:id=\"12\" w:name=\"c\"/>" + start3 + "<w:bookmarkEnd w:id=\"12\"/>", paragraph("h"), 13},
       {"<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/></w:p>", paragraph("h"), 1},
       {paragraph("none"), paragraph("h"), 1},
+      // At the 64-bit limit the file still opens; the next insert is refused.
+      {"<w:p><w:bookmarkStart w:id=\"9223372036854775807\" w:name=\"m\"/></w:p>", paragraph("h"),
+       9223372036854775807},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
