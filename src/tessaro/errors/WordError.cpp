@@ -48,10 +48,11 @@ WordError WordErrorCases::contentControlNotFound(std::int64_t id) {
 }
 WordError WordErrorCases::unsupportedSDTType(std::string_view typeName) {
   return {Case::unsupportedSDTType,
-          "SDT type does not support this operation: " + std::string(typeName)};
+          "SDT type does not support this operation: " + std::string(typeName),
+          {std::string(typeName)}};
 }
 WordError WordErrorCases::disallowedElement(const std::string& element) {
-  return {Case::disallowedElement, "Disallowed element in content XML: " + element};
+  return {Case::disallowedElement, "Disallowed element in content XML: " + element, {element}};
 }
 WordError WordErrorCases::repeatingSectionItemOutOfBounds(std::int64_t index, std::int64_t count) {
   return {Case::repeatingSectionItemOutOfBounds, "Repeating section item index " + to_string(index) +
