@@ -4,6 +4,7 @@
 #include <string>
 
 #include "server/WordMCPServer.h"
+#include "server/handlers/SessionChecks.h"
 #include "server/support/ServerHarness.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/reader/DocxReader.h"
@@ -29,23 +30,13 @@ struct ContentControlToolsTest : ::testing::Test {
   Harness h;
   void SetUp() override { open("cc", WordDocument{}, {"P"}); }
   void open(const std::string& id, WordDocument document, const std::vector<std::string>& paragraphs) {
-    for (const auto& text : paragraphs) document.appendParagraph(Paragraph(text));
-    document.modifiedParts.clear();
-    Session s;
-    s.document = std::move(document);
-    s.trackChangesEnforced = false;
-    h.server.sessions().insert(id, std::move(s));
+    testing::openSession(h, id, std::move(document), paragraphs);
   }
   const WordDocument& doc(const std::string& id = "cc") { return h.server.sessions().find(id)->document; }
   std::string documentXML(const std::string& id = "cc") { return DocxWriter::documentXML(doc(id)); }
   // A failure must leave the stored document as it was and not dirty.
   std::string refused(const std::string& tool, const std::string& json, const std::string& id = "cc") {
-    const WordDocument before = doc(id);
-    const bool wasDirty = h.server.sessions().find(id)->dirty;
-    const std::string text = h.error(tool, json);
-    EXPECT_EQ(doc(id), before) << tool << " " << json;
-    EXPECT_EQ(h.server.sessions().find(id)->dirty, wasDirty) << tool << " " << json;
-    return text;
+    return testing::refusedUnchanged(h, id, tool, json);
   }
   void expectRefusals(const std::vector<Refusal>& cases) {
     for (const auto& c : cases) {
