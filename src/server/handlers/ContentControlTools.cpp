@@ -13,6 +13,7 @@
 #include "tessaro/models/RepeatingSection.h"
 #include "tessaro/operations/ContentControlEditing.h"
 #include "tessaro/operations/ContentControlInsertion.h"
+#include "tessaro/reader/ContentControlReader.h"
 
 namespace velnor::server {
 namespace {
@@ -136,6 +137,9 @@ std::string insertContentControl(ToolContext& ctx) {
         "type", "type='repeatingSection' is rejected \u2014 use insert_repeating_section tool for repeating sections");
   }
   const SDTLockType lock = readLockType(ctx.args);
+  // Content given as XML is written inside the new paragraph as it stands:
+  // it must be a well-formed fragment of run content.
+  if (content.rfind("<w:", 0) == 0) content = *tessaro::reader::runLevelContentXML(tessaro::checkedContentXML(content));
 
   return ctx.edit(docId, [&](WordDocument& document) {
     ContentControl control;

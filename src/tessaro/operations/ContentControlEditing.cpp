@@ -429,21 +429,26 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
                         }});
 }
 
-void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
+std::string checkedContentXML(std::string_view contentXML) {
   if (auto element = disallowedElement(contentXML)) throw WordError::disallowedElement(*element);
-  if (contentXML.find("<!DOCTYPE") != std::string::npos) {
+  if (contentXML.find("<!DOCTYPE") != std::string_view::npos) {
     throw WordError::invalidFormat("Content XML must not hold a document type declaration.");
   }
-  if (contentXML.find("<?") != std::string::npos) {
+  if (contentXML.find("<?") != std::string_view::npos) {
     throw WordError::invalidFormat("Content XML must not hold a processing instruction.");
   }
   // White space around the elements means nothing, but content that does
   // not start with an element would be written as text.
-  const std::string trimmed(text::trimWhiteSpace(contentXML));
-  const std::optional<std::string> runLevel = reader::runLevelContentXML(trimmed);
-  if (!runLevel) throw WordError::invalidFormat("Content XML is not well-formed.");
+  std::string trimmed(text::trimWhiteSpace(contentXML));
+  if (!reader::runLevelContentXML(trimmed)) throw WordError::invalidFormat("Content XML is not well-formed.");
+  return trimmed;
+}
+
+void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
+  const std::string trimmed = checkedContentXML(contentXML);
+  const std::string runLevel = *reader::runLevelContentXML(trimmed);
   mutateContentControl(document, id,
-                       {[&](ContentControl& control) { control.content = *runLevel; },
+                       {[&](ContentControl& control) { control.content = runLevel; },
                         [&](BlockContentControl& block) {
                           block.control.content = trimmed;
                           block.children = blockContentFor(trimmed);

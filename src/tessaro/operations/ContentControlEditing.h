@@ -32,6 +32,10 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
 // given to a control inside a paragraph is flattened to runs.
 void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML);
 
+// A content fragment given from outside, trimmed of the white space around
+// it, after the refusals replaceContentControlContent() names.
+std::string checkedContentXML(std::string_view contentXML);
+
 // Removes the control. With keepContent its content stays where it stood: a
 // block control's children in its place, a control's runs and nested
 // controls in its place among its paragraph's (or parent control's) content.

@@ -96,6 +96,11 @@ TEST_F(ContentControlToolsTest, InsertionRefusalsChangeNothing) {
       {R"({"doc_id":"cc","paragraph_index":-1,"type":"text","tag":"t"})", "Error: Invalid index: -1"},
       {R"({"doc_id":"cc","paragraph_index":2,"type":"text","tag":"t"})", "Error: Invalid index: 2"},
       {R"({"doc_id":"cc","tag":"rs","index":3})", nullptr},
+      // XML content is written inside the paragraph: it must be well-formed run content.
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"richText","tag":"t","content":"<w:r><w:t>open</w:r>"})",
+       "Error: Invalid format: Content XML is not well-formed."},
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"richText","tag":"t","content":"<w:sdt/>"})",
+       "Error: Disallowed element in content XML: w:sdt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -108,6 +113,11 @@ TEST_F(ContentControlToolsTest, InsertionRefusalsChangeNothing) {
   EXPECT_EQ(h.ok("insert_content_control",
                  R"({"doc_id":"cc","paragraph_index":1,"type":"dropDownList","tag":"d","list_items":["x"],"lock_type":7})"),
             "Inserted dropDownList content control 'd' (id=1) at paragraph 1");
+  // Paragraphs given as content become the control's runs.
+  h.ok("insert_content_control",
+       R"({"doc_id":"cc","paragraph_index":0,"type":"richText","tag":"x","content":"<w:p><w:r><w:t>a</w:t></w:r></w:p>"})");
+  const std::string xml = documentXML();
+  EXPECT_NE(xml.find("<w:sdtContent><w:r><w:t>a</w:t></w:r></w:sdtContent>"), std::string::npos) << xml;
 }
 
 TEST_F(ContentControlToolsTest, TheLastIdIsRefusedWhenNoneFollowsIt) {
