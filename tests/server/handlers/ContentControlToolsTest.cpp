@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -169,6 +170,26 @@ TEST_F(ContentControlToolsTest, TextUpdatesAndLookupsAnswerInJson) {
       {"update_content_control_text", R"({"doc_id":"cc","id":18446744073709551615,"text":"x"})",
        "Error: Missing required parameter: id"},
   });
+}
+
+TEST_F(ContentControlToolsTest, ParagraphsOfTableCellsCountInTheListing) {
+  h.ok("insert_table", R"({"doc_id":"cc","rows":1,"cols":2,"index":0})");
+  // The new paragraph goes before "P", the first paragraph of the body; the
+  // listing counts the two cell paragraphs before it.
+  EXPECT_EQ(h.ok("insert_content_control", R"({"doc_id":"cc","paragraph_index":0,"type":"text","tag":"t"})"),
+            "Inserted text content control 't' (id=1) at paragraph 0");
+  EXPECT_EQ(doc().body.children[1].kind(), BodyChild::Kind::paragraph);
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"cc"})"),
+            R"([{ "id": 1, "tag": "t", "type": "text", "lock_type": "", "current_text": "", "paragraph_index": 2, "parent_sdt_id": null }])");
+  open("none", WordDocument{}, {"a"});
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"none","nested":true})"), "[]");
+  // Without a session the file is read for the one call.
+  TempDir dir;
+  std::ofstream(dir.file("plain.docx")) << "FAKEDOCX\nline\n";
+  EXPECT_EQ(h.ok("list_content_controls", R"({"source_path":)" + quoted(dir.file("plain.docx")) + "}"), "[]");
+  EXPECT_EQ(h.error("get_content_control", R"({"source_path":)" + quoted(dir.file("plain.docx")) + R"(,"id":1})"),
+            R"({ "error": "not_found", "query": { "id": 1, "tag": null, "alias": null } })");
+  EXPECT_EQ(h.error("list_content_controls", "{}"), "Error: Missing required parameter: doc_id or source_path");
 }
 
 TEST_F(ContentControlToolsTest, SeveralMatchesNameTheirIds) {
@@ -381,6 +402,7 @@ TEST_F(ContentControlToolsTest, ControlsAndSectionsSaveReopenAndConvert) {
     EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
   }
   EXPECT_NE(read.getText().find("a\nc$1"), std::string::npos) << read.getText();
+
   read.close();
   const auto soffice = officetest::office();
   if (!soffice) GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
