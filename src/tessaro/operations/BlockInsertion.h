@@ -3,17 +3,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tessaro/models/InsertLocation.h"
-#include "tessaro/models/RepeatingSection.h"
+#include "tessaro/models/math/MathList.h"
 #include "tessaro/models/TableOfContents.h"
 #include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 
-// Builders whose XML is block-level (a table of contents, a repeating
-// section, a display equation) reach the body as a paragraph whose one run
-// carries that XML marked Run::paragraphLevel: the paragraph counts among
+// Builders whose XML is block-level (a table of contents) reach the body as
+// a paragraph whose one run carries that XML marked Run::paragraphLevel: the
+// paragraph counts among
 // the body's paragraphs like any other, and the paragraph writer puts the
 // XML between paragraphs, so no w:p ever holds a paragraph or a w:sdt block.
 
@@ -25,17 +27,42 @@ Paragraph blockContentParagraph(std::string xml);
 void insertTableOfContents(WordDocument& document, std::int64_t index, std::optional<std::string> title,
                            HeadingLevels headingLevels, bool includePageNumbers, bool useHyperlinks);
 
-// The section with the document's next content-control id, at the
-// body-child index, clamped into the body; returns the id. An item that
-// holds table rows cannot stand between paragraphs:
-// SDTError::contentNotAllowed, and nothing changes.
-std::int64_t insertRepeatingSection(WordDocument& document, RepeatingSection section, std::int64_t index);
+// Equations: one run whose own XML is an Office Math element declaring the
+// math namespace, m:oMathPara around m:oMath for a display equation, m:oMath
+// alone for an inline one; the math of `body` is OMML as the components
+// write it.
+std::string displayEquationXML(std::string_view body);
+std::string inlineEquationXML(std::string_view body);
 
-// LaTeX as plain-text math (MathEquation) in a new paragraph at the
-// location: in display mode a centred paragraph of its own, inline an
-// equation inside a new paragraph. Inline mode takes only a paragraph index
-// (InsertLocationError::inlineModeRequiresParagraphIndex otherwise); an
-// unresolved location is its InsertLocationError. Nothing changes on failure.
-void insertEquation(WordDocument& document, const InsertLocation& at, std::string latex, bool displayMode);
+// Display mode: a centred paragraph of its own holding the display form, at
+// the location (its InsertLocationError otherwise). Inline: the inline form
+// appended to the at-th paragraph among the body's own children; only a
+// paragraph index is taken (InsertLocationError::inlineModeRequiresParagraphIndex),
+// and one naming no such paragraph is InsertLocationError::invalidParagraphIndex.
+// Nothing changes on failure; success marks the body part.
+void insertEquation(WordDocument& document, const InsertLocation& at, const MathList& math, bool displayMode);
+
+// An equation run as the equation tools see it: a run of a paragraph among
+// the body's own children whose XML holds "<m:oMath".
+struct EquationEntry {
+  std::int64_t paragraphIndex = 0;  // position among the body's children
+  std::int64_t runIndex = 0;        // among the paragraph's runs
+  bool displayMode = false;         // the XML holds an m:oMathPara start tag
+  const std::string* rawXML = nullptr;  // the document's own: valid until it changes
+
+  friend bool operator==(const EquationEntry&, const EquationEntry&) = default;
+};
+
+// The equations in body order (tables and block controls not entered).
+std::vector<EquationEntry> listEquations(const WordDocument& document);
+
+// The equation run's XML becomes `xml`; the run keeps its place.
+// WordError::invalidIndex when no equation has the index.
+void updateEquation(WordDocument& document, std::int64_t index, std::string xml);
+
+// Removes the equation run; its paragraph goes too when nothing else of
+// substance is left in it (only runs without text, XML or picture).
+// WordError::invalidIndex when no equation has the index.
+void deleteEquation(WordDocument& document, std::int64_t index);
 
 }  // namespace tessaro

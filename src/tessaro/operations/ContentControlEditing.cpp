@@ -1,6 +1,7 @@
 #include "tessaro/operations/ContentControlEditing.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
+
+#include <unicode/regex.h>
+#include <unicode/utext.h>
 
 namespace tessaro {
 namespace {
@@ -242,7 +246,161 @@ bool acceptsTextUpdate(SDTType type) {
   }
 }
 
+// --- Kept XML read with regular expressions ---
+
+struct RegexHit {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t groupBegin = 0;
+  std::size_t groupEnd = 0;
+};
+
+std::unique_ptr<icu::RegexPattern> compilePattern(const char* pattern, std::uint32_t flags) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError where{};
+  std::unique_ptr<icu::RegexPattern> compiled(
+      icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), flags, where, status));
+  if (U_FAILURE(status)) throw WordError::unknownError(std::string("pattern does not compile: ") + pattern);
+  return compiled;
+}
+
+// A w:t element with its content; group 1 is the content.
+const icu::RegexPattern& textElementPattern() {
+  static const auto pattern = compilePattern("<w:t[^>]*>([^<]*)</w:t>", 0);
+  return *pattern;
+}
+
+// From a bare "<w:sdt>" to the first "</w:sdt>" preceded by an item marker,
+// with no "</w:sdt>" in between: one item of a section (the first match also
+// takes in the section's own start).
+const icu::RegexPattern& repeatingItemPattern() {
+  static const auto pattern = compilePattern(
+      "<w:sdt>(?:(?!</w:sdt>).)*?<w15:repeatingSectionItem[^>]*?/>(?:(?!</w:sdt>).)*?</w:sdt>", UREGEX_DOTALL);
+  return *pattern;
+}
+
+// Every match in the UTF-8 text, left to right, not overlapping; offsets in
+// bytes (the text is matched in place as UTF-8).
+std::vector<RegexHit> findAll(const icu::RegexPattern& pattern, std::string_view text) {
+  std::vector<RegexHit> hits;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
+  if (U_FAILURE(status) || !matcher) {
+    utext_close(utext);
+    return hits;
+  }
+  matcher->reset(utext);
+  const bool grouped = matcher->groupCount() > 0;
+  while (matcher->find(status) && U_SUCCESS(status)) {
+    RegexHit hit;
+    hit.begin = static_cast<std::size_t>(matcher->start64(status));
+    hit.end = static_cast<std::size_t>(matcher->end64(status));
+    if (grouped) {
+      hit.groupBegin = static_cast<std::size_t>(matcher->start64(1, status));
+      hit.groupEnd = static_cast<std::size_t>(matcher->end64(1, status));
+    }
+    hits.push_back(hit);
+  }
+  matcher.reset();
+  utext_close(utext);
+  return hits;
+}
+
+std::string joinedTextElements(std::string_view xml) {
+  std::string out;
+  for (const RegexHit& hit : findAll(textElementPattern(), xml)) {
+    out += xml.substr(hit.groupBegin, hit.groupEnd - hit.groupBegin);
+  }
+  return out;
+}
+
+// The item's XML with the text element in its first w:t, the other w:t
+// emptied; a paragraph holding it when the item has no w:t.
+std::string itemWithText(std::string_view item, const std::string& element) {
+  const std::vector<RegexHit> hits = findAll(textElementPattern(), item);
+  std::string out;
+  if (hits.empty()) {
+    const std::string paragraph = "<w:p><w:r>" + element + "</w:r></w:p>";
+    if (const std::size_t close = item.rfind("</w:sdtContent>"); close != std::string_view::npos) {
+      return std::string(item.substr(0, close)) + paragraph + std::string(item.substr(close));
+    }
+    if (const std::size_t empty = item.rfind("<w:sdtContent/>"); empty != std::string_view::npos) {
+      return std::string(item.substr(0, empty)) + "<w:sdtContent>" + paragraph + "</w:sdtContent>" +
+             std::string(item.substr(empty + std::string_view("<w:sdtContent/>").size()));
+    }
+    return std::string(item);
+  }
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    out += item.substr(at, hits[i].begin - at);
+    out += i == 0 ? element : "<w:t></w:t>";
+    at = hits[i].end;
+  }
+  out += item.substr(at);
+  return out;
+}
+
+using ControlVisitor = std::function<void(const ContentControl&, std::int64_t)>;
+
+void visitParagraph(const Paragraph& paragraph, std::int64_t& counter, const ControlVisitor& visit) {
+  for (const auto& child : paragraph.children) {
+    if (const auto* control = child.as<ContentControl>()) visit(*control, counter);
+  }
+  ++counter;
+}
+
+void visitList(const std::vector<BodyChild>& children, std::int64_t& counter, const ControlVisitor& visit) {
+  for (const BodyChild& child : children) {
+    if (const auto* paragraph = child.asParagraph()) {
+      visitParagraph(*paragraph, counter, visit);
+    } else if (const auto* table = child.asTable()) {
+      for (const auto& row : table->rows) {
+        for (const auto& cell : row->cells) {
+          for (const Paragraph* inCell : cell->paragraphs()) visitParagraph(*inCell, counter, visit);
+        }
+      }
+    } else if (const auto* block = child.asContentControl()) {
+      visit(block->control, counter);
+      visitList(block->children, counter, visit);
+    }
+  }
+}
+
 }  // namespace
+
+void forEachContentControl(const WordDocument& document, const ControlVisitor& visit) {
+  std::int64_t counter = 0;
+  visitList(document.body.children.get(), counter, visit);
+}
+
+std::string contentControlText(std::string_view content) {
+  if (content.find('<') == std::string_view::npos) return std::string(content);
+  return joinedTextElements(content);
+}
+
+bool holdsRepeatingSection(std::string_view xml, std::int64_t id) {
+  return xml.find("<w15:repeatingSection") != std::string_view::npos &&
+         xml.find("w:id w:val=\"" + std::to_string(id) + "\"") != std::string_view::npos;
+}
+
+std::vector<std::string> repeatingSectionItemTexts(std::string_view xml) {
+  std::vector<std::string> texts;
+  for (const RegexHit& item : findAll(repeatingItemPattern(), xml)) {
+    texts.push_back(joinedTextElements(xml.substr(item.begin, item.end - item.begin)));
+  }
+  return texts;
+}
+
+std::string withRepeatingSectionItemText(std::string_view xml, std::int64_t index, std::string_view text) {
+  const std::vector<RegexHit> items = findAll(repeatingItemPattern(), xml);
+  if (index < 0 || static_cast<std::uint64_t>(index) >= items.size()) return std::string(xml);
+  const RegexHit& item = items[static_cast<std::size_t>(index)];
+  const std::string element =
+      "<w:t xml:space=\"preserve\">" + escapeXMLText(text, XMLEntities::three) + "</w:t>";
+  return std::string(xml.substr(0, item.begin)) + itemWithText(xml.substr(item.begin, item.end - item.begin), element) +
+         std::string(xml.substr(item.end));
+}
 
 std::optional<std::string> disallowedElement(std::string_view contentXML) {
   if (text::trimWhiteSpace(contentXML).rfind("<?xml", 0) == 0) return "<?xml";
@@ -271,18 +429,26 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
                         }});
 }
 
-void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
+std::string checkedContentXML(std::string_view contentXML) {
   if (auto element = disallowedElement(contentXML)) throw WordError::disallowedElement(*element);
-  if (contentXML.find("<!DOCTYPE") != std::string::npos) {
+  if (contentXML.find("<!DOCTYPE") != std::string_view::npos) {
     throw WordError::invalidFormat("Content XML must not hold a document type declaration.");
+  }
+  if (contentXML.find("<?") != std::string_view::npos) {
+    throw WordError::invalidFormat("Content XML must not hold a processing instruction.");
   }
   // White space around the elements means nothing, but content that does
   // not start with an element would be written as text.
-  const std::string trimmed(text::trimWhiteSpace(contentXML));
-  const std::optional<std::string> runLevel = reader::runLevelContentXML(trimmed);
-  if (!runLevel) throw WordError::invalidFormat("Content XML is not well-formed.");
+  std::string trimmed(text::trimWhiteSpace(contentXML));
+  if (!reader::runLevelContentXML(trimmed)) throw WordError::invalidFormat("Content XML is not well-formed.");
+  return trimmed;
+}
+
+void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
+  const std::string trimmed = checkedContentXML(contentXML);
+  const std::string runLevel = *reader::runLevelContentXML(trimmed);
   mutateContentControl(document, id,
-                       {[&](ContentControl& control) { control.content = *runLevel; },
+                       {[&](ContentControl& control) { control.content = runLevel; },
                         [&](BlockContentControl& block) {
                           block.control.content = trimmed;
                           block.children = blockContentFor(trimmed);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessaro/models/WordDocument.h"
 
@@ -24,10 +26,15 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
 
 // The control's content becomes the WordprocessingML fragment. Refused
 // before any search: an element disallowedElement() names
-// (WordError::disallowedElement), a document type declaration or a fragment
-// that is not well-formed (WordError::invalidFormat). Paragraph-level XML
+// (WordError::disallowedElement), a document type declaration, a processing
+// instruction or a fragment that is not well-formed
+// (WordError::invalidFormat). Paragraph-level XML
 // given to a control inside a paragraph is flattened to runs.
 void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML);
+
+// A content fragment given from outside, trimmed of the white space around
+// it, after the refusals replaceContentControlContent() names.
+std::string checkedContentXML(std::string_view contentXML);
 
 // Removes the control. With keepContent its content stays where it stood: a
 // block control's children in its place, a control's runs and nested
@@ -38,5 +45,27 @@ void deleteContentControl(WordDocument& document, std::int64_t id, bool keepCont
 // with a declaration (white space aside), else "w:sdt", "w:body" or
 // "w:sectPr" when it holds such a start tag; empty when none.
 std::optional<std::string> disallowedElement(std::string_view contentXML);
+
+// The controls the body holds, in body order, each with the number of the
+// paragraph it stands in: the counter runs over body paragraphs and the
+// paragraphs of table cells (nested tables not entered); a block control is
+// met with the counter as it stands, before its own children. A control's
+// nested controls are its own `children`, not met separately.
+void forEachContentControl(const WordDocument& document,
+                           const std::function<void(const ContentControl&, std::int64_t paragraphIndex)>& visit);
+
+// The text of a control's content: plain text as it stands, XML as the
+// contents of its w:t elements joined (references not decoded).
+std::string contentControlText(std::string_view content);
+
+// Repeating sections kept as XML in a body-level element: whether the XML
+// holds the section with the id, its items' texts in order (references not
+// decoded), and the XML with one item's text set (escaped, taken literally):
+// the item's first w:t gets it and its other w:t are emptied; an item with
+// no w:t gets a paragraph and run holding it. An index naming no item gives
+// the XML unchanged.
+bool holdsRepeatingSection(std::string_view xml, std::int64_t id);
+std::vector<std::string> repeatingSectionItemTexts(std::string_view xml);
+std::string withRepeatingSectionItemText(std::string_view xml, std::int64_t index, std::string_view text);
 
 }  // namespace tessaro

@@ -161,8 +161,25 @@ void insertContentControl(WordDocument& document, ContentControl control, std::i
   document.markPartDirty(kDocumentPart);
 }
 
+void insertContentControlParagraph(WordDocument& document, ContentControl control, std::int64_t at) {
+  validatedPath(document, at);
+  auto& children = document.body.children.edit();
+  std::int64_t remaining = at;
+  auto place = std::find_if(children.begin(), children.end(),
+                            [&](const BodyChild& child) { return child.asParagraph() && remaining-- == 0; });
+  Paragraph paragraph;
+  paragraph.children.emplace_back(std::move(control));
+  children.insert(place, BodyChild::paragraph(std::move(paragraph)));
+  document.markPartDirty(kDocumentPart);
+}
+
 void insertRepeatingSectionAt(WordDocument& document, const RepeatingSection& section, std::int64_t at) {
   if (at < 0 || at > static_cast<std::int64_t>(document.body.children.size())) throw WordError::invalidIndex(at);
+  // Rows stand only inside a table; between paragraphs they would make the
+  // document invalid.
+  for (const RepeatingSectionItem& item : section.items) {
+    if (!item.paragraphs && item.tableRows) throw SDTError::contentNotAllowed(caseName(SDTType::repeatingSection));
+  }
   document.body.children.insert(static_cast<std::size_t>(at),
                                 BodyChild::rawBlockElement(RawElement{"sdt", section.toXML()}));
   document.markPartDirty(kDocumentPart);

@@ -30,9 +30,17 @@ void insertFieldCode(WordDocument& document, const AnyFieldCode& field, std::int
 // block's paragraphs.
 void insertContentControl(WordDocument& document, ContentControl control, std::int64_t at);
 
+// The control inside a new paragraph of its own (no runs, default
+// properties), standing just before the at-th paragraph among the body's
+// own children (at the end of the body when there are fewer). `at` is
+// checked against the getParagraphs() count: below 0 or above it
+// WordError::invalidIndex and nothing changes.
+void insertContentControlParagraph(WordDocument& document, ContentControl control, std::int64_t at);
+
 // The section (its id set by the caller) as a kept block element at the
 // body-child index, which must lie within [0, children]: past either end
-// WordError::invalidIndex and nothing changes.
+// WordError::invalidIndex and nothing changes. An item that holds table rows
+// cannot stand between paragraphs: SDTError::contentNotAllowed.
 void insertRepeatingSectionAt(WordDocument& document, const RepeatingSection& section, std::int64_t at);
 
 // The block children standing for a control's content: an empty or plain

@@ -2,10 +2,8 @@
 
 #include <utility>
 
-#include "tessaro/errors/InsertLocationError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/FormField.h"
-#include "tessaro/models/MathEquation.h"
 #include "tessaro/operations/BlockInsertion.h"
 
 namespace tessaro {
@@ -72,20 +70,6 @@ void insertDropdown(WordDocument& document, std::int64_t at, std::string name, s
                     std::int64_t selectedIndex) {
   const FormDropdown dropdown(std::move(name), std::move(options), selectedIndex);
   appendInlineXML(document, at, dropdown.toXML());
-}
-
-void insertEquation(WordDocument& document, std::optional<std::int64_t> at, std::string latex, bool displayMode) {
-  if (displayMode) {
-    Paragraph paragraph = blockContentParagraph(MathEquation{std::move(latex), true}.toXML());
-    if (at) {
-      document.insertParagraph(std::move(paragraph), *at);
-    } else {
-      document.appendParagraph(std::move(paragraph));
-    }
-    return;
-  }
-  if (!at) throw InsertLocationError::inlineModeRequiresParagraphIndex();
-  appendInlineXML(document, *at, MathEquation{std::move(latex), false}.toXML());
 }
 
 }  // namespace tessaro

@@ -27,11 +27,4 @@ void insertCheckbox(WordDocument& document, std::int64_t at, std::string name, b
 void insertDropdown(WordDocument& document, std::int64_t at, std::string name, std::vector<std::string> options,
                     std::int64_t selectedIndex);
 
-// LaTeX as plain-text math. In display mode a centred paragraph of its own
-// at the body-child index (clamped; appended without one). Inline, the
-// equation is appended to the index-th paragraph of getParagraphs(): no
-// index is InsertLocationError::inlineModeRequiresParagraphIndex, one
-// naming no paragraph WordError::invalidIndex; nothing changes on failure.
-void insertEquation(WordDocument& document, std::optional<std::int64_t> at, std::string latex, bool displayMode);
-
 }  // namespace tessaro

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "tessaro/models/math/MathComponent.h"
 #include "tessaro/operations/BlockInsertion.h"
+#include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/SampleDocuments.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
@@ -38,21 +40,28 @@ BodyShape shapeOf(const std::string& documentXML) {
 TEST(BlockInsertionTest, BlocksAreWrittenBetweenParagraphsNeverInsideOne) {
   WordDocument document = operationstest::paragraphsDocument({"a", "b"});
   insertTableOfContents(document, 1, "Contents", HeadingLevels::between(1, 3), true, true);
-  const std::int64_t id = insertRepeatingSection(
-      document, RepeatingSection::make("rs", "Items", {RepeatingSectionItem::make(std::nullopt, "one")}, true), 99);
-  insertEquation(document, InsertLocation::afterText("b", 1), "x^{2}", true);
-  insertEquation(document, InsertLocation::paragraphIndex(0), "y", false);
+  RepeatingSection section =
+      RepeatingSection::make("rs", "Items", {RepeatingSectionItem::make(std::nullopt, "one")}, true);
+  const std::int64_t id = allocateSdtId(document);
+  section.sdt.id = id;
+  insertRepeatingSectionAt(document, section, static_cast<std::int64_t>(document.body.children.size()));
+  insertEquation(document, InsertLocation::afterText("b", 1), {MathRun{"x"}}, true);
+  insertEquation(document, InsertLocation::paragraphIndex(0), {MathRun{"y"}}, false);
   EXPECT_EQ(id, 1);
   EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
-  // Each block is one paragraph of the model, so paragraph indexes count it.
-  EXPECT_EQ(document.getParagraphs().size(), 6u);
+  // The table of contents and the display equation are paragraphs of the
+  // model; the section is a body element of its own, and the inline
+  // equation joins its paragraph.
+  EXPECT_EQ(document.getParagraphs().size(), 4u);
 
   const std::string xml = DocxWriter::documentXML(document);
   const BodyShape shape = shapeOf(xml);
   EXPECT_EQ(shape.children,
-            (std::vector<std::string>{"w:p", "w:p", "w:p", "w:sdt", "w:p", "w:p", "w:sdt", "w:sectPr"}));
+            (std::vector<std::string>{"w:p", "w:p", "w:sdt", "w:p", "w:p", "w:sdt", "w:sectPr"}));
   EXPECT_FALSE(shape.blockInsideParagraph);
-  EXPECT_NE(xml.find("<w:p><m:oMath"), std::string::npos);  // inline math stays inside its paragraph
+  // Inline math stays inside its paragraph, display math in a centred one.
+  EXPECT_NE(xml.find("<w:t>a</w:t></w:r><m:oMath "), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:jc w:val=\"center\"/></w:pPr><m:oMathPara "), std::string::npos) << xml;
 
   // Read back, the blocks are the body's own: a titled table of contents,
   // a display equation, a repeating section with its id.
@@ -60,11 +69,11 @@ TEST(BlockInsertionTest, BlocksAreWrittenBetweenParagraphsNeverInsideOne) {
   const std::string path = root.input("blocks.docx").string();
   DocxWriter::write(document, path);
   const WordDocument read = DocxReader::read(path);
-  ASSERT_EQ(read.body.children.size(), 7u);
-  EXPECT_EQ(read.body.children[3].kind(), BodyChild::Kind::contentControl);
-  EXPECT_EQ(read.body.children[6].kind(), BodyChild::Kind::contentControl);
-  EXPECT_EQ(read.body.children[6].asContentControl()->control.sdt.id, 1);
-  EXPECT_EQ(read.body.children[2].asParagraph()->getText(), "Contents");
+  ASSERT_EQ(read.body.children.size(), 6u);
+  EXPECT_EQ(read.body.children[2].kind(), BodyChild::Kind::contentControl);
+  EXPECT_EQ(read.body.children[5].kind(), BodyChild::Kind::contentControl);
+  EXPECT_EQ(read.body.children[5].asContentControl()->control.sdt.id, 1);
+  EXPECT_EQ(read.body.children[1].asParagraph()->getText(), "Contents");
   EXPECT_EQ(shapeOf(DocxWriter::documentXML(read)).children, shape.children);
 }
 
@@ -73,11 +82,15 @@ TEST(BlockInsertionTest, RepeatingSectionsTakeTheNextIdAndMayNotHoldRowsAtBodyLe
   ContentControl block;
   block.sdt.id = 5;
   document.body.children.push_back(BodyChild::contentControl(block, {BodyChild::paragraph(Paragraph("c"))}));
-  const std::int64_t id =
-      insertRepeatingSection(document, RepeatingSection::make(std::nullopt, std::nullopt, {}, true), 0);
+  const auto insertSection = [](WordDocument& d, RepeatingSection section) {
+    section.sdt.id = allocateSdtId(d);
+    insertRepeatingSectionAt(d, section, 0);
+    return *section.sdt.id;
+  };
+  const std::int64_t id = insertSection(document, RepeatingSection::make(std::nullopt, std::nullopt, {}, true));
   EXPECT_EQ(id, 6);
   EXPECT_NE(xmlForBodyChild(document.body.children[0]).find("<w:id w:val=\"6\"/>"), std::string::npos);
-  EXPECT_EQ(insertRepeatingSection(document, RepeatingSection::make(std::nullopt, std::nullopt, {}, true), 0), 7);
+  EXPECT_EQ(insertSection(document, RepeatingSection::make(std::nullopt, std::nullopt, {}, true)), 7);
 
   // Rows belong in a table: a section of rows is refused at body level.
   TableRow row;
@@ -88,7 +101,7 @@ TEST(BlockInsertionTest, RepeatingSectionsTakeTheNextIdAndMayNotHoldRowsAtBodyLe
                               RepeatingSectionItem::make(std::nullopt, "", std::nullopt, std::vector<TableRow>{row})},
                              true);
   const WordDocument before = document;
-  EXPECT_THROW(insertRepeatingSection(document, rows, 0), SDTError);
+  EXPECT_THROW(insertSection(document, rows), SDTError);
   EXPECT_EQ(document, before);
 }
 
@@ -109,7 +122,7 @@ TEST(BlockInsertionTest, EquationsThatCannotBePlacedChangeNothing) {
     WordDocument document = operationstest::paragraphsDocument({"a", "b"});
     const WordDocument before = document;
     try {
-      insertEquation(document, c.at, "x", c.displayMode);
+      insertEquation(document, c.at, {MathRun{"x"}}, c.displayMode);
       ADD_FAILURE();
     } catch (const InsertLocationError& e) {
       EXPECT_EQ(e.errorCase(), c.error);

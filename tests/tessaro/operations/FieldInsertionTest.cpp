@@ -95,16 +95,16 @@ TEST(FieldInsertionTest, InlineContentGoesToTheListedParagraph) {
       "<w:p><w:r><w:t>P</w:t></w:r></w:p>");
   WordDocument& document = read.document;
   insertCheckbox(document, 1, "box", true);
-  insertEquation(document, 2, "x^2", false);
+  insertTextField(document, 2, "name", std::nullopt, std::nullopt);
   const std::vector<const Paragraph*> listed = document.getParagraphs();
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(keptRuns(*listed[0]), "");
   EXPECT_NE(keptRuns(*listed[1]).find("w:tag w:val=\"box\""), std::string::npos);
-  EXPECT_NE(keptRuns(*listed[2]).find("<m:oMath"), std::string::npos);
+  EXPECT_NE(keptRuns(*listed[2]).find("w:tag w:val=\"name\""), std::string::npos);
 
   const std::string xml = DocxWriter::documentXML(document);
   EXPECT_NE(xml.find("<w:t>second</w:t></w:r><w:sdt>"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("<w:t>P</w:t></w:r><m:oMath"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:t>P</w:t></w:r><w:sdt>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<w:t>cell</w:t></w:r></w:p>"), std::string::npos) << xml;
 }
 
@@ -118,7 +118,6 @@ TEST(FieldInsertionTest, AnIndexNamingNoListedParagraphIsRefused) {
       [](WordDocument& d, std::int64_t at) { insertTextField(d, at, "t", std::nullopt, std::nullopt); },
       [](WordDocument& d, std::int64_t at) { insertCheckbox(d, at, "c", false); },
       [](WordDocument& d, std::int64_t at) { insertDropdown(d, at, "d", {"a"}, 0); },
-      [](WordDocument& d, std::int64_t at) { insertEquation(d, at, "y", false); },
   };
   for (std::size_t i = 0; i < inserts.size(); ++i) {
     for (const std::int64_t at : {std::int64_t{-1}, std::int64_t{2}, kHuge, -kHuge - 1}) {
@@ -127,25 +126,6 @@ TEST(FieldInsertionTest, AnIndexNamingNoListedParagraphIsRefused) {
                                     WordError::invalidIndex(at).what());
     }
   }
-
-  WordDocument empty;
-  EXPECT_THROW(insertEquation(empty, 0, "y", false), WordError);
-  EXPECT_THROW(insertEquation(empty, std::nullopt, "y", false), InsertLocationError);
-  EXPECT_TRUE(empty.body.children.empty());
-  EXPECT_TRUE(empty.modifiedParts.empty());
-}
-
-TEST(FieldInsertionTest, DisplayEquationsAreCentredParagraphsOfTheirOwn) {
-  WordDocument document = paragraphsDocument({"a", "b"});
-  insertEquation(document, std::nullopt, "z", true);
-  insertEquation(document, -3, "w", true);
-  EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
-  ASSERT_EQ(document.body.children.size(), 4u);
-  const std::string xml = DocxWriter::documentXML(document);
-  const auto first = xml.find("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><m:oMath");
-  ASSERT_NE(first, std::string::npos) << xml;
-  EXPECT_LT(first, xml.find("<w:t>a</w:t>"));
-  EXPECT_LT(xml.find("<w:t>b</w:t>"), xml.rfind("<m:oMath"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tessaro/models/math/MathComponent.h"
 #include "tessaro/operations/BlockInsertion.h"
 #include "tessaro/operations/CaptionSequenceWrapping.h"
+#include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/ImageInsertion.h"
 #include "tessaro/operations/SequenceFieldUpdate.h"
 #include "tessaro/reader/DocxReader.h"
@@ -72,10 +73,11 @@ TEST(FieldsAndMathLibreOfficeTest, ADocumentHoldingEveryKindIsReadBackAndConvert
   document.appendParagraph(Paragraph("Closing words"));
 
   insertTableOfContents(document, 0, std::string("Contents"), HeadingLevels::between(1, 3), true, true);
-  insertEquation(document, InsertLocation::paragraphIndex(3), "E = mc^2", true);
-  insertRepeatingSection(
-      document,
-      RepeatingSection::make("items", "Items", {RepeatingSectionItem::make("one", "First item")}, true, "Items"), 4);
+  insertEquation(document, InsertLocation::paragraphIndex(3), sumerel::LaTeXMathParser::parse("E = mc^2"), true);
+  RepeatingSection section =
+      RepeatingSection::make("items", "Items", {RepeatingSectionItem::make("one", "First item")}, true, "Items");
+  section.sdt.id = allocateSdtId(document);
+  insertRepeatingSectionAt(document, section, 4);
   insertImage(document, (root / "pixel.png").string(), 20, 10, InsertLocation::afterText("Closing", 1), "Pixel",
               "One pixel");
   const WrapCaptionResult wrapped = wrapCaptionSequenceFields(

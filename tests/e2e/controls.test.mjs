@@ -1,0 +1,181 @@
+// Content controls, repeating sections and equations end to end through the
+// official client: insertion, listing, reading, editing and deletion, the
+// JSON and text refusals, and the saved document opened again.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { messages, runRaw, serverBinary } from './server.mjs';
+import { unzipEntries } from './zipEntries.mjs';
+
+async function withServer(fn) {
+  const transport = new StdioClientTransport({ command: serverBinary, args: [], stderr: 'pipe' });
+  const client = new Client({ name: 'velnor-e2e-controls', version: '1.0.0' });
+  await client.connect(transport);
+  const call = async (name, args = {}) => {
+    const r = await client.callTool({ name, arguments: args });
+    return { text: r.content[0].text, isError: r.isError === true };
+  };
+  const ok = async (name, args) => {
+    const r = await call(name, args);
+    assert.equal(r.isError, false, `${name}: ${r.text}`);
+    return r.text;
+  };
+  const err = async (name, args) => {
+    const r = await call(name, args);
+    assert.equal(r.isError, true, `${name} should fail: ${r.text}`);
+    return r.text;
+  };
+  try {
+    await fn({ call, ok, err });
+  } finally {
+    await client.close();
+  }
+}
+
+const tempDir = () => fs.mkdtempSync(path.join(os.tmpdir(), 'velnor-e2e-controls-'));
+
+// A component tree nested `depth` levels deep through fraction numerators.
+function nestedTree(depth) {
+  let tree = { type: 'run', text: 'x' };
+  for (let i = 1; i < depth; i++) tree = { type: 'fraction', numerator: [tree], denominator: [] };
+  return tree;
+}
+
+test('content controls: insert, list, update, read, refuse', async () => {
+  await withServer(async ({ ok, err }) => {
+    await ok('create_document', { doc_id: 'cc' });
+    await ok('insert_paragraph', { doc_id: 'cc', text: 'P' });
+    assert.equal(
+      await ok('insert_content_control', { doc_id: 'cc', paragraph_index: 0, type: 'text', tag: 'name', alias: 'Name', content: 'A&B' }),
+      "Inserted text content control 'name' (id=1) at paragraph 0",
+    );
+    assert.equal(
+      await ok('insert_content_control', { doc_id: 'cc', paragraph_index: 2, type: 'checkbox', tag: 'ok' }),
+      "Inserted checkbox content control 'ok' (id=2) at paragraph 2",
+    );
+    assert.equal(
+      await ok('list_content_controls', { doc_id: 'cc' }),
+      '[{ "id": 1, "tag": "name", "alias": "Name", "type": "text", "lock_type": "", "current_text": "A&B", "paragraph_index": 0, "parent_sdt_id": null }, ' +
+        '{ "id": 2, "tag": "ok", "type": "checkbox", "lock_type": "", "current_text": "", "paragraph_index": 2, "parent_sdt_id": null }]',
+    );
+    assert.equal(
+      await err('update_content_control_text', { doc_id: 'cc', id: 2, text: 'x' }),
+      '{ "error": "unsupported_type", "type": "checkbox" }',
+    );
+    assert.equal(await ok('update_content_control_text', { doc_id: 'cc', id: 1, text: 'C&D' }), 'Updated content control id=1 text');
+    const got = await ok('get_content_control', { doc_id: 'cc', tag: 'name' });
+    assert.ok(
+      got.endsWith(
+        '"current_text": "C&amp;D", "paragraph_index": 0, "parent_sdt_id": null, "content_xml": "<w:r><w:t xml:space=\\"preserve\\">C&amp;D</w:t></w:r>" }',
+      ),
+      got,
+    );
+    assert.equal(
+      await err('get_content_control', { doc_id: 'cc', id: 42 }),
+      '{ "error": "not_found", "query": { "id": 42, "tag": null, "alias": null } }',
+    );
+    assert.equal(
+      await err('replace_content_control_content', { doc_id: 'cc', id: 1, content_xml: '<w:sdt><w:sdtContent/></w:sdt>' }),
+      '{ "error": "disallowed_element", "element": "w:sdt" }',
+    );
+    assert.match(
+      await err('replace_content_control_content', { doc_id: 'cc', id: 1, content_xml: '<!DOCTYPE x><w:r/>' }),
+      /^Error: /,
+    );
+  });
+});
+
+test('repeating sections: insert, update items literally, refuse out of bounds, save and reopen', async () => {
+  const T = tempDir();
+  await withServer(async ({ ok, err }) => {
+    await ok('create_document', { doc_id: 'cc' });
+    await ok('insert_paragraph', { doc_id: 'cc', text: 'P' });
+    await ok('insert_content_control', { doc_id: 'cc', paragraph_index: 0, type: 'text', tag: 'name' });
+    await ok('insert_content_control', { doc_id: 'cc', paragraph_index: 2, type: 'checkbox', tag: 'ok' });
+    assert.equal(
+      await ok('insert_repeating_section', { doc_id: 'cc', tag: 'rs', items: ['a', 'b', 'a'] }),
+      "Inserted repeating section 'rs' (id=3) with 3 item(s) at index 0",
+    );
+    assert.equal(
+      await ok('update_repeating_section_item', { doc_id: 'cc', parent_id: 3, item_index: 2, text: 'c$1' }),
+      'Updated repeating section parent_id=3 item_index=2',
+    );
+    assert.equal(
+      await ok('list_repeating_section_items', { doc_id: 'cc', id: 3 }),
+      '[{ "index": 0, "text": "a" }, { "index": 1, "text": "b" }, { "index": 2, "text": "c$1" }]',
+    );
+    assert.equal(
+      await err('update_repeating_section_item', { doc_id: 'cc', parent_id: 3, item_index: 3, text: 'x' }),
+      '{ "error": "out_of_bounds", "index": 3, "count": 3 }',
+    );
+    const saved = path.join(T, 'controls.docx');
+    await ok('save_document', { doc_id: 'cc', path: saved });
+    const xml = unzipEntries(fs.readFileSync(saved)).get('word/document.xml').toString('utf8');
+    assert.match(xml, /<w15:repeatingSection[ />]/);
+    assert.ok(xml.includes('<w:t xml:space="preserve">c$1</w:t>'), xml);
+    await ok('open_document', { doc_id: 'again', path: saved });
+    const listed = await ok('list_content_controls', { doc_id: 'again' });
+    assert.ok(listed.includes('"tag": "rs"') && listed.includes('"tag": "name"'), listed);
+  });
+  fs.rmSync(T, { recursive: true, force: true });
+});
+
+test('equations: insert, list, describe, refuse, update, delete', async () => {
+  await withServer(async ({ ok, err }) => {
+    await ok('create_document', { doc_id: 'e' });
+    await ok('insert_paragraph', { doc_id: 'e', text: 'Before' });
+    assert.equal(await ok('insert_equation', { doc_id: 'e', latex: '\\frac{a}{b}' }), 'Inserted equation (display mode: true, at index 1)');
+    assert.equal(
+      await ok('insert_equation', { doc_id: 'e', components: { type: 'run', text: 'x<y' }, display_mode: false, paragraph_index: 0 }),
+      'Inserted equation (display mode: false, at index 0)',
+    );
+    assert.equal(
+      await ok('list_equations', { doc_id: 'e' }),
+      "Equations in 'e' (2 total):\n  [0] inline at paragraph 0, run 1\n  [1] display at paragraph 1, run 0\n",
+    );
+    assert.equal(
+      await ok('get_equation', { doc_id: 'e', index: 0 }),
+      'Equation [0]:\n  paragraph_index: 0\n  display_mode: false\n  components: [MathRun]\n  raw_xml_length: 116',
+    );
+    assert.equal(
+      await err('insert_equation', { doc_id: 'e', latex: '\\foo' }),
+      "Error: insert_equation: unrecognized LaTeX token '\\foo'. Use `components:` argument for full MathComponent control.",
+    );
+    assert.equal(
+      await err('insert_equation', { doc_id: 'e', components: { type: 'Run', text: 'x' } }),
+      "Error: insert_equation: unknown math component type 'Run'. Supported: run, fraction, radical, subSuperScript, nary.",
+    );
+    // Each component level is two levels of JSON (object and array): 120
+    // levels is near the deepest message the protocol reader takes.
+    assert.equal(await ok('insert_equation', { doc_id: 'e', components: nestedTree(120) }), 'Inserted equation (display mode: true, at index 2)');
+    assert.equal(await ok('delete_equation', { doc_id: 'e', index: 2 }), 'Deleted equation [2].');
+    assert.equal(
+      await err('update_equation', { doc_id: 'e', index: 1, components: { type: 'Run' } }),
+      "Error: update_equation: unknown math component type 'Run'. Supported: run, fraction, radical, subSuperScript, nary.",
+    );
+    assert.equal(await ok('delete_equation', { doc_id: 'e', index: 1 }), 'Deleted equation [1].');
+    assert.equal(await ok('list_equations', { doc_id: 'e' }), "Equations in 'e' (1 total):\n  [0] inline at paragraph 0, run 1\n");
+    // The emptied paragraph went: the body holds "Before" alone.
+    assert.equal(await ok('insert_equation', { doc_id: 'e', latex: 'z' }), 'Inserted equation (display mode: true, at index 1)');
+  });
+});
+
+test('a component tree 300 deep is refused before it reaches the tool, and the server goes on', async () => {
+  const init = JSON.stringify({ jsonrpc: '2.0', id: 0, method: 'initialize',
+    params: { protocolVersion: '2025-06-18', capabilities: {}, clientInfo: { name: 'raw', version: '1' } } });
+  const request = (id, name, args) => JSON.stringify({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: args } });
+  const run = await runRaw([
+    init,
+    request(1, 'create_document', { doc_id: 'e' }),
+    request(2, 'insert_equation', { doc_id: 'e', components: nestedTree(300) }),
+    request(3, 'list_equations', { doc_id: 'e' }),
+  ]);
+  const msgs = messages(run.stdout);
+  assert.deepEqual(msgs[2], { jsonrpc: '2.0', id: null, error: { code: -32700, message: 'Parse error: nesting too deep' } });
+  assert.equal(msgs[3].id, 3);
+  assert.equal(msgs[3].result.content[0].text, "No equations found in document 'e'.");
+});

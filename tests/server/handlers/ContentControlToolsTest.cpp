@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "server/WordMCPServer.h"
+#include "server/handlers/SessionChecks.h"
+#include "server/support/ServerHarness.h"
+#include "tessaro/models/BodyChild.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/LibreOffice.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace velnor::server {
+namespace {
+
+using testing::Harness;
+using testing::quoted;
+using testing::TempDir;
+using namespace tessaro;
+
+// A call that must fail with the exact reply.
+struct Refusal {
+  const char* tool;
+  const char* args;
+  const char* reply;
+};
+
+struct ContentControlToolsTest : ::testing::Test {
+  Harness h;
+  void SetUp() override { open("cc", WordDocument{}, {"P"}); }
+  void open(const std::string& id, WordDocument document, const std::vector<std::string>& paragraphs) {
+    testing::openSession(h, id, std::move(document), paragraphs);
+  }
+  const WordDocument& doc(const std::string& id = "cc") { return h.server.sessions().find(id)->document; }
+  std::string documentXML(const std::string& id = "cc") { return DocxWriter::documentXML(doc(id)); }
+  // A failure must leave the stored document as it was and not dirty.
+  std::string refused(const std::string& tool, const std::string& json, const std::string& id = "cc") {
+    return testing::refusedUnchanged(h, id, tool, json);
+  }
+  void expectRefusals(const std::vector<Refusal>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.args);
+      EXPECT_EQ(refused(c.tool, c.args), c.reply);
+    }
+  }
+  void insertNameAndCheckbox() {
+    h.ok("insert_content_control",
+         R"({"doc_id":"cc","paragraph_index":0,"type":"text","tag":"name","alias":"Name","content":"A&B"})");
+    h.ok("insert_content_control", R"({"doc_id":"cc","paragraph_index":2,"type":"checkbox","tag":"ok"})");
+  }
+};
+
+TEST_F(ContentControlToolsTest, InsertedControlsAreListedAndReadBack) {
+  EXPECT_EQ(h.ok("insert_content_control",
+                 R"({"doc_id":"cc","paragraph_index":0,"type":"text","tag":"name","alias":"Name","content":"A&B"})"),
+            "Inserted text content control 'name' (id=1) at paragraph 0");
+  EXPECT_EQ(h.ok("insert_content_control", R"({"doc_id":"cc","paragraph_index":2,"type":"checkbox","tag":"ok"})"),
+            "Inserted checkbox content control 'ok' (id=2) at paragraph 2");
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"cc"})"),
+            R"([{ "id": 1, "tag": "name", "alias": "Name", "type": "text", "lock_type": "", "current_text": "A&B", )"
+            R"("paragraph_index": 0, "parent_sdt_id": null }, { "id": 2, "tag": "ok", "type": "checkbox", )"
+            R"("lock_type": "", "current_text": "", "paragraph_index": 2, "parent_sdt_id": null }])");
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"cc","nested":true})"),
+            R"([{ "id": 1, "tag": "name", "alias": "Name", "type": "text", "lock_type": "", "current_text": "A&B", )"
+            R"("paragraph_index": 0, "children": [] }, { "id": 2, "tag": "ok", "type": "checkbox", )"
+            R"("lock_type": "", "current_text": "", "paragraph_index": 2, "children": [] }])");
+  // Each control stands inside a paragraph of its own: run content in a w:p.
+  ASSERT_EQ(doc().body.children.size(), 3u);
+  EXPECT_EQ(doc().body.children[1].asParagraph()->getText(), "P");
+  const std::string xml = documentXML();
+  EXPECT_NE(xml.find("<w:p><w:sdt><w:sdtPr><w:id w:val=\"1\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:t>A&amp;B</w:t></w:r></w:sdtContent></w:sdt></w:p>"), std::string::npos) << xml;
+}
+
+TEST_F(ContentControlToolsTest, InsertionRefusalsChangeNothing) {
+  const struct {
+    const char* args;
+    const char* reply;
+  } cases[] = {
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"DropDownList","tag":"t"})",
+       "Error: Invalid parameter 'type': Unknown SDT type: 'DropDownList'. Valid: richText, text, picture, date, "
+       "dropDownList, comboBox, checkbox, bibliography, citation, group, repeatingSectionItem"},
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"repeatingSection","tag":"t"})",
+       "Error: Invalid parameter 'type': type='repeatingSection' is rejected \u2014 use insert_repeating_section "
+       "tool for repeating sections"},
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"dropDownList","tag":"t","list_items":[]})",
+       "Error: Missing required parameter: list_items (required for dropDownList)"},
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"comboBox","tag":"t","list_items":"a"})",
+       "Error: Missing required parameter: list_items (required for comboBox)"},
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"text","tag":"t","lock_type":"locked"})",
+       "Error: Invalid parameter 'lock_type': Unknown lock_type: 'locked'. Valid: unlocked, sdtLocked, "
+       "contentLocked, sdtContentLocked"},
+      {R"({"doc_id":"cc","paragraph_index":"0","type":"text","tag":"t"})",
+       "Error: Missing required parameter: paragraph_index"},
+      {R"({"doc_id":"cc","paragraph_index":-1,"type":"text","tag":"t"})", "Error: Invalid index: -1"},
+      {R"({"doc_id":"cc","paragraph_index":2,"type":"text","tag":"t"})", "Error: Invalid index: 2"},
+      {R"({"doc_id":"cc","tag":"rs","index":3})", nullptr},
+      // XML content is written inside the paragraph: it must be well-formed run content.
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"richText","tag":"t","content":"<w:r><w:t>open</w:r>"})",
+       "Error: Invalid format: Content XML is not well-formed."},
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"richText","tag":"t","content":"<w:sdt/>"})",
+       "Error: Disallowed element in content XML: w:sdt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const bool section = std::string(c.args).find("paragraph_index") == std::string::npos;
+    const std::string text = refused(section ? "insert_repeating_section" : "insert_content_control", c.args);
+    if (c.reply) {
+      EXPECT_EQ(text, c.reply);
+    }
+  }
+  EXPECT_EQ(h.ok("insert_content_control",
+                 R"({"doc_id":"cc","paragraph_index":1,"type":"dropDownList","tag":"d","list_items":["x"],"lock_type":7})"),
+            "Inserted dropDownList content control 'd' (id=1) at paragraph 1");
+  // Paragraphs given as content become the control's runs.
+  h.ok("insert_content_control",
+       R"({"doc_id":"cc","paragraph_index":0,"type":"richText","tag":"x","content":"<w:p><w:r><w:t>a</w:t></w:r></w:p>"})");
+  const std::string xml = documentXML();
+  EXPECT_NE(xml.find("<w:sdtContent><w:r><w:t>a</w:t></w:r></w:sdtContent>"), std::string::npos) << xml;
+}
+
+TEST_F(ContentControlToolsTest, TheLastIdIsRefusedWhenNoneFollowsIt) {
+  WordDocument full;
+  Paragraph paragraph;
+  ContentControl last;
+  last.sdt.id = std::numeric_limits<std::int64_t>::max();
+  last.sdt.tag = "last";
+  paragraph.children.emplace_back(last);
+  full.appendParagraph(std::move(paragraph));
+  open("full", std::move(full), {});
+  EXPECT_NE(refused("insert_content_control", R"({"doc_id":"full","paragraph_index":0,"type":"text","tag":"t"})",
+                    "full")
+                .rfind("Error: ", 0),
+            std::string::npos);
+  refused("insert_repeating_section", R"({"doc_id":"full","tag":"rs"})", "full");
+  EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"full","id":9223372036854775807})"),
+            R"({ "id": 9223372036854775807, "tag": "last", "type": "richText", "lock_type": "", "current_text": "", )"
+            R"("paragraph_index": 0, "parent_sdt_id": null, "content_xml": "" })");
+}
+
+TEST_F(ContentControlToolsTest, TextUpdatesAndLookupsAnswerInJson) {
+  insertNameAndCheckbox();
+  EXPECT_EQ(refused("update_content_control_text", R"({"doc_id":"cc","id":2,"text":"x"})"),
+            R"({ "error": "unsupported_type", "type": "checkbox" })");
+  EXPECT_EQ(h.ok("update_content_control_text", R"({"doc_id":"cc","id":1,"text":"C&D"})"),
+            "Updated content control id=1 text");
+  const std::string got = h.ok("get_content_control", R"({"doc_id":"cc","tag":"name"})");
+  const std::string tail =
+      R"("current_text": "C&amp;D", "paragraph_index": 0, "parent_sdt_id": null, )"
+      R"("content_xml": "<w:r><w:t xml:space=\"preserve\">C&amp;D</w:t></w:r>" })";
+  ASSERT_GE(got.size(), tail.size());
+  EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
+
+  expectRefusals({
+      {"get_content_control", R"({"doc_id":"cc","id":42})",
+       R"({ "error": "not_found", "query": { "id": 42, "tag": null, "alias": null } })"},
+      {"get_content_control", R"({"doc_id":"cc","alias":"A\"b"})",
+       R"({ "error": "not_found", "query": { "id": null, "tag": null, "alias": "A\"b" } })"},
+      {"get_content_control", R"({"doc_id":"cc","id":"1"})",
+       "Error: Invalid parameter 'identifier': Provide exactly one of: id, tag, alias (got 0)"},
+      {"get_content_control", R"({"doc_id":"cc","id":1,"tag":"name"})",
+       "Error: Invalid parameter 'identifier': Provide exactly one of: id, tag, alias (got 2)"},
+      {"update_content_control_text", R"({"doc_id":"cc","id":9223372036854775807,"text":"x"})",
+       R"({ "error": "not_found", "id": 9223372036854775807 })"},
+      {"update_content_control_text", R"({"doc_id":"cc","id":"1","text":"x"})", "Error: Missing required parameter: id"},
+      {"delete_content_control", R"({"doc_id":"cc","id":-9223372036854775808})",
+       R"({ "error": "not_found", "id": -9223372036854775808 })"},
+      {"update_content_control_text", R"({"doc_id":"cc","id":18446744073709551615,"text":"x"})",
+       "Error: Missing required parameter: id"},
+  });
+}
+
+TEST_F(ContentControlToolsTest, ParagraphsOfTableCellsCountInTheListing) {
+  h.ok("insert_table", R"({"doc_id":"cc","rows":1,"cols":2,"index":0})");
+  // The new paragraph goes before "P", the first paragraph of the body; the
+  // listing counts the two cell paragraphs before it.
+  EXPECT_EQ(h.ok("insert_content_control", R"({"doc_id":"cc","paragraph_index":0,"type":"text","tag":"t"})"),
+            "Inserted text content control 't' (id=1) at paragraph 0");
+  EXPECT_EQ(doc().body.children[1].kind(), BodyChild::Kind::paragraph);
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"cc"})"),
+            R"([{ "id": 1, "tag": "t", "type": "text", "lock_type": "", "current_text": "", "paragraph_index": 2, "parent_sdt_id": null }])");
+  open("none", WordDocument{}, {"a"});
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"none","nested":true})"), "[]");
+  // Without a session the file is read for the one call.
+  TempDir dir;
+  std::ofstream(dir.file("plain.docx")) << "FAKEDOCX\nline\n";
+  EXPECT_EQ(h.ok("list_content_controls", R"({"source_path":)" + quoted(dir.file("plain.docx")) + "}"), "[]");
+  EXPECT_EQ(h.error("get_content_control", R"({"source_path":)" + quoted(dir.file("plain.docx")) + R"(,"id":1})"),
+            R"({ "error": "not_found", "query": { "id": 1, "tag": null, "alias": null } })");
+  EXPECT_EQ(h.error("list_content_controls", "{}"), "Error: Missing required parameter: doc_id or source_path");
+}
+
+TEST_F(ContentControlToolsTest, SeveralMatchesNameTheirIds) {
+  h.ok("insert_content_control", R"({"doc_id":"cc","paragraph_index":0,"type":"text","tag":"same"})");
+  h.ok("insert_content_control", R"({"doc_id":"cc","paragraph_index":0,"type":"date","tag":"same"})");
+  EXPECT_EQ(refused("get_content_control", R"({"doc_id":"cc","tag":"same"})"),
+            R"({ "error": "multiple_matches", "matching_ids": [2, 1] })");
+}
+
+TEST_F(ContentControlToolsTest, ReplacedContentMustBeAWellFormedRunFragment) {
+  insertNameAndCheckbox();
+  const struct {
+    const char* xml;
+    const char* reply;  // null: a thrown refusal
+  } refusedXML[] = {
+      {"<w:sdt><w:sdtContent/></w:sdt>", R"({ "error": "disallowed_element", "element": "w:sdt" })"},
+      {"\n\n  <?xml version=\"1.0\"?><w:r/>", R"({ "error": "disallowed_element", "element": "<?xml" })"},
+      {"<w:body/>", R"({ "error": "disallowed_element", "element": "w:body" })"},
+      {"<w:r><w:sectPr/></w:r>", R"({ "error": "disallowed_element", "element": "w:sectPr" })"},
+      {"<!DOCTYPE x [<!ENTITY a \"b\">]><w:r/>", nullptr},
+      {"<w:r><?evil do-this?><w:t>x</w:t></w:r>", nullptr},
+      {"<w:r><w:t>open</w:r>", nullptr},
+  };
+  for (const auto& c : refusedXML) {
+    SCOPED_TRACE(c.xml);
+    const std::string text =
+        refused("replace_content_control_content", R"({"doc_id":"cc","id":1,"content_xml":)" + quoted(c.xml) + "}");
+    if (c.reply) {
+      EXPECT_EQ(text, c.reply);
+    } else {
+      EXPECT_EQ(text.rfind("Error: ", 0), 0u) << text;
+    }
+  }
+  // Refused XML is reported before the search for the id.
+  EXPECT_EQ(refused("replace_content_control_content", R"({"doc_id":"cc","id":99,"content_xml":"<w:sdt/>"})"),
+            R"({ "error": "disallowed_element", "element": "w:sdt" })");
+
+  EXPECT_EQ(h.ok("replace_content_control_content",
+                 R"({"doc_id":"cc","id":1,"content_xml":"<w:r><w:t>run</w:t></w:r>"})"),
+            "Replaced content control id=1 content");
+  EXPECT_NE(h.ok("get_content_control", R"({"doc_id":"cc","id":1})")
+                .find(R"("content_xml": "<w:r><w:t>run</w:t></w:r>" })"),
+            std::string::npos);
+  // Paragraphs given to a control inside a paragraph become its runs: no
+  // w:p ever stands inside a w:p.
+  h.ok("replace_content_control_content",
+       R"({"doc_id":"cc","id":1,"content_xml":"<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p>"})");
+  const std::string xml = documentXML();
+  EXPECT_EQ(xml.find("<w:p><w:sdt><w:sdtPr><w:id w:val=\"1\"/>"), xml.find("<w:p>")) << xml;
+  const std::size_t inner = xml.find("<w:t>one</w:t>");
+  ASSERT_NE(inner, std::string::npos) << xml;
+  EXPECT_LT(xml.rfind("<w:p>", inner), xml.rfind("<w:sdtContent>", inner)) << xml;
+}
+
+// A document whose body holds a block control around two paragraphs, and a
+// paragraph "Lead " followed by an inline control holding a run and a nested
+// control.
+WordDocument blockAndInlineControls() {
+  WordDocument document;
+  ContentControl block;
+  block.sdt.id = 1;
+  block.sdt.tag = "block";
+  document.body.children.edit().push_back(
+      BodyChild::contentControl(block, {BodyChild::paragraph(Paragraph("inner one")),
+                                        BodyChild::paragraph(Paragraph("inner two"))}));
+  Paragraph lead("Lead ");
+  ContentControl inlineControl;
+  inlineControl.sdt.id = 2;
+  inlineControl.sdt.tag = "inline";
+  inlineControl.content = "<w:r><w:t>kept run</w:t></w:r>";
+  ContentControl nested;
+  nested.sdt.id = 3;
+  nested.sdt.tag = "nested";
+  nested.content = "deep";
+  nested.parentSdtId = 2;
+  inlineControl.children.push_back(nested);
+  lead.children.emplace_back(inlineControl);
+  lead.children.emplace_back(Run(" tail", RunProperties{}));
+  document.body.children.edit().push_back(BodyChild::paragraph(std::move(lead)));
+  return document;
+}
+
+TEST_F(ContentControlToolsTest, NestedControlsAreListedUnderTheirHolder) {
+  open("n", blockAndInlineControls(), {});
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"n"})"),
+            R"([{ "id": 1, "tag": "block", "type": "richText", "lock_type": "", "current_text": "", "paragraph_index": 0, "parent_sdt_id": null }, )"
+            R"({ "id": 2, "tag": "inline", "type": "richText", "lock_type": "", "current_text": "kept run", "paragraph_index": 2, "parent_sdt_id": null }, )"
+            R"({ "id": 3, "tag": "nested", "type": "richText", "lock_type": "", "current_text": "deep", "paragraph_index": 2, "parent_sdt_id": 2 }])");
+  EXPECT_NE(h.ok("list_content_controls", R"({"doc_id":"n","nested":true})")
+                .find(R"("current_text": "kept run", "paragraph_index": 2, "children": [{ "id": 3, "tag": "nested", )"
+                      R"("type": "richText", "lock_type": "", "current_text": "deep", "paragraph_index": 2, "children": [] }] }])"),
+            std::string::npos);
+  EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"n","tag":"nested"})"),
+            R"({ "id": 3, "tag": "nested", "type": "richText", "lock_type": "", "current_text": "deep", )"
+            R"("paragraph_index": 2, "parent_sdt_id": 2, "content_xml": "deep" })");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"doc_id":5})"), "[]");
+  EXPECT_EQ(h.error("list_custom_xml_parts", "{}"), "Error: Missing required parameter: doc_id or source_path");
+}
+
+TEST_F(ContentControlToolsTest, DeletingKeepsWhatTheControlHeldInItsPlace) {
+  // The body text leaves out what controls hold, so it shows what was kept
+  // as plain runs and paragraphs.
+  const struct {
+    const char* args;
+    const char* reply;
+    const char* text;  // the body's text as read back from the file
+    bool nestedKept;   // whether the nested control is still written
+  } cases[] = {
+      {R"({"doc_id":"n","id":2})", "Deleted content control id=2 (keep_content=true)",
+       "inner one\ninner two\nLead kept run tail", true},
+      {R"({"doc_id":"n","id":2,"keep_content":false})", "Deleted content control id=2 (keep_content=false)",
+       "inner one\ninner two\nLead  tail", false},
+      {R"({"doc_id":"n","id":1,"keep_content":"no"})", "Deleted content control id=1 (keep_content=true)",
+       "inner one\ninner two\nLead  tail", true},
+      {R"({"doc_id":"n","id":1,"keep_content":false})", "Deleted content control id=1 (keep_content=false)",
+       "Lead  tail", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    h.server.sessions().removeSession("n");
+    open("n", blockAndInlineControls(), {});
+    EXPECT_EQ(h.ok("delete_content_control", c.args), c.reply);
+    // Read back from the written part, so what counts is what reaches the file.
+    TempDir dir;
+    DocxWriter::write(doc("n"), dir.file("d.docx"));
+    WordDocument read = DocxReader::read(dir.file("d.docx"));
+    EXPECT_EQ(read.getText(), c.text);
+    EXPECT_EQ(DocxWriter::documentXML(read).find("<w:tag w:val=\"nested\"/>") != std::string::npos, c.nestedKept);
+    read.close();
+  }
+}
+
+TEST_F(ContentControlToolsTest, BlockControlUpdatesReachTheFile) {
+  open("n", blockAndInlineControls(), {});
+  h.ok("update_content_control_text", R"({"doc_id":"n","id":1,"text":"new & text"})");
+  EXPECT_NE(documentXML("n").find("new &amp; text"), std::string::npos);
+  EXPECT_EQ(documentXML("n").find("inner one"), std::string::npos);
+  h.ok("replace_content_control_content",
+       R"({"doc_id":"n","id":1,"content_xml":"<w:p><w:r><w:t>first</w:t></w:r></w:p><w:p><w:r><w:t>second</w:t></w:r></w:p>"})");
+  TempDir dir;
+  DocxWriter::write(doc("n"), dir.file("d.docx"));
+  WordDocument read = DocxReader::read(dir.file("d.docx"));
+  EXPECT_EQ(read.getText(), "first\nsecond\nLead  tail");
+  read.close();
+}
+
+TEST_F(ContentControlToolsTest, RepeatingSectionItemsAreListedAndSetLiterally) {
+  EXPECT_EQ(h.ok("insert_repeating_section", R"({"doc_id":"cc","tag":"rs","items":["a","b","a"]})"),
+            "Inserted repeating section 'rs' (id=1) with 3 item(s) at index 0");
+  EXPECT_EQ(h.ok("update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":2,"text":"c$1"})"),
+            "Updated repeating section parent_id=1 item_index=2");
+  EXPECT_EQ(h.ok("list_repeating_section_items", R"({"doc_id":"cc","id":1})"),
+            R"([{ "index": 0, "text": "a" }, { "index": 1, "text": "b" }, { "index": 2, "text": "c$1" }])");
+  h.ok("update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":0,"text":"<\\&>"})");
+  EXPECT_EQ(h.ok("list_repeating_section_items", R"({"doc_id":"cc","id":1})"),
+            R"([{ "index": 0, "text": "&lt;\\&amp;&gt;" }, { "index": 1, "text": "b" }, { "index": 2, "text": "c$1" }])");
+  // The section stands at body level, not inside a paragraph.
+  EXPECT_EQ(doc().body.children[0].kind(), BodyChild::Kind::rawBlockElement);
+
+  expectRefusals({
+      {"update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":3,"text":"x"})",
+       R"({ "error": "out_of_bounds", "index": 3, "count": 3 })"},
+      {"update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":-1,"text":"x"})",
+       R"({ "error": "out_of_bounds", "index": -1, "count": 3 })"},
+      {"update_repeating_section_item", R"({"doc_id":"cc","parent_id":12,"item_index":0,"text":"x"})",
+       R"({ "error": "not_found", "parent_id": 12 })"},
+      {"list_repeating_section_items", R"({"doc_id":"cc","id":9223372036854775807})",
+       R"({ "error": "not_found", "id": 9223372036854775807 })"},
+      {"update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":"0","text":"x"})",
+       "Error: Missing required parameter: item_index"},
+  });
+}
+
+TEST_F(ContentControlToolsTest, AnItemTakesItsTextInItsFirstTextElement) {
+  h.ok("insert_repeating_section", R"({"doc_id":"cc","tag":"rs","index":1,"allow_insert_delete_sections":"no"})");
+  // An empty item has no text element: it gets a paragraph and run.
+  h.ok("update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":0,"text":"filled"})");
+  EXPECT_EQ(h.ok("list_repeating_section_items", R"({"doc_id":"cc","id":1})"), R"([{ "index": 0, "text": "filled" }])");
+  EXPECT_NE(doc().body.children[1].asRawBlockElement()->xml.find(
+                "<w:p><w:r><w:t xml:space=\"preserve\">filled</w:t></w:r></w:p></w:sdtContent>"),
+            std::string::npos);
+
+  // An item of several text elements keeps one text, not several copies.
+  WordDocument split;
+  split.body.children.edit().push_back(BodyChild::rawBlockElement(RawElement{
+      "sdt",
+      "<w:sdt><w:sdtPr><w:id w:val=\"4\"/><w15:repeatingSection/></w:sdtPr><w:sdtContent>"
+      "<w:sdt><w:sdtPr><w15:repeatingSectionItem/></w:sdtPr><w:sdtContent><w:p><w:r><w:t>one</w:t></w:r>"
+      "<w:r><w:t xml:space=\"preserve\"> two</w:t></w:r></w:p></w:sdtContent></w:sdt></w:sdtContent></w:sdt>"}));
+  open("split", std::move(split), {});
+  h.ok("update_repeating_section_item", R"({"doc_id":"split","parent_id":4,"item_index":0,"text":"whole"})");
+  EXPECT_EQ(h.ok("list_repeating_section_items", R"({"doc_id":"split","id":4})"),
+            R"([{ "index": 0, "text": "whole" }])");
+}
+
+TEST_F(ContentControlToolsTest, ControlsAndSectionsSaveReopenAndConvert) {
+  insertNameAndCheckbox();
+  h.ok("update_content_control_text", R"({"doc_id":"cc","id":1,"text":"C&D"})");
+  h.ok("insert_repeating_section", R"({"doc_id":"cc","tag":"rs","items":["a","b"],"section_title":"Items"})");
+  h.ok("update_repeating_section_item", R"({"doc_id":"cc","parent_id":3,"item_index":1,"text":"c$1"})");
+  TempDir dir;
+  const std::string path = dir.file("controls.docx");
+  DocxWriter::write(doc(), path);
+  WordDocument read = DocxReader::read(path);
+  open("again", read, {});
+  const std::string listed = h.ok("list_content_controls", R"({"doc_id":"again"})");
+  for (const char* expected :
+       {R"("id": 1, "tag": "name")", R"("current_text": "C&amp;D")", R"("id": 2, "tag": "ok", "type": "checkbox")",
+        R"("id": 3, "tag": "rs", "alias": "Items", "type": "repeatingSection")"}) {
+    EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
+  }
+  EXPECT_NE(read.getText().find("a\nc$1"), std::string::npos) << read.getText();
+
+  read.close();
+  const auto soffice = officetest::office();
+  if (!soffice) GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
+  officetest::expectConvertToPDF(*soffice, {path}, dir.path);
+}
+
+}  // namespace
+}  // namespace velnor::server
