@@ -149,9 +149,12 @@ test('equations: insert, list, describe, refuse, update, delete', async () => {
       await err('insert_equation', { doc_id: 'e', components: { type: 'Run', text: 'x' } }),
       "Error: insert_equation: unknown math component type 'Run'. Supported: run, fraction, radical, subSuperScript, nary.",
     );
-    // Each component level is two levels of JSON (object and array): 120
-    // levels is near the deepest message the protocol reader takes.
+    // Each component level is two levels of JSON (object and array).
     assert.equal(await ok('insert_equation', { doc_id: 'e', components: nestedTree(120) }), 'Inserted equation (display mode: true, at index 2)');
+    assert.equal(
+      await err('insert_equation', { doc_id: 'e', components: nestedTree(300) }),
+      'Error: insert_equation: invalid components structure: components nest deeper than 256 levels',
+    );
     assert.equal(await ok('delete_equation', { doc_id: 'e', index: 2 }), 'Deleted equation [2].');
     assert.equal(
       await err('update_equation', { doc_id: 'e', index: 1, components: { type: 'Run' } }),
@@ -164,14 +167,14 @@ test('equations: insert, list, describe, refuse, update, delete', async () => {
   });
 });
 
-test('a component tree 300 deep is refused before it reaches the tool, and the server goes on', async () => {
+test('a message nested past what the protocol reader takes is refused, and the server goes on', async () => {
   const init = JSON.stringify({ jsonrpc: '2.0', id: 0, method: 'initialize',
     params: { protocolVersion: '2025-06-18', capabilities: {}, clientInfo: { name: 'raw', version: '1' } } });
   const request = (id, name, args) => JSON.stringify({ jsonrpc: '2.0', id, method: 'tools/call', params: { name, arguments: args } });
   const run = await runRaw([
     init,
     request(1, 'create_document', { doc_id: 'e' }),
-    request(2, 'insert_equation', { doc_id: 'e', components: nestedTree(300) }),
+    request(2, 'insert_equation', { doc_id: 'e', components: nestedTree(600) }),
     request(3, 'list_equations', { doc_id: 'e' }),
   ]);
   const msgs = messages(run.stdout);

@@ -7,9 +7,11 @@
 namespace velnor::mcp {
 namespace {
 
-// Nesting beyond this is refused: nothing the protocol carries needs it, and
-// it keeps recursive consumers of the value well clear of the stack's end.
-constexpr std::size_t kMaxDepth = 256;
+// Nesting beyond this is refused: it keeps recursive consumers of the value
+// well clear of the stack's end. It lies above what the deepest argument a
+// tool takes can need (a math component tree is refused by its tool past 256
+// levels, two levels of JSON each), so that tool answers such a tree itself.
+constexpr std::size_t kMaxDepth = 1024;
 
 // Builds the DOM like nlohmann's own parser, but also keeps the raw text of a
 // top-level numeric "id" that is not an exact integer, so it is echoed as sent.
