@@ -87,25 +87,40 @@ void compare(benchmark::State& state, const char* mode) {
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// The alignment and the entries alone, on 30,000 paragraphs of which 20
-// were rewritten (the snapshots are taken once, untimed).
-void BM_AlignThirtyThousand(benchmark::State& state) {
+// Two in-memory sessions of 30,000 paragraphs of which 20 were rewritten:
+// the whole tool (snapshots, alignment, entries, report). The second
+// counter times the alignment and the entries alone.
+void BM_CompareThirtyThousand(benchmark::State& state) {
   tessaro::WordDocument older;
-  for (int k = 0; k < 30000; ++k) older.appendParagraph(tessaro::Paragraph("Paragraph number " + std::to_string(k)));
+  for (int k = 0; k < 30000; ++k) {
+    older.appendParagraph(tessaro::Paragraph("Paragraph number " + std::to_string(k) +
+                                             " says a little about the market, the model and the data."));
+  }
   tessaro::WordDocument newer = older;
   for (int k = 0; k < kChanges; ++k) newer.updateParagraph(k * 1499 + 11, "Rewritten paragraph");
   const auto a = tessaro::snapshotParagraphs(older, false);
   const auto b = tessaro::snapshotParagraphs(newer, false);
-  for (auto _ : state) {
-    const auto entries = tessaro::buildDiffEntries(a, b, tessaro::alignParagraphs(a, b), "text");
-    benchmark::DoNotOptimize(entries.data());
+  WordMCPServer server;
+  for (auto& [id, document] : {std::pair{"a", older}, std::pair{"b", newer}}) {
+    velnor::server::Session session;
+    session.document = document;
+    server.sessions().insert(id, std::move(session));
   }
+  const Json args = {{"doc_id_a", "a"}, {"doc_id_b", "b"}};
+  double alignMs = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(server.handleToolCall("compare_documents", args).text.data());
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(tessaro::buildDiffEntries(a, b, tessaro::alignParagraphs(a, b), "text").data());
+    alignMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["align_ms"] = alignMs / static_cast<double>(state.iterations());
 }
 
 void BM_CompareText(benchmark::State& state) { compare(state, "text"); }
 void BM_CompareFormatting(benchmark::State& state) { compare(state, "formatting"); }
 
-BENCHMARK(BM_AlignThirtyThousand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareThirtyThousand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareText)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareFormatting)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
