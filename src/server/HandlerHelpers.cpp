@@ -6,6 +6,8 @@
 #include <map>
 
 #include "server/ToolArguments.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/ParagraphMarkup.h"
 #include "tessaro/text/Dates.h"
 #include "tessaro/text/Text.h"
 
@@ -84,16 +86,7 @@ const std::vector<std::string>& toolAnchorWhitelist(std::string_view tool) {
   return it == kTable.end() ? kNone : it->second;
 }
 
-std::string colorHexToName(std::string_view hex) {
-  static const std::map<std::string, std::string, std::less<>> kNames = {
-      {"FF0000", "red"},   {"00FF00", "green"},  {"0000FF", "blue"},  {"FFFF00", "yellow"},
-      {"00FFFF", "cyan"},  {"FF00FF", "magenta"}, {"000000", "black"}, {"FFFFFF", "white"},
-      {"808080", "gray"},  {"FFA500", "orange"}, {"800080", "purple"},
-  };
-  auto it = kNames.find(tessaro::text::toUpper(hex));
-  if (it != kNames.end()) return it->second;
-  return "#" + std::string(hex);
-}
+std::string colorHexToName(std::string_view hex) { return tessaro::colorDisplayName(hex); }
 
 std::string hexString(const std::vector<std::uint8_t>& bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -106,20 +99,19 @@ std::string hexString(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-std::string elideLongText(std::string_view text) {
-  constexpr std::int64_t kLimit = 5000;
-  constexpr std::int64_t kKept = 30;
-  // No character is shorter than a byte: short texts skip the count.
-  if (text.size() <= static_cast<std::size_t>(kLimit)) return std::string(text);
-  const std::int64_t count = tessaro::text::characterCount(text);
-  if (count <= kLimit) return std::string(text);
-  return tessaro::text::characterSlice(text, 0, kKept) + " [...] " +
-         tessaro::text::characterSlice(text, count - kKept, kKept);
+void refuseFullText(const ToolArguments& args) {
+  if (!args.has("full_text")) return;
+  throw tessaro::WordError::invalidParameter(
+      "full_text",
+      "removed in this release; use 'summarize' (inverted default \u2014 pass summarize: true to enable elision; omit "
+      "for complete text)");
 }
 
 std::optional<std::chrono::system_clock::time_point> parseISODate(const std::optional<std::string>& text) {
   if (!text || text->empty()) return std::nullopt;
   return tessaro::parseISO8601(*text);
 }
+
+std::string elideLongText(std::string_view text) { return tessaro::text::elideLongText(text); }
 
 }  // namespace velnor::server

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/ToolArguments.h"
 #include "server/mcp/McpServer.h"
 
 namespace velnor::server {
@@ -34,6 +35,10 @@ std::string colorHexToName(std::string_view hex);
 
 // Each byte as two lower-case hexadecimal digits.
 std::string hexString(const std::vector<std::uint8_t>& bytes);
+
+// The `full_text` argument, given with any value (null and false
+// included), refused with WordError::invalidParameter pointing to `summarize`.
+void refuseFullText(const ToolArguments& args);
 
 // The `summarize` elision of long texts: a text of more than 5000
 // user-perceived characters becomes its first 30, " [...] " and its last 30;

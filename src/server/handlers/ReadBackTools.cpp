@@ -7,6 +7,7 @@
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/FormattedText.h"
+#include "tessaro/operations/ParagraphMarkup.h"
 #include "tessaro/operations/WordCount.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -83,28 +84,6 @@ std::string getParagraphRuns(ToolContext& ctx) {
   return reply;
 }
 
-// One run's text wrapped in its markup, innermost first.
-void appendMarkedRun(std::string& out, const Run& run) {
-  const RunProperties& p = run.properties;
-  std::string text = run.text;
-  const auto wrap = [&text](std::string_view before, std::string_view after) {
-    text = std::string(before) + text + std::string(after);
-  };
-  if (p.bold) wrap("**", "**");
-  if (p.italic) wrap("*", "*");
-  if (p.strikethrough) wrap("~~", "~~");
-  if (p.color) wrap("{{color:" + colorHexToName(*p.color) + "}}", "{{/color}}");
-  if (p.highlight) {
-    const std::string name(rawValue(*p.highlight));
-    wrap("{{highlight:" + name + "}}", "{{/highlight}}");
-  }
-  if (p.underline) {
-    const std::string name(rawValue(*p.underline));
-    wrap("{{underline:" + name + "}}", "{{/underline}}");
-  }
-  out += text;
-}
-
 // "[i] " and the paragraph's runs in markup, its hyperlinks as links where
 // they stand among them; no line feed.
 void appendMarkupLine(std::string& out, const Paragraph& paragraph, std::size_t index) {
@@ -113,7 +92,7 @@ void appendMarkupLine(std::string& out, const Paragraph& paragraph, std::size_t 
   out += "] ";
   for (const auto& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
-      appendMarkedRun(out, *run);
+      tessaro::appendRunMarkup(out, *run);
     } else if (const auto* link = child.as<Hyperlink>()) {
       out += " [" + link->text() + "](" + hyperlinkTarget(*link, "#", "#") + ")";
     }

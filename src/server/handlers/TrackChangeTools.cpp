@@ -84,12 +84,7 @@ std::string reviewAllRevisions(ToolContext& ctx) {
 
 std::string getRevisions(ToolContext& ctx) {
   // Refused before anything else, whatever its value.
-  if (ctx.args.has("full_text")) {
-    throw tessaro::WordError::invalidParameter(
-        "full_text",
-        "removed in this release; use 'summarize' (inverted default \xE2\x80\x94 pass summarize: true to enable "
-        "elision; omit for complete text)");
-  }
+  refuseFullText(ctx.args);
   const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
   const bool summarize = ctx.args.boolean("summarize").value_or(false);
   const auto rows = tessaro::getRevisions(*document);

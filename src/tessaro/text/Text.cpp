@@ -351,7 +351,14 @@ std::string toLower(std::string_view utf8) {
 std::string normalizeNFC(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  const icu::StringPiece piece(utf8.data(), static_cast<int32_t>(utf8.size()));
+  // Most text is composed already: checked in place, it needs no round
+  // trip through UTF-16.
+  if (U_SUCCESS(status) && isValidUtf8(utf8)) {
+    UErrorCode check = U_ZERO_ERROR;
+    if (nfc->isNormalizedUTF8(piece, check) && U_SUCCESS(check)) return std::string(utf8);
+  }
+  auto u = icu::UnicodeString::fromUTF8(piece);
   icu::UnicodeString out = nfc->normalize(u, status);
   if (U_FAILURE(status)) return toUtf8(u);
   return toUtf8(out);
@@ -379,6 +386,31 @@ bool isSpaceSeparator(char32_t c) noexcept { return u_charType(static_cast<UChar
 
 bool isNumericCharacter(char32_t c) noexcept {
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isPunctuation(char32_t c) noexcept {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONNECTOR_PUNCTUATION:
+    case U_DASH_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string elideLongText(std::string_view utf8) {
+  constexpr std::int64_t kLimit = 5000;
+  constexpr std::int64_t kKept = 30;
+  // No character is shorter than a byte: short texts skip the count.
+  if (utf8.size() <= static_cast<std::size_t>(kLimit)) return std::string(utf8);
+  const std::int64_t count = characterCount(utf8);
+  if (count <= kLimit) return std::string(utf8);
+  return characterSlice(utf8, 0, kKept) + " [...] " + characterSlice(utf8, count - kKept, kKept);
 }
 
 std::u32string codePoints(std::string_view utf8) {

@@ -46,8 +46,15 @@ bool isSpaceSeparator(char32_t c) noexcept;   // general category Zs
 // fractions, superscripts, Roman numerals).
 bool isNumericCharacter(char32_t c) noexcept;
 
+// Unicode punctuation: general categories Pc, Pd, Ps, Pe, Pi, Pf and Po.
+bool isPunctuation(char32_t c) noexcept;
+
 // Text without leading and trailing Unicode White_Space.
 std::string_view trimWhiteSpace(std::string_view utf8);
+
+// A text of more than 5000 characters as its first 30, " [...] " and its
+// last 30; a shorter one whole.
+std::string elideLongText(std::string_view utf8);
 
 // Code points of a text (ill-formed sequences as U+FFFD).
 std::u32string codePoints(std::string_view utf8);

@@ -191,5 +191,27 @@ TEST(TextTest, CodePointsRoundTripAndRepair) {
   EXPECT_EQ(fromCodePoints(std::u32string{char32_t{0xD800}}), "\uFFFD");
 }
 
+TEST(TextTest, CanonicalCompositionOfComposedDecomposedAndIllFormedText) {
+  const struct {
+    std::string text, composed;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\u00e9 \u4e2d\u6587", "caf\u00e9 \u4e2d\u6587"},  // composed already
+      {"cafe\u0301", "caf\u00e9"},
+      {"\u1100\u1161", "\uac00"},                              // Hangul jamo
+      {"A\u030a\u0301", "\u01fa"},
+      {"ok\xC3", "ok\uFFFD"},                                   // a cut sequence
+      {"e\u0301\xFF", "\u00e9\uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalizeNFC(c.text), c.composed) << c.text;
+}
+
+TEST(TextTest, PunctuationIsTheSevenPunctuationCategories) {
+  for (char32_t c : {U'_', U'-', U'(', U')', U'\u00ab', U'\u00bb', U'.', U'!', U'\u3002', U'\u2014'})
+    EXPECT_TRUE(isPunctuation(c)) << static_cast<std::uint32_t>(c);
+  for (char32_t c : {U'$', U'+', U'=', U'a', U'5', U' ', U'\u4e2d', U'^', U'|'})
+    EXPECT_FALSE(isPunctuation(c)) << static_cast<std::uint32_t>(c);
+}
+
 }  // namespace
 }  // namespace tessaro::text

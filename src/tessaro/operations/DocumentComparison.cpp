@@ -1,0 +1,372 @@
+#include "tessaro/operations/DocumentComparison.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <limits>
+#include <set>
+
+#include "tessaro/operations/ParagraphMarkup.h"
+#include "tessaro/operations/WordCount.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/text/Text.h"
+
+namespace tessaro {
+namespace {
+
+bool isAscii(std::string_view text) noexcept {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The words of a text for similarity: lower-cased, split at White_Space and
+// punctuation, empty pieces dropped.
+std::set<std::u32string> similarityWords(std::string_view text) {
+  std::set<std::u32string> words;
+  std::u32string word;
+  for (char32_t c : text::codePoints(text::normalizeNFC(text::toLower(text)))) {
+    if (text::isWhiteSpace(c) || text::isPunctuation(c)) {
+      if (!word.empty()) words.insert(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.insert(word);
+  return words;
+}
+
+// The furthest points of the alignment search. Level e holds, for each
+// diagonal k = x - y from -e to e in steps of two, the largest x such that
+// the first x paragraphs of A and the first x - k of B are e deletions and
+// additions apart or fewer (-1 when the diagonal has no such point). Along a
+// diagonal that distance never falls, so these points tell the distance of
+// any point near the path.
+class Frontiers {
+ public:
+  explicit Frontiers(std::size_t budget) : budget_(budget) {}
+
+  // Room for level e; false when it would pass the budget.
+  bool addLevel(std::int64_t e) {
+    const auto needed = static_cast<std::size_t>((e + 1) * (e + 2) / 2);
+    if (needed > budget_) return false;
+    if (needed > cells_.capacity()) cells_.reserve(std::min(budget_, std::max(needed, cells_.capacity() * 2)));
+    cells_.resize(needed, -1);
+    return true;
+  }
+  std::int32_t& at(std::int64_t e, std::int64_t k) {
+    return cells_[static_cast<std::size_t>(e * (e + 1) / 2 + (k + e) / 2)];
+  }
+  // Level e's point on diagonal k, -1 when k is outside the level.
+  std::int64_t get(std::int64_t e, std::int64_t k) {
+    if (e < 0 || k < -e || k > e) return -1;
+    return at(e, k);
+  }
+
+ private:
+  std::size_t budget_;
+  std::vector<std::int32_t> cells_;
+};
+
+constexpr std::array<std::string_view, 10> kDefaultHeadingStyles = {
+    "Heading1", "Heading2", "Heading3", "Heading 1", "Heading 2", "Heading 3", "heading 1", "heading 2", "heading 3",
+    "Title",
+};
+
+std::string shown(const std::string& text, bool summarize) {
+  return summarize ? text::elideLongText(text) : text;
+}
+
+void appendDocumentLines(std::string& out, std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                         const ComparisonInfo& infoB) {
+  const auto line = [&out](std::string_view label, std::string_view name, const ComparisonInfo& info) {
+    out += label;
+    out += name;
+    out += " (" + std::to_string(info.paragraphs) + " paragraphs, " + groupThousands(info.words) + " words)\n";
+  };
+  line("Base: ", nameA, infoA);
+  line("Compare: ", nameB, infoB);
+}
+
+// The markup without its "[index] " label.
+std::string_view markupBody(const ParagraphSnapshot& s) {
+  const std::size_t label = std::to_string(s.index).size() + 3;
+  return std::string_view(s.formattedText).substr(std::min(label, s.formattedText.size()));
+}
+
+}  // namespace
+
+ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t paragraphsB)
+    : std::runtime_error("Documents too different to compare: " + std::to_string(paragraphsA) +
+                         " paragraphs against " + std::to_string(paragraphsB) +
+                         " paragraphs differ in more places than the comparison's memory allows") {}
+
+std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup) {
+  const auto paragraphs = document.getParagraphs();
+  std::vector<ParagraphSnapshot> snapshots;
+  snapshots.reserve(paragraphs.size());
+  std::string buffer;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const Paragraph& paragraph = *paragraphs[i];
+    ParagraphSnapshot s;
+    s.index = static_cast<std::int64_t>(i);
+    buffer.clear();
+    paragraph.appendText(buffer);
+    s.text = text::trimWhiteSpace(buffer);
+    if (!isAscii(s.text)) {
+      std::string composed = text::normalizeNFC(s.text);
+      if (composed != s.text) s.composed = std::move(composed);
+    }
+    s.textHash = std::hash<std::string_view>{}(s.matchText());
+    s.style = paragraph.properties.style;
+    s.keepNext = static_cast<bool>(paragraph.properties.keepNext);
+    if (withMarkup) s.formattedText = formatParagraphWithMarkup(paragraph, s.index);
+    snapshots.push_back(std::move(s));
+  }
+  return snapshots;
+}
+
+ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots) {
+  ComparisonInfo info;
+  info.paragraphs = static_cast<std::int64_t>(snapshots.size());
+  for (const auto& s : snapshots) info.words += countLetterWords(s.text);
+  return info;
+}
+
+double textSimilarity(std::string_view a, std::string_view b) {
+  const auto wordsA = similarityWords(a);
+  const auto wordsB = similarityWords(b);
+  if (wordsA.empty() && wordsB.empty()) return 1.0;
+  std::size_t common = 0;
+  for (const auto& w : wordsA) common += wordsB.count(w);
+  const std::size_t all = wordsA.size() + wordsB.size() - common;
+  return static_cast<double>(common) / static_cast<double>(all);
+}
+
+std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a,
+                                         const std::vector<ParagraphSnapshot>& b, std::size_t cellBudget) {
+  constexpr auto kMaxCount = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  if (a.size() >= kMaxCount || b.size() >= kMaxCount) throw ComparisonTooLarge(a.size(), b.size());
+  const auto n = static_cast<std::int64_t>(a.size());
+  const auto m = static_cast<std::int64_t>(b.size());
+  const auto same = [&](std::int64_t x, std::int64_t y) {
+    return a[static_cast<std::size_t>(x)].matches(b[static_cast<std::size_t>(y)]);
+  };
+
+  // Search outward from the start, one more deletion or addition per level,
+  // until the ends meet: the last level is the distance D.
+  Frontiers frontiers(cellBudget);
+  std::int64_t distance = 0;
+  for (std::int64_t e = 0;; ++e) {
+    if (!frontiers.addLevel(e)) throw ComparisonTooLarge(a.size(), b.size());
+    for (std::int64_t k = -e; k <= e; k += 2) {
+      const std::int64_t first = std::max<std::int64_t>(0, k);
+      const std::int64_t last = std::min(n, m + k);
+      if (first > last) continue;
+      std::int64_t x = e == 0 ? 0 : -1;
+      // An addition from diagonal k + 1, a deletion from k - 1, or as far as
+      // two levels before; a step past the grid's edge stops at its end.
+      if (const auto down = frontiers.get(e - 1, k + 1); down >= 0) x = std::max(x, std::min(down, last));
+      if (const auto right = frontiers.get(e - 1, k - 1); right >= 0) x = std::max(x, std::min(right + 1, last));
+      x = std::max(x, frontiers.get(e - 2, k));
+      if (x < 0) continue;
+      while (x < n && x - k < m && same(x, x - k)) ++x;
+      frontiers.at(e, k) = static_cast<std::int32_t>(x);
+    }
+    if (std::abs(n - m) <= e && (n - m - e) % 2 == 0 && frontiers.get(e, n - m) == n) {
+      distance = e;
+      break;
+    }
+  }
+
+  // Walk back from the ends as the full table would: equal paragraphs pair;
+  // otherwise step to the neighbour one closer to the start, the addition
+  // when both are.
+  std::vector<AlignedPair> pairs;
+  pairs.reserve(static_cast<std::size_t>(std::max(n, m) + distance));
+  std::int64_t i = n;
+  std::int64_t j = m;
+  std::int64_t e = distance;
+  while (i > 0 && j > 0) {
+    if (same(i - 1, j - 1)) {
+      --i, --j;
+      pairs.push_back({static_cast<std::size_t>(i), static_cast<std::size_t>(j)});
+      continue;
+    }
+    if (frontiers.get(e - 1, i - j + 1) >= i) {
+      --j;
+      pairs.push_back({std::nullopt, static_cast<std::size_t>(j)});
+    } else {
+      --i;
+      pairs.push_back({static_cast<std::size_t>(i), std::nullopt});
+    }
+    --e;
+  }
+  while (i > 0) pairs.push_back({static_cast<std::size_t>(--i), std::nullopt});
+  while (j > 0) pairs.push_back({std::nullopt, static_cast<std::size_t>(--j)});
+  std::reverse(pairs.begin(), pairs.end());
+  return pairs;
+}
+
+std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
+                                        const std::vector<ParagraphSnapshot>& b,
+                                        const std::vector<AlignedPair>& alignment, std::string_view mode) {
+  const bool formats = mode == "formatting" || mode == "full";
+  const auto styleOf = [](const ParagraphSnapshot& sa, const ParagraphSnapshot& sb) {
+    return sa.style ? sa.style : sb.style;
+  };
+  const auto both = [&](DiffType type, const ParagraphSnapshot& sa, const ParagraphSnapshot& sb) {
+    return DiffEntry{type, sa.index, sb.index, styleOf(sa, sb), sa.text, sb.text, sa.formattedText,
+                     sb.formattedText};
+  };
+  std::vector<DiffEntry> entries;
+  entries.reserve(alignment.size());
+  for (std::size_t p = 0; p < alignment.size(); ++p) {
+    const AlignedPair& pair = alignment[p];
+    if (pair.a && pair.b) {
+      const auto& sa = a[*pair.a];
+      const auto& sb = b[*pair.b];
+      if (formats && markupBody(sa) != markupBody(sb)) {
+        entries.push_back(both(DiffType::formatOnly, sa, sb));
+      } else {
+        entries.push_back({DiffType::unchanged, sa.index, sb.index, sa.style, sa.text, {}, {}, {}});
+      }
+      continue;
+    }
+    if (p + 1 < alignment.size()) {
+      const AlignedPair& next = alignment[p + 1];
+      const auto deleted = pair.a ? pair.a : next.a;
+      const auto added = pair.b ? pair.b : next.b;
+      const bool opposite = pair.a ? (!next.a && next.b) : (next.a && !next.b);
+      if (opposite && textSimilarity(a[*deleted].matchText(), b[*added].matchText()) > 0.5) {
+        entries.push_back(both(DiffType::modified, a[*deleted], b[*added]));
+        ++p;
+        continue;
+      }
+    }
+    if (pair.a) {
+      const auto& sa = a[*pair.a];
+      entries.push_back({DiffType::deleted, sa.index, {}, sa.style, sa.text, {}, sa.formattedText, {}});
+    } else {
+      const auto& sb = b[*pair.b];
+      entries.push_back({DiffType::added, {}, sb.index, sb.style, {}, sb.text, {}, sb.formattedText});
+    }
+  }
+  return entries;
+}
+
+std::string formatComparisonResult(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                                   const ComparisonInfo& infoB, const std::vector<DiffEntry>& entries,
+                                   const ComparisonReportOptions& options) {
+  std::string out = "=== Document Comparison ===\n";
+  appendDocumentLines(out, nameA, nameB, infoA, infoB);
+  out += "Mode: ";
+  out += options.mode;
+
+  std::array<std::int64_t, 5> counts{};
+  for (const auto& entry : entries) ++counts[static_cast<std::size_t>(entry.type)];
+  const auto count = [&counts](DiffType type) { return counts[static_cast<std::size_t>(type)]; };
+  const std::int64_t differences = static_cast<std::int64_t>(entries.size()) - count(DiffType::unchanged);
+  if (differences == 0) return out + "\n\nDocuments are identical.";
+
+  out += "\n\n--- Summary ---\nUnchanged: " + std::to_string(count(DiffType::unchanged)) +
+         "  Modified: " + std::to_string(count(DiffType::modified)) +
+         "  Added: " + std::to_string(count(DiffType::added)) +
+         "  Deleted: " + std::to_string(count(DiffType::deleted));
+  if (count(DiffType::formatOnly) > 0) out += "  Format-only: " + std::to_string(count(DiffType::formatOnly));
+  out += "\n\n--- Differences ---\n";
+
+  const std::int64_t context = std::clamp<std::int64_t>(options.contextLines, 0, 3);
+  const auto text = [&options](const std::optional<std::string>& t) { return shown(t.value_or(""), options.summarize); };
+  const auto index = [](const std::optional<std::int64_t>& i) { return std::to_string(i.value_or(0)); };
+  std::int64_t written = 0;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    const DiffEntry& entry = entries[e];
+    if (entry.type == DiffType::unchanged) continue;
+    if (options.maxResults > 0 && written == options.maxResults) {
+      out += "\n... and " + std::to_string(differences - options.maxResults) +
+             " more differences (limited by max_results=" + std::to_string(options.maxResults) + ")\n";
+      break;
+    }
+    std::size_t from = e;
+    while (from > 0 && e - from < static_cast<std::size_t>(context) && entries[from - 1].type == DiffType::unchanged)
+      --from;
+    for (std::size_t c = from; c < e; ++c) out += "\n  . A[" + index(entries[c].indexA) + "] " + text(entries[c].textA);
+
+    const std::string style = " (" + entry.style.value_or("Normal") + ")";
+    switch (entry.type) {
+      case DiffType::modified:
+        out += "\n[MODIFIED] A[" + index(entry.indexA) + "] \u2192 B[" + index(entry.indexB) + "]" + style;
+        out += "\n  - " + text(entry.textA) + "\n  + " + text(entry.textB);
+        break;
+      case DiffType::deleted:
+        out += "\n[DELETED] A[" + index(entry.indexA) + "]" + style + "\n  " + text(entry.textA);
+        break;
+      case DiffType::added:
+        out += "\n[ADDED] B[" + index(entry.indexB) + "]" + style + "\n  " + text(entry.textB);
+        break;
+      case DiffType::formatOnly:
+        out += "\n[FORMAT_ONLY] A[" + index(entry.indexA) + "] \u2192 B[" + index(entry.indexB) + "]" + style;
+        out += "\n  Text: " + text(entry.textA) + "\n  Base fmt: " + text(entry.formattedA) +
+               "\n  Comp fmt: " + text(entry.formattedB);
+        break;
+      case DiffType::unchanged:
+        break;
+    }
+    out += '\n';
+    ++written;
+  }
+  return out;
+}
+
+std::string formatStructureComparison(std::string_view nameA, std::string_view nameB,
+                                      const std::vector<ParagraphSnapshot>& a,
+                                      const std::vector<ParagraphSnapshot>& b, const ComparisonInfo& infoA,
+                                      const ComparisonInfo& infoB,
+                                      const std::optional<std::vector<std::string>>& customHeadingStyles,
+                                      bool summarize) {
+  std::string out = "=== Document Comparison (Structure) ===\n";
+  appendDocumentLines(out, nameA, nameB, infoA, infoB);
+  const auto change = [](std::int64_t from, std::int64_t to, const std::function<std::string(std::int64_t)>& write) {
+    return write(from) + " \u2192 " + write(to) + " (" + (to >= from ? "+" : "") + write(to - from) + ")\n";
+  };
+  out += "\n--- Statistics ---\n";
+  out += "Paragraph count: " + change(infoA.paragraphs, infoB.paragraphs, [](std::int64_t v) {
+           return std::to_string(v);
+         });
+  out += "Word count: " + change(infoA.words, infoB.words, groupThousands);
+
+  const auto outline = [&](std::string_view label, std::string_view name, const std::vector<ParagraphSnapshot>& list) {
+    out += "\n--- Heading Outline: ";
+    out += label;
+    out += " (";
+    out += name;
+    out += ") ---\n";
+    for (const auto& s : list) {
+      if (!s.style) continue;
+      const std::string& style = *s.style;
+      bool guessed = false;
+      if (customHeadingStyles) {
+        if (std::find(customHeadingStyles->begin(), customHeadingStyles->end(), style) == customHeadingStyles->end())
+          continue;
+      } else if (std::find(kDefaultHeadingStyles.begin(), kDefaultHeadingStyles.end(), style) ==
+                 kDefaultHeadingStyles.end()) {
+        if (!s.keepNext) continue;
+        const std::int64_t length = text::characterCount(s.text);
+        if (length < 1 || length > 99) continue;
+        guessed = true;
+      }
+      if (style.find('2') != std::string::npos) {
+        out += "  ";
+      } else if (style.find('3') != std::string::npos) {
+        out += "    ";
+      }
+      out += "[" + std::to_string(s.index) + "] (" + style + ")" + (guessed ? " (?)" : "") + " " +
+             shown(s.text, summarize) + "\n";
+    }
+  };
+  outline("Base", nameA, a);
+  outline("Compare", nameB, b);
+  return out;
+}
+
+}  // namespace tessaro

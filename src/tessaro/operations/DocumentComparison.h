@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// Paragraph-by-paragraph comparison of two documents: A the base (older),
+// B the compared one (newer). Everything here is pure.
+
+// One paragraph as compared.
+struct ParagraphSnapshot {
+  std::int64_t index = 0;  // in getParagraphs()
+  // The paragraph's text, trimmed of White_Space at both ends.
+  std::string text;
+  // Its canonical composition (NFC) when that differs from `text`: texts
+  // are equal when their compositions are.
+  std::optional<std::string> composed;
+  std::uint64_t textHash = 0;  // of the composition; rules out most unequal texts
+  std::optional<std::string> style;
+  // formatParagraphWithMarkup() of the paragraph; only in snapshots taken
+  // with markup (empty otherwise).
+  std::string formattedText;
+  bool keepNext = false;
+
+  const std::string& matchText() const noexcept { return composed ? *composed : text; }
+  bool matches(const ParagraphSnapshot& other) const noexcept {
+    return textHash == other.textHash && matchText() == other.matchText();
+  }
+};
+
+// One snapshot per paragraph of getParagraphs(), in order (table cells are
+// not entered; empty paragraphs count). The markup costs a walk of every
+// run: take it only where format differences are looked for.
+std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup);
+
+// A document as the report heads it: its snapshots and their letter words
+// (countLetterWords summed over the texts).
+struct ComparisonInfo {
+  std::int64_t paragraphs = 0;
+  std::int64_t words = 0;
+  friend bool operator==(const ComparisonInfo&, const ComparisonInfo&) = default;
+};
+ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots);
+
+// How alike two texts are, from 0 to 1: both lower-cased (root locale) and
+// split at White_Space and punctuation into sets of words; the size of the
+// sets' intersection over that of their union, 1 when both have no word.
+double textSimilarity(std::string_view a, std::string_view b);
+
+// One step of the alignment: a paragraph of A kept as a paragraph of B
+// (both set), deleted (b empty) or added (a empty).
+struct AlignedPair {
+  std::optional<std::size_t> a;
+  std::optional<std::size_t> b;
+  friend bool operator==(const AlignedPair&, const AlignedPair&) = default;
+};
+
+// The alignment is too costly: it names both paragraph counts.
+class ComparisonTooLarge : public std::runtime_error {
+ public:
+  ComparisonTooLarge(std::size_t paragraphsA, std::size_t paragraphsB);
+};
+
+// The 32-bit cells an alignment may hold at once (128 MiB).
+inline constexpr std::size_t kComparisonCellBudget = std::size_t{1} << 25;
+
+// The longest-common-subsequence alignment of the two lists, from the start
+// of both. Where several exist, the one chosen is that of walking the full
+// table back from the ends, matching equal paragraphs first and otherwise
+// preferring the addition on ties, so that a replaced stretch lists its
+// deletions before its additions. Time grows with (m + n) * D and memory
+// with D * D / 2 cells, D the number of paragraphs deleted or added; beyond
+// `cellBudget` cells it throws ComparisonTooLarge and holds nothing.
+std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a,
+                                         const std::vector<ParagraphSnapshot>& b,
+                                         std::size_t cellBudget = kComparisonCellBudget);
+
+enum class DiffType { unchanged, modified, deleted, added, formatOnly };
+
+struct DiffEntry {
+  DiffType type = DiffType::unchanged;
+  std::optional<std::int64_t> indexA;
+  std::optional<std::int64_t> indexB;
+  std::optional<std::string> style;
+  std::optional<std::string> textA;
+  std::optional<std::string> textB;
+  std::optional<std::string> formattedA;
+  std::optional<std::string> formattedB;
+  friend bool operator==(const DiffEntry&, const DiffEntry&) = default;
+};
+
+// The differences along an alignment, in document order. A deletion next to
+// an addition whose texts are more than half alike is one modification. In
+// the modes "formatting" and "full" (exactly), a kept paragraph whose markup
+// differs is format-only; that needs snapshots taken with markup.
+std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
+                                        const std::vector<ParagraphSnapshot>& b,
+                                        const std::vector<AlignedPair>& alignment, std::string_view mode);
+
+struct ComparisonReportOptions {
+  std::string_view mode = "text";  // named in the header as given
+  std::int64_t contextLines = 0;   // unchanged paragraphs shown before a difference
+  std::int64_t maxResults = 0;     // differences listed; 0 for all
+  bool summarize = false;          // elide texts of more than 5000 characters
+};
+
+// The text report: header, summary counts and one block per difference.
+std::string formatComparisonResult(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                                   const ComparisonInfo& infoB, const std::vector<DiffEntry>& entries,
+                                   const ComparisonReportOptions& options);
+
+// The structure report: paragraph and word statistics and each document's
+// heading outline. Headings are the paragraphs whose style is one of
+// `customHeadingStyles` when any are given; else one of the usual heading
+// styles, or a styled keep-with-next paragraph of 1 to 99 characters
+// (listed as a guess).
+std::string formatStructureComparison(std::string_view nameA, std::string_view nameB,
+                                      const std::vector<ParagraphSnapshot>& a,
+                                      const std::vector<ParagraphSnapshot>& b, const ComparisonInfo& infoA,
+                                      const ComparisonInfo& infoB,
+                                      const std::optional<std::vector<std::string>>& customHeadingStyles,
+                                      bool summarize);
+
+}  // namespace tessaro
