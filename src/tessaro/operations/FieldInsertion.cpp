@@ -86,4 +86,8 @@ void insertEquation(WordDocument& document, std::optional<std::int64_t> at, std:
   appendInlineXML(document, *at, MathEquation{std::move(latex), false}.toXML());
 }
 
+void appendInlineXMLToParagraph(WordDocument& document, std::int64_t index, std::string xml) {
+  appendInlineXML(document, index, std::move(xml));
+}
+
 }  // namespace tessaro

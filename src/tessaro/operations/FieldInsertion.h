@@ -34,4 +34,9 @@ void insertDropdown(WordDocument& document, std::int64_t at, std::string name, s
 // naming no paragraph WordError::invalidIndex; nothing changes on failure.
 void insertEquation(WordDocument& document, std::optional<std::int64_t> at, std::string latex, bool displayMode);
 
+// A run holding `xml` verbatim, appended to the index-th paragraph of
+// getParagraphs(); an index naming none is WordError::invalidIndex, and
+// nothing changes.
+void appendInlineXMLToParagraph(WordDocument& document, std::int64_t index, std::string xml);
+
 }  // namespace tessaro
