@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 
@@ -59,6 +61,51 @@ TEST(ReportToolsTest, DirectModeNamesTheReportByTheFileName) {
             "# draft.docx \xE2\x80\x94 Revision Summary\n\n## Stats\n\n- Revisions: 0\n- Comments: 0\n");
   EXPECT_EQ(h.error("export_comment_threads_markdown", R"({"source_path":)" + testing::quoted(dir.file("no.docx")) + "}"),
             "Error: File not found: " + dir.file("no.docx"));
+}
+
+TEST(ReportToolsTest, TimelineEntriesAreCheckedInOrder) {
+  TempDir dir;
+  Harness h(PackageIO::library());
+  h.ok("create_document", R"({"doc_id":"s"})");
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"one two three"})");
+  h.ok("insert_comment", R"({"doc_id":"s","paragraph_index":0,"text":"c","author":"Ann"})");
+  const std::string v1 = dir.file("v1.docx");
+  h.ok("save_document", R"({"doc_id":"s","path":)" + testing::quoted(v1) + "}");
+  const std::string broken = dir.file("broken.docx");
+  { std::ofstream(broken) << "not a package"; }
+  const std::string missing = dir.file("missing.docx");
+  const auto entry = [](const std::string& path, const std::string& label) {
+    return R"({"path":)" + testing::quoted(path) + R"(,"label":")" + label + "\"}";
+  };
+  const struct {
+    std::string args;
+    std::string reply;
+  } refusals[] = {
+      {R"("documents":{"path":"a","label":"b"})", "Error: Missing required parameter: documents"},
+      {R"("documents":"a")", "Error: Missing required parameter: documents"},
+      {R"("documents":[])", "Error: Invalid parameter 'documents': at least 2 documents required for a timeline; got 0"},
+      {R"("documents":[)" + entry(v1, "v1") + "]",
+       "Error: Invalid parameter 'documents': at least 2 documents required for a timeline; got 1"},
+      {R"("documents":[)" + entry(v1, "v1") + R"(,{"path":"x","label":2}])",
+       "Error: Invalid parameter 'documents': each entry must be {path: String, label: String}"},
+      {R"("documents":[{"label":"a"},)" + entry(v1, "v1") + "]",
+       "Error: Invalid parameter 'documents': each entry must be {path: String, label: String}"},
+      {R"("documents":[)" + entry(missing, "m") + "," + entry(broken, "b") + "]", "Error: File not found: " + missing},
+      {R"("full_text":true,"documents":7)", kFullTextRefusal},
+  };
+  for (const auto& c : refusals) {
+    EXPECT_EQ(h.error("compare_documents_markdown", "{" + c.args + "}"), c.reply) << c.args;
+  }
+  EXPECT_TRUE(h.error("compare_documents_markdown", R"({"documents":[)" + entry(v1, "v1") + "," + entry(broken, "b") + "]}")
+                  .starts_with("Error: "));
+  EXPECT_EQ(h.ok("compare_documents_markdown", R"({"include_per_pair_diff":false,"diff_format":"raw","documents":[)" +
+                                                   entry(v1, "v|1") + "," + entry(v1, "again") + R"(,{"path":)" +
+                                                   testing::quoted(v1) + R"(,"label":"x","extra":1}]})"),
+            "# Manuscript Change Timeline\n\n## Versions\n\n| \\# | Label | Revisions | Comments | Words |\n"
+            "|---|---|---|---|---|\n| 1 | v\\|1 | 0 | 1 | 3 |\n| 2 | again | 0 | 1 | 3 |\n| 3 | x | 0 | 1 | 3 |\n");
+  EXPECT_EQ(h.ok("compare_documents_markdown", R"({"include_per_pair_diff":false,"include_summary_table":false,"documents":[)" +
+                                                   entry(v1, "a") + "," + entry(v1, "b") + "]}"),
+            "# Manuscript Change Timeline\n");
 }
 
 }  // namespace
