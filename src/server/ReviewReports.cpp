@@ -17,30 +17,25 @@ namespace {
 
 using pennick::MarkdownBuilder;
 
-// Names that are canonically equivalent are one name; keys sort by code
-// point of the composed form (UTF-8 byte order is code point order).
-struct NameKey {
-  std::string key;
-  std::string shown;  // the name as first met
+// Rows grouped by a name. Canonically equivalent names are one group; the
+// map's order (UTF-8 bytes of the composed name) is code point order. Each
+// group shows the spelling met first.
+struct NameGroup {
+  std::string shown;
+  std::vector<std::size_t> rows;
 };
+using NameGroups = std::map<std::string, NameGroup>;
 
-// The distinct names, in key order, each with the first spelling met.
 template <typename Rows, typename NameOf>
-std::vector<NameKey> sortedNames(const Rows& rows, NameOf nameOf, std::vector<NameKey> into = {}) {
-  for (const auto& row : rows) {
-    const std::string& name = nameOf(row);
-    std::string key = tessaro::text::normalizeNFC(name);
-    const auto at = std::lower_bound(into.begin(), into.end(), key,
-                                     [](const NameKey& entry, const std::string& k) { return entry.key < k; });
-    if (at == into.end() || at->key != key) into.insert(at, NameKey{std::move(key), name});
+NameGroups groupedByName(const Rows& rows, NameOf nameOf) {
+  NameGroups groups;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& name = nameOf(rows[i]);
+    NameGroup& group = groups[tessaro::text::normalizeNFC(name)];
+    if (group.rows.empty()) group.shown = name;
+    group.rows.push_back(i);
   }
-  return into;
-}
-
-template <typename Rows, typename NameOf>
-std::int64_t countFor(const Rows& rows, NameOf nameOf, const std::string& key) {
-  return std::count_if(rows.begin(), rows.end(),
-                       [&](const auto& row) { return tessaro::text::normalizeNFC(nameOf(row)) == key; });
+  return groups;
 }
 
 std::string orEmpty(const std::optional<std::string>& text, const ShownText& shown) {
@@ -83,13 +78,19 @@ std::string formatRevisionSummaryMarkdown(const std::string& fileName,
   MarkdownBuilder md = MarkdownBuilder().heading(1, fileName + " \xE2\x80\x94 Revision Summary").heading(2, "Stats");
   std::vector<std::string> stats{"Revisions: " + std::to_string(revisions.size()),
                                  "Comments: " + std::to_string(comments.size())};
-  const auto authors = sortedNames(comments, authorOfComment, sortedNames(revisions, authorOf));
+  const NameGroups revisionAuthors = groupedByName(revisions, authorOf);
+  const NameGroups commentAuthors = groupedByName(comments, authorOfComment);
+  NameGroups authors = revisionAuthors;
+  for (const auto& [key, group] : commentAuthors) authors.try_emplace(key, group);
   if (!authors.empty()) {
+    const auto count = [](const NameGroups& groups, const std::string& key) {
+      const auto found = groups.find(key);
+      return std::to_string(found == groups.end() ? 0 : found->second.rows.size());
+    };
     std::string item = "Authors: ";
-    for (std::size_t i = 0; i < authors.size(); ++i) {
-      if (i > 0) item += ", ";
-      item += authors[i].shown + " (" + std::to_string(countFor(revisions, authorOf, authors[i].key)) + " rev / " +
-              std::to_string(countFor(comments, authorOfComment, authors[i].key)) + " cmt)";
+    for (const auto& [key, group] : authors) {
+      if (item.size() > 9) item += ", ";
+      item += group.shown + " (" + count(revisionAuthors, key) + " rev / " + count(commentAuthors, key) + " cmt)";
     }
     stats.push_back(std::move(item));
   }
@@ -97,15 +98,10 @@ std::string formatRevisionSummaryMarkdown(const std::string& fileName,
 
   if (!revisions.empty() && includeRevisions) {
     md = md.heading(2, "Revisions");
-    const auto grouped = [&](auto keyOf, std::vector<std::string> headers, auto cellsOf, bool byCodePoint) {
-      const auto groups = sortedNames(revisions, keyOf);
-      for (const auto& group : groups) {
+    const auto grouped = [&](auto keyOf, std::vector<std::string> headers, auto cellsOf) {
+      for (const auto& [key, group] : groupedByName(revisions, keyOf)) {
         std::vector<std::vector<std::string>> rows;
-        for (const auto& row : revisions) {
-          const std::string& key = keyOf(row);
-          if ((byCodePoint ? tessaro::text::normalizeNFC(key) : key) != group.key) continue;
-          rows.push_back(cellsOf(rows.size() + 1, row));
-        }
+        for (const std::size_t row : group.rows) rows.push_back(cellsOf(rows.size() + 1, revisions[row]));
         md = md.heading(3, group.shown).table(headers, rows);
       }
     };
@@ -124,8 +120,7 @@ std::string formatRevisionSummaryMarkdown(const std::string& fileName,
                   auto cells = start(n, row);
                   cells.push_back(row.type);
                   return texts(std::move(cells), row);
-                },
-                true);
+                });
         break;
       case RevisionGroupBy::type:
         grouped(typeOf, {"#", "Para", "Author", "Original", "New"},
@@ -133,8 +128,7 @@ std::string formatRevisionSummaryMarkdown(const std::string& fileName,
                   auto cells = start(n, row);
                   cells.push_back(row.author);
                   return texts(std::move(cells), row);
-                },
-                true);
+                });
         break;
       case RevisionGroupBy::section:
       case RevisionGroupBy::none: {
