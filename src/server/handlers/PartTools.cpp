@@ -56,7 +56,8 @@ std::string addPerson(ToolContext& ctx) {
   const std::string displayName = ctx.args.requireString("display_name");
   const auto existing = readArchivePart(ctx, docId, tessaro::kPeoplePartPath);
   const std::string text(existing ? std::string_view(*existing) : tessaro::kDefaultPeoplePart);
-  const std::string name = tessaro::uniqueAuthorName(tessaro::extractPeople(text), displayName);
+  const std::string name =
+      tessaro::uniqueAuthorName(tessaro::extractPeople(text), tessaro::storedPersonName(displayName));
   const std::string updated = tessaro::addPersonToPart(text, name);
   writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, updated,
                    tessaro::PartRegistration{std::string(tessaro::kPeopleRelationshipType),

@@ -52,6 +52,7 @@ std::optional<std::string> presenceAttribute(std::string_view content, std::stri
         content.substr(at + kPresenceTag.size(), close == std::string_view::npos ? std::string_view::npos
                                                                                    : close - at - kPresenceTag.size());
     if (auto value = rawAttribute(tag, name)) return decodeXMLAttributeValue(*value);
+    if (close == std::string_view::npos) break;
   }
   return std::nullopt;
 }
@@ -76,25 +77,31 @@ struct PersonElement {
   std::string_view content;
 };
 
+// One pass over the text: once a search for ">" or an end tag has failed,
+// no later one can succeed, so a part full of unclosed elements costs no
+// more than a well-formed one.
 std::vector<PersonElement> personElements(std::string_view text) {
   std::vector<PersonElement> out;
   std::size_t from = 0;
+  bool endTagsLeft = true;
   while (true) {
     const std::size_t at = text.find(kPersonTag, from);
     if (at == std::string_view::npos) break;
     const std::size_t attributesStart = at + kPersonTag.size();
-    const std::size_t close = text.find('>', attributesStart);
-    if (!boundaryAfter(text, attributesStart) || close == std::string_view::npos) {
+    if (!boundaryAfter(text, attributesStart)) {
       from = at + 1;
       continue;
     }
+    const std::size_t close = text.find('>', attributesStart);
+    if (close == std::string_view::npos) break;
     if (text[close - 1] == '/' && close - 1 >= attributesStart) {
       out.push_back({at, close + 1, text.substr(attributesStart, close - 1 - attributesStart), {}});
       from = close + 1;
       continue;
     }
-    const std::size_t endTag = text.find(kPersonEnd, close + 1);
+    const std::size_t endTag = endTagsLeft ? text.find(kPersonEnd, close + 1) : std::string_view::npos;
     if (endTag == std::string_view::npos) {
+      endTagsLeft = false;
       from = at + 1;
       continue;
     }
@@ -209,6 +216,8 @@ std::optional<std::string> resolveAuthor(const std::vector<ParsedPerson>& people
   }
   return std::nullopt;
 }
+
+std::string storedPersonName(std::string_view name) { return decodeXMLAttributeValue(escapeXMLAttribute(name)); }
 
 std::string uniqueAuthorName(const std::vector<ParsedPerson>& people, const std::string& name) {
   const auto taken = [&](const std::string& candidate) {

@@ -46,6 +46,10 @@ std::vector<ParsedPerson> extractPeople(std::string_view text);
 // author is `id`; nothing when none.
 std::optional<std::string> resolveAuthor(const std::vector<ParsedPerson>& people, std::string_view id);
 
+// The name as the part will hold it and read it back: characters XML
+// cannot carry dropped, ill-formed UTF-8 replaced.
+std::string storedPersonName(std::string_view name);
+
 // `name` when no person has it as author, else `name` + "_2", "_3", ...:
 // the first not taken.
 std::string uniqueAuthorName(const std::vector<ParsedPerson>& people, const std::string& name);

@@ -248,5 +248,23 @@ TEST_F(PartToolsTest, NewWebSettingsSurviveSaveAndReopen) {
             R"({"optimize_for_browser":false,"rely_on_vml":false,"allow_png":true,"do_not_save_as_single_file":false})");
 }
 
+TEST_F(PartToolsTest, HugeHostilePartsAreScannedOnceAndNamesAreStoredAsTheyReadBack) {
+  // Many unclosed persons, each with an author, and a closed one at the end:
+  // a scan that searched the rest of the part for every element would not
+  // finish in reasonable time.
+  std::string unclosed;
+  for (int i = 0; i < 40000; ++i) unclosed += "<w15:person w15:author=\"x\"><w15:presenceInfo w15:userId=\"u\"";
+  givePart(kPeople, kDeclaration + "<w15:people " + kW15 + ">" + unclosed + "</w15:people>");
+  EXPECT_EQ(h.ok("list_people", R"({"doc_id":"d"})"), "[]");
+  EXPECT_TRUE(h.call("add_person", R"({"doc_id":"d","display_name":"B"})").isError);
+  EXPECT_FALSE(session().dirty);
+
+  givePart(kPeople, kDeclaration + "<w15:people " + kW15 + ">" + person("AB") + "</w15:people>");
+  EXPECT_EQ(h.ok("add_person", R"({"doc_id":"d","display_name":"A\u0001B"})"), R"({"person_id":"AB_2"})");
+  EXPECT_EQ(h.ok("add_person", R"({"doc_id":"d","display_name":"C\tD"})"), R"({"person_id":"C\tD"})");
+  EXPECT_NE(part(kPeople)->find("w15:author=\"C&#9;D\""), std::string::npos);
+  EXPECT_NE(h.ok("list_people", R"({"doc_id":"d"})").find(R"({"person_id":"C\tD")"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velnor::server
