@@ -6,7 +6,6 @@
 #include <map>
 
 #include "server/ToolArguments.h"
-#include "tessaro/errors/WordError.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {
@@ -115,14 +114,6 @@ std::string elideLongText(std::string_view text) {
   if (count <= kLimit) return std::string(text);
   return tessaro::text::characterSlice(text, 0, kKept) + " [...] " +
          tessaro::text::characterSlice(text, count - kKept, kKept);
-}
-
-void refuseRetiredFullText(const ToolArguments& args) {
-  if (!args.has("full_text")) return;
-  throw tessaro::WordError::invalidParameter(
-      "full_text",
-      "removed in this release; use 'summarize' (inverted default \xE2\x80\x94 pass summarize: true to enable "
-      "elision; omit for complete text)");
 }
 
 }  // namespace velnor::server

@@ -38,9 +38,4 @@ std::string hexString(const std::vector<std::uint8_t>& bytes);
 // a shorter one is returned whole.
 std::string elideLongText(std::string_view text);
 
-class ToolArguments;
-// The retired `full_text` argument, present with any value (null
-// included): WordError::invalidParameter naming it.
-void refuseRetiredFullText(const ToolArguments& args);
-
 }  // namespace velnor::server

@@ -9,6 +9,8 @@
 
 #include "pennick/MarkdownBuilder.h"
 #include "server/HandlerHelpers.h"
+#include "server/ToolArguments.h"
+#include "tessaro/errors/WordError.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/text/TextMatcher.h"
 
@@ -47,6 +49,14 @@ const std::string& authorOfComment(const tessaro::CommentSummary& row) { return 
 const std::string& typeOf(const tessaro::RevisionSummary& row) { return row.type; }
 
 }  // namespace
+
+void refuseRetiredFullText(const ToolArguments& args) {
+  if (!args.has("full_text")) return;
+  throw tessaro::WordError::invalidParameter(
+      "full_text",
+      "removed in this release; use 'summarize' (inverted default \xE2\x80\x94 pass summarize: true to enable "
+      "elision; omit for complete text)");
+}
 
 ShownText shownText(bool summarize) {
   if (summarize) return [](std::string_view text) { return elideLongText(text); };

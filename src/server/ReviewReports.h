@@ -18,6 +18,11 @@ namespace velnor::server {
 // comment threads, and the change timeline of several versions. Pure: they
 // format what they are given.
 
+class ToolArguments;
+// The retired `full_text` argument, present with any value (null
+// included): WordError::invalidParameter naming it.
+void refuseRetiredFullText(const ToolArguments& args);
+
 // How a report shows a long text (the `summarize` elision, or the text).
 using ShownText = std::function<std::string(std::string_view)>;
 ShownText shownText(bool summarize);
