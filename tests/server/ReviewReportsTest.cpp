@@ -99,6 +99,11 @@ TEST(ReviewReportsTest, ThreadFormatsEscapeAndNumberTheKeptThreads) {
   for (const auto& c : cases) {
     EXPECT_EQ(formatCommentThreadsMarkdown(threads, c.format, c.includeResolved, c.detectOld, kWhole), c.expected);
   }
+  // A sign carrying a combining mark is another character and stays as it is.
+  EXPECT_EQ(formatCommentThreadsMarkdown(buildCommentThreads({comment(1, "#\xCC\x81", "*\xCC\x81 and *")}, {}),
+                                         CommentThreadFormat::narrative, true, false, kWhole),
+            "# Comment Threads\n\nThread \\#1 (paragraph 0): #\xCC\x81 wrote: \"*\xCC\x81 and \\*\". No replies. "
+            "(Thread open.)\n");
   EXPECT_EQ(formatCommentThreadsMarkdown({}, CommentThreadFormat::threaded, true, false, kWhole),
             "# Comment Threads\n\nNo comment threads in document.\n");
   EXPECT_EQ(formatCommentThreadsMarkdown({threads[1]}, CommentThreadFormat::table, false, false, kWhole),
