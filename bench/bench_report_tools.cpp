@@ -145,12 +145,18 @@ void BM_InsertTableOfFigures(benchmark::State& s) {
     return doc({{"paragraph_index", (i * 37) % 2000}, {"caption_label", "Figure"}});
   });
 }
+Json timeline(Bench& bench, bool pairs) {
+  return Json{{"include_per_pair_diff", pairs},
+              {"documents",
+               {{{"path", bench.copy.string()}, {"label", "v1"}},
+                {{"path", (bench.folder.path / "v2.docx").string()}, {"label", "v2"}}}}};
+}
 void BM_CompareDocumentsMarkdown(benchmark::State& s) {
-  timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) {
-    return Json{{"documents",
-                 {{{"path", bench.copy.string()}, {"label", "v1"}},
-                  {{"path", (bench.folder.path / "v2.docx").string()}, {"label", "v2"}}}}};
-  });
+  timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) { return timeline(bench, true); });
+}
+// Reading the two files and the versions table alone.
+void BM_TimelineVersionsOnly(benchmark::State& s) {
+  timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) { return timeline(bench, false); });
 }
 
 #define REPORT_BENCH(name, calls) BENCHMARK(name)->Iterations(calls)->UseManualTime()->Unit(benchmark::kMillisecond)
@@ -165,6 +171,7 @@ REPORT_BENCH(BM_InsertCrossReference, 40);
 REPORT_BENCH(BM_InsertIndexEntry, 40);
 REPORT_BENCH(BM_InsertIndex, 40);
 REPORT_BENCH(BM_InsertTableOfFigures, 40);
+REPORT_BENCH(BM_TimelineVersionsOnly, 10);
 REPORT_BENCH(BM_CompareDocumentsMarkdown, 10);
 
 }  // namespace
