@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "tessaro/operations/ArchiveParts.h"
@@ -264,6 +266,32 @@ TEST_F(PartToolsTest, HugeHostilePartsAreScannedOnceAndNamesAreStoredAsTheyReadB
   EXPECT_EQ(h.ok("add_person", R"({"doc_id":"d","display_name":"C\tD"})"), R"({"person_id":"C\tD"})");
   EXPECT_NE(part(kPeople)->find("w15:author=\"C&#9;D\""), std::string::npos);
   EXPECT_NE(h.ok("list_people", R"({"doc_id":"d"})").find(R"({"person_id":"C\tD")"), std::string::npos);
+}
+
+// A model edit that adds a relationship after the parts were added: the
+// relationships part is rewritten with every entry and no id used twice.
+TEST_F(PartToolsTest, NewPartsKeepTheirRegistrationThroughALaterRelationshipEdit) {
+  h.ok("add_person", R"({"doc_id":"d","display_name":"A"})");
+  h.ok("update_web_settings", R"({"doc_id":"d","allow_png":true})");
+  h.ok("insert_image", R"({"doc_id":"d","file_name":"dot.png","width":1,"height":1,"base64":)"
+                       R"("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=="})");
+  save();
+  const auto entries = tessaro::ziptest::entriesOfFile(path);
+  const std::string rels = *tessaro::ziptest::entry(entries, "word/_rels/document.xml.rels");
+  for (const char* type : {"relationships/people\"", "relationships/webSettings\"", "relationships/image\""}) {
+    EXPECT_NE(rels.find(type), std::string::npos) << type << "\n" << rels;
+  }
+  std::set<std::string> ids;
+  std::size_t count = 0;
+  for (std::size_t at = rels.find("Id=\""); at != std::string::npos; at = rels.find("Id=\"", at + 1), ++count) {
+    ids.insert(rels.substr(at, rels.find('"', at + 4) - at));
+  }
+  EXPECT_EQ(ids.size(), count) << rels;
+  const std::string types = *tessaro::ziptest::entry(entries, "[Content_Types].xml");
+  EXPECT_NE(types.find("PartName=\"/word/people.xml\""), std::string::npos) << types;
+  EXPECT_NE(types.find("PartName=\"/word/webSettings.xml\""), std::string::npos) << types;
+  open("r");
+  EXPECT_NE(h.ok("list_people", R"({"doc_id":"r"})"), "[]");
 }
 
 }  // namespace
