@@ -72,4 +72,8 @@ void insertDropdown(WordDocument& document, std::int64_t at, std::string name, s
   appendInlineXML(document, at, dropdown.toXML());
 }
 
+void appendInlineXMLToParagraph(WordDocument& document, std::int64_t index, std::string xml) {
+  appendInlineXML(document, index, std::move(xml));
+}
+
 }  // namespace tessaro

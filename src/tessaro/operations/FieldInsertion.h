@@ -27,4 +27,9 @@ void insertCheckbox(WordDocument& document, std::int64_t at, std::string name, b
 void insertDropdown(WordDocument& document, std::int64_t at, std::string name, std::vector<std::string> options,
                     std::int64_t selectedIndex);
 
+// A run holding `xml` verbatim, appended to the index-th paragraph of
+// getParagraphs(); an index naming none is WordError::invalidIndex, and
+// nothing changes.
+void appendInlineXMLToParagraph(WordDocument& document, std::int64_t index, std::string xml);
+
 }  // namespace tessaro

@@ -1,0 +1,177 @@
+// Report, part and reference tools on an open copy of the 1000-page
+// document, opened with the default checkpoint interval, so every model edit
+// pays for its checkpoint. Each call is timed on its own; "median_ms" is the
+// median call. The session holds 40 comments (every other one answered)
+// before the first timed call. The change timeline reads two copies of the
+// file per call.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "server/WordMCPServer.h"
+#include "tessaro/operations/ArchiveParts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velnor::server::Json;
+using velnor::server::WordMCPServer;
+
+fs::path corpusFile() {
+  const char* dir = std::getenv("VELNOR_CORPUS_DIR");
+  const fs::path root = dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path("/work/shared/corpus");
+  return root / "large" / "large-1000.docx";
+}
+
+// The session: a scratch copy open as "d", removed with the server's
+// checkpoints once the server is gone (declared first, destroyed last).
+struct Bench {
+  struct Folder {
+    fs::path path;
+    Folder() {
+      std::string pattern = (fs::temp_directory_path() / "velnor-bench-report-XXXXXX").string();
+      path = ::mkdtemp(pattern.data());
+    }
+    ~Folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } folder;
+  WordMCPServer server;
+  fs::path copy = folder.path / "large-1000.docx";
+  bool ready = false;
+
+  explicit Bench(benchmark::State& state) {
+    if (!fs::exists(corpusFile())) {
+      state.SkipWithError("no large-1000.docx");
+      return;
+    }
+    fs::copy_file(corpusFile(), copy);
+    fs::copy_file(corpusFile(), folder.path / "v2.docx");
+    const auto opened = server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
+    if (opened.isError) {
+      state.SkipWithError(opened.text.c_str());
+      return;
+    }
+    for (int i = 0; i < 40; ++i) {
+      server.handleToolCall("insert_comment", {{"doc_id", "d"}, {"text", "Old: x\ny " + std::to_string(i)},
+                                               {"author", i % 3 == 0 ? "Ann" : "Bob"}, {"paragraph_index", i * 41}});
+      if (i % 2 == 1) {
+        server.handleToolCall("reply_to_comment",
+                              {{"doc_id", "d"}, {"parent_comment_id", i}, {"text", "Old: a\nb"}, {"author", "Cy"}});
+      }
+    }
+    // The file's web settings bind the main namespace to "ns0", which the
+    // web-settings tools refuse to edit; the usual "w" form is timed.
+    auto& document = server.sessions().find("d")->document;
+    tessaro::writeArchivePart(document, "word/webSettings.xml",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w:webSettings xmlns:w=\""
+                              "http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n  <w:allowPNG />\n"
+                              "  <w:doNotSaveAsSingleFile />\n</w:webSettings>");
+    ready = true;
+  }
+};
+
+void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(Bench&, std::int64_t)>& args) {
+  Bench bench(state);
+  if (!bench.ready) return;
+  std::vector<double> calls;
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    const Json callArgs = args(bench, i);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = bench.server.handleToolCall(tool, callArgs);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    calls.push_back(elapsed.count() * 1000);
+    if (result.isError) {
+      state.SkipWithError((tool + ": " + result.text).c_str());
+      break;
+    }
+    ++i;
+  }
+  if (calls.empty()) return;
+  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
+  state.counters["median_ms"] = calls[calls.size() / 2];
+}
+
+Json doc(Json extra = Json::object()) {
+  extra["doc_id"] = "d";
+  return extra;
+}
+
+void BM_RevisionSummary(benchmark::State& s) {
+  timeCalls(s, "export_revision_summary_markdown", [](Bench&, auto) { return doc(); });
+}
+void BM_CommentThreads(benchmark::State& s) {
+  timeCalls(s, "export_comment_threads_markdown",
+            [](Bench&, auto) { return doc({{"format", "narrative"}, {"detect_old_pattern", true}}); });
+}
+void BM_ListPeople(benchmark::State& s) { timeCalls(s, "list_people", [](Bench&, auto) { return doc(); }); }
+void BM_AddPerson(benchmark::State& s) {
+  timeCalls(s, "add_person", [](Bench&, std::int64_t i) { return doc({{"display_name", "P" + std::to_string(i % 7)}}); });
+}
+void BM_UpdatePerson(benchmark::State& s) {
+  timeCalls(s, "update_person", [](Bench& bench, std::int64_t i) {
+    if (i == 0) bench.server.handleToolCall("add_person", doc({{"display_name", "P"}}));
+    return doc({{"person_id", i % 2 == 0 ? "P" : "Q"}, {"display_name", i % 2 == 0 ? "Q" : "P"}});
+  });
+}
+void BM_GetWebSettings(benchmark::State& s) { timeCalls(s, "get_web_settings", [](Bench&, auto) { return doc(); }); }
+void BM_UpdateWebSettings(benchmark::State& s) {
+  timeCalls(s, "update_web_settings", [](Bench&, std::int64_t i) { return doc({{"allow_png", i % 2 == 0}}); });
+}
+void BM_InsertCrossReference(benchmark::State& s) {
+  timeCalls(s, "insert_cross_reference", [](Bench&, std::int64_t i) {
+    return doc({{"paragraph_index", (i * 37) % 2000}, {"reference_type", "bookmark"}, {"reference_target", "m"}});
+  });
+}
+void BM_InsertIndexEntry(benchmark::State& s) {
+  timeCalls(s, "insert_index_entry",
+            [](Bench&, std::int64_t i) { return doc({{"paragraph_index", (i * 37) % 2000}, {"main_entry", "cats"}}); });
+}
+void BM_InsertIndex(benchmark::State& s) {
+  timeCalls(s, "insert_index", [](Bench&, std::int64_t i) { return doc({{"paragraph_index", (i * 37) % 2000}}); });
+}
+void BM_InsertTableOfFigures(benchmark::State& s) {
+  timeCalls(s, "insert_table_of_figures", [](Bench&, std::int64_t i) {
+    return doc({{"paragraph_index", (i * 37) % 2000}, {"caption_label", "Figure"}});
+  });
+}
+Json timeline(Bench& bench, bool pairs) {
+  return Json{{"include_per_pair_diff", pairs},
+              {"documents",
+               {{{"path", bench.copy.string()}, {"label", "v1"}},
+                {{"path", (bench.folder.path / "v2.docx").string()}, {"label", "v2"}}}}};
+}
+void BM_CompareDocumentsMarkdown(benchmark::State& s) {
+  timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) { return timeline(bench, true); });
+}
+// Reading the two files and the versions table alone.
+void BM_TimelineVersionsOnly(benchmark::State& s) {
+  timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) { return timeline(bench, false); });
+}
+
+#define REPORT_BENCH(name, calls) BENCHMARK(name)->Iterations(calls)->UseManualTime()->Unit(benchmark::kMillisecond)
+REPORT_BENCH(BM_RevisionSummary, 40);
+REPORT_BENCH(BM_CommentThreads, 40);
+REPORT_BENCH(BM_ListPeople, 40);
+REPORT_BENCH(BM_AddPerson, 40);
+REPORT_BENCH(BM_UpdatePerson, 40);
+REPORT_BENCH(BM_GetWebSettings, 40);
+REPORT_BENCH(BM_UpdateWebSettings, 40);
+REPORT_BENCH(BM_InsertCrossReference, 40);
+REPORT_BENCH(BM_InsertIndexEntry, 40);
+REPORT_BENCH(BM_InsertIndex, 40);
+REPORT_BENCH(BM_InsertTableOfFigures, 40);
+REPORT_BENCH(BM_TimelineVersionsOnly, 10);
+REPORT_BENCH(BM_CompareDocumentsMarkdown, 10);
+
+}  // namespace

@@ -1,0 +1,326 @@
+#include "server/ReviewReports.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+#include "pennick/MarkdownBuilder.h"
+#include "server/HandlerHelpers.h"
+#include "server/ToolArguments.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/text/Text.h"
+#include "tessaro/text/TextMatcher.h"
+
+namespace velnor::server {
+namespace {
+
+using pennick::MarkdownBuilder;
+
+// Rows grouped by a name. Canonically equivalent names are one group; the
+// map's order (UTF-8 bytes of the composed name) is code point order. Each
+// group shows the spelling met first.
+struct NameGroup {
+  std::string shown;
+  std::vector<std::size_t> rows;
+};
+using NameGroups = std::map<std::string, NameGroup>;
+
+template <typename Rows, typename NameOf>
+NameGroups groupedByName(const Rows& rows, NameOf nameOf) {
+  NameGroups groups;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& name = nameOf(rows[i]);
+    NameGroup& group = groups[tessaro::text::normalizeNFC(name)];
+    if (group.rows.empty()) group.shown = name;
+    group.rows.push_back(i);
+  }
+  return groups;
+}
+
+std::string orEmpty(const std::optional<std::string>& text, const ShownText& shown) {
+  return text ? shown(*text) : std::string();
+}
+
+const std::string& authorOf(const tessaro::RevisionSummary& row) { return row.author; }
+const std::string& authorOfComment(const tessaro::CommentSummary& row) { return row.author; }
+const std::string& typeOf(const tessaro::RevisionSummary& row) { return row.type; }
+
+}  // namespace
+
+void refuseRetiredFullText(const ToolArguments& args) {
+  if (!args.has("full_text")) return;
+  throw tessaro::WordError::invalidParameter(
+      "full_text",
+      "removed in this release; use 'summarize' (inverted default \xE2\x80\x94 pass summarize: true to enable "
+      "elision; omit for complete text)");
+}
+
+ShownText shownText(bool summarize) {
+  if (summarize) return [](std::string_view text) { return elideLongText(text); };
+  return [](std::string_view text) { return std::string(text); };
+}
+
+std::optional<RevisionGroupBy> revisionGroupByFrom(std::string_view text) {
+  if (text == "author") return RevisionGroupBy::author;
+  if (text == "section") return RevisionGroupBy::section;
+  if (text == "type") return RevisionGroupBy::type;
+  if (text == "none") return RevisionGroupBy::none;
+  return std::nullopt;
+}
+
+std::string formatReportDate(tessaro::Comment::Date date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm utc{};
+  if (gmtime_r(&seconds, &utc) == nullptr) return {};
+  char out[32];
+  std::strftime(out, sizeof out, "%Y-%m-%d %H:%M", &utc);
+  return out;
+}
+
+std::string formatRevisionSummaryMarkdown(const std::string& fileName,
+                                          const std::vector<tessaro::RevisionSummary>& revisions,
+                                          const std::vector<tessaro::CommentSummary>& comments,
+                                          bool includeRevisions, bool includeComments, RevisionGroupBy groupBy,
+                                          const ShownText& shown) {
+  MarkdownBuilder md = MarkdownBuilder().heading(1, fileName + " \xE2\x80\x94 Revision Summary").heading(2, "Stats");
+  std::vector<std::string> stats{"Revisions: " + std::to_string(revisions.size()),
+                                 "Comments: " + std::to_string(comments.size())};
+  const NameGroups revisionAuthors = groupedByName(revisions, authorOf);
+  const NameGroups commentAuthors = groupedByName(comments, authorOfComment);
+  NameGroups authors = revisionAuthors;
+  for (const auto& [key, group] : commentAuthors) authors.try_emplace(key, group);
+  if (!authors.empty()) {
+    const auto count = [](const NameGroups& groups, const std::string& key) {
+      const auto found = groups.find(key);
+      return std::to_string(found == groups.end() ? 0 : found->second.rows.size());
+    };
+    std::string item = "Authors: ";
+    for (const auto& [key, group] : authors) {
+      if (item.size() > 9) item += ", ";
+      item += group.shown + " (" + count(revisionAuthors, key) + " rev / " + count(commentAuthors, key) + " cmt)";
+    }
+    stats.push_back(std::move(item));
+  }
+  md = md.bulletList(stats);
+
+  if (!revisions.empty() && includeRevisions) {
+    md = md.heading(2, "Revisions");
+    const auto grouped = [&](auto keyOf, std::vector<std::string> headers, auto cellsOf) {
+      for (const auto& [key, group] : groupedByName(revisions, keyOf)) {
+        std::vector<std::vector<std::string>> rows;
+        for (const std::size_t row : group.rows) rows.push_back(cellsOf(rows.size() + 1, revisions[row]));
+        md = md.heading(3, group.shown).table(headers, rows);
+      }
+    };
+    const auto start = [&](std::size_t n, const tessaro::RevisionSummary& row) {
+      return std::vector<std::string>{std::to_string(n), std::to_string(row.paragraphIndex)};
+    };
+    const auto texts = [&](std::vector<std::string> cells, const tessaro::RevisionSummary& row) {
+      cells.push_back(orEmpty(row.originalText, shown));
+      cells.push_back(orEmpty(row.newText, shown));
+      return cells;
+    };
+    switch (groupBy) {
+      case RevisionGroupBy::author:
+        grouped(authorOf, {"#", "Para", "Type", "Original", "New"},
+                [&](std::size_t n, const auto& row) {
+                  auto cells = start(n, row);
+                  cells.push_back(row.type);
+                  return texts(std::move(cells), row);
+                });
+        break;
+      case RevisionGroupBy::type:
+        grouped(typeOf, {"#", "Para", "Author", "Original", "New"},
+                [&](std::size_t n, const auto& row) {
+                  auto cells = start(n, row);
+                  cells.push_back(row.author);
+                  return texts(std::move(cells), row);
+                });
+        break;
+      case RevisionGroupBy::section:
+      case RevisionGroupBy::none: {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& row : revisions) {
+          auto cells = start(rows.size() + 1, row);
+          cells.push_back(row.author);
+          cells.push_back(row.type);
+          rows.push_back(texts(std::move(cells), row));
+        }
+        md = md.table({"#", "Para", "Author", "Type", "Original", "New"}, rows);
+        break;
+      }
+    }
+  }
+
+  if (!comments.empty() && includeComments) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& comment : comments) {
+      rows.push_back({std::to_string(rows.size() + 1), std::to_string(comment.paragraphIndex), comment.author,
+                      shown(comment.text), formatReportDate(comment.date)});
+    }
+    md = md.heading(2, "Comments").table({"#", "Para", "Author", "Text", "Date"}, rows);
+  }
+  return md.build();
+}
+
+const std::string& AuthorAliasMap::canonicalize(const std::string& name) const {
+  const auto found = map.find(name);
+  return found == map.end() ? name : found->second;
+}
+
+std::vector<ReportCommentThread> buildCommentThreads(const std::vector<tessaro::Comment>& comments,
+                                                     const AuthorAliasMap& aliases) {
+  const auto threadComment = [&](const tessaro::Comment& comment) {
+    return ThreadComment{aliases.canonicalize(comment.author), comment.text, comment.paragraphIndex};
+  };
+  std::vector<ReportCommentThread> threads;
+  std::map<std::int64_t, std::vector<std::size_t>> threadsOfRoot;  // root id -> its threads
+  for (const auto& comment : comments) {
+    if (comment.parentId) continue;
+    threadsOfRoot[comment.id].push_back(threads.size());
+    threads.push_back({threadComment(comment), {}, comment.done});
+  }
+  for (const auto& comment : comments) {
+    if (!comment.parentId) continue;
+    const auto found = threadsOfRoot.find(*comment.parentId);
+    if (found == threadsOfRoot.end()) continue;
+    for (const std::size_t thread : found->second) threads[thread].replies.push_back(threadComment(comment));
+  }
+  return threads;
+}
+
+std::optional<OldPattern> detectOldPattern(std::string_view text) {
+  static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+        icu::UnicodeString::fromUTF8("^Old:\\s*(?<quoted>.+?)\\n+(?<new>.+)$"), UREGEX_DOTALL, status));
+    return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+  }();
+  if (!pattern || !text.starts_with("Old:")) return std::nullopt;
+  const icu::UnicodeString input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+  if (U_FAILURE(status)) return std::nullopt;
+  matcher->setTimeLimit(tessaro::kReplacePatternTimeLimit, status);
+  if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+  const auto group = [&](const char* name) {
+    UErrorCode groupStatus = U_ZERO_ERROR;
+    std::string out;
+    matcher->group(pattern->groupNumberFromName(icu::UnicodeString(name), groupStatus), groupStatus).toUTF8String(out);
+    return std::string(tessaro::text::trimWhiteSpace(out));
+  };
+  return OldPattern{group("quoted"), group("new")};
+}
+
+std::optional<CommentThreadFormat> commentThreadFormatFrom(std::string_view text) {
+  if (text == "table") return CommentThreadFormat::table;
+  if (text == "threaded") return CommentThreadFormat::threaded;
+  if (text == "narrative") return CommentThreadFormat::narrative;
+  return std::nullopt;
+}
+
+std::string formatCommentThreadsMarkdown(const std::vector<ReportCommentThread>& threads, CommentThreadFormat format,
+                                         bool includeResolved, bool detectOld, const ShownText& shown) {
+  std::vector<const ReportCommentThread*> kept;
+  for (const auto& thread : threads) {
+    if (includeResolved || !thread.resolved) kept.push_back(&thread);
+  }
+  MarkdownBuilder md = MarkdownBuilder().heading(1, "Comment Threads");
+  if (kept.empty()) return md.paragraph("No comment threads in document.").build();
+
+  // A reply in the report's form, as plain text or as its before and after.
+  const auto reply = [&](const ThreadComment& comment, auto plain, auto old) -> std::string {
+    if (detectOld) {
+      if (auto pattern = detectOldPattern(comment.text)) return old(shown(pattern->quoted), shown(pattern->replacement));
+    }
+    return plain(shown(comment.text));
+  };
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t n = 1; n <= kept.size(); ++n) {
+    const ReportCommentThread& thread = *kept[n - 1];
+    const ThreadComment& parent = thread.parent;
+    const std::string number = std::to_string(n);
+    const std::string paragraph = std::to_string(parent.paragraphIndex);
+    switch (format) {
+      case CommentThreadFormat::table: {
+        std::string summary;
+        for (const auto& r : thread.replies) {
+          if (!summary.empty()) summary += " | ";
+          summary += reply(
+              r, [&](const std::string& text) { return r.author + ": " + text; },
+              [&](const std::string& quoted, const std::string& now) {
+                return r.author + ": [Old: " + quoted + "] -> " + now;
+              });
+        }
+        rows.push_back({number, paragraph, parent.author, shown(parent.text), std::to_string(thread.replies.size()),
+                        summary, thread.resolved ? "yes" : "no"});
+        break;
+      }
+      case CommentThreadFormat::threaded: {
+        std::vector<std::string> items{"Parent (" + parent.author + "): " + shown(parent.text)};
+        for (const auto& r : thread.replies) {
+          items.push_back(reply(
+              r, [&](const std::string& text) { return "  Reply (" + r.author + "): " + text; },
+              [&](const std::string& quoted, const std::string& now) {
+                return "  Reply (" + r.author + ") [Old: " + quoted + "] -> " + now;
+              }));
+        }
+        md = md.heading(2, "Thread #" + number + " \xE2\x80\x94 " + parent.author + " @ para " + paragraph +
+                               (thread.resolved ? " (resolved)" : ""))
+                 .bulletList(items);
+        break;
+      }
+      case CommentThreadFormat::narrative: {
+        std::string text = "Thread #" + number + " (paragraph " + paragraph + "): " + parent.author + " wrote: \"" +
+                           shown(parent.text) + "\". ";
+        if (thread.replies.empty()) {
+          text += "No replies.";
+        } else {
+          text += std::to_string(thread.replies.size()) + (thread.replies.size() == 1 ? " reply: " : " replies: ");
+          for (std::size_t i = 0; i < thread.replies.size(); ++i) {
+            const auto& r = thread.replies[i];
+            if (i > 0) text += "; ";
+            text += reply(
+                r, [&](const std::string& said) { return r.author + " replied \"" + said + "\""; },
+                [&](const std::string& quoted, const std::string& now) {
+                  return r.author + " replied [Old: " + quoted + "] with \"" + now + "\"";
+                });
+          }
+          text += ".";
+        }
+        text += thread.resolved ? " (Thread resolved.)" : " (Thread open.)";
+        md = md.paragraph(text);
+        break;
+      }
+    }
+  }
+  if (format == CommentThreadFormat::table) {
+    md = md.table({"#", "Para", "Parent author", "Parent excerpt", "Replies", "Reply summary", "Resolved"}, rows);
+  }
+  return md.build();
+}
+
+std::string formatCompareDocumentsMarkdown(const std::vector<DocStats>& stats, const std::vector<PairwiseDiff>& diffs,
+                                           bool includeSummaryTable, bool includePerPairDiff) {
+  MarkdownBuilder md = MarkdownBuilder().heading(1, "Manuscript Change Timeline");
+  if (includeSummaryTable) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& row : stats) {
+      rows.push_back({std::to_string(rows.size() + 1), row.label, std::to_string(row.revisionCount),
+                      std::to_string(row.commentCount), std::to_string(row.wordCount)});
+    }
+    md = md.heading(2, "Versions").table({"#", "Label", "Revisions", "Comments", "Words"}, rows);
+  }
+  if (includePerPairDiff) {
+    md = md.heading(2, "Pairwise transitions");
+    for (const auto& pair : diffs) {
+      md = md.heading(3, pair.fromLabel + " \xE2\x86\x92 " + pair.toLabel).codeBlock(pair.diff, "diff");
+    }
+  }
+  return md.build();
+}
+
+}  // namespace velnor::server

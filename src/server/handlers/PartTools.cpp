@@ -1,0 +1,134 @@
+// Part tools: the people part (comment authors) and the web-settings part,
+// which the model does not cover and which are edited as text inside the
+// session document's package.
+#include <algorithm>
+
+#include "server/HandlerHelpers.h"
+#include "server/ToolRegistry.h"
+#include "tessaro/operations/ArchiveParts.h"
+#include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/PeoplePart.h"
+#include "tessaro/operations/WebSettingsPart.h"
+
+namespace velnor::server {
+namespace {
+
+using tessaro::WordDocument;
+
+// The part's text in the session's package; nothing for no session, a
+// document made in memory, or no such part.
+std::optional<std::string> readArchivePart(ToolContext& ctx, const std::string& docId, std::string_view partPath) {
+  const Session* session = ctx.sessions.find(docId);
+  if (session == nullptr) return std::nullopt;
+  return tessaro::readArchivePart(session->document, partPath);
+}
+
+// Replaces the part in the session's document and marks the session dirty.
+// Stored directly: a part edit is no model edit, so it takes no checkpoint,
+// no tracking switch and no write-through save. Nothing changes on failure.
+void writeArchivePart(ToolContext& ctx, const std::string& docId, std::string_view partPath,
+                      std::string_view content, const std::optional<tessaro::PartRegistration>& registration) {
+  Session& session = ctx.session(docId);
+  WordDocument copy = session.document;
+  tessaro::writeArchivePart(copy, std::string(partPath), content, registration);
+  session.document = std::move(copy);
+  session.dirty = true;
+}
+
+std::string jsonString(const std::string& text) { return "\"" + jsonEscape(text) + "\""; }
+std::string jsonOptional(const std::optional<std::string>& text) { return text ? jsonString(*text) : "null"; }
+
+std::string listPeople(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const auto people = tessaro::extractPeople(readArchivePart(ctx, docId, tessaro::kPeoplePartPath).value_or(""));
+  std::string out = "[";
+  for (const auto& person : people) {
+    if (out.size() > 1) out += ",";
+    out += "{\"person_id\":" + jsonString(person.personId()) + ",\"display_name_id\":" + jsonString(person.author) +
+           ",\"display_name\":" + jsonString(person.author) + ",\"email\":" + jsonOptional(person.email) +
+           ",\"color\":" + jsonOptional(person.color) + ",\"provider_id\":" + jsonOptional(person.providerId) + "}";
+  }
+  return out + "]";
+}
+
+std::string addPerson(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const std::string displayName = ctx.args.requireString("display_name");
+  const auto existing = readArchivePart(ctx, docId, tessaro::kPeoplePartPath);
+  const std::string text(existing ? std::string_view(*existing) : tessaro::kDefaultPeoplePart);
+  const std::string name =
+      tessaro::uniqueAuthorName(tessaro::extractPeople(text), tessaro::storedPersonName(displayName));
+  const std::string updated = tessaro::addPersonToPart(text, name);
+  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, updated,
+                   tessaro::PartRegistration{std::string(tessaro::kPeopleRelationshipType),
+                                             std::string(tessaro::kPeopleContentType)});
+  return "{\"person_id\":" + jsonString(name) + "}";
+}
+
+// The author a person id names, or the not-found refusal.
+std::pair<std::string, std::string> resolvePerson(ToolContext& ctx, const std::string& docId,
+                                                  const std::string& personId) {
+  std::string text = readArchivePart(ctx, docId, tessaro::kPeoplePartPath).value_or("");
+  auto author = tessaro::resolveAuthor(tessaro::extractPeople(text), personId);
+  if (!author) throw ToolFailure("Error: person_id not found: " + personId);
+  return {std::move(text), std::move(*author)};
+}
+
+std::string updatePerson(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const std::string personId = ctx.args.requireString("person_id");
+  auto [text, author] = resolvePerson(ctx, docId, personId);
+  if (const auto displayName = ctx.args.string("display_name")) {
+    text = tessaro::renamePersonInPart(text, author, *displayName);
+  }
+  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, text, std::nullopt);
+  return "Updated person " + personId;
+}
+
+std::string deletePerson(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const std::string personId = ctx.args.requireString("person_id");
+  const auto [text, author] = resolvePerson(ctx, docId, personId);
+  const auto& comments = tessaro::getCommentsFull(ctx.session(docId).document);
+  const auto orphaned = std::count_if(comments.begin(), comments.end(),
+                                      [&](const tessaro::Comment& comment) { return comment.author == author; });
+  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, tessaro::removePersonFromPart(text, author), std::nullopt);
+  return "{\"comments_orphaned\":" + std::to_string(orphaned) + "}";
+}
+
+std::string getWebSettings(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const auto text = readArchivePart(ctx, docId, tessaro::kWebSettingsPartPath);
+  if (!text) throw ToolFailure("Error: no webSettings part");
+  const auto flag = [&](std::string_view name) { return tessaro::webSettingFlag(*text, name) ? "true" : "false"; };
+  return std::string("{\"optimize_for_browser\":") + flag("optimizeForBrowser") + ",\"rely_on_vml\":" +
+         flag("relyOnVML") + ",\"allow_png\":" + flag("allowPNG") + ",\"do_not_save_as_single_file\":" +
+         flag("doNotSaveAsSingleFile") + "}";
+}
+
+std::string updateWebSettings(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const auto existing = readArchivePart(ctx, docId, tessaro::kWebSettingsPartPath);
+  std::string text(existing ? std::string_view(*existing) : tessaro::kDefaultWebSettingsPart);
+  for (const auto& [key, name] : {std::pair{"rely_on_vml", "relyOnVML"}, std::pair{"optimize_for_browser", "optimizeForBrowser"},
+                                  std::pair{"allow_png", "allowPNG"}}) {
+    if (const auto value = ctx.args.boolean(key)) text = tessaro::setWebSettingFlag(text, name, *value);
+  }
+  writeArchivePart(ctx, docId, tessaro::kWebSettingsPartPath, text,
+                   tessaro::PartRegistration{std::string(tessaro::kWebSettingsRelationshipType),
+                                             std::string(tessaro::kWebSettingsContentType)});
+  return "Web settings updated";
+}
+
+}  // namespace
+
+void registerPartTools(ToolRegistry& tools) {
+  tools.add("list_people", listPeople);
+  tools.add("add_person", addPerson);
+  tools.add("update_person", updatePerson);
+  tools.add("delete_person", deletePerson);
+  tools.add("get_web_settings", getWebSettings);
+  tools.add("update_web_settings", updateWebSettings);
+}
+
+}  // namespace velnor::server

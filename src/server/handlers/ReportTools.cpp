@@ -1,0 +1,127 @@
+// Report tools: Markdown reports of a document's revisions and comments, of
+// its comment threads, and the change timeline of several versions. They
+// read and never store.
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "server/HandlerHelpers.h"
+#include "server/ReviewReports.h"
+#include "server/ToolRegistry.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/TrackChanges.h"
+
+namespace velnor::server {
+namespace {
+
+using tessaro::WordDocument;
+using tessaro::WordError;
+
+std::string exportRevisionSummary(ToolContext& ctx) {
+  refuseRetiredFullText(ctx.args);
+  const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
+  const bool summarize = ctx.args.boolean("summarize").value_or(false);
+  const bool includeRevisions = ctx.args.boolean("include_revisions").value_or(true);
+  const bool includeComments = ctx.args.boolean("include_comments").value_or(true);
+  const auto groupBy =
+      revisionGroupByFrom(ctx.args.string("group_by").value_or("author")).value_or(RevisionGroupBy::author);
+  const auto sourcePath = ctx.args.string("source_path");
+  const std::string name = sourcePath ? std::filesystem::path(*sourcePath).filename().string()
+                                      : ctx.args.string("doc_id").value_or("");
+  return formatRevisionSummaryMarkdown(name, tessaro::getRevisions(*document), tessaro::getComments(*document),
+                                       includeRevisions, includeComments, groupBy, shownText(summarize));
+}
+
+std::string exportCommentThreads(ToolContext& ctx) {
+  refuseRetiredFullText(ctx.args);
+  const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
+  const bool summarize = ctx.args.boolean("summarize").value_or(false);
+  const bool detectOld = ctx.args.boolean("detect_old_pattern").value_or(false);
+  const bool includeResolved = ctx.args.boolean("include_resolved").value_or(true);
+  const auto format =
+      commentThreadFormatFrom(ctx.args.string("format").value_or("table")).value_or(CommentThreadFormat::table);
+  AuthorAliasMap aliases;
+  if (const Json* members = ctx.args.object("author_aliases")) {
+    for (const auto& [name, value] : members->items()) {
+      if (value.is_string()) aliases.map[name] = value.get<std::string>();
+    }
+  }
+  const auto threads = buildCommentThreads(tessaro::getCommentsFull(*document), aliases);
+  return formatCommentThreadsMarkdown(threads, format, includeResolved, detectOld, shownText(summarize));
+}
+
+// The plain-text comparison report of two versions, base first, in mode
+// "text" with no context lines and no limit, named by their labels.
+//
+// COMPARISON ENGINE HOOK: this is the one call into the comparison engine
+// of compare_documents (DocumentComparison), which is not in this tree yet;
+// until it is wired here, a timeline that asks for the pairwise reports is
+// refused rather than shown without them.
+std::string comparisonReport(const WordDocument& /*base*/, const std::string& /*baseLabel*/,
+                             const WordDocument& /*compared*/, const std::string& /*comparedLabel*/,
+                             bool /*summarize*/) {
+  throw WordError::unknownError("compare_documents_markdown: the comparison engine is not available");
+}
+
+// The versions named by `documents`, in order: each an object with string
+// members path and label.
+std::vector<std::pair<std::string, std::string>> documentRefs(ToolContext& ctx) {
+  const Json* documents = ctx.args.array("documents");
+  if (documents == nullptr) throw WordError::missingParameter("documents");
+  std::vector<std::pair<std::string, std::string>> refs;
+  for (const Json& entry : *documents) {
+    const auto path = entry.is_object() ? entry.find("path") : entry.end();
+    const auto label = entry.is_object() ? entry.find("label") : entry.end();
+    if (!entry.is_object() || path == entry.end() || !path->is_string() || label == entry.end() ||
+        !label->is_string()) {
+      throw WordError::invalidParameter("documents", "each entry must be {path: String, label: String}");
+    }
+    refs.emplace_back(path->get<std::string>(), label->get<std::string>());
+  }
+  if (refs.size() < 2) {
+    throw WordError::invalidParameter(
+        "documents", "at least 2 documents required for a timeline; got " + std::to_string(refs.size()));
+  }
+  return refs;
+}
+
+std::string compareDocumentsMarkdown(ToolContext& ctx) {
+  refuseRetiredFullText(ctx.args);
+  const auto refs = documentRefs(ctx);
+  const bool includeSummaryTable = ctx.args.boolean("include_summary_table").value_or(true);
+  const bool includePerPairDiff = ctx.args.boolean("include_per_pair_diff").value_or(true);
+  const bool summarize = ctx.args.boolean("summarize").value_or(false);
+  // diff_format selects nothing: every value gives the same report.
+  std::vector<std::unique_ptr<DocumentView>> versions;
+  for (const auto& [path, label] : refs) {
+    if (!pathExists(path)) throw WordError::fileNotFound(path);
+    versions.push_back(std::make_unique<DocumentView>(ctx.readPackage(path)));
+  }
+  std::vector<DocStats> stats;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    const WordDocument& document = **versions[i];
+    stats.push_back({refs[i].second, static_cast<std::int64_t>(tessaro::getRevisions(document).size()),
+                     static_cast<std::int64_t>(tessaro::getComments(document).size()), document.getInfo().wordCount});
+  }
+  std::vector<PairwiseDiff> diffs;
+  if (includePerPairDiff) {
+    for (std::size_t i = 0; i + 1 < refs.size(); ++i) {
+      diffs.push_back({refs[i].second, refs[i + 1].second,
+                       comparisonReport(**versions[i], refs[i].second, **versions[i + 1], refs[i + 1].second,
+                                        summarize)});
+    }
+  }
+  return formatCompareDocumentsMarkdown(stats, diffs, includeSummaryTable, includePerPairDiff);
+}
+
+}  // namespace
+
+void registerReportTools(ToolRegistry& tools) {
+  tools.add("compare_documents_markdown", compareDocumentsMarkdown);
+  tools.add("export_revision_summary_markdown", exportRevisionSummary);
+  tools.add("export_comment_threads_markdown", exportCommentThreads);
+}
+
+}  // namespace velnor::server

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro {
+
+// The people part (word/people.xml): the comment authors Word knows, each a
+// w15:person with its presence information. Read and edited as text, so
+// whatever else the part holds stays byte for byte.
+
+inline constexpr std::string_view kPeoplePartPath = "word/people.xml";
+inline constexpr std::string_view kPeopleRelationshipType = "http://schemas.microsoft.com/office/2011/relationships/people";
+inline constexpr std::string_view kPeopleContentType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.people+xml";
+// The part written when a document has none.
+inline constexpr std::string_view kDefaultPeoplePart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+    "<w15:people xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"></w15:people>";
+
+// One w15:person as read; attribute values decoded.
+struct ParsedPerson {
+  std::string author;
+  std::optional<std::string> providerId{};
+  std::optional<std::string> userId{};
+  // From a user id "S::<email>::<guid>"; each only when not empty.
+  std::optional<std::string> email{};
+  std::optional<std::string> guid{};
+  std::optional<std::string> color{};
+  // Where the element stands in the text: [begin, end).
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  // The guid when there is one, else the author.
+  const std::string& personId() const { return guid ? *guid : author; }
+};
+
+// The persons with a w15:author, in document order. Only the "w15" prefix
+// is seen; never fails.
+std::vector<ParsedPerson> extractPeople(std::string_view text);
+
+// The author of the first person whose id is `id`, else of the first whose
+// author is `id`; nothing when none.
+std::optional<std::string> resolveAuthor(const std::vector<ParsedPerson>& people, std::string_view id);
+
+// The name as the part will hold it and read it back: characters XML
+// cannot carry dropped, ill-formed UTF-8 replaced.
+std::string storedPersonName(std::string_view name);
+
+// `name` when no person has it as author, else `name` + "_2", "_3", ...:
+// the first not taken.
+std::string uniqueAuthorName(const std::vector<ParsedPerson>& people, const std::string& name);
+
+// The part with a person of that name (provider "None", the name as user
+// id) as the root's last child. A self-closing root is expanded in place.
+// A part that is not well-formed XML, holds a document type declaration, or
+// whose root is not a w15:people element that can take a child is refused
+// (WordError::parseError or XMLHardeningError), never replaced.
+std::string addPersonToPart(std::string_view text, std::string_view name);
+
+// Every person of that author renamed (the w15:author value only). The part
+// must be well-formed, as for addPersonToPart.
+std::string renamePersonInPart(std::string_view text, std::string_view author, std::string_view newName);
+
+// Every person element of that author removed. The part must be
+// well-formed, as for addPersonToPart.
+std::string removePersonFromPart(std::string_view text, std::string_view author);
+
+// The five predefined entities and character references replaced by their
+// characters; anything else (an unknown or broken reference) left as it is.
+std::string decodeXMLAttributeValue(std::string_view value);
+
+}  // namespace tessaro

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "server/WordMCPServer.h"
+#include "server/support/ServerHarness.h"
+
+namespace velnor::server {
+namespace {
+
+using testing::Harness;
+using testing::TempDir;
+
+const std::string kFullTextRefusal =
+    "Error: Invalid parameter 'full_text': removed in this release; use 'summarize' (inverted default \xE2\x80\x94 "
+    "pass summarize: true to enable elision; omit for complete text)";
+
+TEST(ReportToolsTest, RetiredFullTextIsRefusedBeforeAnythingElse) {
+  Harness h;
+  for (const char* tool : {"export_revision_summary_markdown", "export_comment_threads_markdown"}) {
+    for (const char* args : {R"({"doc_id":"nobody","full_text":false})", R"({"full_text":null})"}) {
+      EXPECT_EQ(h.error(tool, args), kFullTextRefusal) << tool;
+    }
+    EXPECT_EQ(h.error(tool, R"({"doc_id":"nobody"})"), "Error: Document not found: nobody");
+  }
+}
+
+TEST(ReportToolsTest, ReportsOfASessionDocument) {
+  Harness h;
+  h.ok("create_document", R"({"doc_id":"s"})");
+  EXPECT_EQ(h.ok("export_revision_summary_markdown", R"({"doc_id":"s"})"),
+            "# s \xE2\x80\x94 Revision Summary\n\n## Stats\n\n- Revisions: 0\n- Comments: 0\n");
+  for (const char* format : {"table", "threaded", "narrative"}) {
+    EXPECT_EQ(h.ok("export_comment_threads_markdown", std::string(R"({"doc_id":"s","format":")") + format + "\"}"),
+              "# Comment Threads\n\nNo comment threads in document.\n");
+  }
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"teh cat"})");
+  h.ok("insert_comment", R"({"doc_id":"s","paragraph_index":0,"text":"Typo here","author":"a"})");
+  h.ok("reply_to_comment", R"({"doc_id":"s","parent_comment_id":1,"text":"Old: teh cat\nthe cat","author":"Bob"})");
+  EXPECT_EQ(h.ok("export_comment_threads_markdown",
+                 R"({"doc_id":"s","format":"narrative","detect_old_pattern":true,"author_aliases":{"a":"Ann","Bob":7}})"),
+            "# Comment Threads\n\nThread \\#1 (paragraph 0): Ann wrote: \"Typo here\". 1 reply: Bob replied "
+            "\\[Old: teh cat\\] with \"the cat\". (Thread open.)\n");
+  // Unknown format and group_by fall back to their defaults.
+  EXPECT_TRUE(h.ok("export_comment_threads_markdown", R"({"doc_id":"s","format":"Threaded"})")
+                  .starts_with("# Comment Threads\n\n| \\# | Para |"));
+  const std::string summary =
+      h.ok("export_revision_summary_markdown", R"({"doc_id":"s","group_by":7,"include_comments":false})");
+  EXPECT_TRUE(summary.starts_with("# s \xE2\x80\x94 Revision Summary\n\n## Stats\n\n- Revisions: "));
+  EXPECT_NE(summary.find("Bob (0 rev / 1 cmt)"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("## Comments"), std::string::npos);
+}
+
+TEST(ReportToolsTest, DirectModeNamesTheReportByTheFileName) {
+  TempDir dir;
+  Harness h(PackageIO::library());
+  h.ok("create_document", R"({"doc_id":"s"})");
+  const std::string path = dir.file("draft.docx");
+  h.ok("save_document", R"({"doc_id":"s","path":)" + testing::quoted(path) + "}");
+  EXPECT_EQ(h.ok("export_revision_summary_markdown", R"({"source_path":)" + testing::quoted(path) + "}"),
+            "# draft.docx \xE2\x80\x94 Revision Summary\n\n## Stats\n\n- Revisions: 0\n- Comments: 0\n");
+  EXPECT_EQ(h.error("export_comment_threads_markdown", R"({"source_path":)" + testing::quoted(dir.file("no.docx")) + "}"),
+            "Error: File not found: " + dir.file("no.docx"));
+}
+
+TEST(ReportToolsTest, TimelineEntriesAreCheckedInOrder) {
+  TempDir dir;
+  Harness h(PackageIO::library());
+  h.ok("create_document", R"({"doc_id":"s"})");
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"one two three"})");
+  h.ok("insert_comment", R"({"doc_id":"s","paragraph_index":0,"text":"c","author":"Ann"})");
+  const std::string v1 = dir.file("v1.docx");
+  h.ok("save_document", R"({"doc_id":"s","path":)" + testing::quoted(v1) + "}");
+  const std::string broken = dir.file("broken.docx");
+  { std::ofstream(broken) << "not a package"; }
+  const std::string missing = dir.file("missing.docx");
+  const auto entry = [](const std::string& path, const std::string& label) {
+    return R"({"path":)" + testing::quoted(path) + R"(,"label":")" + label + "\"}";
+  };
+  const struct {
+    std::string args;
+    std::string reply;
+  } refusals[] = {
+      {R"("documents":{"path":"a","label":"b"})", "Error: Missing required parameter: documents"},
+      {R"("documents":"a")", "Error: Missing required parameter: documents"},
+      {R"("documents":[])", "Error: Invalid parameter 'documents': at least 2 documents required for a timeline; got 0"},
+      {R"("documents":[)" + entry(v1, "v1") + "]",
+       "Error: Invalid parameter 'documents': at least 2 documents required for a timeline; got 1"},
+      {R"("documents":[)" + entry(v1, "v1") + R"(,{"path":"x","label":2}])",
+       "Error: Invalid parameter 'documents': each entry must be {path: String, label: String}"},
+      {R"("documents":[{"label":"a"},)" + entry(v1, "v1") + "]",
+       "Error: Invalid parameter 'documents': each entry must be {path: String, label: String}"},
+      {R"("documents":[)" + entry(missing, "m") + "," + entry(broken, "b") + "]", "Error: File not found: " + missing},
+      {R"("full_text":true,"documents":7)", kFullTextRefusal},
+  };
+  for (const auto& c : refusals) {
+    EXPECT_EQ(h.error("compare_documents_markdown", "{" + c.args + "}"), c.reply) << c.args;
+  }
+  EXPECT_TRUE(h.error("compare_documents_markdown", R"({"documents":[)" + entry(v1, "v1") + "," + entry(broken, "b") + "]}")
+                  .starts_with("Error: "));
+  EXPECT_EQ(h.ok("compare_documents_markdown", R"({"include_per_pair_diff":false,"diff_format":"raw","documents":[)" +
+                                                   entry(v1, "v|1") + "," + entry(v1, "again") + R"(,{"path":)" +
+                                                   testing::quoted(v1) + R"(,"label":"x","extra":1}]})"),
+            "# Manuscript Change Timeline\n\n## Versions\n\n| \\# | Label | Revisions | Comments | Words |\n"
+            "|---|---|---|---|---|\n| 1 | v\\|1 | 0 | 1 | 3 |\n| 2 | again | 0 | 1 | 3 |\n| 3 | x | 0 | 1 | 3 |\n");
+  EXPECT_EQ(h.ok("compare_documents_markdown", R"({"include_per_pair_diff":false,"include_summary_table":false,"documents":[)" +
+                                                   entry(v1, "a") + "," + entry(v1, "b") + "]}"),
+            "# Manuscript Change Timeline\n");
+}
+
+}  // namespace
+}  // namespace velnor::server
