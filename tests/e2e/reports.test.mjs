@@ -51,7 +51,7 @@ async function savedDocument({ ok }, dir, id, text = 'Body') {
 
 // The pairwise reports come from the comparison engine of compare_documents,
 // which is wired into the timeline where that engine lives.
-test('the change timeline of two saved versions', { todo: 'needs the comparison engine' }, async () => {
+test('the change timeline of two saved versions', async () => {
   const dir = tempDir();
   await withServer(async (s) => {
     const v1 = await savedDocument(s, dir, 'one', 'The cat sat');

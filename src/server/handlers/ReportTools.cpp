@@ -11,6 +11,7 @@
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/DocumentComparison.h"
 #include "tessaro/operations/TrackChanges.h"
 
 namespace velnor::server {
@@ -53,16 +54,18 @@ std::string exportCommentThreads(ToolContext& ctx) {
 }
 
 // The plain-text comparison report of two versions, base first, in mode
-// "text" with no context lines and no limit, named by their labels.
-//
-// COMPARISON ENGINE HOOK: this is the one call into the comparison engine
-// of compare_documents (DocumentComparison), which is not in this tree yet;
-// until it is wired here, a timeline that asks for the pairwise reports is
-// refused rather than shown without them.
-std::string comparisonReport(const WordDocument& /*base*/, const std::string& /*baseLabel*/,
-                             const WordDocument& /*compared*/, const std::string& /*comparedLabel*/,
-                             bool /*summarize*/) {
-  throw WordError::unknownError("compare_documents_markdown: the comparison engine is not available");
+// "text" with no context lines and no limit, named by their labels. Versions
+// without paragraphs are compared too (two such give an identical report).
+std::string comparisonReport(const WordDocument& base, const std::string& baseLabel, const WordDocument& compared,
+                             const std::string& comparedLabel, bool summarize) {
+  const auto snapshotsA = tessaro::snapshotParagraphs(base, false);
+  const auto snapshotsB = tessaro::snapshotParagraphs(compared, false);
+  const auto alignment = tessaro::alignParagraphs(snapshotsA, snapshotsB);
+  const auto entries = tessaro::buildDiffEntries(snapshotsA, snapshotsB, alignment, "text");
+  tessaro::ComparisonReportOptions options;
+  options.summarize = summarize;
+  return tessaro::formatComparisonResult(baseLabel, comparedLabel, tessaro::comparisonInfo(snapshotsA),
+                                         tessaro::comparisonInfo(snapshotsB), entries, options);
 }
 
 // The versions named by `documents`, in order: each an object with string
