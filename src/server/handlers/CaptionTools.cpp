@@ -198,7 +198,9 @@ std::string getCaption(ToolContext& ctx) {
 }
 
 std::string updateCaption(ToolContext& ctx) {
-  const auto [docId, index] = captionTarget(ctx);
+  const auto target = captionTarget(ctx);
+  const std::int64_t index = target.second;
+  const std::string& docId = target.first;
   const auto newCaptionText = ctx.args.string("new_caption_text");
   const auto newLabel = ctx.args.string("new_label");
   if (!newCaptionText && !newLabel) throw ToolFailure("Error: must provide new_caption_text or new_label (or both)");
@@ -209,7 +211,9 @@ std::string updateCaption(ToolContext& ctx) {
 }
 
 std::string deleteCaption(ToolContext& ctx) {
-  const auto [docId, index] = captionTarget(ctx);
+  const auto target = captionTarget(ctx);
+  const std::int64_t index = target.second;
+  const std::string& docId = target.first;
   return ctx.edit(docId, [&](WordDocument& document) {
     const std::int64_t at = tessaro::deleteCaption(document, index);
     return "Deleted caption [" + std::to_string(index) + "] (was at paragraph " + std::to_string(at) +

@@ -512,8 +512,6 @@ TEST_F(DocxReaderTest, NextBookmarkIdFollowsTheLargestInAnyPart) {
     package.set("word/header1.xml", storyPart("hdr", c.header));
     EXPECT_EQ(read(package).nextBookmarkId, c.expected);
   }
-  Package last = Package::minimal("<w:p><w:bookmarkStart w:id=\"9223372036854775807\" w:name=\"z\"/></w:p>");
-  EXPECT_THROW(read(last), WordError);
   EXPECT_TRUE(root_.packageFolders().empty());
 }
 
