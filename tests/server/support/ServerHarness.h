@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/WordMCPServer.h"
@@ -17,6 +18,11 @@ struct Harness {
   std::vector<std::string> warnings;
   WordMCPServer server{true, [](std::string_view) {}, package.io(),
                        [this](std::string_view m) { warnings.emplace_back(m); }};
+
+  Harness() = default;
+  // The same on another package reader and writer (the library's own).
+  explicit Harness(PackageIO io)
+      : server{true, [](std::string_view) {}, std::move(io), [this](std::string_view m) { warnings.emplace_back(m); }} {}
 
   mcp::ToolResult call(const std::string& tool, const std::string& json) {
     return server.handleToolCall(tool, Json::parse(json));
