@@ -18,6 +18,7 @@
 #include "tessaro/models/Header.h"
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/Image.h"
+#include "tessaro/models/DocumentProtection.h"
 #include "tessaro/models/KeptSettings.h"
 #include "tessaro/models/KeptStyles.h"
 #include "tessaro/models/Numbering.h"
@@ -69,6 +70,8 @@ struct WordDocument {
   // so that rewriting them loses nothing. Empty for a new document.
   KeptStylesPart keptStyles{};
   KeptSettings keptSettings{};
+  // The editing protection of the settings part; none when unprotected.
+  std::optional<DocumentProtection> documentProtection{};
   // Where the main document part lives and, for a read package, the bytes
   // around its body, so the part can be written back with only the changed
   // blocks regenerated. Not part of document equality.

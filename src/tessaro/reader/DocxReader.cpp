@@ -101,6 +101,7 @@ class PackageRoad {
       document_.evenAndOddHeaders = read.evenAndOddHeaders;
       document_.revisions.settings.enabled = read.trackRevisions;
       document_.keptSettings = std::move(read.kept);
+      document_.documentProtection = std::move(read.protection);
     }
 
     readBody(*main);

@@ -329,7 +329,8 @@ void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
   writeText(draft, kDocument, mainDocument);
   writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
   writeText(draft, kSettings,
-            FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings, document.keptSettings));
+            FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings, document.keptSettings,
+                                    &document.documentProtection));
   writeText(draft, kFontTable, FixedParts::fontTableXML());
   writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
   writeText(draft, kApp, FixedParts::appPropertiesXML());
@@ -447,13 +448,14 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   }
   if (modified.contains(kSettings)) {
     // The part as read is edited, never replaced: what it holds beyond the
-    // two switches stays exactly as it was.
+    // two switches and the protection stays exactly as it was.
     const auto settingsAsRead = draft.read(kSettings);
     writeText(draft, kSettings,
               settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
-                                                             document.revisions.settings.enabled)
+                                                             document.revisions.settings.enabled,
+                                                             &document.documentProtection)
                              : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
-                                                       document.keptSettings));
+                                                       document.keptSettings, &document.documentProtection));
   }
   if (modified.contains(kFontTable)) writeText(draft, kFontTable, FixedParts::fontTableXML());
   if (modified.contains(kCore)) writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));

@@ -44,9 +44,7 @@ struct LayoutPropertyToolsTest : ::testing::Test {
 };
 
 TEST_F(LayoutPropertyToolsTest, RepliesOfEachTool) {
-  const struct {
-    std::string tool, args, reply;
-  } cases[] = {
+  const std::vector<testing::ToolCase> cases = {
       {"set_line_numbers", R"("enable":true)",
        "Line numbers enabled (start: 1, count by: 1, restart: continuous, distance: 360 twips)"},
       {"set_line_numbers", R"("enable":true,"start":3,"count_by":5,"restart":"everyPage","distance":720)",
@@ -72,18 +70,13 @@ TEST_F(LayoutPropertyToolsTest, RepliesOfEachTool) {
       {"set_outline_level", R"("paragraph_index":2,"level":0)", "Outline level set to body text for paragraph 2"},
       {"set_outline_level", R"("paragraph_index":0,"level":9)", "Outline level set to level 9 for paragraph 0"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(h.ok(c.tool, R"({"doc_id":"d",)" + c.args + "}"), c.reply) << c.tool << " " << c.args;
-    EXPECT_TRUE(session().dirty) << c.tool;
-  }
+  testing::expectReplies(h, cases, false);
 }
 
 // Refusals answer the tool's own text marked as an error, and leave the
 // session clean.
 TEST_F(LayoutPropertyToolsTest, RefusalsLeaveTheSessionClean) {
-  const struct {
-    std::string tool, args, reply;
-  } cases[] = {
+  const std::vector<testing::ToolCase> cases = {
       {"set_line_numbers", R"("enable":"true")", "Error: Missing required parameter: enable"},
       {"set_page_borders", R"("style":"Single")",
        "Error: Invalid border style. Valid options: single, double, dotted, dashed, thick, none"},
@@ -104,11 +97,7 @@ TEST_F(LayoutPropertyToolsTest, RefusalsLeaveTheSessionClean) {
       {"set_outline_level", R"("paragraph_index":-9223372036854775808,"level":1)",
        "Error: Invalid index: -9223372036854775808"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(h.error(c.tool, R"({"doc_id":"d",)" + c.args + "}"), c.reply) << c.tool << " " << c.args;
-    EXPECT_FALSE(session().dirty) << c.tool;
-    EXPECT_TRUE(doc().modifiedParts.empty()) << c.tool;
-  }
+  testing::expectReplies(h, cases, true);
   // A missing required key is reported before an unknown session.
   EXPECT_EQ(h.error("set_line_numbers", R"({"doc_id":"nope"})"), "Error: Missing required parameter: enable");
   EXPECT_EQ(h.error("set_line_numbers", R"({"doc_id":"nope","enable":true})"), "Error: Document not found: nope");

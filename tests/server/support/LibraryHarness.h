@@ -50,3 +50,26 @@ inline std::size_t occurrences(const std::string& text, const std::string& needl
 }
 
 }  // namespace velnor::server::testing
+
+namespace velnor::server::testing {
+
+// One call on session "d" (the arguments after its doc_id) and its reply.
+struct ToolCase {
+  std::string tool, args, reply;
+};
+
+// Each case answers its reply: successes leave the session dirty; refusals
+// (marked as errors) leave it clean with nothing marked modified.
+inline void expectReplies(Harness& h, const std::vector<ToolCase>& cases, bool refusals) {
+  for (const auto& c : cases) {
+    const std::string json = R"({"doc_id":"d",)" + c.args + "}";
+    EXPECT_EQ(refusals ? h.error(c.tool, json) : h.ok(c.tool, json), c.reply) << c.tool << " " << c.args;
+    const Session& session = *h.server.sessions().find("d");
+    EXPECT_EQ(session.dirty, !refusals) << c.tool << " " << c.args;
+    if (refusals) {
+      EXPECT_TRUE(session.document.modifiedParts.empty()) << c.tool << " " << c.args;
+    }
+  }
+}
+
+}  // namespace velnor::server::testing
