@@ -4,9 +4,13 @@
 #include <array>
 #include <string_view>
 
+#include <memory>
+
 #include "server/ToolRegistry.h"
+#include "tessaro/crypto/AgileEncryption.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/DocumentProtection.h"
+#include "tessaro/text/Text.h"
 
 namespace velnor::server {
 namespace {
@@ -54,12 +58,47 @@ std::string restrictEditingRegion(ToolContext& ctx) {
   });
 }
 
+// Word takes passwords to open of at most 255 characters.
+constexpr std::int64_t kMaxOpenPasswordLength = 255;
+
+std::string setDocumentPassword(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const std::string password = ctx.args.requireString("password");
+  ctx.session(docId);
+  const std::int64_t length = tessaro::text::characterCount(password);
+  if (length > kMaxOpenPasswordLength) {
+    throw ToolFailure("Error: The password is too long (at most " + std::to_string(kMaxOpenPasswordLength) +
+                      " characters)");
+  }
+  // The one costly step, once per password: every later save reuses it.
+  auto key = std::make_shared<const tessaro::crypto::PackageKey>(password);
+  return ctx.edit(docId, [&](WordDocument& document) {
+    document.openPasswordKey = std::move(key);
+    return "Document password set (password length: " + std::to_string(length) + " characters)";
+  });
+}
+
+std::string removeDocumentPassword(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  const std::string current = ctx.args.requireString("current_password");
+  const Session& session = ctx.session(docId);
+  if (session.document.openPasswordKey && !session.document.openPasswordKey->matches(current)) {
+    throw ToolFailure("Error: The current password does not match the document password");
+  }
+  return ctx.edit(docId, [&](WordDocument& document) {
+    document.openPasswordKey.reset();
+    return std::string("Document password removed");
+  });
+}
+
 }  // namespace
 
 void registerProtectionTools(ToolRegistry& registry) {
   registry.add("protect_document", protectDocument);
   registry.add("unprotect_document", unprotectDocument);
   registry.add("restrict_editing_region", restrictEditingRegion);
+  registry.add("set_document_password", setDocumentPassword);
+  registry.add("remove_document_password", removeDocumentPassword);
 }
 
 }  // namespace velnor::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,10 @@
 #include "tessaro/models/Style.h"
 
 namespace tessaro {
+
+namespace crypto {
+class PackageKey;
+}  // namespace crypto
 
 struct InsertLocation;
 
@@ -72,6 +77,9 @@ struct WordDocument {
   KeptSettings keptSettings{};
   // The editing protection of the settings part; none when unprotected.
   std::optional<DocumentProtection> documentProtection{};
+  // The key of the password needed to open the saved file: while set, every
+  // write of the document is an encrypted package. Held in memory only.
+  std::shared_ptr<const crypto::PackageKey> openPasswordKey{};
   // Where the main document part lives and, for a read package, the bytes
   // around its body, so the part can be written back with only the changed
   // blocks regenerated. Not part of document equality.

@@ -1,5 +1,10 @@
 #include "tessaro/reader/DocxReader.h"
 
+#include "tessaro/crypto/AgileEncryption.h"
+#include "tessaro/crypto/CompoundFile.h"
+#include "tessaro/crypto/EncryptedPackageError.h"
+#include "tessaro/zip/ZipHelper.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -247,10 +252,18 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
   return kDefaultMainPart;
 }
 
-WordDocument DocxReader::read(const std::string& path) {
+WordDocument DocxReader::read(const std::string& path) { return read(path, nullptr); }
+
+WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
-  PackageArchive package = PackageArchive::readFile(path);
+  std::string bytes = ZipHelper::readPackageFile(path);
+  if (crypto::isCompoundFile(bytes)) {
+    std::optional<std::string> plain = key ? key->decrypt(bytes) : std::nullopt;
+    if (!plain) throw crypto::EncryptedPackageError(path);
+    bytes = std::move(*plain);
+  }
+  PackageArchive package = PackageArchive::fromBytes(std::move(bytes), path);
   WordDocument document;
   PackageRoad(package, document).run();
   document.modifiedParts.clear();

@@ -1,5 +1,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
+#include "tessaro/crypto/AgileEncryption.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -620,12 +622,18 @@ std::string DocxWriter::packageData(const WordDocument& document) {
 }
 
 void DocxWriter::write(const WordDocument& document, const std::string& path) {
+  if (document.openPasswordKey) {
+    AtomicFile::save(path, document.openPasswordKey->encrypt(packageData(document)));
+    return;
+  }
   AtomicFile::save(path, packageData(document));
 }
 
 void DocxWriter::save(WordDocument& document, const std::string& path) {
   std::string bytes = packageData(document);
-  AtomicFile::save(path, bytes);
+  // With a password to open, the file holds the package encrypted; the
+  // document keeps the plain package as its base.
+  AtomicFile::save(path, document.openPasswordKey ? document.openPasswordKey->encrypt(bytes) : bytes);
   // What was written is now what the document was read from: the next save
   // copies it and regenerates only what is edited after this one.
   if (!document.packageArchive || bytes != document.packageArchive->bytes()) {
