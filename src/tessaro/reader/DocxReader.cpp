@@ -3,6 +3,7 @@
 #include "tessaro/crypto/AgileEncryption.h"
 #include "tessaro/crypto/CompoundFile.h"
 #include "tessaro/crypto/EncryptedPackageError.h"
+#include "tessaro/crypto/PasswordHash.h"
 #include "tessaro/zip/ZipHelper.h"
 
 #include <chrono>
@@ -258,7 +259,10 @@ WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey*
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
   std::string bytes = ZipHelper::readPackageFile(path);
-  if (crypto::isCompoundFile(bytes)) {
+  // An encrypted package names its EncryptionInfo stream (UTF-16) in the
+  // compound file's directory; another compound file (a Word 97 document)
+  // is refused below like any other file that is no ZIP.
+  if (crypto::isCompoundFile(bytes) && bytes.find(crypto::utf16le("EncryptionInfo")) != std::string::npos) {
     std::optional<std::string> plain = key ? key->decrypt(bytes) : std::nullopt;
     if (!plain) throw crypto::EncryptedPackageError(path);
     bytes = std::move(*plain);

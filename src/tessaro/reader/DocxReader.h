@@ -24,8 +24,9 @@ class DocxReader {
   // without a main document part ("找不到 word/document.xml") or with XML that
   // is not well formed, XMLHardeningError for a DTD or a hostile root
   // attribute and the readers' errors.
-  // An encrypted package (an OLE compound file) is refused with
-  // crypto::EncryptedPackageError, never read as a damaged ZIP.
+  // An encrypted package (an OLE compound file with an EncryptionInfo
+  // stream) is refused with crypto::EncryptedPackageError, never read as a
+  // damaged ZIP.
   static WordDocument read(const std::string& path);
   // The same, an encrypted package opened with the key (the key's password
   // not opening it: EncryptedPackageError). The document does not keep the key.

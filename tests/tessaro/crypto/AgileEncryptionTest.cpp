@@ -9,6 +9,9 @@
 #include "tessaro/crypto/CompoundFile.h"
 #include "tessaro/crypto/PasswordHash.h"
 #include "tessaro/zip/ZipHelper.h"
+#include "tessaro/crypto/EncryptedPackageError.h"
+#include "tessaro/errors/WordError.h"
+#include "tessaro/reader/DocxReader.h"
 
 namespace tessaro::crypto {
 namespace {
@@ -95,3 +98,43 @@ TEST(AgileEncryptionTest, AnIndependentReaderDecryptsWithThePassword) {
 
 }  // namespace
 }  // namespace tessaro::crypto
+
+namespace tessaro {
+namespace {
+
+// An encrypted package is refused as such, whoever wrote it; another
+// compound file is no ZIP like any other file.
+TEST(EncryptedPackageReadTest, OnlyEncryptedPackagesAreCalledPasswordProtected) {
+  const auto dir = std::filesystem::temp_directory_path() / ("velnor-encrypted-read-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const crypto::PackageKey key("k", 10);
+  const struct {
+    std::string name, bytes;
+    bool passwordProtected;
+  } cases[] = {
+      {"ours.docx", key.encrypt(ZipHelper::pack(nullptr, {{"a", "b"}})), true},
+      {"word97.doc", crypto::writeCompoundFile({{"WordDocument", std::string(600, 'x')}}), false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    try {
+      DocxReader::read(path);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const crypto::EncryptedPackageError& e) {
+      EXPECT_TRUE(c.passwordProtected) << c.name;
+      EXPECT_NE(std::string(e.what()).find("password-protected"), std::string::npos);
+    } catch (const std::exception& e) {
+      EXPECT_FALSE(c.passwordProtected) << c.name << ": " << e.what();
+    }
+  }
+  // The key that wrote it opens it; another does not.
+  const std::string ours = (dir / "ours.docx").string();
+  EXPECT_THROW(DocxReader::read(ours, &key), WordError);  // opened: a package without a main part
+  const crypto::PackageKey other("k", 10);
+  EXPECT_THROW(DocxReader::read(ours, &other), crypto::EncryptedPackageError);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tessaro
