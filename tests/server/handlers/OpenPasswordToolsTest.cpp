@@ -122,6 +122,11 @@ TEST(OpenPasswordSaved, AWriteThroughSessionIsEncryptedAtOnce) {
   ASSERT_TRUE(std::filesystem::exists(other + ".autosave.docx"));
   EXPECT_TRUE(encryptedFile(other + ".autosave.docx"));
   expectNoPasswordIn(other + ".autosave.docx");
+
+  // So is what the shutdown flush writes over the original.
+  h.server.sessions().flushDirtyDocumentsOnShutdown();
+  EXPECT_TRUE(encryptedFile(other));
+  expectNoPasswordIn(other);
 }
 
 // Debian's msoffcrypto-tool opens the saved file with the password into the
