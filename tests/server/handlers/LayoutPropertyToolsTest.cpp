@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "server/WordMCPServer.h"
-#include "server/support/LibraryHarness.h"
+#include "server/support/SavingHarness.h"
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
 namespace {
 
 using testing::Harness;
-using testing::LibraryHarness;
+using testing::SavingHarness;
 using testing::occurrences;
 using namespace tessaro;
 
@@ -149,7 +149,7 @@ TEST_F(LayoutPropertyToolsTest, LanguageOfTheWholeDocumentReachesTablesAndContro
 // What the model writes replaces what the file held: one element of each
 // kind, the tab stops read kept beside the new one in position order.
 TEST(LayoutPropertyToolsSaved, WrittenElementsReplaceTheCopiesReadFromTheFile) {
-  LibraryHarness h;
+  SavingHarness h;
   const auto package = packagetest::Package::minimal(
       R"(<w:p><w:pPr><w:tabs><w:tab w:val="right" w:pos="9000"/><w:tab w:val="left" w:pos="100"/></w:tabs>)"
       R"(<w:textDirection w:val="btLr"/><w:outlineLvl w:val="4"/></w:pPr><w:r><w:t>zero</w:t></w:r></w:p>)"

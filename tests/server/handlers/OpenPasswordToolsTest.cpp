@@ -4,14 +4,14 @@
 #include <filesystem>
 
 #include "server/WordMCPServer.h"
-#include "server/support/LibraryHarness.h"
+#include "server/support/SavingHarness.h"
 #include "tessaro/crypto/CompoundFile.h"
 #include "tessaro/crypto/PasswordHash.h"
 
 namespace velnor::server {
 namespace {
 
-using testing::LibraryHarness;
+using testing::SavingHarness;
 using testing::quoted;
 using namespace tessaro;
 
@@ -29,7 +29,7 @@ void expectNoPasswordIn(const std::string& path) {
 }
 
 struct OpenPasswordTest : ::testing::Test {
-  LibraryHarness h;
+  SavingHarness h;
   std::string original;
   void SetUp() override {
     original = h.open(packagetest::Package::minimal("<w:p><w:r><w:t>secret plans</w:t></w:r></w:p>"));
@@ -104,7 +104,7 @@ TEST_F(OpenPasswordTest, EveryWriteIsEncryptedAndTheSessionReadsItsOwnFile) {
 }
 
 TEST(OpenPasswordSaved, AWriteThroughSessionIsEncryptedAtOnce) {
-  LibraryHarness h;
+  SavingHarness h;
   const std::string path = h.dir.file("auto.docx");
   packagetest::Package::minimal().writeTo(path);
   h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + R"(,"autosave":true})");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/WordMCPServer.h"
-#include "server/support/LibraryHarness.h"
+#include "server/support/SavingHarness.h"
 #include "server/support/ServerHarness.h"
 #include "tessaro/crypto/PasswordHash.h"
 #include "tessaro/operations/DocumentProtection.h"
@@ -10,7 +10,7 @@ namespace velnor::server {
 namespace {
 
 using testing::Harness;
-using testing::LibraryHarness;
+using testing::SavingHarness;
 using testing::occurrences;
 using namespace tessaro;
 
@@ -142,7 +142,7 @@ TEST(ProtectionToolsSaved, TheSettingsPartHoldsOneProtectionBesideAllItsOtherSet
               "w:edit=\"comments\"/>"},
   };
   for (const auto& c : cases) {
-    LibraryHarness h;
+    SavingHarness h;
     h.open(packageWithSettings(c.asRead));
     // A password distinctive enough that no Base64 hash holds it by chance.
     h.ok("protect_document", R"({"doc_id":"d","protection_type":"readOnly","password":"pw-Zq9!x"})");
@@ -174,7 +174,7 @@ TEST(ProtectionToolsSaved, TheSettingsPartHoldsOneProtectionBesideAllItsOtherSet
 }
 
 TEST(ProtectionToolsSaved, AnEditableRegionGetsAnIdNoOtherRangeUses) {
-  LibraryHarness h;
+  SavingHarness h;
   h.open(packageWithSettings(""));
   h.ok("restrict_editing_region", R"({"doc_id":"d","start_paragraph":0,"end_paragraph":0,"editor":"a&b"})");
   const std::string xml = h.savedEntry("word/document.xml");

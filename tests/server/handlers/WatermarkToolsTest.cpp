@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "server/WordMCPServer.h"
-#include "server/support/LibraryHarness.h"
+#include "server/support/SavingHarness.h"
 #include "server/support/ServerHarness.h"
 #include "tessaro/crypto/PasswordHash.h"
 
@@ -12,7 +12,7 @@ namespace velnor::server {
 namespace {
 
 using testing::Harness;
-using testing::LibraryHarness;
+using testing::SavingHarness;
 using testing::occurrences;
 using testing::quoted;
 using namespace tessaro;
@@ -123,7 +123,7 @@ packagetest::Package packageWithHeaders() {
 // After a save the header parts show the watermark to whoever reads them;
 // after removal and a save they show none, their own content kept.
 TEST(WatermarkToolsSaved, HeadersOfAnOpenedFileShowTheWatermarkAndLoseIt) {
-  LibraryHarness h;
+  SavingHarness h;
   h.open(packageWithHeaders());
   h.ok("insert_watermark", R"({"doc_id":"d","text":"CONFIDENTIAL"})");
   ASSERT_EQ(h.server.sessions().find("d")->document.headers.size(), 2u);
@@ -149,7 +149,7 @@ TEST(WatermarkToolsSaved, HeadersOfAnOpenedFileShowTheWatermarkAndLoseIt) {
 }
 
 TEST(WatermarkToolsSaved, APictureWatermarkIsAMediaPartOfItsHeaders) {
-  LibraryHarness h;
+  SavingHarness h;
   packagetest::writeFile(h.dir.path / "logo.png", onePixelPNG());
   h.open(packageWithHeaders());
   h.ok("insert_image_watermark", R"({"doc_id":"d","image_path":)" + quoted(h.dir.file("logo.png")) + "}");

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "server/WordMCPServer.h"
@@ -20,7 +19,7 @@ struct Harness {
                        [this](std::string_view m) { warnings.emplace_back(m); }};
 
   Harness() = default;
-  // The same on another package reader and writer (the library's own).
+  // On another package format: PackageIO::library() for real .docx files.
   explicit Harness(PackageIO io)
       : server{true, [](std::string_view) {}, std::move(io), [this](std::string_view m) { warnings.emplace_back(m); }} {}
 
@@ -35,6 +34,18 @@ struct Harness {
   std::string error(const std::string& tool, const std::string& json) {
     auto r = call(tool, json);
     EXPECT_TRUE(r.isError) << tool << ": " << r.text;
+    return r.text;
+  }
+};
+
+// A server on the library's package format, for tests that save files and
+// read them again.
+struct LibraryHarness {
+  WordMCPServer server{false, [](std::string_view) {}, PackageIO::library()};
+
+  std::string ok(const std::string& tool, const std::string& json) {
+    auto r = server.handleToolCall(tool, Json::parse(json));
+    EXPECT_FALSE(r.isError) << tool << ": " << r.text;
     return r.text;
   }
 };

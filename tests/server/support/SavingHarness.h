@@ -15,10 +15,10 @@ namespace velnor::server::testing {
 
 // A server on the library's own package reader and writer, for tests that
 // look at the saved XML. Packages are written into a private folder.
-struct LibraryHarness : Harness {
+struct SavingHarness : Harness {
   TempDir dir;
 
-  LibraryHarness() : Harness(PackageIO::library()) {}
+  SavingHarness() : Harness(PackageIO::library()) {}
 
   // Writes the package under `name` and opens it as session `docId`.
   std::string open(const tessaro::packagetest::Package& package, const std::string& docId = "d",
