@@ -38,16 +38,21 @@ struct Harness {
   }
 };
 
-// A server on the library's package format, for tests that save files and
-// read them again.
-struct LibraryHarness {
-  WordMCPServer server{false, [](std::string_view) {}, PackageIO::library()};
+// A server on the library's own package reader and writer, for tools whose
+// effect shows in the saved parts.
+struct LibraryHarness : Harness {
+  LibraryHarness() : Harness(PackageIO::library()) {}
 
-  std::string ok(const std::string& tool, const std::string& json) {
-    auto r = server.handleToolCall(tool, Json::parse(json));
-    EXPECT_FALSE(r.isError) << tool << ": " << r.text;
-    return r.text;
+  // A session "d" holding the document, tracked changes left as they are.
+  void open(tessaro::WordDocument document, const std::string& docId = "d") {
+    if (server.sessions().contains(docId)) server.sessions().removeSession(docId);
+    Session s;
+    s.document = std::move(document);
+    s.trackChangesEnforced = false;
+    server.sessions().insert(docId, std::move(s));
   }
+  const Session& session(const std::string& docId = "d") { return *server.sessions().find(docId); }
+  const tessaro::WordDocument& doc(const std::string& docId = "d") { return session(docId).document; }
 };
 
 inline std::string quoted(const std::string& s) { return Json(s).dump(); }
