@@ -138,26 +138,67 @@ bool removeFromBlocks(std::vector<BodyChild>& blocks, std::string& removedXML) {
   return changed;
 }
 
-// Removes the watermarks of one header; true when it changed.
-bool removeFromHeader(Header& header) {
+// Removes the watermarks of one header; true when it changed. The targets
+// of the relationships that went with them are added to `dropped`.
+bool removeFromHeader(Header& header, std::vector<std::string>& dropped) {
   std::string removedXML;
   if (!removeFromBlocks(header.bodyChildren, removedXML)) return false;
   // A relationship only the removed shapes used goes with them.
   const std::string remaining = header.modelXML();
   for (const std::string& id : referencedIds(removedXML)) {
     if (remaining.find("\"" + id + "\"") != std::string::npos) continue;
-    std::erase_if(header.relationships.relationships, [&](const Relationship& r) { return r.id == id; });
+    std::erase_if(header.relationships.relationships, [&](const Relationship& r) {
+      if (r.id != id) return false;
+      dropped.push_back(r.target);
+      return true;
+    });
   }
   return true;
 }
 
+// Whether any header or footer still refers to the target.
+bool targetedByStoryParts(const WordDocument& document, const std::string& target) {
+  auto refers = [&](const auto& parts) {
+    return std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
+      return std::any_of(part.relationships.relationships.begin(), part.relationships.relationships.end(),
+                         [&](const Relationship& r) { return r.target == target; });
+    });
+  };
+  return refers(document.headers) || refers(document.footers);
+}
+
+// A picture part a removed watermark showed goes too when nothing else shows
+// it: no header or footer relationship names it and no picture of the body
+// shows the image entry a watermark made for it.
+void dropUnusedWatermarkImages(WordDocument& document, const std::vector<std::string>& dropped) {
+  for (const std::string& target : dropped) {
+    if (!target.starts_with("media/") || targetedByStoryParts(document, target)) continue;
+    const std::string fileName = target.substr(6);
+    for (std::size_t i = document.images.size(); i-- > 0;) {
+      const ImageReference& image = document.images.get()[i];
+      if (image.fileName != fileName) continue;
+      bool shown = false;
+      for (const Paragraph* paragraph : document.getAllParagraphs()) {
+        for (const Run* run : paragraph->runs()) shown = shown || (run->drawing && run->drawing->imageId == image.id);
+      }
+      if (shown) continue;
+      document.images.erase(i);
+      document.markPartDirty("word/" + target);
+      document.markPartDirty("word/_rels/document.xml.rels");
+      document.markPartDirty("[Content_Types].xml");
+    }
+  }
+}
+
 void removeWatermarksFromHeaders(WordDocument& document) {
+  std::vector<std::string> dropped;
   for (std::size_t i = 0; i < document.headers.size(); ++i) {
     Header header = document.headers.get()[i];
-    if (!removeFromHeader(header)) continue;
+    if (!removeFromHeader(header, dropped)) continue;
     document.markPartDirty("word/" + header.fileName());
     document.headers[i] = std::move(header);
   }
+  dropUnusedWatermarkImages(document, dropped);
 }
 
 // Puts the run, built by `shapeFor(headerIndex, header)`, at the start of

@@ -31,8 +31,9 @@ void insertImageWatermark(WordDocument& document, const std::string& path, std::
 
 // Takes out every paragraph child of the headers whose XML holds
 // "PowerPlusWaterMarkObject" or a VML shape of type 136 (text watermarks),
-// together with the header relationships only those children used; the
-// rest of each header stays. Marks only the headers that changed.
+// together with the header relationships only those children used, and a
+// picture part no header, footer or body picture shows any more; the rest
+// of each header stays. Marks only the parts that changed.
 void removeWatermarks(WordDocument& document);
 
 }  // namespace tessaro

@@ -174,6 +174,10 @@ TEST(WatermarkToolsSaved, APictureWatermarkIsAMediaPartOfItsHeaders) {
     if (name == "word/header1.xml") {
       EXPECT_TRUE(watermarksIn(bytes).empty()) << bytes;
     }
+    EXPECT_NE(name, "word/media/logo.png");
+    if (name == "word/_rels/document.xml.rels") {
+      EXPECT_EQ(bytes.find("media/logo.png"), std::string::npos) << bytes;
+    }
   }
 }
 
