@@ -14,7 +14,8 @@ packages=(
   libgraphicsmagick++1-dev
 )
 if [ "$want_tests" = 1 ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libreoffice-writer-nogui clang libclang-rt-dev zip unzip)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libreoffice-writer-nogui clang libclang-rt-dev zip unzip
+    python3-msoffcrypto-tool)
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

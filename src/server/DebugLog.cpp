@@ -53,6 +53,10 @@ std::string DebugLog::formatLine(std::string_view time, std::string_view event, 
 
 void DebugLog::log(std::string_view event, Pairs keyValues) {
   if (!enabled_) return;
+  // A password never reaches a log line, whoever logs it.
+  for (auto& [key, value] : keyValues) {
+    if (key == "password" || key == "current_password") value = "<redacted>";
+  }
   const std::string time = tessaro::formatISO8601(std::chrono::system_clock::now(), true);
   sink_(formatLine(time, event, keyValues));
   events_.push_back(Event{std::string(event), std::move(keyValues)});

@@ -8,6 +8,9 @@ namespace velnor::server {
 PackageIO PackageIO::library() {
   PackageIO io;
   io.read = [](const std::string& path) { return tessaro::DocxReader::read(path); };
+  io.readWithKey = [](const std::string& path, const tessaro::crypto::PackageKey& key) {
+    return tessaro::DocxReader::read(path, &key);
+  };
   io.write = [](const tessaro::WordDocument& document, const std::string& path) {
     tessaro::DocxWriter::write(document, path);
   };

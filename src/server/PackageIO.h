@@ -12,6 +12,9 @@ namespace velnor::server {
 // failures happen where they want them.
 struct PackageIO {
   std::function<tessaro::WordDocument(const std::string& path)> read;
+  // The same for an encrypted package the key's password opens (a plain
+  // package reads as with `read`). Optional: without it sessions read with `read`.
+  std::function<tessaro::WordDocument(const std::string& path, const tessaro::crypto::PackageKey& key)> readWithKey;
   // Replaces the file at path atomically, or throws leaving it as it was.
   // Never changes the document: checkpoints and copies go this way.
   std::function<void(const tessaro::WordDocument& document, const std::string& path)> write;

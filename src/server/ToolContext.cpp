@@ -31,6 +31,14 @@ tessaro::WordDocument ToolContext::readPackage(const std::string& path) const {
   return sessions.io().read(resolvedPath(path));
 }
 
+tessaro::WordDocument ToolContext::readSessionPackage(const Session& session, const std::string& path) const {
+  const auto key = session.document.openPasswordKey;
+  if (!key || !sessions.io().readWithKey) return readPackage(path);
+  tessaro::WordDocument document = sessions.io().readWithKey(resolvedPath(path), *key);
+  document.openPasswordKey = key;
+  return document;
+}
+
 DocumentView ToolContext::readGuarded(const std::string& path) const {
   if (!pathExists(path)) throw WordError::fileNotFound(path);
   const std::filesystem::path file(path);

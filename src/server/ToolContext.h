@@ -79,6 +79,9 @@ class ToolContext {
 
   // Reads a package; a relative path is taken from the working directory.
   tessaro::WordDocument readPackage(const std::string& path) const;
+  // The session's own file (revert, reload, recovery): read with the
+  // session's password to open, which the document read keeps.
+  tessaro::WordDocument readSessionPackage(const Session& session, const std::string& path) const;
 
   // The one edit path: the session's document is copied (copies share every
   // node they do not change), `apply` changes the copy and answers the reply,

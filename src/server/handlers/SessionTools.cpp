@@ -133,7 +133,7 @@ std::string recoverFromAutosave(ToolContext& ctx) {
            "  - pass discard_changes: true to overwrite in-memory state with autosave bytes\n"
            "  - use finalize_document to save+close before recovering");
   }
-  session.document = ctx.readPackage(checkpointPath);
+  session.document = ctx.readSessionPackage(session, checkpointPath);
   session.dirty = true;
   return "Recovered document '" + docId + "' from autosave: " + checkpointPath + ". Call save_document to persist.";
 }
@@ -203,7 +203,7 @@ std::string revertToDisk(ToolContext& ctx) {
   const std::string* path = session.usablePath();
   if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to revert from");
   const std::string original = *path;
-  session.document = ctx.readPackage(original);
+  session.document = ctx.readSessionPackage(session, original);
   session.dirty = false;
   ctx.sessions.recordDiskState(session, original);
   return "Reverted '" + docId + "' to disk state from " + original + ". All in-memory edits discarded.";
@@ -222,7 +222,7 @@ std::string reloadFromDisk(ToolContext& ctx) {
   const std::string* path = session.usablePath();
   if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to reload from");
   const std::string original = *path;
-  session.document = ctx.readPackage(original);
+  session.document = ctx.readSessionPackage(session, original);
   session.dirty = false;
   ctx.sessions.recordDiskState(session, original);
   return "Reloaded '" + docId + "' from disk at " + original + ". External edits picked up.";

@@ -20,6 +20,7 @@
 #include "tessaro/models/Header.h"
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/Image.h"
+#include "tessaro/models/DocumentProtection.h"
 #include "tessaro/models/KeptSettings.h"
 #include "tessaro/models/KeptStyles.h"
 #include "tessaro/models/Numbering.h"
@@ -28,6 +29,10 @@
 #include "tessaro/models/Style.h"
 
 namespace tessaro {
+
+namespace crypto {
+class PackageKey;
+}  // namespace crypto
 
 struct InsertLocation;
 
@@ -75,6 +80,11 @@ struct WordDocument {
   // so that rewriting them loses nothing. Empty for a new document.
   KeptStylesPart keptStyles{};
   KeptSettings keptSettings{};
+  // The editing protection of the settings part; none when unprotected.
+  std::optional<DocumentProtection> documentProtection{};
+  // The key of the password needed to open the saved file: while set, every
+  // write of the document is an encrypted package. Held in memory only.
+  std::shared_ptr<const crypto::PackageKey> openPasswordKey{};
   // Where the main document part lives and, for a read package, the bytes
   // around its body, so the part can be written back with only the changed
   // blocks regenerated. Not part of document equality.

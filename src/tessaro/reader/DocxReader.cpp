@@ -1,5 +1,11 @@
 #include "tessaro/reader/DocxReader.h"
 
+#include "tessaro/crypto/AgileEncryption.h"
+#include "tessaro/crypto/CompoundFile.h"
+#include "tessaro/crypto/EncryptedPackageError.h"
+#include "tessaro/crypto/PasswordHash.h"
+#include "tessaro/zip/ZipHelper.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -101,6 +107,7 @@ class PackageRoad {
       document_.evenAndOddHeaders = read.evenAndOddHeaders;
       document_.revisions.settings.enabled = read.trackRevisions;
       document_.keptSettings = std::move(read.kept);
+      document_.documentProtection = std::move(read.protection);
     }
 
     readBody(*main);
@@ -247,10 +254,21 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
   return kDefaultMainPart;
 }
 
-WordDocument DocxReader::read(const std::string& path) {
+WordDocument DocxReader::read(const std::string& path) { return read(path, nullptr); }
+
+WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
-  PackageArchive package = PackageArchive::readFile(path);
+  std::string bytes = ZipHelper::readPackageFile(path);
+  // An encrypted package names its EncryptionInfo stream (UTF-16) in the
+  // compound file's directory; another compound file (a Word 97 document)
+  // is refused below like any other file that is no ZIP.
+  if (crypto::isCompoundFile(bytes) && bytes.find(crypto::utf16le("EncryptionInfo")) != std::string::npos) {
+    std::optional<std::string> plain = key ? key->decrypt(bytes) : std::nullopt;
+    if (!plain) throw crypto::EncryptedPackageError(path);
+    bytes = std::move(*plain);
+  }
+  PackageArchive package = PackageArchive::fromBytes(std::move(bytes), path);
   WordDocument document;
   PackageRoad(package, document).run();
   document.modifiedParts.clear();

@@ -24,7 +24,13 @@ class DocxReader {
   // without a main document part ("找不到 word/document.xml") or with XML that
   // is not well formed, XMLHardeningError for a DTD or a hostile root
   // attribute and the readers' errors.
+  // An encrypted package (an OLE compound file with an EncryptionInfo
+  // stream) is refused with crypto::EncryptedPackageError, never read as a
+  // damaged ZIP.
   static WordDocument read(const std::string& path);
+  // The same, an encrypted package opened with the key (the key's password
+  // not opening it: EncryptedPackageError). The document does not keep the key.
+  static WordDocument read(const std::string& path, const crypto::PackageKey* key);
 
   // The part name of the main document part of a package: the target of the
   // package relationship of the office-document type when the package holds

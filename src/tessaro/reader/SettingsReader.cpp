@@ -17,6 +17,13 @@ SettingsRead parseSettings(const XMLPart& part) {
   claims.claim("w:evenAndOddHeaders");
   claims.claim("w:trackRevisions");
   claims.dropRepeats({"w:evenAndOddHeaders", "w:trackRevisions"});
+  // Kept as read like any other child, and also read for the protection tools.
+  if (pugi::xml_node protection = root.child("w:documentProtection")) {
+    DocumentProtection p;
+    for (pugi::xml_attribute a : protection.attributes()) p.attributes.emplace(a.name(), a.value());
+    p.asRead = part.sourceOf(protection);
+    read.protection = std::move(p);
+  }
   read.kept.children = claims.kept();
   return read;
 }

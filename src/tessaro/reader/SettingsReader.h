@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "tessaro/reader/XMLPart.h"
+#include "tessaro/models/DocumentProtection.h"
 #include "tessaro/models/KeptSettings.h"
 
 namespace tessaro::reader {
@@ -12,10 +13,12 @@ namespace tessaro::reader {
 struct SettingsRead {
   bool evenAndOddHeaders = false;
   bool trackRevisions = false;
+  std::optional<DocumentProtection> protection{};
   KeptSettings kept{};
 };
 
-// The switches are on/off properties (an explicit off is off); every other
+// The switches are on/off properties (an explicit off is off); the first
+// w:documentProtection is also read with its bytes; every other
 // child of w:settings is kept as read, in order, with the root's attributes.
 SettingsRead parseSettings(const XMLPart& part);
 

@@ -1,5 +1,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
+#include "tessaro/crypto/AgileEncryption.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -341,7 +343,8 @@ void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
   writeText(draft, kDocument, mainDocument);
   writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
   writeText(draft, kSettings,
-            FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings, document.keptSettings));
+            FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings, document.keptSettings,
+                                    &document.documentProtection));
   writeText(draft, kFontTable, FixedParts::fontTableXML());
   writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
   writeText(draft, kApp, FixedParts::appPropertiesXML());
@@ -459,13 +462,14 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   }
   if (modified.contains(kSettings)) {
     // The part as read is edited, never replaced: what it holds beyond the
-    // two switches stays exactly as it was.
+    // two switches and the protection stays exactly as it was.
     const auto settingsAsRead = draft.read(kSettings);
     writeText(draft, kSettings,
               settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
-                                                             document.revisions.settings.enabled)
+                                                             document.revisions.settings.enabled,
+                                                             &document.documentProtection)
                              : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
-                                                       document.keptSettings));
+                                                       document.keptSettings, &document.documentProtection));
   }
   if (modified.contains(kFontTable)) writeText(draft, kFontTable, FixedParts::fontTableXML());
   if (modified.contains(kCore)) writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
@@ -634,12 +638,18 @@ std::string DocxWriter::packageData(const WordDocument& document) {
 }
 
 void DocxWriter::write(const WordDocument& document, const std::string& path) {
+  if (document.openPasswordKey) {
+    AtomicFile::save(path, document.openPasswordKey->encrypt(packageData(document)));
+    return;
+  }
   AtomicFile::save(path, packageData(document));
 }
 
 void DocxWriter::save(WordDocument& document, const std::string& path) {
   std::string bytes = packageData(document);
-  AtomicFile::save(path, bytes);
+  // With a password to open, the file holds the package encrypted; the
+  // document keeps the plain package as its base.
+  AtomicFile::save(path, document.openPasswordKey ? document.openPasswordKey->encrypt(bytes) : bytes);
   // What was written is now what the document was read from: the next save
   // copies it and regenerates only what is edited after this one.
   if (!document.packageArchive || bytes != document.packageArchive->bytes()) {

@@ -94,7 +94,8 @@ void appendElement(std::string& out, std::string_view name, const std::optional<
 
 }  // namespace
 
-std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trackChanges, const KeptSettings& kept) {
+std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trackChanges, const KeptSettings& kept,
+                        const std::optional<DocumentProtection>* protection) {
   std::string out(kDeclaration);
   out += "\n<w:settings xmlns:w=\"";
   out += ns::wordMain;
@@ -107,12 +108,15 @@ std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trac
   std::vector<RawElement> children;
   for (const auto& child : kept.children) {
     if (child.name == "trackRevisions" || child.name == "evenAndOddHeaders") continue;
+    if (protection && child.name == "documentProtection") continue;
     children.push_back({child.name, "\n    " + child.xml});
   }
   writeInSchemaOrder(out, kSettingsOrder, children, [&](std::size_t slot) {
     const std::string_view name = kSettingsOrder[slot].substr(2);
     if (name == "trackRevisions" && trackChanges.enabled) {
       out += "\n    <w:trackRevisions/>";
+    } else if (name == "documentProtection" && protection && *protection) {
+      out += "\n    " + (*protection)->toXML();
     } else if (name == "defaultTabStop" && !hasKept(kept.children, name)) {
       out += "\n    <w:defaultTabStop w:val=\"720\"/>";
     } else if (name == "evenAndOddHeaders" && evenAndOddHeaders) {
@@ -161,6 +165,8 @@ struct Edit {
   std::string with;
 };
 
+Edit insertionEdit(const XMLPart& part, std::string_view name, const std::string& element);
+
 // The edit that makes the switch `name` ("w:trackRevisions") as wanted, if any.
 std::optional<Edit> switchEdit(const XMLPart& part, std::string_view name, bool wanted) {
   const pugi::xml_node root = part.root();
@@ -178,6 +184,14 @@ std::optional<Edit> switchEdit(const XMLPart& part, std::string_view name, bool 
     return Edit{begin, bytes->end, ""};
   }
   if (!wanted) return std::nullopt;
+  return insertionEdit(part, name, element);
+}
+
+// The edit that puts `element` at the schema place of `name`, indented like
+// its neighbours.
+Edit insertionEdit(const XMLPart& part, std::string_view name, const std::string& element) {
+  const pugi::xml_node root = part.root();
+  const std::string& text = part.bytes();
   const std::size_t slot = settingsSlot(name);
   pugi::xml_node last;
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
@@ -201,11 +215,38 @@ std::optional<Edit> switchEdit(const XMLPart& part, std::string_view name, bool 
   return Edit{rootBytes->startTagEnd, rootBytes->startTagEnd, element};
 }
 
+// The edits that make w:documentProtection the wanted one: every copy but
+// the first removed, the first replaced (or the element inserted).
+void protectionEdits(const XMLPart& part, const std::optional<DocumentProtection>& wanted, std::vector<Edit>& edits) {
+  const std::string& text = part.bytes();
+  std::vector<XMLPart::ElementBytes> present;
+  for (pugi::xml_node child = part.root().child("w:documentProtection"); child;
+       child = child.next_sibling("w:documentProtection")) {
+    const auto bytes = part.bytesOf(child);
+    if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+    present.push_back(*bytes);
+  }
+  const std::string element = wanted ? wanted->toXML() : std::string();
+  for (std::size_t i = 0; i < present.size(); ++i) {
+    const auto& bytes = present[i];
+    if (i == 0 && wanted) {
+      if (text.compare(bytes.begin, bytes.end - bytes.begin, element) != 0) {
+        edits.push_back({bytes.begin, bytes.end, element});
+      }
+      continue;
+    }
+    edits.push_back({bytes.begin - spaceBefore(text, bytes.begin).size(), bytes.end, ""});
+  }
+  if (present.empty() && wanted) edits.push_back(insertionEdit(part, "w:documentProtection", element));
+}
+
 }  // namespace
 
-std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders, bool trackRevisions) {
+std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders, bool trackRevisions,
+                              const std::optional<DocumentProtection>* protection) {
   const XMLPart part(asRead, "word/settings.xml");
   std::vector<Edit> edits;
+  if (protection) protectionEdits(part, *protection, edits);
   // The later switch first: two insertions at one place then come out in
   // schema order.
   if (auto e = switchEdit(part, "w:evenAndOddHeaders", evenAndOddHeaders)) edits.push_back(std::move(*e));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/models/DocumentProperties.h"
+#include "tessaro/models/DocumentProtection.h"
 #include "tessaro/models/KeptSettings.h"
 #include "tessaro/models/Revision.h"
 
@@ -14,8 +15,11 @@ namespace tessaro::FixedParts {
 // model; a kept child of the same name is replaced. The default tab stop,
 // character spacing control and compatibility settings are written only when
 // no kept child of that name stands for them.
+// With `protection` given, the model's w:documentProtection (or none)
+// replaces every kept one.
 std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trackChanges,
-                        const KeptSettings& kept = {});
+                        const KeptSettings& kept = {},
+                        const std::optional<DocumentProtection>* protection = nullptr);
 
 // word/settings.xml as read, with the two switches the model holds set in
 // place: w:trackRevisions and w:evenAndOddHeaders are added at their place in
@@ -25,7 +29,11 @@ std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trac
 // ids, document variables and extensions are untouched. A part that cannot
 // be read as XML is refused as XMLPart refuses it. Both switches already as
 // wanted: the text comes back unchanged.
-std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders, bool trackRevisions);
+// With `protection` given, w:documentProtection is made to match it the same
+// way: replaced in place (a repeat removed), added at its schema place, or
+// removed; one already as wanted stays byte for byte.
+std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders, bool trackRevisions,
+                              const std::optional<DocumentProtection>* protection = nullptr);
 
 // word/fontTable.xml: Calibri, Times New Roman and Calibri Light.
 std::string fontTableXML();

@@ -1,0 +1,223 @@
+#include "tessaro/operations/LayoutProperties.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/xml/XMLElement.h"
+#include "tessaro/xml/XMLEscape.h"
+
+namespace tessaro {
+namespace {
+
+constexpr const char* kDocumentPart = "word/document.xml";
+
+// The positions leading to the n-th listed paragraph, through block content
+// controls; false when there are fewer.
+bool pathToListed(const std::vector<BodyChild>& children, std::int64_t& remaining, std::vector<std::size_t>& path) {
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (children[i].asParagraph()) {
+      if (remaining-- == 0) {
+        path.push_back(i);
+        return true;
+      }
+    } else if (const auto* control = children[i].asContentControl()) {
+      path.push_back(i);
+      if (pathToListed(control->children, remaining, path)) return true;
+      path.pop_back();
+    }
+  }
+  return false;
+}
+
+// Every kept child named `qualified` goes; `replacement`, when not empty,
+// takes the place of the first (the schema-order writer places it anyway).
+void replaceKept(std::vector<RawElement>& kept, std::string_view qualified, std::string replacement) {
+  std::erase_if(kept, [&](const RawElement& e) { return keptNameMatches(e.name, qualified); });
+  if (!replacement.empty()) kept.push_back({std::string(qualified.substr(qualified.find(':') + 1)), replacement});
+}
+
+const RawElement* findKept(const std::vector<RawElement>& kept, std::string_view qualified) {
+  for (const auto& e : kept) {
+    if (keptNameMatches(e.name, qualified)) return &e;
+  }
+  return nullptr;
+}
+
+void changeParagraphKept(WordDocument& document, std::int64_t index, std::string_view qualified,
+                         std::string replacement) {
+  editListedParagraph(document, index, [&](Paragraph& paragraph) {
+    replaceKept(paragraph.properties.extras.edit().rawChildren, qualified, std::move(replacement));
+  });
+}
+
+void changeSectionKept(WordDocument& document, std::string_view qualified, std::string replacement) {
+  replaceKept(document.sectionProperties.edit().rawChildren, qualified, std::move(replacement));
+  document.markPartDirty(kDocumentPart);
+}
+
+void setLanguageOf(Run& run, const std::string& language, bool noProofing) {
+  auto& lang = run.properties.extras.edit().lang;
+  if (!lang) lang.emplace();
+  lang->val = language;
+  if (noProofing) run.properties.noProof = OnOff::on();
+}
+
+void setLanguageOfOwnRuns(Paragraph& paragraph, const std::string& language, bool noProofing) {
+  for (auto& child : paragraph.children) {
+    if (child.asRun()) setLanguageOf(*child.editRun(), language, noProofing);
+  }
+}
+
+std::string tabElement(const TabStop& stop) {
+  std::string out;
+  XMLElement(out, "w:tab")
+      .attribute("w:val", stop.alignment)
+      .attribute("w:leader", stop.leader)
+      .attribute("w:pos", stop.position)
+      .end();
+  return out;
+}
+
+// The w:tab children of a kept w:tabs, each with its position (absent when
+// unreadable) and its XML as stored.
+std::vector<std::pair<std::optional<std::int64_t>, std::string>> tabsOf(const RawElement* tabs) {
+  std::vector<std::pair<std::optional<std::int64_t>, std::string>> out;
+  if (!tabs) return out;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(tabs->xml.data(), tabs->xml.size(), pugi::parse_default)) return out;
+  for (pugi::xml_node tab : doc.first_child().children()) {
+    if (tab.type() != pugi::node_element) continue;
+    std::optional<std::int64_t> position;
+    if (pugi::xml_attribute pos = tab.attribute("w:pos")) position = parseInt64(pos.value());
+    std::ostringstream xml;
+    tab.print(xml, "", pugi::format_raw | pugi::format_no_declaration);
+    out.emplace_back(position, xml.str());
+  }
+  return out;
+}
+
+}  // namespace
+
+void editListedParagraph(WordDocument& document, std::int64_t index, const std::function<void(Paragraph&)>& change) {
+  std::vector<std::size_t> path;
+  std::int64_t remaining = index;
+  if (index < 0 || !pathToListed(document.body.children.get(), remaining, path)) throw WordError::invalidIndex(index);
+  // Only the nodes on the path are copied.
+  BodyChild* child = &document.body.children[path.front()];
+  for (std::size_t depth = 1; depth < path.size(); ++depth) {
+    child = &child->editContentControl()->children[path[depth]];
+  }
+  change(*child->editParagraph());
+  document.markPartDirty(kDocumentPart);
+}
+
+void setLineNumbering(WordDocument& document, std::int64_t countBy, std::int64_t start, LineNumberRestart restart,
+                      std::int64_t distance) {
+  SectionProperties& section = document.sectionProperties.edit();
+  section.lineNumbers = LineNumbers{countBy, start, restart};
+  section.elementAttributes["w:lnNumType"]["w:distance"] = std::to_string(distance);
+  std::erase_if(section.rawChildren, [](const RawElement& e) { return keptNameMatches(e.name, "w:lnNumType"); });
+  document.markPartDirty(kDocumentPart);
+}
+
+void removeLineNumbering(WordDocument& document) {
+  SectionProperties& section = document.sectionProperties.edit();
+  section.lineNumbers.reset();
+  section.elementAttributes.erase("w:lnNumType");
+  std::erase_if(section.rawChildren, [](const RawElement& e) { return keptNameMatches(e.name, "w:lnNumType"); });
+  document.markPartDirty(kDocumentPart);
+}
+
+void setPageBorders(WordDocument& document, const PageBorders& borders) {
+  const bool fromPage = borders.offsetFrom == "page";
+  std::string sides;
+  auto side = [&](bool on, std::string_view name) {
+    if (!on) return;
+    XMLElement element(sides, name);
+    element.attribute("w:val", borders.style);
+    if (borders.size >= 0) element.attribute("w:sz", borders.size);
+    element.attribute("w:space", fromPage ? 24 : 4).attribute("w:color", borders.color).end();
+  };
+  // Schema order of the sides.
+  side(borders.top, "w:top");
+  side(borders.left, "w:left");
+  side(borders.bottom, "w:bottom");
+  side(borders.right, "w:right");
+  std::string element;
+  XMLElement(element, "w:pgBorders").attribute("w:offsetFrom", fromPage ? "page" : "text").content(sides);
+  changeSectionKept(document, "w:pgBorders", std::move(element));
+}
+
+void removePageBorders(WordDocument& document) { changeSectionKept(document, "w:pgBorders", {}); }
+
+void setParagraphTextDirection(WordDocument& document, std::int64_t index, std::string_view direction) {
+  changeParagraphKept(document, index, "w:textDirection", valElement("w:textDirection", direction));
+}
+
+void setSectionTextDirection(WordDocument& document, std::string_view direction) {
+  changeSectionKept(document, "w:textDirection", valElement("w:textDirection", direction));
+}
+
+void setParagraphLanguage(WordDocument& document, std::int64_t index, const std::string& language, bool noProofing) {
+  editListedParagraph(document, index,
+                      [&](Paragraph& paragraph) { setLanguageOfOwnRuns(paragraph, language, noProofing); });
+}
+
+void setDocumentLanguage(WordDocument& document, const std::string& language, bool noProofing) {
+  auto visit = [&](BodyChild& child, bool) {
+    const Paragraph& read = *child.asParagraph();
+    if (read.runs().empty()) return false;
+    setLanguageOfOwnRuns(*child.editParagraph(), language, noProofing);
+    return true;
+  };
+  std::vector<std::pair<std::size_t, BodyChild>> changed;
+  if (walkBlockListForEdit(document.body.children.get(), true, visit, changed)) {
+    for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+  }
+  document.markPartDirty(kDocumentPart);
+}
+
+void addTabStop(WordDocument& document, std::int64_t index, const TabStop& stop) {
+  editListedParagraph(document, index, [&](Paragraph& paragraph) {
+    auto& kept = paragraph.properties.extras.edit().rawChildren;
+    // Every w:tabs read (a damaged file may hold two) is merged into one.
+    std::vector<std::pair<std::optional<std::int64_t>, std::string>> stops;
+    for (const auto& e : kept) {
+      if (!keptNameMatches(e.name, "w:tabs")) continue;
+      auto more = tabsOf(&e);
+      stops.insert(stops.end(), more.begin(), more.end());
+    }
+    std::erase_if(stops, [&](const auto& s) { return s.first == stop.position; });
+    stops.emplace_back(stop.position, tabElement(stop));
+    // Word lists stops by position; one without a readable position goes last.
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) {
+      if (!a.first || !b.first) return a.first.has_value() && !b.first.has_value();
+      return *a.first < *b.first;
+    });
+    std::string inner;
+    for (const auto& s : stops) inner += s.second;
+    std::string element;
+    XMLElement(element, "w:tabs").content(inner);
+    replaceKept(kept, "w:tabs", std::move(element));
+  });
+}
+
+void clearTabStops(WordDocument& document, std::int64_t index) {
+  editListedParagraph(document, index, [&](Paragraph& paragraph) {
+    if (!findKept(paragraph.properties.extras->rawChildren, "w:tabs")) return;
+    replaceKept(paragraph.properties.extras.edit().rawChildren, "w:tabs", {});
+  });
+}
+
+void setOutlineLevel(WordDocument& document, std::int64_t index, std::int64_t level) {
+  changeParagraphKept(document, index, "w:outlineLvl", valElement("w:outlineLvl", level == 0 ? 9 : level - 1));
+}
+
+}  // namespace tessaro
