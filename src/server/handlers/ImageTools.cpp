@@ -131,7 +131,10 @@ std::string insertImageFromPath(ToolContext& ctx) {
                     {"bodyChildrenCount", std::to_string(session.document.body.children.size())},
                     {"imagesCount", std::to_string(session.document.images.size())}});
 
-  const auto [width, height] = resolveImageDimensions(path, ctx.args.integer("width"), ctx.args.integer("height"));
+  const auto size = resolveImageDimensions(path, ctx.args.integer("width"), ctx.args.integer("height"));
+  // Named copies: a lambda cannot capture structured bindings under every compiler.
+  const auto width = size.first;
+  const auto height = size.second;
   // A file named as a picture must be a whole one of that kind.
   if (tessaro::ImageReference::knownMimeType(tessaro::lowerCasedExtension(path))) {
     tessaro::requirePicture(tessaro::readFileBytes(path), fileName);

@@ -90,8 +90,8 @@ std::string deletePerson(ToolContext& ctx) {
   const std::string personId = ctx.args.requireString("person_id");
   const auto [text, author] = resolvePerson(ctx, docId, personId);
   const auto& comments = tessaro::getCommentsFull(ctx.session(docId).document);
-  const auto orphaned = std::count_if(comments.begin(), comments.end(),
-                                      [&](const tessaro::Comment& comment) { return comment.author == author; });
+  std::int64_t orphaned = 0;
+  for (const tessaro::Comment& comment : comments) orphaned += comment.author == author ? 1 : 0;
   writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, tessaro::removePersonFromPart(text, author), std::nullopt);
   return "{\"comments_orphaned\":" + std::to_string(orphaned) + "}";
 }

@@ -221,8 +221,14 @@ TEST(NoteToolsSaveTest, NotesOfReadFilesReadBackAndDeleteWithTheirReferences) {
     call("save_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
 
     const auto entries = ziptest::entriesOfFile(path);
-    EXPECT_EQ(ziptest::entry(entries, "word/document.xml")->find(reference), std::string::npos) << c.file;
-    EXPECT_EQ(ziptest::entry(entries, "word/footnotes.xml")->find("w:id=\"" + id + "\""), std::string::npos) << c.file;
+    const auto body = ziptest::entry(entries, "word/document.xml");
+    ASSERT_TRUE(body) << c.file;
+    EXPECT_EQ(body->find(reference), std::string::npos) << c.file;
+    // The notes part goes with its last note.
+    const auto notes = ziptest::entry(entries, "word/footnotes.xml");
+    if (notes) {
+      EXPECT_EQ(notes->find("w:id=\"" + id + "\""), std::string::npos) << c.file;
+    }
     call("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
     EXPECT_EQ(call("list_footnotes", R"({"doc_id":"r"})"), footnotes) << c.file;
     // A note made in memory is saved after its reference mark and a space.
