@@ -66,7 +66,7 @@ test('every failure reply is marked as an error', async () => {
   assert.equal(dirty.isError, true);
   assert.match(dirty.content[0].text, /^Error: E_DIRTY_DOC \u2014 document 'failures' has uncommitted changes\.\n/);
   assert.deepEqual(await call('insert_table', { doc_id: 'failures' }), {
-    content: [{ type: 'text', text: 'Error: Not implemented yet: insert_table' }], isError: true,
+    content: [{ type: 'text', text: 'Error: Missing required parameter: rows' }], isError: true,
   });
   const fine = await call('close_document', { doc_id: 'failures', discard_changes: true });
   assert.equal(fine.isError, undefined);

@@ -52,13 +52,18 @@ export class RawServer {
     this.child.on('error', () => {});
     this.child.stdin.on('error', () => {});
     this.child.stderr.on('data', (d) => this.stderr.push(d));
-    let buffered = '';
+    // Lines are cut on the bytes as they come: only the new chunk is searched
+    // for a line feed (a reply of megabytes arrives in many chunks), and a
+    // character split between chunks is decoded whole.
+    let partial = [];
     this.child.stdout.on('data', (d) => {
-      buffered += d.toString('utf8');
+      let start = 0;
       let nl;
-      while ((nl = buffered.indexOf('\n')) >= 0) {
-        const line = buffered.slice(0, nl);
-        buffered = buffered.slice(nl + 1);
+      while ((nl = d.indexOf(10, start)) >= 0) {
+        partial.push(d.subarray(start, nl));
+        const line = Buffer.concat(partial).toString('utf8');
+        partial = [];
+        start = nl + 1;
         if (line.length === 0) continue;
         const message = JSON.parse(line);
         const waiter = this.pending.get(message.id);
@@ -67,6 +72,7 @@ export class RawServer {
           waiter(message);
         }
       }
+      if (start < d.length) partial.push(d.subarray(start));
     });
   }
 

@@ -1,8 +1,9 @@
 // An argument storm built from the catalogue: every tool the server serves is
 // called with each of its keys given hostile values (the wrong JSON kind,
 // numbers past int64, huge and malformed strings, markup, paths that climb,
-// owner-file names, a folder, a FIFO, /dev/zero). Every call must answer
-// within a second, failures marked isError; afterwards the open document
+// owner-file names, a folder, a FIFO, /dev/zero), on a fresh copy of the
+// sample per tool. Every call must answer within a second, failures marked
+// isError; afterwards the open document
 // still saves a package that opens again. The storm grows by itself as tools
 // register.
 //
@@ -106,16 +107,26 @@ test('argument storm over every served tool', { skip: !haveCorpus, timeout: 9000
       const probe = await server.tool(tool.name, {}, { timeoutMs: 1000 });
       if (probe.text.startsWith(NOT_IMPLEMENTED)) continue;
       served.push(tool.name);
+      // Each tool meets the sample as it was: what earlier tools inserted
+      // (megabytes of text, say) is not this tool's load.
+      await server.tool('close_document', { doc_id: 'd', discard_changes: true });
+      reopen();
+      await ensureOpen();
       const schema = tool.inputSchema ?? {};
       const base = baseArguments(schema, work);
       for (const key of Object.keys(schema.properties ?? {})) {
         for (const value of hostileValues(schema.properties[key], key, tool.name, work)) {
           await ensureOpen();
           const t0 = Date.now();
-          const reply = await server.request('tools/call',
-            Buffer.concat([Buffer.from(`{"name":${JSON.stringify(tool.name)},"arguments":`),
-              argumentsText(base, key, value), Buffer.from('}')]), { timeoutMs: 1000 });
           const label = `${tool.name}.${key} = ${value && value.raw ? value.raw.toString('latin1') : JSON.stringify(value)?.slice(0, 60)}`;
+          let reply;
+          try {
+            reply = await server.request('tools/call',
+              Buffer.concat([Buffer.from(`{"name":${JSON.stringify(tool.name)},"arguments":`),
+                argumentsText(base, key, value), Buffer.from('}')]), { timeoutMs: 1000 });
+          } catch (e) {
+            throw new Error(`${label}: ${e.message}`);
+          }
           assert.ok(reply.result, `${label}: no tool result: ${JSON.stringify(reply.error)}`);
           const text = reply.result.content?.map((c) => c.text).join('') ?? '';
           if (/^Error\b/.test(text)) assert.equal(reply.result.isError, true, `${label}: failure not marked: ${text.slice(0, 200)}`);

@@ -99,7 +99,7 @@ std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, Text
     occurrence.context += text.characters(from, to);
     if (to < length) occurrence.context += "...";
     if (match.start < length) {
-      occurrence.run = paragraph.children[text.map()[match.start].piece].asRun();
+      occurrence.run = paragraph.children[text.pieceOfCharacter(match.start)].asRun();
     }
     found.push_back(std::move(occurrence));
   }

@@ -106,6 +106,30 @@ bool FlatText::codePointsAreCharacters() const {
   return *codePointsAreCharacters_;
 }
 
+std::size_t FlatText::characterCount() const {
+  if (!segmented_ && codePointsAreCharacters()) {
+    if (!codePointCount_) {
+      codePointCount_ = static_cast<std::size_t>(std::count_if(
+          text_.begin(), text_.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+    return *codePointCount_;
+  }
+  return map().size();
+}
+
+std::size_t FlatText::pieceOfCharacter(std::size_t character) const {
+  if (segmented_ || !codePointsAreCharacters()) return map()[character].piece;
+  if (character < pieceWalkCharacters_) pieceWalkCharacters_ = pieceWalkBytes_ = 0;
+  pieceWalkBytes_ +=
+      codePointOffset(std::string_view(text_).substr(pieceWalkBytes_), character - pieceWalkCharacters_);
+  pieceWalkCharacters_ = character;
+  // The first piece ending after the character's first byte holds it (an
+  // empty piece holds none).
+  const auto it = std::upper_bound(pieces_.begin(), pieces_.end(), pieceWalkBytes_,
+                                   [](std::size_t byte, const Piece& piece) { return byte < piece.end; });
+  return it == pieces_.end() ? map()[character].piece : it->piece;
+}
+
 std::string_view FlatText::characters(std::size_t from, std::size_t to) const {
   if (!segmented_ && codePointsAreCharacters()) {
     if (from < walkedCharacters_) walkedCharacters_ = walkedBytes_ = 0;
@@ -230,6 +254,46 @@ char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // Finds a needle whose ASCII letters are lower-case in a text whose ASCII
 // letters may be either, without a lowered copy of the text: candidates are
 // the places of the needle's first byte in either case.
+// A search in time linear in the text and the needle (Knuth, Morris and
+// Pratt), for long needles: the byte-by-byte comparisons of the finders for
+// short ones can cost the text's length times the needle's.
+class LinearFinder {
+ public:
+  LinearFinder(std::string_view text, std::string_view needle, bool asciiCaseless)
+      : text_(text), needle_(needle), caseless_(asciiCaseless), border_(needle.size() + 1, 0) {
+    std::size_t k = 0;
+    for (std::size_t i = 1; i < needle.size(); ++i) {
+      while (k > 0 && needle[i] != needle[k]) k = border_[k];
+      if (needle[i] == needle[k]) ++k;
+      border_[i + 1] = k;
+    }
+  }
+
+  std::size_t find(std::size_t from) const {
+    if (needle_.empty() || text_.size() < needle_.size()) return std::string_view::npos;
+    std::size_t k = 0;
+    for (std::size_t i = from; i < text_.size(); ++i) {
+      const char c = caseless_ ? lower(text_[i]) : text_[i];
+      while (k > 0 && c != needle_[k]) k = border_[k];
+      if (c == needle_[k]) ++k;
+      if (k == needle_.size()) return i + 1 - k;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+  std::string_view text_;
+  std::string_view needle_;
+  bool caseless_;
+  std::vector<std::size_t> border_;
+};
+
+// Needles up to this length take the memchr-led finders, whose worst case
+// (this many comparisons per byte) stays small.
+constexpr std::size_t kShortNeedle = 64;
+
 class AsciiCaselessFinder {
  public:
   AsciiCaselessFinder(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {
@@ -343,10 +407,14 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   const std::string_view haystack = bytesAreKeys ? std::string_view(text.text()) : std::string_view(keys);
   const bool asciiCaseless = bytesAreKeys && !options_.matchCase;
   AsciiCaselessFinder caseless(haystack, needleKey_);
+  std::optional<LinearFinder> linear;
+  if (needleKey_.size() > kShortNeedle) linear.emplace(haystack, needleKey_, asciiCaseless);
   std::vector<TextMatch> matches;
   std::size_t from = 0;
   while (from < haystack.size()) {
-    const std::size_t hit = asciiCaseless ? caseless.find(from) : haystack.find(needleKey_, from);
+    const std::size_t hit = linear          ? linear->find(from)
+                            : asciiCaseless ? caseless.find(from)
+                                            : haystack.find(needleKey_, from);
     if (hit == std::string::npos) break;
     const std::optional<std::size_t> start = characterAt(hit);
     const std::optional<std::size_t> end = characterAt(hit + needleKey_.size());

@@ -50,7 +50,11 @@ class FlatText {
   const std::vector<Position>& map() const;
   // Byte offset in text() of each character boundary: map().size() + 1 entries.
   const std::vector<std::size_t>& bounds() const;
-  std::size_t characterCount() const { return map().size(); }
+  // Counted without segmenting when code points are characters.
+  std::size_t characterCount() const;
+  // The piece that holds the character (map()[character].piece), found
+  // without segmenting when code points are characters.
+  std::size_t pieceOfCharacter(std::size_t character) const;
   // The bytes of characters [from, to).
   std::string_view characters(std::size_t from, std::size_t to) const;
   // The piece's text as appended; empty for a piece never appended.
@@ -82,6 +86,10 @@ class FlatText {
   // in text order walk the text once.
   mutable std::size_t walkedCharacters_ = 0;
   mutable std::size_t walkedBytes_ = 0;
+  // The same for pieceOfCharacter(), which runs beside characters().
+  mutable std::size_t pieceWalkCharacters_ = 0;
+  mutable std::size_t pieceWalkBytes_ = 0;
+  mutable std::optional<std::size_t> codePointCount_;
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
 };

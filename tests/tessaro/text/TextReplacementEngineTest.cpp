@@ -321,3 +321,44 @@ TEST(TextReplacementEngineTest, ArbitraryBytesNeverBreakTheEntryPoints) {
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Long search texts take the linear finder: the hits must be those of the
+// plain search, case folded or not, across runs of near misses.
+TEST(TextMatcherTest, LongSearchTextsFindWhatShortOnesWould) {
+  const std::string needle = std::string(99, 'a') + "b";
+  const std::string text = std::string(150, 'a') + "b" + std::string(99, 'A') + "B" + "aab" + needle;
+  for (const bool matchCase : {false, true}) {
+    FlatText flat;
+    flat.append(0, text);
+    TextMatcher matcher(needle, "", ReplaceOptions{ReplaceScope::bodyAndTables, false, matchCase});
+    std::vector<std::size_t> starts;
+    for (const TextMatch& m : matcher.findAll(flat)) starts.push_back(m.start);
+    const std::vector<std::size_t> expected =
+        matchCase ? std::vector<std::size_t>{51, 254} : std::vector<std::size_t>{51, 151, 254};
+    EXPECT_EQ(starts, expected) << matchCase;
+  }
+}
+
+// The piece of a character, found without segmenting, is the one the map
+// names: empty pieces hold none, multi-byte characters count once.
+TEST(TextMatcherTest, PieceOfACharacterAgreesWithTheMap) {
+  FlatText flat;
+  flat.append(0, "ab");
+  flat.append(1, "");
+  flat.append(2, "\xc3\xa9z");
+  flat.append(3, "q");
+  const std::vector<std::size_t> viaWalk = {flat.pieceOfCharacter(0), flat.pieceOfCharacter(2),
+                                            flat.pieceOfCharacter(3), flat.pieceOfCharacter(1),
+                                            flat.pieceOfCharacter(4)};
+  EXPECT_EQ(flat.characterCount(), 5u);
+  std::vector<std::size_t> viaMap;
+  for (std::size_t c : {0, 2, 3, 1, 4}) viaMap.push_back(flat.map()[c].piece);
+  EXPECT_EQ(viaWalk, viaMap);
+  EXPECT_EQ(viaWalk, (std::vector<std::size_t>{0, 2, 2, 0, 3}));
+}
+
+}  // namespace
+}  // namespace tessaro
