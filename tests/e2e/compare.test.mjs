@@ -4,36 +4,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { serverBinary } from './server.mjs';
+import { withClient } from './server.mjs';
 
-async function withServer(fn) {
-  const transport = new StdioClientTransport({ command: serverBinary, args: [], stderr: 'pipe' });
-  transport.stderr.on('data', () => {});
-  const client = new Client({ name: 'velnor-e2e-compare', version: '1.0.0' });
-  await client.connect(transport);
-  const call = async (name, args = {}) => {
-    const r = await client.callTool({ name, arguments: args });
-    return { text: r.content[0].text, isError: r.isError === true };
-  };
-  try {
-    await fn({
-      ok: async (name, args) => {
-        const r = await call(name, args);
-        assert.equal(r.isError, false, `${name}: ${r.text}`);
-        return r.text;
-      },
-      err: async (name, args) => {
-        const r = await call(name, args);
-        assert.equal(r.isError, true, `${name} should fail: ${r.text}`);
-        return r.text;
-      },
-    });
-  } finally {
-    await client.close();
-  }
-}
+const withServer = (fn) => withClient('velnor-e2e-compare', fn);
 
 // A new session holding the paragraphs, untracked.
 async function documentOf(ok, docId, paragraphs) {

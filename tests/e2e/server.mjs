@@ -1,13 +1,45 @@
-// Shared helpers: where the built server is, and a raw line-level driver for
-// what the official client would never send.
+// Shared helpers: where the built server is, the official client on it, and
+// a raw line-level driver for what the official client would never send.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const serverBinary =
   process.env.VELNOR_SERVER ?? path.resolve(here, '../../build/velnor-word-mcp');
+
+// Runs `fn` with the official client on a fresh server: `call` answers
+// { text, isError }, `ok` and `err` assert the outcome and answer the text.
+// What the server writes to stderr is drained, so it never blocks on it.
+export async function withClient(clientName, fn) {
+  const transport = new StdioClientTransport({ command: serverBinary, args: [], stderr: 'pipe' });
+  transport.stderr.on('data', () => {});
+  const client = new Client({ name: clientName, version: '1.0.0' });
+  await client.connect(transport);
+  const call = async (name, args = {}) => {
+    const r = await client.callTool({ name, arguments: args });
+    return { text: r.content[0].text, isError: r.isError === true };
+  };
+  const ok = async (name, args) => {
+    const r = await call(name, args);
+    assert.equal(r.isError, false, `${name}: ${r.text}`);
+    return r.text;
+  };
+  const err = async (name, args) => {
+    const r = await call(name, args);
+    assert.equal(r.isError, true, `${name} should fail: ${r.text}`);
+    return r.text;
+  };
+  try {
+    await fn({ call, ok, err });
+  } finally {
+    await client.close();
+  }
+}
 
 // Starts the server, writes `lines` (strings, each sent with a line feed, or
 // Buffers sent as they are), closes its input and resolves with everything
