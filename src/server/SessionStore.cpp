@@ -14,6 +14,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/Warning.h"
+#include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {
@@ -109,13 +110,6 @@ AutosaveFailedError::AutosaveFailedError(const std::string& path, const std::str
                          ". The document keeps the edit with unsaved changes; do not repeat the edit, call "
                          "save_document to retry the save.") {}
 
-void enableTrackChanges(tessaro::WordDocument& document, const std::string& author) {
-  document.revisions.settings.enabled = true;
-  document.revisions.settings.author = author;
-  document.revisions.settings.dateTime = std::chrono::system_clock::now();
-  document.markPartDirty("word/settings.xml");
-}
-
 SessionStore::SessionStore(PackageIO io, DebugLog& debugLog, WarningSink warn)
     : io_(std::move(io)), debugLog_(debugLog), warn_(std::move(warn)) {
   if (!warn_) warn_ = [](std::string_view message) { tessaro::writeWarning(message); };
@@ -186,7 +180,7 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
   if (markDirty) {
     dispatchAutosaveCheckpointIfDue(docId);
     const bool enforced = !(existing && existing->trackChangesEnforced && !*existing->trackChangesEnforced);
-    if (enforced && !document.revisions.settings.enabled) enableTrackChanges(document, kDefaultRevisionAuthor);
+    if (enforced && !document.revisions.settings.enabled) tessaro::enableTrackChanges(document, kDefaultRevisionAuthor);
   }
   Session& session = existing ? *existing : insert(docId, Session{});
   session.document = std::move(document);

@@ -75,10 +75,6 @@ inline constexpr const char* kBackupSuffix = ".bak";
 // exist; a failure leaves the bits as they were.
 void copyPermissionBits(const std::string& like, const std::string& path);
 
-// Turns tracking on with the author and the current time, marking the
-// settings part.
-void enableTrackChanges(tessaro::WordDocument& document, const std::string& author);
-
 // The documents of Session Mode keyed by doc_id exactly as the client gave it.
 class SessionStore {
  public:

@@ -10,7 +10,7 @@
 #include "server/support/FakePackageIO.h"
 
 namespace bridlow {
-namespace {
+namespace streaming_output_test {
 
 using velnor::server::testing::slurp;
 using velnor::server::testing::TempDir;
@@ -77,5 +77,5 @@ TEST(StreamingOutputTest, FailedFileConversionLeavesAnEmptyFile) {
   EXPECT_EQ(std::string(ConversionError::encodingError().what()), "編碼錯誤");
 }
 
-}  // namespace
+}  // namespace streaming_output_test
 }  // namespace bridlow

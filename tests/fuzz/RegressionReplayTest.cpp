@@ -11,7 +11,7 @@
 #include "FuzzTargets.h"
 
 namespace velnor::fuzz {
-namespace {
+namespace regression_replay_test {
 
 namespace fs = std::filesystem;
 
@@ -34,5 +34,5 @@ TEST(FuzzRegressionTest, EveryKeptInputIsHandledWithoutFault) {
   RecordProperty("replayed", static_cast<int>(replayed));
 }
 
-}  // namespace
+}  // namespace regression_replay_test
 }  // namespace velnor::fuzz

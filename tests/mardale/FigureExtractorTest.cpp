@@ -9,7 +9,7 @@
 #include "server/support/FakePackageIO.h"
 
 namespace mardale {
-namespace {
+namespace figure_extractor_test {
 
 namespace fs = std::filesystem;
 using tessaro::ImageReference;
@@ -157,5 +157,5 @@ TEST(FigureExtractorTest, CreatesMissingParentsAndAcceptsAnExistingDirectory) {
   EXPECT_TRUE(fs::is_directory(dir.file("a/b/c")));
 }
 
-}  // namespace
+}  // namespace figure_extractor_test
 }  // namespace mardale

@@ -3,7 +3,7 @@
 #include "mardale/HeadingHeuristic.h"
 
 namespace mardale {
-namespace {
+namespace heading_heuristic_test {
 
 using namespace tessaro;
 
@@ -96,5 +96,5 @@ TEST(HeadingHeuristicTest, EffectiveSizeAndBoldness) {
   for (const auto& c : cases) EXPECT_EQ(heuristic.effectiveBold(c.paragraph), c.bold) << c.name;
 }
 
-}  // namespace
+}  // namespace heading_heuristic_test
 }  // namespace mardale

@@ -9,7 +9,7 @@
 #include "tessaro/text/Dates.h"
 
 namespace mardale {
-namespace {
+namespace metadata_collector_test {
 
 using namespace tessaro;
 using velnor::server::testing::slurp;
@@ -167,5 +167,5 @@ TEST(MetadataCollectorTest, UnwritableSidecarFailsTheConversion) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
-}  // namespace
+}  // namespace metadata_collector_test
 }  // namespace mardale

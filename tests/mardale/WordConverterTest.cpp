@@ -8,7 +8,7 @@
 #include "tessaro/models/ContentControl.h"
 
 namespace mardale {
-namespace {
+namespace word_converter_test {
 
 using namespace tessaro;
 using bridlow::ConversionOptions;
@@ -261,5 +261,5 @@ TEST(WordConverterTest, HtmlExtensionsWrapFromTheInsideOut) {
   EXPECT_EQ(convert(document), "**x**\n\n");
 }
 
-}  // namespace
+}  // namespace word_converter_test
 }  // namespace mardale

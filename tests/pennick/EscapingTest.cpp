@@ -4,7 +4,7 @@
 #include "pennick/InlineFormatting.h"
 
 namespace pennick {
-namespace {
+namespace escaping_test {
 
 TEST(EscapingTest, Contexts) {
   struct Case {
@@ -69,5 +69,5 @@ TEST(EscapingTest, InlineSpans) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
-}  // namespace
+}  // namespace escaping_test
 }  // namespace pennick

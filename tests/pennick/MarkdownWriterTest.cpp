@@ -6,7 +6,7 @@
 #include "pennick/MarkdownWriter.h"
 
 namespace pennick {
-namespace {
+namespace markdown_writer_test {
 
 using Writer = MarkdownWriter<bridlow::StringOutput>;
 
@@ -69,5 +69,5 @@ TEST(MarkdownWriterTest, Blocks) {
   }
 }
 
-}  // namespace
+}  // namespace markdown_writer_test
 }  // namespace pennick

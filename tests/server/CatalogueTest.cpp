@@ -8,7 +8,7 @@
 #include "server/WordMCPServer.h"
 
 namespace velnor::server {
-namespace {
+namespace catalogue_test {
 
 const Json& catalogue() {
   static const Json tools = buildToolCatalogue();
@@ -125,5 +125,5 @@ TEST(CatalogueTest, AddressingOfTheSessionAndReadingTools) {
   EXPECT_EQ(byName["create_document"]["required"], Json::parse(R"(["doc_id"])"));
 }
 
-}  // namespace
+}  // namespace catalogue_test
 }  // namespace velnor::server

@@ -7,7 +7,7 @@
 #include "server/DebugLog.h"
 
 namespace velnor::server {
-namespace {
+namespace debug_log_test {
 
 TEST(DebugLogTest, LineFormat) {
   EXPECT_EQ(DebugLog::formatLine("2026-01-02T03:04:05.678Z", "storeDocument.entry",
@@ -51,5 +51,5 @@ TEST(DebugLogTest, OnlyTheExactValueDebugSwitchesItOn) {
   EXPECT_FALSE(DebugLog::enabledByEnvironment());
 }
 
-}  // namespace
+}  // namespace debug_log_test
 }  // namespace velnor::server

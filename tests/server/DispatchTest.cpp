@@ -12,7 +12,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace dispatch_test {
 
 TEST(DispatchTest, UnknownNamesAreRefusedAsSentCaseAndBlanksIncluded) {
   WordMCPServer server;
@@ -89,5 +89,5 @@ TEST(InstructionsTest, FiftyFourLinesNamingTheCatalogueSize) {
   EXPECT_TRUE(text.ends_with("- `autosave: true` on open \u2192 auto-writes after every edit"));
 }
 
-}  // namespace
+}  // namespace dispatch_test
 }  // namespace velnor::server

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velnor::server {
-namespace {
+namespace handler_helpers_test {
 
 TEST(HandlerHelpersTest, JsonEscapeNamesFiveAndWritesOtherControlsAsUnicodeEscapes) {
   const struct {
@@ -63,5 +63,5 @@ TEST(HandlerHelpersTest, RevisionDatesAreWholeSecondInternetTimesOrNothing) {
   for (const auto& c : cases) EXPECT_EQ(parseISODate(c.text), c.expected) << c.text.value_or("(absent)");
 }
 
-}  // namespace
+}  // namespace handler_helpers_test
 }  // namespace velnor::server

@@ -5,7 +5,7 @@
 #include "server/ToolContext.h"
 
 namespace velnor::server {
-namespace {
+namespace insert_anchors_test {
 
 using tessaro::InsertLocation;
 using tessaro::InsertLocationError;
@@ -76,5 +76,5 @@ TEST(InsertAnchorsTest, FailureTextsAndDescriptions) {
   for (const auto& d : descriptions) EXPECT_EQ(describeInsertLocation(d.location), d.text);
 }
 
-}  // namespace
+}  // namespace insert_anchors_test
 }  // namespace velnor::server

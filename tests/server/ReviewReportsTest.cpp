@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velnor::server {
-namespace {
+namespace review_reports_test {
 
 using tessaro::Comment;
 using tessaro::CommentSummary;
@@ -177,5 +177,5 @@ TEST(ReviewReportsTest, TimelineHasTheVersionsTableAndOneFencedReportPerPair) {
   EXPECT_EQ(formatCompareDocumentsMarkdown(stats, diffs, false, false), "# Manuscript Change Timeline\n");
 }
 
-}  // namespace
+}  // namespace review_reports_test
 }  // namespace velnor::server

@@ -19,7 +19,7 @@
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
-namespace {
+namespace session_store_test {
 
 using testing::FakePackage;
 using testing::slurp;
@@ -455,5 +455,5 @@ TEST(SessionStoreTest, SessionStateViewOfACreatedDocumentIsAbsent) {
   EXPECT_EQ(g.server.sessions().find("c")->autosaveCounter, 1);
 }
 
-}  // namespace
+}  // namespace session_store_test
 }  // namespace velnor::server

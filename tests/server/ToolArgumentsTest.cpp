@@ -11,7 +11,7 @@
 #include "tessaro/errors/WordError.h"
 
 namespace velnor::server {
-namespace {
+namespace tool_arguments_test {
 
 std::string messageOf(const std::function<void()>& call) {
   try {
@@ -138,5 +138,5 @@ TEST(ToolArgumentsTest, PictureComesAsDataOrAsAFile) {
   EXPECT_EQ(messageOf([&] { source(Json::object()); }), "Missing required parameter: base64");
 }
 
-}  // namespace
+}  // namespace tool_arguments_test
 }  // namespace velnor::server

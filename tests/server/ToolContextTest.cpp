@@ -6,7 +6,7 @@
 #include "tessaro/errors/WordError.h"
 
 namespace velnor::server {
-namespace {
+namespace tool_context_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -99,5 +99,5 @@ TEST_F(ToolContextTest, AnEditIsStoredOnlyWhenItSucceeds) {
   EXPECT_THROW(ctx.edit("gone", [](tessaro::WordDocument&) { return std::string(); }), tessaro::WordError);
 }
 
-}  // namespace
+}  // namespace tool_context_test
 }  // namespace velnor::server

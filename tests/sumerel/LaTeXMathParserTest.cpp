@@ -11,7 +11,7 @@
 #include "tessaro/support/MathDump.h"
 
 namespace sumerel {
-namespace {
+namespace la_te_x_math_parser_test {
 
 using tessaro::dumpMath;
 using tessaro::repeatText;
@@ -177,11 +177,11 @@ TEST(LaTeXMathParserTest, IllFormedUTF8IsReadAsReplacementCharacters) {
   }
 }
 
-}  // namespace
+}  // namespace la_te_x_math_parser_test
 }  // namespace sumerel
 
 namespace sumerel {
-namespace {
+namespace la_te_x_math_parser_test {
 
 // Any text either reads or fails with LaTeXParseError; what it reads writes
 // OMML that the OMML reader takes back without fault.
@@ -204,5 +204,5 @@ TEST(LaTeXMathParserTest, ArbitraryTextReadsOrFailsWithItsOwnError) {
   EXPECT_GT(read, 0);
 }
 
-}  // namespace
+}  // namespace la_te_x_math_parser_test
 }  // namespace sumerel

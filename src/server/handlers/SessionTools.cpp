@@ -3,6 +3,7 @@
 #include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
@@ -23,7 +24,7 @@ std::string createDocument(ToolContext& ctx) {
   if (ctx.sessions.contains(docId)) throw WordError::documentAlreadyOpen(docId);
   Session session;
   session.autosave = ctx.args.boolean("autosave").value_or(false);
-  enableTrackChanges(session.document, kDefaultRevisionAuthor);
+  tessaro::enableTrackChanges(session.document, kDefaultRevisionAuthor);
   session.trackChangesEnforced = true;
   session.autosaveEvery = 0;
   ctx.sessions.insert(docId, std::move(session));
@@ -43,7 +44,7 @@ std::string openDocument(ToolContext& ctx) {
   // Tracking follows the request alone, whatever the file's settings said;
   // the settings part itself is left as it was unless an edit changes it.
   if (trackChanges) {
-    if (!session.document.revisions.settings.enabled) enableTrackChanges(session.document, kDefaultRevisionAuthor);
+    if (!session.document.revisions.settings.enabled) tessaro::enableTrackChanges(session.document, kDefaultRevisionAuthor);
   } else {
     session.document.revisions.settings.enabled = false;
   }

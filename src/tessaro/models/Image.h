@@ -11,6 +11,9 @@
 
 namespace tessaro {
 
+// The folder of image parts.
+inline constexpr std::string_view kMediaFolder = "word/media/";
+
 // An image part stored under word/media/.
 struct ImageReference {
   std::string id;           // relationship id, the same as Drawing::imageId

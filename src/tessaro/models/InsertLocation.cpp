@@ -9,7 +9,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // The text an anchor is matched against: what a reader sees, equations,
 // links, fields and content controls included.

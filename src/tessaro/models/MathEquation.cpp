@@ -3,17 +3,12 @@
 #include <utility>
 
 #include "tessaro/models/FieldSimple.h"
+#include "tessaro/text/Text.h"
 
 namespace tessaro {
 namespace {
 
 constexpr std::string_view kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
 
 }  // namespace
 
@@ -37,7 +32,7 @@ std::string MathEquation::plainText(std::string_view latex) {
       {"\\", ""},
   };
   std::string text(latex);
-  for (const auto& [from, to] : kReplacements) replaceAll(text, from, to);
+  for (const auto& [from, to] : kReplacements) tessaro::text::replaceAll(text, from, to);
   return text;
 }
 

@@ -10,7 +10,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // A run whose text the splice may change: pictures and runs kept as raw XML
 // are left alone.

@@ -12,7 +12,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 void collectTopLevelParagraphs(const std::vector<BodyChild>& children, std::vector<const Paragraph*>& out) {
   for (const auto& child : children) {

@@ -34,6 +34,11 @@ namespace crypto {
 class PackageKey;
 }  // namespace crypto
 
+// The name edits give the main document part, wherever the package holds it
+// (the writer maps it to the part the package names).
+inline constexpr const char* kDocumentPart = "word/document.xml";
+inline constexpr const char* kDocumentRelationships = "word/_rels/document.xml.rels";
+
 struct InsertLocation;
 
 // Attributes of a part's root element as read, in document order

@@ -10,7 +10,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 constexpr std::string_view kMathNamespace =
     "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
 

@@ -12,7 +12,6 @@ namespace tessaro {
 
 namespace {
 
-const std::string kDocumentPart = "word/document.xml";
 
 const BookmarkRangeMarker* namedStart(const BookmarkRangeMarker* marker) {
   return marker && marker->kind == RangeMarkerKind::start && marker->name ? marker : nullptr;

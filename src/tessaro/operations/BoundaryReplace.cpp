@@ -15,7 +15,6 @@ namespace {
 
 namespace engine = TextReplacementEngine;
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 bool isEquation(const RawElement& element) { return element.name == "oMath" || element.name == "oMathPara"; }
 

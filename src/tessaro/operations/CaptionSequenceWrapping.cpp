@@ -10,6 +10,7 @@
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/text/Text.h"
 
 namespace tessaro {
 
@@ -25,13 +26,6 @@ std::string utf8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
   return out;
-}
-
-std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-    text.replace(at, what.size(), with);
-  }
-  return text;
 }
 
 // The text between the separate character and the end of the first w:t
@@ -176,7 +170,8 @@ class CaptionWrapper {
     std::optional<std::int64_t> bookmarkId;
     std::string bookmarkName;
     if (bookmarkTemplate_) {
-      bookmarkName = replaceAll(*bookmarkTemplate_, kNumberPlaceholder, number);
+      bookmarkName = *bookmarkTemplate_;
+      text::replaceAll(bookmarkName, kNumberPlaceholder, number);
       bookmarkId = nextBookmarkId_;
       nextBookmarkId_ = addOrThrow(nextBookmarkId_, 1, "bookmark id");
     }

@@ -15,7 +15,6 @@
 namespace tessaro {
 namespace {
 
-const std::string kDocumentPart = "word/document.xml";
 constexpr std::string_view kOpenText = "<w:t>";
 constexpr std::string_view kCloseText = "</w:t>";
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kCommentsPart = "word/comments.xml";
 constexpr const char* kCommentsExtendedPart = "word/commentsExtended.xml";
-constexpr const char* kDocumentPart = "word/document.xml";
 
 void markCommentParts(WordDocument& document) {
   document.markPartDirty(kCommentsPart);

@@ -17,7 +17,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // What to do to the control found: one for a control inside a paragraph (or
 // nested in one), one for a block control.

@@ -13,7 +13,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // Where the n-th paragraph of getParagraphs() stands: the positions leading
 // down through block controls, the last one the paragraph's own.

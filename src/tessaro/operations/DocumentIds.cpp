@@ -5,21 +5,20 @@
 
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/xml/XMLCharacters.h"
 
 namespace tessaro {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // The value of the attribute within one start tag's attribute text.
 std::optional<std::int64_t> attributeNumber(std::string_view tag, std::string_view attribute) {
   for (std::size_t at = tag.find(attribute); at != std::string_view::npos; at = tag.find(attribute, at + 1)) {
-    if (at == 0 || !isSpace(tag[at - 1])) continue;
+    if (at == 0 || !isXMLSpace(tag[at - 1])) continue;
     std::size_t i = at + attribute.size();
-    while (i < tag.size() && isSpace(tag[i])) ++i;
+    while (i < tag.size() && isXMLSpace(tag[i])) ++i;
     if (i >= tag.size() || tag[i] != '=') continue;
     ++i;
-    while (i < tag.size() && isSpace(tag[i])) ++i;
+    while (i < tag.size() && isXMLSpace(tag[i])) ++i;
     if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
     const std::size_t close = tag.find(tag[i], i + 1);
     if (close == std::string_view::npos) return std::nullopt;
@@ -52,7 +51,7 @@ std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagSt
   std::int64_t largest = 0;
   for (std::size_t at = xml.find(tagStart); at != std::string_view::npos; at = xml.find(tagStart, at + 1)) {
     const std::size_t after = at + tagStart.size();
-    if (after >= xml.size() || !isSpace(xml[after])) continue;
+    if (after >= xml.size() || !isXMLSpace(xml[after])) continue;
     const std::size_t end = xml.find('>', after);
     const std::string_view tag = xml.substr(after, end == std::string_view::npos ? end : end - after);
     if (auto value = attributeNumber(tag, attribute)) largest = std::max(largest, *value);

@@ -9,7 +9,6 @@
 namespace tessaro {
 namespace {
 
-const std::string kDocumentPart = "word/document.xml";
 
 // Appends `run` to the `remaining`-th paragraph of the blocks counted as
 // getParagraphs() counts them (block controls entered, tables not); true

@@ -10,7 +10,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // Hands the paragraph at body position `at` to `change` (copied first when
 // shared) and marks the body part.

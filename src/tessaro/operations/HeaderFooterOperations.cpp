@@ -17,8 +17,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
-constexpr const char* kDocumentRelationships = "word/_rels/document.xml.rels";
 constexpr const char* kContentTypes = "[Content_Types].xml";
 
 void markNewPart(WordDocument& document, const std::string& fileName) {

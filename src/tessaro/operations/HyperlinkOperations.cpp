@@ -17,8 +17,6 @@ namespace tessaro {
 
 namespace {
 
-const std::string kDocumentPart = "word/document.xml";
-const std::string kDocumentRelationships = "word/_rels/document.xml.rels";
 
 // Where a found link lives: the main part, the index-th header or footer,
 // or a notes part.

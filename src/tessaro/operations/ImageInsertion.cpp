@@ -17,7 +17,6 @@
 namespace tessaro {
 namespace {
 
-constexpr std::string_view kMediaFolder = "word/media/";
 
 // A run of the new picture alone in a paragraph with default formatting.
 Paragraph pictureParagraph(Drawing drawing) {

@@ -16,8 +16,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
-constexpr std::string_view kMediaFolder = "word/media/";
 
 // The image part under its media name, then the drawing in a paragraph of
 // its own; nothing is stored until everything that can fail has passed.

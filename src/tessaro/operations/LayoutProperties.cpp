@@ -16,7 +16,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // The positions leading to the n-th listed paragraph, through block content
 // controls; false when there are fewer.

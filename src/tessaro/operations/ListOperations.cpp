@@ -9,7 +9,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 constexpr const char* kNumberingPart = "word/numbering.xml";
 
 // The top-level paragraph at the index, to change; the body part marked.

@@ -12,7 +12,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // What differs between the two kinds.
 struct NoteNames {

@@ -11,7 +11,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 void refuseNegative(std::string_view key, std::string_view side, std::int64_t value) {
   if (value < 0) {

@@ -11,7 +11,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 Paragraph& editParagraph(WordDocument& document, std::int64_t paragraphIndex) {
   const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);

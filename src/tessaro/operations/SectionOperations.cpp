@@ -8,7 +8,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 void checkSectionIndex(std::int64_t sectionIndex) {
   if (sectionIndex != 0) throw WordError::invalidIndex(sectionIndex);

@@ -10,7 +10,6 @@
 namespace tessaro {
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // The body position of the table with this table index.
 std::size_t tablePosition(const WordDocument& document, std::int64_t tableIndex) {

@@ -14,7 +14,6 @@ namespace tessaro {
 
 namespace {
 
-constexpr const char* kDocumentPart = "word/document.xml";
 
 // A top-level paragraph: where it stands in the body and its flat number.
 struct Target {

@@ -22,8 +22,6 @@ bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
          });
 }
 
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
 bool isManaged(std::string_view partName, const std::vector<std::string>& patterns) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [&](const std::string& p) { return partName.starts_with(p); });
@@ -34,7 +32,7 @@ bool isManaged(std::string_view partName, const std::vector<std::string>& patter
 std::map<std::string, std::string> ContentTypesOverlay::parseEntries(std::string_view text, std::string_view tag,
                                                                      std::string_view keyAttr) {
   std::map<std::string, std::string> out;
-  if (isBlank(text)) return out;
+  if (isXMLBlank(text)) return out;
   XMLPart part(std::string(text), "[Content_Types].xml");
   const std::string key(keyAttr);
   std::vector<pugi::xml_node> stack{part.root()};

@@ -4,6 +4,7 @@
 
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/Image.h"
+#include "tessaro/xml/XMLCharacters.h"
 
 namespace tessaro {
 namespace {
@@ -43,8 +44,6 @@ const std::vector<std::pair<std::string, std::string>>& fixedDefaults() {
 std::string imageContentType(const ImagePartRef& image) {
   return image.contentType.empty() ? "application/octet-stream" : image.contentType;
 }
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 std::string entryLine(std::string_view element, std::string_view keyAttr, std::string_view key,
                       std::string_view type) {
@@ -147,7 +146,7 @@ std::string contentTypesOverlayXML(const PackageContents& contents, const std::s
 
 bool hasNewTypedParts(const PackageContents& contents, const std::optional<std::string>& textAsRead,
                       const std::set<std::string>& stillUsed) {
-  if (!textAsRead || isBlank(*textAsRead)) return true;
+  if (!textAsRead || isXMLBlank(*textAsRead)) return true;
   try {
     const auto overlay = ContentTypesOverlay::fromText(*textAsRead);
     auto typed = typedPartDescriptorsOver(contents, overlay);

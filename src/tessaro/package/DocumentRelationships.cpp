@@ -5,6 +5,7 @@
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/package/StrictNames.h"
+#include "tessaro/xml/XMLCharacters.h"
 
 namespace tessaro {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 constexpr const char* kDocumentRelsPath = "word/_rels/document.xml.rels";
 
 std::string type(RelationshipType t) { return std::string(rawValue(t)); }
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool isAlwaysPresentType(std::string_view t) {
   return t == rawValue(RelationshipType::styles) || t == rawValue(RelationshipType::settings) ||
@@ -188,7 +187,7 @@ DocumentRelationshipsPart buildDocumentRelationships(const PackageContents& cont
                                                      const std::optional<std::string>& textAsRead) {
   const std::string text = textAsRead.value_or("");
   DocumentRelationshipsPart part;
-  if (isBlank(text)) {
+  if (isXMLBlank(text)) {
     auto allocator = RelationshipIdAllocator::forMainDocument(contents, "");
     part.written = firstOfEachId(buildTypedRelationships(contents, allocator));
     part.xml = serializeScratchRels(part.written);
@@ -206,7 +205,7 @@ DocumentRelationshipsPart buildDocumentRelationships(const PackageContents& cont
 }
 
 bool hasNewTypedRelationships(const PackageContents& contents, const std::optional<std::string>& textAsRead) {
-  if (!textAsRead || isBlank(*textAsRead)) {
+  if (!textAsRead || isXMLBlank(*textAsRead)) {
     // Without a part as read, only a relationship the model needs calls for one.
     auto allocator = RelationshipIdAllocator::forMainDocument(contents, "");
     return !buildTypedRelationships(contents, allocator).empty();

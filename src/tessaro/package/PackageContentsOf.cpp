@@ -1,4 +1,5 @@
 #include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/xml/XMLCharacters.h"
 
 
 namespace tessaro {
@@ -9,8 +10,6 @@ bool isNameChar(char c) {
          c == '.';
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 }  // namespace
 
 std::set<std::string> relationshipIdsReferencedBy(std::string_view xml) {
@@ -18,16 +17,16 @@ std::set<std::string> relationshipIdsReferencedBy(std::string_view xml) {
   std::size_t at = 0;
   while ((at = xml.find("r:", at)) != std::string_view::npos) {
     const std::size_t nameStart = at + 2;
-    const bool attributeStart = at > 0 && isSpace(xml[at - 1]);
+    const bool attributeStart = at > 0 && isXMLSpace(xml[at - 1]);
     at = nameStart;
     if (!attributeStart) continue;
     std::size_t i = nameStart;
     while (i < xml.size() && isNameChar(xml[i])) ++i;
     if (i == nameStart) continue;
-    while (i < xml.size() && isSpace(xml[i])) ++i;
+    while (i < xml.size() && isXMLSpace(xml[i])) ++i;
     if (i >= xml.size() || xml[i] != '=') continue;
     ++i;
-    while (i < xml.size() && isSpace(xml[i])) ++i;
+    while (i < xml.size() && isXMLSpace(xml[i])) ++i;
     if (i >= xml.size() || (xml[i] != '"' && xml[i] != '\'')) continue;
     const char quote = xml[i];
     const std::size_t close = xml.find(quote, i + 1);

@@ -5,11 +5,11 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/package/DocumentRelationships.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/xml/XMLCharacters.h"
 
 namespace tessaro {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Every digit run of an attribute value "rId" + digits that follows "Id",
@@ -18,10 +18,10 @@ std::vector<std::string_view> idNumbersIn(std::string_view text) {
   std::vector<std::string_view> out;
   for (std::size_t at = text.find("Id"); at != std::string_view::npos; at = text.find("Id", at + 2)) {
     std::size_t i = at + 2;
-    while (i < text.size() && isSpace(text[i])) ++i;
+    while (i < text.size() && isXMLSpace(text[i])) ++i;
     if (i >= text.size() || text[i] != '=') continue;
     ++i;
-    while (i < text.size() && isSpace(text[i])) ++i;
+    while (i < text.size() && isXMLSpace(text[i])) ++i;
     if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) continue;
     const char quote = text[i++];
     if (text.compare(i, 3, "rId") != 0) continue;

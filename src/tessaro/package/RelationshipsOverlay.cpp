@@ -15,10 +15,6 @@ std::string_view localName(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-bool isBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 std::optional<std::string> attributeText(pugi::xml_node element, const char* name) {
   if (auto value = stringAttribute(element, name)) return keepXMLCharacters(*value);
   return std::nullopt;
@@ -80,7 +76,7 @@ std::optional<std::string> resolvePartName(std::string_view sourceFolder, std::s
 std::vector<RelationshipDescriptor> RelationshipsOverlay::parseRels(std::string_view text,
                                                                     const std::string& partPath) {
   std::vector<RelationshipDescriptor> out;
-  if (isBlank(text)) return out;
+  if (isXMLBlank(text)) return out;
   XMLPart part(std::string(text), partPath);
   // Pre-order over elements: document order.
   std::vector<pugi::xml_node> stack{part.root()};

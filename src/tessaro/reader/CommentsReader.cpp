@@ -13,8 +13,6 @@
 namespace tessaro::reader {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 pugi::xpath_node_set selectAll(const XMLPart& part, const char* query) {
   try {
     pugi::xpath_node_set nodes = part.root().select_nodes(query);
@@ -107,18 +105,18 @@ std::optional<bool> onOffValue(std::string_view v) {
 std::string setStartTagAttribute(std::string_view xml, std::string_view name, std::string_view value) {
   const std::string quoted = "\"" + escapeXMLAttribute(value) + "\"";
   std::size_t i = 1;
-  while (i < xml.size() && !isSpace(xml[i]) && xml[i] != '/' && xml[i] != '>') ++i;
+  while (i < xml.size() && !isXMLSpace(xml[i]) && xml[i] != '/' && xml[i] != '>') ++i;
   const std::size_t nameEnd = i;
   while (i < xml.size()) {
-    while (i < xml.size() && isSpace(xml[i])) ++i;
+    while (i < xml.size() && isXMLSpace(xml[i])) ++i;
     if (i >= xml.size() || xml[i] == '>' || xml[i] == '/') break;
     const std::size_t attributeStart = i;
-    while (i < xml.size() && !isSpace(xml[i]) && xml[i] != '=') ++i;
+    while (i < xml.size() && !isXMLSpace(xml[i]) && xml[i] != '=') ++i;
     const std::string_view attribute = xml.substr(attributeStart, i - attributeStart);
-    while (i < xml.size() && isSpace(xml[i])) ++i;
+    while (i < xml.size() && isXMLSpace(xml[i])) ++i;
     if (i >= xml.size() || xml[i] != '=') break;
     ++i;
-    while (i < xml.size() && isSpace(xml[i])) ++i;
+    while (i < xml.size() && isXMLSpace(xml[i])) ++i;
     if (i >= xml.size() || (xml[i] != '"' && xml[i] != '\'')) break;
     const std::size_t close = xml.find(xml[i], i + 1);
     if (close == std::string_view::npos) break;

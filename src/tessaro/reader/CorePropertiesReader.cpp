@@ -11,7 +11,7 @@
 namespace tessaro::reader {
 namespace {
 
-constexpr std::array<const char*, 9> kModelled = {
+constexpr std::array<const char*, 9> kModelledProperties = {
     "title", "subject", "creator", "keywords", "description", "lastModifiedBy", "revision", "created", "modified",
 };
 
@@ -52,7 +52,7 @@ DocumentProperties parseCoreProperties(const XMLPart& part) {
   for (pugi::xml_node child : root.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = localName(child);
-    const bool modelled = std::any_of(kModelled.begin(), kModelled.end(),
+    const bool modelled = std::any_of(kModelledProperties.begin(), kModelledProperties.end(),
                                       [&](const char* m) { return name == m; });
     if (!modelled) p.rawElements.push_back({std::string(name), part.sourceOf(child)});
   }

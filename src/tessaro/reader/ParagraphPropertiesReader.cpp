@@ -13,9 +13,9 @@
 namespace tessaro::reader {
 namespace {
 
-class Reader {
+class ParagraphPropertiesParser {
  public:
-  Reader(const XMLPart& part, pugi::xml_node pPr) : part_(part), pPr_(pPr), claims_(part, pPr) {}
+  ParagraphPropertiesParser(const XMLPart& part, pugi::xml_node pPr) : part_(part), pPr_(pPr), claims_(part, pPr) {}
 
   ParagraphProperties read() {
     ParagraphProperties p;
@@ -110,7 +110,7 @@ class Reader {
 
 ParagraphProperties parseParagraphProperties(const XMLPart& part, pugi::xml_node pPr) {
   thread_local RecentlyRead<ParagraphProperties> recent;
-  return recent.get(part, pPr, [&] { return Reader(part, pPr).read(); });
+  return recent.get(part, pPr, [&] { return ParagraphPropertiesParser(part, pPr).read(); });
 }
 
 std::string summarizeParagraphPropertiesXML(pugi::xml_node pPr) {

@@ -31,9 +31,9 @@ void renumber(RevisionWrapperRead& wrapper, std::int64_t id) {
   }
 }
 
-class Reader {
+class ParagraphParser {
  public:
-  Reader(const XMLPart& part, pugi::xml_node p, const BlockReadContext& context)
+  ParagraphParser(const XMLPart& part, pugi::xml_node p, const BlockReadContext& context)
       : part_(part), p_(p), context_(context) {}
 
   std::int64_t claimRevisionId(std::int64_t id) const {
@@ -164,7 +164,7 @@ class Reader {
 }  // namespace
 
 Paragraph parseParagraph(const XMLPart& part, pugi::xml_node p, const BlockReadContext& context) {
-  return Reader(part, p, context).read();
+  return ParagraphParser(part, p, context).read();
 }
 
 }  // namespace tessaro::reader

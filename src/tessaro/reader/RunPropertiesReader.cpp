@@ -11,9 +11,9 @@
 namespace tessaro::reader {
 namespace {
 
-class Reader {
+class RunPropertiesParser {
  public:
-  Reader(const XMLPart& part, pugi::xml_node rPr) : rPr_(rPr), claims_(part, rPr) {}
+  RunPropertiesParser(const XMLPart& part, pugi::xml_node rPr) : rPr_(rPr), claims_(part, rPr) {}
 
   RunProperties read() {
     RunProperties p;
@@ -96,7 +96,7 @@ class Reader {
 
 RunProperties parseRunProperties(const XMLPart& part, pugi::xml_node rPr) {
   thread_local RecentlyRead<RunProperties> recent;
-  return recent.get(part, rPr, [&] { return Reader(part, rPr).read(); });
+  return recent.get(part, rPr, [&] { return RunPropertiesParser(part, rPr).read(); });
 }
 
 std::string summarizeRunPropertiesXML(pugi::xml_node rPr) {

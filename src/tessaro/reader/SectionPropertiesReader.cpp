@@ -10,9 +10,9 @@
 namespace tessaro::reader {
 namespace {
 
-class Reader {
+class SectionPropertiesParser {
  public:
-  Reader(const XMLPart& part, pugi::xml_node sectPr) : part_(part), sectPr_(sectPr), claims_(part, sectPr) {}
+  SectionPropertiesParser(const XMLPart& part, pugi::xml_node sectPr) : part_(part), sectPr_(sectPr), claims_(part, sectPr) {}
 
   SectionProperties read() {
     SectionProperties s;
@@ -115,7 +115,7 @@ class Reader {
 }  // namespace
 
 SectionProperties parseSectionProperties(const XMLPart& part, pugi::xml_node sectPr) {
-  return Reader(part, sectPr).read();
+  return SectionPropertiesParser(part, sectPr).read();
 }
 
 }  // namespace tessaro::reader

@@ -49,6 +49,10 @@ bool isNumericCharacter(char32_t c) noexcept;
 // Unicode punctuation: general categories Pc, Pd, Ps, Pe, Pi, Pf and Po.
 bool isPunctuation(char32_t c) noexcept;
 
+// Every occurrence of `from` (not empty) replaced by `to`, left to right,
+// in one pass: a replacement is never searched again.
+void replaceAll(std::string& text, std::string_view from, std::string_view to);
+
 // Text without leading and trailing Unicode White_Space.
 std::string_view trimWhiteSpace(std::string_view utf8);
 

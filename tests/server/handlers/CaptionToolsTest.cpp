@@ -11,7 +11,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
-namespace {
+namespace caption_tools_test {
 
 using testing::Harness;
 using testing::quoted;
@@ -306,5 +306,5 @@ TEST_F(WrapCaptionTest, RunawayPatternIsStoppedAndChangesNothing) {
   EXPECT_EQ(doc().body.children[0].asParagraph()->runs().size(), 1u);
 }
 
-}  // namespace
+}  // namespace caption_tools_test
 }  // namespace velnor::server

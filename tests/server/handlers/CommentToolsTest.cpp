@@ -12,7 +12,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
-namespace {
+namespace comment_tools_test {
 
 using testing::Harness;
 using testing::quoted;
@@ -267,5 +267,5 @@ TEST(CommentToolsPackageTest, ThreadsSurviveSaveAndReopen) {
   EXPECT_EQ(ok("get_comment_thread", R"({"doc_id":"b","root_comment_id":1})"), thread);
 }
 
-}  // namespace
+}  // namespace comment_tools_test
 }  // namespace velnor::server

@@ -4,7 +4,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace comparison_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -139,5 +139,5 @@ TEST_F(ComparisonToolsTest, DocumentsTooDifferentAreRefusedNamingBothCounts) {
   EXPECT_FALSE(session("older").dirty);
 }
 
-}  // namespace
+}  // namespace comparison_tools_test
 }  // namespace velnor::server

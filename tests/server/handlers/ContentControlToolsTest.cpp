@@ -13,7 +13,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
-namespace {
+namespace content_control_tools_test {
 
 using testing::Harness;
 using testing::quoted;
@@ -409,5 +409,5 @@ TEST_F(ContentControlToolsTest, ControlsAndSectionsSaveReopenAndConvert) {
   officetest::expectConvertToPDF(*soffice, {path}, dir.path);
 }
 
-}  // namespace
+}  // namespace content_control_tools_test
 }  // namespace velnor::server

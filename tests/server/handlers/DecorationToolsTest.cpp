@@ -7,7 +7,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
-namespace {
+namespace decoration_tools_test {
 
 using testing::Harness;
 using testing::quoted;
@@ -264,5 +264,5 @@ TEST_F(DecorationSaveTest, IndexBeyondTheTopLevelParagraphsIsRefused) {
   EXPECT_EQ(occurrences(savedBody(), "<w:effect "), 1u);
 }
 
-}  // namespace
+}  // namespace decoration_tools_test
 }  // namespace velnor::server

@@ -5,7 +5,7 @@
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
-namespace {
+namespace document_properties_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -75,5 +75,5 @@ TEST_F(DocumentPropertiesToolsTest, Refusals) {
   for (const auto& c : cases) EXPECT_EQ(h.error(c.tool, c.args), c.reply) << c.tool << c.args;
 }
 
-}  // namespace
+}  // namespace document_properties_tools_test
 }  // namespace velnor::server

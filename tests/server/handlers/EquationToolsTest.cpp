@@ -10,7 +10,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
-namespace {
+namespace equation_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -255,5 +255,5 @@ TEST_F(EquationToolsTest, EquationsSaveReopenAndConvert) {
   officetest::expectConvertToPDF(*soffice, {path}, dir.path);
 }
 
-}  // namespace
+}  // namespace equation_tools_test
 }  // namespace velnor::server

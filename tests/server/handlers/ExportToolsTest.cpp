@@ -8,7 +8,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
-namespace {
+namespace export_tools_test {
 
 namespace fs = std::filesystem;
 using testing::quoted;
@@ -128,5 +128,5 @@ TEST_F(ExportToolsTest, ExportText) {
   EXPECT_EQ(h.error("export_text", "{\"path\":1}"), "Error: Missing required parameter: doc_id");
 }
 
-}  // namespace
+}  // namespace export_tools_test
 }  // namespace velnor::server

@@ -9,7 +9,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
-namespace {
+namespace field_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -336,5 +336,5 @@ TEST(FieldToolsSaveTest, SavedIfFieldIsWellFormedAndReopens) {
   reopened.close();
 }
 
-}  // namespace
+}  // namespace field_tools_test
 }  // namespace velnor::server

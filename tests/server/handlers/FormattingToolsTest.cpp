@@ -4,7 +4,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace formatting_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -222,5 +222,5 @@ TEST_F(FormattingToolsTest, ApplyStyleStoresAnyIdUnchecked) {
   EXPECT_TRUE(session().dirty);
 }
 
-}  // namespace
+}  // namespace formatting_tools_test
 }  // namespace velnor::server

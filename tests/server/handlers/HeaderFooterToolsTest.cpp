@@ -6,7 +6,7 @@
 #include "tessaro/operations/PartTextPatterns.h"
 
 namespace velnor::server {
-namespace {
+namespace header_footer_tools_test {
 
 using testing::countOf;
 using testing::LibraryHarness;
@@ -297,5 +297,5 @@ TEST(HeaderFooterPartsTest, PartNamesStayInTheWordFolder) {
   }
 }
 
-}  // namespace
+}  // namespace header_footer_tools_test
 }  // namespace velnor::server

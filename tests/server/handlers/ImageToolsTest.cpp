@@ -12,7 +12,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
-namespace {
+namespace image_tools_test {
 
 namespace fs = std::filesystem;
 using testing::Harness;
@@ -551,5 +551,5 @@ TEST_F(ImageToolsTest, FloatingPictureRefusesWhatIsNoWholePictureAndChangesNothi
             "Inserted floating image 's.png' at paragraph 0");
 }
 
-}  // namespace
+}  // namespace image_tools_test
 }  // namespace velnor::server

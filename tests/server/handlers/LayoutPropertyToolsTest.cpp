@@ -5,7 +5,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace layout_property_tools_test {
 
 using testing::Harness;
 using testing::SavingHarness;
@@ -184,5 +184,5 @@ TEST(LayoutPropertyToolsSaved, WrittenElementsReplaceTheCopiesReadFromTheFile) {
   EXPECT_NE(xml.find(R"(<w:textDirection w:val="lrTb"/>)"), std::string::npos) << xml;
 }
 
-}  // namespace
+}  // namespace layout_property_tools_test
 }  // namespace velnor::server

@@ -9,7 +9,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
-namespace {
+namespace link_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -430,5 +430,5 @@ TEST(LinkToolsSaveTest, LinkAddedToACorpusFileKeepsItsRelationshipsApart) {
   }
 }
 
-}  // namespace
+}  // namespace link_tools_test
 }  // namespace velnor::server

@@ -9,7 +9,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
-namespace {
+namespace list_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -411,5 +411,5 @@ TEST(ListToolsSaveTest, SavedNumberingPartKeepsWhatItRead) {
   EXPECT_EQ(reread.size(), listed.size());
 }
 
-}  // namespace
+}  // namespace list_tools_test
 }  // namespace velnor::server

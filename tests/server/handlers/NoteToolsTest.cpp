@@ -9,7 +9,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
-namespace {
+namespace note_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -255,5 +255,5 @@ TEST(NoteToolsSaveTest, UpdatedNoteIsSavedWithItsNewText) {
   EXPECT_EQ(call("list_footnotes", R"({"doc_id":"r"})"), "Footnotes in document (2):\n[1]  Kept...\n[2] New <&>...\n");
 }
 
-}  // namespace
+}  // namespace note_tools_test
 }  // namespace velnor::server

@@ -9,7 +9,7 @@
 #include "tessaro/crypto/PasswordHash.h"
 
 namespace velnor::server {
-namespace {
+namespace open_password_tools_test {
 
 using testing::SavingHarness;
 using testing::quoted;
@@ -146,5 +146,5 @@ TEST_F(OpenPasswordTest, AnIndependentReaderOpensTheSavedFileWithThePassword) {
   EXPECT_EQ(ziptest::entriesOfFile(decrypted), ziptest::entriesOfFile(plain));
 }
 
-}  // namespace
+}  // namespace open_password_tools_test
 }  // namespace velnor::server

@@ -4,7 +4,7 @@
 #include "tessaro/operations/HeaderFooterOperations.h"
 
 namespace velnor::server {
-namespace {
+namespace page_layout_tools_test {
 
 using testing::countOf;
 using testing::LibraryHarness;
@@ -224,5 +224,5 @@ TEST_F(PageLayoutToolsTest, ColumnBreakFollowsTheParagraph) {
   }
 }
 
-}  // namespace
+}  // namespace page_layout_tools_test
 }  // namespace velnor::server

@@ -3,7 +3,7 @@
 #include "server/handlers/LayoutToolsSupport.h"
 
 namespace velnor::server {
-namespace {
+namespace paragraph_layout_tools_test {
 
 using testing::countOf;
 using testing::LibraryHarness;
@@ -170,5 +170,5 @@ TEST_F(ParagraphLayoutToolsTest, WidowControlOnOneOrEveryParagraph) {
   EXPECT_TRUE(h.session().dirty);
 }
 
-}  // namespace
+}  // namespace paragraph_layout_tools_test
 }  // namespace velnor::server

@@ -4,7 +4,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace paragraph_tools_test {
 
 using testing::Harness;
 using testing::quoted;
@@ -188,5 +188,5 @@ TEST_F(ParagraphToolsTest, ReadersListAndCount) {
   EXPECT_FALSE(h.server.sessions().find("d")->dirty);
 }
 
-}  // namespace
+}  // namespace paragraph_tools_test
 }  // namespace velnor::server

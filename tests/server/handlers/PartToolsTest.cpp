@@ -8,7 +8,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
-namespace {
+namespace part_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -294,5 +294,5 @@ TEST_F(PartToolsTest, NewPartsKeepTheirRegistrationThroughALaterRelationshipEdit
   EXPECT_NE(h.ok("list_people", R"({"doc_id":"r"})"), "[]");
 }
 
-}  // namespace
+}  // namespace part_tools_test
 }  // namespace velnor::server

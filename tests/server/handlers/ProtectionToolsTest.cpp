@@ -7,7 +7,7 @@
 #include "tessaro/operations/DocumentProtection.h"
 
 namespace velnor::server {
-namespace {
+namespace protection_tools_test {
 
 using testing::Harness;
 using testing::SavingHarness;
@@ -194,5 +194,5 @@ TEST(DebugLogRedaction, PasswordsNeverReachALine) {
   EXPECT_EQ(log.events().back().keyValues[0].second, "<redacted>");
 }
 
-}  // namespace
+}  // namespace protection_tools_test
 }  // namespace velnor::server

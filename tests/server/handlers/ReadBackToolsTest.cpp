@@ -6,7 +6,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace read_back_tools_test {
 
 using testing::Harness;
 using testing::quoted;
@@ -391,5 +391,5 @@ TEST_F(ReadBackToolsTest, WordCountBySection) {
       "Word Count by Section:\n  (Before first section): 1 words\n  Appendix: 1 words\n" + rule + "  Total: 2 words\n");
 }
 
-}  // namespace
+}  // namespace read_back_tools_test
 }  // namespace velnor::server

@@ -5,7 +5,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
-namespace {
+namespace reference_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -185,5 +185,5 @@ TEST(ReferenceToolsSaveTest, FieldsSurviveSaveAndReopen) {
   }
 }
 
-}  // namespace
+}  // namespace reference_tools_test
 }  // namespace velnor::server

@@ -4,7 +4,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace replace_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -171,5 +171,5 @@ TEST_F(ReplaceToolsTest, BatchReportsOtherErrorsInTheirDebuggingForm) {
             "  [0] FAIL: invalidParameter(\"replace\", \"not valid UTF-8 text\")\n");
 }
 
-}  // namespace
+}  // namespace replace_tools_test
 }  // namespace velnor::server

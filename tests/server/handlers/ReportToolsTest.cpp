@@ -6,7 +6,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace report_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -108,5 +108,5 @@ TEST(ReportToolsTest, TimelineEntriesAreCheckedInOrder) {
             "# Manuscript Change Timeline\n");
 }
 
-}  // namespace
+}  // namespace report_tools_test
 }  // namespace velnor::server

@@ -5,7 +5,7 @@
 #include "tessaro/operations/TextSearch.h"
 
 namespace velnor::server {
-namespace {
+namespace search_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -127,5 +127,5 @@ TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {
   EXPECT_EQ(hits[0].text, "e\xCC\x81!");
 }
 
-}  // namespace
+}  // namespace search_tools_test
 }  // namespace velnor::server

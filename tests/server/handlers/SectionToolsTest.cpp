@@ -4,7 +4,7 @@
 #include "tessaro/operations/HeaderFooterOperations.h"
 
 namespace velnor::server {
-namespace {
+namespace section_tools_test {
 
 using testing::LibraryHarness;
 using namespace tessaro;
@@ -227,5 +227,5 @@ TEST_F(SectionToolsTest, HeaderMapNamesTheFirstPartOfEachType) {
   EXPECT_EQ(h.error("get_section_header_map", "{}"), "Error: Missing required parameter: doc_id or source_path");
 }
 
-}  // namespace
+}  // namespace section_tools_test
 }  // namespace velnor::server

@@ -5,7 +5,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
-namespace {
+namespace style_tools_test {
 
 using testing::Harness;
 using testing::TempDir;
@@ -340,5 +340,5 @@ TEST(StyleToolsSaveTest, SavedStylesPartCarriesLinksAliasesAndLatentStyles) {
       << *styles;
 }
 
-}  // namespace
+}  // namespace style_tools_test
 }  // namespace velnor::server

@@ -4,7 +4,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace table_structure_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -403,5 +403,5 @@ TEST_F(TableStructureToolsTest, CellSizeRefusalsChangeNothing) {
   EXPECT_FALSE(dirty());
 }
 
-}  // namespace
+}  // namespace table_structure_tools_test
 }  // namespace velnor::server

@@ -4,7 +4,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace table_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -286,5 +286,5 @@ TEST_F(TableToolsTest, TableStyleWithNothingToApplyStillStores) {
   EXPECT_FALSE(dirty());
 }
 
-}  // namespace
+}  // namespace table_tools_test
 }  // namespace velnor::server

@@ -4,7 +4,7 @@
 #include "tessaro/operations/ThemeOperations.h"
 
 namespace velnor::server {
-namespace {
+namespace theme_tools_test {
 
 using testing::LibraryHarness;
 using namespace tessaro;
@@ -154,5 +154,5 @@ TEST(ThemeOperationsTest, HostileThemeTextIsOnlyText) {
   EXPECT_EQ(replaceThemeColor(open, "a:dk1", "000000"), open);
 }
 
-}  // namespace
+}  // namespace theme_tools_test
 }  // namespace velnor::server

@@ -8,7 +8,7 @@
 #include "tessaro/operations/TrackedEdits.h"
 
 namespace velnor::server {
-namespace {
+namespace track_change_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -216,5 +216,5 @@ TEST_F(TrackChangeToolsTest, EnforcedSessionsTurnTrackingBackOnAfterAReview) {
   EXPECT_EQ(session().document.revisions.settings.author, "VelnorWordMCP");
 }
 
-}  // namespace
+}  // namespace track_change_tools_test
 }  // namespace velnor::server

@@ -6,7 +6,7 @@
 #include "server/support/ServerHarness.h"
 
 namespace velnor::server {
-namespace {
+namespace tracked_edit_tools_test {
 
 using testing::Harness;
 using namespace tessaro;
@@ -197,5 +197,5 @@ TEST_F(TrackedEditToolsTest, NewIdsFollowTheLargestExistingOne) {
             "Moved text as revisions: from_id=9 to_id=10");
 }
 
-}  // namespace
+}  // namespace tracked_edit_tools_test
 }  // namespace velnor::server

@@ -9,7 +9,7 @@
 #include "tessaro/crypto/PasswordHash.h"
 
 namespace velnor::server {
-namespace {
+namespace watermark_tools_test {
 
 using testing::Harness;
 using testing::SavingHarness;
@@ -181,5 +181,5 @@ TEST(WatermarkToolsSaved, APictureWatermarkIsAMediaPartOfItsHeaders) {
   }
 }
 
-}  // namespace
+}  // namespace watermark_tools_test
 }  // namespace velnor::server

@@ -6,7 +6,7 @@
 #include "server/mcp/McpServer.h"
 
 namespace velnor::mcp {
-namespace {
+namespace mcp_server_test {
 
 McpServer makeServer() {
   McpServer server({"velnor-word-mcp", "1.17.0", "Hello"});
@@ -141,5 +141,5 @@ TEST(McpServerTest, HostileNestingIsRefusedNotRecursedInto) {
   EXPECT_EQ(*reply, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: nesting too deep"}})");
 }
 
-}  // namespace
+}  // namespace mcp_server_test
 }  // namespace velnor::mcp

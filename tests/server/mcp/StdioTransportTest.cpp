@@ -9,7 +9,7 @@
 #include "server/mcp/StdioTransport.h"
 
 namespace velnor::mcp {
-namespace {
+namespace stdio_transport_test {
 
 // Feeds `input` through a pipe and collects what the reader makes of it.
 std::vector<std::string> readAll(const std::string& input, std::size_t maxLine = LineReader::kDefaultMaxLine) {
@@ -67,5 +67,5 @@ TEST(LineWriterTest, AGonePeerMarksTheWriterBrokenInsteadOfKillingUs) {
   ::close(fds[1]);
 }
 
-}  // namespace
+}  // namespace stdio_transport_test
 }  // namespace velnor::mcp

@@ -14,7 +14,7 @@
 #include "tessaro/reader/DocxReader.h"
 
 namespace tessaro::crypto {
-namespace {
+namespace agile_encryption_test {
 
 namespace fs = std::filesystem;
 
@@ -96,11 +96,11 @@ TEST(AgileEncryptionTest, AnIndependentReaderDecryptsWithThePassword) {
   fs::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace agile_encryption_test
 }  // namespace tessaro::crypto
 
 namespace tessaro {
-namespace {
+namespace agile_encryption_test {
 
 // An encrypted package is refused as such, whoever wrote it; another
 // compound file is no ZIP like any other file.
@@ -136,5 +136,5 @@ TEST(EncryptedPackageReadTest, OnlyEncryptedPackagesAreCalledPasswordProtected) 
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace agile_encryption_test
 }  // namespace tessaro

@@ -9,7 +9,7 @@
 #include "tessaro/errors/XMLHardeningError.h"
 
 namespace tessaro {
-namespace {
+namespace error_messages_test {
 
 struct MessageCase {
   std::string expected;
@@ -101,5 +101,5 @@ TEST(WordErrorTest, DebugFormNamesTheCaseAndItsValues) {
   for (const auto& c : cases) EXPECT_EQ(c.error.debugDescription(), c.expected);
 }
 
-}  // namespace
+}  // namespace error_messages_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/models/BodyChild.h"
 
 namespace tessaro {
-namespace {
+namespace body_child_test {
 
 TEST(BodyChildTest, EachCaseWritesItsOwnForm) {
   struct Case {
@@ -65,5 +65,5 @@ TEST(BodyChildTest, AlternateContentEqualityAndFlag) {
   EXPECT_NE(a, b);
 }
 
-}  // namespace
+}  // namespace body_child_test
 }  // namespace tessaro

@@ -10,7 +10,7 @@
 #include "tessaro/models/Comment.h"
 
 namespace tessaro {
-namespace {
+namespace comment_test {
 
 using namespace std::chrono;
 
@@ -244,5 +244,5 @@ TEST(CommentErrorTest, Messages) {
   }
 }
 
-}  // namespace
+}  // namespace comment_test
 }  // namespace tessaro

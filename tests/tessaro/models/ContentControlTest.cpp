@@ -6,7 +6,7 @@
 #include "tessaro/models/ContentControl.h"
 
 namespace tessaro {
-namespace {
+namespace content_control_test {
 
 const std::string kEmptyRun = "<w:r><w:t></w:t></w:r>";
 
@@ -95,5 +95,5 @@ TEST(ContentControlTest, LockRawValuesAndErrors) {
   EXPECT_STREQ(SDTError::lockViolation().what(), "Cannot modify locked content control");
 }
 
-}  // namespace
+}  // namespace content_control_test
 }  // namespace tessaro

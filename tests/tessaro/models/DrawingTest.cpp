@@ -9,7 +9,7 @@
 #include "tessaro/models/Drawing.h"
 
 namespace tessaro {
-namespace {
+namespace drawing_test {
 
 const std::string kWP = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
 const std::string kA = "http://schemas.openxmlformats.org/drawingml/2006/main";
@@ -224,5 +224,5 @@ TEST(DrawingTest, PlacementRawValuesAreExact) {
   EXPECT_EQ(rawValue(VerticalAlignment::bottom), "bottom");
 }
 
-}  // namespace
+}  // namespace drawing_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/models/FieldCode.h"
 
 namespace tessaro {
-namespace {
+namespace field_code_test {
 
 std::string fiveRuns(const std::string& escapedInstruction, const std::string& escapedResult) {
   return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
@@ -122,5 +122,5 @@ TEST(FieldCodeTest, FieldErrorMessages) {
   EXPECT_EQ(FieldError::nestedFieldTooDeep().errorDescription(), "Nested fields exceed maximum depth");
 }
 
-}  // namespace
+}  // namespace field_code_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/models/FieldSimple.h"
 
 namespace tessaro {
-namespace {
+namespace field_simple_test {
 
 TEST(FieldSimpleTest, WritesInstructionSortedAttributesAndRuns) {
   FieldSimple f;
@@ -57,5 +57,5 @@ TEST(FieldSimpleTest, FieldEscaperMatchesTheAttributeEscaper) {
   }
 }
 
-}  // namespace
+}  // namespace field_simple_test
 }  // namespace tessaro

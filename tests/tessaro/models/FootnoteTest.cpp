@@ -10,7 +10,7 @@
 #include "tessaro/models/Footnote.h"
 
 namespace tessaro {
-namespace {
+namespace footnote_test {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string kNamespaces =
@@ -159,5 +159,5 @@ TEST(FootnoteTest, PartConstants) {
             "application/vnd.openxmlformats-officedocument.wordprocessingml.endnotes+xml");
 }
 
-}  // namespace
+}  // namespace footnote_test
 }  // namespace tessaro

@@ -5,7 +5,7 @@
 #include "tessaro/models/FormField.h"
 
 namespace tessaro {
-namespace {
+namespace form_field_test {
 
 constexpr const char* kW14 = "http://schemas.microsoft.com/office/word/2010/wordml";
 
@@ -70,5 +70,5 @@ TEST(FormFieldTest, DropDownsListEveryOptionAndShowTheSelectedOne) {
   }
 }
 
-}  // namespace
+}  // namespace form_field_test
 }  // namespace tessaro

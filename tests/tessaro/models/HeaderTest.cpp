@@ -9,7 +9,7 @@
 #include "tessaro/models/Header.h"
 
 namespace tessaro {
-namespace {
+namespace header_test {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string kNamespaces =
@@ -253,5 +253,5 @@ TEST(HeaderTest, PartConstants) {
   EXPECT_EQ(Footer::contentType, "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml");
 }
 
-}  // namespace
+}  // namespace header_test
 }  // namespace tessaro

@@ -3,7 +3,7 @@
 #include "tessaro/models/Hyperlink.h"
 
 namespace tessaro {
-namespace {
+namespace hyperlink_test {
 
 std::string styledRun(const std::string& text) {
   return "<w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/><w:u w:val=\"single\"/><w:color w:val=\"0563C1\"/></w:rPr><w:t>" +
@@ -82,5 +82,5 @@ TEST(HyperlinkTest, StyledRunAndRelationshipType) {
             "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink");
 }
 
-}  // namespace
+}  // namespace hyperlink_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/models/ImageDimensions.h"
 
 namespace tessaro {
-namespace {
+namespace image_test {
 
 std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h) {
   std::vector<std::uint8_t> b = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
@@ -121,5 +121,5 @@ TEST(ImageErrorTest, Messages) {
   EXPECT_STREQ(ImageError::unsafeFileName("../a").what(), "Unsafe image file name: ../a");
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace tessaro

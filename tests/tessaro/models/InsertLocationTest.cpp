@@ -7,7 +7,7 @@
 #include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
-namespace {
+namespace insert_location_test {
 
 Table tableOf(const std::string& text) {
   TableRow row;
@@ -145,11 +145,11 @@ TEST(InsertLocationTest, LookupsLookAtTheTopLevelOnly) {
   EXPECT_FALSE(bodyChildContainsText(d.body.children[5], "Total"));  // a marker never matches
 }
 
-}  // namespace
+}  // namespace insert_location_test
 }  // namespace tessaro
 
 namespace tessaro {
-namespace {
+namespace insert_location_test {
 
 // Text anchors find text wherever a reader sees it: equations, simple
 // fields and content controls, in a paragraph or a table cell.
@@ -185,5 +185,5 @@ TEST(InsertLocationTest, TextAnchorsSeeEquationsFieldsAndControls) {
   }
 }
 
-}  // namespace
+}  // namespace insert_location_test
 }  // namespace tessaro

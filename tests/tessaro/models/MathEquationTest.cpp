@@ -5,7 +5,7 @@
 #include "tessaro/models/MathEquation.h"
 
 namespace tessaro {
-namespace {
+namespace math_equation_test {
 
 constexpr const char* kMath = "<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">";
 
@@ -33,5 +33,5 @@ TEST(MathEquationTest, DisplayModeWrapsTheMathInACentredParagraph) {
                                                        "<m:r><m:t>x &amp; y</m:t></m:r></m:oMath></w:p>");
 }
 
-}  // namespace
+}  // namespace math_equation_test
 }  // namespace tessaro

@@ -9,7 +9,7 @@
 #include "tessaro/models/Numbering.h"
 
 namespace tessaro {
-namespace {
+namespace numbering_test {
 
 constexpr const char* kHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -241,5 +241,5 @@ TEST(NumberingTest, UnknownFormatsAndEmptyValues) {
   }
 }
 
-}  // namespace
+}  // namespace numbering_test
 }  // namespace tessaro

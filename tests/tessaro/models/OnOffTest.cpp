@@ -8,7 +8,7 @@
 #include "tessaro/models/RunProperties.h"
 
 namespace tessaro {
-namespace {
+namespace on_off_test {
 
 // Each w:val as Word reads it, and the element written back from the value.
 TEST(OnOffTest, ReadsEveryWordSpellingAndWritesItBack) {
@@ -88,5 +88,5 @@ TEST(OnOffTest, OffOverAnOnStyleIsKeptAndWritten) {
   EXPECT_EQ(own.toXML(), "<w:b w:val=\"0\"/>");
 }
 
-}  // namespace
+}  // namespace on_off_test
 }  // namespace tessaro

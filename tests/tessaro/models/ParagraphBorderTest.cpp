@@ -7,7 +7,7 @@
 #include "tessaro/models/ParagraphBorder.h"
 
 namespace tessaro {
-namespace {
+namespace paragraph_border_test {
 
 TEST(ParagraphBorderTest, WritesSidesInDeclarationOrder) {
   const ParagraphBorderStyle single{ParagraphBorderType::single, "000000", 4, 1};
@@ -67,5 +67,5 @@ TEST(TextEffectTest, NoneWritesNothing) {
   EXPECT_EQ(toXML(TextEffect::blinkBackground), "<w:effect w:val=\"blinkBackground\"/>");
 }
 
-}  // namespace
+}  // namespace paragraph_border_test
 }  // namespace tessaro

@@ -3,7 +3,7 @@
 #include "tessaro/models/ParagraphChildMarkers.h"
 
 namespace tessaro {
-namespace {
+namespace paragraph_child_markers_test {
 
 TEST(ParagraphChildMarkersTest, BookmarkForms) {
   const struct {
@@ -40,5 +40,5 @@ TEST(ParagraphChildMarkersTest, RawValuesAreExact) {
   EXPECT_EQ(fromRawValue<RangeMarkerKind>("end"), RangeMarkerKind::end);
 }
 
-}  // namespace
+}  // namespace paragraph_child_markers_test
 }  // namespace tessaro

@@ -10,7 +10,7 @@
 #include "tessaro/reader/ReaderFixture.h"
 
 namespace tessaro {
-namespace {
+namespace paragraph_display_text_test {
 
 using namespace std::chrono;
 
@@ -104,5 +104,5 @@ TEST(ParagraphDisplayTextTest, ChildrenBuiltOrEditedInMemoryShowWhatTheyWrite) {
   EXPECT_EQ(flattenedDisplayText(unclosed), "r");
 }
 
-}  // namespace
+}  // namespace paragraph_display_text_test
 }  // namespace tessaro

@@ -10,7 +10,7 @@
 #include "tessaro/models/ParagraphId.h"
 
 namespace tessaro {
-namespace {
+namespace paragraph_id_test {
 
 TEST(ParagraphIdTest, ParsesOnlyEightHexDigitsBelowTheLimit) {
   struct Case {
@@ -92,5 +92,5 @@ TEST(ParagraphIdTest, AnIdTextIsGivenBackExactlyAsSet) {
   EXPECT_EQ(set, absent);
 }
 
-}  // namespace
+}  // namespace paragraph_id_test
 }  // namespace tessaro

@@ -8,7 +8,7 @@
 #include "tessaro/models/ParagraphProperties.h"
 
 namespace tessaro {
-namespace {
+namespace paragraph_properties_test {
 
 TEST(ParagraphPropertiesTest, ChildrenInTheLibrarysFixedOrder) {
   struct Case {
@@ -154,5 +154,5 @@ TEST(ParagraphPropertiesTest, EnumerationsAndUnitHelpers) {
   EXPECT_EQ(Indentation::characters(std::numeric_limits<std::int64_t>::max(), 1, 0).left, std::nullopt);
 }
 
-}  // namespace
+}  // namespace paragraph_properties_test
 }  // namespace tessaro

@@ -9,7 +9,7 @@
 #include "tessaro/models/Paragraph.h"
 
 namespace tessaro {
-namespace {
+namespace paragraph_test {
 
 using namespace std::chrono;
 
@@ -322,5 +322,5 @@ TEST(ParagraphTest, ReadParagraphAndRunGoBackAsReadUntilChanged) {
   EXPECT_EQ(deleted.toXML(), "<w:p>" + open("del", 2) + readRun + "</w:del></w:p>");
 }
 
-}  // namespace
+}  // namespace paragraph_test
 }  // namespace tessaro

@@ -4,7 +4,7 @@
 #include "tessaro/models/RunProperties.h"
 
 namespace tessaro {
-namespace {
+namespace rare_fields_test {
 
 // Copies share their rare fields until one of them changes them; a change
 // never shows through another copy, and equality looks at the values.
@@ -40,5 +40,5 @@ TEST(RareFieldsTest, CopiesShareUntilOneChanges) {
   EXPECT_TRUE(other.extras->markRunProperties->bold.isOn());
 }
 
-}  // namespace
+}  // namespace rare_fields_test
 }  // namespace tessaro

@@ -3,7 +3,7 @@
 #include "tessaro/models/Relationship.h"
 
 namespace tessaro {
-namespace {
+namespace relationship_test {
 
 const std::string kNS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
@@ -54,5 +54,5 @@ TEST(RelationshipTest, CollectionQueries) {
   EXPECT_EQ(RelationshipsCollection{}.get("rId1"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace relationship_test
 }  // namespace tessaro

@@ -6,7 +6,7 @@
 #include "tessaro/models/RepeatingSection.h"
 
 namespace tessaro {
-namespace {
+namespace repeating_section_test {
 
 constexpr const char* kW15 = "http://schemas.microsoft.com/office/word/2012/wordml";
 
@@ -90,5 +90,5 @@ TEST(RepeatingSectionTest, RecordsStartWithTheirKindAndNoId) {
   EXPECT_EQ(SDTCollection{}.nextId, 1);
 }
 
-}  // namespace
+}  // namespace repeating_section_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/models/Revision.h"
 
 namespace tessaro {
-namespace {
+namespace revision_test {
 
 using namespace std::chrono;
 
@@ -124,5 +124,5 @@ TEST(RevisionTest, SettingsDefaults) {
   EXPECT_EQ(RevisionsCollection{}, RevisionsCollection{});
 }
 
-}  // namespace
+}  // namespace revision_test
 }  // namespace tessaro

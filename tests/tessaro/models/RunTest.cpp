@@ -6,7 +6,7 @@
 #include "tessaro/models/Run.h"
 
 namespace tessaro {
-namespace {
+namespace run_test {
 
 tessaro::Run plain(std::string text) { return tessaro::Run(std::move(text), RunProperties{}); }
 
@@ -172,5 +172,5 @@ TEST(RunTest, EqualityIsFieldByField) {
   EXPECT_NE(a, b);
 }
 
-}  // namespace
+}  // namespace run_test
 }  // namespace tessaro

@@ -8,7 +8,7 @@
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
-namespace {
+namespace schema_place_test {
 
 constexpr std::array<std::string_view, 5> kOrder{"w:a", "w:b", "w:c", "w:d", "w:change"};
 
@@ -72,5 +72,5 @@ TEST(SchemaPlaceTest, SlotsWithKeptChildrenAfterTheirContent) {
   EXPECT_EQ(nested, "<k:a/><C/><k:other/><k:change/>");
 }
 
-}  // namespace
+}  // namespace schema_place_test
 }  // namespace tessaro

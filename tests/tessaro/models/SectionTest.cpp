@@ -6,7 +6,7 @@
 #include "tessaro/models/Section.h"
 
 namespace tessaro {
-namespace {
+namespace section_test {
 
 // The trailing section of every new document.
 constexpr const char* kNewDocumentSectPr =
@@ -193,5 +193,5 @@ TEST(SectionPropertiesTest, EnumerationRawValuesAreExact) {
   EXPECT_FALSE(fromRawValue<LineNumberRestart>(""));
 }
 
-}  // namespace
+}  // namespace section_test
 }  // namespace tessaro

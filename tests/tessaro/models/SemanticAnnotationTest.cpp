@@ -6,7 +6,7 @@
 #include "tessaro/models/SemanticAnnotation.h"
 
 namespace tessaro {
-namespace {
+namespace semantic_annotation_test {
 
 TEST(SemanticAnnotationTest, ReadyMadeAnnotationsAndQueries) {
   const auto h2 = SemanticAnnotation::heading(2);
@@ -57,5 +57,5 @@ TEST(SemanticAnnotationTest, EqualityGoesByKindPayloadConfidenceAndSource) {
   EXPECT_EQ(set.size(), 2u);
 }
 
-}  // namespace
+}  // namespace semantic_annotation_test
 }  // namespace tessaro

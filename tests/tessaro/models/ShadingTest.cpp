@@ -6,7 +6,7 @@
 #include "tessaro/models/Shading.h"
 
 namespace tessaro {
-namespace {
+namespace shading_test {
 
 TEST(ShadingTest, ParagraphFormWritesValFillColourInThatOrder) {
   struct Case {
@@ -45,5 +45,5 @@ TEST(ShadingTest, PatternRawValuesAreExact) {
   }
 }
 
-}  // namespace
+}  // namespace shading_test
 }  // namespace tessaro

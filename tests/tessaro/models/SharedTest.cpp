@@ -12,7 +12,7 @@
 #include "tessaro/models/SourceText.h"
 
 namespace tessaro {
-namespace {
+namespace shared_test {
 
 struct Node {
   std::string value;
@@ -166,5 +166,5 @@ TEST(SharedTest, MarkersAndKeptElementsOfAParagraphAreSharedUntilChanged) {
   EXPECT_EQ(permission.as<BookmarkRangeMarker>(), nullptr);
 }
 
-}  // namespace
+}  // namespace shared_test
 }  // namespace tessaro

@@ -15,7 +15,7 @@
 #include "tessaro/writer/StylesPart.h"
 
 namespace tessaro {
-namespace {
+namespace source_text_test {
 
 // A node still shared with the document as read is written from its bytes
 // as read; a node changed through edit() is written from the model. These
@@ -151,5 +151,5 @@ TEST(SourceTextTest, ARenamedStyleKeepsItsKeptChildren) {
   EXPECT_NE(styles[0]->toXML().find("<w:name w:val=\"Copy\"/>" + kept + pPr + rPr + tablePr), std::string::npos);
 }
 
-}  // namespace
+}  // namespace source_text_test
 }  // namespace tessaro

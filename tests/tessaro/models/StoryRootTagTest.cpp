@@ -6,7 +6,7 @@
 #include "tessaro/models/StoryRootTag.h"
 
 namespace tessaro {
-namespace {
+namespace story_root_tag_test {
 
 constexpr const char* kW = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
 constexpr const char* kR = R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
@@ -58,5 +58,5 @@ TEST(StoryRootTagTest, ValuesEscapeFourEntitiesAndBadEntriesAreLeftOut) {
             std::string("<w:hdr ") + kW + " " + kR + ">");
 }
 
-}  // namespace
+}  // namespace story_root_tag_test
 }  // namespace tessaro

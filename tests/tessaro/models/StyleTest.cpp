@@ -7,7 +7,7 @@
 #include "tessaro/models/Style.h"
 
 namespace tessaro {
-namespace {
+namespace style_test {
 
 const std::string kHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -149,5 +149,5 @@ TEST(StyleTest, LatentStyleKeptAttributes) {
             "w:semiHidden=\"0\"/>");
 }
 
-}  // namespace
+}  // namespace style_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
-namespace {
+namespace table_of_contents_test {
 
 constexpr const char* kControlStart =
     "<w:sdt>\n"
@@ -97,5 +97,5 @@ TEST(TableOfContentsTest, LevelsAreOrderedAndLeadersReadOnlyTheirFourNames) {
   EXPECT_FALSE(fromRawValue<TabLeader>("middleDot"));
 }
 
-}  // namespace
+}  // namespace table_of_contents_test
 }  // namespace tessaro

@@ -8,7 +8,7 @@
 #include "tessaro/models/Table.h"
 
 namespace tessaro {
-namespace {
+namespace table_test {
 
 constexpr const char* kEmptyParagraph = "<w:p></w:p>";
 constexpr const char* kEmptyCell = "<w:tc><w:tcPr></w:tcPr><w:p></w:p></w:tc>";
@@ -385,5 +385,5 @@ TEST(TableTest, AnEditNeverLeavesAStaleSourceOnItsPath) {
   EXPECT_NE(xmlForBodyChild(same).find("<w:t>X</w:t>"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace table_test
 }  // namespace tessaro

@@ -4,7 +4,7 @@
 #include "tessaro/models/TrackingRecords.h"
 
 namespace tessaro {
-namespace {
+namespace tracking_records_test {
 
 TEST(TrackingRecordsTest, ATrackedParagraphTracksEachOwnRunUnlessGivenRuns) {
   Paragraph paragraph({tessaro::Run("a", {}), tessaro::Run("b", {})}, {});
@@ -68,5 +68,5 @@ TEST(RevisionManagerTest, AcceptingOrRejectingSettlesTheRevisionAndQueriesFilter
   EXPECT_EQ(manager.revisions()[0].id, 2);
 }
 
-}  // namespace
+}  // namespace tracking_records_test
 }  // namespace tessaro

@@ -9,7 +9,7 @@
 #include "tessaro/reader/ReaderFixture.h"
 
 namespace tessaro {
-namespace {
+namespace update_paragraph_test {
 
 using namespace std::chrono;
 
@@ -73,5 +73,5 @@ TEST(UpdateParagraphTest, CommentAnchorsStayAndEverythingElseFollowsTheNewText) 
   }
 }
 
-}  // namespace
+}  // namespace update_paragraph_test
 }  // namespace tessaro

@@ -13,7 +13,7 @@
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
-namespace {
+namespace word_document_test {
 
 Paragraph para(const std::string& text) { return Paragraph(text); }
 
@@ -244,5 +244,5 @@ TEST(WordDocumentTest, CopiesShareTheBodyUntilOneChangesIt) {
   EXPECT_TRUE(copy.body.children[2].sameNode(doc.body.children[2]));
 }
 
-}  // namespace
+}  // namespace word_document_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
-namespace {
+namespace archive_parts_test {
 
 const std::string kTypes =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
@@ -68,5 +68,5 @@ TEST(ArchivePartsTest, WritesReplaceThePartAndRegisterANewOneOnce) {
   EXPECT_FALSE(readArchivePart(document, "word/webSettings.xml"));
 }
 
-}  // namespace
+}  // namespace archive_parts_test
 }  // namespace tessaro

@@ -13,7 +13,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace block_insertion_test {
 
 // The names of the w:body children of a written main part, and whether any
 // w:p holds a paragraph or a block-level control.
@@ -132,5 +132,5 @@ TEST(BlockInsertionTest, EquationsThatCannotBePlacedChangeNothing) {
   }
 }
 
-}  // namespace
+}  // namespace block_insertion_test
 }  // namespace tessaro

@@ -16,7 +16,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace bookmark_operations_test {
 
 using operationstest::paragraphsDocument;
 using operationstest::ReadPackage;
@@ -207,5 +207,5 @@ TEST(BookmarkOperationsTest, DeletingBetweenBlocksOfAHeaderMarksThatPart) {
   EXPECT_EQ(document.headers.get()[0].bodyChildren[0].kind(), BodyChild::Kind::paragraph);
 }
 
-}  // namespace
+}  // namespace bookmark_operations_test
 }  // namespace tessaro

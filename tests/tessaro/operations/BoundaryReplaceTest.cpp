@@ -7,7 +7,7 @@
 #include "tessaro/operations/BoundaryReplace.h"
 
 namespace tessaro {
-namespace {
+namespace boundary_replace_test {
 
 ParagraphChild equation(const std::string& shown) {
   return RawElement{"oMath", "<m:oMath><m:r><m:t>" + shown + "</m:t></m:r></m:oMath>"};
@@ -100,5 +100,5 @@ TEST(BoundaryReplaceTest, EquationsStayAndOnlyTopLevelParagraphsChange) {
   EXPECT_TRUE(document.body.children[2].sameNode(before.body.children[2]));
 }
 
-}  // namespace
+}  // namespace boundary_replace_test
 }  // namespace tessaro

@@ -16,7 +16,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace caption_sequence_wrapping_test {
 
 using namespace fieldtest;
 using Format = SequenceField::SequenceFormat;
@@ -285,5 +285,5 @@ TEST(CaptionSequenceWrappingTest, TheSavedPartHoldsBookmarkFieldAndEndWhereTheNu
   document.close();
 }
 
-}  // namespace
+}  // namespace caption_sequence_wrapping_test
 }  // namespace tessaro

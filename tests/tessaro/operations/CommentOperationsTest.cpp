@@ -11,7 +11,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace comment_operations_test {
 
 WordDocument textDocument(std::initializer_list<const char*> texts) {
   WordDocument document;
@@ -145,11 +145,11 @@ TEST(CommentOperations, RefusalsLeaveTheDocumentAlone) {
   }
 }
 
-}  // namespace
+}  // namespace comment_operations_test
 }  // namespace tessaro
 
 namespace tessaro {
-namespace {
+namespace comment_operations_test {
 
 // Saved, read again and deleted: the read comment's markers and reference
 // run go with it.
@@ -179,5 +179,5 @@ TEST(CommentOperations, CommentSurvivesASaveAndIsDeletedWithItsReadAnchors) {
   EXPECT_NE(xml.find("two"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace comment_operations_test
 }  // namespace tessaro

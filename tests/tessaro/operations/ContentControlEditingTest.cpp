@@ -12,7 +12,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace content_control_editing_test {
 
 using operationstest::expectRefused;
 
@@ -195,5 +195,5 @@ TEST(ContentControlEditingTest, UnknownIdsAreNotFound) {
   }
 }
 
-}  // namespace
+}  // namespace content_control_editing_test
 }  // namespace tessaro

@@ -12,7 +12,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace content_control_insertion_test {
 
 using operationstest::expectRefused;
 using operationstest::paragraphsDocument;
@@ -169,5 +169,5 @@ TEST(ContentControlInsertionTest, ControlsAndSectionsStandAtBodyLevel) {
                 "Invalid index: 5");
 }
 
-}  // namespace
+}  // namespace content_control_insertion_test
 }  // namespace tessaro

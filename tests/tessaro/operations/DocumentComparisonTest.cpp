@@ -7,7 +7,7 @@
 #include "tessaro/operations/ParagraphMarkup.h"
 
 namespace tessaro {
-namespace {
+namespace document_comparison_test {
 
 WordDocument documentOf(const std::vector<std::string>& texts) {
   WordDocument d;
@@ -367,5 +367,5 @@ TEST(DocumentComparisonTest, StructureReport) {
                 std::string(100, 'x') + "\n");
 }
 
-}  // namespace
+}  // namespace document_comparison_test
 }  // namespace tessaro

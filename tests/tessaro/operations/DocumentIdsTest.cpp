@@ -6,7 +6,7 @@
 #include "tessaro/operations/DocumentIds.h"
 
 namespace tessaro {
-namespace {
+namespace document_ids_test {
 
 TEST(DocumentIdsTest, FindsTheLargestNumberOfAnAttributeOnMatchingStartTags) {
   const struct {
@@ -83,5 +83,5 @@ TEST(DocumentIdsTest, ContentControlIdsCountTypedAndKeptControlsOfTheBody) {
   EXPECT_THROW(nextContentControlId(document), WordError);
 }
 
-}  // namespace
+}  // namespace document_ids_test
 }  // namespace tessaro

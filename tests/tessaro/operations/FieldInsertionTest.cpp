@@ -17,7 +17,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace field_insertion_test {
 
 using operationstest::paragraphsDocument;
 using operationstest::ReadPackage;
@@ -128,5 +128,5 @@ TEST(FieldInsertionTest, AnIndexNamingNoListedParagraphIsRefused) {
   }
 }
 
-}  // namespace
+}  // namespace field_insertion_test
 }  // namespace tessaro

@@ -29,7 +29,7 @@
 #include "tessaro/support/LibreOffice.h"
 
 namespace tessaro {
-namespace {
+namespace fields_and_math_libre_office_test {
 
 namespace fs = std::filesystem;
 
@@ -104,5 +104,5 @@ TEST(FieldsAndMathLibreOfficeTest, ADocumentHoldingEveryKindIsReadBackAndConvert
   if (!HasFailure()) fs::remove_all(root);
 }
 
-}  // namespace
+}  // namespace fields_and_math_libre_office_test
 }  // namespace tessaro

@@ -13,7 +13,7 @@
 #include "SampleDocuments.h"
 
 namespace tessaro {
-namespace {
+namespace formatting_test {
 
 using operationstest::expectRefused;
 using operationstest::paragraphsDocument;
@@ -191,5 +191,5 @@ TEST(FormattingTest, AnIndexNamingNoTopLevelParagraphIsRefused) {
   }
 }
 
-}  // namespace
+}  // namespace formatting_test
 }  // namespace tessaro

@@ -13,7 +13,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace header_footer_operations_test {
 
 std::set<std::string> newPartMarks(const std::string& fileName) {
   return {"word/" + fileName, "word/document.xml", "[Content_Types].xml", "word/_rels/document.xml.rels"};
@@ -198,5 +198,5 @@ TEST(HeaderFooterOperationsTest, EvenAndOddPagesFlagMarksTheSettings) {
   EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/settings.xml"}));
 }
 
-}  // namespace
+}  // namespace header_footer_operations_test
 }  // namespace tessaro

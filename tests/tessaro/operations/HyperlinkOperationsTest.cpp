@@ -19,7 +19,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace hyperlink_operations_test {
 
 using operationstest::paragraphsDocument;
 using operationstest::ReadPackage;
@@ -262,5 +262,5 @@ TEST(HyperlinkOperationsTest, InternalLinksListingAndTooltips) {
   EXPECT_EQ(getHyperlinks(both)[0].type, "external");
 }
 
-}  // namespace
+}  // namespace hyperlink_operations_test
 }  // namespace tessaro

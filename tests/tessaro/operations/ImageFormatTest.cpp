@@ -6,7 +6,7 @@
 #include "tessaro/operations/ImageFormat.h"
 
 namespace tessaro {
-namespace {
+namespace image_format_test {
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -64,5 +64,5 @@ TEST(ImageFormatTest, AnExtensionNamingAnotherFormatDisagrees) {
   for (const auto& c : cases) EXPECT_EQ(extensionAgreesWith(c.name, jpeg), c.agrees) << c.name;
 }
 
-}  // namespace
+}  // namespace image_format_test
 }  // namespace tessaro

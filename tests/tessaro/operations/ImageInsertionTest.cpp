@@ -16,7 +16,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace image_insertion_test {
 
 using packagetest::TemporaryRoot;
 using packagetest::writeFile;
@@ -180,5 +180,5 @@ TEST_F(ImageInsertionTest, AFailureLeavesTheDocumentAsItWas) {
   }
 }
 
-}  // namespace
+}  // namespace image_insertion_test
 }  // namespace tessaro

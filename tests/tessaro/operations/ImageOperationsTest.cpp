@@ -11,7 +11,7 @@
 #include "tessaro/operations/SampleDocuments.h"
 
 namespace tessaro {
-namespace {
+namespace image_operations_test {
 
 constexpr const char* kPng = "iVBORw0KGgo=";  // the PNG signature
 
@@ -144,5 +144,5 @@ TEST(ImageOperationsTest, DeletionRemovesEveryPictureOfThePartAndThenTheMedia) {
                                                            "word/_rels/document.xml.rels", "[Content_Types].xml"}));
 }
 
-}  // namespace
+}  // namespace image_operations_test
 }  // namespace tessaro

@@ -21,7 +21,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace layout_round_trip_test {
 
 namespace fs = std::filesystem;
 
@@ -188,5 +188,5 @@ TEST(LayoutRoundTripLibreOfficeTest, EditedPackagesConvertToPDF) {
   officetest::expectConvertToPDF(*soffice, written, root.input("office"));
 }
 
-}  // namespace
+}  // namespace layout_round_trip_test
 }  // namespace tessaro

@@ -14,7 +14,7 @@
 #include "SampleDocuments.h"
 
 namespace tessaro {
-namespace {
+namespace list_operations_test {
 
 using operationstest::expectRefused;
 using operationstest::paragraphsDocument;
@@ -245,5 +245,5 @@ TEST(ListOperationsTest, InstancesInUseOutsideTheBodyStay) {
   }
 }
 
-}  // namespace
+}  // namespace list_operations_test
 }  // namespace tessaro

@@ -10,7 +10,7 @@
 #include "tessaro/operations/SampleDocuments.h"
 
 namespace tessaro {
-namespace {
+namespace note_operations_test {
 
 const std::set<std::string> kFootnoteMarks{"word/footnotes.xml", "word/document.xml"};
 
@@ -131,5 +131,5 @@ TEST(NoteOperationsTest, DeletingRemovesEveryReferenceByIdWhereverItStands) {
   EXPECT_EQ(insertFootnote(document, "again", 0), other + 1);
 }
 
-}  // namespace
+}  // namespace note_operations_test
 }  // namespace tessaro

@@ -18,7 +18,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace operations_corpus_test {
 
 namespace fs = std::filesystem;
 
@@ -102,5 +102,5 @@ TEST(OperationsCorpusTest, EditsSurviveASaveAndLeaveOtherPartsAlone) {
   }
 }
 
-}  // namespace
+}  // namespace operations_corpus_test
 }  // namespace tessaro

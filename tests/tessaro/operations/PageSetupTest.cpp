@@ -10,7 +10,7 @@
 #include "tessaro/operations/SampleDocuments.h"
 
 namespace tessaro {
-namespace {
+namespace page_setup_test {
 
 const std::set<std::string> kBodyOnly{"word/document.xml"};
 
@@ -168,5 +168,5 @@ TEST(PageSetupTest, SectionBreakOfANewDocumentHasNoReferences) {
   EXPECT_EQ(xml.find("Reference"), std::string::npos) << xml;
 }
 
-}  // namespace
+}  // namespace page_setup_test
 }  // namespace tessaro

@@ -25,7 +25,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace resolved_review_round_trip_test {
 
 namespace fs = std::filesystem;
 
@@ -195,5 +195,5 @@ TEST(ResolvedReviewRoundTripLibreOfficeTest, ResolvedDocumentsConvertToPDF) {
   officetest::expectConvertToPDF(*soffice, written, root.input("office"));
 }
 
-}  // namespace
+}  // namespace resolved_review_round_trip_test
 }  // namespace tessaro

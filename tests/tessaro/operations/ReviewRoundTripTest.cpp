@@ -17,7 +17,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace review_round_trip_test {
 
 namespace fs = std::filesystem;
 
@@ -107,5 +107,5 @@ TEST(ReviewRoundTripTest, CommentsRepliesAndRevisionsReopenInPlace) {
   EXPECT_GT(readRevisions, 0u);
 }
 
-}  // namespace
+}  // namespace review_round_trip_test
 }  // namespace tessaro

@@ -11,7 +11,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace revision_review_corpus_test {
 
 // Real documents with tracked changes in the body: every revision accepted
 // (rejected) and saved, read again, holds none of them. (Changes the listing
@@ -48,5 +48,5 @@ TEST(RevisionReviewCorpus, ResolvedRevisionsAreGoneAfterASave) {
   }
 }
 
-}  // namespace
+}  // namespace revision_review_corpus_test
 }  // namespace tessaro

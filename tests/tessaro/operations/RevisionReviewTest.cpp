@@ -13,7 +13,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace revision_review_test {
 
 WordDocument tracked(std::vector<std::string> texts) {
   WordDocument document;
@@ -215,5 +215,5 @@ TEST(RevisionReview, RejectedRevisionInATableCellIsGoneFromTheSavedPackage) {
   EXPECT_TRUE(DocxReader::read(saved).revisions.revisions.get().empty());
 }
 
-}  // namespace
+}  // namespace revision_review_test
 }  // namespace tessaro

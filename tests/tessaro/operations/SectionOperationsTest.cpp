@@ -11,7 +11,7 @@
 #include "tessaro/operations/SampleDocuments.h"
 
 namespace tessaro {
-namespace {
+namespace section_operations_test {
 
 TEST(SectionOperationsTest, TheOneSectionCountsTopLevelParagraphs) {
   WordDocument empty;
@@ -111,5 +111,5 @@ TEST(SectionOperationsTest, ReferencesTakeOnlyIdsOfTheirOwnKind) {
   EXPECT_EQ(document.sectionProperties->footerReference, footer.id);
 }
 
-}  // namespace
+}  // namespace section_operations_test
 }  // namespace tessaro

@@ -12,7 +12,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace sequence_field_update_test {
 
 using namespace fieldtest;
 using Numbers = std::map<std::string, std::int64_t>;
@@ -333,5 +333,5 @@ TEST(SequenceFieldUpdateTest, HeadingLevelsOfStyleIdentifiers) {
   for (const auto& c : cases) EXPECT_EQ(sequenceHeadingLevel(c.style), c.level) << c.style;
 }
 
-}  // namespace
+}  // namespace sequence_field_update_test
 }  // namespace tessaro

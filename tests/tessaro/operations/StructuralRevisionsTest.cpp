@@ -14,7 +14,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace structural_revisions_test {
 
 std::string ins(int id, const std::string& inner) {
   return "<w:ins w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\">" + inner +
@@ -180,5 +180,5 @@ TEST(KeptRevisionMarkup, SettlesChangesAtAnyDepth) {
   for (const auto& c : cases) EXPECT_EQ(settledKeptElement(c.xml, c.accept), c.settled) << c.xml;
 }
 
-}  // namespace
+}  // namespace structural_revisions_test
 }  // namespace tessaro

@@ -11,7 +11,7 @@
 #include "SampleDocuments.h"
 
 namespace tessaro {
-namespace {
+namespace style_operations_test {
 
 using operationstest::expectRefused;
 
@@ -169,5 +169,5 @@ TEST(StyleOperationsTest, LatentStylesAreReplacedAsAWhole) {
   EXPECT_EQ(document.modifiedParts, kStylesOnly);
 }
 
-}  // namespace
+}  // namespace style_operations_test
 }  // namespace tessaro

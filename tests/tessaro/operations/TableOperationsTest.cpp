@@ -13,7 +13,7 @@
 #include "SampleDocuments.h"
 
 namespace tessaro {
-namespace {
+namespace table_operations_test {
 
 using operationstest::expectRefused;
 using operationstest::paragraphsDocument;
@@ -282,5 +282,5 @@ TEST(TableOperationsTest, NestedTablesStopAtFiveLevels) {
   EXPECT_EQ(computeMaxNestDepth(cellOf(document, 0, 1)), 1);
 }
 
-}  // namespace
+}  // namespace table_operations_test
 }  // namespace tessaro

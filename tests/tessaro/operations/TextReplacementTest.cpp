@@ -15,7 +15,7 @@
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
-namespace {
+namespace text_replacement_test {
 
 constexpr ReplaceOptions kBody{ReplaceScope::bodyAndTables, false, false};
 constexpr ReplaceOptions kAll{ReplaceScope::all, false, false};
@@ -251,5 +251,5 @@ TEST(TextReplacementTest, CorpusRoundTripChangesOnlyThePartsReplacedIn) {
   }
 }
 
-}  // namespace
+}  // namespace text_replacement_test
 }  // namespace tessaro

@@ -6,7 +6,7 @@
 #include "tessaro/models/Table.h"
 
 namespace tessaro {
-namespace {
+namespace track_changes_test {
 
 Revision revision(std::int64_t id, RevisionSource source = RevisionSource::body()) {
   Revision r = Revision::make(id, RevisionType::insertion, "A", 0, std::nullopt, "x", {});
@@ -103,5 +103,5 @@ TEST(TrackChanges, TopLevelAndFlatParagraphNumbers) {
   EXPECT_TRUE(copy == document);
 }
 
-}  // namespace
+}  // namespace track_changes_test
 }  // namespace tessaro

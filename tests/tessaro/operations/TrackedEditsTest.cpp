@@ -11,7 +11,7 @@
 #include "tessaro/operations/TrackChanges.h"
 
 namespace tessaro {
-namespace {
+namespace tracked_edits_test {
 
 WordDocument trackedDocument(std::vector<std::vector<std::string>> paragraphs) {
   WordDocument document;
@@ -229,5 +229,5 @@ TEST(TrackedEdits, RefusalsChangeNothingAndConsumeNoId) {
   EXPECT_NO_THROW(insertTextAsRevision(accepted, "X", 0, 5));
 }
 
-}  // namespace
+}  // namespace tracked_edits_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/package/ContentTypesOverlay.h"
 
 namespace tessaro {
-namespace {
+namespace content_types_overlay_test {
 
 const std::string kHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -86,5 +86,5 @@ TEST(ContentTypesOverlayTest, HostilePartsAreTypedErrors) {
   }
 }
 
-}  // namespace
+}  // namespace content_types_overlay_test
 }  // namespace tessaro

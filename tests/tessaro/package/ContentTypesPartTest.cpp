@@ -5,7 +5,7 @@
 #include "tessaro/support/PrintDescriptors.h"
 
 namespace tessaro {
-namespace {
+namespace content_types_part_test {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string kTypes = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
@@ -181,5 +181,5 @@ TEST(ContentTypesPartTest, FixedPartsKeepTheirContentTypeAsRead) {
   EXPECT_EQ(merged.find("/word/styles.xml"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace content_types_part_test
 }  // namespace tessaro

@@ -6,7 +6,7 @@
 #include "tessaro/support/PrintDescriptors.h"
 
 namespace tessaro {
-namespace {
+namespace document_relationships_test {
 
 const std::string kNS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -261,5 +261,5 @@ TEST(DocumentRelationshipsTest, APackageWithoutPartsOrRelationshipsNeedsNone) {
   EXPECT_TRUE(hasNewTypedRelationships(c, std::nullopt));
 }
 
-}  // namespace
+}  // namespace document_relationships_test
 }  // namespace tessaro

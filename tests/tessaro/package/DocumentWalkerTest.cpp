@@ -8,7 +8,7 @@
 #include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
-namespace {
+namespace document_walker_test {
 
 using Visits = std::vector<std::pair<std::string, std::string>>;
 
@@ -94,5 +94,5 @@ TEST(DocumentWalkerTest, WalksADocument) {
                             {"endnote", "word/endnotes.xml"}}));
 }
 
-}  // namespace
+}  // namespace document_walker_test
 }  // namespace tessaro

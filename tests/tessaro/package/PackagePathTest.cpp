@@ -10,7 +10,7 @@
 #include "tessaro/package/PackagePath.h"
 
 namespace tessaro {
-namespace {
+namespace package_path_test {
 
 TEST(PackagePathTest, TargetsResolveInsideThePackageOnly) {
   struct Case {
@@ -48,5 +48,5 @@ TEST(PackagePathTest, FolderOfAPart) {
   EXPECT_EQ(packageFolderOf("a.xml"), "");
 }
 
-}  // namespace
+}  // namespace package_path_test
 }  // namespace tessaro

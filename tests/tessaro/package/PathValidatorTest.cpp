@@ -6,7 +6,7 @@
 #include "tessaro/package/PathValidator.h"
 
 namespace tessaro {
-namespace {
+namespace path_validator_test {
 
 TEST(PathValidatorTest, AcceptsAndRefusesPartPaths) {
   struct Case {
@@ -48,5 +48,5 @@ TEST(PathValidatorTest, LengthCountsUserPerceivedCharacters) {
   EXPECT_FALSE(isSafeRelativeOOXMLPath(path + "x"));
 }
 
-}  // namespace
+}  // namespace path_validator_test
 }  // namespace tessaro

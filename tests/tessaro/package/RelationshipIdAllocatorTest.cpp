@@ -5,7 +5,7 @@
 #include "tessaro/package/RelationshipIdAllocator.h"
 
 namespace tessaro {
-namespace {
+namespace relationship_id_allocator_test {
 
 TEST(RelationshipIdAllocatorTest, StartsAboveEveryNumberReadOrReservedAndNeverRepeats) {
   RelationshipIdAllocator allocator(R"(<Relationship Id="rId1"/><Relationship Id="rId2"/><Relationship Id="rId10"/>)",
@@ -94,5 +94,5 @@ TEST(RelationshipIdAllocatorTest, NextRelationshipIdIsAboveEverythingReadReserve
   EXPECT_THROW(nextRelationshipId(atLimit, std::nullopt), WordError);
 }
 
-}  // namespace
+}  // namespace relationship_id_allocator_test
 }  // namespace tessaro

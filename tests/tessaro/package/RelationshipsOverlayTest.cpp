@@ -6,7 +6,7 @@
 #include "tessaro/package/RelationshipsOverlay.h"
 
 namespace tessaro {
-namespace {
+namespace relationships_overlay_test {
 
 const std::string kNS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const std::string kHead =
@@ -161,5 +161,5 @@ TEST(RelationshipsOverlayTest, TargetsResolveToPartNames) {
   }
 }
 
-}  // namespace
+}  // namespace relationships_overlay_test
 }  // namespace tessaro

@@ -4,7 +4,7 @@
 #include "tessaro/package/StoryPartNames.h"
 
 namespace tessaro {
-namespace {
+namespace story_part_names_test {
 
 StoryPartRef part(const std::string& id, HeaderFooterType type, std::optional<std::string> name = std::nullopt) {
   return {id, type, std::move(name)};
@@ -99,5 +99,5 @@ TEST(StoryPartNamesTest, OverAPackageOnlyOwnersKeepTheirPartsAndNewNamesAvoidEve
   EXPECT_TRUE(repairStoryFileNames(owned, package).renames.empty());
 }
 
-}  // namespace
+}  // namespace story_part_names_test
 }  // namespace tessaro

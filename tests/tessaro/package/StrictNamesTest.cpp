@@ -9,7 +9,7 @@
 #include "tessaro/reader/RelationshipsReader.h"
 
 namespace tessaro {
-namespace {
+namespace strict_names_test {
 
 TEST(StrictNamesTest, StrictRelationshipTypesReadAsTheirTransitionalTwins) {
   const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
@@ -87,5 +87,5 @@ TEST(StrictNamesTest, NewRelationshipsOfAStrictPackageAreSpelledStrict) {
   EXPECT_EQ(types["rId8"], transitional + "footer");
 }
 
-}  // namespace
+}  // namespace strict_names_test
 }  // namespace tessaro

@@ -8,7 +8,7 @@
 #include "tessaro/parsing/FieldInstructionParser.h"
 
 namespace tessaro {
-namespace {
+namespace field_instruction_parser_test {
 
 using Format = SequenceField::SequenceFormat;
 
@@ -129,5 +129,5 @@ TEST(FieldInstructionParserTest, AnyBytesGiveAResultOrNothingNeverAFailure) {
   EXPECT_NE(toFieldXML(SequenceField{"\xff"}).find("SEQ \xEF\xBF\xBD"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace field_instruction_parser_test
 }  // namespace tessaro

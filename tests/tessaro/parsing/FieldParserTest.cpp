@@ -10,7 +10,7 @@
 #include "tessaro/reader/ParagraphReader.h"
 
 namespace tessaro {
-namespace {
+namespace field_parser_test {
 
 // Runs as the reader stores a field spread over runs.
 Run keptRun(const std::string& name, const std::string& xml) {
@@ -113,5 +113,5 @@ TEST(FieldParserTest, FindsInstructionTextsAsWritten) {
   EXPECT_TRUE(FieldParser::instructionTexts("<w:instrText").empty());
 }
 
-}  // namespace
+}  // namespace field_parser_test
 }  // namespace tessaro

@@ -7,7 +7,7 @@
 #include "tessaro/support/MathDump.h"
 
 namespace tessaro {
-namespace {
+namespace omml_parser_test {
 
 const std::string kPara = "<m:oMathPara xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">";
 const std::string kX = "<m:r><m:t>x</m:t></m:r>";
@@ -152,5 +152,5 @@ TEST(OMMLParserTest, TruncatedOrArbitraryTextNeverFails) {
   for (const auto& text : junk) (void)visibleText(OMMLParser::parse(text));
 }
 
-}  // namespace
+}  // namespace omml_parser_test
 }  // namespace tessaro

@@ -13,7 +13,7 @@
 #include "tessaro/reader/ReaderSupport.h"
 
 namespace tessaro::reader {
-namespace {
+namespace body_corpus_test {
 
 // The main document part, when the package has one no larger than `limit`.
 std::optional<std::string> documentPart(const std::filesystem::path& package, std::size_t limit) {
@@ -166,5 +166,5 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
   EXPECT_GT(packages, 0);
 }
 
-}  // namespace
+}  // namespace body_corpus_test
 }  // namespace tessaro::reader

@@ -10,7 +10,7 @@
 #include "tessaro/reader/SectionPropertiesReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace body_reader_test {
 
 using readertest::Fixture;
 
@@ -257,5 +257,5 @@ TEST(BodyReaderTest, StoriesUseTheSameMapping) {
   EXPECT_TRUE(children[2].asRawBlockElement());  // a container has no section of its own
 }
 
-}  // namespace
+}  // namespace body_reader_test
 }  // namespace tessaro::reader

@@ -16,7 +16,7 @@
 #include "tessaro/reader/CommentsReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace comments_reader_test {
 
 using namespace std::chrono;
 
@@ -385,5 +385,5 @@ TEST(CommentsReaderTest, RealCommentsPartsSurviveARewrite) {
   EXPECT_GT(replies, 0);
 }
 
-}  // namespace
+}  // namespace comments_reader_test
 }  // namespace tessaro::reader

@@ -7,7 +7,7 @@
 #include "tessaro/reader/ContentControlReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace content_control_reader_test {
 
 using readertest::Fixture;
 
@@ -149,5 +149,5 @@ TEST(ContentControlReaderTest, InlineContentIsAlwaysRunLevel) {
   }
 }
 
-}  // namespace
+}  // namespace content_control_reader_test
 }  // namespace tessaro::reader

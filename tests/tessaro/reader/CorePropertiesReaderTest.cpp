@@ -9,7 +9,7 @@
 #include "tessaro/reader/CorePropertiesReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace core_properties_reader_test {
 
 using namespace std::chrono;
 
@@ -104,5 +104,5 @@ TEST(CorePropertiesReaderTest, KeepsWhatTheModelDoesNotCover) {
   EXPECT_EQ(p.rootAttributes.at("xmlns:dcmitype"), "urn:dcmitype");
 }
 
-}  // namespace
+}  // namespace core_properties_reader_test
 }  // namespace tessaro::reader

@@ -9,7 +9,7 @@
 #include "tessaro/reader/DocumentFrameReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace document_frame_reader_test {
 
 const RelationshipsCollection kNoRelationships;
 const std::vector<StyleInfo> kNoStyles;
@@ -116,5 +116,5 @@ TEST(DocumentFrameReaderTest, AConvertedPartKeepsOnlyItsPath) {
   EXPECT_EQ(read.frame.relationshipsPath(), "word/_rels/document.xml.rels");
 }
 
-}  // namespace
+}  // namespace document_frame_reader_test
 }  // namespace tessaro::reader

@@ -16,7 +16,7 @@
 #include "tessaro/support/PackageFixture.h"
 
 namespace tessaro {
-namespace {
+namespace docx_reader_corpus_test {
 
 namespace fs = std::filesystem;
 using packagetest::TemporaryRoot;
@@ -142,5 +142,5 @@ TEST(DocxReaderCorpusTest, EveryMalformedPackageIsRefusedCleanly) {
   }
 }
 
-}  // namespace
+}  // namespace docx_reader_corpus_test
 }  // namespace tessaro

@@ -16,7 +16,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace tessaro {
-namespace {
+namespace docx_reader_test {
 
 namespace fs = std::filesystem;
 using packagetest::documentPart;
@@ -580,5 +580,5 @@ TEST_F(DocxReaderTest, UnusableMainPartTargetsFallBackToTheStandardName) {
   }
 }
 
-}  // namespace
+}  // namespace docx_reader_test
 }  // namespace tessaro

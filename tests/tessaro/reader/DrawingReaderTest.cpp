@@ -7,7 +7,7 @@
 #include "tessaro/reader/DrawingReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace drawing_reader_test {
 
 using readertest::Fixture;
 
@@ -128,5 +128,5 @@ TEST(DrawingReaderTest, EditedPicturesKeepWhatTheModelDoesNotHold) {
   EXPECT_EQ(d->toXML().find("<a:ln w=\"1\"/>"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace drawing_reader_test
 }  // namespace tessaro::reader

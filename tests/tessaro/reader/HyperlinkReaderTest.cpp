@@ -6,7 +6,7 @@
 #include "tessaro/reader/HyperlinkReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace hyperlink_reader_test {
 
 using readertest::Fixture;
 
@@ -62,5 +62,5 @@ TEST(HyperlinkReaderTest, HistoryAttributesAndChildren) {
   EXPECT_NE(link->toXML().find("w:tooltip=\"u\""), std::string::npos);
 }
 
-}  // namespace
+}  // namespace hyperlink_reader_test
 }  // namespace tessaro::reader

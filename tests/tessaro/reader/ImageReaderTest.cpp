@@ -10,7 +10,7 @@
 #include "tessaro/reader/ImageReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace image_reader_test {
 
 namespace fs = std::filesystem;
 
@@ -80,5 +80,5 @@ TEST_F(ImageFileTest, ReadImageFileReadsTheWholeFileUnderItsLastName) {
   EXPECT_THROW(readImageFile(write("a\\b.png", png(1, 1)), "rId1"), ImageError);
 }
 
-}  // namespace
+}  // namespace image_reader_test
 }  // namespace tessaro::reader

@@ -11,7 +11,7 @@
 #include "tessaro/writer/NumberingPart.h"
 
 namespace tessaro::reader {
-namespace {
+namespace numbering_reader_test {
 
 const std::string kRootOpen =
     "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
@@ -302,5 +302,5 @@ TEST(NumberingReaderTest, ForbiddenCharactersNeverReachTheModel) {
   EXPECT_EQ(l.fontName, "Symbol");
 }
 
-}  // namespace
+}  // namespace numbering_reader_test
 }  // namespace tessaro::reader

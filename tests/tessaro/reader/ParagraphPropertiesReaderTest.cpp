@@ -6,7 +6,7 @@
 #include "tessaro/reader/ParagraphPropertiesReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace paragraph_properties_reader_test {
 
 using readertest::Fixture;
 
@@ -171,5 +171,5 @@ TEST(ParagraphPropertiesReaderTest, Summaries) {
             "alignment: center, spacing-before: x, spacing-after: 200, indent-left: 720, style: Heading1");
 }
 
-}  // namespace
+}  // namespace paragraph_properties_reader_test
 }  // namespace tessaro::reader

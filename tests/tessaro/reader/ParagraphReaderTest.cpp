@@ -8,7 +8,7 @@
 #include "tessaro/reader/ParagraphReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace paragraph_reader_test {
 
 using readertest::Fixture;
 using namespace std::chrono;
@@ -197,5 +197,5 @@ TEST(ParagraphReaderTest, AlternateContent) {
   EXPECT_EQ(*r.paragraph.children[1].as<AlternateContent>(), a);
 }
 
-}  // namespace
+}  // namespace paragraph_reader_test
 }  // namespace tessaro::reader

@@ -6,7 +6,7 @@
 #include "tessaro/reader/ParagraphSemantics.h"
 
 namespace tessaro::reader {
-namespace {
+namespace paragraph_semantics_test {
 
 Numbering listsOf(NumberFormat format, std::string text) {
   Numbering n;
@@ -108,5 +108,5 @@ TEST(ParagraphSemanticsTest, Classification) {
   EXPECT_EQ(plain.source, AnnotationSource::parsed);
 }
 
-}  // namespace
+}  // namespace paragraph_semantics_test
 }  // namespace tessaro::reader

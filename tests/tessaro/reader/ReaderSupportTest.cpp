@@ -8,7 +8,7 @@
 #include "tessaro/reader/TablePropertiesReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace reader_support_test {
 
 using readertest::Fixture;
 
@@ -80,5 +80,5 @@ TEST(ReaderSupportTest, WidthsReadTheirValueAndType) {
   }
 }
 
-}  // namespace
+}  // namespace reader_support_test
 }  // namespace tessaro::reader

@@ -6,7 +6,7 @@
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro::reader {
-namespace {
+namespace relationships_reader_test {
 
 const std::string kNS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const std::string kRoot = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
@@ -66,5 +66,5 @@ TEST(RelationshipsPartTest, ReadsAPartOfAPackageAndNamesItInErrors) {
   }
 }
 
-}  // namespace
+}  // namespace relationships_reader_test
 }  // namespace tessaro::reader

@@ -9,7 +9,7 @@
 #include "tessaro/text/Dates.h"
 
 namespace tessaro::reader {
-namespace {
+namespace revision_reader_test {
 
 using readertest::Fixture;
 using namespace std::chrono;
@@ -145,5 +145,5 @@ TEST(RevisionReaderTest, FormatChangesOfWrappedRunsAreRecorded) {
   EXPECT_NE(xml.find("<w:rPrChange w:id=\"2\""), std::string::npos) << xml;
 }
 
-}  // namespace
+}  // namespace revision_reader_test
 }  // namespace tessaro::reader

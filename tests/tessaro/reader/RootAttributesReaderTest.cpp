@@ -6,7 +6,7 @@
 #include "tessaro/reader/RootAttributesReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace root_attributes_reader_test {
 
 TEST(RootAttributesReaderTest, DeclarationsAndAttributesInDocumentOrder) {
   XMLPart part(
@@ -51,5 +51,5 @@ TEST(RootAttributesReaderTest, ValuesAreCappedAt65536Bytes) {
   }
 }
 
-}  // namespace
+}  // namespace root_attributes_reader_test
 }  // namespace tessaro::reader

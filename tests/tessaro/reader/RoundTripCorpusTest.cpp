@@ -20,7 +20,7 @@
 #include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
-namespace {
+namespace round_trip_corpus_test {
 
 namespace fs = std::filesystem;
 using ziptest::Entries;
@@ -206,5 +206,5 @@ TEST(RoundTripCorpusTest, EditingOneParagraphChangesOnlyThatParagraph) {
   for (const auto& f : failures) ADD_FAILURE() << f;
 }
 
-}  // namespace
+}  // namespace round_trip_corpus_test
 }  // namespace tessaro

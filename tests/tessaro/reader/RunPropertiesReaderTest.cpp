@@ -7,7 +7,7 @@
 #include "tessaro/reader/RunPropertiesReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace run_properties_reader_test {
 
 using readertest::Fixture;
 
@@ -179,11 +179,11 @@ TEST(RunPropertiesReaderTest, NonRunChildOfAWrapper) {
   EXPECT_FALSE(hasNonRunChild(empty.element()));
 }
 
-}  // namespace
+}  // namespace run_properties_reader_test
 }  // namespace tessaro::reader
 
 namespace tessaro::reader {
-namespace {
+namespace run_properties_reader_test {
 
 // Theme fonts and colours live in attributes the model has no field for; a
 // run regenerated from the model must keep them, and a new value must win.
@@ -211,5 +211,5 @@ TEST(RunPropertiesReaderTest, ThemeAttributesOfModelledElementsSurviveRegenerati
   EXPECT_NE(changed.find(R"(w:ascii="Arial")"), std::string::npos) << changed;
 }
 
-}  // namespace
+}  // namespace run_properties_reader_test
 }  // namespace tessaro::reader

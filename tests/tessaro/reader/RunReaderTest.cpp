@@ -8,7 +8,7 @@
 #include "tessaro/reader/RunReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace run_reader_test {
 
 using readertest::Fixture;
 
@@ -172,5 +172,5 @@ TEST(RunReaderTest, FallbackRunsOfAlternateContent) {
   EXPECT_EQ(runs[0].text + runs[1].text, "ab");
 }
 
-}  // namespace
+}  // namespace run_reader_test
 }  // namespace tessaro::reader

@@ -7,7 +7,7 @@
 #include "tessaro/reader/SectionPropertiesReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace section_properties_reader_test {
 
 using readertest::Fixture;
 
@@ -61,5 +61,5 @@ TEST(SectionPropertiesReaderTest, WrittenAsReadUntilEdited) {
   }
 }
 
-}  // namespace
+}  // namespace section_properties_reader_test
 }  // namespace tessaro::reader

@@ -8,7 +8,7 @@
 #include "tessaro/writer/FixedParts.h"
 
 namespace tessaro::reader {
-namespace {
+namespace settings_reader_test {
 
 const std::string kSettings =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -63,5 +63,5 @@ TEST(SettingsReaderTest, RewrittenSettingsKeepWhatWasRead) {
   EXPECT_EQ(again.kept.children.size(), read.kept.children.size() + 1);  // the character spacing line
 }
 
-}  // namespace
+}  // namespace settings_reader_test
 }  // namespace tessaro::reader

@@ -8,7 +8,7 @@
 #include "tessaro/writer/StoryParts.h"
 
 namespace tessaro::reader {
-namespace {
+namespace story_part_reader_test {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string kMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -335,5 +335,5 @@ TEST(StoryPartReaderTest, KeptNoteAttributesDropForbiddenCharacters) {
   EXPECT_EQ(notes.notes[0].rawAttributes.at("w:x"), "ab");
 }
 
-}  // namespace
+}  // namespace story_part_reader_test
 }  // namespace tessaro::reader

@@ -20,7 +20,7 @@
 #include "tessaro/writer/StylesPart.h"
 
 namespace tessaro::reader {
-namespace {
+namespace styles_numbering_corpus_test {
 
 // The named entries of a package that it has.
 std::map<std::string, std::string> packageEntries(const std::filesystem::path& package,
@@ -194,5 +194,5 @@ TEST(StylesNumberingCorpusTest, RealPartsSurviveARewrite) {
             << " numbering parts, " << counts.unknownFormats << " levels with a format the model has no case for\n";
 }
 
-}  // namespace
+}  // namespace styles_numbering_corpus_test
 }  // namespace tessaro::reader

@@ -9,7 +9,7 @@
 #include "tessaro/writer/StylesPart.h"
 
 namespace tessaro::reader {
-namespace {
+namespace styles_reader_test {
 
 const std::string kRootOpen =
     "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
@@ -357,5 +357,5 @@ TEST(StylesReaderTest, ForbiddenCharactersNeverReachTheModel) {
   EXPECT_EQ(read.latentStyles.at(0)->name, "ab");
 }
 
-}  // namespace
+}  // namespace styles_reader_test
 }  // namespace tessaro::reader

@@ -6,7 +6,7 @@
 #include "tessaro/reader/TablePropertiesReader.h"
 
 namespace tessaro::reader {
-namespace {
+namespace table_properties_reader_test {
 
 using readertest::Fixture;
 
@@ -177,5 +177,5 @@ TEST(TablePropertiesReaderTest, Borders) {
   }
 }
 
-}  // namespace
+}  // namespace table_properties_reader_test
 }  // namespace tessaro::reader

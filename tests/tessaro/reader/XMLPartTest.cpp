@@ -9,7 +9,7 @@
 #include "tessaro/reader/XMLPart.h"
 
 namespace tessaro {
-namespace {
+namespace xml_part_test {
 
 constexpr const char* kDoc =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -156,5 +156,5 @@ TEST(XMLPartTest, OnOffAndIntegers) {
   EXPECT_EQ(intAttribute(n, "zz"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace xml_part_test
 }  // namespace tessaro

@@ -6,7 +6,7 @@
 #include "tessaro/text/Base64.h"
 
 namespace tessaro {
-namespace {
+namespace base64_test {
 
 std::string asText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -34,5 +34,5 @@ TEST(Base64Test, RefusesAnythingNotStrictlyEncoded) {
   }
 }
 
-}  // namespace
+}  // namespace base64_test
 }  // namespace tessaro

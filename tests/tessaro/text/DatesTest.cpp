@@ -8,7 +8,7 @@
 #include "tessaro/text/Dates.h"
 
 namespace tessaro {
-namespace {
+namespace dates_test {
 
 using namespace std::chrono;
 
@@ -50,5 +50,5 @@ TEST(DatesTest, TimesTheClockCannotHoldAreRefusedNotWrapped) {
   EXPECT_EQ(formatISO8601(*early), "1900-01-01T00:00:00Z");
 }
 
-}  // namespace
+}  // namespace dates_test
 }  // namespace tessaro

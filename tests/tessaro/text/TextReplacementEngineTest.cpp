@@ -9,7 +9,7 @@
 #include "tessaro/errors/ReplaceError.h"
 
 namespace tessaro {
-namespace {
+namespace text_replacement_engine_test {
 
 std::string nested(int depth) {
   std::string xml;
@@ -319,11 +319,11 @@ TEST(TextReplacementEngineTest, ArbitraryBytesNeverBreakTheEntryPoints) {
   }
 }
 
-}  // namespace
+}  // namespace text_replacement_engine_test
 }  // namespace tessaro
 
 namespace tessaro {
-namespace {
+namespace text_replacement_engine_test {
 
 // Long search texts take the linear finder: the hits must be those of the
 // plain search, case folded or not, across runs of near misses.
@@ -360,5 +360,5 @@ TEST(TextMatcherTest, PieceOfACharacterAgreesWithTheMap) {
   EXPECT_EQ(viaWalk, (std::vector<std::size_t>{0, 2, 2, 0, 3}));
 }
 
-}  // namespace
+}  // namespace text_replacement_engine_test
 }  // namespace tessaro

@@ -12,7 +12,7 @@
 #include "tessaro/text/Text.h"
 
 namespace tessaro::text {
-namespace {
+namespace text_test {
 
 TEST(TextTest, CountsUserPerceivedCharacters) {
   struct Case {
@@ -213,5 +213,5 @@ TEST(TextTest, PunctuationIsTheSevenPunctuationCategories) {
     EXPECT_FALSE(isPunctuation(c)) << static_cast<std::uint32_t>(c);
 }
 
-}  // namespace
+}  // namespace text_test
 }  // namespace tessaro::text

@@ -6,7 +6,7 @@
 #include "tessaro/text/Utf8.h"
 
 namespace tessaro {
-namespace {
+namespace utf8_test {
 
 TEST(Utf8Test, IllFormedSequencesBecomeReplacementCharacters) {
   struct Case {
@@ -57,5 +57,5 @@ TEST(Utf8Test, PrintableTextEscapesControlBytes) {
   for (const auto& c : cases) EXPECT_EQ(toPrintableUtf8(c.bytes), c.printable) << c.printable;
 }
 
-}  // namespace
+}  // namespace utf8_test
 }  // namespace tessaro

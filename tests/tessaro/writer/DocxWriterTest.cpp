@@ -30,7 +30,7 @@
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
-namespace {
+namespace docx_writer_test {
 
 namespace fs = std::filesystem;
 using packagetest::Package;
@@ -902,5 +902,5 @@ TEST(DocxWriterLibreOfficeTest, WrittenPackagesConvertToPDF) {
   officetest::expectConvertToPDF(*soffice, written, root.input("office"));
 }
 
-}  // namespace
+}  // namespace docx_writer_test
 }  // namespace tessaro

@@ -10,7 +10,7 @@
 #include "tessaro/writer/FixedParts.h"
 
 namespace tessaro::FixedParts {
-namespace {
+namespace fixed_parts_test {
 
 using namespace std::chrono;
 
@@ -168,5 +168,5 @@ TEST(FixedPartsTest, CorePropertiesReadAndWrittenAgainLoseNothing) {
   EXPECT_EQ(reader::parseCoreProperties(XMLPart(written, "docProps/core.xml")), read);
 }
 
-}  // namespace
+}  // namespace fixed_parts_test
 }  // namespace tessaro::FixedParts

@@ -7,7 +7,7 @@
 #include "tessaro/writer/StoryParts.h"
 
 namespace tessaro {
-namespace {
+namespace story_parts_test {
 
 using namespace StoryParts;
 
@@ -119,5 +119,5 @@ TEST(StoryPartsTest, ImagePartsUnderMedia) {
   }
 }
 
-}  // namespace
+}  // namespace story_parts_test
 }  // namespace tessaro

@@ -25,7 +25,7 @@
 #include "tessaro/models/TableProperties.h"
 
 namespace tessaro {
-namespace {
+namespace enum_names_test {
 
 // Every enumeration with WordprocessingML values: each case has one value,
 // no two cases share one, and each value reads back as its case.
@@ -71,5 +71,5 @@ TYPED_TEST(EnumNamesTest, OtherTextIsAbsent) {
   }
 }
 
-}  // namespace
+}  // namespace enum_names_test
 }  // namespace tessaro

@@ -6,7 +6,7 @@
 #include "tessaro/xml/XMLCharacters.h"
 
 namespace tessaro {
-namespace {
+namespace xml_characters_test {
 
 TEST(XMLCharactersTest, KeepsAllowedTextAndDropsOrRepairsTheRest) {
   struct Case {
@@ -28,5 +28,5 @@ TEST(XMLCharactersTest, KeepsAllowedTextAndDropsOrRepairsTheRest) {
   for (const auto& c : cases) EXPECT_EQ(keepXMLCharacters(c.text), c.kept) << c.name;
 }
 
-}  // namespace
+}  // namespace xml_characters_test
 }  // namespace tessaro

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tessaro {
-namespace {
+namespace xml_element_test {
 
 TEST(XMLElementTest, AttributesAreEscapedAndAbsentOnesLeftOut) {
   std::string out;
@@ -29,5 +29,5 @@ TEST(XMLElementTest, ValElements) {
   EXPECT_EQ(valElement("w:tag", "a<b"), "<w:tag w:val=\"a&lt;b\"/>");
 }
 
-}  // namespace
+}  // namespace xml_element_test
 }  // namespace tessaro

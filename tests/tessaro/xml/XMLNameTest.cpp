@@ -5,7 +5,7 @@
 #include "tessaro/xml/XMLName.h"
 
 namespace tessaro {
-namespace {
+namespace xml_name_test {
 
 TEST(XMLNameTest, AcceptsQualifiedNamesOnly) {
   for (const std::string good : {"w:tgtFrame", "xmlns:w14", "_a", "a-b.c1", "\xC3\xA9l\xC3\xA9ment"}) {
@@ -16,5 +16,5 @@ TEST(XMLNameTest, AcceptsQualifiedNamesOnly) {
   }
 }
 
-}  // namespace
+}  // namespace xml_name_test
 }  // namespace tessaro

@@ -29,7 +29,7 @@
 #include "tessaro/support/ZipEntries.h"
 
 namespace tessaro {
-namespace {
+namespace zip_helper_test {
 
 namespace fs = std::filesystem;
 using packagetest::readFile;
@@ -691,5 +691,5 @@ TEST_F(ZipHelperTest, CorpusPackagesUnpackAndHostileOnesAreRefusedCleanly) {
   EXPECT_FALSE(fs::exists(root()));
 }
 
-}  // namespace
+}  // namespace zip_helper_test
 }  // namespace tessaro

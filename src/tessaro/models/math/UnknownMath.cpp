@@ -10,19 +10,6 @@
 namespace tessaro {
 namespace {
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t pos = 0;
-  for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, pos)) {
-    out.append(text, pos, hit - pos);
-    out += to;
-    pos = hit + from.size();
-  }
-  if (pos == 0) return;
-  out.append(text, pos);
-  text = std::move(out);
-}
-
 // The regular-expression class \s: tab, line feed, form feed, carriage
 // return and the separators (Z*).
 bool isRegexSpaceAt(std::string_view text, std::size_t at) {
@@ -39,9 +26,9 @@ bool isRegexSpaceAt(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::string decodeMathEntities(std::string text) {
-  replaceAll(text, "&lt;", "<");
-  replaceAll(text, "&gt;", ">");
-  replaceAll(text, "&amp;", "&");
+  text::replaceAll(text, "&lt;", "<");
+  text::replaceAll(text, "&gt;", ">");
+  text::replaceAll(text, "&amp;", "&");
   return text;
 }
 

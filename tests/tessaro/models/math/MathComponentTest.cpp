@@ -5,7 +5,7 @@
 #include <string>
 
 namespace tessaro {
-namespace {
+namespace math_component_test {
 
 MathRun run(std::string text) { return MathRun{.text = std::move(text)}; }
 
@@ -146,5 +146,5 @@ TEST(MathComponentTest, CopiesAreDeep) {
   EXPECT_EQ(copy.visibleText(), "changedb");
 }
 
-}  // namespace
+}  // namespace math_component_test
 }  // namespace tessaro
