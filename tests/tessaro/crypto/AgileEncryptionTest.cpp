@@ -274,6 +274,58 @@ TEST(CompoundFileTest, HostileFilesAreRefused) {
   }
 }
 
+// A version 4 file (4096-byte sectors), as other writers make, built here
+// by hand: two streams of 4096 bytes and more (so no mini stream), siblings
+// to the right of each other.
+TEST(CompoundFileTest, Version4FilesAreRead) {
+  const std::string first = patterned(5000), second = patterned(4096);
+  std::string header(4096, '\0');
+  header.replace(0, 8, kCompoundFileMagic);
+  header.replace(24, 10, u16(0x3E) + u16(4) + u16(0xFFFE) + u16(12) + u16(6));
+  set32(header, 40, 1);  // directory sectors
+  set32(header, 44, 1);  // FAT sectors
+  set32(header, 48, 1);  // directory start
+  set32(header, 56, 4096);
+  set32(header, 60, 0xFFFFFFFE);
+  set32(header, 68, 0xFFFFFFFE);
+  for (std::size_t i = 0; i < 109; ++i) set32(header, 76 + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+  // FAT: itself, the directory, the first stream's two sectors, the second's one.
+  std::string fat(4096, '\xFF');
+  const std::uint32_t links[] = {0xFFFFFFFD, 0xFFFFFFFE, 3, 0xFFFFFFFE, 0xFFFFFFFE};
+  for (std::size_t i = 0; i < std::size(links); ++i) set32(fat, 4 * i, links[i]);
+  std::string directory(4096, '\0');
+  auto entry = [&](std::size_t index, const std::string& name, int type, std::uint32_t right, std::uint32_t child,
+                   std::uint32_t start, std::uint64_t size) {
+    const std::size_t at = 128 * index;
+    for (std::size_t k = 0; k < name.size(); ++k) directory.replace(at + 2 * k, 2, u16(static_cast<unsigned char>(name[k])));
+    directory.replace(at + 64, 2, u16(static_cast<std::uint16_t>(2 * name.size() + 2)));
+    directory[at + 66] = static_cast<char>(type);
+    directory[at + 67] = 1;
+    set32(directory, at + 68, 0xFFFFFFFF);
+    set32(directory, at + 72, right);
+    set32(directory, at + 76, child);
+    set32(directory, at + 116, start);
+    set32(directory, at + 120, static_cast<std::uint32_t>(size));
+    set32(directory, at + 124, static_cast<std::uint32_t>(size >> 32));
+  };
+  entry(0, "Root Entry", 5, 0xFFFFFFFF, 1, 0xFFFFFFFE, 0);
+  entry(1, "First", 2, 2, 0xFFFFFFFF, 2, first.size());
+  entry(2, "Second", 2, 0xFFFFFFFF, 0xFFFFFFFF, 4, second.size());
+  std::string body = first;
+  body.resize(2 * 4096, '\0');
+  const std::string file = header + fat + directory + body + second;
+  const auto reader = CompoundFileReader::open(file);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->stream({"First"}), first);
+  EXPECT_EQ(reader->stream({"Second"}), second);
+  // Version 4 sizes are 64 bits: a high half makes it larger than the file.
+  std::string large = file;
+  set32(large, 4096 + 4096 + 128 + 124, 1);
+  const auto largeReader = CompoundFileReader::open(large);
+  ASSERT_TRUE(largeReader);
+  EXPECT_FALSE(largeReader->stream({"First"}));
+}
+
 // The data spaces storage holds the structures Office's encryption
 // documentation gives, field by field, in a directory that keeps the rules.
 TEST(AgileEncryptionTest, TheDataSpacesStorageHoldsItsDocumentedStructures) {
