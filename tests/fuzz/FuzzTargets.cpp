@@ -13,6 +13,8 @@
 #include "server/mcp/McpServer.h"
 #include "sumerel/LaTeXMathParser.h"
 #include "sumerel/LaTeXParseError.h"
+#include "tessaro/crypto/AgileEncryption.h"
+#include "tessaro/crypto/CompoundFile.h"
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/models/math/MathList.h"
 #include "tessaro/parsing/OMMLParser.h"
@@ -98,6 +100,15 @@ void readPackage(const std::uint8_t* data, std::size_t size) {
   const fs::path input = scratch() / "input.docx";
   writeFile(input, data, size);
   roundTrip(input);
+  // An encrypted package's compound file is parsed only for a key that may
+  // open it, as a session reads back its own file.
+  if (tessaro::crypto::isCompoundFile({reinterpret_cast<const char*>(data), size})) {
+    static const tessaro::crypto::PackageKey key("fuzz", 1);
+    try {
+      tessaro::DocxReader::read(input.string(), &key).close();
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 void readDocumentPart(const std::uint8_t* data, std::size_t size) {

@@ -28,6 +28,9 @@ constexpr std::string_view kKeyValueBlock{"\x14\x6e\x0b\xe7\xab\xac\xd0\xd6", 8}
 constexpr std::string_view kHmacKeyBlock{"\x5f\xb2\xad\x01\x0c\xb9\xe1\xf6", 8};
 constexpr std::string_view kHmacValueBlock{"\xa0\x67\x7f\x02\xb2\x2c\x84\x33", 8};
 
+constexpr std::string_view kDataSpaceName = "StrongEncryptionDataSpace";
+constexpr std::string_view kTransformName = "StrongEncryptionTransform";
+
 constexpr std::string_view kPasswordKeyEncryptor = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
 
 std::string sha512(std::string_view a, std::string_view b = {}) {
@@ -107,6 +110,56 @@ pugi::xml_node childNamed(const pugi::xml_node& parent, std::string_view localNa
   return {};
 }
 
+// A string as the data spaces write it: its byte length, UTF-16LE, padded to
+// four bytes. The names here are ASCII.
+std::string lengthPrefixedUnicode(std::string_view ascii) {
+  std::string out = littleEndian32(static_cast<std::uint32_t>(2 * ascii.size()));
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  out.resize((out.size() + 3) / 4 * 4, '\0');
+  return out;
+}
+
+// Reader, updater and writer version, each 1.0 (major and minor, 16 bits).
+std::string versions() {
+  std::string one("\x01\x00\x00\x00", 4);
+  return one + one + one;
+}
+
+std::string withLength(std::string body) { return littleEndian32(static_cast<std::uint32_t>(body.size() + 4)) + body; }
+
+// The data spaces storage Word writes beside an encrypted package: the
+// package is the one stream of the one data space, whose one transform is
+// the encryption. Readers other than ours (Word first) expect it and may
+// refuse or repair a file without it.
+CompoundEntry dataSpacesStorage() {
+  const std::string version = lengthPrefixedUnicode("Microsoft.Container.DataSpaces") + versions();
+  // Header length 8, one entry: one reference (a stream) and its data space.
+  const std::string map = littleEndian32(8) + littleEndian32(1) +
+                          withLength(littleEndian32(1) + littleEndian32(0) + lengthPrefixedUnicode("EncryptedPackage") +
+                                     lengthPrefixedUnicode(kDataSpaceName));
+  const std::string definition = littleEndian32(8) + littleEndian32(1) + lengthPrefixedUnicode(kTransformName);
+  // The header's length counts the bytes up to the transform's name.
+  const std::string transformStart = littleEndian32(1) + lengthPrefixedUnicode("{FF9A3F03-56EF-4613-BDD5-5A41C1D07246}");
+  const std::string primary = withLength(transformStart) + lengthPrefixedUnicode("Microsoft.Container.EncryptionTransform") +
+                              versions() +
+                              // No encryption name, block size 0, cipher mode 0, reserved 4.
+                              littleEndian32(0) + littleEndian32(0) + littleEndian32(0) + littleEndian32(4);
+  return CompoundEntry{
+      .name = "\x06" "DataSpaces",
+      .children = {{.name = "Version", .data = version},
+                   {.name = "DataSpaceMap", .data = map},
+                   {.name = "DataSpaceInfo", .children = {{.name = std::string(kDataSpaceName), .data = definition}}, .storage = true},
+                   {.name = "TransformInfo",
+                    .children = {{.name = std::string(kTransformName),
+                                  .children = {{.name = "\x06" "Primary", .data = primary}},
+                                  .storage = true}},
+                    .storage = true}},
+      .storage = true};
+}
+
 }  // namespace
 
 PackageKey::PackageKey(std::string_view utf8Password, int spinCount)
@@ -163,12 +216,18 @@ std::string PackageKey::encrypt(std::string_view package) const {
       "\" encryptedVerifierHashValue=\"" + base64Encode(encryptedVerifierValue) + "\" encryptedKeyValue=\"" +
       base64Encode(encryptedKeyValue) + "\"/></keyEncryptor></keyEncryptors></encryption>";
 
-  return writeCompoundFile({{"EncryptionInfo", info}, {"EncryptedPackage", encryptedPackage}});
+  return writeCompoundFile({dataSpacesStorage(),
+                            {.name = "EncryptionInfo", .data = info},
+                            {.name = "EncryptedPackage", .data = encryptedPackage}});
 }
 
 std::optional<std::string> PackageKey::decrypt(std::string_view compoundFile) const {
-  const auto info = readCompoundFileStream(compoundFile, "EncryptionInfo");
-  const auto encryptedPackage = readCompoundFileStream(compoundFile, "EncryptedPackage");
+  // The data spaces storage, when there is one, says nothing the
+  // EncryptionInfo stream does not: it is not read.
+  const auto file = CompoundFileReader::open(compoundFile);
+  if (!file) return std::nullopt;
+  const auto info = file->stream({"EncryptionInfo"});
+  const auto encryptedPackage = file->stream({"EncryptedPackage"});
   if (!info || !encryptedPackage || info->size() < 8 || encryptedPackage->size() < 8) return std::nullopt;
   if (info->compare(0, 4, std::string("\x04\x00\x04\x00", 4)) != 0) return std::nullopt;
   pugi::xml_document xml;

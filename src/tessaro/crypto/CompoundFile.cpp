@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 
 namespace tessaro::crypto {
 namespace {
@@ -39,80 +40,117 @@ std::size_t unitsFor(std::size_t bytes, std::size_t unit) { return (bytes + unit
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The order of sibling names: shorter first, then by upper-cased characters.
-bool nameLess(const std::string& a, const std::string& b) {
+bool nameLess(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return a.size() < b.size();
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](char x, char y) { return upper(x) < upper(y); });
 }
 
+bool sameName(std::string_view a, std::string_view b) { return !nameLess(a, b) && !nameLess(b, a); }
+
 struct Entry {
   std::string name;
-  std::uint8_t type = 0;  // 2 stream, 5 root
+  std::uint8_t type = 0;  // 1 storage, 2 stream, 5 root
   std::uint8_t color = 1;  // 0 red, 1 black
   std::uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
   std::uint32_t start = kEndOfChain;
   std::uint64_t size = 0;
+  const std::string* data = nullptr;
 };
 
 void writeEntry(std::string& out, const Entry& e) {
   std::string raw(kEntrySize, '\0');
-  const std::size_t chars = std::min<std::size_t>(e.name.size(), 31);
-  for (std::size_t i = 0; i < chars; ++i) put16(raw, 2 * i, static_cast<unsigned char>(e.name[i]));
-  put16(raw, 64, static_cast<std::uint16_t>(e.type == 0 ? 0 : 2 * (chars + 1)));
+  for (std::size_t i = 0; i < e.name.size(); ++i) put16(raw, 2 * i, static_cast<unsigned char>(e.name[i]));
+  put16(raw, 64, static_cast<std::uint16_t>(e.type == 0 ? 0 : 2 * (e.name.size() + 1)));
   raw[66] = static_cast<char>(e.type);
   raw[67] = static_cast<char>(e.color);
   put32(raw, 68, e.type == 0 ? kNoStream : e.left);
   put32(raw, 72, e.type == 0 ? kNoStream : e.right);
   put32(raw, 76, e.type == 0 ? kNoStream : e.child);
-  put32(raw, 116, e.type == 0 ? 0 : e.start);
+  // A storage has no sectors: its start and size stay zero, as its CLSID does.
+  put32(raw, 116, e.type == 0 || e.type == 1 ? 0 : e.start);
   put32(raw, 120, static_cast<std::uint32_t>(e.size));
   out += raw;
 }
+
+// The directory: the root first, then each storage's entries in name order,
+// each storage's siblings in a balanced tree. Its deepest level red keeps
+// every path's count of black nodes equal when the tree is not perfect.
+class DirectoryBuilder {
+ public:
+  std::vector<Entry> entries;
+
+  void addRoot(const std::vector<CompoundEntry>& children) {
+    entries.push_back(Entry{.name = "Root Entry", .type = 5});
+    entries[0].child = place(children);
+  }
+
+ private:
+  std::uint32_t place(const std::vector<CompoundEntry>& children) {
+    if (children.empty()) return kNoStream;
+    std::vector<const CompoundEntry*> sorted;
+    for (const CompoundEntry& c : children) {
+      if (c.name.empty() || c.name.size() > 31) throw std::invalid_argument("compound file name of a wrong length");
+      sorted.push_back(&c);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const CompoundEntry* a, const CompoundEntry* b) { return nameLess(a->name, b->name); });
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      if (!nameLess(sorted[i - 1]->name, sorted[i]->name)) throw std::invalid_argument("compound file names repeat");
+    }
+    const std::size_t first = entries.size();
+    for (const CompoundEntry* c : sorted) {
+      Entry e{.name = c->name, .type = static_cast<std::uint8_t>(c->storage ? 1 : 2)};
+      if (!c->storage) {
+        e.size = c->data.size();
+        e.data = &c->data;
+      }
+      entries.push_back(std::move(e));
+    }
+    std::vector<int> depths(sorted.size(), 0);
+    int deepest = 0;
+    const std::function<std::uint32_t(std::size_t, std::size_t, int)> build = [&](std::size_t lo, std::size_t hi, int depth) {
+      if (lo >= hi) return kNoStream;
+      const std::size_t mid = lo + (hi - lo) / 2;
+      deepest = std::max(deepest, depth);
+      depths[mid] = depth;
+      const std::uint32_t left = build(lo, mid, depth + 1);
+      const std::uint32_t right = build(mid + 1, hi, depth + 1);
+      entries[first + mid].left = left;
+      entries[first + mid].right = right;
+      return static_cast<std::uint32_t>(first + mid);
+    };
+    const std::uint32_t top = build(0, sorted.size(), 0);
+    const bool perfect = ((sorted.size() + 1) & sorted.size()) == 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      entries[first + i].color = (!perfect && depths[i] == deepest && depths[i] > 0) ? 0 : 1;
+    }
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      if (sorted[i]->storage) {
+        const std::uint32_t child = place(sorted[i]->children);
+        entries[first + i].child = child;
+      }
+    }
+    return top;
+  }
+};
 
 }  // namespace
 
 bool isCompoundFile(std::string_view bytes) { return bytes.starts_with(kCompoundFileMagic); }
 
-std::string writeCompoundFile(const std::vector<std::pair<std::string, std::string>>& streams) {
-  std::vector<std::size_t> order(streams.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return nameLess(streams[a].first, streams[b].first); });
-
-  // Directory: the root, then the streams in name order.
-  std::vector<Entry> entries(1 + streams.size());
-  entries[0].name = "Root Entry";
-  entries[0].type = 5;
-  // A balanced tree of the siblings; the deepest level red keeps every
-  // path's count of black nodes equal.
-  int deepest = 0;
-  std::function<std::uint32_t(std::size_t, std::size_t, int)> build = [&](std::size_t lo, std::size_t hi, int depth) {
-    if (lo >= hi) return kNoStream;
-    const std::size_t mid = lo + (hi - lo) / 2;
-    deepest = std::max(deepest, depth);
-    Entry& e = entries[mid + 1];
-    e.left = build(lo, mid, depth + 1);
-    e.right = build(mid + 1, hi, depth + 1);
-    e.color = static_cast<std::uint8_t>(depth);  // fixed below
-    return static_cast<std::uint32_t>(mid + 1);
-  };
-  entries[0].child = build(0, order.size(), 0);
-  const bool perfect = ((order.size() + 1) & order.size()) == 0;
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    const int depth = entries[i].color;
-    entries[i].color = (!perfect && depth == deepest && depth > 0) ? 0 : 1;
-  }
+std::string writeCompoundFile(const std::vector<CompoundEntry>& rootEntries) {
+  DirectoryBuilder directory;
+  directory.addRoot(rootEntries);
+  std::vector<Entry>& entries = directory.entries;
 
   // Small streams go in the mini stream, 64 bytes a sector.
   std::string mini;
   std::vector<std::uint32_t> miniFat;
   std::vector<std::size_t> big;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::string& data = streams[order[i]].second;
-    Entry& e = entries[i + 1];
-    e.name = streams[order[i]].first;
-    e.type = 2;
-    e.size = data.size();
-    if (data.empty()) continue;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    if (e.type != 2 || e.data->empty()) continue;
+    const std::string& data = *e.data;
     if (data.size() >= kMiniStreamCutoff) {
       big.push_back(i);
       continue;
@@ -132,7 +170,7 @@ std::string writeCompoundFile(const std::vector<std::pair<std::string, std::stri
   const std::size_t miniFatSectors = unitsFor(miniFat.size() * 4, kSectorSize);
   const std::size_t miniSectors = unitsFor(mini.size(), kSectorSize);
   std::size_t bigSectors = 0;
-  for (std::size_t i : big) bigSectors += unitsFor(entries[i + 1].size, kSectorSize);
+  for (std::size_t i : big) bigSectors += unitsFor(entries[i].size, kSectorSize);
   const std::size_t content = dirSectors + miniFatSectors + miniSectors + bigSectors;
   std::size_t fatSectors = 0, difatSectors = 0;
   for (;;) {
@@ -159,7 +197,7 @@ std::string writeCompoundFile(const std::vector<std::pair<std::string, std::stri
   const std::uint32_t firstDir = chain(dirSectors);
   const std::uint32_t firstMiniFat = chain(miniFatSectors);
   entries[0].start = chain(miniSectors);
-  for (std::size_t i : big) entries[i + 1].start = chain(unitsFor(entries[i + 1].size, kSectorSize));
+  for (std::size_t i : big) entries[i].start = chain(unitsFor(entries[i].size, kSectorSize));
 
   std::string out(kSectorSize, '\0');
   out.replace(0, 8, kCompoundFileMagic);
@@ -203,101 +241,173 @@ std::string writeCompoundFile(const std::vector<std::pair<std::string, std::stri
   out += mini;
   padSector();
   for (std::size_t i : big) {
-    out += streams[order[i]].second;
+    out += *entries[i].data;
     padSector();
   }
   return out;
 }
 
-std::optional<std::string> readCompoundFileStream(std::string_view file, std::string_view name) {
+std::optional<CompoundFileReader> CompoundFileReader::open(std::string_view file) {
   if (!isCompoundFile(file) || file.size() < 512) return std::nullopt;
-  const std::uint16_t shift = get16(file, 30);
-  if ((shift != 9 && shift != 12) || get16(file, 32) != 6) return std::nullopt;
-  const std::size_t sectorSize = std::size_t{1} << shift;
-  const std::size_t sectorCount = file.size() / sectorSize - 1;
-  auto sector = [&](std::uint32_t s) -> std::optional<std::string_view> {
-    if (s >= sectorCount) return std::nullopt;
-    return file.substr((static_cast<std::size_t>(s) + 1) * sectorSize, sectorSize);
-  };
+  const std::uint16_t major = get16(file, 26), shift = get16(file, 30);
+  // Version 3 has 512-byte sectors, version 4 4096-byte ones; the mini
+  // sectors and the cutoff are fixed for both.
+  if (!((major == 3 && shift == 9) || (major == 4 && shift == 12)) || get16(file, 28) != 0xFFFE ||
+      get16(file, 32) != 6 || get32(file, 56) != kMiniStreamCutoff) {
+    return std::nullopt;
+  }
+  CompoundFileReader reader(file);
+  reader.sectorSize_ = std::size_t{1} << shift;
+  // The header fills the first sector; a partial last sector is not read.
+  if (file.size() < reader.sectorSize_) return std::nullopt;
+  reader.sectorCount_ = file.size() / reader.sectorSize_ - 1;
+  const std::size_t perSector = reader.sectorSize_ / 4;
 
-  // The FAT, through the header's DIFAT entries and the DIFAT chain.
-  std::vector<std::uint32_t> fatSectors;
+  // The FAT, through the header's DIFAT entries and the DIFAT chain. Each FAT
+  // sector is a sector of its own, so there are no more than the file has.
   const std::size_t fatCount = get32(file, 44);
+  if (fatCount > reader.sectorCount_) return std::nullopt;
+  std::vector<std::uint32_t> fatSectors;
   for (std::size_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i) {
     fatSectors.push_back(get32(file, 76 + 4 * i));
   }
   std::uint32_t difat = get32(file, 68);
-  for (std::size_t hops = 0; fatSectors.size() < fatCount && difat != kEndOfChain && hops <= sectorCount; ++hops) {
-    const auto bytes = sector(difat);
-    if (!bytes) return std::nullopt;
-    for (std::size_t k = 0; k + 1 < sectorSize / 4 && fatSectors.size() < fatCount; ++k) {
-      fatSectors.push_back(get32(*bytes, 4 * k));
+  for (std::size_t hops = 0; fatSectors.size() < fatCount; ++hops) {
+    if (difat >= reader.sectorCount_ || hops >= reader.sectorCount_) return std::nullopt;
+    const std::string_view bytes = reader.sector(difat);
+    for (std::size_t k = 0; k + 1 < perSector && fatSectors.size() < fatCount; ++k) {
+      fatSectors.push_back(get32(bytes, 4 * k));
     }
-    difat = get32(*bytes, sectorSize - 4);
+    difat = get32(bytes, reader.sectorSize_ - 4);
   }
-  if (fatSectors.size() < fatCount) return std::nullopt;
-  std::vector<std::uint32_t> fat;
+  reader.fat_.reserve(fatCount * perSector);
   for (std::uint32_t s : fatSectors) {
-    const auto bytes = sector(s);
-    if (!bytes) return std::nullopt;
-    for (std::size_t k = 0; k < sectorSize / 4; ++k) fat.push_back(get32(*bytes, 4 * k));
+    if (s >= reader.sectorCount_) return std::nullopt;
+    const std::string_view bytes = reader.sector(s);
+    for (std::size_t k = 0; k < perSector; ++k) reader.fat_.push_back(get32(bytes, 4 * k));
   }
-  // A chain that loops or leaves the file is refused.
-  auto readChain = [&](std::uint32_t start, const std::vector<std::uint32_t>& table,
-                       const std::function<std::optional<std::string_view>(std::uint32_t)>& unit,
-                       std::size_t limit) -> std::optional<std::string> {
-    std::string out;
-    for (std::uint32_t s = start; s != kEndOfChain; s = table[s]) {
-      const auto bytes = unit(s);
-      if (!bytes || s >= table.size() || out.size() > limit) return std::nullopt;
-      out += *bytes;
+
+  // The directory, then its entries; links must stay in it.
+  const auto directory = reader.chain(get32(file, 48), std::nullopt, false);
+  if (!directory || directory->size() < kEntrySize) return std::nullopt;
+  const std::size_t count = directory->size() / kEntrySize;
+  const bool version4 = major == 4;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view raw = std::string_view(*directory).substr(i * kEntrySize, kEntrySize);
+    Entry e;
+    e.type = static_cast<std::uint8_t>(raw[66]);
+    const std::size_t length = std::min<std::size_t>(get16(raw, 64), 64);
+    for (std::size_t k = 0; k + 1 < length; k += 2) {
+      const std::uint16_t unit = get16(raw, k);
+      if (unit == 0) break;
+      e.name += unit < 0x80 ? static_cast<char>(unit) : '?';
     }
-    return out;
-  };
-  const auto directory = readChain(get32(file, 48), fat, sector, file.size());
-  if (!directory) return std::nullopt;
-  if (directory->size() < kEntrySize) return std::nullopt;
-  auto entryName = [&](std::size_t at) {
-    const std::size_t length = std::min<std::size_t>(get16(*directory, at + 64), 64);
-    std::string text;
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-      const std::uint16_t unitValue = get16(*directory, at + i);
-      if (unitValue == 0) break;
-      text += unitValue < 0x80 ? static_cast<char>(unitValue) : '?';
+    e.left = get32(raw, 68);
+    e.right = get32(raw, 72);
+    e.child = get32(raw, 76);
+    e.start = get32(raw, 116);
+    // Version 3 writers may leave garbage in the size's high half.
+    e.size = get32(raw, 120) | (version4 ? static_cast<std::uint64_t>(get32(raw, 124)) << 32 : 0);
+    reader.entries_.push_back(std::move(e));
+  }
+  if (reader.entries_[0].type != 5) return std::nullopt;
+
+  // Every entry reachable from the root is reached once: a link back, or two
+  // links to one entry, would make a lookup loop or the tree ambiguous.
+  std::vector<bool> seen(count, false);
+  std::vector<std::uint32_t> pending{0};
+  seen[0] = true;
+  while (!pending.empty()) {
+    const std::uint32_t id = pending.back();
+    pending.pop_back();
+    const Entry& e = reader.entries_[id];
+    if (e.type != 1 && e.type != 2 && (e.type != 5 || id != 0)) return std::nullopt;
+    const std::uint32_t links[] = {e.left, e.right, e.child};
+    for (std::uint32_t link : links) {
+      if (link == kNoStream) continue;
+      if (link >= count || seen[link] || link == 0) return std::nullopt;
+      seen[link] = true;
+      pending.push_back(link);
     }
-    return text;
-  };
-  const std::uint32_t rootStart = get32(*directory, 116);
-  const std::uint64_t rootSize = get32(*directory, 120);
-  for (std::size_t at = 0; at + kEntrySize <= directory->size(); at += kEntrySize) {
-    if ((*directory)[at + 66] != 2 || entryName(at) != name) continue;
-    const std::uint32_t start = get32(*directory, at + 116);
-    const std::size_t size = get32(*directory, at + 120);
-    if (size > file.size()) return std::nullopt;
-    std::optional<std::string> data;
-    if (size < get32(file, 56)) {
-      const auto miniStream = readChain(rootStart, fat, sector, file.size());
-      std::vector<std::uint32_t> miniFat;
-      if (const auto bytes = readChain(get32(file, 60), fat, sector, file.size())) {
-        for (std::size_t k = 0; k + 4 <= bytes->size(); k += 4) miniFat.push_back(get32(*bytes, k));
-      }
-      if (!miniStream || miniStream->size() < rootSize) return std::nullopt;
-      const std::string_view ministream(*miniStream);
-      data = readChain(start, miniFat,
-                       [&](std::uint32_t s) -> std::optional<std::string_view> {
-                         const std::size_t offset = static_cast<std::size_t>(s) * kMiniSectorSize;
-                         if (offset + kMiniSectorSize > ministream.size()) return std::nullopt;
-                         return ministream.substr(offset, kMiniSectorSize);
-                       },
-                       size);
-    } else {
-      data = readChain(start, fat, sector, size);
-    }
-    if (!data || data->size() < size) return std::nullopt;
-    data->resize(size);
-    return data;
+  }
+
+  // The mini stream (the root's sectors) and its FAT, when there is one.
+  const Entry& root = reader.entries_[0];
+  if (root.size > 0) {
+    if (root.size > file.size()) return std::nullopt;
+    auto mini = reader.chain(root.start, root.size, false);
+    auto miniFat = reader.chain(get32(file, 60), std::nullopt, false);
+    if (!mini || !miniFat) return std::nullopt;
+    reader.miniStream_ = std::move(*mini);
+    reader.miniFat_.reserve(miniFat->size() / 4);
+    for (std::size_t k = 0; k + 4 <= miniFat->size(); k += 4) reader.miniFat_.push_back(get32(*miniFat, k));
+  }
+  return reader;
+}
+
+std::string_view CompoundFileReader::sector(std::uint32_t s) const {
+  return file_.substr((static_cast<std::size_t>(s) + 1) * sectorSize_, sectorSize_);
+}
+
+// The sectors of a chain, `size` bytes of them when known. A chain that
+// leaves its table or the file, comes back to a sector or ends short is
+// refused.
+std::optional<std::string> CompoundFileReader::chain(std::uint32_t start, std::optional<std::uint64_t> size,
+                                                     bool mini) const {
+  const std::vector<std::uint32_t>& table = mini ? miniFat_ : fat_;
+  const std::size_t unit = mini ? kMiniSectorSize : sectorSize_;
+  const std::size_t units = mini ? miniStream_.size() / kMiniSectorSize : sectorCount_;
+  const std::size_t wanted = size ? unitsFor(static_cast<std::size_t>(*size), unit) : 0;
+  std::string out;
+  std::vector<bool> visited(units, false);
+  std::size_t hops = 0;
+  for (std::uint32_t s = start; s != kEndOfChain && (!size || hops < wanted); s = table[s], ++hops) {
+    if (s >= table.size() || s >= units || visited[s]) return std::nullopt;
+    visited[s] = true;
+    out += mini ? std::string_view(miniStream_).substr(static_cast<std::size_t>(s) * unit, unit) : sector(s);
+  }
+  if (size) {
+    if (out.size() < *size) return std::nullopt;
+    out.resize(static_cast<std::size_t>(*size));
+  }
+  return out;
+}
+
+std::optional<std::uint32_t> CompoundFileReader::childNamed(const Entry& storage, std::string_view name) const {
+  // Every sibling is looked at, not only the search path: writers that
+  // order names differently are still read. Each entry is reached once
+  // (checked when the file was opened), so this ends.
+  std::vector<std::uint32_t> pending;
+  if (storage.child != kNoStream) pending.push_back(storage.child);
+  while (!pending.empty()) {
+    const std::uint32_t id = pending.back();
+    pending.pop_back();
+    const Entry& e = entries_[id];
+    if (sameName(e.name, name)) return id;
+    if (e.left != kNoStream) pending.push_back(e.left);
+    if (e.right != kNoStream) pending.push_back(e.right);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> CompoundFileReader::stream(const std::vector<std::string_view>& path) const {
+  if (path.empty()) return std::nullopt;
+  const Entry* at = &entries_[0];
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto id = childNamed(*at, path[i]);
+    if (!id) return std::nullopt;
+    at = &entries_[*id];
+    const bool last = i + 1 == path.size();
+    if (at->type != (last ? 2 : 1)) return std::nullopt;
+  }
+  if (at->size == 0) return std::string();
+  if (at->size > file_.size()) return std::nullopt;
+  return chain(at->start, at->size, at->size < kMiniStreamCutoff);
+}
+
+std::optional<std::string> readCompoundFileStream(std::string_view file, std::string_view name) {
+  const auto reader = CompoundFileReader::open(file);
+  return reader ? reader->stream({name}) : std::nullopt;
 }
 
 }  // namespace tessaro::crypto

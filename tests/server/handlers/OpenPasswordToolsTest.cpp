@@ -17,8 +17,12 @@ using namespace tessaro;
 
 constexpr const char* kPassword = "Pa55w\xC3\xB6rd";  // 8 characters
 
+// An encrypted package as Word writes one: the data spaces storage stands
+// beside the encrypted package in the compound file.
 bool encryptedFile(const std::string& path) {
-  return crypto::isCompoundFile(packagetest::readFile(path));
+  const std::string bytes = packagetest::readFile(path);
+  const auto file = crypto::CompoundFileReader::open(bytes);
+  return file && file->stream({"\x06" "DataSpaces", "DataSpaceMap"}) && file->stream({"EncryptedPackage"});
 }
 
 // Neither the password's UTF-8 nor its UTF-16 stands anywhere in the file.
