@@ -16,33 +16,25 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-fs::path largeDocument() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
-    return fs::path(dir) / "large" / "large-1000.docx";
-  }
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "large" /
-         "large-1000.docx";
-}
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 
 // Arguments: the checkpoint interval (0: none), and 1 to ask for the session
 // state (which looks at the checkpoint file) after every edit.
 void BM_EditWithCheckpoint(benchmark::State& state) {
-  const fs::path source = largeDocument();
-  if (!fs::exists(source)) return state.SkipWithError("no large-1000.docx");
-  std::string pattern = (fs::temp_directory_path() / "velnor-bench-checkpoint-XXXXXX").string();
-  const fs::path dir = ::mkdtemp(pattern.data());
-  const fs::path copy = dir / "large-1000.docx";
-  fs::copy_file(source, copy);
+  const PrivateCopy copy(largeDocument(), "checkpoint");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
 
   WordMCPServer server;
   server.handleToolCall("open_document",
-                        {{"path", copy.string()}, {"doc_id", "d"}, {"autosave_every", state.range(0)}});
+                        {{"path", copy.file().string()}, {"doc_id", "d"}, {"autosave_every", state.range(0)}});
   const bool lookAtState = state.range(1) != 0;
   std::vector<double> calls;
   std::int64_t i = 0;
@@ -65,8 +57,6 @@ void BM_EditWithCheckpoint(benchmark::State& state) {
     std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
     state.counters["median_ms"] = calls[calls.size() / 2];
   }
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
 }
 BENCHMARK(BM_EditWithCheckpoint)
     ->Args({0, 0})

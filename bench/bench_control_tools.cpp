@@ -13,32 +13,32 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-fs::path largeCorpus() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR")) return fs::path(dir) / "large";
-  std::error_code ec;
-  for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "shared/corpus/large", ec)) return dir / "shared/corpus/large";
-    if (dir == dir.parent_path()) break;
-  }
-  return "shared/corpus/large";
-}
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 
 // One server with large-1000.docx open as "b", holding control 1 (text) at
 // paragraph 100, repeating section 2 at body index 300, a display equation
 // at index 600 and an inline one in paragraph 700; and that document.
 struct Opened {
+  // The session works on a copy in a folder of its own: an edit's checkpoint
+  // is written beside the file it opened, never beside the shared corpus.
+  PrivateCopy copy{largeDocument(), "controls"};
   WordMCPServer server;
   std::optional<tessaro::WordDocument> prepared;
   std::string error;
 
   Opened() {
-    const fs::path file = largeCorpus() / "large-1000.docx";
+    if (!copy) {
+      error = "no large-1000.docx";
+      return;
+    }
     const std::pair<const char*, const char*> setup[] = {
         {"open_document", R"({"path":)" "\"\"" R"(,"doc_id":"b"})"},
         {"insert_content_control", R"({"doc_id":"b","paragraph_index":100,"type":"text","tag":"t","content":"x"})"},
@@ -48,7 +48,7 @@ struct Opened {
     };
     for (const auto& [tool, text] : setup) {
       Json args = Json::parse(text);
-      if (args.contains("path")) args["path"] = file.string();
+      if (args.contains("path")) args["path"] = copy.file().string();
       auto result = server.handleToolCall(tool, args);
       if (result.isError) {
         error = std::string(tool) + ": " + result.text;

@@ -12,15 +12,13 @@
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/reader/DocxReader.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path largeDocument() {
-  fs::path corpus = fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') corpus = dir;
-  return corpus / "large" / "large-1000.docx";
-}
+using velnor::bench::largeDocument;
 
 // Read once for every benchmark of the run.
 const tessaro::WordDocument* document() {

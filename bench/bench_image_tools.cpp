@@ -17,19 +17,15 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-fs::path largeDocument() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
-    return fs::path(dir) / "large" / "large-1000.docx";
-  }
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "large" /
-         "large-1000.docx";
-}
+using velnor::bench::largeDocument;
+using velnor::bench::Scratch;
 
 // A 64-by-64 PNG as Base64 (header and end chunks, 1 KB of filler).
 std::string pngBytes() {
@@ -60,22 +56,16 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-// A private folder with a copy of the large document and a picture file.
+// A private folder with a copy of the large document (empty when missing)
+// and a picture file.
 struct Workspace {
-  fs::path dir;
+  Scratch scratch{"images"};
   fs::path document;
   fs::path picture;
   Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "velnor-bench-images-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    document = dir / "large-1000.docx";
-    fs::copy_file(largeDocument(), document);
-    picture = dir / "picture.png";
+    document = scratch.copyOf(largeDocument()).value_or(fs::path());
+    picture = scratch.dir() / "picture.png";
     std::ofstream(picture, std::ios::binary) << pngBytes();
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 };
 
@@ -83,8 +73,8 @@ struct Workspace {
 // runs untimed ahead of each call.
 void timeTool(benchmark::State& state, const char* tool, const std::function<Json(std::int64_t)>& args,
               const std::function<void(WordMCPServer&, std::int64_t)>& before = {}) {
-  if (!fs::exists(largeDocument())) return state.SkipWithError("no large-1000.docx");
   Workspace ws;
+  if (ws.document.empty()) return state.SkipWithError("no large-1000.docx");
   WordMCPServer server;
   auto opened = server.handleToolCall("open_document", {{"path", ws.document.string()}, {"doc_id", "b"}});
   if (opened.isError) return state.SkipWithError(opened.text.c_str());
@@ -194,7 +184,7 @@ void BM_ExportImage(benchmark::State& state) {
   std::string id;
   timeTool(
       state, "export_image",
-      [&](std::int64_t) { return Json{{"image_id", id}, {"save_path", (ws.dir / "out" / "seed.png").string()}}; },
+      [&](std::int64_t) { return Json{{"image_id", id}, {"save_path", (ws.scratch.dir() / "out" / "seed.png").string()}}; },
       [&](WordMCPServer& server, std::int64_t) {
         if (id.empty()) id = seedId(server);
       });
@@ -202,7 +192,7 @@ void BM_ExportImage(benchmark::State& state) {
 
 void BM_ExportAllImages(benchmark::State& state) {
   Workspace ws;
-  timeTool(state, "export_all_images", [&](std::int64_t) { return Json{{"output_dir", (ws.dir / "all").string()}}; });
+  timeTool(state, "export_all_images", [&](std::int64_t) { return Json{{"output_dir", (ws.scratch.dir() / "all").string()}}; });
 }
 
 void BM_SetDocumentProperties(benchmark::State& state) {

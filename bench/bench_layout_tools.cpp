@@ -14,40 +14,15 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-// The shared corpus lies beside the checkout: found by walking up from the
-// program, since the source path the compiler records may be relative.
-fs::path largeCorpus() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR")) return fs::path(dir) / "large";
-  std::error_code ec;
-  for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "shared/corpus/large", ec)) return dir / "shared/corpus/large";
-    if (dir == dir.parent_path()) break;
-  }
-  return "shared/corpus/large";
-}
-
-// A copy of large-1000.docx in a folder of its own, so that nothing the
-// session writes beside its file lands in the corpus.
-struct LargeCopy {
-  fs::path folder;
-  fs::path file;
-  LargeCopy() {
-    folder = fs::temp_directory_path() / ("velnor-bench-layout-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    file = folder / "large-1000.docx";
-    fs::copy_file(largeCorpus() / "large-1000.docx", file, fs::copy_options::overwrite_existing);
-  }
-  ~LargeCopy() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-};
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 
 // The id quoted in an "Added ... with id 'rId7' ..." reply.
 std::string idIn(const std::string& reply) {
@@ -69,10 +44,13 @@ std::string withIds(std::string text, const std::string& header, const std::stri
 // of that kind ("add_header" or "add_footer") added just before it, untimed,
 // whose id stands for "{X}".
 void layoutTool(benchmark::State& state, const char* tool, const char* args, const char* fresh) {
-  LargeCopy copy;
+  // A copy in a folder of its own, so that nothing the session writes beside
+  // its file lands in the corpus.
+  const PrivateCopy copy(largeDocument(), "layout");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
   WordMCPServer server;
   auto call = [&](const std::string& name, const Json& arguments) { return server.handleToolCall(name, arguments); };
-  auto opened = call("open_document", {{"path", copy.file.string()}, {"doc_id", "b"}});
+  auto opened = call("open_document", {{"path", copy.file().string()}, {"doc_id", "b"}});
   if (opened.isError) return state.SkipWithError(opened.text.c_str());
   const std::string header = idIn(call("add_header", {{"doc_id", "b"}, {"text", "Top"}}).text);
   const std::string footer = idIn(call("add_footer", {{"doc_id", "b"}, {"text", "Bottom"}}).text);

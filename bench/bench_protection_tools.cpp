@@ -11,48 +11,30 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 
-fs::path largeCorpus() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR")) return fs::path(dir) / "large";
-  std::error_code ec;
-  for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "shared/corpus/large", ec)) return dir / "shared/corpus/large";
-    if (dir == dir.parent_path()) break;
-  }
-  return "shared/corpus/large";
-}
-
-// A private copy of large-1000.docx, removed with the fixture.
-struct PrivateCopy {
-  fs::path dir;
-  fs::path file;
-  PrivateCopy() {
-    std::string pattern = (fs::temp_directory_path() / "velnor-bench-protection-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    file = dir / "large-1000.docx";
-    fs::copy_file(largeCorpus() / "large-1000.docx", file);
-  }
-  ~PrivateCopy() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-// A server with the copy open as "b" (default checkpointing); false when
-// it could not be opened.
+// A server with the private copy of large-1000.docx open as "b" (default
+// checkpointing); false when it could not be opened.
 bool openLarge(WordMCPServer& server, const PrivateCopy& copy, benchmark::State& state) {
-  auto result = server.handleToolCall("open_document", {{"path", copy.file.string()}, {"doc_id", "b"}});
+  if (!copy) {
+    state.SkipWithError("no large-1000.docx");
+    return false;
+  }
+  auto result = server.handleToolCall("open_document", {{"path", copy.file().string()}, {"doc_id", "b"}});
   if (result.isError) state.SkipWithError(result.text.c_str());
   return !result.isError;
 }
 
 void tool(benchmark::State& state, const char* name, const char* arguments) {
-  PrivateCopy copy;
+  const PrivateCopy copy(largeDocument(), "protection");
   WordMCPServer server;
   if (!openLarge(server, copy, state)) return;
   Json args = Json::parse(arguments);
@@ -87,12 +69,12 @@ TOOL_BENCH(SetDocumentPassword, "set_document_password", R"({"password":"open se
 
 // A save of the open document after one edit, plain or encrypted.
 void save(benchmark::State& state, bool encrypted) {
-  PrivateCopy copy;
+  const PrivateCopy copy(largeDocument(), "protection");
   WordMCPServer server;
   if (!openLarge(server, copy, state)) return;
   if (encrypted) server.handleToolCall("set_document_password", {{"doc_id", "b"}, {"password", "open sesame"}});
   const Json edit = {{"doc_id", "b"}, {"paragraph_index", 500}, {"level", 3}};
-  const Json target = {{"doc_id", "b"}, {"path", (copy.dir / "saved.docx").string()}};
+  const Json target = {{"doc_id", "b"}, {"path", (copy.dir() / "saved.docx").string()}};
   for (auto _ : state) {
     server.handleToolCall("set_outline_level", edit);
     auto result = server.handleToolCall("save_document", target);

@@ -26,14 +26,13 @@
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/package/PackageArchive.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpusFolder() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
-}
+using velnor::bench::corpusDir;
 
 std::vector<fs::path> docxFiles(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -48,11 +47,11 @@ std::vector<fs::path> docxFiles(const fs::path& folder) {
 
 // The ten largest public files, then the large ones.
 std::vector<fs::path> benchmarkFiles() {
-  std::vector<fs::path> publicFiles = docxFiles(corpusFolder() / "public");
+  std::vector<fs::path> publicFiles = docxFiles(corpusDir() / "public");
   std::sort(publicFiles.begin(), publicFiles.end(),
             [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
   if (publicFiles.size() > 10) publicFiles.resize(10);
-  for (const auto& file : docxFiles(corpusFolder() / "large")) publicFiles.push_back(file);
+  for (const auto& file : docxFiles(corpusDir() / "large")) publicFiles.push_back(file);
   return publicFiles;
 }
 

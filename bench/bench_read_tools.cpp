@@ -8,34 +8,32 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
-namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 
-// The shared corpus lies beside the checkout: found by walking up from the
-// program, since the source path the compiler records may be relative.
-fs::path largeCorpus() {
-  std::error_code ec;
-  for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "shared/corpus/large", ec)) return dir / "shared/corpus/large";
-    if (dir == dir.parent_path()) break;
+// A server with the private copy open as "b"; false when it could not be opened.
+bool openLarge(WordMCPServer& server, const PrivateCopy& copy, benchmark::State& state) {
+  if (!copy) {
+    state.SkipWithError("no such large document");
+    return false;
   }
-  return "shared/corpus/large";
-}
-
-// A server with large-<pages>.docx open as "b"; false when it could not be opened.
-bool openLarge(WordMCPServer& server, std::int64_t pages, benchmark::State& state) {
-  const fs::path file = largeCorpus() / ("large-" + std::to_string(pages) + ".docx");
-  auto result = server.handleToolCall("open_document", {{"path", file.string()}, {"doc_id", "b"}});
+  auto result = server.handleToolCall("open_document", {{"path", copy.file().string()}, {"doc_id", "b"}});
   if (result.isError) state.SkipWithError(result.text.c_str());
   return !result.isError;
 }
 
 void readTool(benchmark::State& state, const char* tool) {
+  // Read tools edit nothing, but the session still works on a copy of
+  // large-<pages>.docx in a folder of its own.
+  const PrivateCopy copy(largeDocument("large-" + std::to_string(state.range(0)) + ".docx"), "read-tools");
   WordMCPServer server;
-  if (!openLarge(server, state.range(0), state)) return;
+  if (!openLarge(server, copy, state)) return;
   const Json args = {{"doc_id", "b"}};
   for (auto _ : state) {
     auto result = server.handleToolCall(tool, args);

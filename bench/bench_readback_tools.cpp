@@ -15,40 +15,34 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-// Run with VELNOR_CORPUS_DIR naming the shared corpus.
-fs::path largeDocument() {
-  const char* corpus = std::getenv("VELNOR_CORPUS_DIR");
-  return fs::path(corpus != nullptr ? corpus : "corpus") / "large" / "large-1000.docx";
-}
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 
 // A copy of the document in a folder of its own, open as "d" with the
 // default checkpoint interval; removed at the end.
 class OpenCopy {
+  // Before the server, so that it outlives the session working in it.
+  PrivateCopy copy_{largeDocument(), "readback"};
+
  public:
   explicit OpenCopy(benchmark::State& state) {
-    const fs::path source = largeDocument();
-    if (!fs::exists(source)) {
+    if (!copy_) {
       state.SkipWithError("no large-1000.docx");
       return;
     }
-    std::string pattern = (fs::temp_directory_path() / "velnor-bench-readback-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    const fs::path copy = dir_ / "large-1000.docx";
-    fs::copy_file(source, copy);
-    const auto result = server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
+    const auto result = server.handleToolCall("open_document", {{"path", copy_.file().string()}, {"doc_id", "d"}});
     if (result.isError) state.SkipWithError(result.text.c_str());
     opened_ = !result.isError;
   }
   ~OpenCopy() {
     if (opened_) server.handleToolCall("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
   OpenCopy(const OpenCopy&) = delete;
   OpenCopy& operator=(const OpenCopy&) = delete;
@@ -57,7 +51,6 @@ class OpenCopy {
   WordMCPServer server;
 
  private:
-  fs::path dir_;
   bool opened_ = false;
 };
 

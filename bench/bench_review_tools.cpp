@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "server/WordMCPServer.h"
+
+#include "BenchSupport.h"
 #include "tessaro/operations/TrackedEdits.h"
 
 namespace {
@@ -22,44 +24,24 @@ namespace {
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-fs::path largeDocument() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
-    return fs::path(dir) / "large" / "large-1000.docx";
-  }
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "large" /
-         "large-1000.docx";
-}
-
-// A scratch folder, removed after the server (declared after it) has
-// finished its checkpoints there.
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "velnor-bench-review-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
+using velnor::bench::largeDocument;
+using velnor::bench::Scratch;
 
 // A scratch copy of the document, open as "d" with comments and revisions.
 struct ReviewSession {
-  Scratch scratch;
+  // Before the server, so that it is removed after the server has finished
+  // its checkpoints there.
+  Scratch scratch{"review"};
   WordMCPServer server;
   bool ready = false;
 
   explicit ReviewSession(benchmark::State& state) {
-    const fs::path source = largeDocument();
-    if (!fs::exists(source)) {
+    const auto copy = scratch.copyOf(largeDocument());
+    if (!copy) {
       state.SkipWithError("no large-1000.docx");
       return;
     }
-    const fs::path copy = scratch.dir / "large-1000.docx";
-    fs::copy_file(source, copy);
-    auto opened = server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
+    auto opened = server.handleToolCall("open_document", {{"path", copy->string()}, {"doc_id", "d"}});
     if (opened.isError) {
       state.SkipWithError(opened.text.c_str());
       return;

@@ -20,15 +20,13 @@
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// $VELNOR_CORPUS_DIR, else the shared corpus beside the checkout.
-fs::path corpusFolder() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR")) return fs::path(dir);
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
-}
+using velnor::bench::corpusDir;
 
 // The ten largest public .docx files, largest first, then large-10, -100
 // and -1000.
@@ -36,14 +34,14 @@ const std::vector<fs::path>& largestPackages() {
   static const std::vector<fs::path> packages = [] {
     std::vector<std::pair<std::uintmax_t, fs::path>> all;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(corpusFolder() / "public", error)) {
+    for (const auto& entry : fs::directory_iterator(corpusDir() / "public", error)) {
       if (entry.path().extension() == ".docx") all.emplace_back(entry.file_size(), entry.path());
     }
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<fs::path> out;
     for (std::size_t i = 0; i < all.size() && i < 10; ++i) out.push_back(all[i].second);
     for (const char* name : {"large-10.docx", "large-100.docx", "large-1000.docx"}) {
-      if (fs::exists(corpusFolder() / "large" / name, error)) out.push_back(corpusFolder() / "large" / name);
+      if (fs::exists(corpusDir() / "large" / name, error)) out.push_back(corpusDir() / "large" / name);
     }
     return out;
   }();

@@ -11,20 +11,21 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-// The shared corpus lies beside the checkout.
-const fs::path kCorpus = fs::path(__FILE__).parent_path() / "../../shared/corpus/public";
+using velnor::bench::corpusDir;
+using velnor::bench::Scratch;
 
 // The n largest .docx files of the corpus.
 std::vector<fs::path> largestCorpusFiles(std::size_t n) {
   std::vector<fs::path> files;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(kCorpus, ec)) {
+  for (const auto& entry : fs::directory_iterator(corpusDir() / "public", ec)) {
     if (entry.path().extension() == ".docx") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
@@ -33,18 +34,6 @@ std::vector<fs::path> largestCorpusFiles(std::size_t n) {
   if (files.size() > n) files.resize(n);
   return files;
 }
-
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "velnor-bench-session-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
 
 // False (and the benchmark marked failed) when the tool answered an error.
 bool call(WordMCPServer& server, const std::string& tool, const Json& args, benchmark::State& state) {
@@ -56,9 +45,10 @@ bool call(WordMCPServer& server, const std::string& tool, const Json& args, benc
 void BM_OpenDocument(benchmark::State& state) {
   const auto files = largestCorpusFiles(3);
   if (static_cast<std::size_t>(state.range(0)) >= files.size()) return state.SkipWithError("no corpus");
-  Scratch scratch;
-  const fs::path copy = scratch.dir / files[static_cast<std::size_t>(state.range(0))].filename();
-  fs::copy_file(files[static_cast<std::size_t>(state.range(0))], copy);
+  const Scratch scratch("session");
+  const auto copied = scratch.copyOf(files[static_cast<std::size_t>(state.range(0))]);
+  if (!copied) return state.SkipWithError("could not copy the corpus file");
+  const fs::path copy = *copied;
   WordMCPServer server;
   for (auto _ : state) {
     if (!call(server, "open_document", {{"path", copy.string()}, {"doc_id", "b"}}, state)) break;
@@ -75,9 +65,10 @@ BENCHMARK(BM_OpenDocument)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_InsertParagraph(benchmark::State& state) {
   const auto files = largestCorpusFiles(3);
   if (static_cast<std::size_t>(state.range(0)) >= files.size()) return state.SkipWithError("no corpus");
-  Scratch scratch;
-  const fs::path copy = scratch.dir / files[static_cast<std::size_t>(state.range(0))].filename();
-  fs::copy_file(files[static_cast<std::size_t>(state.range(0))], copy);
+  const Scratch scratch("session");
+  const auto copied = scratch.copyOf(files[static_cast<std::size_t>(state.range(0))]);
+  if (!copied) return state.SkipWithError("could not copy the corpus file");
+  const fs::path copy = *copied;
   WordMCPServer server;
   // No checkpoints: the default interval of 1 writes the whole package
   // before every edit after the first, which BM_SessionRound/…/1 measures.
@@ -99,13 +90,13 @@ BENCHMARK(BM_InsertParagraph)->DenseRange(0, 2)->Iterations(100)->Unit(benchmark
 void BM_SessionRound(benchmark::State& state) {
   const auto files = largestCorpusFiles(3);
   if (static_cast<std::size_t>(state.range(0)) >= files.size()) return state.SkipWithError("no corpus");
-  Scratch scratch;
+  const Scratch scratch("session");
   const fs::path source = files[static_cast<std::size_t>(state.range(0))];
-  const fs::path copy = scratch.dir / source.filename();
+  const fs::path copy = scratch.dir() / source.filename();
   WordMCPServer server;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    scratch.copyOf(source);
     state.ResumeTiming();
     Json open = {{"path", copy.string()}, {"doc_id", "b"}};
     if (state.range(1) == 0) open["autosave_every"] = 0;

@@ -16,19 +16,15 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-fs::path largeDocument() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
-    return fs::path(dir) / "large" / "large-1000.docx";
-  }
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "large" /
-         "large-1000.docx";
-}
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 
 // The iteration and the list made for every case: its numId and definition.
 struct Round {
@@ -141,19 +137,15 @@ std::vector<ToolCase> toolCases() {
 void BM_StyleTool(benchmark::State& state) {
   const ToolCase c = toolCases().at(static_cast<std::size_t>(state.range(0)));
   state.SetLabel(c.tool);
-  const fs::path source = largeDocument();
-  if (!fs::exists(source)) return state.SkipWithError("no large-1000.docx");
-  std::string pattern = (fs::temp_directory_path() / "velnor-bench-style-XXXXXX").string();
-  const fs::path dir = ::mkdtemp(pattern.data());
-  const fs::path copy = dir / "large-1000.docx";
-  fs::copy_file(source, copy);
+  const PrivateCopy copy(largeDocument(), "style");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
   WordMCPServer server;
   const auto run = [&](const std::string& tool, const Json& args) {
     const auto result = server.handleToolCall(tool, args);
     if (result.isError) state.SkipWithError((tool + ": " + result.text).c_str());
     return !result.isError;
   };
-  bool ok = run("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
+  bool ok = run("open_document", {{"path", copy.file().string()}, {"doc_id", "d"}});
   for (const auto& [tool, args] : kCommonSetup) ok = ok && run(tool, args);
   Round round;
   if (ok) {
@@ -185,8 +177,6 @@ void BM_StyleTool(benchmark::State& state) {
     std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
     state.counters["median_ms"] = calls[calls.size() / 2];
   }
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
 }
 
 BENCHMARK(BM_StyleTool)->DenseRange(0, 18)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -12,51 +12,37 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-fs::path largeCorpus() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR")) return fs::path(dir) / "large";
-  std::error_code ec;
-  for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (fs::exists(dir / "shared/corpus/large", ec)) return dir / "shared/corpus/large";
-    if (dir == dir.parent_path()) break;
-  }
-  return "shared/corpus/large";
-}
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 
 // One server with large-1000.docx open as "b", and the document as opened.
 struct Opened {
+  // The session works on a copy in a folder of its own: an edit's autosave
+  // writes beside the file it opened, never beside the shared corpus.
+  PrivateCopy copy{largeDocument(), "tables"};
   WordMCPServer server;
   std::optional<tessaro::WordDocument> pristine;
   std::string error;
 
-  fs::path dir;
-
-  // The session works on a copy in a folder of its own: an edit's autosave
-  // writes beside the file it opened, never beside the shared corpus.
   Opened() {
-    std::string pattern = (fs::temp_directory_path() / "velnor-bench-tables-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "mkdtemp failed";
+    if (!copy) {
+      error = "no large-1000.docx";
       return;
     }
-    dir = pattern;
-    const fs::path file = dir / "large-1000.docx";
-    fs::copy_file(largeCorpus() / "large-1000.docx", file);
+    const fs::path& file = copy.file();
     auto result = server.handleToolCall("open_document", {{"path", file.string()}, {"doc_id", "b"}});
     if (result.isError) {
       error = result.text;
       return;
     }
     pristine = server.sessions().find("b")->document;
-  }
-  ~Opened() {
-    std::error_code ignored;
-    if (!dir.empty()) fs::remove_all(dir, ignored);
   }
   void restore() { server.sessions().find("b")->document = *pristine; }
 };

@@ -28,42 +28,16 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 using Clock = std::chrono::steady_clock;
-
-fs::path largeCorpus() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') return fs::path(dir) / "large";
-  return fs::path(__FILE__).parent_path() / "../../shared/corpus/large";
-}
-
-struct Scratch {
-  fs::path dir;
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "velnor-bench-targets-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  // A fresh copy of the corpus file, or empty when it is missing.
-  std::optional<fs::path> copyOf(const std::string& name) const {
-    const fs::path source = largeCorpus() / name;
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) return std::nullopt;
-    const fs::path copy = dir / name;
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) return std::nullopt;
-    return copy;
-  }
-};
+using velnor::bench::largeDocument;
+using velnor::bench::Scratch;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -87,11 +61,11 @@ std::optional<double> floorMilliseconds(const std::string& name) {
   if (auto it = measured.find(name); it != measured.end()) return it->second;
   std::optional<double> result;
   if (commandExists("unzip") && commandExists("zip")) {
-    Scratch scratch;
-    if (auto copy = scratch.copyOf(name)) {
+    const Scratch scratch("targets");
+    if (auto copy = scratch.copyOf(largeDocument(name))) {
       std::vector<double> times;
       for (int i = 0; i < 3; ++i) {
-        const fs::path folder = scratch.dir / ("unpacked" + std::to_string(i));
+        const fs::path folder = scratch.dir() / ("unpacked" + std::to_string(i));
         const std::string command = "unzip -q '" + copy->string() + "' -d '" + folder.string() + "' && cd '" +
                                     folder.string() + "' && zip -q -6 -r ../repacked" + std::to_string(i) + ".zip .";
         const auto start = Clock::now();
@@ -142,14 +116,14 @@ constexpr const char* kLarge1000 = "large-1000.docx";
 // large-1000 and reports the median against the floor.
 template <typename Timed, typename Untimed>
 void againstFloor(benchmark::State& state, double targetRatio, Timed timed, Untimed untimed) {
-  Scratch scratch;
-  const auto copy = scratch.copyOf(kLarge1000);
+  const Scratch scratch("targets");
+  const auto copy = scratch.copyOf(largeDocument(kLarge1000));
   if (!copy) return state.SkipWithError("large corpus missing");
   WordMCPServer server;
   std::vector<double> times;
   runTimed(state, [&](double& ms) {
     const auto start = Clock::now();
-    const bool ok = timed(server, copy->string(), scratch.dir);
+    const bool ok = timed(server, copy->string(), scratch.dir());
     ms = millisecondsSince(start);
     return ok && untimed(server);
   }, times);
@@ -195,8 +169,8 @@ BENCHMARK(BM_GetTextDirect)->Iterations(9)->UseManualTime()->Unit(benchmark::kMi
 // same size (an insert before each delete, a delete after each insert) are
 // not timed.
 void toolCall(benchmark::State& state, const std::string& tool, const std::string& document, int autosaveEvery) {
-  Scratch scratch;
-  const auto copy = scratch.copyOf(document);
+  const Scratch scratch("targets");
+  const auto copy = scratch.copyOf(largeDocument(document));
   if (!copy) return state.SkipWithError("large corpus missing");
   WordMCPServer server;
   Json open = openArgs(copy->string());

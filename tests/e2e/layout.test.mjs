@@ -6,9 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { serverBinary } from './server.mjs';
+import { withClient } from './server.mjs';
 import { unzipEntries } from './zipEntries.mjs';
 
 const corpus = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../../shared/corpus/public');
@@ -16,39 +14,21 @@ const haveCorpus = fs.existsSync(corpus);
 const THEMED = 'mammoth__strikethrough.docx'; // theme: accent1 4F81BD, dk1 a system colour
 const HEADED = 'docx-rs__header_footer.docx'; // header1.xml as rId2, footer1.xml as rId3
 
-async function withServer(fn) {
-  const transport = new StdioClientTransport({ command: serverBinary, args: [], stderr: 'pipe' });
-  const client = new Client({ name: 'velnor-e2e-layout', version: '1.0.0' });
-  await client.connect(transport);
-  const call = async (name, args = {}) => {
-    const r = await client.callTool({ name, arguments: args });
-    return { text: r.content[0].text, isError: r.isError === true };
-  };
-  const ok = async (name, args) => {
-    const r = await call(name, args);
-    assert.equal(r.isError, false, `${name}: ${r.text}`);
-    return r.text;
-  };
-  const err = async (name, args) => {
-    const r = await call(name, args);
-    assert.equal(r.isError, true, `${name} should fail: ${r.text}`);
-    return r.text;
-  };
-  // A failure leaves the session as it was: same state, same section.
-  const failsCleanly = async (docId, name, args) => {
-    const state = await ok('get_document_session_state', { doc_id: docId });
-    const sections = await ok('get_all_sections', { doc_id: docId });
-    const text = await err(name, args);
-    assert.equal(await ok('get_document_session_state', { doc_id: docId }), state);
-    assert.equal(await ok('get_all_sections', { doc_id: docId }), sections);
-    return text;
-  };
-  try {
-    await fn({ call, ok, err, failsCleanly });
-  } finally {
-    await client.close();
-  }
-}
+// The shared client, with `failsCleanly` besides: a failure leaves the
+// session as it was, same state, same sections.
+const withServer = (fn) =>
+  withClient('velnor-e2e-layout', async (helpers) => {
+    const { ok, err } = helpers;
+    const failsCleanly = async (docId, name, args) => {
+      const state = await ok('get_document_session_state', { doc_id: docId });
+      const sections = await ok('get_all_sections', { doc_id: docId });
+      const text = await err(name, args);
+      assert.equal(await ok('get_document_session_state', { doc_id: docId }), state);
+      assert.equal(await ok('get_all_sections', { doc_id: docId }), sections);
+      return text;
+    };
+    await fn({ ...helpers, failsCleanly });
+  });
 
 const tempDir = () => fs.mkdtempSync(path.join(os.tmpdir(), 'velnor-e2e-layout-'));
 

@@ -6,44 +6,12 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { serverBinary } from './server.mjs';
+import { withClient } from './server.mjs';
 import { unzipEntries } from './zipEntries.mjs';
 
 // One server for the callback (debug log on); resolves with its stderr.
-async function withServer(fn) {
-  const transport = new StdioClientTransport({
-    command: serverBinary,
-    args: [],
-    stderr: 'pipe',
-    env: { ...process.env, VELNOR_WORD_MCP_LOG_LEVEL: 'debug' },
-  });
-  const chunks = [];
-  transport.stderr.on('data', (d) => chunks.push(d));
-  const client = new Client({ name: 'velnor-e2e-protection', version: '1.0.0' });
-  await client.connect(transport);
-  const call = async (name, args = {}) => {
-    const r = await client.callTool({ name, arguments: args });
-    return { text: r.content[0].text, isError: r.isError === true };
-  };
-  const ok = async (name, args) => {
-    const r = await call(name, args);
-    assert.equal(r.isError, false, `${name}: ${r.text}`);
-    return r.text;
-  };
-  const err = async (name, args) => {
-    const r = await call(name, args);
-    assert.equal(r.isError, true, `${name} should fail: ${r.text}`);
-    return r.text;
-  };
-  try {
-    await fn({ call, ok, err });
-  } finally {
-    await client.close();
-  }
-  return Buffer.concat(chunks).toString('utf8');
-}
+const withServer = (fn) =>
+  withClient('velnor-e2e-protection', fn, { env: { ...process.env, VELNOR_WORD_MCP_LOG_LEVEL: 'debug' } });
 
 const tempDir = () => fs.mkdtempSync(path.join(os.tmpdir(), 'velnor-e2e-layout-'));
 const entry = (file, name) => unzipEntries(fs.readFileSync(file)).get(name)?.toString('utf8') ?? '';

@@ -14,10 +14,13 @@ export const serverBinary =
 
 // Runs `fn` with the official client on a fresh server: `call` answers
 // { text, isError }, `ok` and `err` assert the outcome and answer the text.
-// What the server writes to stderr is drained, so it never blocks on it.
-export async function withClient(clientName, fn) {
-  const transport = new StdioClientTransport({ command: serverBinary, args: [], stderr: 'pipe' });
-  transport.stderr.on('data', () => {});
+// `env` is laid over the environment the client gives the server (a few
+// safe variables by default). Resolves with what the server wrote to stderr, read as it
+// comes so that the server never blocks on it.
+export async function withClient(clientName, fn, { env } = {}) {
+  const transport = new StdioClientTransport({ command: serverBinary, args: [], stderr: 'pipe', env });
+  const chunks = [];
+  transport.stderr.on('data', (d) => chunks.push(d));
   const client = new Client({ name: clientName, version: '1.0.0' });
   await client.connect(transport);
   const call = async (name, args = {}) => {
@@ -39,6 +42,7 @@ export async function withClient(clientName, fn) {
   } finally {
     await client.close();
   }
+  return Buffer.concat(chunks).toString('utf8');
 }
 
 // Starts the server, writes `lines` (strings, each sent with a line feed, or

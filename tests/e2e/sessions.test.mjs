@@ -7,9 +7,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-import { serverBinary } from './server.mjs';
+import { withClient } from './server.mjs';
 
 const corpus = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../../shared/corpus/public');
 const haveCorpus = fs.existsSync(corpus);
@@ -18,33 +16,7 @@ const TABLES = 'powertools__HW002-Table04.docx';
 
 // One server for the callback; resolves with what it wrote to stderr once it
 // has exited after end of input.
-async function withServer(fn) {
-  const transport = new StdioClientTransport({ command: serverBinary, args: [], stderr: 'pipe' });
-  const chunks = [];
-  transport.stderr.on('data', (d) => chunks.push(d));
-  const client = new Client({ name: 'velnor-e2e-sessions', version: '1.0.0' });
-  await client.connect(transport);
-  const call = async (name, args = {}) => {
-    const r = await client.callTool({ name, arguments: args });
-    return { text: r.content[0].text, isError: r.isError === true };
-  };
-  const ok = async (name, args) => {
-    const r = await call(name, args);
-    assert.equal(r.isError, false, `${name}: ${r.text}`);
-    return r.text;
-  };
-  const err = async (name, args) => {
-    const r = await call(name, args);
-    assert.equal(r.isError, true, `${name} should fail: ${r.text}`);
-    return r.text;
-  };
-  try {
-    await fn({ call, ok, err });
-  } finally {
-    await client.close();
-  }
-  return Buffer.concat(chunks).toString('utf8');
-}
+const withServer = (fn) => withClient('velnor-e2e-sessions', fn);
 
 function tempDir() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'velnor-e2e-sessions-'));

@@ -1,8 +1,14 @@
 #include "tessaro/models/ImageDimensions.h"
 
+#include <algorithm>
+#include <initializer_list>
 
 namespace tessaro {
 namespace {
+
+bool startsWith(const std::uint8_t* b, std::size_t n, std::initializer_list<std::uint8_t> prefix) {
+  return n >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b);
+}
 
 std::int64_t bigEndian32(const std::uint8_t* b) {
   return (static_cast<std::int64_t>(b[0]) << 24) | (static_cast<std::int64_t>(b[1]) << 16) |
@@ -21,24 +27,40 @@ bool isStartOfFrame(std::uint8_t marker) {
 
 }  // namespace
 
+ImageSignature imageSignatureOf(const std::uint8_t* b, std::size_t n) {
+  if (startsWith(b, n, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return ImageSignature::png;
+  if (startsWith(b, n, {0xFF, 0xD8})) return ImageSignature::jpeg;
+  if (startsWith(b, n, {'G', 'I', 'F', '8', '7', 'a'}) || startsWith(b, n, {'G', 'I', 'F', '8', '9', 'a'})) {
+    return ImageSignature::gif;
+  }
+  if (startsWith(b, n, {'B', 'M'})) return ImageSignature::bmp;
+  if (startsWith(b, n, {'I', 'I', 42, 0})) return ImageSignature::tiffLittleEndian;
+  if (startsWith(b, n, {'M', 'M', 0, 42})) return ImageSignature::tiffBigEndian;
+  if (startsWith(b, n, {'R', 'I', 'F', 'F'}) && n >= 16 && std::equal(b + 8, b + 12, "WEBP")) {
+    return ImageSignature::webp;
+  }
+  if (startsWith(b, n, {0x01, 0x00, 0x00, 0x00})) return ImageSignature::emf;
+  if (startsWith(b, n, {0xD7, 0xCD, 0xC6, 0x9A})) return ImageSignature::placeableWmf;
+  if (startsWith(b, n, {0x01, 0x00, 0x09, 0x00}) || startsWith(b, n, {0x02, 0x00, 0x09, 0x00})) {
+    return ImageSignature::wmf;
+  }
+  return ImageSignature::none;
+}
+
 double ImageDimensions::aspectRatio() const noexcept {
   if (heightPx <= 0) return 0;
   return static_cast<double>(widthPx) / static_cast<double>(heightPx);
 }
 
 ImageDimensions ImageDimensions::fromPNG(const std::uint8_t* b, std::size_t n) {
-  static constexpr std::uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  if (n < 24) throw ImageDimensionsError::invalidPNG();
-  for (int i = 0; i < 8; ++i) {
-    if (b[i] != kSignature[i]) throw ImageDimensionsError::invalidPNG();
-  }
+  if (n < 24 || imageSignatureOf(b, n) != ImageSignature::png) throw ImageDimensionsError::invalidPNG();
   // The first chunk's width and height, read by position.
   return {bigEndian32(b + 16), bigEndian32(b + 20)};
 }
 
 ImageDimensions ImageDimensions::fromJPEG(const std::uint8_t* b, std::size_t size) {
   const auto n = static_cast<std::int64_t>(size);
-  if (n < 4 || b[0] != 0xFF || b[1] != 0xD8) throw ImageDimensionsError::invalidJPEG();
+  if (n < 4 || imageSignatureOf(b, size) != ImageSignature::jpeg) throw ImageDimensionsError::invalidJPEG();
   std::int64_t i = 2;
   while (i < n - 1) {
     if (b[i] != 0xFF) {

@@ -9,6 +9,27 @@
 
 namespace tessaro {
 
+// The kinds of image file told apart by their first bytes. This is the one
+// place that knows those signatures: reading a size and naming a format both
+// ask it.
+enum class ImageSignature {
+  none,
+  png,
+  jpeg,  // the start-of-image marker
+  gif,
+  bmp,
+  tiffLittleEndian,
+  tiffBigEndian,
+  webp,
+  emf,
+  placeableWmf,  // a WMF behind its 22-byte placeable header
+  wmf,
+};
+
+// The kind of image `bytes` start like; none for any other start. Only the
+// signature is looked at: whether the rest is whole is the caller's concern.
+ImageSignature imageSignatureOf(const std::uint8_t* bytes, std::size_t size);
+
 // A picture's size in pixels, read from its PNG or JPEG header.
 struct ImageDimensions {
   std::int64_t widthPx = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/ParagraphPath.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/text/Numbers.h"
 
@@ -14,31 +15,13 @@ namespace tessaro {
 namespace {
 
 
-// Where the n-th paragraph of getParagraphs() stands: the positions leading
-// down through block controls, the last one the paragraph's own.
-bool pathToParagraph(const std::vector<BodyChild>& children, std::int64_t& remaining, std::vector<std::size_t>& path) {
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (children[i].asParagraph()) {
-      if (remaining-- == 0) {
-        path.push_back(i);
-        return true;
-      }
-    } else if (const auto* block = children[i].asContentControl()) {
-      path.push_back(i);
-      if (pathToParagraph(block->children, remaining, path)) return true;
-      path.pop_back();
-    }
-  }
-  return false;
-}
-
 // The path to paragraph `at`; empty when `at` is the count (append).
 // WordError::invalidIndex for any other index naming no paragraph.
 std::vector<std::size_t> validatedPath(const WordDocument& document, std::int64_t at) {
   std::vector<std::size_t> path;
   if (at < 0) throw WordError::invalidIndex(at);
   std::int64_t remaining = at;
-  if (pathToParagraph(document.body.children, remaining, path)) return path;
+  if (pathToListedParagraph(document.body.children, remaining, path)) return path;
   if (remaining != 0) throw WordError::invalidIndex(at);
   return path;
 }

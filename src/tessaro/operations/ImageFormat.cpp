@@ -7,15 +7,12 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/Image.h"
+#include "tessaro/models/ImageDimensions.h"
 
 namespace tessaro {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-bool startsWith(const Bytes& b, std::initializer_list<std::uint8_t> prefix) {
-  return b.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), b.begin());
-}
 
 std::uint32_t little32(const Bytes& b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
@@ -37,10 +34,10 @@ bool wholePNG(const Bytes& b) {
   return std::equal(kIEND.begin(), kIEND.end(), b.end() - 12);
 }
 
-// Start of image, a frame header, and the end-of-image marker (padding after
-// it is allowed).
+// Start of image with a marker after it, and the end-of-image marker
+// (padding after it is allowed).
 bool wholeJPEG(const Bytes& b) {
-  if (b.size() < 4) return false;
+  if (b.size() < 4 || b[2] != 0xFF) return false;
   std::size_t end = b.size();
   while (end > 2 && b[end - 1] == 0) --end;
   return b[end - 2] == 0xFF && b[end - 1] == 0xD9;
@@ -75,46 +72,28 @@ bool wholeWMF(const Bytes& b, std::size_t header) {
   return words * 2 + header <= b.size() && words >= 9;
 }
 
+// The format, when the bytes are whole.
+std::optional<ImageFormat> ifWhole(bool whole, ImageFormat format) {
+  if (whole) return format;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ImageFormat> sniffImageFormat(const Bytes& b) {
-  if (startsWith(b, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
-    if (wholePNG(b)) return ImageFormat{"image/png", "png"};
-    return std::nullopt;
-  }
-  if (startsWith(b, {0xFF, 0xD8, 0xFF})) {
-    if (wholeJPEG(b)) return ImageFormat{"image/jpeg", "jpeg"};
-    return std::nullopt;
-  }
-  if (startsWith(b, {'G', 'I', 'F', '8', '7', 'a'}) || startsWith(b, {'G', 'I', 'F', '8', '9', 'a'})) {
-    if (wholeGIF(b)) return ImageFormat{"image/gif", "gif"};
-    return std::nullopt;
-  }
-  if (startsWith(b, {'B', 'M'})) {
-    if (wholeBMP(b)) return ImageFormat{"image/bmp", "bmp"};
-    return std::nullopt;
-  }
-  const bool littleTIFF = startsWith(b, {'I', 'I', 42, 0});
-  if (littleTIFF || startsWith(b, {'M', 'M', 0, 42})) {
-    if (wholeTIFF(b, littleTIFF)) return ImageFormat{"image/tiff", "tiff"};
-    return std::nullopt;
-  }
-  if (startsWith(b, {'R', 'I', 'F', 'F'}) && b.size() >= 16 && std::equal(b.begin() + 8, b.begin() + 12, "WEBP")) {
+  switch (imageSignatureOf(b.data(), b.size())) {
+    case ImageSignature::png: return ifWhole(wholePNG(b), {"image/png", "png"});
+    case ImageSignature::jpeg: return ifWhole(wholeJPEG(b), {"image/jpeg", "jpeg"});
+    case ImageSignature::gif: return ifWhole(wholeGIF(b), {"image/gif", "gif"});
+    case ImageSignature::bmp: return ifWhole(wholeBMP(b), {"image/bmp", "bmp"});
+    case ImageSignature::tiffLittleEndian: return ifWhole(wholeTIFF(b, true), {"image/tiff", "tiff"});
+    case ImageSignature::tiffBigEndian: return ifWhole(wholeTIFF(b, false), {"image/tiff", "tiff"});
     // The RIFF size counts the bytes after its own field.
-    if (std::uint64_t{little32(b, 4)} + 8 <= b.size()) return ImageFormat{"image/webp", "webp"};
-    return std::nullopt;
-  }
-  if (startsWith(b, {0x01, 0x00, 0x00, 0x00})) {
-    if (wholeEMF(b)) return ImageFormat{"image/x-emf", "emf"};
-    return std::nullopt;
-  }
-  if (startsWith(b, {0xD7, 0xCD, 0xC6, 0x9A})) {
-    if (wholeWMF(b, 22)) return ImageFormat{"image/x-wmf", "wmf"};
-    return std::nullopt;
-  }
-  if (startsWith(b, {0x01, 0x00, 0x09, 0x00}) || startsWith(b, {0x02, 0x00, 0x09, 0x00})) {
-    if (wholeWMF(b, 0)) return ImageFormat{"image/x-wmf", "wmf"};
-    return std::nullopt;
+    case ImageSignature::webp: return ifWhole(std::uint64_t{little32(b, 4)} + 8 <= b.size(), {"image/webp", "webp"});
+    case ImageSignature::emf: return ifWhole(wholeEMF(b), {"image/x-emf", "emf"});
+    case ImageSignature::placeableWmf: return ifWhole(wholeWMF(b, 22), {"image/x-wmf", "wmf"});
+    case ImageSignature::wmf: return ifWhole(wholeWMF(b, 0), {"image/x-wmf", "wmf"});
+    case ImageSignature::none: break;
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/ParagraphPath.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -16,24 +17,6 @@
 namespace tessaro {
 namespace {
 
-
-// The positions leading to the n-th listed paragraph, through block content
-// controls; false when there are fewer.
-bool pathToListed(const std::vector<BodyChild>& children, std::int64_t& remaining, std::vector<std::size_t>& path) {
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (children[i].asParagraph()) {
-      if (remaining-- == 0) {
-        path.push_back(i);
-        return true;
-      }
-    } else if (const auto* control = children[i].asContentControl()) {
-      path.push_back(i);
-      if (pathToListed(control->children, remaining, path)) return true;
-      path.pop_back();
-    }
-  }
-  return false;
-}
 
 // Every kept child named `qualified` goes; `replacement`, when not empty,
 // takes the place of the first (the schema-order writer places it anyway).
@@ -107,7 +90,7 @@ std::vector<std::pair<std::optional<std::int64_t>, std::string>> tabsOf(const Ra
 void editListedParagraph(WordDocument& document, std::int64_t index, const std::function<void(Paragraph&)>& change) {
   std::vector<std::size_t> path;
   std::int64_t remaining = index;
-  if (index < 0 || !pathToListed(document.body.children.get(), remaining, path)) throw WordError::invalidIndex(index);
+  if (index < 0 || !pathToListedParagraph(document.body.children.get(), remaining, path)) throw WordError::invalidIndex(index);
   // Only the nodes on the path are copied.
   BodyChild* child = &document.body.children[path.front()];
   for (std::size_t depth = 1; depth < path.size(); ++depth) {

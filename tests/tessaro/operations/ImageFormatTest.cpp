@@ -52,6 +52,8 @@ TEST(ImageFormatTest, WholePicturesAreKnownByTheirBytesAndCutOnesAreNot) {
   }
   EXPECT_FALSE(sniffImageFormat(bytes("just some text")));
   EXPECT_FALSE(sniffImageFormat({}));
+  // A start of image not followed by a marker is no JPEG, whatever its end.
+  EXPECT_FALSE(sniffImageFormat(bytes(std::string("\xFF\xD8\x00\xE0\0\x02\xFF\xD9", 8))));
 }
 
 TEST(ImageFormatTest, AnExtensionNamingAnotherFormatDisagrees) {
