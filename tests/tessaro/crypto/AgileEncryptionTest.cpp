@@ -516,7 +516,7 @@ TEST(EncryptedPackageReadTest, OnlyEncryptedPackagesAreCalledPasswordProtected) 
                                                        {.name = "EncryptedPackage", .data = *reader->stream({"EncryptedPackage"})}});
   // The root entry made its own child: a directory that loops.
   std::string looped = encrypted;
-  crypto::set32(looped, (crypto::get32(looped, 48) + 1) * 512 + 76, 0);
+  crypto::agile_encryption_test::set32(looped, (crypto::agile_encryption_test::get32(looped, 48) + 1) * 512 + 76, 0);
   const struct {
     std::string name, bytes;
     bool passwordProtected;

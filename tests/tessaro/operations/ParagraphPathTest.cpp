@@ -6,7 +6,7 @@
 #include "tessaro/operations/ParagraphPath.h"
 
 namespace tessaro {
-namespace {
+namespace paragraph_path_test {
 
 TEST(ParagraphPathTest, ListedParagraphsAreFoundThroughBlockControlsButNotTables) {
   // [p0, table, control[p1, control[p2]], p3]
@@ -39,5 +39,5 @@ TEST(ParagraphPathTest, ListedParagraphsAreFoundThroughBlockControlsButNotTables
   }
 }
 
-}  // namespace
+}  // namespace paragraph_path_test
 }  // namespace tessaro
