@@ -2,7 +2,9 @@
 #include <filesystem>
 
 #include "mardale/WordConverter.h"
+#include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
+#include "tessaro/errors/WordError.h"
 #include "tessaro/files/AtomicFile.h"
 
 namespace velnor::server {
@@ -38,10 +40,26 @@ std::string exportText(ToolContext& ctx) {
   return "Exported text to: " + path;
 }
 
+// The source file as the converter reads it, after the checks a read of a
+// file by path makes: it exists, and Word does not hold it open ("~$" + its
+// name beside it). Relative paths resolve against the working directory, so
+// that a reader's error names the file that was looked for.
+std::string guardedSource(const std::string& path) {
+  if (!pathExists(path)) throw tessaro::WordError::fileNotFound(path);
+  const fs::path file(path);
+  const std::string name = file.filename().string();
+  if (pathExists((file.parent_path() / ("~$" + name)).string())) {
+    throw tessaro::WordError::invalidFormat("File is open in Microsoft Word. Please save and close it first: " + name);
+  }
+  std::error_code error;
+  const fs::path absolute = fs::absolute(file, error);
+  return error ? path : absolute.string();
+}
+
 std::string exportMarkdown(ToolContext& ctx) {
   const std::string sourcePath = ctx.args.requireString("source_path");
   const std::string path = ctx.args.requireString("path");
-  const DocumentView document = ctx.readGuarded(sourcePath);
+  const std::string source = guardedSource(sourcePath);
 
   const std::string markdownDirectory = fs::path(path).parent_path().string();
   const std::string figuresDirectory = withoutTrailingSeparators(ctx.args.string("figures_directory").value_or(
@@ -55,8 +73,9 @@ std::string exportMarkdown(ToolContext& ctx) {
   // Links are written relative to the Markdown file, wherever the figures go.
   options.markdownDirectory = markdownDirectory.empty() ? "." : markdownDirectory;
 
+  // The package is read for this call alone, its body a block at a time.
   static const mardale::WordConverter converter;
-  const std::string markdown = converter.convertToString(*document, options);
+  const std::string markdown = converter.convertToString(source, options);
   tessaro::AtomicFile::save(path, markdown);
 
   const std::int64_t count = entryCount(figuresDirectory);
