@@ -75,13 +75,21 @@ TEST(StreamedConversionCorpusTest, StreamedExportEqualsWholeModelExport) {
   constexpr std::size_t kSample = 60;
   const bool full = std::getenv("VELNOR_FULL_CORPUS") != nullptr;
   const std::size_t step = full ? 1 : std::max<std::size_t>(1, files.size() / kSample);
+  std::vector<fs::path> sample;
+  for (std::size_t i = 0; i < files.size(); i += step) sample.push_back(files[i]);
+  // Damaged packages fail alike on both roads: all of them, they are few.
+  const std::size_t sound = sample.size();
+  if (fs::is_directory(velnor::testing::corpusFolder("malformed"))) {
+    for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("malformed"))) {
+      sample.push_back(entry.path());
+    }
+  }
 
   const fs::path scratch = fs::temp_directory_path() / ("velnor-streamed-export-" + std::to_string(::getpid()));
   const WordConverter converter;
-  int compared = 0;
-  for (std::size_t i = 0; i < files.size(); i += step) {
-    const std::string path = files[i].string();
-    SCOPED_TRACE(files[i].filename().string());
+  for (const fs::path& file : sample) {
+    const std::string path = file.string();
+    SCOPED_TRACE(file.filename().string());
     const Outcome streamed = run(scratch / "streamed", [&](const bridlow::ConversionOptions& options) {
       return converter.convertToString(path, options);
     });
@@ -94,10 +102,9 @@ TEST(StreamedConversionCorpusTest, StreamedExportEqualsWholeModelExport) {
     EXPECT_EQ(streamed.error, whole.error);
     EXPECT_EQ(streamed.markdown, whole.markdown);
     EXPECT_EQ(streamed.figures, whole.figures);
-    ++compared;
   }
   fs::remove_all(scratch);
-  EXPECT_GE(compared, full ? 1000 : static_cast<int>(kSample));
+  EXPECT_GE(sound, full ? 1000u : kSample);
 }
 
 }  // namespace
