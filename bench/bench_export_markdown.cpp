@@ -174,6 +174,24 @@ void BM_ReadOnly(benchmark::State& state) {
   state.counters["peak_over_baseline_MiB"] = static_cast<double>(peakResidentBytes() - before) / (1024.0 * 1024.0);
 }
 
+// Reading the package without the body's blocks, then one pass over them.
+void BM_ReadLeavingBody(benchmark::State& state) {
+  resetPeakResident();
+  const std::int64_t before = peakResidentBytes();
+  std::int64_t framePeak = 0;
+  for (auto _ : state) {
+    std::optional<tessaro::reader::BodyBlockStream> body;
+    tessaro::WordDocument document = tessaro::DocxReader::readLeavingBody(largeFile().string(), body);
+    framePeak = std::max(framePeak, peakResidentBytes() - before);
+    std::int64_t blocks = 0;
+    if (body) body->forEach([&](tessaro::reader::ParsedBody& block) { blocks += static_cast<std::int64_t>(block.children.size()); });
+    benchmark::DoNotOptimize(blocks);
+    document.close();
+  }
+  state.counters["frame_peak_over_baseline_MiB"] = static_cast<double>(framePeak) / (1024.0 * 1024.0);
+  state.counters["peak_over_baseline_MiB"] = static_cast<double>(peakResidentBytes() - before) / (1024.0 * 1024.0);
+}
+
 void BM_PandocDocxToGfm(benchmark::State& state) {
   if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return state.SkipWithError("pandoc is not installed");
   const std::string command =
@@ -187,6 +205,7 @@ BENCHMARK(BM_ExportMarkdown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportMarkdownWholeModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLeavingBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PandocDocxToGfm)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -246,8 +246,25 @@ BodyBlockStream::BodyBlockStream(std::string bytes, std::string partPath, BodyLa
       numbering_(std::move(numbering)),
       readingTime_(std::chrono::system_clock::now()) {}
 
+BodyBlockStream::BodyBlockStream(PackageArchive package, std::string partPath, BodyLayout layout,
+                                 RelationshipsCollection relationships, std::vector<StyleInfo> styles,
+                                 Numbering numbering)
+    : package_(std::move(package)),
+      path_(std::move(partPath)),
+      layout_(std::move(layout)),
+      relationships_(std::move(relationships)),
+      styles_(std::move(styles)),
+      numbering_(std::move(numbering)),
+      readingTime_(std::chrono::system_clock::now()) {}
+
+const std::string& BodyBlockStream::bytes() const {
+  if (!bytes_) bytes_ = package_->read(path_).value_or(std::string());
+  return *bytes_;
+}
+
 void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visit) const {
-  const std::string_view bytes(bytes_);
+  const std::string& whole = this->bytes();
+  const std::string_view bytes(whole);
   const std::vector<Span> spans = blockSpans(bytes, layout_);
   // Each block stands where it stands in the part: below a copy of the
   // root's start tag (its namespaces) and of the body's.
@@ -269,7 +286,7 @@ void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visi
       part.emplace(wrapped, path_);
     } catch (const std::exception&) {
       // The whole part decides: it fails with its own message and offset.
-      XMLPart whole(bytes_, path_);
+      XMLPart verdict(whole, path_);
       throw Unstreamable();
     }
     const pugi::xml_node body = part->root().first_child();

@@ -10,6 +10,7 @@
 
 #include "tessaro/models/Numbering.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/package/PackageArchive.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/ParagraphReader.h"
 
@@ -69,6 +70,11 @@ class BodyBlockStream {
   // styles and numbering.
   BodyBlockStream(std::string bytes, std::string partPath, BodyLayout layout, RelationshipsCollection relationships,
                   std::vector<StyleInfo> styles, Numbering numbering);
+  // The same over the part `partPath` of a package, decompressed only when
+  // the blocks are first read (and kept for later passes), so whoever reads
+  // the rest of the package first does not hold it meanwhile.
+  BodyBlockStream(PackageArchive package, std::string partPath, BodyLayout layout,
+                  RelationshipsCollection relationships, std::vector<StyleInfo> styles, Numbering numbering);
 
   const std::string& path() const noexcept { return path_; }
 
@@ -78,10 +84,14 @@ class BodyBlockStream {
   // or nested too deep, fails as reading the whole part fails (the part is
   // then parsed whole for the exact error); Unstreamable when the whole part
   // reads though a block alone did not. The readers' own errors pass on.
+  // Not for two threads at once (the part is decompressed on first use).
   void forEach(const std::function<void(ParsedBody& block)>& visit) const;
 
  private:
-  std::string bytes_;
+  const std::string& bytes() const;
+
+  std::optional<PackageArchive> package_;
+  mutable std::optional<std::string> bytes_;
   std::string path_;
   BodyLayout layout_;
   RelationshipsCollection relationships_;

@@ -95,7 +95,14 @@ class PackageRoad {
       throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
                                    std::string(main->root().name()) + ")");
     }
-    collectParagraphIds(bodyLayout_ ? mainBytes_ : main->bytes(), paragraphIdsInUse_);
+    if (bodyLayout_) {
+      // The stream decompresses the part again when it is read: the bytes
+      // are not held while the other parts are read.
+      collectParagraphIds(mainBytes_, paragraphIdsInUse_);
+      std::string().swap(mainBytes_);
+    } else {
+      collectParagraphIds(main->bytes(), paragraphIdsInUse_);
+    }
     document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
 
     if (auto styles = readPart(package_, "word/styles.xml")) {
@@ -117,8 +124,8 @@ class PackageRoad {
     readBody(*main);
     main.reset();
     if (bodyLayout_) {
-      leftOutBody_->emplace(std::move(mainBytes_), mainPath, std::move(*bodyLayout_), documentRelationships_,
-                            styleInfos_, document_.numbering);
+      leftOutBody_->emplace(package_, mainPath, std::move(*bodyLayout_), documentRelationships_, styleInfos_,
+                            document_.numbering);
     }
 
     document_.images = std::move(images);
@@ -167,7 +174,7 @@ class PackageRoad {
 
  private:
   // The main part without its body's content when the body can be streamed
-  // (its whole bytes kept for the stream), else the whole part. A frame that
+  // (its whole bytes kept for the paragraph ids), else the whole part. A frame that
   // does not parse leaves the verdict to the whole part.
   std::unique_ptr<XMLPart> readMainFrame(const std::string& mainPath) {
     std::optional<std::string> bytes = package_.read(mainPath);
