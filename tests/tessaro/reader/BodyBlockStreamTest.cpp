@@ -6,7 +6,9 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/reader/BodyBlockStream.h"
+#include "tessaro/reader/DocxReader.h"
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/support/PackageFixture.h"
 
 namespace tessaro::reader {
 namespace {
@@ -148,6 +150,40 @@ TEST(BodyBlockStreamTest, MalformedOrHostileBlocksFailAsTheWholePart) {
       EXPECT_EQ(std::string(e.what()), expected);
     }
   }
+}
+
+// The package read that leaves the body out: everything else as read whole,
+// the body from the stream (final section included); a main part the scan
+// cannot vouch for is read whole instead.
+TEST(BodyBlockStreamTest, PackageReadLeavingTheBodyOut) {
+  packagetest::TemporaryRoot root;
+  const std::string body =
+      "<w:p><w:r><w:t>one</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"
+      "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+  const std::string path = packagetest::Package::minimal(body).writeTo(root.input("in.docx"));
+  const WordDocument whole = DocxReader::read(path);
+  std::optional<BodyBlockStream> stream;
+  const WordDocument frame = DocxReader::readLeavingBody(path, stream);
+  ASSERT_TRUE(stream);
+  EXPECT_TRUE(frame.body.children.empty());
+  EXPECT_EQ(frame.documentRootAttributes, whole.documentRootAttributes);
+  std::vector<std::string> streamed;
+  stream->forEach([&](ParsedBody& block) {
+    for (const auto& child : block.children) streamed.push_back(xmlForBodyChild(child));
+    if (block.section) streamed.push_back(block.section->toXML());
+  });
+  std::vector<std::string> expected;
+  for (const auto& child : whole.body.children) expected.push_back(xmlForBodyChild(child));
+  expected.push_back(whole.sectionProperties->toXML());
+  EXPECT_EQ(streamed, expected);
+
+  const std::string wide = packagetest::Package::minimal(body)
+                               .set("word/document.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                                                             packagetest::documentPart(body).substr(56))
+                               .writeTo(root.input("latin.docx"));
+  const WordDocument read = DocxReader::readLeavingBody(wide, stream);
+  EXPECT_FALSE(stream);
+  EXPECT_EQ(read.body.children.size(), 2u);
 }
 
 }  // namespace
