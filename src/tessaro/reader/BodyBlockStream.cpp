@@ -238,18 +238,20 @@ std::vector<BodyBlockStream::Span> BodyBlockStream::blockSpans(std::string_view 
 BodyBlockStream::BodyBlockStream(std::string bytes, std::string partPath, BodyLayout layout,
                                  RelationshipsCollection relationships, std::vector<StyleInfo> styles,
                                  Numbering numbering)
-    : bytes_(std::move(bytes)),
-      path_(std::move(partPath)),
-      layout_(std::move(layout)),
-      relationships_(std::move(relationships)),
-      styles_(std::move(styles)),
-      numbering_(std::move(numbering)),
-      readingTime_(std::chrono::system_clock::now()) {}
+    : BodyBlockStream(std::nullopt, std::move(bytes), std::move(partPath), std::move(layout),
+                      std::move(relationships), std::move(styles), std::move(numbering)) {}
 
 BodyBlockStream::BodyBlockStream(PackageArchive package, std::string partPath, BodyLayout layout,
                                  RelationshipsCollection relationships, std::vector<StyleInfo> styles,
                                  Numbering numbering)
+    : BodyBlockStream(std::move(package), std::nullopt, std::move(partPath), std::move(layout),
+                      std::move(relationships), std::move(styles), std::move(numbering)) {}
+
+BodyBlockStream::BodyBlockStream(std::optional<PackageArchive> package, std::optional<std::string> bytes,
+                                 std::string partPath, BodyLayout layout, RelationshipsCollection relationships,
+                                 std::vector<StyleInfo> styles, Numbering numbering)
     : package_(std::move(package)),
+      bytes_(std::move(bytes)),
       path_(std::move(partPath)),
       layout_(std::move(layout)),
       relationships_(std::move(relationships)),

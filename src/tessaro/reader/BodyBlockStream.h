@@ -88,6 +88,9 @@ class BodyBlockStream {
   void forEach(const std::function<void(ParsedBody& block)>& visit) const;
 
  private:
+  BodyBlockStream(std::optional<PackageArchive> package, std::optional<std::string> bytes, std::string partPath,
+                  BodyLayout layout, RelationshipsCollection relationships, std::vector<StyleInfo> styles,
+                  Numbering numbering);
   const std::string& bytes() const;
 
   std::optional<PackageArchive> package_;
