@@ -6,13 +6,17 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "mardale/WordConverter.h"
 #include "server/WordMCPServer.h"
+#include "tessaro/files/AtomicFile.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/zip/ZipHelper.h"
 
@@ -62,26 +66,84 @@ std::int64_t unpackedBytes(const fs::path& file) {
   return total;
 }
 
-void BM_ExportMarkdown(benchmark::State& state) {
-  WordMCPServer server;
-  const fs::path dir = outputDirectory();
-  const Json args = {{"source_path", largeFile().string()}, {"path", (dir / "large.md").string()}};
+// Seconds one pandoc docx-to-gfm conversion of the file takes (the median of
+// three), measured once; 0 when pandoc is not installed or fails.
+double pandocSeconds() {
+  static const double seconds = [] {
+    if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return 0.0;
+    const std::string command =
+        "pandoc -f docx -t gfm '" + largeFile().string() + "' -o '" + (outputDirectory() / "pandoc.md").string() + "'";
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (std::system(command.c_str()) != 0) return 0.0;
+      runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
+  }();
+  return seconds;
+}
+
+// Runs `call` as the benchmark's body and reports its peak memory over the
+// process's baseline beside the unpacked package, and how many times faster
+// than pandoc one call is.
+template <typename Call>
+void measureExport(benchmark::State& state, const fs::path& markdown, Call call) {
   const std::int64_t unpacked = unpackedBytes(largeFile());
+  const double pandoc = pandocSeconds();
   resetPeakResident();
   // What the process holds before the call (the server, its catalogue, ICU's
   // data): the export's own peak is what comes on top.
   const std::int64_t before = peakResidentBytes();
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t calls = 0;
   for (auto _ : state) {
-    auto result = server.handleToolCall("export_markdown", args);
-    if (result.isError) return state.SkipWithError(result.text.c_str());
-    benchmark::DoNotOptimize(result.text.data());
+    if (!call()) return;
+    ++calls;
   }
+  const double perCall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(calls);
   const double peak = static_cast<double>(peakResidentBytes() - before);
   state.counters["peak_over_baseline_MiB"] = peak / (1024.0 * 1024.0);
   state.counters["unpacked_MiB"] = static_cast<double>(unpacked) / (1024.0 * 1024.0);
   state.counters["baseline_MiB"] = static_cast<double>(before) / (1024.0 * 1024.0);
   state.counters["peak_per_unpacked"] = peak / static_cast<double>(unpacked);
-  state.counters["markdown_KiB"] = static_cast<double>(fs::file_size(dir / "large.md")) / 1024.0;
+  state.counters["markdown_KiB"] = static_cast<double>(fs::file_size(markdown)) / 1024.0;
+  if (pandoc > 0) state.counters["times_faster_than_pandoc"] = pandoc / perCall;
+}
+
+// The tool call: the body read a block at a time.
+void BM_ExportMarkdown(benchmark::State& state) {
+  WordMCPServer server;
+  const fs::path markdown = outputDirectory() / "large.md";
+  const Json args = {{"source_path", largeFile().string()}, {"path", markdown.string()}};
+  measureExport(state, markdown, [&] {
+    auto result = server.handleToolCall("export_markdown", args);
+    if (result.isError) {
+      state.SkipWithError(result.text.c_str());
+      return false;
+    }
+    benchmark::DoNotOptimize(result.text.data());
+    return true;
+  });
+}
+
+// The same export through the whole model (the road a session's document
+// takes, and the tool's road before the body was streamed), for comparison.
+void BM_ExportMarkdownWholeModel(benchmark::State& state) {
+  const fs::path markdown = outputDirectory() / "large-whole.md";
+  bridlow::ConversionOptions options;
+  options.fidelity = bridlow::FidelityTier::markdownWithFigures;
+  options.figuresDirectory = (outputDirectory() / "figures").string();
+  options.markdownDirectory = outputDirectory().string();
+  const mardale::WordConverter converter;
+  measureExport(state, markdown, [&] {
+    tessaro::WordDocument document = tessaro::DocxReader::read(largeFile().string());
+    tessaro::AtomicFile::save(markdown.string(), converter.convertToString(document, options));
+    document.close();
+    return true;
+  });
 }
 
 // The conversion alone, on a document read once.
@@ -112,6 +174,24 @@ void BM_ReadOnly(benchmark::State& state) {
   state.counters["peak_over_baseline_MiB"] = static_cast<double>(peakResidentBytes() - before) / (1024.0 * 1024.0);
 }
 
+// Reading the package without the body's blocks, then one pass over them.
+void BM_ReadLeavingBody(benchmark::State& state) {
+  resetPeakResident();
+  const std::int64_t before = peakResidentBytes();
+  std::int64_t framePeak = 0;
+  for (auto _ : state) {
+    std::optional<tessaro::reader::BodyBlockStream> body;
+    tessaro::WordDocument document = tessaro::DocxReader::readLeavingBody(largeFile().string(), body);
+    framePeak = std::max(framePeak, peakResidentBytes() - before);
+    std::int64_t blocks = 0;
+    if (body) body->forEach([&](tessaro::reader::ParsedBody& block) { blocks += static_cast<std::int64_t>(block.children.size()); });
+    benchmark::DoNotOptimize(blocks);
+    document.close();
+  }
+  state.counters["frame_peak_over_baseline_MiB"] = static_cast<double>(framePeak) / (1024.0 * 1024.0);
+  state.counters["peak_over_baseline_MiB"] = static_cast<double>(peakResidentBytes() - before) / (1024.0 * 1024.0);
+}
+
 void BM_PandocDocxToGfm(benchmark::State& state) {
   if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return state.SkipWithError("pandoc is not installed");
   const std::string command =
@@ -122,8 +202,10 @@ void BM_PandocDocxToGfm(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExportMarkdown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportMarkdownWholeModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLeavingBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PandocDocxToGfm)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

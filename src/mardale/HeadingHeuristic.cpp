@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <unordered_set>
 
 #include <unicode/utf8.h>
@@ -44,42 +43,49 @@ bool HeadingHeuristic::takesPart(const Paragraph& paragraph) const {
 }
 
 void HeadingHeuristic::analyze(const std::vector<tessaro::BodyChild>& children, const tessaro::StyleList& styles) {
+  begin(styles);
+  for (const auto& child : children) count(child);
+  finish();
+}
+
+void HeadingHeuristic::begin(const tessaro::StyleList& styles) {
   styleMap_.clear();
+  tallies_.clear();
   for (const auto& style : styles) styleMap_.try_emplace(style->id, &style.get());
+}
 
-  std::map<std::int64_t, std::int64_t> histogram;
-  for (const auto& child : children) {
-    const Paragraph* paragraph = child.asParagraph();
-    if (!paragraph || !takesPart(*paragraph)) continue;
-    if (const auto size = effectiveFontSize(*paragraph)) ++histogram[*size];
+void HeadingHeuristic::count(const tessaro::BodyChild& child) {
+  const Paragraph* paragraph = child.asParagraph();
+  if (!paragraph || !takesPart(*paragraph)) return;
+  const auto size = effectiveFontSize(*paragraph);
+  if (!size) return;
+  SizeTally& tally = tallies_[*size];
+  ++tally.paragraphs;
+  if (!tally.headingLike && effectiveBold(*paragraph) &&
+      tessaro::text::characterCount(paragraph->getText()) < kMaximumHeadingCharacters) {
+    tally.headingLike = true;
   }
-  if (histogram.empty()) return;
+}
+
+void HeadingHeuristic::finish() {
+  if (tallies_.empty()) return;
   // Ties go to the smallest size (the map is ordered).
-  std::int64_t bodySize = histogram.begin()->first;
+  std::int64_t bodySize = tallies_.begin()->first;
   std::int64_t bodyCount = 0;
-  for (const auto& [size, count] : histogram) {
-    if (count > bodyCount) {
+  for (const auto& [size, tally] : tallies_) {
+    if (tally.paragraphs > bodyCount) {
       bodySize = size;
-      bodyCount = count;
+      bodyCount = tally.paragraphs;
     }
   }
-
-  std::set<std::int64_t, std::greater<>> candidates;
-  for (const auto& child : children) {
-    const Paragraph* paragraph = child.asParagraph();
-    if (!paragraph || !takesPart(*paragraph)) continue;
-    const auto size = effectiveFontSize(*paragraph);
-    if (!size || *size <= bodySize || candidates.contains(*size)) continue;
-    if (effectiveBold(*paragraph) &&
-        tessaro::text::characterCount(paragraph->getText()) < kMaximumHeadingCharacters) {
-      candidates.insert(*size);
-    }
-  }
+  // The larger sizes, the largest first.
   std::int64_t level = 1;
-  for (std::int64_t size : candidates) {
+  for (auto it = tallies_.rbegin(); it != tallies_.rend() && it->first > bodySize; ++it) {
+    if (!it->second.headingLike) continue;
     if (level > 6) break;
-    sizeToLevel_[size] = level++;
+    sizeToLevel_[it->first] = level++;
   }
+  tallies_.clear();
 }
 
 std::optional<std::int64_t> HeadingHeuristic::effectiveFontSize(const Paragraph& paragraph) const {

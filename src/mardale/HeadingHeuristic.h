@@ -26,6 +26,13 @@ class HeadingHeuristic {
   // the body's top-level paragraphs that have no heading-like style.
   void analyze(const std::vector<tessaro::BodyChild>& children, const tessaro::StyleList& styles);
 
+  // The same in steps, for a body read one block at a time: begin with the
+  // styles (kept by reference: they must outlive the heuristic), count every
+  // top-level block, then finish.
+  void begin(const tessaro::StyleList& styles);
+  void count(const tessaro::BodyChild& child);
+  void finish();
+
   // The largest run size, else the size the style chain gives.
   std::optional<std::int64_t> effectiveFontSize(const tessaro::Paragraph& paragraph) const;
   // Whether every text run is bold (or, when none is, the style chain is).
@@ -40,6 +47,13 @@ class HeadingHeuristic {
  private:
   bool takesPart(const tessaro::Paragraph& paragraph) const;
 
+  // Per font size of the counted paragraphs: how many, and whether one of
+  // them is short and bold (a heading candidate once the body size is known).
+  struct SizeTally {
+    std::int64_t paragraphs = 0;
+    bool headingLike = false;
+  };
+  std::map<std::int64_t, SizeTally> tallies_{};
   std::map<std::int64_t, std::int64_t> sizeToLevel_{};
   std::unordered_map<std::string, const tessaro::Style*> styleMap_{};
 };

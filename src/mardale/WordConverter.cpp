@@ -145,10 +145,13 @@ bool WordConverter::isListBullet(std::int64_t numId, std::int64_t level, const t
 
 // --- Driver ---
 
-void WordConverter::convert(const std::string& input, StreamingOutput& output, const ConversionOptions& options) const {
-  tessaro::WordDocument document = tessaro::DocxReader::read(input);
+namespace {
+
+// Closes the document however the conversion ends.
+template <typename Work>
+void withClosing(tessaro::WordDocument& document, Work work) {
   try {
-    convert(document, output, options);
+    work();
   } catch (...) {
     document.close();
     throw;
@@ -156,8 +159,63 @@ void WordConverter::convert(const std::string& input, StreamingOutput& output, c
   document.close();
 }
 
+}  // namespace
+
+void WordConverter::convert(const std::string& input, StreamingOutput& output, const ConversionOptions& options) const {
+  // The sidecar tells what only the whole model knows (the final section,
+  // where each comment stands).
+  if (options.fidelity != FidelityTier::marker) {
+    std::optional<tessaro::reader::BodyBlockStream> body;
+    tessaro::WordDocument frame = tessaro::DocxReader::readLeavingBody(input, body);
+    bool done = false;
+    withClosing(frame, [&] {
+      if (body) {
+        done = convertStreamed(frame, *body, output, options);
+      } else {
+        convert(frame, output, options);
+        done = true;
+      }
+    });
+    if (done) return;
+  }
+  tessaro::WordDocument document = tessaro::DocxReader::read(input);
+  withClosing(document, [&] { convert(document, output, options); });
+}
+
+bool WordConverter::convertStreamed(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,
+                                    StreamingOutput& output, const ConversionOptions& options) {
+  const BodyBlocks blocks = [&body](const std::function<void(const tessaro::BodyChild&)>& visit) {
+    body.forEach([&](tessaro::reader::ParsedBody& block) {
+      for (const auto& child : block.children) visit(child);
+    });
+  };
+  std::optional<HeadingHeuristic> heuristic;
+  if (options.headingHeuristic) heuristic.emplace().begin(frame.styles);
+  try {
+    blocks([&](const tessaro::BodyChild& child) {
+      if (heuristic) heuristic->count(child);
+    });
+  } catch (const tessaro::reader::BodyBlockStream::Unstreamable&) {
+    return false;
+  }
+  if (heuristic) heuristic->finish();
+  write(frame, blocks, std::move(heuristic), output, options);
+  return true;
+}
+
 void WordConverter::convert(const tessaro::WordDocument& document, StreamingOutput& output,
                             const ConversionOptions& options) const {
+  std::optional<HeadingHeuristic> heuristic;
+  if (options.headingHeuristic) heuristic.emplace().analyze(document.body.children, document.styles);
+  const BodyBlocks blocks = [&document](const std::function<void(const tessaro::BodyChild&)>& visit) {
+    for (const auto& child : document.body.children) visit(child);
+  };
+  write(document, blocks, std::move(heuristic), output, options);
+}
+
+void WordConverter::write(const tessaro::WordDocument& document, const BodyBlocks& blocks,
+                          std::optional<HeadingHeuristic> heuristic, StreamingOutput& output,
+                          const ConversionOptions& options) {
   ConversionContext context{document, options};
   if (options.fidelity == FidelityTier::marker) {
     context.metadataCollector.emplace("1.0", "docx");
@@ -167,20 +225,17 @@ void WordConverter::convert(const tessaro::WordDocument& document, StreamingOutp
     context.figureExtractor.emplace(*options.figuresDirectory, options.markdownDirectory);
     context.figureExtractor->createDirectory();
   }
-  if (options.headingHeuristic) {
-    context.headingHeuristic.emplace();
-    context.headingHeuristic->analyze(document.body.children, document.styles);
-  }
+  context.headingHeuristic = std::move(heuristic);
   if (options.includeFrontmatter) {
     writeFrontmatter(document, output);
     context.ending = ConversionContext::Ending::emptyLine;
   }
   std::int64_t index = 0;
-  for (const auto& child : document.body.children) {
+  blocks([&](const tessaro::BodyChild& child) {
     processBodyChild(child, context, output);
     if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
     ++index;
-  }
+  });
   emitFootnoteDefinitions(context, output);
   if (options.fidelity == FidelityTier::marker && options.metadataOutput && context.metadataCollector) {
     context.metadataCollector->writeYAML(*options.metadataOutput);

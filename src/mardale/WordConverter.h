@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "mardale/ConversionContext.h"
 #include "tessaro/models/Style.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/reader/BodyBlockStream.h"
 
 namespace mardale {
 
@@ -19,7 +21,12 @@ class WordConverter final : public bridlow::DocumentConverter {
  public:
   std::string_view sourceFormat() const noexcept override { return "docx"; }
 
-  // Reads the package at `input` and converts it.
+  // Reads the package at `input` and converts it. The body is read one
+  // block at a time and each block is dropped once written (two passes: the
+  // first reads every block before anything is written, so a block the
+  // readers refuse fails the conversion as reading the whole package does,
+  // and counts the heading heuristic's sizes); the metadata sidecar's tier,
+  // or a body that cannot be streamed, reads the whole model.
   void convert(const std::string& input, bridlow::StreamingOutput& output,
                const bridlow::ConversionOptions& options) const override;
   // Errors: the figures directory's creation (before anything is written),
@@ -28,6 +35,10 @@ class WordConverter final : public bridlow::DocumentConverter {
                const bridlow::ConversionOptions& options) const;
   std::string convertToString(const tessaro::WordDocument& document, const bridlow::ConversionOptions& options) const;
   using bridlow::DocumentConverter::convertToString;
+
+  // The body's top-level blocks handed to the visitor in order, once per
+  // call.
+  using BodyBlocks = std::function<void(const std::function<void(const tessaro::BodyChild&)>&)>;
 
   // The steps, open for tests.
   static void processBodyChild(const tessaro::BodyChild& child, ConversionContext& context,
@@ -49,6 +60,16 @@ class WordConverter final : public bridlow::DocumentConverter {
   static std::optional<std::int64_t> detectHeadingLevel(std::string_view styleId, const tessaro::StyleList& styles);
   // A missing instance, definition or level counts as a bullet.
   static bool isListBullet(std::int64_t numId, std::int64_t level, const tessaro::Numbering& numbering);
+
+ private:
+  // The conversion proper: `document` for everything but the body, whose
+  // blocks come from `blocks`; the heuristic already counted, when asked for.
+  static void write(const tessaro::WordDocument& document, const BodyBlocks& blocks,
+                    std::optional<HeadingHeuristic> heuristic, bridlow::StreamingOutput& output,
+                    const bridlow::ConversionOptions& options);
+  // False when the body turned out not to stream (nothing written then).
+  static bool convertStreamed(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,
+                              bridlow::StreamingOutput& output, const bridlow::ConversionOptions& options);
 };
 
 // Before a block other than a list item: the empty line that ends a list.

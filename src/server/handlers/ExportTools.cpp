@@ -2,7 +2,9 @@
 #include <filesystem>
 
 #include "mardale/WordConverter.h"
+#include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
+#include "tessaro/errors/WordError.h"
 #include "tessaro/files/AtomicFile.h"
 
 namespace velnor::server {
@@ -38,10 +40,53 @@ std::string exportText(ToolContext& ctx) {
   return "Exported text to: " + path;
 }
 
+// Hands the text to the file being saved in pieces, not a line at a time.
+class SavedFileOutput final : public bridlow::StreamingOutput {
+ public:
+  explicit SavedFileOutput(const tessaro::AtomicFile::Writer& write) : write_(write) { buffer_.reserve(kPiece); }
+
+  void write(std::string_view text) override {
+    buffer_.append(text);
+    if (buffer_.size() >= kPiece) flush();
+  }
+  void writeLine(std::string_view text) override {
+    buffer_.append(text);
+    buffer_.push_back('\n');
+    if (buffer_.size() >= kPiece) flush();
+  }
+  void writeBlankLine() override { write("\n"); }
+  void flush() override {
+    if (buffer_.empty()) return;
+    write_(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+  const tessaro::AtomicFile::Writer& write_;
+  std::string buffer_;
+};
+
+// The source file as the converter reads it, after the checks a read of a
+// file by path makes: it exists, and Word does not hold it open ("~$" + its
+// name beside it). Relative paths resolve against the working directory, so
+// that a reader's error names the file that was looked for.
+std::string guardedSource(const std::string& path) {
+  if (!pathExists(path)) throw tessaro::WordError::fileNotFound(path);
+  const fs::path file(path);
+  const std::string name = file.filename().string();
+  if (pathExists((file.parent_path() / ("~$" + name)).string())) {
+    throw tessaro::WordError::invalidFormat("File is open in Microsoft Word. Please save and close it first: " + name);
+  }
+  std::error_code error;
+  const fs::path absolute = fs::absolute(file, error);
+  return error ? path : absolute.string();
+}
+
 std::string exportMarkdown(ToolContext& ctx) {
   const std::string sourcePath = ctx.args.requireString("source_path");
   const std::string path = ctx.args.requireString("path");
-  const DocumentView document = ctx.readGuarded(sourcePath);
+  const std::string source = guardedSource(sourcePath);
 
   const std::string markdownDirectory = fs::path(path).parent_path().string();
   const std::string figuresDirectory = withoutTrailingSeparators(ctx.args.string("figures_directory").value_or(
@@ -55,9 +100,23 @@ std::string exportMarkdown(ToolContext& ctx) {
   // Links are written relative to the Markdown file, wherever the figures go.
   options.markdownDirectory = markdownDirectory.empty() ? "." : markdownDirectory;
 
+  // The package is read for this call alone, its body a block at a time,
+  // and the Markdown goes into the file as it is made.
   static const mardale::WordConverter converter;
-  const std::string markdown = converter.convertToString(*document, options);
-  tessaro::AtomicFile::save(path, markdown);
+  bool converting = false;
+  try {
+    tessaro::AtomicFile::save(path, [&](const tessaro::AtomicFile::Writer& write) {
+      converting = true;
+      SavedFileOutput output(write);
+      converter.convert(source, output, options);
+      output.flush();
+    });
+  } catch (const std::exception&) {
+    if (converting) throw;
+    // A target the save refuses fails only once the pictures are written,
+    // as the export of a whole text does.
+    tessaro::AtomicFile::save(path, converter.convertToString(source, options));
+  }
 
   const std::int64_t count = entryCount(figuresDirectory);
   if (count == 0) return "Exported Markdown to: " + path;

@@ -45,6 +45,27 @@ void writeAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
+using Producer = std::function<void(const Writer& write)>;
+
+void produceInto(int fd, const Producer& produce, const std::string& path) {
+  produce([fd, &path](std::string_view bytes) { writeAll(fd, bytes, path); });
+}
+
+// Everything written to `fd` so far, handed to `write` from the start.
+void copyContent(int fd, const Writer& write, const std::string& path) {
+  char buffer[64 * 1024];
+  for (off_t offset = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot read back the temporary file", path, errno);
+    }
+    if (n == 0) return;
+    write(std::string_view(buffer, static_cast<std::size_t>(n)));
+    offset += n;
+  }
+}
+
 // Removes the temporary file unless the rename took it away.
 struct TemporaryFile {
   std::string path;
@@ -81,26 +102,32 @@ void replaceTarget(TemporaryFile& temporary, const std::string& target) {
 // which is given a temporary name only once complete, just before the rename:
 // a process killed while writing leaves nothing beside the target. False
 // when the file system has no unnamed files (or they cannot be named), so the
-// caller writes a named temporary file instead.
-bool saveThroughUnnamedFile(const std::string& folder, const std::string& target, std::string_view bytes,
+// caller writes a named temporary file instead. Content already written to
+// an unnamed file that cannot be named is copied into a named one, so it is
+// made only once.
+void saveThroughNamedFile(const std::string& target, const Producer& produce, const struct stat* replaced);
+
+bool saveThroughUnnamedFile(const std::string& folder, const std::string& target, const Producer& produce,
                             const struct stat* replaced) {
-  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, replaced ? 0600 : 0666));
+  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, replaced ? 0600 : 0666));
   if (!fd.valid()) return false;
-  writeAll(fd.get(), bytes, target);
+  produceInto(fd.get(), produce, target);
   finishContent(fd.get(), target, replaced);
   TemporaryFile temporary{target + ".tmp." + TempFolders::makeUUIDString()};
   const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.path.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
       ::linkat(fd.get(), "", AT_FDCWD, temporary.path.c_str(), AT_EMPTY_PATH) != 0) {
     temporary.renamed = true;  // no name was made
-    return false;
+    saveThroughNamedFile(
+        target, [&](const Writer& write) { copyContent(fd.get(), write, target); }, replaced);
+    return true;
   }
   if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
   replaceTarget(temporary, target);
   return true;
 }
 
-void saveThroughNamedFile(const std::string& target, std::string_view bytes, const struct stat* replaced) {
+void saveThroughNamedFile(const std::string& target, const Producer& produce, const struct stat* replaced) {
   TemporaryFile temporary{target + ".tmp." + TempFolders::makeUUIDString()};
   // A new file gets the usual permissions narrowed by the umask; a replaced
   // one keeps its own exactly.
@@ -111,7 +138,7 @@ void saveThroughNamedFile(const std::string& target, std::string_view bytes, con
     temporary.renamed = true;  // nothing was created (EEXIST: not ours to remove)
     fail("cannot create the temporary file beside the target", target, error);
   }
-  writeAll(fd.get(), bytes, target);
+  produceInto(fd.get(), produce, target);
   finishContent(fd.get(), target, replaced);
   if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
   replaceTarget(temporary, target);
@@ -120,6 +147,10 @@ void saveThroughNamedFile(const std::string& target, std::string_view bytes, con
 }  // namespace
 
 void save(const std::string& target, std::string_view bytes) {
+  save(target, [bytes](const Writer& write) { write(bytes); });
+}
+
+void save(const std::string& target, const std::function<void(const Writer& write)>& produce) {
   const auto [folder, name] = splitPath(target);
   if (name.empty()) fail("cannot save: the target names a folder", target, EISDIR);
 
@@ -141,7 +172,7 @@ void save(const std::string& target, std::string_view bytes) {
   }
 
   const struct stat* replaced = exists ? &targetInfo : nullptr;
-  if (!saveThroughUnnamedFile(folder, target, bytes, replaced)) saveThroughNamedFile(target, bytes, replaced);
+  if (!saveThroughUnnamedFile(folder, target, produce, replaced)) saveThroughNamedFile(target, produce, replaced);
 
   // The rename is durable once the folder is.
   UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,16 @@ namespace AtomicFile {
 // failure is std::filesystem::filesystem_error naming the target; the
 // temporary file is removed and the target is left as it was.
 void save(const std::string& target, std::string_view bytes);
+
+// Appends bytes to the file being saved.
+using Writer = std::function<void(std::string_view bytes)>;
+
+// The same for content made piece by piece: after the target's checks (a
+// refusal comes before `produce` runs), `produce` is called once and writes
+// the content through the writer it is given, so the content need never be
+// held whole. Whatever `produce` throws removes the temporary file, leaves
+// the target as it was and passes on.
+void save(const std::string& target, const std::function<void(const Writer& write)>& produce);
 
 }  // namespace AtomicFile
 

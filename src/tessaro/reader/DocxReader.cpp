@@ -74,8 +74,12 @@ pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendan
 // Everything the part readers share while one package is read.
 class PackageRoad {
  public:
-  PackageRoad(const PackageArchive& package, WordDocument& document)
-      : package_(package), document_(document), readingTime_(std::chrono::system_clock::now()) {}
+  PackageRoad(const PackageArchive& package, WordDocument& document,
+              std::optional<reader::BodyBlockStream>* leftOutBody = nullptr)
+      : package_(package),
+        document_(document),
+        readingTime_(std::chrono::system_clock::now()),
+        leftOutBody_(leftOutBody) {}
 
   void run() {
     const std::string mainPath = DocxReader::mainDocumentPath(package_);
@@ -83,7 +87,7 @@ class PackageRoad {
     documentRelationships_ = readRelationshipsOf(package_, mainPath);
     std::vector<ImageReference> images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
-    std::unique_ptr<XMLPart> main = readPart(package_, mainPath);
+    std::unique_ptr<XMLPart> main = leftOutBody_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
     if (!main) throw WordError::parseError("找不到 word/document.xml");
     // A package of another kind (a theme, a spreadsheet) may name its own
     // main part: only a WordprocessingML document is read.
@@ -91,7 +95,14 @@ class PackageRoad {
       throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
                                    std::string(main->root().name()) + ")");
     }
-    collectParagraphIds(main->bytes(), paragraphIdsInUse_);
+    if (bodyLayout_) {
+      // The stream decompresses the part again when it is read: the bytes
+      // are not held while the other parts are read.
+      collectParagraphIds(mainBytes_, paragraphIdsInUse_);
+      std::string().swap(mainBytes_);
+    } else {
+      collectParagraphIds(main->bytes(), paragraphIdsInUse_);
+    }
     document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
 
     if (auto styles = readPart(package_, "word/styles.xml")) {
@@ -112,6 +123,10 @@ class PackageRoad {
 
     readBody(*main);
     main.reset();
+    if (bodyLayout_) {
+      leftOutBody_->emplace(package_, mainPath, std::move(*bodyLayout_), documentRelationships_, styleInfos_,
+                            document_.numbering);
+    }
 
     document_.images = std::move(images);
     // The model writes its hyperlink relationships as external ones. One
@@ -158,6 +173,25 @@ class PackageRoad {
   }
 
  private:
+  // The main part without its body's content when the body can be streamed
+  // (its whole bytes kept for the paragraph ids), else the whole part. A frame that
+  // does not parse leaves the verdict to the whole part.
+  std::unique_ptr<XMLPart> readMainFrame(const std::string& mainPath) {
+    std::optional<std::string> bytes = package_.read(mainPath);
+    if (!bytes) return nullptr;
+    std::optional<reader::BodyLayout> layout = reader::BodyBlockStream::locate(*bytes);
+    if (layout) {
+      try {
+        auto frame = std::make_unique<XMLPart>(reader::BodyBlockStream::frameOf(*bytes, *layout), mainPath);
+        mainBytes_ = std::move(*bytes);
+        bodyLayout_ = std::move(layout);
+        return frame;
+      } catch (const std::exception&) {
+      }
+    }
+    return std::make_unique<XMLPart>(std::move(*bytes), mainPath);
+  }
+
   reader::BlockReadContext contextWith(const RelationshipsCollection& relationships,
                                        std::optional<std::string> hyperlinkPrefix = std::nullopt) const {
     return reader::BlockReadContext{relationships, styleInfos_, document_.numbering, readingTime_,
@@ -238,6 +272,9 @@ class PackageRoad {
   RelationshipsCollection documentRelationships_;
   std::vector<reader::StyleInfo> styleInfos_;
   std::set<std::uint32_t> paragraphIdsInUse_;
+  std::optional<reader::BodyBlockStream>* leftOutBody_ = nullptr;
+  std::string mainBytes_;
+  std::optional<reader::BodyLayout> bodyLayout_;
 };
 
 }  // namespace
@@ -256,7 +293,10 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
 
 WordDocument DocxReader::read(const std::string& path) { return read(path, nullptr); }
 
-WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
+namespace {
+
+WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
+                         std::optional<reader::BodyBlockStream>* leftOutBody) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
   std::string bytes = ZipHelper::readPackageFile(path);
@@ -270,10 +310,21 @@ WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey*
   }
   PackageArchive package = PackageArchive::fromBytes(std::move(bytes), path);
   WordDocument document;
-  PackageRoad(package, document).run();
+  PackageRoad(package, document, leftOutBody).run();
   document.modifiedParts.clear();
   document.packageArchive = std::move(package);
   return document;
+}
+
+}  // namespace
+
+WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
+  return readPackage(path, key, nullptr);
+}
+
+WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body) {
+  body.reset();
+  return readPackage(path, nullptr, &body);
 }
 
 }  // namespace tessaro

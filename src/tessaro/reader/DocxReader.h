@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/reader/BodyBlockStream.h"
 
 namespace tessaro {
 
@@ -31,6 +33,15 @@ class DocxReader {
   // The same, an encrypted package opened with the key (the key's password
   // not opening it: EncryptedPackageError). The document does not keep the key.
   static WordDocument read(const std::string& path, const crypto::PackageKey* key);
+
+  // The same as read(path), for a reader that takes the body's blocks one at
+  // a time: when BodyBlockStream can read the main part's body block by
+  // block, the document comes back without the body's children and final
+  // section (for reading only: it is not to be saved) and `body` holds the
+  // stream over them; otherwise the document is read whole and `body` stays
+  // empty. The same errors as read(path), those of the body's blocks coming
+  // from the stream.
+  static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body);
 
   // The part name of the main document part of a package: the target of the
   // package relationship of the office-document type when the package holds

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <zip.h>
+
 #include <filesystem>
 
 #include "mardale/ReportFixture.h"
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "tessaro/package/PackageArchive.h"
+#include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
@@ -106,6 +110,46 @@ TEST_F(ExportToolsTest, Refusals) {
                 .rfind("Error: ", 0),
             0u);
   EXPECT_FALSE(fs::exists(out));
+
+  // A document whose body is not well-formed fails as the reader fails, and
+  // writes nothing.
+  {
+    const std::string damaged = write(mardale::testing::reportDocument(), "m.docx");
+    std::string xml = tessaro::PackageArchive::readFile(damaged).read("word/document.xml").value();
+    const std::size_t cut = xml.find("</w:p>", xml.find("<w:body>"));
+    ASSERT_NE(cut, std::string::npos);
+    xml.replace(cut, 6, "</w:r>");
+    int error = 0;
+    zip_t* archive = zip_open(damaged.c_str(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    const zip_int64_t index = zip_name_locate(archive, "word/document.xml", 0);
+    ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index),
+                               zip_source_buffer(archive, xml.data(), xml.size(), 0), 0),
+              0);
+    ASSERT_EQ(zip_close(archive), 0);
+    std::string expected;
+    try {
+      tessaro::DocxReader::read(dir.file("m.docx"));
+    } catch (const std::exception& e) {
+      expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    const std::string mdOut = dir.file("m-out/m.md");
+    fs::create_directories(dir.file("m-out"));
+    EXPECT_EQ(h.error("export_markdown", "{\"source_path\":" + quoted(dir.file("m.docx")) + ",\"path\":" +
+                                             quoted(mdOut) + "}"),
+              "Error: " + expected);
+    EXPECT_FALSE(fs::exists(mdOut));
+    EXPECT_FALSE(fs::exists(dir.file("m-out/figures")));
+  }
+
+  // A Markdown file that cannot be saved fails after the pictures are
+  // written, with the save's own error.
+  fs::create_directories(dir.file("taken/x.md"));
+  const std::string refused = h.error("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" +
+                                                             quoted(dir.file("taken/x.md")) + "}");
+  EXPECT_NE(refused.find("the target is a folder"), std::string::npos) << refused;
+  EXPECT_TRUE(fs::exists(dir.file("taken/figures/dot.png")));
 
   // Word holds the file open.
   spit(dir.file("~$report.docx"), "");

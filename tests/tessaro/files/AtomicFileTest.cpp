@@ -93,5 +93,32 @@ TEST_F(AtomicFileSave, RefusesTargetsThatAreNotRegularFilesAndChangesNothing) {
   EXPECT_FALSE(fs::exists(folder_ / "elsewhere.docx"));
 }
 
+// Content made piece by piece lands whole; a producer that fails leaves the
+// old file and nothing beside it; a refused target never runs the producer.
+TEST_F(AtomicFileSave, ContentMadePieceByPiece) {
+  const std::string target = path("out.md");
+  AtomicFile::save(target, [](const AtomicFile::Writer& write) {
+    for (int i = 0; i < 1000; ++i) write("line " + std::to_string(i) + "\n");
+    write("");
+  });
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(read(target), expected);
+
+  EXPECT_THROW(AtomicFile::save(target,
+                                [](const AtomicFile::Writer& write) {
+                                  write("half");
+                                  throw std::runtime_error("conversion failed");
+                                }),
+               std::runtime_error);
+  EXPECT_EQ(read(target), expected);
+  EXPECT_EQ(names(), std::vector<std::string>{"out.md"});
+
+  bool produced = false;
+  EXPECT_THROW(AtomicFile::save(path("missing/out.md"), [&](const AtomicFile::Writer&) { produced = true; }),
+               fs::filesystem_error);
+  EXPECT_FALSE(produced);
+}
+
 }  // namespace atomic_file_test
 }  // namespace tessaro

@@ -1,0 +1,306 @@
+#include "tessaro/reader/BodyBlockStream.h"
+
+#include <chrono>
+#include <utility>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/reader/ReaderSupport.h"
+
+namespace tessaro::reader {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view localOf(std::string_view qualified) {
+  const std::size_t colon = qualified.find(':');
+  return colon == npos ? qualified : qualified.substr(colon + 1);
+}
+
+// A light tokenizer over markup that the full parser will also see: it
+// follows start tags (quoted attribute values may hold ">"), end tags,
+// comments, processing instructions and CDATA, and gives up (npos) on
+// anything else, so that the caller falls back to the full parser.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view bytes) : s_(bytes) {}
+
+  // Just past the markup that is not an element ("<!--", "<?", "<![CDATA[")
+  // starting at `lt`; npos when it is unterminated or not such markup.
+  std::size_t skipOther(std::size_t lt) const {
+    const std::string_view rest = s_.substr(lt);
+    if (rest.starts_with("<!--")) return past(lt + 4, "-->");
+    if (rest.starts_with("<![CDATA[")) return past(lt + 9, "]]>");
+    if (rest.starts_with("<?")) return past(lt + 2, "?>");
+    return npos;
+  }
+
+  bool isOther(std::size_t lt) const {
+    return lt + 1 < s_.size() && (s_[lt + 1] == '!' || s_[lt + 1] == '?');
+  }
+
+  // The qualified name of the start or end tag at `lt` ("</" skipped).
+  std::string_view nameAt(std::size_t lt) const {
+    std::size_t begin = lt + 1;
+    if (begin < s_.size() && s_[begin] == '/') ++begin;
+    std::size_t end = begin;
+    while (end < s_.size() && !isSpace(s_[end]) && s_[end] != '>' && s_[end] != '/' && s_[end] != '<') ++end;
+    return s_.substr(begin, end - begin);
+  }
+
+  // Just past the ">" of the start tag at `lt`; npos when unterminated.
+  std::size_t startTagEnd(std::size_t lt) const {
+    char quote = 0;
+    for (std::size_t i = lt + 1; i < s_.size(); ++i) {
+      const char c = s_[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '<') {
+        return npos;
+      } else if (c == '>') {
+        return i + 1;
+      }
+    }
+    return npos;
+  }
+
+  // Just past the ">" of the end tag at `lt`; npos when unterminated.
+  std::size_t endTagEnd(std::size_t lt) const {
+    const std::size_t gt = s_.find('>', lt + 2);
+    return gt == npos ? npos : gt + 1;
+  }
+
+  bool selfClosing(std::size_t tagEnd) const { return tagEnd >= 2 && s_[tagEnd - 2] == '/'; }
+
+  // Just past the element whose start tag is at `lt` (its matching end tag
+  // found by counting depth; the parser checks the names). Sets *sawBody
+  // when the element or one inside it has the local name "body".
+  std::size_t elementEnd(std::size_t lt, bool* sawBody = nullptr) const {
+    std::size_t depth = 0;
+    std::size_t pos = lt;
+    for (;;) {
+      if (pos + 1 >= s_.size() || s_[pos] != '<') return npos;
+      if (s_[pos + 1] == '/') {
+        pos = endTagEnd(pos);
+        if (pos == npos || depth == 0) return npos;
+        if (--depth == 0) return pos;
+      } else if (isOther(pos)) {
+        pos = skipOther(pos);
+        if (pos == npos) return npos;
+      } else {
+        const std::string_view name = nameAt(pos);
+        if (name.empty()) return npos;
+        if (sawBody && localOf(name) == "body") *sawBody = true;
+        pos = startTagEnd(pos);
+        if (pos == npos) return npos;
+        if (!selfClosing(pos)) ++depth;
+        if (depth == 0) return pos;
+      }
+      pos = s_.find('<', pos);
+      if (pos == npos) return npos;
+    }
+  }
+
+  std::size_t size() const noexcept { return s_.size(); }
+  std::string_view bytes() const noexcept { return s_; }
+
+ private:
+  std::size_t past(std::size_t from, std::string_view terminator) const {
+    const std::size_t at = s_.find(terminator, from);
+    return at == npos ? npos : at + terminator.size();
+  }
+
+  std::string_view s_;
+};
+
+// Whether the XML declaration (if any) leaves the part in UTF-8.
+bool declaresUtf8(std::string_view declaration) {
+  const std::size_t at = declaration.find("encoding");
+  if (at == npos) return true;
+  std::size_t i = at + 8;
+  while (i < declaration.size() && (isSpace(declaration[i]) || declaration[i] == '=')) ++i;
+  if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return false;
+  const char quote = declaration[i];
+  const std::size_t end = declaration.find(quote, i + 1);
+  if (end == npos) return false;
+  std::string value(declaration.substr(i + 1, end - i - 1));
+  for (char& c : value) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return value == "utf-8" || value == "utf8";
+}
+
+// The next "<" at or after `pos` with only white space or text before it.
+std::size_t nextMarkup(std::string_view s, std::size_t pos) { return s.find('<', pos); }
+
+}  // namespace
+
+std::optional<BodyLayout> BodyBlockStream::locate(std::string_view bytes) {
+  // A NUL ends the text for the parser, wherever it stands.
+  if (XMLPart::containsDTDNeedle(bytes) || bytes.find('\0') != npos) return std::nullopt;
+  const Scanner scan(bytes);
+  std::size_t pos = 0;
+  if (bytes.starts_with("\xEF\xBB\xBF")) pos = 3;
+  // The prolog: declaration, comments, processing instructions, white space.
+  for (;;) {
+    while (pos < bytes.size() && isSpace(bytes[pos])) ++pos;
+    if (pos >= bytes.size() || bytes[pos] != '<') return std::nullopt;
+    if (!scan.isOther(pos)) break;
+    const std::size_t end = scan.skipOther(pos);
+    if (end == npos) return std::nullopt;
+    if (bytes.substr(pos).starts_with("<?xml") && !declaresUtf8(bytes.substr(pos, end - pos))) return std::nullopt;
+    pos = end;
+  }
+  BodyLayout layout;
+  layout.rootBegin = pos;
+  layout.rootName = std::string(scan.nameAt(pos));
+  layout.rootStartTagEnd = scan.startTagEnd(pos);
+  if (layout.rootName.empty() || layout.rootStartTagEnd == npos || scan.selfClosing(layout.rootStartTagEnd)) {
+    return std::nullopt;
+  }
+  // The root's children up to the body; an element named body inside one of
+  // them would be the body the whole-part reader finds.
+  pos = nextMarkup(bytes, layout.rootStartTagEnd);
+  for (;;) {
+    if (pos == npos || pos + 1 >= bytes.size() || bytes[pos + 1] == '/') return std::nullopt;
+    if (scan.isOther(pos)) {
+      pos = scan.skipOther(pos);
+    } else {
+      const std::string_view name = scan.nameAt(pos);
+      if (name.empty()) return std::nullopt;
+      if (localOf(name) == "body") {
+        layout.bodyBegin = pos;
+        layout.bodyName = std::string(name);
+        break;
+      }
+      bool sawBody = false;
+      pos = scan.elementEnd(pos, &sawBody);
+      if (sawBody) return std::nullopt;
+    }
+    if (pos == npos) return std::nullopt;
+    pos = nextMarkup(bytes, pos);
+  }
+  layout.contentBegin = scan.startTagEnd(layout.bodyBegin);
+  if (layout.contentBegin == npos || scan.selfClosing(layout.contentBegin)) return std::nullopt;
+  // The body's children up to its end tag.
+  pos = nextMarkup(bytes, layout.contentBegin);
+  bool anyBlock = false;
+  for (;;) {
+    if (pos == npos || pos + 1 >= bytes.size()) return std::nullopt;
+    if (bytes[pos + 1] == '/') {
+      if (scan.nameAt(pos) != layout.bodyName) return std::nullopt;
+      layout.contentEnd = pos;
+      break;
+    }
+    if (scan.isOther(pos)) {
+      pos = scan.skipOther(pos);
+    } else {
+      pos = scan.elementEnd(pos);
+      anyBlock = true;
+    }
+    if (pos == npos) return std::nullopt;
+    pos = nextMarkup(bytes, pos);
+  }
+  if (!anyBlock) return std::nullopt;
+  return layout;
+}
+
+std::string BodyBlockStream::frameOf(std::string_view bytes, const BodyLayout& layout) {
+  std::string frame;
+  frame.reserve(bytes.size() - (layout.contentEnd - layout.contentBegin));
+  frame.append(bytes.substr(0, layout.contentBegin));
+  frame.append(bytes.substr(layout.contentEnd));
+  return frame;
+}
+
+std::vector<BodyBlockStream::Span> BodyBlockStream::blockSpans(std::string_view bytes, const BodyLayout& layout) {
+  const Scanner scan(bytes);
+  std::vector<Span> spans;
+  std::size_t pos = nextMarkup(bytes, layout.contentBegin);
+  while (pos != npos && pos < layout.contentEnd) {
+    std::size_t end = 0;
+    if (scan.isOther(pos)) {
+      end = scan.skipOther(pos);
+    } else {
+      end = scan.elementEnd(pos);
+      if (end != npos) spans.push_back({pos, end});
+    }
+    if (end == npos || end > layout.contentEnd) throw Unstreamable();
+    pos = nextMarkup(bytes, end);
+  }
+  return spans;
+}
+
+BodyBlockStream::BodyBlockStream(std::string bytes, std::string partPath, BodyLayout layout,
+                                 RelationshipsCollection relationships, std::vector<StyleInfo> styles,
+                                 Numbering numbering)
+    : BodyBlockStream(std::nullopt, std::move(bytes), std::move(partPath), std::move(layout),
+                      std::move(relationships), std::move(styles), std::move(numbering)) {}
+
+BodyBlockStream::BodyBlockStream(PackageArchive package, std::string partPath, BodyLayout layout,
+                                 RelationshipsCollection relationships, std::vector<StyleInfo> styles,
+                                 Numbering numbering)
+    : BodyBlockStream(std::move(package), std::nullopt, std::move(partPath), std::move(layout),
+                      std::move(relationships), std::move(styles), std::move(numbering)) {}
+
+BodyBlockStream::BodyBlockStream(std::optional<PackageArchive> package, std::optional<std::string> bytes,
+                                 std::string partPath, BodyLayout layout, RelationshipsCollection relationships,
+                                 std::vector<StyleInfo> styles, Numbering numbering)
+    : package_(std::move(package)),
+      bytes_(std::move(bytes)),
+      path_(std::move(partPath)),
+      layout_(std::move(layout)),
+      relationships_(std::move(relationships)),
+      styles_(std::move(styles)),
+      numbering_(std::move(numbering)),
+      readingTime_(std::chrono::system_clock::now()) {}
+
+const std::string& BodyBlockStream::bytes() const {
+  if (!bytes_) bytes_ = package_->read(path_).value_or(std::string());
+  return *bytes_;
+}
+
+void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visit) const {
+  const std::string& whole = this->bytes();
+  const std::string_view bytes(whole);
+  const std::vector<Span> spans = blockSpans(bytes, layout_);
+  // Each block stands where it stands in the part: below a copy of the
+  // root's start tag (its namespaces) and of the body's.
+  std::string opening(bytes.substr(layout_.rootBegin, layout_.rootStartTagEnd - layout_.rootBegin));
+  opening.append(bytes.substr(layout_.bodyBegin, layout_.contentBegin - layout_.bodyBegin));
+  const std::string closing = "</" + layout_.bodyName + "></" + layout_.rootName + ">";
+
+  // One reading context per pass, as one whole read has one.
+  RevisionIdRegistry revisionIds;
+  const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds};
+  std::string wrapped;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Span span = spans[i];
+    wrapped.clear();
+    wrapped.reserve(opening.size() + (span.end - span.begin) + closing.size());
+    wrapped.append(opening).append(bytes.substr(span.begin, span.end - span.begin)).append(closing);
+    std::optional<XMLPart> part;
+    try {
+      part.emplace(wrapped, path_);
+    } catch (const std::exception&) {
+      // The whole part decides: it fails with its own message and offset.
+      XMLPart verdict(whole, path_);
+      throw Unstreamable();
+    }
+    const pugi::xml_node body = part->root().first_child();
+    if (body.type() != pugi::node_element || body.next_sibling()) throw Unstreamable();
+    ParsedBody block;
+    if (i + 1 == spans.size()) {
+      block = parseBody(*part, body, context);
+    } else {
+      block.children = parseStoryBodyChildren(*part, body, context);
+    }
+    visit(block);
+  }
+}
+
+}  // namespace tessaro::reader

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/Numbering.h"
+#include "tessaro/models/Relationship.h"
+#include "tessaro/package/PackageArchive.h"
+#include "tessaro/reader/BodyReader.h"
+#include "tessaro/reader/ParagraphReader.h"
+
+namespace tessaro::reader {
+
+// Where the body stands in a main document part, found by a light scan of
+// its bytes: the root's and the body's start tags, and the body's content
+// [contentBegin, contentEnd) (its end tag starts at contentEnd).
+struct BodyLayout {
+  std::size_t rootBegin = 0;
+  std::size_t rootStartTagEnd = 0;
+  std::size_t bodyBegin = 0;
+  std::size_t contentBegin = 0;
+  std::size_t contentEnd = 0;
+  std::string rootName;
+  std::string bodyName;
+};
+
+// The block children of a main document part's w:body read one at a time,
+// so a reader that needs them in order (an export) never holds the DOM or
+// the model of the whole body. Each top-level child is cut from the bytes,
+// parsed on its own inside copies of the root's and the body's start tags
+// (so its namespaces and its nesting depth are those it has in the part),
+// with the part's hardening (XMLPart), and read by the body reader. Blocks
+// are read the same way on every pass.
+class BodyBlockStream {
+ public:
+  // The part could not be read block by block though it is sound XML (the
+  // light scan saw something it does not vouch for): read it whole instead.
+  class Unstreamable : public std::runtime_error {
+   public:
+    Unstreamable() : std::runtime_error("body cannot be read block by block") {}
+  };
+
+  // The body of a part whose blocks can be streamed; none when the part is
+  // not plainly UTF-8, holds a document type declaration, has no body that
+  // is a child of its root (or an element named body before it), an empty
+  // body, or markup the scan does not follow. None is never an error: the
+  // caller reads the part whole, which refuses what must be refused.
+  static std::optional<BodyLayout> locate(std::string_view bytes);
+
+  // The part's bytes without the body's content (for reading the rest of the
+  // part, its root attributes and the elements around the body).
+  static std::string frameOf(std::string_view bytes, const BodyLayout& layout);
+
+  // One block element of the body: its bytes [begin, end) in the part.
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  // The top-level element children of the body in order. Unstreamable when
+  // the scan meets markup it does not follow.
+  static std::vector<Span> blockSpans(std::string_view bytes, const BodyLayout& layout);
+
+  // The stream over a part's bytes (the layout locate gave for them), with
+  // what the block readers need: the part's relationships, the document's
+  // styles and numbering.
+  BodyBlockStream(std::string bytes, std::string partPath, BodyLayout layout, RelationshipsCollection relationships,
+                  std::vector<StyleInfo> styles, Numbering numbering);
+  // The same over the part `partPath` of a package, decompressed only when
+  // the blocks are first read (and kept for later passes), so whoever reads
+  // the rest of the package first does not hold it meanwhile.
+  BodyBlockStream(PackageArchive package, std::string partPath, BodyLayout layout,
+                  RelationshipsCollection relationships, std::vector<StyleInfo> styles, Numbering numbering);
+
+  const std::string& path() const noexcept { return path_; }
+
+  // Reads every block in order and hands each to `visit`: its children (one
+  // block element gives one child) and, for a w:sectPr that is the body's
+  // last element, the section instead. A block that is not well-formed XML,
+  // or nested too deep, fails as reading the whole part fails (the part is
+  // then parsed whole for the exact error); Unstreamable when the whole part
+  // reads though a block alone did not. The readers' own errors pass on.
+  // Not for two threads at once (the part is decompressed on first use).
+  void forEach(const std::function<void(ParsedBody& block)>& visit) const;
+
+ private:
+  BodyBlockStream(std::optional<PackageArchive> package, std::optional<std::string> bytes, std::string partPath,
+                  BodyLayout layout, RelationshipsCollection relationships, std::vector<StyleInfo> styles,
+                  Numbering numbering);
+  const std::string& bytes() const;
+
+  std::optional<PackageArchive> package_;
+  mutable std::optional<std::string> bytes_;
+  std::string path_;
+  BodyLayout layout_;
+  RelationshipsCollection relationships_;
+  std::vector<StyleInfo> styles_;
+  Numbering numbering_;
+  Revision::Date readingTime_;
+};
+
+}  // namespace tessaro::reader
