@@ -1,12 +1,17 @@
 #include "tessaro/operations/StructuralRevisions.h"
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "tessaro/models/AlternateContent.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
+#include "tessaro/reader/RunPropertiesReader.h"
+#include "tessaro/reader/XMLPart.h"
 
 namespace tessaro {
 namespace {
@@ -39,21 +44,108 @@ void stripParagraphMark(Paragraph& paragraph) {
   if (kept->empty()) kept.reset();
 }
 
+bool markFormatChanged(const Paragraph& paragraph) {
+  const auto& mark = paragraph.properties.extras->markRunProperties;
+  return mark && mark->extras->rawChildren &&
+         std::any_of(mark->extras->rawChildren->begin(), mark->extras->rawChildren->end(),
+                     [](const RawElement& element) { return element.name == "rPrChange"; });
+}
+
+// A change of the paragraph's properties that no revision record holds: of
+// its numbering (added under tracking) or of its mark's formatting.
+bool propertiesChanged(const Paragraph& paragraph) {
+  return !paragraph.properties.extras->numberingChanges.empty() || markFormatChanged(paragraph);
+}
+
+// The formatting a mark's w:rPrChange recorded (plain formatting when it
+// recorded none, or cannot be read).
+RunProperties recordedMarkFormatting(const std::string& changeXML) {
+  try {
+    const XMLPart part(changeXML, "word/document.xml");
+    if (pugi::xml_node previous = part.root().child("w:rPr")) return reader::parseRunProperties(part, previous);
+  } catch (const std::exception&) {
+    // Kept as read from a parsed part, so well-formed; plain formatting otherwise.
+  }
+  return {};
+}
+
+// Accepted, the change records go and the present properties stay;
+// rejected, added numbering goes and the mark takes back its formatting.
+void settleProperties(Paragraph& paragraph, bool accept) {
+  ParagraphPropertiesExtras& extras = paragraph.properties.extras.edit();
+  if (!extras.numberingChanges.empty()) {
+    const bool added = std::any_of(extras.numberingChanges.begin(), extras.numberingChanges.end(),
+                                   [](const RawElement& element) { return element.name == "ins"; });
+    if (!accept && added) paragraph.properties.numbering.reset();
+    extras.numberingChanges.clear();
+  }
+  if (!markFormatChanged(paragraph)) return;
+  RunProperties& mark = *extras.markRunProperties;
+  auto& kept = mark.extras.edit().rawChildren;
+  const auto change = std::find_if(kept->begin(), kept->end(), [](const RawElement& e) { return e.name == "rPrChange"; });
+  const std::string changeXML = change->xml;
+  kept->erase(change);
+  if (!accept) {
+    RunProperties previous = recordedMarkFormatting(changeXML);
+    // The mark's own insertion or deletion is not part of its formatting.
+    std::vector<RawElement> marks;
+    std::copy_if(kept->begin(), kept->end(), std::back_inserter(marks), isChangeMark);
+    if (!marks.empty()) {
+      auto& previousKept = previous.extras.edit().rawChildren;
+      if (!previousKept) previousKept.emplace();
+      previousKept->insert(previousKept->end(), marks.begin(), marks.end());
+    }
+    mark = std::move(previous);
+    return;
+  }
+  if (kept->empty()) kept.reset();
+}
+
+bool runKeepsChanges(const Run& run) {
+  return run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(),
+                                        [](const RawElement& kept) { return holdsKeptChanges(kept.xml); });
+}
+
+// Changes in what the paragraph keeps as read: its kept elements (math,
+// smart tags, custom XML) and its runs' (text boxes of drawings and of VML
+// shapes, alternate content), which no revision record reaches.
 bool keepsChanges(const Paragraph& paragraph) {
   return std::any_of(paragraph.children.begin(), paragraph.children.end(), [](const ParagraphChild& child) {
-    const RawElement* kept = child.as<RawElement>();
-    return kept && holdsKeptChanges(kept->xml);
+    if (const RawElement* kept = child.as<RawElement>()) return holdsKeptChanges(kept->xml);
+    if (const Run* run = child.asRun()) return runKeepsChanges(*run);
+    if (const AlternateContent* alternate = child.as<AlternateContent>()) return holdsKeptChanges(alternate->rawXML);
+    return false;
   });
 }
 
-// Changes inside the paragraph's kept elements (math, smart tags, custom
-// XML), which no revision record reaches.
+void settleRunElements(Run& run, bool accept) {
+  std::vector<RawElement> elements = *run.rawElements;
+  for (RawElement& element : elements) {
+    if (auto settled = settledKeptElement(element.xml, accept)) element.xml = std::move(*settled);
+  }
+  run.rawElements = std::move(elements);
+}
+
+std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept) {
+  for (Run& run : runs) {
+    if (runKeepsChanges(run)) settleRunElements(run, accept);
+  }
+  return runs;
+}
+
 void settleKeptChildren(Paragraph& paragraph, bool accept) {
   for (ParagraphChild& child : paragraph.children) {
-    const RawElement* kept = child.as<RawElement>();
-    if (!kept) continue;
-    if (auto settled = settledKeptElement(kept->xml, accept)) {
-      child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
+    if (const RawElement* kept = child.as<RawElement>()) {
+      if (auto settled = settledKeptElement(kept->xml, accept)) {
+        child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
+      }
+    } else if (const Run* run = child.asRun(); run && runKeepsChanges(*run)) {
+      settleRunElements(*child.editRun(), accept);
+    } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
+      // Choice and fallback hold the same content twice; both are settled alike.
+      if (auto settled = settledKeptElement(alternate->rawXML, accept)) {
+        child = ParagraphChild(AlternateContent(std::move(*settled), settledFallbackRuns(alternate->fallbackRuns(), accept)));
+      }
     }
   }
 }
@@ -77,7 +169,8 @@ bool tableHoldsMarks(const Table& table) {
 
 bool holdsMarks(const std::vector<BodyChild>& children) {
   for (const BodyChild& child : children) {
-    if (const Paragraph* p = child.asParagraph(); p && (paragraphMark(*p) != Mark::none || keepsChanges(*p))) {
+    if (const Paragraph* p = child.asParagraph();
+        p && (paragraphMark(*p) != Mark::none || keepsChanges(*p) || propertiesChanged(*p))) {
       return true;
     }
     if (const Table* t = child.asTable(); t && tableHoldsMarks(*t)) return true;
@@ -123,6 +216,7 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept) {
     BodyChild& child = children[i];
     if (child.asParagraph()) {
       if (keepsChanges(*child.asParagraph())) settleKeptChildren(*child.editParagraph(), accept);
+      if (propertiesChanged(*child.asParagraph())) settleProperties(*child.editParagraph(), accept);
       const Paragraph* p = child.asParagraph();
       const Mark mark = paragraphMark(*p);
       if (mark == Mark::none) continue;

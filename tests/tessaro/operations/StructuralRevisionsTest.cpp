@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <vector>
 
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/RevisionReview.h"
@@ -34,6 +35,44 @@ std::string markDel(int id) { return "<w:del w:id=\"" + std::to_string(id) + "\"
 std::string row(const std::string& text, const std::string& mark = "") {
   return "<w:tr>" + (mark.empty() ? std::string() : "<w:trPr>" + mark + "</w:trPr>") + "<w:tc>" + para(run(text)) +
          "</w:tc></w:tr>";
+}
+// A text box held twice, as a drawing and as its VML fallback, as Word writes it.
+std::string textBox(const std::string& content) {
+  return "<w:r><mc:AlternateContent"
+         " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+         " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+         " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+         " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+         " xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+         "<mc:Choice Requires=\"wps\"><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/>"
+         "<wp:docPr id=\"1\" name=\"Text Box 1\"/><a:graphic><a:graphicData"
+         " uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp><wps:spPr/>"
+         "<wps:txbx><w:txbxContent>" +
+         content +
+         "</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing>"
+         "</mc:Choice><mc:Fallback><w:pict><v:rect style=\"width:72pt;height:36pt\"><v:textbox><w:txbxContent>" +
+         content + "</w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+}
+// A VML text box alone.
+std::string vmlTextBox(const std::string& content) {
+  return "<w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:rect style=\"width:72pt;height:36pt\">"
+         "<v:textbox><w:txbxContent>" +
+         content + "</w:txbxContent></v:textbox></v:rect></w:pict></w:r>";
+}
+std::string withProperties(const std::string& pPr, const std::string& inner) {
+  return "<w:p><w:pPr>" + pPr + "</w:pPr>" + inner + "</w:p>";
+}
+std::string pPrChange(int id, const std::string& old) {
+  return "<w:pPrChange w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-03T00:00:00Z\"><w:pPr>" +
+         old + "</w:pPr></w:pPrChange>";
+}
+std::string rPrChange(int id, const std::string& old) {
+  return "<w:rPrChange w:id=\"" + std::to_string(id) + "\" w:author=\"A\"><w:rPr>" + old + "</w:rPr></w:rPrChange>";
+}
+// Numbering added under tracking.
+std::string addedNumbering(int id) {
+  return "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/><w:ins w:id=\"" + std::to_string(id) +
+         "\" w:author=\"A\" w:date=\"2024-01-04T00:00:00Z\"/></w:numPr>";
 }
 std::string table(const std::string& rows) { return "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid>" + rows + "</w:tbl>"; }
 
@@ -67,6 +106,11 @@ struct Case {
   std::string body;
   std::string accepted;
   std::string rejected;
+  // Pieces of the saved body that must (must not) be there.
+  std::vector<std::string> acceptedHas{};
+  std::vector<std::string> acceptedLacks{};
+  std::vector<std::string> rejectedHas{};
+  std::vector<std::string> rejectedLacks{};
 };
 
 TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
@@ -90,6 +134,49 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
       {"inserted math text",
        para("<m:oMath>" + ins(1, "<m:r><m:t>a</m:t></m:r>") + del(2, "<m:r><m:t>b</m:t></m:r>") + "</m:oMath>"), "",
        ""},
+      // Text boxes: the drawing and its fallback settle alike.
+      {"text box insertion and deletion",
+       para(run("x ") + textBox(para(run("a ") + ins(1, run("b")) + del(2, deleted("c"))))), "x a ba b",
+       "x a ca c"},
+      {"text box field code deleted",
+       para(vmlTextBox(para(del(1, "<w:r><w:delInstrText> PAGE </w:delInstrText></w:r>") + run("t")))), "t", "t",
+       {}, {"PAGE"}, {"<w:instrText> PAGE </w:instrText>"}, {"delInstrText"}},
+      {"text box paragraph mark deleted", para(textBox(para(run("a"), markDel(1)) + para(run("b")))), "abab",
+       "abab", {}, {"</w:p><w:p>"}, {"</w:p><w:p>"}},
+      {"text box paragraph mark inserted", para(vmlTextBox(para(run("a"), markIns(1)) + para(run("b")))), "ab", "ab",
+       {"</w:p><w:p>"}, {}, {}, {"</w:p><w:p>"}},
+      {"text box row inserted", para(vmlTextBox(table(row("r1") + row("r2", markIns(1))) + para(""))), "r1r2", "r1"},
+      {"text box formatting changes",
+       para(textBox(withProperties("<w:jc w:val=\"right\"/>" + pPrChange(1, "<w:jc w:val=\"center\"/>"),
+                                   "<w:r><w:rPr><w:i/>" + rPrChange(2, "<w:b/>") + "</w:rPr><w:t>f</w:t></w:r>"))),
+       "ff", "ff", {"<w:jc w:val=\"right\"/>", "<w:i/>"}, {"\"center\"", "<w:b/>"},
+       {"<w:jc w:val=\"center\"/>", "<w:b/>"}, {"\"right\"", "<w:i/>"}},
+      {"text box numbering added",
+       para(vmlTextBox(withProperties(addedNumbering(1), run("n")))), "n", "n", {"<w:numId w:val=\"1\"/>"}, {},
+       {}, {"w:numPr"}},
+      // Numbering and the paragraph's own formatting.
+      {"numbering added", withProperties(addedNumbering(1), run("n")), "n", "n", {"<w:numId w:val=\"1\"/>"}, {}, {},
+       {"w:numPr"}},
+      {"numbering added with the paragraph's formatting",
+       withProperties("<w:jc w:val=\"right\"/>" + addedNumbering(1) + pPrChange(2, "<w:jc w:val=\"center\"/>"),
+                      run("n")),
+       "n", "n", {"<w:numId w:val=\"1\"/>", "<w:jc w:val=\"right\"/>"}, {"\"center\""},
+       {"<w:jc w:val=\"center\"/>"}, {"w:numPr", "\"right\""}},
+      {"paragraph formatting change keeps the mark and the section end",
+       withProperties("<w:jc w:val=\"right\"/><w:rPr><w:u w:val=\"single\"/></w:rPr>"
+                      "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>" +
+                          pPrChange(1, "<w:jc w:val=\"center\"/><w:ind w:left=\"720\"/>"),
+                      run("p")) +
+           para(run("q")),
+       "p|q", "p|q", {"<w:jc w:val=\"right\"/>", "<w:u w:val=\"single\"/>", "w:pgSz"}, {"\"center\"", "w:ind"},
+       {"<w:jc w:val=\"center\"/>", "<w:ind w:left=\"720\"/>", "<w:u w:val=\"single\"/>", "w:pgSz"},
+       {"\"right\""}},
+      {"paragraph mark formatting change",
+       withProperties("<w:rPr><w:i/>" + rPrChange(1, "<w:b/>") + "</w:rPr>", run("m")), "m", "m", {"<w:i/>"},
+       {"<w:b/>"}, {"<w:b/>"}, {"<w:i/>"}},
+      {"deleted paragraph mark with a formatting change",
+       para(run("one"), markDel(1) + "<w:i/>" + rPrChange(2, "<w:b/>")) + para(run("two")), "onetwo", "one|two", {},
+       {}, {"<w:b/>"}, {"<w:i/>"}},
   };
   packagetest::TemporaryRoot root;
   int n = 0;
@@ -110,8 +197,17 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
       WordDocument reread = DocxReader::read(saved);
       const std::string xml = DocxWriter::documentXML(reread);
       EXPECT_TRUE(reread.revisions.revisions.get().empty()) << c.what << (accept ? " accepted" : " rejected");
-      for (const char* mark : {"<w:ins ", "<w:del "}) {
+      for (const char* mark : {"<w:ins ", "<w:del ", "<w:moveFrom ", "<w:moveTo ", "PrChange", "w:delText",
+                               "w:numberingChange"}) {
         EXPECT_EQ(xml.find(mark), std::string::npos) << c.what << (accept ? " accepted: " : " rejected: ") << xml;
+      }
+      for (const std::string& piece : accept ? c.acceptedHas : c.rejectedHas) {
+        EXPECT_NE(xml.find(piece), std::string::npos) << c.what << (accept ? " accepted, " : " rejected, ") << piece
+                                                      << " missing: " << xml;
+      }
+      for (const std::string& piece : accept ? c.acceptedLacks : c.rejectedLacks) {
+        EXPECT_EQ(xml.find(piece), std::string::npos) << c.what << (accept ? " accepted, " : " rejected, ") << piece
+                                                      << " left: " << xml;
       }
       if (std::string(c.what) != "inserted math text") {
         EXPECT_EQ(visible(xml), accept ? c.accepted : c.rejected) << c.what << (accept ? " accepted" : " rejected")
