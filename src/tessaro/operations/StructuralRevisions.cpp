@@ -10,7 +10,10 @@
 #include "tessaro/models/AlternateContent.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
+#include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunPropertiesReader.h"
+#include "tessaro/reader/SectionPropertiesReader.h"
+#include "tessaro/reader/TablePropertiesReader.h"
 #include "tessaro/reader/XMLPart.h"
 
 namespace tessaro {
@@ -44,6 +47,33 @@ void stripParagraphMark(Paragraph& paragraph) {
   if (kept->empty()) kept.reset();
 }
 
+// The properties a change record (w:rPrChange, w:tblPrChange, ...) holds,
+// read from its `inner` element by `read`; plain properties when it holds
+// none or cannot be read.
+template <typename Read>
+auto recordedProperties(const std::string& recordXML, const char* inner, Read read)
+    -> decltype(read(std::declval<const XMLPart&>(), pugi::xml_node())) {
+  try {
+    const XMLPart part(recordXML, "word/document.xml");
+    if (pugi::xml_node previous = part.root().child(inner)) return read(part, previous);
+  } catch (const std::exception&) {
+    // Kept as read from a parsed part, so well-formed; plain properties otherwise.
+  }
+  return {};
+}
+
+bool holds(const std::vector<RawElement>& kept, std::string_view name) {
+  return std::any_of(kept.begin(), kept.end(), [&](const RawElement& element) { return element.name == name; });
+}
+
+// Takes the first kept child of this name out; its XML.
+std::string takeOut(std::vector<RawElement>& kept, std::string_view name) {
+  const auto at = std::find_if(kept.begin(), kept.end(), [&](const RawElement& element) { return element.name == name; });
+  std::string xml = std::move(at->xml);
+  kept.erase(at);
+  return xml;
+}
+
 bool markFormatChanged(const Paragraph& paragraph) {
   const auto& mark = paragraph.properties.extras->markRunProperties;
   return mark && mark->extras->rawChildren &&
@@ -54,19 +84,46 @@ bool markFormatChanged(const Paragraph& paragraph) {
 // A change of the paragraph's properties that no revision record holds: of
 // its numbering (added under tracking) or of its mark's formatting.
 bool propertiesChanged(const Paragraph& paragraph) {
-  return !paragraph.properties.extras->numberingChanges.empty() || markFormatChanged(paragraph);
+  return !paragraph.properties.extras->numberingChanges.empty() || markFormatChanged(paragraph) ||
+         holds(paragraph.properties.extras->sectionChildren, "sectPrChange");
 }
 
-// The formatting a mark's w:rPrChange recorded (plain formatting when it
-// recorded none, or cannot be read).
-RunProperties recordedMarkFormatting(const std::string& changeXML) {
-  try {
-    const XMLPart part(changeXML, "word/document.xml");
-    if (pugi::xml_node previous = part.root().child("w:rPr")) return reader::parseRunProperties(part, previous);
-  } catch (const std::exception&) {
-    // Kept as read from a parsed part, so well-formed; plain formatting otherwise.
-  }
-  return {};
+// A section's w:sectPrChange rejected: the properties it recorded, with the
+// header and footer references of the present ones, which it never holds.
+SectionProperties restoredSection(const std::string& record, const SectionProperties& current) {
+  SectionProperties restored = recordedProperties(record, "w:sectPr", reader::parseSectionProperties);
+  restored.headerReference = current.headerReference;
+  restored.footerReference = current.footerReference;
+  restored.headerReferences = current.headerReferences;
+  restored.footerReferences = current.footerReferences;
+  restored.rawAttributes = current.rawAttributes;
+  return restored;
+}
+
+// The same for the kept w:sectPr of a paragraph that ends a section.
+void settleParagraphSection(ParagraphProperties& properties, bool accept) {
+  std::vector<RawElement>& children = properties.extras.edit().sectionChildren;
+  const std::string record = takeOut(children, "sectPrChange");
+  if (accept) return;
+  std::vector<RawElement> restored;
+  std::copy_if(children.begin(), children.end(), std::back_inserter(restored), [](const RawElement& e) {
+    return e.name == "headerReference" || e.name == "footerReference";
+  });
+  std::optional<SectionBreakType> type;
+  const auto old = recordedProperties(record, "w:sectPr", [&](const XMLPart& part, pugi::xml_node sectPr) {
+    std::vector<RawElement> read;
+    for (pugi::xml_node child : sectPr.children()) {
+      if (child.type() != pugi::node_element) continue;
+      if (std::string_view(child.name()) == "w:type") {
+        if (pugi::xml_attribute value = child.attribute("w:val")) type = fromRawValue<SectionBreakType>(value.value());
+      }
+      read.push_back({std::string(reader::localName(child)), part.sourceOf(child)});
+    }
+    return read;
+  });
+  restored.insert(restored.end(), old.begin(), old.end());
+  children = std::move(restored);
+  properties.sectionBreak = type;
 }
 
 // Accepted, the change records go and the present properties stay;
@@ -79,14 +136,13 @@ void settleProperties(Paragraph& paragraph, bool accept) {
     if (!accept && added) paragraph.properties.numbering.reset();
     extras.numberingChanges.clear();
   }
+  if (holds(extras.sectionChildren, "sectPrChange")) settleParagraphSection(paragraph.properties, accept);
   if (!markFormatChanged(paragraph)) return;
   RunProperties& mark = *extras.markRunProperties;
   auto& kept = mark.extras.edit().rawChildren;
-  const auto change = std::find_if(kept->begin(), kept->end(), [](const RawElement& e) { return e.name == "rPrChange"; });
-  const std::string changeXML = change->xml;
-  kept->erase(change);
+  const std::string changeXML = takeOut(*kept, "rPrChange");
   if (!accept) {
-    RunProperties previous = recordedMarkFormatting(changeXML);
+    RunProperties previous = recordedProperties(changeXML, "w:rPr", reader::parseRunProperties);
     // The mark's own insertion or deletion is not part of its formatting.
     std::vector<RawElement> marks;
     std::copy_if(kept->begin(), kept->end(), std::back_inserter(marks), isChangeMark);
@@ -152,14 +208,99 @@ void settleKeptChildren(Paragraph& paragraph, bool accept) {
 
 Mark rowMark(const TableRow& row) { return markOf(row.properties.rawChildren); }
 
+// The table's own w:tblGridChange as read (before its first row), which the
+// model does not read: it stays only in the table's source.
+std::string_view gridChangeOf(const Table& table) {
+  if (!table.source) return {};
+  std::string_view head = table.source.text();
+  for (const std::string_view row : {"<w:tr>", "<w:tr "}) head = head.substr(0, head.find(row));
+  const auto begin = head.find("<w:tblGridChange");
+  if (begin == std::string_view::npos) return {};
+  constexpr std::string_view kClose = "</w:tblGridChange>";
+  const auto close = head.find(kClose, begin);
+  // A self-closing record holds no grid.
+  return head.substr(begin, close == std::string_view::npos ? head.find('>', begin) + 1 - begin
+                                                            : close + kClose.size() - begin);
+}
+
+bool tablePropertiesChanged(const Table& table) {
+  return holds(table.properties.rawChildren, "tblPrChange") || !gridChangeOf(table).empty();
+}
+
+bool rowPropertiesChanged(const TableRow& row) {
+  return holds(row.properties.rawChildren, "trPrChange") ||
+         std::any_of(row.cells.begin(), row.cells.end(), [](const Shared<TableCell>& cell) {
+           return holds(cell->properties.rawChildren, "tcPrChange");
+         });
+}
+
+// The table's, row's and cells' property changes: accepted, the records go;
+// rejected, the properties they recorded come back.
+// `gridChange` is the table's grid change as read (its source is gone once
+// the table is being edited).
+void settleTableProperties(Table& table, const std::string& gridChange, bool accept) {
+  if (!gridChange.empty() && !accept) {
+    table.gridColumns = recordedProperties(gridChange, "w:tblGrid", [](const XMLPart&, pugi::xml_node old) {
+      std::vector<std::int64_t> widths;
+      for (pugi::xml_node column : old.children("w:gridCol")) {
+        const std::optional<std::int64_t> width = intAttribute(column, "w:w");
+        if (!width) return std::vector<std::int64_t>{};  // rebuilt from the first row when written
+        widths.push_back(*width);
+      }
+      return widths;
+    });
+  }
+  if (!holds(table.properties.rawChildren, "tblPrChange")) return;
+  const std::string record = takeOut(table.properties.rawChildren, "tblPrChange");
+  if (accept) return;
+  table.properties = recordedProperties(record, "w:tblPr", reader::parseTableProperties);
+  const auto old = recordedProperties(record, "w:tblPr", [](const XMLPart&, pugi::xml_node tblPr) {
+    std::pair<std::optional<std::int64_t>, std::optional<TableLayout>> read{
+        intAttribute(tblPr.child("w:tblInd"), "w:w"), std::nullopt};
+    if (pugi::xml_attribute type = tblPr.child("w:tblLayout").attribute("w:type")) {
+      read.second = fromRawValue<TableLayout>(type.value());
+    }
+    return read;
+  });
+  table.tableIndent = old.first;
+  table.explicitLayout = old.second;
+}
+
+void settleRowProperties(TableRow& row, bool accept) {
+  if (holds(row.properties.rawChildren, "trPrChange")) {
+    const std::string record = takeOut(row.properties.rawChildren, "trPrChange");
+    if (!accept) {
+      // The row's own insertion or deletion is not part of what the record holds.
+      std::vector<RawElement> marks;
+      std::copy_if(row.properties.rawChildren.begin(), row.properties.rawChildren.end(), std::back_inserter(marks),
+                   isChangeMark);
+      row.properties = recordedProperties(record, "w:trPr", reader::parseTableRowProperties);
+      row.properties.rawChildren.insert(row.properties.rawChildren.end(), marks.begin(), marks.end());
+    }
+  }
+  for (auto& cell : row.cells) {
+    if (!holds(cell->properties.rawChildren, "tcPrChange")) continue;
+    TableCellProperties& properties = cell.edit().properties;
+    const std::string record = takeOut(properties.rawChildren, "tcPrChange");
+    if (accept) continue;
+    // Cell insertions, deletions and merges are not part of what the record holds.
+    std::vector<RawElement> kept;
+    std::copy_if(properties.rawChildren.begin(), properties.rawChildren.end(), std::back_inserter(kept),
+                 [](const RawElement& e) { return e.name == "cellIns" || e.name == "cellDel" || e.name == "cellMerge"; });
+    properties = recordedProperties(record, "w:tcPr", reader::parseTableCellProperties);
+    properties.rawChildren.insert(properties.rawChildren.end(), kept.begin(), kept.end());
+  }
+}
+
 // Whether accepting (rejecting) takes the marked thing away.
 bool takesAway(Mark mark, bool accept) { return accept ? mark == Mark::removed : mark == Mark::added; }
 
 bool holdsMarks(const std::vector<BodyChild>& children);
 
 bool tableHoldsMarks(const Table& table) {
+  if (tablePropertiesChanged(table)) return true;
   for (const auto& row : table.rows) {
-    if (rowMark(*row) != Mark::none) return true;
+    if (rowMark(*row) != Mark::none || rowPropertiesChanged(*row)) return true;
     for (const auto& cell : row->cells) {
       if (holdsMarks(cell->children)) return true;
     }
@@ -182,7 +323,8 @@ bool holdsMarks(const std::vector<BodyChild>& children) {
 void resolveBlocks(std::vector<BodyChild>& children, bool accept);
 
 // The table resolved; false when no row is left.
-bool resolveTable(Table& table, bool accept) {
+bool resolveTable(Table& table, const std::string& gridChange, bool accept) {
+  settleTableProperties(table, gridChange, accept);
   NodeList<TableRow> rows;
   bool anyRow = false;
   for (const auto& entry : table.rows.entries()) {
@@ -196,9 +338,10 @@ bool resolveTable(Table& table, bool accept) {
     Shared<TableRow> kept = *row;
     const bool cellsMarked = std::any_of((*row)->cells.begin(), (*row)->cells.end(),
                                          [](const Shared<TableCell>& cell) { return holdsMarks(cell->children); });
-    if (mark != Mark::none || cellsMarked) {
+    if (mark != Mark::none || cellsMarked || rowPropertiesChanged(**row)) {
       TableRow& edited = kept.edit();
       std::erase_if(edited.properties.rawChildren, isChangeMark);
+      settleRowProperties(edited, accept);
       for (auto& cell : edited.cells) {
         if (holdsMarks(cell->children)) resolveBlocks(cell.edit().children, accept);
       }
@@ -233,7 +376,10 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept) {
       }
     } else if (const Table* t = child.asTable()) {
       if (!tableHoldsMarks(*t)) continue;
-      if (!resolveTable(*child.editTable(), accept)) children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+      const std::string gridChange(gridChangeOf(*t));
+      if (!resolveTable(*child.editTable(), gridChange, accept)) {
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+      }
     } else if (const auto* c = child.asContentControl()) {
       if (holdsMarks(c->children)) resolveBlocks(child.editContentControl()->children, accept);
     }
@@ -244,6 +390,12 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept) {
 
 std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept) {
   std::set<std::string> changed;
+  if (holds(document.sectionProperties->rawChildren, "sectPrChange")) {
+    SectionProperties& section = document.sectionProperties.edit();
+    const std::string record = takeOut(section.rawChildren, "sectPrChange");
+    if (!accept) section = restoredSection(record, section);
+    changed.insert("word/document.xml");
+  }
   if (holdsMarks(document.body.children.get())) {
     resolveBlocks(document.body.children.edit(), accept);
     changed.insert("word/document.xml");

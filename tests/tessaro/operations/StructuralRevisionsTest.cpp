@@ -174,6 +174,30 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
       {"paragraph mark formatting change",
        withProperties("<w:rPr><w:i/>" + rPrChange(1, "<w:b/>") + "</w:rPr>", run("m")), "m", "m", {"<w:i/>"},
        {"<w:b/>"}, {"<w:b/>"}, {"<w:i/>"}},
+      {"table, row, cell and grid property changes",
+       "<w:tbl><w:tblPr><w:jc w:val=\"right\"/><w:tblPrChange w:id=\"1\" w:author=\"A\"><w:tblPr>"
+       "<w:jc w:val=\"center\"/></w:tblPr></w:tblPrChange></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+       "<w:tblGridChange w:id=\"2\"><w:tblGrid><w:gridCol w:w=\"1500\"/></w:tblGrid></w:tblGridChange></w:tblGrid>"
+       "<w:tr><w:trPr><w:cantSplit/><w:trPrChange w:id=\"3\" w:author=\"A\"><w:trPr><w:tblHeader/></w:trPr>"
+       "</w:trPrChange></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:tcPrChange w:id=\"4\" "
+       "w:author=\"A\"><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr></w:tcPrChange></w:tcPr>" +
+           para(run("c")) + "</w:tc></w:tr></w:tbl>",
+       "[c]", "[c]", {"<w:jc w:val=\"right\"/>", "<w:cantSplit/>", "w:w=\"2000\"", "<w:gridCol w:w=\"3000\"/>"},
+       {"\"center\"", "tblHeader", "\"1000\"", "\"1500\""},
+       {"<w:jc w:val=\"center\"/>", "<w:tblHeader/>", "w:w=\"1000\"", "<w:gridCol w:w=\"1500\"/>"},
+       {"\"right\"", "cantSplit", "\"2000\"", "\"3000\""}},
+      {"section change of the body",
+       para(run("b")) + "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:sectPrChange w:id=\"1\" w:author=\"A\">"
+                        "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:sectPrChange></w:sectPr>",
+       "b", "b", {"\"12240\""}, {"\"11906\""}, {"\"11906\""}, {"\"12240\""}},
+      {"section change of a paragraph",
+       withProperties("<w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+                      "<w:sectPrChange w:id=\"1\" w:author=\"A\"><w:sectPr><w:type w:val=\"continuous\"/>"
+                      "<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:sectPrChange></w:sectPr>",
+                      run("s")) +
+           para(run("t")),
+       "s|t", "s|t", {"\"nextPage\"", "\"12240\""}, {"\"continuous\"", "\"11906\""},
+       {"\"continuous\"", "\"11906\""}, {"\"nextPage\"", "\"12240\""}},
       {"deleted paragraph mark with a formatting change",
        para(run("one"), markDel(1) + "<w:i/>" + rPrChange(2, "<w:b/>")) + para(run("two")), "onetwo", "one|two", {},
        {}, {"<w:b/>"}, {"<w:i/>"}},
@@ -198,7 +222,7 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
       const std::string xml = DocxWriter::documentXML(reread);
       EXPECT_TRUE(reread.revisions.revisions.get().empty()) << c.what << (accept ? " accepted" : " rejected");
       for (const char* mark : {"<w:ins ", "<w:del ", "<w:moveFrom ", "<w:moveTo ", "PrChange", "w:delText",
-                               "w:numberingChange"}) {
+                               "w:numberingChange", "GridChange"}) {
         EXPECT_EQ(xml.find(mark), std::string::npos) << c.what << (accept ? " accepted: " : " rejected: ") << xml;
       }
       for (const std::string& piece : accept ? c.acceptedHas : c.rejectedHas) {
