@@ -219,10 +219,18 @@ void settleAll(pugi::xml_node node, bool accept) {
 }  // namespace
 
 bool holdsKeptChanges(std::string_view xml) {
-  for (std::string_view mark : {"<w:ins ", "<w:ins>", "<w:ins/>", "<w:del ", "<w:del>", "<w:del/>", "<w:moveFrom ",
-                                 "<w:moveFrom>", "<w:moveTo ", "<w:moveTo>", "PrChange", "<w:tblGridChange",
-                                 "<w:numberingChange"}) {
-    if (xml.find(mark) != std::string_view::npos) return true;
+  // One pass over the start tags: a change wrapper or mark (w:ins, w:del,
+  // w:moveFrom, w:moveTo) or a change record (w:rPrChange, w:pPrChange, ...,
+  // w:tblGridChange, w:numberingChange).
+  constexpr std::string_view kOpen = "<w:";
+  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at + kOpen.size())) {
+    const std::size_t begin = at + kOpen.size();
+    const std::size_t end = xml.find_first_of(" \t\r\n/>", begin);
+    if (end == std::string_view::npos) break;
+    const std::string_view name = xml.substr(begin, end - begin);
+    if (name == "ins" || name == "del" || name == "moveFrom" || name == "moveTo" || name.ends_with("Change")) {
+      return true;
+    }
   }
   return false;
 }

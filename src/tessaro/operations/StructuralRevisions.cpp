@@ -212,8 +212,9 @@ Mark rowMark(const TableRow& row) { return markOf(row.properties.rawChildren); }
 // model does not read: it stays only in the table's source.
 std::string_view gridChangeOf(const Table& table) {
   if (!table.source) return {};
+  // Nothing before the first row's start tag begins with "<w:tr".
   std::string_view head = table.source.text();
-  for (const std::string_view row : {"<w:tr>", "<w:tr "}) head = head.substr(0, head.find(row));
+  head = head.substr(0, head.find("<w:tr"));
   const auto begin = head.find("<w:tblGridChange");
   if (begin == std::string_view::npos) return {};
   constexpr std::string_view kClose = "</w:tblGridChange>";
