@@ -83,9 +83,14 @@ bool markFormatChanged(const Paragraph& paragraph) {
 
 // A change of the paragraph's properties that no revision record holds: of
 // its numbering (added under tracking) or of its mark's formatting.
+bool keptPropertiesChanged(const Paragraph& paragraph) {
+  const auto& kept = paragraph.properties.extras->rawChildren;
+  return std::any_of(kept.begin(), kept.end(), [](const RawElement& element) { return holdsKeptChanges(element.xml); });
+}
+
 bool propertiesChanged(const Paragraph& paragraph) {
   return !paragraph.properties.extras->numberingChanges.empty() || markFormatChanged(paragraph) ||
-         holds(paragraph.properties.extras->sectionChildren, "sectPrChange");
+         holds(paragraph.properties.extras->sectionChildren, "sectPrChange") || keptPropertiesChanged(paragraph);
 }
 
 // A section's w:sectPrChange rejected: the properties it recorded, with the
@@ -137,6 +142,16 @@ void settleProperties(Paragraph& paragraph, bool accept) {
     extras.numberingChanges.clear();
   }
   if (holds(extras.sectionChildren, "sectPrChange")) settleParagraphSection(paragraph.properties, accept);
+  if (keptPropertiesChanged(paragraph)) {
+    // A w:numPr the model could not read (no usable w:numId) keeps its mark
+    // as read; one whose numbering is rejected goes whole.
+    std::vector<RawElement> settled;
+    for (RawElement& element : extras.rawChildren) {
+      if (std::optional<std::string> xml = settledKeptElement(element.xml, accept)) element.xml = std::move(*xml);
+      if (!element.xml.empty()) settled.push_back(std::move(element));
+    }
+    extras.rawChildren = std::move(settled);
+  }
   if (!markFormatChanged(paragraph)) return;
   RunProperties& mark = *extras.markRunProperties;
   auto& kept = mark.extras.edit().rawChildren;

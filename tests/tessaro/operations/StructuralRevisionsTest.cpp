@@ -155,6 +155,9 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
        para(vmlTextBox(withProperties(addedNumbering(1), run("n")))), "n", "n", {"<w:numId w:val=\"1\"/>"}, {},
        {}, {"w:numPr"}},
       // Numbering and the paragraph's own formatting.
+      {"numbering without a usable list added",
+       withProperties("<w:numPr><w:ilvl w:val=\"0\"/><w:ins w:id=\"1\" w:author=\"A\"/></w:numPr>", run("n")), "n",
+       "n", {"<w:numPr><w:ilvl w:val=\"0\"/></w:numPr>"}, {}, {}, {"w:numPr"}},
       {"numbering added", withProperties(addedNumbering(1), run("n")), "n", "n", {"<w:numId w:val=\"1\"/>"}, {}, {},
        {"w:numPr"}},
       {"numbering added with the paragraph's formatting",
@@ -296,6 +299,14 @@ TEST(KeptRevisionMarkup, SettlesChangesAtAnyDepth) {
        "</w:customXml>",
        false, "<w:customXml><w:r><w:rPr><w:b/></w:rPr></w:r></w:customXml>"},
       {"<w:smartTag><w:ins w:id=\"1\">", true, std::nullopt},
+      {"<w:numPr><w:numId w:val=\"x\"/><w:ins w:id=\"1\"/></w:numPr>", true,
+       "<w:numPr><w:numId w:val=\"x\"/></w:numPr>"},
+      {"<w:numPr><w:numId w:val=\"x\"/><w:ins w:id=\"1\"/></w:numPr>", false, ""},
+      {"<w:txbxContent><w:p><w:pPr><w:rPr><w:del w:id=\"1\"/></w:rPr></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
+       "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t> </w:t></w:r></w:p></w:txbxContent>",
+       true,
+       "<w:txbxContent><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>a</w:t></w:r><w:r><w:t> </w:t></w:r>"
+       "</w:p></w:txbxContent>"},
   };
   for (const auto& c : cases) EXPECT_EQ(settledKeptElement(c.xml, c.accept), c.settled) << c.xml;
 }
