@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaro/models/AlternateContent.h"
+#include "tessaro/models/ContentControl.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/reader/ReaderSupport.h"
@@ -177,6 +178,27 @@ bool runKeepsChanges(const Run& run) {
                                         [](const RawElement& kept) { return holdsKeptChanges(kept.xml); });
 }
 
+// An inline content control's own run-level content holding changes. One
+// holding nested controls is left alone: rewritten from the model, its
+// content would be put before them.
+bool controlKeepsChanges(const ContentControl& control) {
+  return control.children.empty() && control.content.starts_with("<w:") && holdsKeptChanges(control.content);
+}
+
+// The control's content settled; empty when it cannot be (then it stays).
+std::optional<std::string> settledControlContent(const std::string& content, bool accept) {
+  constexpr std::string_view kOpen = "<c>";
+  constexpr std::string_view kClose = "</c>";
+  std::optional<std::string> settled = settledKeptElement(std::string(kOpen) + content + std::string(kClose), accept);
+  if (!settled) return std::nullopt;
+  if (*settled == "<c/>") return std::string();
+  if (!settled->starts_with(kOpen) || !settled->ends_with(kClose)) return std::nullopt;
+  std::string inner = settled->substr(kOpen.size(), settled->size() - kOpen.size() - kClose.size());
+  // The writer takes content that is not an element of ours for text.
+  if (!inner.empty() && !inner.starts_with("<w:")) return std::nullopt;
+  return inner;
+}
+
 // Changes in what the paragraph keeps as read: its kept elements (math,
 // smart tags, custom XML) and its runs' (text boxes of drawings and of VML
 // shapes, alternate content), which no revision record reaches.
@@ -185,6 +207,7 @@ bool keepsChanges(const Paragraph& paragraph) {
     if (const RawElement* kept = child.as<RawElement>()) return holdsKeptChanges(kept->xml);
     if (const Run* run = child.asRun()) return runKeepsChanges(*run);
     if (const AlternateContent* alternate = child.as<AlternateContent>()) return holdsKeptChanges(alternate->rawXML);
+    if (const ContentControl* control = child.as<ContentControl>()) return controlKeepsChanges(*control);
     return false;
   });
 }
@@ -212,6 +235,10 @@ void settleKeptChildren(Paragraph& paragraph, bool accept) {
       }
     } else if (const Run* run = child.asRun(); run && runKeepsChanges(*run)) {
       settleRunElements(*child.editRun(), accept);
+    } else if (const ContentControl* control = child.as<ContentControl>(); control && controlKeepsChanges(*control)) {
+      if (auto settled = settledControlContent(control->content, accept)) {
+        child.edit<ContentControl>()->content = std::move(*settled);
+      }
     } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
       // Choice and fallback hold the same content twice; both are settled alike.
       if (auto settled = settledKeptElement(alternate->rawXML, accept)) {

@@ -154,6 +154,10 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
       {"text box numbering added",
        para(vmlTextBox(withProperties(addedNumbering(1), run("n")))), "n", "n", {"<w:numId w:val=\"1\"/>"}, {},
        {}, {"w:numPr"}},
+      {"changes inside an inline content control",
+       para(run("a ") + "<w:sdt><w:sdtPr><w:id w:val=\"5\"/></w:sdtPr><w:sdtContent>" + ins(1, run("b")) +
+            del(2, deleted("c")) + "</w:sdtContent></w:sdt>"),
+       "a b", "a c", {"<w:id w:val=\"5\"/>"}, {}, {"<w:id w:val=\"5\"/>"}},
       // Numbering and the paragraph's own formatting.
       {"numbering without a usable list added",
        withProperties("<w:numPr><w:ilvl w:val=\"0\"/><w:ins w:id=\"1\" w:author=\"A\"/></w:numPr>", run("n")), "n",
