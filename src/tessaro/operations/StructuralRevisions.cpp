@@ -9,9 +9,13 @@
 
 #include "tessaro/models/AlternateContent.h"
 #include "tessaro/models/ContentControl.h"
+#include "tessaro/models/FieldSimple.h"
+#include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
+#include "tessaro/reader/HyperlinkReader.h"
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/RunReader.h"
 #include "tessaro/reader/RunPropertiesReader.h"
 #include "tessaro/reader/SectionPropertiesReader.h"
 #include "tessaro/reader/TablePropertiesReader.h"
@@ -199,6 +203,28 @@ std::optional<std::string> settledControlContent(const std::string& content, boo
   return inner;
 }
 
+// A link or simple field read with changes inside it, which no record
+// reaches (they are kept in its source).
+template <typename T>
+bool sourceKeepsChanges(const T& element) {
+  return element.source && holdsKeptChanges(element.source.text());
+}
+
+// The element read again from its settled XML, so that its typed view (the
+// runs) matches what it writes; empty when it cannot be.
+template <typename Read>
+auto settledAndRead(std::string_view source, bool accept, Read read)
+    -> std::optional<decltype(read(std::declval<const XMLPart&>(), pugi::xml_node()))> {
+  std::optional<std::string> settled = settledKeptElement(std::string(source), accept);
+  if (!settled || settled->empty()) return std::nullopt;
+  try {
+    const XMLPart part(std::move(*settled), "word/document.xml");
+    return read(part, part.root());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // Changes in what the paragraph keeps as read: its kept elements (math,
 // smart tags, custom XML) and its runs' (text boxes of drawings and of VML
 // shapes, alternate content), which no revision record reaches.
@@ -208,6 +234,8 @@ bool keepsChanges(const Paragraph& paragraph) {
     if (const Run* run = child.asRun()) return runKeepsChanges(*run);
     if (const AlternateContent* alternate = child.as<AlternateContent>()) return holdsKeptChanges(alternate->rawXML);
     if (const ContentControl* control = child.as<ContentControl>()) return controlKeepsChanges(*control);
+    if (const Hyperlink* link = child.as<Hyperlink>()) return sourceKeepsChanges(*link);
+    if (const FieldSimple* field = child.as<FieldSimple>()) return sourceKeepsChanges(*field);
     return false;
   });
 }
@@ -239,6 +267,21 @@ void settleKeptChildren(Paragraph& paragraph, bool accept) {
       if (auto settled = settledControlContent(control->content, accept)) {
         child.edit<ContentControl>()->content = std::move(*settled);
       }
+    } else if (const Hyperlink* link = child.as<Hyperlink>(); link && sourceKeepsChanges(*link)) {
+      // The relationships only resolve the address, which the link keeps.
+      auto read = settledAndRead(link->source.text(), accept, [&](const XMLPart& part, pugi::xml_node root) {
+        return reader::parseHyperlink(part, root, RelationshipsCollection{}, 0);
+      });
+      if (read) {
+        read->id = link->id;
+        read->url = link->url;
+        child = ParagraphChild(std::move(*read));
+      }
+    } else if (const FieldSimple* field = child.as<FieldSimple>(); field && sourceKeepsChanges(*field)) {
+      auto read = settledAndRead(field->source.text(), accept, [](const XMLPart& part, pugi::xml_node root) {
+        return reader::parseFieldSimple(part, root, RelationshipsCollection{});
+      });
+      if (read) child = ParagraphChild(std::move(*read));
     } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
       // Choice and fallback hold the same content twice; both are settled alike.
       if (auto settled = settledKeptElement(alternate->rawXML, accept)) {

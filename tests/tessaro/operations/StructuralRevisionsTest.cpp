@@ -158,6 +158,12 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
        para(run("a ") + "<w:sdt><w:sdtPr><w:id w:val=\"5\"/></w:sdtPr><w:sdtContent>" + ins(1, run("b")) +
             del(2, deleted("c")) + "</w:sdtContent></w:sdt>"),
        "a b", "a c", {"<w:id w:val=\"5\"/>"}, {}, {"<w:id w:val=\"5\"/>"}},
+      {"changes inside a link",
+       para(run("a ") + "<w:hyperlink w:anchor=\"x\">" + ins(1, run("b")) + del(2, deleted("c")) + "</w:hyperlink>"),
+       "a b", "a c", {"w:anchor=\"x\""}, {}, {"w:anchor=\"x\""}},
+      {"changes inside a simple field",
+       para(run("a ") + "<w:fldSimple w:instr=\" PAGE \">" + ins(1, run("b")) + del(2, deleted("c")) + "</w:fldSimple>"),
+       "a b", "a c", {"PAGE"}, {}, {"PAGE"}},
       // Numbering and the paragraph's own formatting.
       {"numbering without a usable list added",
        withProperties("<w:numPr><w:ilvl w:val=\"0\"/><w:ins w:id=\"1\" w:author=\"A\"/></w:numPr>", run("n")), "n",
