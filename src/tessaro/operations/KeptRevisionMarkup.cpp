@@ -139,7 +139,7 @@ const Unrecorded* unrecordedOf(std::string_view holder) {
 void settleFormatChanges(pugi::xml_node node, bool accept) {
   const std::vector<pugi::xml_node> changes =
       nodesOf(node.select_nodes(".//w:rPrChange | .//w:pPrChange | .//w:tblPrChange | .//w:trPrChange | "
-                                ".//w:tcPrChange | .//w:sectPrChange | .//w:tblGridChange"));
+                                ".//w:tcPrChange | .//w:sectPrChange | .//w:tblGridChange | .//w:tblPrExChange"));
   // Innermost last in document order: from the end, so no record is
   // handled after its holder has been rebuilt.
   for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
@@ -275,8 +275,9 @@ std::optional<std::string> settledKeptElement(const std::string& xml, bool accep
   pugi::xml_document doc;
   if (!parse(doc, xml)) return std::nullopt;
   settleAll(doc, accept);
+  // Every top-level node: a wrapper kept whole stands in for its content.
   std::ostringstream out;
-  doc.first_child().print(out, "", pugi::format_raw, pugi::encoding_utf8);
+  for (pugi::xml_node node : doc.children()) node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
   return out.str();
 }
 

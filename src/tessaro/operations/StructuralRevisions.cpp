@@ -315,6 +315,7 @@ bool tablePropertiesChanged(const Table& table) {
 
 bool rowPropertiesChanged(const TableRow& row) {
   return holds(row.properties.rawChildren, "trPrChange") ||
+         (row.propertyExceptionsXML && holdsKeptChanges(*row.propertyExceptionsXML)) ||
          std::any_of(row.cells.begin(), row.cells.end(), [](const Shared<TableCell>& cell) {
            return holds(cell->properties.rawChildren, "tcPrChange");
          });
@@ -353,6 +354,9 @@ void settleTableProperties(Table& table, const std::string& gridChange, bool acc
 }
 
 void settleRowProperties(TableRow& row, bool accept) {
+  if (row.propertyExceptionsXML) {
+    if (auto settled = settledKeptElement(*row.propertyExceptionsXML, accept)) row.propertyExceptionsXML = *settled;
+  }
   if (holds(row.properties.rawChildren, "trPrChange")) {
     const std::string record = takeOut(row.properties.rawChildren, "trPrChange");
     if (!accept) {
@@ -402,6 +406,7 @@ bool holdsMarks(const std::vector<BodyChild>& children) {
     }
     if (const Table* t = child.asTable(); t && tableHoldsMarks(*t)) return true;
     if (const auto* c = child.asContentControl(); c && holdsMarks(c->children)) return true;
+    if (const RawElement* kept = child.asRawBlockElement(); kept && holdsKeptChanges(kept->xml)) return true;
   }
   return false;
 }
@@ -468,6 +473,15 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept) {
       }
     } else if (const auto* c = child.asContentControl()) {
       if (holdsMarks(c->children)) resolveBlocks(child.editContentControl()->children, accept);
+    } else if (const RawElement* kept = child.asRawBlockElement(); kept && holdsKeptChanges(kept->xml)) {
+      // Block content kept as read (custom XML around paragraphs, ...).
+      if (auto settled = settledKeptElement(kept->xml, accept)) {
+        if (settled->empty()) {
+          children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+          child = BodyChild::rawBlockElement(RawElement{kept->name, std::move(*settled)});
+        }
+      }
     }
   }
 }

@@ -164,6 +164,14 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
       {"changes inside a simple field",
        para(run("a ") + "<w:fldSimple w:instr=\" PAGE \">" + ins(1, run("b")) + del(2, deleted("c")) + "</w:fldSimple>"),
        "a b", "a c", {"PAGE"}, {}, {"PAGE"}},
+      {"changes inside block custom XML",
+       "<w:customXml w:element=\"x\">" + para(run("a ") + ins(1, run("b"))) + "</w:customXml>" + para(run("c")),
+       "a b|c", "a |c"},
+      {"a row's property exceptions changed",
+       table("<w:tr><w:tblPrEx><w:tblInd w:w=\"100\" w:type=\"dxa\"/><w:tblPrExChange w:id=\"1\" w:author=\"A\">"
+             "<w:tblPrEx><w:tblInd w:w=\"200\" w:type=\"dxa\"/></w:tblPrEx></w:tblPrExChange></w:tblPrEx><w:tc>" +
+             para(run("r")) + "</w:tc></w:tr>"),
+       "[r]", "[r]", {"w:w=\"100\""}, {"\"200\""}, {"w:w=\"200\""}, {"\"100\""}},
       // Numbering and the paragraph's own formatting.
       {"numbering without a usable list added",
        withProperties("<w:numPr><w:ilvl w:val=\"0\"/><w:ins w:id=\"1\" w:author=\"A\"/></w:numPr>", run("n")), "n",
@@ -312,6 +320,7 @@ TEST(KeptRevisionMarkup, SettlesChangesAtAnyDepth) {
       {"<w:numPr><w:numId w:val=\"x\"/><w:ins w:id=\"1\"/></w:numPr>", true,
        "<w:numPr><w:numId w:val=\"x\"/></w:numPr>"},
       {"<w:numPr><w:numId w:val=\"x\"/><w:ins w:id=\"1\"/></w:numPr>", false, ""},
+      {ins(1, "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>"), true, "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>"},
       {"<w:txbxContent><w:p><w:pPr><w:rPr><w:del w:id=\"1\"/></w:rPr></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
        "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t> </w:t></w:r></w:p></w:txbxContent>",
        true,
