@@ -179,8 +179,9 @@ std::string ParagraphProperties::toXML() const {
         break;
       case kNumPr:
         if (numbering) {
-          XMLElement(out, "w:numPr")
-              .content(valElement("w:ilvl", numbering->level) + valElement("w:numId", numbering->numId));
+          std::string inner = valElement("w:ilvl", numbering->level) + valElement("w:numId", numbering->numId);
+          for (const RawElement& change : more.numberingChanges) inner += change.xml;
+          XMLElement(out, "w:numPr").content(inner);
         }
         break;
       case kJc:

@@ -81,6 +81,9 @@ struct ParagraphPropertiesExtras {
   std::optional<CellShading> shading{};
   // Formatting of the paragraph mark.
   std::optional<RunProperties> markRunProperties{};
+  // The tracked-change records inside w:numPr (w:ins: the numbering was
+  // added as a change; w:numberingChange), written after the numbering.
+  std::vector<RawElement> numberingChanges{};
   // Unmodelled children of w:pPr (w:widowControl, w:tabs, w:outlineLvl, ...,
   // or a modelled element whose value the model cannot hold), each written
   // in its place. One whose element a typed field writes is not repeated.

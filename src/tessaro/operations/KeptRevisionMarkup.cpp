@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -34,20 +35,148 @@ void printRangeMarkers(pugi::xml_node node, std::ostringstream& out) {
   }
 }
 
-// Run formatting changes below the node made final: accepted, the change
-// goes; rejected, the run takes back its formatting from before the change.
-void settleFormatChanges(pugi::xml_node node, bool accept) {
-  for (const pugi::xpath_node& hit : node.select_nodes(".//w:rPr[w:rPrChange]")) {
-    pugi::xml_node rPr = hit.node();
-    pugi::xml_node change = rPr.child("w:rPrChange");
-    if (accept) {
-      rPr.remove_child(change);
+// The first change mark (w:ins, w:del, w:moveFrom, w:moveTo) among the
+// element's children: that of a paragraph mark's w:rPr or a row's w:trPr.
+pugi::xml_node changeMarkIn(pugi::xml_node properties) {
+  for (pugi::xml_node child : properties.children()) {
+    if (wrapperOf(child.name()) != Wrapper::none) return child;
+  }
+  return {};
+}
+
+void removeChangeMarks(pugi::xml_node properties) {
+  while (pugi::xml_node mark = changeMarkIn(properties)) properties.remove_child(mark);
+}
+
+std::vector<pugi::xml_node> nodesOf(const pugi::xpath_node_set& hits) {
+  std::vector<pugi::xml_node> nodes;
+  for (const pugi::xpath_node& hit : hits) nodes.push_back(hit.node());
+  return nodes;
+}
+
+// Numbering added under tracking (a w:ins inside w:numPr) stays, unmarked,
+// when accepted and goes when rejected; a w:numberingChange record goes.
+void settleNumbering(pugi::xml_node node, bool accept) {
+  for (pugi::xml_node numPr : nodesOf(node.select_nodes(".//w:numPr[w:ins or w:numberingChange]"))) {
+    if (!accept && numPr.child("w:ins")) {
+      numPr.parent().remove_child(numPr);
       continue;
     }
+    while (pugi::xml_node change = numPr.child("w:ins")) numPr.remove_child(change);
+    while (pugi::xml_node change = numPr.child("w:numberingChange")) numPr.remove_child(change);
+  }
+}
+
+// Rows added or removed under tracking: one taken away goes, and a table
+// left without rows goes with it; one that stays loses its mark.
+void settleRows(pugi::xml_node node, bool accept) {
+  for (pugi::xml_node row : nodesOf(node.select_nodes(".//w:tr[w:trPr/w:ins or w:trPr/w:del or w:trPr/w:moveFrom "
+                                                      "or w:trPr/w:moveTo]"))) {
+    pugi::xml_node trPr = row.child("w:trPr");
+    if (!takesAway(wrapperOf(changeMarkIn(trPr).name()), accept)) {
+      removeChangeMarks(trPr);
+      continue;
+    }
+    pugi::xml_node table = row.parent();
+    table.remove_child(row);
+    if (!table.child("w:tr")) table.parent().remove_child(table);
+  }
+}
+
+// Paragraph marks added or removed under tracking. Taking a mark away joins
+// its paragraph with the next one (whose properties stay); the last
+// paragraph of its list keeps its mark. From the last to the first, so that
+// a paragraph joins a next one already resolved.
+void settleParagraphMarks(pugi::xml_node node, bool accept) {
+  const std::vector<pugi::xml_node> marked = nodesOf(node.select_nodes(
+      ".//w:p[w:pPr/w:rPr/w:ins or w:pPr/w:rPr/w:del or w:pPr/w:rPr/w:moveFrom or w:pPr/w:rPr/w:moveTo]"));
+  for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
+    pugi::xml_node paragraph = *it;
+    pugi::xml_node rPr = paragraph.child("w:pPr").child("w:rPr");
+    const bool goes = takesAway(wrapperOf(changeMarkIn(rPr).name()), accept);
+    removeChangeMarks(rPr);
+    pugi::xml_node next = paragraph.next_sibling();
+    while (next && next.type() != pugi::node_element) next = next.next_sibling();
+    if (!goes || std::string_view(next.name()) != "w:p") continue;
+    pugi::xml_node at = next.child("w:pPr");
+    for (pugi::xml_node child = paragraph.first_child(); child;) {
+      const pugi::xml_node following = child.next_sibling();
+      if (std::string_view(child.name()) != "w:pPr") {
+        at = at ? next.insert_move_after(child, at) : next.prepend_move(child);
+      }
+      child = following;
+    }
+    paragraph.parent().remove_child(paragraph);
+  }
+}
+
+// What a property change record does not hold, by the element that holds
+// the record: those children stay when the old properties come back.
+struct Unrecorded {
+  std::string_view holder;
+  std::vector<std::string_view> names;
+  // Whether they stand before the recorded properties (else after).
+  bool leading;
+};
+
+const Unrecorded* unrecordedOf(std::string_view holder) {
+  static const Unrecorded kUnrecorded[] = {
+      {"w:rPr", {"w:ins", "w:del", "w:moveFrom", "w:moveTo"}, true},
+      {"w:pPr", {"w:rPr", "w:sectPr"}, false},
+      {"w:sectPr", {"w:headerReference", "w:footerReference"}, true},
+      {"w:trPr", {"w:ins", "w:del"}, false},
+      {"w:tcPr", {"w:cellIns", "w:cellDel", "w:cellMerge"}, false},
+  };
+  for (const Unrecorded& entry : kUnrecorded) {
+    if (entry.holder == holder) return &entry;
+  }
+  return nullptr;
+}
+
+// Property changes below the node made final: accepted, the record goes;
+// rejected, the properties it recorded (those before the change) come back
+// in place of the present ones.
+void settleFormatChanges(pugi::xml_node node, bool accept) {
+  const std::vector<pugi::xml_node> changes =
+      nodesOf(node.select_nodes(".//w:rPrChange | .//w:pPrChange | .//w:tblPrChange | .//w:trPrChange | "
+                                ".//w:tcPrChange | .//w:sectPrChange | .//w:tblGridChange | .//w:tblPrExChange"));
+  // Innermost last in document order: from the end, so no record is
+  // handled after its holder has been rebuilt.
+  for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+    pugi::xml_node change = *it;
+    pugi::xml_node holder = change.parent();
+    if (accept) {
+      holder.remove_child(change);
+      continue;
+    }
+    const Unrecorded* unrecorded = unrecordedOf(holder.name());
+    const auto stays = [&](pugi::xml_node child) {
+      return unrecorded && std::find(unrecorded->names.begin(), unrecorded->names.end(),
+                                     std::string_view(child.name())) != unrecorded->names.end();
+    };
+    pugi::xml_node firstStaying;
     std::vector<pugi::xml_node> current;
-    for (pugi::xml_node child : rPr.children()) current.push_back(child);
-    for (pugi::xml_node child : change.child("w:rPr").children()) rPr.append_copy(child);
-    for (pugi::xml_node child : current) rPr.remove_child(child);
+    for (pugi::xml_node child : holder.children()) {
+      if (child.type() == pugi::node_element && stays(child)) {
+        if (!firstStaying) firstStaying = child;
+      } else if (child != change) {
+        current.push_back(child);
+      }
+    }
+    pugi::xml_node previous;  // the recorded properties; none: plain ones
+    for (pugi::xml_node child = change.first_child(); child && !previous; child = child.next_sibling()) {
+      if (child.type() == pugi::node_element) previous = child;
+    }
+    const bool before = firstStaying && !unrecorded->leading;
+    for (pugi::xml_node old : previous.children()) {
+      if (before) {
+        holder.insert_copy_before(old, firstStaying);
+      } else {
+        holder.append_copy(old);
+      }
+    }
+    for (pugi::xml_node child : current) holder.remove_child(child);
+    holder.remove_child(change);
   }
 }
 
@@ -77,11 +206,31 @@ void settleWrappers(pugi::xml_node node, bool accept) {
   }
 }
 
+// Every change below the node. The marks of structure (numbering, rows,
+// paragraph marks) first, as the wrapper pass would take them for content.
+void settleAll(pugi::xml_node node, bool accept) {
+  settleNumbering(node, accept);
+  settleRows(node, accept);
+  settleParagraphMarks(node, accept);
+  settleFormatChanges(node, accept);
+  settleWrappers(node, accept);
+}
+
 }  // namespace
 
 bool holdsKeptChanges(std::string_view xml) {
-  for (std::string_view mark : {"<w:ins ", "<w:ins>", "<w:del ", "<w:del>", "<w:moveFrom ", "<w:moveTo ", "<w:rPrChange"}) {
-    if (xml.find(mark) != std::string_view::npos) return true;
+  // One pass over the start tags: a change wrapper or mark (w:ins, w:del,
+  // w:moveFrom, w:moveTo) or a change record (w:rPrChange, w:pPrChange, ...,
+  // w:tblGridChange, w:numberingChange).
+  constexpr std::string_view kOpen = "<w:";
+  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at + kOpen.size())) {
+    const std::size_t begin = at + kOpen.size();
+    const std::size_t end = xml.find_first_of(" \t\r\n/>", begin);
+    if (end == std::string_view::npos) break;
+    const std::string_view name = xml.substr(begin, end - begin);
+    if (name == "ins" || name == "del" || name == "moveFrom" || name == "moveTo" || name.ends_with("Change")) {
+      return true;
+    }
   }
   return false;
 }
@@ -89,7 +238,10 @@ bool holdsKeptChanges(std::string_view xml) {
 namespace {
 
 bool parse(pugi::xml_document& doc, const std::string& xml) {
-  return doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8) && doc.first_child();
+  // A space standing alone in a text element is text, not layout.
+  return doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                         pugi::encoding_utf8) &&
+         doc.first_child();
 }
 
 }  // namespace
@@ -111,10 +263,7 @@ std::string resolvedKeptWrapper(const std::string& wrapperXML, std::size_t tagEn
     return out.str();
   }
   if (removal) undeleteText(doc.first_child());
-  if (nestedAccept) {
-    settleFormatChanges(doc.first_child(), *nestedAccept);
-    settleWrappers(doc.first_child(), *nestedAccept);
-  }
+  if (nestedAccept) settleAll(doc.first_child(), *nestedAccept);
   for (pugi::xml_node child : doc.first_child().children()) {
     child.print(out, "", pugi::format_raw, pugi::encoding_utf8);
   }
@@ -125,10 +274,10 @@ std::optional<std::string> settledKeptElement(const std::string& xml, bool accep
   if (!holdsKeptChanges(xml)) return std::nullopt;
   pugi::xml_document doc;
   if (!parse(doc, xml)) return std::nullopt;
-  settleFormatChanges(doc, accept);
-  settleWrappers(doc, accept);
+  settleAll(doc, accept);
+  // Every top-level node: a wrapper kept whole stands in for its content.
   std::ostringstream out;
-  doc.first_child().print(out, "", pugi::format_raw, pugi::encoding_utf8);
+  for (pugi::xml_node node : doc.children()) node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
   return out.str();
 }
 

@@ -25,7 +25,9 @@ std::string resolvedKeptWrapper(const std::string& wrapperXML, std::size_t tagEn
 
 // The kept element with every change inside it accepted or rejected: added
 // content kept and unwrapped, removed content gone but for its range
-// markers, run formatting changes made final. Empty when the element holds
+// markers, property changes made final, numbering, rows and paragraph marks
+// added or removed under tracking kept or taken away. A kept wrapper itself
+// gives its content (or nothing). Empty when the element holds
 // no change (or is not well-formed), so the caller keeps it untouched.
 std::optional<std::string> settledKeptElement(const std::string& xml, bool accept);
 

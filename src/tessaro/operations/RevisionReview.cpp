@@ -115,6 +115,23 @@ bool resolveRun(Run& run, const Revision& revision, bool drop, bool restore) {
   return true;
 }
 
+// The properties a rejected paragraph change restores: those it recorded,
+// with the mark's formatting and the section end of the current ones, which
+// a change record never holds.
+ParagraphProperties withUnrecordedParts(ParagraphProperties previous, const ParagraphProperties& current) {
+  previous.sectionBreak = current.sectionBreak;
+  const ParagraphPropertiesExtras& now = *current.extras;
+  const ParagraphPropertiesExtras& before = *previous.extras;
+  if (before.markRunProperties != now.markRunProperties || before.sectionAttributes != now.sectionAttributes ||
+      before.sectionChildren != now.sectionChildren) {
+    ParagraphPropertiesExtras& extras = previous.extras.edit();
+    extras.markRunProperties = now.markRunProperties;
+    extras.sectionAttributes = now.sectionAttributes;
+    extras.sectionChildren = now.sectionChildren;
+  }
+  return previous;
+}
+
 void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop, bool restore) {
   const std::int64_t id = revision.id;
   std::vector<ParagraphChild> kept;
@@ -132,7 +149,7 @@ void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop,
   paragraph.children = std::move(kept);
   if (paragraph.paragraphFormatChangeRevisionId == id) {
     if (restore && revision.type == RevisionType::paragraphChange && paragraph.previousProperties) {
-      paragraph.properties = *paragraph.previousProperties;
+      paragraph.properties = withUnrecordedParts(*paragraph.previousProperties, paragraph.properties);
       paragraph.previousProperties.reset();
     }
     paragraph.paragraphFormatChangeRevisionId.reset();

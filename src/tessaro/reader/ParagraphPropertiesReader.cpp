@@ -56,6 +56,9 @@ class ParagraphPropertiesParser {
     if (pugi::xml_node numPr = claims_.claim("w:numPr")) {
       if (std::optional<std::int64_t> numId = intAttribute(numPr.child("w:numId"), "w:val")) {
         p.numbering = NumberingInfo{*numId, intAttribute(numPr.child("w:ilvl"), "w:val").value_or(0)};
+        for (pugi::xml_node change : numPr.children()) {
+          if (hasLocalName(change, {"ins", "numberingChange"})) p.extras.edit().numberingChanges.push_back(raw(change));
+        }
       } else {
         claims_.release(numPr);
       }

@@ -9,8 +9,9 @@
 namespace tessaro::reader {
 
 // One w:pPr into ParagraphProperties: alignment, spacing, indents, style,
-// numbering, the three keep/break flags and the paragraph mark's formatting
-// (its own w:ins, w:del and w:rPrChange kept with it). A modelled child is
+// numbering (its w:ins and w:numberingChange kept with it), the three
+// keep/break flags and the paragraph mark's formatting (its own w:ins, w:del
+// and w:rPrChange kept with it). A modelled child is
 // the first of its qualified name; a later one of the same name is dropped.
 //
 // Nothing else is lost: every other child (w:pBdr, w:shd, w:tabs,

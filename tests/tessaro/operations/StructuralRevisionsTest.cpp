@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <vector>
 
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/RevisionReview.h"
@@ -34,6 +35,44 @@ std::string markDel(int id) { return "<w:del w:id=\"" + std::to_string(id) + "\"
 std::string row(const std::string& text, const std::string& mark = "") {
   return "<w:tr>" + (mark.empty() ? std::string() : "<w:trPr>" + mark + "</w:trPr>") + "<w:tc>" + para(run(text)) +
          "</w:tc></w:tr>";
+}
+// A text box held twice, as a drawing and as its VML fallback, as Word writes it.
+std::string textBox(const std::string& content) {
+  return "<w:r><mc:AlternateContent"
+         " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+         " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+         " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+         " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+         " xmlns:v=\"urn:schemas-microsoft-com:vml\">"
+         "<mc:Choice Requires=\"wps\"><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/>"
+         "<wp:docPr id=\"1\" name=\"Text Box 1\"/><a:graphic><a:graphicData"
+         " uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp><wps:spPr/>"
+         "<wps:txbx><w:txbxContent>" +
+         content +
+         "</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing>"
+         "</mc:Choice><mc:Fallback><w:pict><v:rect style=\"width:72pt;height:36pt\"><v:textbox><w:txbxContent>" +
+         content + "</w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+}
+// A VML text box alone.
+std::string vmlTextBox(const std::string& content) {
+  return "<w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:rect style=\"width:72pt;height:36pt\">"
+         "<v:textbox><w:txbxContent>" +
+         content + "</w:txbxContent></v:textbox></v:rect></w:pict></w:r>";
+}
+std::string withProperties(const std::string& pPr, const std::string& inner) {
+  return "<w:p><w:pPr>" + pPr + "</w:pPr>" + inner + "</w:p>";
+}
+std::string pPrChange(int id, const std::string& old) {
+  return "<w:pPrChange w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-03T00:00:00Z\"><w:pPr>" +
+         old + "</w:pPr></w:pPrChange>";
+}
+std::string rPrChange(int id, const std::string& old) {
+  return "<w:rPrChange w:id=\"" + std::to_string(id) + "\" w:author=\"A\"><w:rPr>" + old + "</w:rPr></w:rPrChange>";
+}
+// Numbering added under tracking.
+std::string addedNumbering(int id) {
+  return "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/><w:ins w:id=\"" + std::to_string(id) +
+         "\" w:author=\"A\" w:date=\"2024-01-04T00:00:00Z\"/></w:numPr>";
 }
 std::string table(const std::string& rows) { return "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid>" + rows + "</w:tbl>"; }
 
@@ -67,6 +106,11 @@ struct Case {
   std::string body;
   std::string accepted;
   std::string rejected;
+  // Pieces of the saved body that must (must not) be there.
+  std::vector<std::string> acceptedHas{};
+  std::vector<std::string> acceptedLacks{};
+  std::vector<std::string> rejectedHas{};
+  std::vector<std::string> rejectedLacks{};
 };
 
 TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
@@ -90,6 +134,94 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
       {"inserted math text",
        para("<m:oMath>" + ins(1, "<m:r><m:t>a</m:t></m:r>") + del(2, "<m:r><m:t>b</m:t></m:r>") + "</m:oMath>"), "",
        ""},
+      // Text boxes: the drawing and its fallback settle alike.
+      {"text box insertion and deletion",
+       para(run("x ") + textBox(para(run("a ") + ins(1, run("b")) + del(2, deleted("c"))))), "x a ba b",
+       "x a ca c"},
+      {"text box field code deleted",
+       para(vmlTextBox(para(del(1, "<w:r><w:delInstrText> PAGE </w:delInstrText></w:r>") + run("t")))), "t", "t",
+       {}, {"PAGE"}, {"<w:instrText> PAGE </w:instrText>"}, {"delInstrText"}},
+      {"text box paragraph mark deleted", para(textBox(para(run("a"), markDel(1)) + para(run("b")))), "abab",
+       "abab", {}, {"</w:p><w:p>"}, {"</w:p><w:p>"}},
+      {"text box paragraph mark inserted", para(vmlTextBox(para(run("a"), markIns(1)) + para(run("b")))), "ab", "ab",
+       {"</w:p><w:p>"}, {}, {}, {"</w:p><w:p>"}},
+      {"text box row inserted", para(vmlTextBox(table(row("r1") + row("r2", markIns(1))) + para(""))), "r1r2", "r1"},
+      {"text box formatting changes",
+       para(textBox(withProperties("<w:jc w:val=\"right\"/>" + pPrChange(1, "<w:jc w:val=\"center\"/>"),
+                                   "<w:r><w:rPr><w:i/>" + rPrChange(2, "<w:b/>") + "</w:rPr><w:t>f</w:t></w:r>"))),
+       "ff", "ff", {"<w:jc w:val=\"right\"/>", "<w:i/>"}, {"\"center\"", "<w:b/>"},
+       {"<w:jc w:val=\"center\"/>", "<w:b/>"}, {"\"right\"", "<w:i/>"}},
+      {"text box numbering added",
+       para(vmlTextBox(withProperties(addedNumbering(1), run("n")))), "n", "n", {"<w:numId w:val=\"1\"/>"}, {},
+       {}, {"w:numPr"}},
+      {"changes inside an inline content control",
+       para(run("a ") + "<w:sdt><w:sdtPr><w:id w:val=\"5\"/></w:sdtPr><w:sdtContent>" + ins(1, run("b")) +
+            del(2, deleted("c")) + "</w:sdtContent></w:sdt>"),
+       "a b", "a c", {"<w:id w:val=\"5\"/>"}, {}, {"<w:id w:val=\"5\"/>"}},
+      {"changes inside a link",
+       para(run("a ") + "<w:hyperlink w:anchor=\"x\">" + ins(1, run("b")) + del(2, deleted("c")) + "</w:hyperlink>"),
+       "a b", "a c", {"w:anchor=\"x\""}, {}, {"w:anchor=\"x\""}},
+      {"changes inside a simple field",
+       para(run("a ") + "<w:fldSimple w:instr=\" PAGE \">" + ins(1, run("b")) + del(2, deleted("c")) + "</w:fldSimple>"),
+       "a b", "a c", {"PAGE"}, {}, {"PAGE"}},
+      {"changes inside block custom XML",
+       "<w:customXml w:element=\"x\">" + para(run("a ") + ins(1, run("b"))) + "</w:customXml>" + para(run("c")),
+       "a b|c", "a |c"},
+      {"a row's property exceptions changed",
+       table("<w:tr><w:tblPrEx><w:tblInd w:w=\"100\" w:type=\"dxa\"/><w:tblPrExChange w:id=\"1\" w:author=\"A\">"
+             "<w:tblPrEx><w:tblInd w:w=\"200\" w:type=\"dxa\"/></w:tblPrEx></w:tblPrExChange></w:tblPrEx><w:tc>" +
+             para(run("r")) + "</w:tc></w:tr>"),
+       "[r]", "[r]", {"w:w=\"100\""}, {"\"200\""}, {"w:w=\"200\""}, {"\"100\""}},
+      // Numbering and the paragraph's own formatting.
+      {"numbering without a usable list added",
+       withProperties("<w:numPr><w:ilvl w:val=\"0\"/><w:ins w:id=\"1\" w:author=\"A\"/></w:numPr>", run("n")), "n",
+       "n", {"<w:numPr><w:ilvl w:val=\"0\"/></w:numPr>"}, {}, {}, {"w:numPr"}},
+      {"numbering added", withProperties(addedNumbering(1), run("n")), "n", "n", {"<w:numId w:val=\"1\"/>"}, {}, {},
+       {"w:numPr"}},
+      {"numbering added with the paragraph's formatting",
+       withProperties("<w:jc w:val=\"right\"/>" + addedNumbering(1) + pPrChange(2, "<w:jc w:val=\"center\"/>"),
+                      run("n")),
+       "n", "n", {"<w:numId w:val=\"1\"/>", "<w:jc w:val=\"right\"/>"}, {"\"center\""},
+       {"<w:jc w:val=\"center\"/>"}, {"w:numPr", "\"right\""}},
+      {"paragraph formatting change keeps the mark and the section end",
+       withProperties("<w:jc w:val=\"right\"/><w:rPr><w:u w:val=\"single\"/></w:rPr>"
+                      "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>" +
+                          pPrChange(1, "<w:jc w:val=\"center\"/><w:ind w:left=\"720\"/>"),
+                      run("p")) +
+           para(run("q")),
+       "p|q", "p|q", {"<w:jc w:val=\"right\"/>", "<w:u w:val=\"single\"/>", "w:pgSz"}, {"\"center\"", "w:ind"},
+       {"<w:jc w:val=\"center\"/>", "<w:ind w:left=\"720\"/>", "<w:u w:val=\"single\"/>", "w:pgSz"},
+       {"\"right\""}},
+      {"paragraph mark formatting change",
+       withProperties("<w:rPr><w:i/>" + rPrChange(1, "<w:b/>") + "</w:rPr>", run("m")), "m", "m", {"<w:i/>"},
+       {"<w:b/>"}, {"<w:b/>"}, {"<w:i/>"}},
+      {"table, row, cell and grid property changes",
+       "<w:tbl><w:tblPr><w:jc w:val=\"right\"/><w:tblPrChange w:id=\"1\" w:author=\"A\"><w:tblPr>"
+       "<w:jc w:val=\"center\"/></w:tblPr></w:tblPrChange></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+       "<w:tblGridChange w:id=\"2\"><w:tblGrid><w:gridCol w:w=\"1500\"/></w:tblGrid></w:tblGridChange></w:tblGrid>"
+       "<w:tr><w:trPr><w:cantSplit/><w:trPrChange w:id=\"3\" w:author=\"A\"><w:trPr><w:tblHeader/></w:trPr>"
+       "</w:trPrChange></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:tcPrChange w:id=\"4\" "
+       "w:author=\"A\"><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr></w:tcPrChange></w:tcPr>" +
+           para(run("c")) + "</w:tc></w:tr></w:tbl>",
+       "[c]", "[c]", {"<w:jc w:val=\"right\"/>", "<w:cantSplit/>", "w:w=\"2000\"", "<w:gridCol w:w=\"3000\"/>"},
+       {"\"center\"", "tblHeader", "\"1000\"", "\"1500\""},
+       {"<w:jc w:val=\"center\"/>", "<w:tblHeader/>", "w:w=\"1000\"", "<w:gridCol w:w=\"1500\"/>"},
+       {"\"right\"", "cantSplit", "\"2000\"", "\"3000\""}},
+      {"section change of the body",
+       para(run("b")) + "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:sectPrChange w:id=\"1\" w:author=\"A\">"
+                        "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:sectPrChange></w:sectPr>",
+       "b", "b", {"\"12240\""}, {"\"11906\""}, {"\"11906\""}, {"\"12240\""}},
+      {"section change of a paragraph",
+       withProperties("<w:sectPr><w:type w:val=\"nextPage\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+                      "<w:sectPrChange w:id=\"1\" w:author=\"A\"><w:sectPr><w:type w:val=\"continuous\"/>"
+                      "<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:sectPrChange></w:sectPr>",
+                      run("s")) +
+           para(run("t")),
+       "s|t", "s|t", {"\"nextPage\"", "\"12240\""}, {"\"continuous\"", "\"11906\""},
+       {"\"continuous\"", "\"11906\""}, {"\"nextPage\"", "\"12240\""}},
+      {"deleted paragraph mark with a formatting change",
+       para(run("one"), markDel(1) + "<w:i/>" + rPrChange(2, "<w:b/>")) + para(run("two")), "onetwo", "one|two", {},
+       {}, {"<w:b/>"}, {"<w:i/>"}},
   };
   packagetest::TemporaryRoot root;
   int n = 0;
@@ -110,8 +242,17 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
       WordDocument reread = DocxReader::read(saved);
       const std::string xml = DocxWriter::documentXML(reread);
       EXPECT_TRUE(reread.revisions.revisions.get().empty()) << c.what << (accept ? " accepted" : " rejected");
-      for (const char* mark : {"<w:ins ", "<w:del "}) {
+      for (const char* mark : {"<w:ins ", "<w:del ", "<w:moveFrom ", "<w:moveTo ", "PrChange", "w:delText",
+                               "w:numberingChange", "GridChange"}) {
         EXPECT_EQ(xml.find(mark), std::string::npos) << c.what << (accept ? " accepted: " : " rejected: ") << xml;
+      }
+      for (const std::string& piece : accept ? c.acceptedHas : c.rejectedHas) {
+        EXPECT_NE(xml.find(piece), std::string::npos) << c.what << (accept ? " accepted, " : " rejected, ") << piece
+                                                      << " missing: " << xml;
+      }
+      for (const std::string& piece : accept ? c.acceptedLacks : c.rejectedLacks) {
+        EXPECT_EQ(xml.find(piece), std::string::npos) << c.what << (accept ? " accepted, " : " rejected, ") << piece
+                                                      << " left: " << xml;
       }
       if (std::string(c.what) != "inserted math text") {
         EXPECT_EQ(visible(xml), accept ? c.accepted : c.rejected) << c.what << (accept ? " accepted" : " rejected")
@@ -176,6 +317,15 @@ TEST(KeptRevisionMarkup, SettlesChangesAtAnyDepth) {
        "</w:customXml>",
        false, "<w:customXml><w:r><w:rPr><w:b/></w:rPr></w:r></w:customXml>"},
       {"<w:smartTag><w:ins w:id=\"1\">", true, std::nullopt},
+      {"<w:numPr><w:numId w:val=\"x\"/><w:ins w:id=\"1\"/></w:numPr>", true,
+       "<w:numPr><w:numId w:val=\"x\"/></w:numPr>"},
+      {"<w:numPr><w:numId w:val=\"x\"/><w:ins w:id=\"1\"/></w:numPr>", false, ""},
+      {ins(1, "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>"), true, "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>"},
+      {"<w:txbxContent><w:p><w:pPr><w:rPr><w:del w:id=\"1\"/></w:rPr></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
+       "<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t> </w:t></w:r></w:p></w:txbxContent>",
+       true,
+       "<w:txbxContent><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>a</w:t></w:r><w:r><w:t> </w:t></w:r>"
+       "</w:p></w:txbxContent>"},
   };
   for (const auto& c : cases) EXPECT_EQ(settledKeptElement(c.xml, c.accept), c.settled) << c.xml;
 }
