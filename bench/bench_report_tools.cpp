@@ -2,8 +2,8 @@
 // document, opened with the default checkpoint interval, so every model edit
 // pays for its checkpoint. Each call is timed on its own; "median_ms" is the
 // median call. The session holds 40 comments (every other one answered)
-// before the first timed call. The change timeline reads two copies of the
-// file per call.
+// before the first timed call. The change timeline reads two versions of
+// the file per call, the second with 20 paragraphs rewritten.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,11 +12,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "server/WordMCPServer.h"
 #include "tessaro/operations/ArchiveParts.h"
+#include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/DocumentComparison.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/reader/DocxReader.h"
 
 namespace {
 
@@ -54,7 +60,7 @@ struct Bench {
       return;
     }
     fs::copy_file(corpusFile(), copy);
-    fs::copy_file(corpusFile(), folder.path / "v2.docx");
+    if (!makeSecondVersion(state)) return;
     const auto opened = server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
     if (opened.isError) {
       state.SkipWithError(opened.text.c_str());
@@ -76,6 +82,27 @@ struct Bench {
                               "http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\n  <w:allowPNG />\n"
                               "  <w:doNotSaveAsSingleFile />\n</w:webSettings>");
     ready = true;
+  }
+
+  // v2.docx: the file with 20 paragraphs spread over the body rewritten.
+  bool makeSecondVersion(benchmark::State& state) {
+    const fs::path v2 = folder.path / "v2.docx";
+    fs::copy_file(corpusFile(), v2);
+    fs::permissions(v2, fs::perms::owner_write, fs::perm_options::add);
+    const auto opened = server.handleToolCall("open_document", {{"path", v2.string()}, {"doc_id", "v2"}});
+    if (opened.isError) {
+      state.SkipWithError(opened.text.c_str());
+      return false;
+    }
+    const auto paragraphs = static_cast<std::int64_t>(server.sessions().find("v2")->document.getParagraphs().size());
+    for (std::int64_t k = 0; k < 20; ++k) {
+      server.handleToolCall("update_paragraph",
+                            {{"doc_id", "v2"}, {"index", paragraphs * k / 20 + 3}, {"text", "Rewritten paragraph"}});
+    }
+    const auto saved = server.handleToolCall("save_document", {{"doc_id", "v2"}});
+    server.handleToolCall("close_document", {{"doc_id", "v2"}});
+    if (saved.isError) state.SkipWithError(saved.text.c_str());
+    return !saved.isError;
   }
 };
 
@@ -159,6 +186,58 @@ void BM_TimelineVersionsOnly(benchmark::State& s) {
   timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) { return timeline(bench, false); });
 }
 
+// Where a timeline call's time goes, each step done for both versions in
+// turn on one thread: reading the packages, the versions-table counts, the
+// paragraph snapshots, the alignment, the entries and the report text, and
+// dropping the documents. Counters are the median of each step in ms.
+void BM_TimelineSplit(benchmark::State& state) {
+  Bench bench(state);
+  if (!bench.ready) return;
+  const std::vector<std::string> paths = {bench.copy.string(), (bench.folder.path / "v2.docx").string()};
+  std::map<std::string, std::vector<double>> steps;
+  auto clock = std::chrono::steady_clock::now();
+  const auto lap = [&](const char* step) {
+    const auto now = std::chrono::steady_clock::now();
+    steps[step].push_back(std::chrono::duration<double, std::milli>(now - clock).count());
+    clock = now;
+  };
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    clock = start;
+    auto versions = std::make_unique<std::vector<tessaro::WordDocument>>();
+    for (const auto& path : paths) versions->push_back(tessaro::DocxReader::read(path));
+    lap("read_ms");
+    std::int64_t counts = 0;
+    for (const auto& document : *versions) counts += static_cast<std::int64_t>(tessaro::getRevisions(document).size());
+    lap("stats_revisions_ms");
+    for (const auto& document : *versions) counts += static_cast<std::int64_t>(tessaro::getComments(document).size());
+    lap("stats_comments_ms");
+    for (const auto& document : *versions) counts += document.getInfo().wordCount;
+    lap("stats_words_ms");
+    benchmark::DoNotOptimize(counts);
+    const auto a = tessaro::snapshotParagraphs(versions->front(), false);
+    const auto b = tessaro::snapshotParagraphs(versions->back(), false);
+    lap("snapshots_ms");
+    const auto alignment = tessaro::alignParagraphs(a, b);
+    lap("align_ms");
+    const auto entries = tessaro::buildDiffEntries(a, b, alignment, "text");
+    lap("entries_ms");
+    const auto infoA = tessaro::comparisonInfo(a);
+    const auto infoB = tessaro::comparisonInfo(b);
+    lap("letter_words_ms");
+    const auto report = tessaro::formatComparisonResult("v1", "v2", infoA, infoB, entries, {});
+    benchmark::DoNotOptimize(report.data());
+    lap("report_ms");
+    versions.reset();
+    lap("drop_ms");
+    state.SetIterationTime(std::chrono::duration<double>(clock - start).count());
+  }
+  for (auto& [step, times] : steps) {
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    state.counters[step] = times[times.size() / 2];
+  }
+}
+
 #define REPORT_BENCH(name, calls) BENCHMARK(name)->Iterations(calls)->UseManualTime()->Unit(benchmark::kMillisecond)
 REPORT_BENCH(BM_RevisionSummary, 40);
 REPORT_BENCH(BM_CommentThreads, 40);
@@ -173,5 +252,6 @@ REPORT_BENCH(BM_InsertIndex, 40);
 REPORT_BENCH(BM_InsertTableOfFigures, 40);
 REPORT_BENCH(BM_TimelineVersionsOnly, 10);
 REPORT_BENCH(BM_CompareDocumentsMarkdown, 10);
+REPORT_BENCH(BM_TimelineSplit, 10);
 
 }  // namespace

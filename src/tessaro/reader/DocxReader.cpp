@@ -74,14 +74,18 @@ pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendan
 // Everything the part readers share while one package is read.
 class PackageRoad {
  public:
-  PackageRoad(const PackageArchive& package, WordDocument& document)
-      : package_(package), document_(document), readingTime_(std::chrono::system_clock::now()) {}
+  PackageRoad(const PackageArchive& package, WordDocument& document, ReadScope scope)
+      : package_(package),
+        document_(document),
+        full_(scope == ReadScope::full),
+        readingTime_(std::chrono::system_clock::now()) {}
 
   void run() {
     const std::string mainPath = DocxReader::mainDocumentPath(package_);
     mainFolder_ = std::string(packageFolderOf(mainPath));
     documentRelationships_ = readRelationshipsOf(package_, mainPath);
-    std::vector<ImageReference> images = reader::extractImages(package_, documentRelationships_, mainFolder_);
+    std::vector<ImageReference> images;
+    if (full_) images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
     std::unique_ptr<XMLPart> main = readPart(package_, mainPath);
     if (!main) throw WordError::parseError("找不到 word/document.xml");
@@ -91,7 +95,7 @@ class PackageRoad {
       throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
                                    std::string(main->root().name()) + ")");
     }
-    collectParagraphIds(main->bytes(), paragraphIdsInUse_);
+    if (full_) collectParagraphIds(main->bytes(), paragraphIdsInUse_);
     document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
 
     if (auto styles = readPart(package_, "word/styles.xml")) {
@@ -123,18 +127,19 @@ class PackageRoad {
       }
     }
 
-    readHeadersAndFooters(RelationshipType::header);
-    readHeadersAndFooters(RelationshipType::footer);
-    readNotes();
-
-    if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+    if (full_) {
+      readHeadersAndFooters(RelationshipType::header);
+      readHeadersAndFooters(RelationshipType::footer);
+      readNotes();
+      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+    }
 
     reader::ParagraphIdReplacements replaced;
     if (auto comments = readPart(package_, "word/comments.xml")) {
       ParagraphIdAllocator paragraphIds(paragraphIdsInUse_);
       document_.comments = reader::parseComments(*comments, paragraphIds, &replaced);
     }
-    reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
+    if (full_) reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
 
     auto& revisions = document_.revisions.revisions.edit();
     reader::propagateRevisionsFromBodyChildren(document_.body.children, RevisionSource::body(), revisions);
@@ -151,6 +156,7 @@ class PackageRoad {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::endnote(note.id), revisions);
     }
 
+    if (!full_) return;
     if (auto extended = readPart(package_, "word/commentsExtended.xml")) {
       reader::parseCommentsExtended(*extended, document_.comments.edit(), &replaced);
     }
@@ -171,7 +177,10 @@ class PackageRoad {
       return;
     }
     reader::ParsedBody parsed = reader::parseBody(main, body, contextWith(documentRelationships_));
-    document_.documentPart = reader::readDocumentPartFrame(main, body, parsed.children.size(), parsed.section.has_value());
+    if (full_) {
+      document_.documentPart =
+          reader::readDocumentPartFrame(main, body, parsed.children.size(), parsed.section.has_value());
+    }
     document_.body.children = std::move(parsed.children);
     if (parsed.section) document_.sectionProperties = std::move(*parsed.section);
   }
@@ -232,6 +241,7 @@ class PackageRoad {
 
   const PackageArchive& package_;
   WordDocument& document_;
+  bool full_;
   Revision::Date readingTime_;
   mutable reader::RevisionIdRegistry revisionIds_;
   std::string mainFolder_;
@@ -256,7 +266,9 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
 
 WordDocument DocxReader::read(const std::string& path) { return read(path, nullptr); }
 
-WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
+namespace {
+
+WordDocument readScoped(const std::string& path, const crypto::PackageKey* key, ReadScope scope) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
   std::string bytes = ZipHelper::readPackageFile(path);
@@ -270,10 +282,18 @@ WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey*
   }
   PackageArchive package = PackageArchive::fromBytes(std::move(bytes), path);
   WordDocument document;
-  PackageRoad(package, document).run();
+  PackageRoad(package, document, scope).run();
   document.modifiedParts.clear();
   document.packageArchive = std::move(package);
   return document;
 }
+
+}  // namespace
+
+WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
+  return readScoped(path, key, ReadScope::full);
+}
+
+WordDocument DocxReader::read(const std::string& path, ReadScope scope) { return readScoped(path, nullptr, scope); }
 
 }  // namespace tessaro

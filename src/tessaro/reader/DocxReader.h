@@ -6,6 +6,21 @@
 
 namespace tessaro {
 
+// How much of a package a read takes.
+enum class ReadScope {
+  // Every part the model covers: a document to edit and save.
+  full,
+  // Only what reports on the body and its comments look at: the main part's
+  // body with its styles, numbering and settings, the comments and the
+  // body's revisions (getRevisions(), getComments(), getInfo() and
+  // getParagraphs() answer as after a full read). Headers, footers, notes,
+  // images, core properties and the extended comments part are not read, and
+  // the comments' paragraph indexes, the part frame and the bookmark counter
+  // are not worked out. Such a document is for reading only: never edit or
+  // save it.
+  bodyAndComments,
+};
+
 // The one road by which a .docx file becomes a WordDocument.
 class DocxReader {
  public:
@@ -31,6 +46,8 @@ class DocxReader {
   // The same, an encrypted package opened with the key (the key's password
   // not opening it: EncryptedPackageError). The document does not keep the key.
   static WordDocument read(const std::string& path, const crypto::PackageKey* key);
+  // The same with the parts `scope` names, no key.
+  static WordDocument read(const std::string& path, ReadScope scope);
 
   // The part name of the main document part of a package: the target of the
   // package relationship of the office-document type when the package holds

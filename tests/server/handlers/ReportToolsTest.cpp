@@ -98,6 +98,28 @@ TEST(ReportToolsTest, TimelineEntriesAreCheckedInOrder) {
   }
   EXPECT_TRUE(h.error("compare_documents_markdown", R"({"documents":[)" + entry(v1, "v1") + "," + entry(broken, "b") + "]}")
                   .starts_with("Error: "));
+  // Versions are read side by side, yet the entry reported is the first bad
+  // one in the argument's order, a missing file or one that does not read.
+  const std::string alsoBroken = dir.file("also-broken.docx");
+  { std::ofstream(alsoBroken) << "not a package either"; }
+  const std::string brokenError =
+      h.error("compare_documents_markdown", R"({"documents":[)" + entry(broken, "b") + "," + entry(v1, "v1") + "]}");
+  EXPECT_NE(brokenError.find("broken.docx"), std::string::npos) << brokenError;
+  const struct {
+    std::vector<std::string> paths;
+    std::string reply;
+  } firsts[] = {
+      {{broken, alsoBroken}, brokenError},
+      {{v1, broken, alsoBroken, missing}, brokenError},
+      {{v1, broken, missing}, brokenError},
+      {{v1, missing, broken}, "Error: File not found: " + missing},
+      {{v1, v1, missing, alsoBroken}, "Error: File not found: " + missing},
+  };
+  for (const auto& c : firsts) {
+    std::string list;
+    for (const auto& path : c.paths) list += (list.empty() ? "" : ",") + entry(path, "x");
+    EXPECT_EQ(h.error("compare_documents_markdown", R"({"documents":[)" + list + "]}"), c.reply) << list;
+  }
   EXPECT_EQ(h.ok("compare_documents_markdown", R"({"include_per_pair_diff":false,"diff_format":"raw","documents":[)" +
                                                    entry(v1, "v|1") + "," + entry(v1, "again") + R"(,{"path":)" +
                                                    testing::quoted(v1) + R"(,"label":"x","extra":1}]})"),
