@@ -1,10 +1,11 @@
 // Report, part and reference tools on an open copy of the 1000-page
 // document, opened with the default checkpoint interval, so every model edit
 // pays for its checkpoint. Each call is timed on its own; "median_ms" is the
-// median call. The session holds 40 comments (every other one answered)
+// median call and "cpu_ms" the median CPU time of a call over all threads. The session holds 40 comments (every other one answered)
 // before the first timed call. The change timeline reads two versions of
 // the file per call, the second with 20 paragraphs rewritten.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 #include "tessaro/operations/ArchiveParts.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/DocumentComparison.h"
-#include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/DocxReader.h"
 
 namespace {
@@ -106,16 +106,27 @@ struct Bench {
   }
 };
 
+// The CPU time of every thread of the process so far: a call's work, however
+// it is spread over threads.
+double processCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(Bench&, std::int64_t)>& args) {
   Bench bench(state);
   if (!bench.ready) return;
   std::vector<double> calls;
+  std::vector<double> cpu;
   std::int64_t i = 0;
   for (auto _ : state) {
     const Json callArgs = args(bench, i);
+    const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     const auto result = bench.server.handleToolCall(tool, callArgs);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    cpu.push_back(processCpuMs() - cpuStart);
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
     if (result.isError) {
@@ -127,6 +138,8 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
   if (calls.empty()) return;
   std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
   state.counters["median_ms"] = calls[calls.size() / 2];
+  std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(cpu.size() / 2), cpu.end());
+  state.counters["cpu_ms"] = cpu[cpu.size() / 2];
 }
 
 Json doc(Json extra = Json::object()) {
@@ -187,9 +200,11 @@ void BM_TimelineVersionsOnly(benchmark::State& s) {
 }
 
 // Where a timeline call's time goes, each step done for both versions in
-// turn on one thread: reading the packages, the versions-table counts, the
-// paragraph snapshots, the alignment, the entries and the report text, and
-// dropping the documents. Counters are the median of each step in ms.
+// turn on one thread (the tool reads the versions side by side): reading
+// the packages as the tool does (body and comments) and, for comparison, in
+// full; the one walk for the versions-table counts and the snapshots; the
+// alignment; the entries and the report text; dropping the documents.
+// Counters are the median of each step in ms.
 void BM_TimelineSplit(benchmark::State& state) {
   Bench bench(state);
   if (!bench.ready) return;
@@ -202,30 +217,30 @@ void BM_TimelineSplit(benchmark::State& state) {
     clock = now;
   };
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    clock = start;
+    clock = std::chrono::steady_clock::now();
+    for (const auto& path : paths) benchmark::DoNotOptimize(tessaro::DocxReader::read(path).body.children.size());
+    lap("full_read_and_drop_ms");
+    const auto start = clock;
     auto versions = std::make_unique<std::vector<tessaro::WordDocument>>();
-    for (const auto& path : paths) versions->push_back(tessaro::DocxReader::read(path));
+    for (const auto& path : paths) {
+      versions->push_back(tessaro::DocxReader::read(path, tessaro::ReadScope::bodyAndComments));
+    }
     lap("read_ms");
-    std::int64_t counts = 0;
-    for (const auto& document : *versions) counts += static_cast<std::int64_t>(tessaro::getRevisions(document).size());
-    lap("stats_revisions_ms");
-    for (const auto& document : *versions) counts += static_cast<std::int64_t>(tessaro::getComments(document).size());
-    lap("stats_comments_ms");
-    for (const auto& document : *versions) counts += document.getInfo().wordCount;
-    lap("stats_words_ms");
+    std::vector<tessaro::BodyDigest> digests;
+    std::size_t counts = 0;
+    for (const auto& document : *versions) {
+      counts += tessaro::getRevisionsFull(document).size() + tessaro::getCommentsFull(document).size();
+      digests.push_back(tessaro::digestBody(document, true));
+    }
     benchmark::DoNotOptimize(counts);
-    const auto a = tessaro::snapshotParagraphs(versions->front(), false);
-    const auto b = tessaro::snapshotParagraphs(versions->back(), false);
-    lap("snapshots_ms");
+    lap("digest_ms");
+    const auto& a = digests.front().snapshots;
+    const auto& b = digests.back().snapshots;
     const auto alignment = tessaro::alignParagraphs(a, b);
     lap("align_ms");
     const auto entries = tessaro::buildDiffEntries(a, b, alignment, "text");
-    lap("entries_ms");
-    const auto infoA = tessaro::comparisonInfo(a);
-    const auto infoB = tessaro::comparisonInfo(b);
-    lap("letter_words_ms");
-    const auto report = tessaro::formatComparisonResult("v1", "v2", infoA, infoB, entries, {});
+    const auto report =
+        tessaro::formatComparisonResult("v1", "v2", digests.front().info, digests.back().info, entries, {});
     benchmark::DoNotOptimize(report.data());
     lap("report_ms");
     versions.reset();

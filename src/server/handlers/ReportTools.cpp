@@ -2,9 +2,10 @@
 // its comment threads, and the change timeline of several versions. They
 // read and never store.
 #include <algorithm>
-#include <atomic>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -66,6 +67,18 @@ struct VersionRead {
   tessaro::BodyDigest body;
 };
 
+// The counts and, when asked, the snapshots of a version that read.
+void digestVersion(const tessaro::WordDocument& document, bool withSnapshots, VersionRead& version) {
+  std::int64_t revisions = 0;
+  // getRevisions() lists the body's revisions only.
+  for (const auto& revision : tessaro::getRevisionsFull(document)) {
+    revisions += revision.source.kind == tessaro::RevisionSource::Kind::body ? 1 : 0;
+  }
+  version.body = tessaro::digestBody(document, withSnapshots);
+  version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
+                    version.body.bodyWords};
+}
+
 // A path as the server reads it: a relative one against the working folder.
 std::string resolved(const std::string& path) {
   std::error_code error;
@@ -73,38 +86,32 @@ std::string resolved(const std::string& path) {
   return error ? path : absolute.string();
 }
 
-VersionRead readVersion(const std::string& path, bool withSnapshots) {
-  VersionRead version;
-  try {
-    const tessaro::WordDocument document = tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
-    std::int64_t revisions = 0;
-    // getRevisions() lists the body's revisions only.
-    for (const auto& revision : tessaro::getRevisionsFull(document)) {
-      revisions += revision.source.kind == tessaro::RevisionSource::Kind::body ? 1 : 0;
-    }
-    version.body = tessaro::digestBody(document, withSnapshots);
-    version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
-                      version.body.bodyWords};
-  } catch (...) {
-    version.error = std::current_exception();
-  }
-  return version;
-}
-
-// Reads the distinct paths, each once, on up to one thread per core (this
-// one among them). The reader keeps no state between reads, so versions
-// read side by side come out as read one after the other.
-std::vector<VersionRead> readVersions(const std::vector<std::string>& paths,
-                                      bool withSnapshots) {
+// Reads the paths in order on this thread; each version read is digested
+// and dropped on a helper thread while the next one is read. The packages
+// are read here because the allocator keeps this thread's memory between
+// calls, where a helper's would be handed back and faulted in afresh on
+// each read, which costs more than the overlap gains.
+std::vector<VersionRead> readVersions(const std::vector<std::string>& paths, bool withSnapshots) {
   std::vector<VersionRead> versions(paths.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < paths.size(); i = next++) versions[i] = readVersion(paths[i], withSnapshots);
-  };
-  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-  std::vector<std::jthread> helpers;
-  for (std::size_t k = 1; k < std::min(cores, paths.size()); ++k) helpers.emplace_back(work);
-  work();
+  const std::size_t cores = std::max(2U, std::thread::hardware_concurrency());
+  std::deque<std::jthread> helpers;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    try {
+      auto document = std::make_unique<tessaro::WordDocument>(
+          tessaro::DocxReader::read(resolved(paths[i]), tessaro::ReadScope::bodyAndComments));
+      if (helpers.size() + 1 >= cores) helpers.pop_front();
+      helpers.emplace_back([&version = versions[i], withSnapshots, document = std::move(document)]() mutable {
+        try {
+          digestVersion(*document, withSnapshots, version);
+        } catch (...) {
+          version.error = std::current_exception();
+        }
+        document.reset();
+      });
+    } catch (...) {
+      versions[i].error = std::current_exception();
+    }
+  }
   helpers.clear();
   return versions;
 }
