@@ -59,8 +59,8 @@ std::string exportCommentThreads(ToolContext& ctx) {
 }
 
 // One version of a timeline once read: its row of the versions table
-// (without the label) and, when pairs are compared, its body digest. The
-// document itself is dropped in the thread that read it.
+// (without the label) and, when pairs are compared, its body digest; or the
+// error that ended its reading. The document itself is not kept.
 struct VersionRead {
   std::exception_ptr error;
   DocStats counts;
