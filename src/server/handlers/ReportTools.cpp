@@ -2,11 +2,7 @@
 // its comment threads, and the change timeline of several versions. They
 // read and never store.
 #include <algorithm>
-#include <deque>
-#include <exception>
 #include <filesystem>
-#include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,26 +54,13 @@ std::string exportCommentThreads(ToolContext& ctx) {
   return formatCommentThreadsMarkdown(threads, format, includeResolved, detectOld, shownText(summarize));
 }
 
-// One version of a timeline once read: its row of the versions table
-// (without the label) and, when pairs are compared, its body digest; or the
-// error that ended its reading. The document itself is not kept.
+// One version of a timeline as the report uses it: its row of the versions
+// table (without the label) and, when pairs are compared, its body digest.
+// The document itself is not kept.
 struct VersionRead {
-  std::exception_ptr error;
   DocStats counts;
   tessaro::BodyDigest body;
 };
-
-// The counts and, when asked, the snapshots of a version that read.
-void digestVersion(const tessaro::WordDocument& document, bool withSnapshots, VersionRead& version) {
-  std::int64_t revisions = 0;
-  // getRevisions() lists the body's revisions only.
-  for (const auto& revision : tessaro::getRevisionsFull(document)) {
-    revisions += revision.source.kind == tessaro::RevisionSource::Kind::body ? 1 : 0;
-  }
-  version.body = tessaro::digestBody(document, withSnapshots);
-  version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
-                    version.body.bodyWords};
-}
 
 // A path as the server reads it: a relative one against the working folder.
 std::string resolved(const std::string& path) {
@@ -86,34 +69,24 @@ std::string resolved(const std::string& path) {
   return error ? path : absolute.string();
 }
 
-// Reads the paths in order on this thread; each version read is digested
-// and dropped on a helper thread while the next one is read. The packages
-// are read here because the allocator keeps this thread's memory between
-// calls, where a helper's would be handed back and faulted in afresh on
-// each read, which costs more than the overlap gains.
-std::vector<VersionRead> readVersions(const std::vector<std::string>& paths, bool withSnapshots) {
-  std::vector<VersionRead> versions(paths.size());
-  const std::size_t cores = std::max(2U, std::thread::hardware_concurrency());
-  std::deque<std::jthread> helpers;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    try {
-      auto document = std::make_unique<tessaro::WordDocument>(
-          tessaro::DocxReader::read(resolved(paths[i]), tessaro::ReadScope::bodyAndComments));
-      if (helpers.size() + 1 >= cores) helpers.pop_front();
-      helpers.emplace_back([&version = versions[i], withSnapshots, document = std::move(document)]() mutable {
-        try {
-          digestVersion(*document, withSnapshots, version);
-        } catch (...) {
-          version.error = std::current_exception();
-        }
-        document.reset();
-      });
-    } catch (...) {
-      versions[i].error = std::current_exception();
-    }
+// Reads the file (its body and comments only) and takes its counts and,
+// when asked, its snapshots; the document is dropped on return. Reading
+// versions side by side on helper threads was tried and lost: each helper's
+// allocator hands its memory back and faults it in afresh on every call,
+// which costs more than the overlap gains.
+VersionRead readVersion(const std::string& path, bool withSnapshots) {
+  const tessaro::WordDocument document =
+      tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
+  VersionRead version;
+  std::int64_t revisions = 0;
+  // getRevisions() lists the body's revisions only.
+  for (const auto& revision : tessaro::getRevisionsFull(document)) {
+    revisions += revision.source.kind == tessaro::RevisionSource::Kind::body ? 1 : 0;
   }
-  helpers.clear();
-  return versions;
+  version.body = tessaro::digestBody(document, withSnapshots);
+  version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
+                    version.body.bodyWords};
+  return version;
 }
 
 // The plain-text comparison report of two versions, base first, in mode
@@ -158,22 +131,20 @@ std::string compareDocumentsMarkdown(ToolContext& ctx) {
   const bool summarize = ctx.args.boolean("summarize").value_or(false);
   // diff_format selects nothing: every value gives the same report.
 
-  // The entries are taken in order: the first missing file or the first
-  // file that does not read is the one reported, whatever comes after it.
-  std::size_t present = 0;
-  while (present < refs.size() && pathExists(refs[present].first)) ++present;
+  // In the entries' order, so the first missing file or the first file
+  // that does not read is the one reported. A path given again is read once;
+  // each document is dropped before the next is read.
   std::vector<std::string> paths;
+  std::vector<VersionRead> versions;
   std::vector<std::size_t> slots;  // per entry, its path's place in `paths`
-  for (std::size_t i = 0; i < present; ++i) {
-    const auto known = std::find(paths.begin(), paths.end(), refs[i].first);
+  for (const auto& ref : refs) {
+    const auto known = std::find(paths.begin(), paths.end(), ref.first);
     slots.push_back(static_cast<std::size_t>(known - paths.begin()));
-    if (known == paths.end()) paths.push_back(refs[i].first);
+    if (known != paths.end()) continue;
+    if (!pathExists(ref.first)) throw WordError::fileNotFound(ref.first);
+    versions.push_back(readVersion(ref.first, includePerPairDiff));
+    paths.push_back(ref.first);
   }
-  const std::vector<VersionRead> versions = readVersions(paths, includePerPairDiff);
-  for (const std::size_t slot : slots) {
-    if (versions[slot].error) std::rethrow_exception(versions[slot].error);
-  }
-  if (present < refs.size()) throw WordError::fileNotFound(refs[present].first);
 
   std::vector<DocStats> stats;
   for (std::size_t i = 0; i < refs.size(); ++i) {
