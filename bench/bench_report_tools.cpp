@@ -1,9 +1,11 @@
 // Report, part and reference tools on an open copy of the 1000-page
 // document, opened with the default checkpoint interval, so every model edit
 // pays for its checkpoint. Each call is timed on its own; "median_ms" is the
-// median call and "cpu_ms" the median CPU time of a call over all threads. The session holds 40 comments (every other one answered)
-// before the first timed call. The change timeline reads two versions of
-// the file per call, the second with 20 paragraphs rewritten.
+// median call, "min_ms" the fastest (steadier on a busy machine) and
+// "cpu_ms" the median CPU time of a call over all threads. The session holds
+// 40 comments (every other one answered) before the first timed call. The
+// change timeline reads two versions of the file per call, the second with
+// 20 paragraphs rewritten.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -138,6 +140,7 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
   if (calls.empty()) return;
   std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
   state.counters["median_ms"] = calls[calls.size() / 2];
+  state.counters["min_ms"] = *std::min_element(calls.begin(), calls.end());
   std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(cpu.size() / 2), cpu.end());
   state.counters["cpu_ms"] = cpu[cpu.size() / 2];
 }
