@@ -12,12 +12,14 @@ enum class ReadScope {
   full,
   // Only what reports on the body and its comments look at: the main part's
   // body with its styles, numbering and settings, the comments and the
-  // body's revisions (getRevisions(), getComments(), getInfo() and
-  // getParagraphs() answer as after a full read). Headers, footers, notes,
-  // images, core properties and the extended comments part are not read, and
-  // the comments' paragraph indexes, the part frame and the bookmark counter
-  // are not worked out. Such a document is for reading only: never edit or
-  // save it.
+  // body's revisions (getRevisions(), getInfo() and getParagraphs() answer
+  // as after a full read, getComments() too but for the paragraph indexes).
+  // Headers, footers, notes, images, core properties and the extended
+  // comments part are not read, and the comments' paragraph indexes, the
+  // part frame and the bookmark counter are not worked out. Such a document
+  // is for reading only: never edit or save it. The package is checked as
+  // in a full read; a part not read is not parsed, so a fault that lies
+  // only in such a part goes unnoticed.
   bodyAndComments,
 };
 

@@ -45,9 +45,8 @@ void expectSameView(const BodyView& full, const BodyView& scoped, const std::str
 }
 
 // A read of the body and comments only answers the body's revisions,
-// comments, counts and paragraphs exactly as a full read does. Every
-// sixteenth public file, those with comments or tracked changes first among
-// what counts; the large document as well.
+// comments, counts and paragraphs exactly as a full read does, on every
+// sixteenth public file (all valid packages) and the large document.
 TEST(ReadScopeTest, BodyAndCommentsReadAnswersAsAFullRead) {
   VELNOR_REQUIRE_CORPUS("public");
   std::vector<fs::path> files;
@@ -62,24 +61,15 @@ TEST(ReadScopeTest, BodyAndCommentsReadAnswersAsAFullRead) {
 
   std::size_t withComments = 0;
   std::size_t withRevisions = 0;
-  std::size_t compared = 0;
   for (const auto& file : sample) {
-    WordDocument full;
-    try {
-      full = DocxReader::read(file.string());
-    } catch (const std::exception& error) {
-      // A file the full read refuses is refused by the scoped one too.
-      EXPECT_THROW(DocxReader::read(file.string(), ReadScope::bodyAndComments), std::exception) << file;
-      continue;
-    }
+    const WordDocument full = DocxReader::read(file.string());
     const BodyView expected(full);
     const BodyView scoped(DocxReader::read(file.string(), ReadScope::bodyAndComments));
     expectSameView(expected, scoped, file.filename().string());
     withComments += expected.comments.empty() ? 0 : 1;
     withRevisions += expected.revisions.empty() ? 0 : 1;
-    ++compared;
   }
-  EXPECT_GT(compared, 50u);
+  EXPECT_GT(sample.size(), 50u);
   // The sample must exercise what the scope keeps.
   EXPECT_GT(withComments, 0u);
   EXPECT_GT(withRevisions, 0u);
