@@ -1,10 +1,13 @@
 // Report, part and reference tools on an open copy of the 1000-page
 // document, opened with the default checkpoint interval, so every model edit
 // pays for its checkpoint. Each call is timed on its own; "median_ms" is the
-// median call. The session holds 40 comments (every other one answered)
-// before the first timed call. The change timeline reads two copies of the
-// file per call.
+// median call, "min_ms" the fastest (steadier on a busy machine) and
+// "cpu_ms" the median CPU time of a call over all threads. The session holds
+// 40 comments (every other one answered) before the first timed call. The
+// change timeline reads two versions of the file per call, the second with
+// 20 paragraphs rewritten.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,11 +15,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "server/WordMCPServer.h"
 #include "tessaro/operations/ArchiveParts.h"
+#include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/DocumentComparison.h"
+#include "tessaro/reader/DocxReader.h"
 
 namespace {
 
@@ -54,7 +62,7 @@ struct Bench {
       return;
     }
     fs::copy_file(corpusFile(), copy);
-    fs::copy_file(corpusFile(), folder.path / "v2.docx");
+    if (!makeSecondVersion(state)) return;
     const auto opened = server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
     if (opened.isError) {
       state.SkipWithError(opened.text.c_str());
@@ -77,18 +85,50 @@ struct Bench {
                               "  <w:doNotSaveAsSingleFile />\n</w:webSettings>");
     ready = true;
   }
+
+  // v2.docx: the file with 20 paragraphs spread over the body rewritten.
+  bool makeSecondVersion(benchmark::State& state) {
+    const fs::path v2 = folder.path / "v2.docx";
+    fs::copy_file(corpusFile(), v2);
+    fs::permissions(v2, fs::perms::owner_write, fs::perm_options::add);
+    const auto opened = server.handleToolCall("open_document", {{"path", v2.string()}, {"doc_id", "v2"}});
+    if (opened.isError) {
+      state.SkipWithError(opened.text.c_str());
+      return false;
+    }
+    const auto paragraphs = static_cast<std::int64_t>(server.sessions().find("v2")->document.getParagraphs().size());
+    for (std::int64_t k = 0; k < 20; ++k) {
+      server.handleToolCall("update_paragraph",
+                            {{"doc_id", "v2"}, {"index", paragraphs * k / 20 + 3}, {"text", "Rewritten paragraph"}});
+    }
+    const auto saved = server.handleToolCall("save_document", {{"doc_id", "v2"}});
+    server.handleToolCall("close_document", {{"doc_id", "v2"}});
+    if (saved.isError) state.SkipWithError(saved.text.c_str());
+    return !saved.isError;
+  }
 };
+
+// The CPU time of every thread of the process so far: a call's work, however
+// it is spread over threads.
+double processCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(Bench&, std::int64_t)>& args) {
   Bench bench(state);
   if (!bench.ready) return;
   std::vector<double> calls;
+  std::vector<double> cpu;
   std::int64_t i = 0;
   for (auto _ : state) {
     const Json callArgs = args(bench, i);
+    const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     const auto result = bench.server.handleToolCall(tool, callArgs);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    cpu.push_back(processCpuMs() - cpuStart);
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
     if (result.isError) {
@@ -100,6 +140,9 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
   if (calls.empty()) return;
   std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
   state.counters["median_ms"] = calls[calls.size() / 2];
+  state.counters["min_ms"] = *std::min_element(calls.begin(), calls.end());
+  std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(cpu.size() / 2), cpu.end());
+  state.counters["cpu_ms"] = cpu[cpu.size() / 2];
 }
 
 Json doc(Json extra = Json::object()) {
@@ -159,6 +202,60 @@ void BM_TimelineVersionsOnly(benchmark::State& s) {
   timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) { return timeline(bench, false); });
 }
 
+// Where a timeline call's time goes, each step done for both versions in
+// turn on one thread (the tool reads the versions side by side): reading
+// the packages as the tool does (body and comments) and, for comparison, in
+// full; the one walk for the versions-table counts and the snapshots; the
+// alignment; the entries and the report text; dropping the documents.
+// Counters are the median of each step in ms.
+void BM_TimelineSplit(benchmark::State& state) {
+  Bench bench(state);
+  if (!bench.ready) return;
+  const std::vector<std::string> paths = {bench.copy.string(), (bench.folder.path / "v2.docx").string()};
+  std::map<std::string, std::vector<double>> steps;
+  auto clock = std::chrono::steady_clock::now();
+  const auto lap = [&](const char* step) {
+    const auto now = std::chrono::steady_clock::now();
+    steps[step].push_back(std::chrono::duration<double, std::milli>(now - clock).count());
+    clock = now;
+  };
+  for (auto _ : state) {
+    clock = std::chrono::steady_clock::now();
+    for (const auto& path : paths) benchmark::DoNotOptimize(tessaro::DocxReader::read(path).body.children.size());
+    lap("full_read_and_drop_ms");
+    const auto start = clock;
+    auto versions = std::make_unique<std::vector<tessaro::WordDocument>>();
+    for (const auto& path : paths) {
+      versions->push_back(tessaro::DocxReader::read(path, tessaro::ReadScope::bodyAndComments));
+    }
+    lap("read_ms");
+    std::vector<tessaro::BodyDigest> digests;
+    std::size_t counts = 0;
+    for (const auto& document : *versions) {
+      counts += tessaro::getRevisionsFull(document).size() + tessaro::getCommentsFull(document).size();
+      digests.push_back(tessaro::digestBody(document, true));
+    }
+    benchmark::DoNotOptimize(counts);
+    lap("digest_ms");
+    const auto& a = digests.front().snapshots;
+    const auto& b = digests.back().snapshots;
+    const auto alignment = tessaro::alignParagraphs(a, b);
+    lap("align_ms");
+    const auto entries = tessaro::buildDiffEntries(a, b, alignment, "text");
+    const auto report =
+        tessaro::formatComparisonResult("v1", "v2", digests.front().info, digests.back().info, entries, {});
+    benchmark::DoNotOptimize(report.data());
+    lap("report_ms");
+    versions.reset();
+    lap("drop_ms");
+    state.SetIterationTime(std::chrono::duration<double>(clock - start).count());
+  }
+  for (auto& [step, times] : steps) {
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    state.counters[step] = times[times.size() / 2];
+  }
+}
+
 #define REPORT_BENCH(name, calls) BENCHMARK(name)->Iterations(calls)->UseManualTime()->Unit(benchmark::kMillisecond)
 REPORT_BENCH(BM_RevisionSummary, 40);
 REPORT_BENCH(BM_CommentThreads, 40);
@@ -173,5 +270,6 @@ REPORT_BENCH(BM_InsertIndex, 40);
 REPORT_BENCH(BM_InsertTableOfFigures, 40);
 REPORT_BENCH(BM_TimelineVersionsOnly, 10);
 REPORT_BENCH(BM_CompareDocumentsMarkdown, 10);
+REPORT_BENCH(BM_TimelineSplit, 10);
 
 }  // namespace

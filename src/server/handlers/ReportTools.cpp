@@ -1,8 +1,8 @@
 // Report tools: Markdown reports of a document's revisions and comments, of
 // its comment threads, and the change timeline of several versions. They
 // read and never store.
+#include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/DocumentComparison.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/reader/DocxReader.h"
 
 namespace velnor::server {
 namespace {
@@ -53,19 +54,51 @@ std::string exportCommentThreads(ToolContext& ctx) {
   return formatCommentThreadsMarkdown(threads, format, includeResolved, detectOld, shownText(summarize));
 }
 
+// One version of a timeline as the report uses it: its row of the versions
+// table (without the label) and, when pairs are compared, its body digest.
+// The document itself is not kept.
+struct VersionRead {
+  DocStats counts;
+  tessaro::BodyDigest body;
+};
+
+// A path as the server reads it: a relative one against the working folder.
+std::string resolved(const std::string& path) {
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.string();
+}
+
+// Reads the file (its body and comments only) and takes its counts and,
+// when asked, its snapshots; the document is dropped on return. Reading
+// versions side by side on helper threads was tried and lost: each helper's
+// allocator hands its memory back and faults it in afresh on every call,
+// which costs more than the overlap gains.
+VersionRead readVersion(const std::string& path, bool withSnapshots) {
+  const tessaro::WordDocument document =
+      tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
+  VersionRead version;
+  std::int64_t revisions = 0;
+  // getRevisions() lists the body's revisions only.
+  for (const auto& revision : tessaro::getRevisionsFull(document)) {
+    revisions += revision.source.kind == tessaro::RevisionSource::Kind::body ? 1 : 0;
+  }
+  version.body = tessaro::digestBody(document, withSnapshots);
+  version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
+                    version.body.bodyWords};
+  return version;
+}
+
 // The plain-text comparison report of two versions, base first, in mode
 // "text" with no context lines and no limit, named by their labels. Versions
 // without paragraphs are compared too (two such give an identical report).
-std::string comparisonReport(const WordDocument& base, const std::string& baseLabel, const WordDocument& compared,
-                             const std::string& comparedLabel, bool summarize) {
-  const auto snapshotsA = tessaro::snapshotParagraphs(base, false);
-  const auto snapshotsB = tessaro::snapshotParagraphs(compared, false);
-  const auto alignment = tessaro::alignParagraphs(snapshotsA, snapshotsB);
-  const auto entries = tessaro::buildDiffEntries(snapshotsA, snapshotsB, alignment, "text");
+std::string comparisonReport(const tessaro::BodyDigest& base, const std::string& baseLabel,
+                             const tessaro::BodyDigest& compared, const std::string& comparedLabel, bool summarize) {
+  const auto alignment = tessaro::alignParagraphs(base.snapshots, compared.snapshots);
+  const auto entries = tessaro::buildDiffEntries(base.snapshots, compared.snapshots, alignment, "text");
   tessaro::ComparisonReportOptions options;
   options.summarize = summarize;
-  return tessaro::formatComparisonResult(baseLabel, comparedLabel, tessaro::comparisonInfo(snapshotsA),
-                                         tessaro::comparisonInfo(snapshotsB), entries, options);
+  return tessaro::formatComparisonResult(baseLabel, comparedLabel, base.info, compared.info, entries, options);
 }
 
 // The versions named by `documents`, in order: each an object with string
@@ -97,23 +130,33 @@ std::string compareDocumentsMarkdown(ToolContext& ctx) {
   const bool includePerPairDiff = ctx.args.boolean("include_per_pair_diff").value_or(true);
   const bool summarize = ctx.args.boolean("summarize").value_or(false);
   // diff_format selects nothing: every value gives the same report.
-  std::vector<std::unique_ptr<DocumentView>> versions;
-  for (const auto& [path, label] : refs) {
-    if (!pathExists(path)) throw WordError::fileNotFound(path);
-    versions.push_back(std::make_unique<DocumentView>(ctx.readPackage(path)));
+
+  // In the entries' order, so the first missing file or the first file
+  // that does not read is the one reported. A path given again is read once;
+  // each document is dropped before the next is read.
+  std::vector<std::string> paths;
+  std::vector<VersionRead> versions;
+  std::vector<std::size_t> slots;  // per entry, its path's place in `paths`
+  for (const auto& ref : refs) {
+    const auto known = std::find(paths.begin(), paths.end(), ref.first);
+    slots.push_back(static_cast<std::size_t>(known - paths.begin()));
+    if (known != paths.end()) continue;
+    if (!pathExists(ref.first)) throw WordError::fileNotFound(ref.first);
+    versions.push_back(readVersion(ref.first, includePerPairDiff));
+    paths.push_back(ref.first);
   }
+
   std::vector<DocStats> stats;
   for (std::size_t i = 0; i < refs.size(); ++i) {
-    const WordDocument& document = **versions[i];
-    stats.push_back({refs[i].second, static_cast<std::int64_t>(tessaro::getRevisions(document).size()),
-                     static_cast<std::int64_t>(tessaro::getComments(document).size()), document.getInfo().wordCount});
+    stats.push_back(versions[slots[i]].counts);
+    stats.back().label = refs[i].second;
   }
   std::vector<PairwiseDiff> diffs;
   if (includePerPairDiff) {
     for (std::size_t i = 0; i + 1 < refs.size(); ++i) {
       diffs.push_back({refs[i].second, refs[i + 1].second,
-                       comparisonReport(**versions[i], refs[i].second, **versions[i + 1], refs[i + 1].second,
-                                        summarize)});
+                       comparisonReport(versions[slots[i]].body, refs[i].second, versions[slots[i + 1]].body,
+                                        refs[i + 1].second, summarize)});
     }
   }
   return formatCompareDocumentsMarkdown(stats, diffs, includeSummaryTable, includePerPairDiff);

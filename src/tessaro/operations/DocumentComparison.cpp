@@ -93,6 +93,22 @@ std::string_view markupBody(const ParagraphSnapshot& s) {
   return std::string_view(s.formattedText).substr(std::min(label, s.formattedText.size()));
 }
 
+// The snapshot of a paragraph at `index` whose untrimmed text is `text`,
+// without markup.
+ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std::string_view text) {
+  ParagraphSnapshot s;
+  s.index = index;
+  s.text = text::trimWhiteSpace(text);
+  if (!isAscii(s.text)) {
+    std::string composed = text::normalizeNFC(s.text);
+    if (composed != s.text) s.composed = std::move(composed);
+  }
+  s.textHash = std::hash<std::string_view>{}(s.matchText());
+  s.style = paragraph.properties.style;
+  s.keepNext = static_cast<bool>(paragraph.properties.keepNext);
+  return s;
+}
+
 }  // namespace
 
 ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t paragraphsB)
@@ -107,22 +123,46 @@ std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, 
   std::string buffer;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     const Paragraph& paragraph = *paragraphs[i];
-    ParagraphSnapshot s;
-    s.index = static_cast<std::int64_t>(i);
     buffer.clear();
     paragraph.appendText(buffer);
-    s.text = text::trimWhiteSpace(buffer);
-    if (!isAscii(s.text)) {
-      std::string composed = text::normalizeNFC(s.text);
-      if (composed != s.text) s.composed = std::move(composed);
-    }
-    s.textHash = std::hash<std::string_view>{}(s.matchText());
-    s.style = paragraph.properties.style;
-    s.keepNext = static_cast<bool>(paragraph.properties.keepNext);
+    ParagraphSnapshot s = snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer);
     if (withMarkup) s.formattedText = formatParagraphWithMarkup(paragraph, s.index);
     snapshots.push_back(std::move(s));
   }
   return snapshots;
+}
+
+BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
+  BodyDigest digest;
+  std::string buffer;
+  // The blocks getInfo() counts words in, in order: paragraphs and tables,
+  // those of block content controls included; the paragraphs among them are
+  // those of getParagraphs().
+  const auto walk = [&](const auto& self, const std::vector<BodyChild>& children) -> void {
+    for (const auto& child : children) {
+      if (const auto* control = child.asContentControl()) {
+        self(self, control->children);
+        continue;
+      }
+      buffer.clear();
+      if (const auto* paragraph = child.asParagraph()) {
+        paragraph->appendText(buffer);
+        if (withSnapshots) {
+          digest.snapshots.push_back(
+              snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer));
+          digest.info.words += countLetterWords(digest.snapshots.back().text);
+        }
+      } else if (const auto* table = child.asTable()) {
+        table->appendText(buffer);
+      } else {
+        continue;
+      }
+      digest.bodyWords += countWords(buffer);
+    }
+  };
+  walk(walk, document.body.children);
+  digest.info.paragraphs = static_cast<std::int64_t>(digest.snapshots.size());
+  return digest;
 }
 
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots) {

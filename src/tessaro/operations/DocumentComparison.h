@@ -50,6 +50,17 @@ struct ComparisonInfo {
 };
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots);
 
+// What a version of a change timeline needs of its body, taken in one walk
+// that builds each paragraph's text once: the body's word count exactly as
+// getInfo() gives it and, when asked, the snapshots of
+// snapshotParagraphs(document, false) with their comparisonInfo().
+struct BodyDigest {
+  std::int64_t bodyWords = 0;
+  std::vector<ParagraphSnapshot> snapshots;
+  ComparisonInfo info;
+};
+BodyDigest digestBody(const WordDocument& document, bool withSnapshots);
+
 // How alike two texts are, from 0 to 1: both lower-cased (root locale) and
 // split at White_Space and punctuation into sets of words; the size of the
 // sets' intersection over that of their union, 1 when both have no word.

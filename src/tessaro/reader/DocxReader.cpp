@@ -74,10 +74,11 @@ pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendan
 // Everything the part readers share while one package is read.
 class PackageRoad {
  public:
-  PackageRoad(const PackageArchive& package, WordDocument& document,
+  PackageRoad(const PackageArchive& package, WordDocument& document, ReadScope scope,
               std::optional<reader::BodyBlockStream>* leftOutBody = nullptr)
       : package_(package),
         document_(document),
+        full_(scope == ReadScope::full),
         readingTime_(std::chrono::system_clock::now()),
         leftOutBody_(leftOutBody) {}
 
@@ -85,7 +86,8 @@ class PackageRoad {
     const std::string mainPath = DocxReader::mainDocumentPath(package_);
     mainFolder_ = std::string(packageFolderOf(mainPath));
     documentRelationships_ = readRelationshipsOf(package_, mainPath);
-    std::vector<ImageReference> images = reader::extractImages(package_, documentRelationships_, mainFolder_);
+    std::vector<ImageReference> images;
+    if (full_) images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
     std::unique_ptr<XMLPart> main = leftOutBody_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
     if (!main) throw WordError::parseError("找不到 word/document.xml");
@@ -100,7 +102,7 @@ class PackageRoad {
       // are not held while the other parts are read.
       collectParagraphIds(mainBytes_, paragraphIdsInUse_);
       std::string().swap(mainBytes_);
-    } else {
+    } else if (full_) {
       collectParagraphIds(main->bytes(), paragraphIdsInUse_);
     }
     document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
@@ -138,18 +140,19 @@ class PackageRoad {
       }
     }
 
-    readHeadersAndFooters(RelationshipType::header);
-    readHeadersAndFooters(RelationshipType::footer);
-    readNotes();
-
-    if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+    if (full_) {
+      readHeadersAndFooters(RelationshipType::header);
+      readHeadersAndFooters(RelationshipType::footer);
+      readNotes();
+      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+    }
 
     reader::ParagraphIdReplacements replaced;
     if (auto comments = readPart(package_, "word/comments.xml")) {
       ParagraphIdAllocator paragraphIds(paragraphIdsInUse_);
       document_.comments = reader::parseComments(*comments, paragraphIds, &replaced);
     }
-    reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
+    if (full_) reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
 
     auto& revisions = document_.revisions.revisions.edit();
     reader::propagateRevisionsFromBodyChildren(document_.body.children, RevisionSource::body(), revisions);
@@ -166,6 +169,7 @@ class PackageRoad {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::endnote(note.id), revisions);
     }
 
+    if (!full_) return;
     if (auto extended = readPart(package_, "word/commentsExtended.xml")) {
       reader::parseCommentsExtended(*extended, document_.comments.edit(), &replaced);
     }
@@ -205,7 +209,10 @@ class PackageRoad {
       return;
     }
     reader::ParsedBody parsed = reader::parseBody(main, body, contextWith(documentRelationships_));
-    document_.documentPart = reader::readDocumentPartFrame(main, body, parsed.children.size(), parsed.section.has_value());
+    if (full_) {
+      document_.documentPart =
+          reader::readDocumentPartFrame(main, body, parsed.children.size(), parsed.section.has_value());
+    }
     document_.body.children = std::move(parsed.children);
     if (parsed.section) document_.sectionProperties = std::move(*parsed.section);
   }
@@ -266,6 +273,7 @@ class PackageRoad {
 
   const PackageArchive& package_;
   WordDocument& document_;
+  bool full_;
   Revision::Date readingTime_;
   mutable reader::RevisionIdRegistry revisionIds_;
   std::string mainFolder_;
@@ -295,7 +303,7 @@ WordDocument DocxReader::read(const std::string& path) { return read(path, nullp
 
 namespace {
 
-WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
+WordDocument readPackage(const std::string& path, const crypto::PackageKey* key, ReadScope scope,
                          std::optional<reader::BodyBlockStream>* leftOutBody) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
@@ -310,7 +318,7 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
   }
   PackageArchive package = PackageArchive::fromBytes(std::move(bytes), path);
   WordDocument document;
-  PackageRoad(package, document, leftOutBody).run();
+  PackageRoad(package, document, scope, leftOutBody).run();
   document.modifiedParts.clear();
   document.packageArchive = std::move(package);
   return document;
@@ -319,12 +327,16 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
 }  // namespace
 
 WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
-  return readPackage(path, key, nullptr);
+  return readPackage(path, key, ReadScope::full, nullptr);
+}
+
+WordDocument DocxReader::read(const std::string& path, ReadScope scope) {
+  return readPackage(path, nullptr, scope, nullptr);
 }
 
 WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body) {
   body.reset();
-  return readPackage(path, nullptr, &body);
+  return readPackage(path, nullptr, ReadScope::full, &body);
 }
 
 }  // namespace tessaro

@@ -8,6 +8,23 @@
 
 namespace tessaro {
 
+// How much of a package a read takes.
+enum class ReadScope {
+  // Every part the model covers: a document to edit and save.
+  full,
+  // Only what reports on the body and its comments look at: the main part's
+  // body with its styles, numbering and settings, the comments and the
+  // body's revisions (getRevisions(), getInfo() and getParagraphs() answer
+  // as after a full read, getComments() too but for the paragraph indexes).
+  // Headers, footers, notes, images, core properties and the extended
+  // comments part are not read, and the comments' paragraph indexes, the
+  // part frame and the bookmark counter are not worked out. Such a document
+  // is for reading only: never edit or save it. The package is checked as
+  // in a full read; a part not read is not parsed, so a fault that lies
+  // only in such a part goes unnoticed.
+  bodyAndComments,
+};
+
 // The one road by which a .docx file becomes a WordDocument.
 class DocxReader {
  public:
@@ -33,6 +50,8 @@ class DocxReader {
   // The same, an encrypted package opened with the key (the key's password
   // not opening it: EncryptedPackageError). The document does not keep the key.
   static WordDocument read(const std::string& path, const crypto::PackageKey* key);
+  // The same with the parts `scope` names, no key.
+  static WordDocument read(const std::string& path, ReadScope scope);
 
   // The same as read(path), for a reader that takes the body's blocks one at
   // a time: when BodyBlockStream can read the main part's body block by

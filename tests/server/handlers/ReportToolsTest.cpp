@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 
 namespace velnor::server {
 namespace report_tools_test {
@@ -98,6 +102,28 @@ TEST(ReportToolsTest, TimelineEntriesAreCheckedInOrder) {
   }
   EXPECT_TRUE(h.error("compare_documents_markdown", R"({"documents":[)" + entry(v1, "v1") + "," + entry(broken, "b") + "]}")
                   .starts_with("Error: "));
+  // Versions are read side by side, yet the entry reported is the first bad
+  // one in the argument's order, a missing file or one that does not read.
+  const std::string alsoBroken = dir.file("also-broken.docx");
+  { std::ofstream(alsoBroken) << "not a package either"; }
+  const std::string brokenError =
+      h.error("compare_documents_markdown", R"({"documents":[)" + entry(broken, "b") + "," + entry(v1, "v1") + "]}");
+  EXPECT_NE(brokenError.find("broken.docx"), std::string::npos) << brokenError;
+  const struct {
+    std::vector<std::string> paths;
+    std::string reply;
+  } firsts[] = {
+      {{broken, alsoBroken}, brokenError},
+      {{v1, broken, alsoBroken, missing}, brokenError},
+      {{v1, broken, missing}, brokenError},
+      {{v1, missing, broken}, "Error: File not found: " + missing},
+      {{v1, v1, missing, alsoBroken}, "Error: File not found: " + missing},
+  };
+  for (const auto& c : firsts) {
+    std::string list;
+    for (const auto& path : c.paths) list += (list.empty() ? "" : ",") + entry(path, "x");
+    EXPECT_EQ(h.error("compare_documents_markdown", R"({"documents":[)" + list + "]}"), c.reply) << list;
+  }
   EXPECT_EQ(h.ok("compare_documents_markdown", R"({"include_per_pair_diff":false,"diff_format":"raw","documents":[)" +
                                                    entry(v1, "v|1") + "," + entry(v1, "again") + R"(,{"path":)" +
                                                    testing::quoted(v1) + R"(,"label":"x","extra":1}]})"),
@@ -106,6 +132,42 @@ TEST(ReportToolsTest, TimelineEntriesAreCheckedInOrder) {
   EXPECT_EQ(h.ok("compare_documents_markdown", R"({"include_per_pair_diff":false,"include_summary_table":false,"documents":[)" +
                                                    entry(v1, "a") + "," + entry(v1, "b") + "]}"),
             "# Manuscript Change Timeline\n");
+}
+
+// The timeline reads only what its report needs; each pairwise block is
+// still byte for byte what compare_documents answers on the same two files
+// opened as sessions named like the labels.
+TEST(ReportToolsTest, TimelinePairsAreTheComparisonOfTheFilesOpenInFull) {
+  VELNOR_REQUIRE_CORPUS("public");
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("public"))) {
+    if (entry.path().extension() == ".docx") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  TempDir dir;
+  Harness h(PackageIO::library());
+  std::vector<std::string> copies;
+  for (std::size_t i = 0; i < files.size() && copies.size() < 4; i += files.size() / 4) {
+    copies.push_back(dir.file("v" + std::to_string(copies.size()) + ".docx"));
+    fs::copy_file(files[i], copies.back());
+    fs::permissions(copies.back(), fs::perms::owner_write, fs::perm_options::add);
+  }
+  ASSERT_EQ(copies.size(), 4u);
+  std::string list;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    const std::string id = "v" + std::to_string(i);
+    h.ok("open_document", R"({"doc_id":")" + id + R"(","path":)" + testing::quoted(copies[i]) + "}");
+    list += (i == 0 ? "" : ",") + std::string(R"({"path":)") + testing::quoted(copies[i]) + R"(,"label":")" + id + "\"}";
+  }
+  const std::string timeline = h.ok("compare_documents_markdown", R"({"documents":[)" + list + "]}");
+  for (std::size_t i = 0; i + 1 < copies.size(); ++i) {
+    const std::string a = "v" + std::to_string(i);
+    const std::string b = "v" + std::to_string(i + 1);
+    const std::string report = h.ok("compare_documents", R"({"doc_id_a":")" + a + R"(","doc_id_b":")" + b + "\"}");
+    EXPECT_NE(timeline.find("### " + a + " \u2192 " + b + "\n\n```diff\n" + report + "\n```\n"), std::string::npos)
+        << a << " -> " << b;
+  }
 }
 
 }  // namespace report_tools_test

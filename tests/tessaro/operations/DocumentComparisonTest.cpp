@@ -162,6 +162,48 @@ TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareC
   EXPECT_EQ(snapshotParagraphs(d, true)[0].formattedText, "[0]   Title \n");
 }
 
+// The one walk of a timeline version gives what the separate walks give:
+// the snapshots and their letter words, and getInfo()'s word count (tables
+// and block controls included, words never joined across blocks).
+TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
+  WordDocument d;
+  ParagraphProperties styled;
+  styled.style = "Heading1";
+  d.appendParagraph(Paragraph("  Title words\n", styled));
+  Table table;
+  TableCell cell;
+  cell.children = {BodyChild::paragraph(Paragraph("in a cell")), BodyChild::paragraph(Paragraph("two"))};
+  table.rows.push_back(TableRow({cell, cell}, {}));
+  d.body.children.push_back(BodyChild::table(table));
+  d.body.children.push_back(BodyChild::contentControl(
+      ContentControl{}, {BodyChild::paragraph(Paragraph("inside\u00a0a control")), BodyChild::paragraph(Paragraph(" "))}));
+  d.appendParagraph(Paragraph("joined"));
+  d.appendParagraph(Paragraph("cafe\u0301 \u4e2d\u6587 don't"));
+  d.appendParagraph(Paragraph(""));
+
+  const std::vector<WordDocument> documents = {d, WordDocument{}, documentOf({"one", "two three"})};
+  for (const auto& document : documents) {
+    const auto snapshots = snapshotParagraphs(document, false);
+    const BodyDigest digest = digestBody(document, true);
+    EXPECT_EQ(digest.bodyWords, document.getInfo().wordCount);
+    ASSERT_EQ(digest.snapshots.size(), snapshots.size());
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+      EXPECT_EQ(digest.snapshots[i].index, snapshots[i].index);
+      EXPECT_EQ(digest.snapshots[i].text, snapshots[i].text);
+      EXPECT_EQ(digest.snapshots[i].composed, snapshots[i].composed);
+      EXPECT_EQ(digest.snapshots[i].textHash, snapshots[i].textHash);
+      EXPECT_EQ(digest.snapshots[i].style, snapshots[i].style);
+      EXPECT_EQ(digest.snapshots[i].keepNext, snapshots[i].keepNext);
+    }
+    EXPECT_EQ(digest.info, comparisonInfo(snapshots));
+    const BodyDigest counted = digestBody(document, false);
+    EXPECT_EQ(counted.bodyWords, digest.bodyWords);
+    EXPECT_TRUE(counted.snapshots.empty());
+  }
+  EXPECT_EQ(digestBody(d, true).bodyWords, 17);
+  EXPECT_EQ(digestBody(d, true).snapshots.size(), 6u);
+}
+
 TEST(DocumentComparisonTest, MarkupOfRunsAndLinks) {
   RunProperties marked;
   marked.bold = OnOff::on();
