@@ -1,6 +1,9 @@
 // Search tools: where a literal text occurs in a document's body, for one
 // query or a list of them, in Session Mode or Direct Mode.
+#include <charconv>
 #include <exception>
+#include <iterator>
+#include <string_view>
 
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
@@ -9,24 +12,49 @@
 namespace velnor::server {
 namespace {
 
+// The decimal digits of a number, appended without a temporary text.
+void appendNumber(std::string& reply, std::int64_t number) {
+  char digits[24];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+  reply.append(digits, written.ptr);
+}
+
+std::size_t digitCount(std::int64_t number) {
+  char digits[24];
+  return static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), number).ptr - digits);
+}
+
+constexpr std::string_view kTable = "- Table ", kRow = ", row ", kColumn = ", col ", kParagraph = "- Paragraph ",
+                           kPosition = ", position ", kOpen = ": \"", kClose = "\"\n";
+
 // "- " + the place + ", position " + the start + ": " + the text quoted, one line.
 void appendHitLine(std::string& reply, const tessaro::TextSearchHit& hit) {
   if (hit.cell) {
-    reply += "- Table ";
-    reply += std::to_string(hit.cell->table);
-    reply += ", row ";
-    reply += std::to_string(hit.cell->row);
-    reply += ", col ";
-    reply += std::to_string(hit.cell->column);
+    reply += kTable;
+    appendNumber(reply, hit.cell->table);
+    reply += kRow;
+    appendNumber(reply, hit.cell->row);
+    reply += kColumn;
+    appendNumber(reply, hit.cell->column);
   } else {
-    reply += "- Paragraph ";
-    reply += std::to_string(hit.paragraph.value_or(0));
+    reply += kParagraph;
+    appendNumber(reply, hit.paragraph.value_or(0));
   }
-  reply += ", position ";
-  reply += std::to_string(hit.start);
-  reply += ": \"";
+  reply += kPosition;
+  appendNumber(reply, hit.start);
+  reply += kOpen;
   reply += hit.text;
-  reply += "\"\n";
+  reply += kClose;
+}
+
+// The size of that line, so that a reply of many lines is made in one buffer.
+std::size_t hitLineSize(const tessaro::TextSearchHit& hit) {
+  std::size_t size = kPosition.size() + digitCount(hit.start) + kOpen.size() + hit.text.size() + kClose.size();
+  if (hit.cell) {
+    return size + kTable.size() + digitCount(hit.cell->table) + kRow.size() + digitCount(hit.cell->row) +
+           kColumn.size() + digitCount(hit.cell->column);
+  }
+  return size + kParagraph.size() + digitCount(hit.paragraph.value_or(0));
 }
 
 std::string searchText(ToolContext& ctx) {
@@ -36,7 +64,9 @@ std::string searchText(ToolContext& ctx) {
   const auto hits = tessaro::searchText(*document, query, caseSensitive);
   if (hits.empty()) return "No matches found for '" + query + "'";
   std::string reply = "Found " + std::to_string(hits.size()) + " match(es) for '" + query + "':\n";
-  reply.reserve(reply.size() + hits.size() * (40 + query.size()));
+  std::size_t size = reply.size();
+  for (const auto& hit : hits) size += hitLineSize(hit);
+  reply.reserve(size);
   for (const auto& hit : hits) appendHitLine(reply, hit);
   return reply;
 }
@@ -74,8 +104,13 @@ std::string searchTextBatch(ToolContext& ctx) {
     arguments["case_sensitive"] = caseSensitive;
     ToolContext one("search_text", arguments, ctx.sessions, ctx.debugLog);
     try {
-      std::string found = searchText(one);
-      reply += head + "query='" + query + "' ===\n" + found + "\n";
+      const std::string found = searchText(one);
+      reply += head;
+      reply += "query='";
+      reply += query;
+      reply += "' ===\n";
+      reply += found;
+      reply += '\n';
     } catch (const tessaro::WordError& error) {
       reply += head + "query='" + query + "' ERROR: " + error.debugDescription() + " ===\n";
     } catch (const std::exception& error) {

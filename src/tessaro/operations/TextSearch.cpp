@@ -1,5 +1,7 @@
 #include "tessaro/operations/TextSearch.h"
 
+#include <memory>
+
 #include "tessaro/text/TextMatcher.h"
 
 namespace tessaro {
@@ -45,18 +47,28 @@ class Search {
 
   void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                  std::optional<TextSearchHit::Cell> cell) {
-    std::string text;
-    paragraph.appendText(text);
-    if (text.empty()) return;
-    // The whole text as one piece: characters are read across run boundaries.
-    const FlatText flat(std::move(text));
+    const FlatText& flat = searchable(paragraph);
     for (const TextMatch& match : matcher_.findAll(flat)) {
       hits.push_back({number, cell, static_cast<std::int64_t>(match.start),
                       std::string(flat.characters(match.start, match.end))});
     }
   }
 
+  // The whole text as one piece: characters are read across run
+  // boundaries. A paragraph still as read keeps it, with what searches
+  // learn about it, for the next search of the same document; an edited
+  // paragraph is read afresh.
+  const FlatText& searchable(const Paragraph& paragraph) {
+    if (!paragraph.source) {
+      paragraph.searchableText.reset();
+      return scratch_.emplace(paragraph.getText());
+    }
+    if (const FlatText* kept = paragraph.searchableText.get()) return *kept;
+    return paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
+  }
+
   TextMatcher matcher_;
+  std::optional<FlatText> scratch_;
   std::int64_t paragraphs_ = 0;
   std::int64_t tables_ = 0;
 };

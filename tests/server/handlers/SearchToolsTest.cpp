@@ -127,5 +127,56 @@ TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {
   EXPECT_EQ(hits[0].text, "e\xCC\x81!");
 }
 
+// Paragraphs as if read from a package: they keep what searches learn about
+// them, and an edit, on a copy or in place, must be seen by the next search.
+TEST(TextSearchTest, AnEditedParagraphIsSearchedAsItIsNow) {
+  WordDocument d;
+  for (const char* text : {"old text", "other old"}) {
+    Paragraph read(text);
+    read.source = SourceText::copyOf("<w:p/>");
+    d.body.children.push_back(BodyChild::paragraph(std::move(read)));
+  }
+  auto starts = [](const WordDocument& document, std::string_view query) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const auto& hit : searchText(document, query, false)) out.emplace_back(*hit.paragraph, hit.start);
+    return out;
+  };
+  using Starts = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  EXPECT_EQ(starts(d, "old"), (Starts{{0, 0}, {1, 6}}));
+  {
+    WordDocument copy = d;  // shares the paragraphs: the edit makes a new node
+    copy.body.children.edit()[0].editParagraph()->replaceRuns({tessaro::Run("NEW", {})});
+    EXPECT_EQ(starts(copy, "old"), (Starts{{1, 6}}));
+    EXPECT_EQ(starts(copy, "new"), (Starts{{0, 0}}));
+    EXPECT_EQ(starts(d, "old"), (Starts{{0, 0}, {1, 6}}));
+  }
+  // Held by this document alone, the node is changed where it stands.
+  d.body.children.edit()[1].editParagraph()->replaceRuns({tessaro::Run("an old old", {})});
+  EXPECT_EQ(starts(d, "old"), (Starts{{0, 0}, {1, 3}, {1, 7}}));
+  EXPECT_EQ(starts(d, "other"), Starts{});
+}
+
+TEST_F(SearchToolsTest, SearchesSeeTheEditsBetweenThem) {
+  Session s;
+  for (const char* text : {"alpha beta", "beta gamma"}) {
+    Paragraph read(text);
+    read.source = SourceText::copyOf("<w:p/>");
+    s.document.body.children.push_back(BodyChild::paragraph(std::move(read)));
+  }
+  h.server.sessions().insert("r", std::move(s));
+  const std::string search = R"({"doc_id":"r","query":"beta"})";
+  EXPECT_EQ(h.ok("search_text", search),
+            "Found 2 match(es) for 'beta':\n- Paragraph 0, position 6: \"beta\"\n"
+            "- Paragraph 1, position 0: \"beta\"\n");
+  h.ok("replace_text", R"({"doc_id":"r","find":"alpha beta","replace":"BETA beta"})");
+  EXPECT_EQ(h.ok("search_text", search),
+            "Found 3 match(es) for 'beta':\n- Paragraph 0, position 0: \"BETA\"\n"
+            "- Paragraph 0, position 5: \"beta\"\n- Paragraph 1, position 0: \"beta\"\n");
+  h.ok("update_paragraph", R"({"doc_id":"r","index":1,"text":"gamma"})");
+  EXPECT_EQ(h.ok("search_text_batch", R"({"doc_id":"r","queries":["gamma",{"query":"beta","case_sensitive":true}]})"),
+            "\n=== [0] query='gamma' ===\nFound 1 match(es) for 'gamma':\n- Paragraph 1, position 0: \"gamma\"\n\n"
+            "\n=== [1] query='beta' ===\nFound 1 match(es) for 'beta':\n- Paragraph 0, position 5: \"beta\"\n\n");
+}
+
 }  // namespace
 }  // namespace velnor::server

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -339,6 +340,45 @@ TEST(TextMatcherTest, LongSearchTextsFindWhatShortOnesWould) {
     const std::vector<std::size_t> expected =
         matchCase ? std::vector<std::size_t>{51, 254} : std::vector<std::size_t>{51, 151, 254};
     EXPECT_EQ(starts, expected) << matchCase;
+  }
+}
+
+// One text searched by matchers of every kind, and then grown, answers each
+// as a fresh text would: what a search of one kind learnt about the text is
+// never taken for another kind's, nor kept past an append.
+TEST(TextMatcherTest, AKeptTextAnswersEverySearchAsAFreshOne) {
+  enum class Kind { matchCase, lowerCased, folded };
+  auto starts = [](const FlatText& flat, const std::string& find, Kind kind) {
+    std::unique_ptr<TextMatcher> matcher =
+        kind == Kind::lowerCased
+            ? std::make_unique<TextMatcher>(find, false, TextMatcher::LowerCased{})
+            : std::make_unique<TextMatcher>(
+                  find, "", ReplaceOptions{ReplaceScope::bodyAndTables, false, kind == Kind::matchCase});
+    std::vector<std::size_t> out;
+    for (const TextMatch& m : matcher->findAll(flat)) out.push_back(m.start);
+    return out;
+  };
+  const std::string upper = "\xC3\x84rger", lower = "\xC3\xA4rger";  // "Ärger", "ärger"
+  FlatText flat;
+  flat.append(0, "Rger ");
+  const struct {
+    std::string grow;  // appended as the next piece first
+    std::string find;
+    Kind kind;
+    std::vector<std::size_t> starts;
+  } cases[] = {
+      {"", "rger", Kind::lowerCased, {0}},
+      {"", "RGER", Kind::matchCase, {}},
+      {upper + " " + lower, lower, Kind::matchCase, {11}},
+      {"", lower, Kind::lowerCased, {5, 11}},
+      {"", "\xC3\x84RGER", Kind::folded, {5, 11}},
+      {"", "rger", Kind::folded, {0, 6, 12}},
+      {"", lower, Kind::matchCase, {11}},
+  };
+  std::size_t piece = 1;
+  for (const auto& c : cases) {
+    if (!c.grow.empty()) flat.append(piece++, c.grow);
+    EXPECT_EQ(starts(flat, c.find, c.kind), c.starts) << flat.text() << " / " << c.find;
   }
 }
 
