@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h>  // memmem
 #include <limits>
 #include <optional>
 
@@ -140,6 +141,7 @@ std::size_t FlatText::pieceOfCharacter(std::size_t character) const {
 }
 
 std::string_view FlatText::characters(std::size_t from, std::size_t to) const {
+  if (isOneBytePerCharacter()) return std::string_view(text_).substr(std::min(from, text_.size()), to - from);
   if (!segmented_ && codePointsAreCharacters()) {
     if (from < walkedCharacters_) walkedCharacters_ = walkedBytes_ = 0;
     const std::size_t begin =
@@ -282,13 +284,30 @@ bool TextMatcher::keysAreTheBytes(std::string_view text) {
 
 namespace {
 
-// The first place of `needle` in `haystack` at or after `from`, or npos.
-// glibc's memmem runs in time linear in the text and the needle whatever
-// their bytes, so one finder serves short and long search texts alike.
+// The first place of `needle` (not empty) in `haystack` at or after `from`,
+// or npos. Candidates are the places of the needle's first byte, found by
+// memchr, which skips text without it fastest; after a few that fail, the
+// rest goes to glibc's memmem, which runs in time linear in the text and the
+// needle whatever their bytes. So short and long needles alike never cost
+// the text's length times the needle's.
 std::size_t findBytes(std::string_view haystack, std::string_view needle, std::size_t from) {
-  if (from > haystack.size()) return std::string_view::npos;
-  const void* at = ::memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
-  return at == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(at) - haystack.data());
+  constexpr int kCandidatesBeforeMemmem = 4;
+  if (from > haystack.size() || haystack.size() - from < needle.size()) return std::string_view::npos;
+  const char* at = haystack.data() + from;
+  const char* const last = haystack.data() + (haystack.size() - needle.size());
+  for (int candidate = 0; candidate < kCandidatesBeforeMemmem; ++candidate) {
+    if (at > last) return std::string_view::npos;
+    at = static_cast<const char*>(std::memchr(at, needle.front(), static_cast<std::size_t>(last - at) + 1));
+    if (at == nullptr) return std::string_view::npos;
+    if (std::memcmp(at + 1, needle.data() + 1, needle.size() - 1) == 0) {
+      return static_cast<std::size_t>(at - haystack.data());
+    }
+    ++at;
+  }
+  if (at > last) return std::string_view::npos;
+  const void* found = ::memmem(at, static_cast<std::size_t>(last - at) + needle.size(), needle.data(), needle.size());
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
 }
 
 }  // namespace

@@ -343,6 +343,24 @@ TEST(TextMatcherTest, LongSearchTextsFindWhatShortOnesWould) {
   }
 }
 
+// However many places of its first byte fail before a hit, short needles and
+// long ones are found, and found again right after.
+TEST(TextMatcherTest, NearMissesNeverHideAHit) {
+  for (const std::size_t length : {1, 2, 5, 64, 65, 300}) {
+    const std::string needle = std::string(length - 1, 'a') + "b";
+    for (const std::size_t before : {0, 3, 4, 5, 40}) {
+      FlatText flat(std::string(before, 'a') + needle + "A" + needle);
+      for (const bool matchCase : {false, true}) {
+        TextMatcher matcher(needle, "", ReplaceOptions{ReplaceScope::bodyAndTables, false, matchCase});
+        std::vector<std::size_t> starts;
+        for (const TextMatch& m : matcher.findAll(flat)) starts.push_back(m.start);
+        EXPECT_EQ(starts, (std::vector<std::size_t>{before, before + length + 1}))
+            << length << " " << before << " " << matchCase;
+      }
+    }
+  }
+}
+
 // One text searched by matchers of every kind, and then grown, answers each
 // as a fresh text would: what a search of one kind learnt about the text is
 // never taken for another kind's, nor kept past an append.
