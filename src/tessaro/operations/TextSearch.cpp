@@ -1,5 +1,6 @@
 #include "tessaro/operations/TextSearch.h"
 
+#include <deque>
 #include <memory>
 
 #include "tessaro/text/TextMatcher.h"
@@ -30,9 +31,31 @@ class Search {
     }
   }
 
-  std::vector<TextSearchHit> hits;
+  // Searches the gathered paragraphs in walk order. Their texts are read
+  // a few paragraphs ahead, so that the memory they lie in is on its way
+  // while the paragraph before is searched.
+  std::vector<TextSearchHit> run() {
+    constexpr std::size_t kAhead = 4;
+    std::vector<TextSearchHit> hits;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      if (i + kAhead < places_.size()) __builtin_prefetch(places_[i + kAhead].text->text().data());
+      const Place& place = places_[i];
+      for (const TextMatch& match : matcher_.findAll(*place.text)) {
+        hits.push_back({place.number, place.cell, static_cast<std::int64_t>(match.start),
+                        place.text->text().substr(match.firstByte, match.endByte - match.firstByte)});
+      }
+    }
+    return hits;
+  }
 
  private:
+  // A paragraph to search, with its place in the reply.
+  struct Place {
+    const FlatText* text;
+    std::optional<std::int64_t> number;
+    std::optional<TextSearchHit::Cell> cell;
+  };
+
   void table(const Table& table, std::int64_t number) {
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
       const TableRow& row = *table.rows[r];
@@ -47,11 +70,8 @@ class Search {
 
   void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                  std::optional<TextSearchHit::Cell> cell) {
-    const FlatText& flat = searchable(paragraph);
-    for (const TextMatch& match : matcher_.findAll(flat)) {
-      hits.push_back({number, cell, static_cast<std::int64_t>(match.start),
-                      std::string(flat.characters(match.start, match.end))});
-    }
+    const FlatText& text = searchable(paragraph);
+    if (!text.empty()) places_.push_back({&text, number, cell});
   }
 
   // The whole text as one piece: characters are read across run
@@ -61,14 +81,15 @@ class Search {
   const FlatText& searchable(const Paragraph& paragraph) {
     if (!paragraph.source) {
       paragraph.searchableText.reset();
-      return scratch_.emplace(paragraph.getText());
+      return scratch_.emplace_back(paragraph.getText());
     }
     if (const FlatText* kept = paragraph.searchableText.get()) return *kept;
     return paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
   }
 
   TextMatcher matcher_;
-  std::optional<FlatText> scratch_;
+  std::vector<Place> places_;
+  std::deque<FlatText> scratch_;  // the texts of edited paragraphs, for this search
   std::int64_t paragraphs_ = 0;
   std::int64_t tables_ = 0;
 };
@@ -79,7 +100,7 @@ std::vector<TextSearchHit> searchText(const WordDocument& document, std::string_
   if (query.empty()) return {};
   Search search(query, caseSensitive);
   search.blocks(document.body.children.get());
-  return std::move(search.hits);
+  return search.run();
 }
 
 }  // namespace tessaro

@@ -310,6 +310,13 @@ std::size_t findBytes(std::string_view haystack, std::string_view needle, std::s
                           : static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
 }
 
+// The bytes of a match found by its characters.
+void setBytes(const FlatText& text, TextMatch& match) {
+  const std::string_view bytes = text.characters(match.start, match.end);
+  match.firstByte = static_cast<std::size_t>(bytes.data() - text.text().data());
+  match.endByte = match.firstByte + bytes.size();
+}
+
 }  // namespace
 
 std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
@@ -390,7 +397,12 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
       from = hit + 1;
       continue;
     }
-    matches.push_back({*start, *end, with_});
+    if (bytesAreKeys) {
+      matches.push_back({*start, *end, with_, hit, hit + needleKey_.size()});
+    } else {
+      matches.push_back({*start, *end, with_});
+      setBytes(text, matches.back());
+    }
     from = hit + needleKey_.size();
   }
   return matches;
@@ -490,6 +502,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       return utf8(units.tempSubStringBetween(from, to));
     });
     matches.push_back({start, end, std::move(replacement)});
+    setBytes(text, matches.back());
   }
   if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);  // out of time or stack
   return matches;

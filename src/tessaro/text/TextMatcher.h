@@ -113,6 +113,9 @@ struct TextMatch {
   std::size_t start = 0;
   std::size_t end = 0;
   std::string replacement;
+  // The same characters as bytes [firstByte, endByte) of the text searched.
+  std::size_t firstByte = 0;
+  std::size_t endByte = 0;
 
   friend bool operator==(const TextMatch&, const TextMatch&) = default;
 };

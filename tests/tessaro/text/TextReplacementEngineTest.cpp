@@ -365,15 +365,20 @@ TEST(TextMatcherTest, NearMissesNeverHideAHit) {
 // as a fresh text would: what a search of one kind learnt about the text is
 // never taken for another kind's, nor kept past an append.
 TEST(TextMatcherTest, AKeptTextAnswersEverySearchAsAFreshOne) {
-  enum class Kind { matchCase, lowerCased, folded };
+  enum class Kind { matchCase, lowerCased, folded, pattern };
   auto starts = [](const FlatText& flat, const std::string& find, Kind kind) {
     std::unique_ptr<TextMatcher> matcher =
         kind == Kind::lowerCased
             ? std::make_unique<TextMatcher>(find, false, TextMatcher::LowerCased{})
-            : std::make_unique<TextMatcher>(
-                  find, "", ReplaceOptions{ReplaceScope::bodyAndTables, false, kind == Kind::matchCase});
+            : std::make_unique<TextMatcher>(find, "",
+                                            ReplaceOptions{ReplaceScope::bodyAndTables, kind == Kind::pattern,
+                                                           kind != Kind::folded});
     std::vector<std::size_t> out;
-    for (const TextMatch& m : matcher->findAll(flat)) out.push_back(m.start);
+    for (const TextMatch& m : matcher->findAll(flat)) {
+      out.push_back(m.start);
+      // Its bytes are its characters.
+      EXPECT_EQ(flat.text().substr(m.firstByte, m.endByte - m.firstByte), flat.characters(m.start, m.end)) << find;
+    }
     return out;
   };
   const std::string upper = "\xC3\x84rger", lower = "\xC3\xA4rger";  // "Ärger", "ärger"
@@ -392,6 +397,10 @@ TEST(TextMatcherTest, AKeptTextAnswersEverySearchAsAFreshOne) {
       {"", "\xC3\x84RGER", Kind::folded, {5, 11}},
       {"", "rger", Kind::folded, {0, 6, 12}},
       {"", lower, Kind::matchCase, {11}},
+      {"", ".rger", Kind::pattern, {5, 11}},
+      {"e\xCC\x81", "", Kind::matchCase, {}},
+      {"", "\xC3\xA9", Kind::lowerCased, {16}},
+      {"", "r\\X$", Kind::pattern, {15}},
   };
   std::size_t piece = 1;
   for (const auto& c : cases) {
