@@ -8,10 +8,32 @@
 namespace tessaro {
 namespace {
 
-class Search {
+// The searched paragraphs of a document with their places, gathered by one
+// walk, for any number of searches.
+class Paragraphs {
  public:
-  Search(std::string_view query, bool caseSensitive) : matcher_(query, caseSensitive, TextMatcher::LowerCased{}) {}
+  explicit Paragraphs(const WordDocument& document) { blocks(document.body.children.get()); }
 
+  // Searches the gathered paragraphs in walk order. Their texts are read
+  // a few paragraphs ahead, so that the memory they lie in is on its way
+  // while the paragraph before is searched.
+  std::vector<TextSearchHit> search(std::string_view query, bool caseSensitive) const {
+    if (query.empty()) return {};
+    TextMatcher matcher(query, caseSensitive, TextMatcher::LowerCased{});
+    constexpr std::size_t kAhead = 4;
+    std::vector<TextSearchHit> hits;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      if (i + kAhead < places_.size()) __builtin_prefetch(places_[i + kAhead].text->text().data());
+      const Place& place = places_[i];
+      for (const TextMatch& match : matcher.findAll(*place.text)) {
+        hits.push_back({place.number, place.cell, static_cast<std::int64_t>(match.start),
+                        place.text->text().substr(match.firstByte, match.endByte - match.firstByte)});
+      }
+    }
+    return hits;
+  }
+
+ private:
   void blocks(const std::vector<BodyChild>& children) {
     for (const BodyChild& child : children) {
       switch (child.kind()) {
@@ -31,24 +53,6 @@ class Search {
     }
   }
 
-  // Searches the gathered paragraphs in walk order. Their texts are read
-  // a few paragraphs ahead, so that the memory they lie in is on its way
-  // while the paragraph before is searched.
-  std::vector<TextSearchHit> run() {
-    constexpr std::size_t kAhead = 4;
-    std::vector<TextSearchHit> hits;
-    for (std::size_t i = 0; i < places_.size(); ++i) {
-      if (i + kAhead < places_.size()) __builtin_prefetch(places_[i + kAhead].text->text().data());
-      const Place& place = places_[i];
-      for (const TextMatch& match : matcher_.findAll(*place.text)) {
-        hits.push_back({place.number, place.cell, static_cast<std::int64_t>(match.start),
-                        place.text->text().substr(match.firstByte, match.endByte - match.firstByte)});
-      }
-    }
-    return hits;
-  }
-
- private:
   // A paragraph to search, with its place in the reply.
   struct Place {
     const FlatText* text;
@@ -87,7 +91,6 @@ class Search {
     return paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
   }
 
-  TextMatcher matcher_;
   std::vector<Place> places_;
   std::deque<FlatText> scratch_;  // the texts of edited paragraphs, for this search
   std::int64_t paragraphs_ = 0;
@@ -98,9 +101,16 @@ class Search {
 
 std::vector<TextSearchHit> searchText(const WordDocument& document, std::string_view query, bool caseSensitive) {
   if (query.empty()) return {};
-  Search search(query, caseSensitive);
-  search.blocks(document.body.children.get());
-  return search.run();
+  return Paragraphs(document).search(query, caseSensitive);
+}
+
+std::vector<std::vector<TextSearchHit>> searchTexts(const WordDocument& document,
+                                                    const std::vector<TextSearchQuery>& queries) {
+  const Paragraphs paragraphs(document);
+  std::vector<std::vector<TextSearchHit>> hits;
+  hits.reserve(queries.size());
+  for (const TextSearchQuery& query : queries) hits.push_back(paragraphs.search(query.text, query.caseSensitive));
+  return hits;
 }
 
 }  // namespace tessaro

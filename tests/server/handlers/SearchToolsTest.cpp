@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "tessaro/operations/TextSearch.h"
@@ -8,6 +10,8 @@ namespace velnor::server {
 namespace {
 
 using testing::Harness;
+using testing::quoted;
+using testing::TempDir;
 using namespace tessaro;
 
 const std::string kDecomposed = "e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx";  // e U+0301, thumbs up, "x"
@@ -108,11 +112,29 @@ TEST_F(SearchToolsTest, BatchAnswersEveryElementInOrder) {
        "\n=== [1] query='say' ===\nNo matches found for 'say'\n"
        "\n=== [2] FAIL: missing 'query' field ===\n"},
       {R"("doc_id":"d","queries":[])", "(no queries)"},
+      {R"("doc_id":"d","queries":["","aa"])",
+       "\n=== [0] query='' ===\nNo matches found for ''\n"
+       "\n=== [1] query='aa' ===\nFound 2 match(es) for 'aa':\n- Paragraph 1, position 0: \"aa\"\n"
+       "- Paragraph 1, position 2: \"aa\"\n\n"},
       {R"("queries":["a"])", "\n=== [0] query='a' ERROR: missingParameter(\"source_path or doc_id\") ===\n"},
+      // A file is read for each query; it wins over the session.
+      {R"("source_path":"/nonexistent/a.docx","doc_id":"d","queries":["a",[],"say"])",
+       "\n=== [0] query='a' ERROR: fileNotFound(\"/nonexistent/a.docx\") ===\n"
+       "\n=== [1] FAIL: query must be string or object ===\n"
+       "\n=== [2] query='say' ERROR: fileNotFound(\"/nonexistent/a.docx\") ===\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(h.ok("search_text_batch", "{" + c.args + "}"), c.reply) << c.args;
   EXPECT_EQ(h.error("search_text_batch", R"({"doc_id":"d","queries":"x"})"),
             "Error: Missing required parameter: queries (array)");
+}
+
+TEST_F(SearchToolsTest, BatchSearchesANamedFileInsteadOfTheSession) {
+  TempDir dir;
+  std::ofstream(dir.file("f.docx")) << "FAKEDOCX\nfile text\n";
+  EXPECT_EQ(h.ok("search_text_batch",
+                 R"({"doc_id":"d","source_path":)" + quoted(dir.file("f.docx")) + R"(,"queries":["TEXT","hello"]})"),
+            "\n=== [0] query='TEXT' ===\nFound 1 match(es) for 'TEXT':\n- Paragraph 0, position 5: \"text\"\n\n"
+            "\n=== [1] query='hello' ===\nNo matches found for 'hello'\n");
 }
 
 TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {
