@@ -1,6 +1,5 @@
 #include "tessaro/operations/TextSearch.h"
 
-#include <deque>
 #include <memory>
 
 #include "tessaro/text/TextMatcher.h"
@@ -22,12 +21,18 @@ class Paragraphs {
     TextMatcher matcher(query, caseSensitive, TextMatcher::LowerCased{});
     constexpr std::size_t kAhead = 4;
     std::vector<TextSearchHit> hits;
+    FlatText edited;
     for (std::size_t i = 0; i < places_.size(); ++i) {
-      if (i + kAhead < places_.size()) __builtin_prefetch(places_[i + kAhead].text->text().data());
+      if (i + kAhead < places_.size() && places_[i + kAhead].kept) {
+        __builtin_prefetch(places_[i + kAhead].kept->text().data());
+      }
       const Place& place = places_[i];
-      for (const TextMatch& match : matcher.findAll(*place.text)) {
+      // An edited paragraph's text is read where it is searched, into one
+      // text whose memory the next one reuses.
+      const FlatText& text = place.kept ? *place.kept : (edited = FlatText(place.paragraph->getText()));
+      for (const TextMatch& match : matcher.findAll(text)) {
         hits.push_back({place.number, place.cell, static_cast<std::int64_t>(match.start),
-                        place.text->text().substr(match.firstByte, match.endByte - match.firstByte)});
+                        text.text().substr(match.firstByte, match.endByte - match.firstByte)});
       }
     }
     return hits;
@@ -53,9 +58,11 @@ class Paragraphs {
     }
   }
 
-  // A paragraph to search, with its place in the reply.
+  // A paragraph to search, with its text when the paragraph keeps it, and
+  // its place in the reply.
   struct Place {
-    const FlatText* text;
+    const Paragraph* paragraph;
+    const FlatText* kept;
     std::optional<std::int64_t> number;
     std::optional<TextSearchHit::Cell> cell;
   };
@@ -72,27 +79,23 @@ class Paragraphs {
     }
   }
 
-  void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
-                 std::optional<TextSearchHit::Cell> cell) {
-    const FlatText& text = searchable(paragraph);
-    if (!text.empty()) places_.push_back({&text, number, cell});
-  }
-
   // The whole text as one piece: characters are read across run
   // boundaries. A paragraph still as read keeps it, with what searches
   // learn about it, for the next search of the same document; an edited
-  // paragraph is read afresh.
-  const FlatText& searchable(const Paragraph& paragraph) {
+  // paragraph is read afresh by each search.
+  void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
+                 std::optional<TextSearchHit::Cell> cell) {
     if (!paragraph.source) {
       paragraph.searchableText.reset();
-      return scratch_.emplace_back(paragraph.getText());
+      if (paragraph.textSize() > 0) places_.push_back({&paragraph, nullptr, number, cell});
+      return;
     }
-    if (const FlatText* kept = paragraph.searchableText.get()) return *kept;
-    return paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
+    const FlatText* kept = paragraph.searchableText.get();
+    if (!kept) kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
+    if (!kept->empty()) places_.push_back({&paragraph, kept, number, cell});
   }
 
   std::vector<Place> places_;
-  std::deque<FlatText> scratch_;  // the texts of edited paragraphs, for this search
   std::int64_t paragraphs_ = 0;
   std::int64_t tables_ = 0;
 };
