@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaro/errors/ReplaceError.h"
+#include "tessaro/text/Text.h"
 
 namespace tessaro {
 namespace {
@@ -406,6 +407,7 @@ TEST(TextMatcherTest, AKeptTextAnswersEverySearchAsAFreshOne) {
   for (const auto& c : cases) {
     if (!c.grow.empty()) flat.append(piece++, c.grow);
     EXPECT_EQ(starts(flat, c.find, c.kind), c.starts) << flat.text() << " / " << c.find;
+    EXPECT_EQ(static_cast<std::int64_t>(flat.characterCount()), text::characterCount(flat.text())) << flat.text();
   }
 }
 
