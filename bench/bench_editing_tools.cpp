@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/WordMCPServer.h"
@@ -30,9 +31,10 @@ fs::path largeDocument() {
 }
 
 // Calls the tool with the arguments of each iteration (given its number) on
-// a fresh session, optionally tracking changes.
+// a fresh session, optionally tracking changes, after the untimed calls of
+// `prepare`.
 void timeTool(benchmark::State& state, const std::string& tool, const std::function<Json(std::int64_t)>& args,
-              bool tracking = false) {
+              bool tracking = false, const std::vector<std::pair<std::string, Json>>& prepare = {}) {
   const fs::path source = largeDocument();
   if (!fs::exists(source)) return state.SkipWithError("no large-1000.docx");
   std::string pattern = (fs::temp_directory_path() / "velnor-bench-editing-XXXXXX").string();
@@ -44,6 +46,10 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
   auto opened =
       server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}, {"track_changes", tracking}});
   if (opened.isError) return state.SkipWithError(opened.text.c_str());
+  for (const auto& [name, call] : prepare) {
+    const auto prepared = server.handleToolCall(name, call);
+    if (prepared.isError) return state.SkipWithError(prepared.text.c_str());
+  }
   std::vector<double> calls;
   std::int64_t i = 0;
   for (auto _ : state) {
@@ -95,6 +101,13 @@ void BM_ApplyStyle(benchmark::State& state) {
 }
 void BM_SearchText(benchmark::State& state) {
   timeTool(state, "search_text", [](std::int64_t) { return Json{{"doc_id", "d"}, {"query", "Section"}}; });
+}
+// The same after an edit of every paragraph that holds the word: edited
+// paragraphs keep nothing from earlier searches.
+void BM_SearchTextAfterEdits(benchmark::State& state) {
+  timeTool(
+      state, "search_text", [](std::int64_t) { return Json{{"doc_id", "d"}, {"query", "Section"}}; }, false,
+      {{"replace_text", Json{{"doc_id", "d"}, {"find", "Section"}, {"replace", "Section"}, {"match_case", false}}}});
 }
 void BM_SearchTextCaseSensitive(benchmark::State& state) {
   timeTool(state, "search_text",
@@ -159,6 +172,7 @@ EDITING_BENCHMARK(BM_FormatTextAsRevision);
 EDITING_BENCHMARK(BM_SetParagraphFormat);
 EDITING_BENCHMARK(BM_ApplyStyle);
 EDITING_BENCHMARK(BM_SearchText);
+EDITING_BENCHMARK(BM_SearchTextAfterEdits);
 EDITING_BENCHMARK(BM_SearchTextCaseSensitive);
 EDITING_BENCHMARK(BM_SearchTextPatternLike);
 EDITING_BENCHMARK(BM_SearchTextBatch);

@@ -25,6 +25,8 @@
 
 namespace tessaro {
 
+class FlatText;
+
 // One child of a w:p, in the paragraph's order. Anything the model does not
 // read into one of the typed kinds (smart tags, run-level custom XML, w:dir
 // and w:bdo, a revision wrapper around more than runs, an unknown element)
@@ -123,6 +125,8 @@ struct Paragraph {
   SourceText source{};
   // Its text counts, once asked for (trusted while `source` is held).
   TextCountsMemo textCounts{};
+  // Its text as searches read it, once asked for (trusted while `source` is held).
+  NodeMemo<FlatText> searchableText{};
 
   Paragraph() = default;
   Paragraph(std::vector<Run> runs, ParagraphProperties properties);

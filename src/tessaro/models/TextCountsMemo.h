@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace tessaro {
@@ -45,6 +46,33 @@ class TextCountsMemo {
  private:
   mutable BlockTextCounts counts_{};
   mutable bool known_ = false;
+};
+
+// Anything else worked out from a node and kept with it on the same terms as
+// the counts: trusted only while the node holds its source as read, never
+// copied, no part of the node's value, request thread only. Held by pointer,
+// so the node need not know the kept type's definition.
+template <typename T>
+class NodeMemo {
+ public:
+  NodeMemo() = default;
+  NodeMemo(const NodeMemo&) noexcept {}
+  NodeMemo& operator=(const NodeMemo&) noexcept {
+    value_.reset();
+    return *this;
+  }
+
+  const T* get() const noexcept { return value_.get(); }
+  const T& set(std::shared_ptr<const T> value) const noexcept {
+    value_ = std::move(value);
+    return *value_;
+  }
+  void reset() const noexcept { value_.reset(); }
+
+  friend bool operator==(const NodeMemo&, const NodeMemo&) noexcept { return true; }
+
+ private:
+  mutable std::shared_ptr<const T> value_;
 };
 
 }  // namespace tessaro

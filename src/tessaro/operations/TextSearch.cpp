@@ -1,14 +1,44 @@
 #include "tessaro/operations/TextSearch.h"
 
+#include <memory>
+
 #include "tessaro/text/TextMatcher.h"
 
 namespace tessaro {
 namespace {
 
-class Search {
+// The searched paragraphs of a document with their places, gathered by one
+// walk, for any number of searches.
+class Paragraphs {
  public:
-  Search(std::string_view query, bool caseSensitive) : matcher_(query, caseSensitive, TextMatcher::LowerCased{}) {}
+  explicit Paragraphs(const WordDocument& document) { blocks(document.body.children.get()); }
 
+  // Searches the gathered paragraphs in walk order. Their texts are read
+  // a few paragraphs ahead, so that the memory they lie in is on its way
+  // while the paragraph before is searched.
+  std::vector<TextSearchHit> search(std::string_view query, bool caseSensitive) const {
+    if (query.empty()) return {};
+    TextMatcher matcher(query, caseSensitive, TextMatcher::LowerCased{});
+    constexpr std::size_t kAhead = 4;
+    std::vector<TextSearchHit> hits;
+    FlatText edited;
+    for (std::size_t i = 0; i < places_.size(); ++i) {
+      if (i + kAhead < places_.size() && places_[i + kAhead].kept) {
+        __builtin_prefetch(places_[i + kAhead].kept->text().data());
+      }
+      const Place& place = places_[i];
+      // An edited paragraph's text is read where it is searched, into one
+      // text whose memory the next one reuses.
+      const FlatText& text = place.kept ? *place.kept : (edited = FlatText(place.paragraph->getText()));
+      for (const TextMatch& match : matcher.findAll(text)) {
+        hits.push_back({place.number, place.cell, static_cast<std::int64_t>(match.start),
+                        text.text().substr(match.firstByte, match.endByte - match.firstByte)});
+      }
+    }
+    return hits;
+  }
+
+ private:
   void blocks(const std::vector<BodyChild>& children) {
     for (const BodyChild& child : children) {
       switch (child.kind()) {
@@ -28,9 +58,15 @@ class Search {
     }
   }
 
-  std::vector<TextSearchHit> hits;
+  // A paragraph to search, with its text when the paragraph keeps it, and
+  // its place in the reply.
+  struct Place {
+    const Paragraph* paragraph;
+    const FlatText* kept;
+    std::optional<std::int64_t> number;
+    std::optional<TextSearchHit::Cell> cell;
+  };
 
- private:
   void table(const Table& table, std::int64_t number) {
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
       const TableRow& row = *table.rows[r];
@@ -43,20 +79,23 @@ class Search {
     }
   }
 
+  // The whole text as one piece: characters are read across run
+  // boundaries. A paragraph still as read keeps it, with what searches
+  // learn about it, for the next search of the same document; an edited
+  // paragraph is read afresh by each search.
   void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                  std::optional<TextSearchHit::Cell> cell) {
-    std::string text;
-    paragraph.appendText(text);
-    if (text.empty()) return;
-    // The whole text as one piece: characters are read across run boundaries.
-    const FlatText flat(std::move(text));
-    for (const TextMatch& match : matcher_.findAll(flat)) {
-      hits.push_back({number, cell, static_cast<std::int64_t>(match.start),
-                      std::string(flat.characters(match.start, match.end))});
+    if (!paragraph.source) {
+      paragraph.searchableText.reset();
+      if (paragraph.textSize() > 0) places_.push_back({&paragraph, nullptr, number, cell});
+      return;
     }
+    const FlatText* kept = paragraph.searchableText.get();
+    if (!kept) kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
+    if (!kept->empty()) places_.push_back({&paragraph, kept, number, cell});
   }
 
-  TextMatcher matcher_;
+  std::vector<Place> places_;
   std::int64_t paragraphs_ = 0;
   std::int64_t tables_ = 0;
 };
@@ -65,9 +104,16 @@ class Search {
 
 std::vector<TextSearchHit> searchText(const WordDocument& document, std::string_view query, bool caseSensitive) {
   if (query.empty()) return {};
-  Search search(query, caseSensitive);
-  search.blocks(document.body.children.get());
-  return std::move(search.hits);
+  return Paragraphs(document).search(query, caseSensitive);
+}
+
+std::vector<std::vector<TextSearchHit>> searchTexts(const WordDocument& document,
+                                                    const std::vector<TextSearchQuery>& queries) {
+  const Paragraphs paragraphs(document);
+  std::vector<std::vector<TextSearchHit>> hits;
+  hits.reserve(queries.size());
+  for (const TextSearchQuery& query : queries) hits.push_back(paragraphs.search(query.text, query.caseSensitive));
+  return hits;
 }
 
 }  // namespace tessaro

@@ -45,4 +45,13 @@ struct TextSearchHit {
 // their cell only.
 std::vector<TextSearchHit> searchText(const WordDocument& document, std::string_view query, bool caseSensitive);
 
+// Several searches of one document, each answered as searchText answers it,
+// the document walked once for them all.
+struct TextSearchQuery {
+  std::string_view text;
+  bool caseSensitive = false;
+};
+std::vector<std::vector<TextSearchHit>> searchTexts(const WordDocument& document,
+                                                    const std::vector<TextSearchQuery>& queries);
+
 }  // namespace tessaro

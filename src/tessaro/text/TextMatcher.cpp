@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h>  // memmem
 #include <limits>
 #include <optional>
 
@@ -28,9 +29,18 @@ void FlatText::append(std::size_t piece, std::string_view pieceText) {
   const std::size_t begin = text_.size();
   text_ += pieceText;
   pieces_.push_back({piece, begin, text_.size()});
+  forgetWhatWasWorkedOut();
+}
+
+void FlatText::forgetWhatWasWorkedOut() {
   segmented_ = false;
   codePointsAreCharacters_.reset();
+  codePointCount_.reset();
+  oneBytePerCharacter_.reset();
+  asciiLowered_.reset();
+  bytesAreKeys_ = {};
   walkedCharacters_ = walkedBytes_ = 0;
+  pieceWalkCharacters_ = pieceWalkBytes_ = 0;
 }
 
 namespace {
@@ -131,6 +141,7 @@ std::size_t FlatText::pieceOfCharacter(std::size_t character) const {
 }
 
 std::string_view FlatText::characters(std::size_t from, std::size_t to) const {
+  if (isOneBytePerCharacter()) return std::string_view(text_).substr(std::min(from, text_.size()), to - from);
   if (!segmented_ && codePointsAreCharacters()) {
     if (from < walkedCharacters_) walkedCharacters_ = walkedBytes_ = 0;
     const std::size_t begin =
@@ -158,9 +169,26 @@ std::vector<std::string_view> FlatText::pieceTexts() const {
   return out;
 }
 
-bool FlatText::isOneBytePerCharacter() const noexcept {
-  return std::all_of(text_.begin(), text_.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+bool FlatText::isOneBytePerCharacter() const {
+  if (!oneBytePerCharacter_) {
+    oneBytePerCharacter_ = std::all_of(text_.begin(), text_.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+  }
+  return *oneBytePerCharacter_;
+}
+
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+const std::string& FlatText::asciiLowered() const {
+  if (!asciiLowered_) {
+    asciiLowered_.emplace(text_.size(), '\0');
+    std::transform(text_.begin(), text_.end(), asciiLowered_->begin(), asciiLower);
+  }
+  return *asciiLowered_;
 }
 
 TextMatcher::TextMatcher(std::string_view find, std::string_view with, const ReplaceOptions& options,
@@ -219,6 +247,13 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
   return it->second;
 }
 
+// The same, asked once per text and key kind.
+bool TextMatcher::keysAreTheBytes(const FlatText& text) {
+  std::uint8_t& known = text.bytesAreKeys_[keyKind()];
+  if (known == 0) known = keysAreTheBytes(text.text()) ? 1 : 2;
+  return known == 1;
+}
+
 // True when the text is its own key but for ASCII letters: every code point
 // is ASCII, or well-formed and left alone by composition and folding. Then
 // each character's key is its bytes (ASCII lower-cased when folding) and key
@@ -249,91 +284,38 @@ bool TextMatcher::keysAreTheBytes(std::string_view text) {
 
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Finds a needle whose ASCII letters are lower-case in a text whose ASCII
-// letters may be either, without a lowered copy of the text: candidates are
-// the places of the needle's first byte in either case.
-// A search in time linear in the text and the needle (Knuth, Morris and
-// Pratt), for long needles: the byte-by-byte comparisons of the finders for
-// short ones can cost the text's length times the needle's.
-class LinearFinder {
- public:
-  LinearFinder(std::string_view text, std::string_view needle, bool asciiCaseless)
-      : text_(text), needle_(needle), caseless_(asciiCaseless), border_(needle.size() + 1, 0) {
-    std::size_t k = 0;
-    for (std::size_t i = 1; i < needle.size(); ++i) {
-      while (k > 0 && needle[i] != needle[k]) k = border_[k];
-      if (needle[i] == needle[k]) ++k;
-      border_[i + 1] = k;
+// The first place of `needle` (not empty) in `haystack` at or after `from`,
+// or npos. Candidates are the places of the needle's first byte, found by
+// memchr, which skips text without it fastest; after a few that fail, the
+// rest goes to glibc's memmem, which runs in time linear in the text and the
+// needle whatever their bytes. So short and long needles alike never cost
+// the text's length times the needle's.
+std::size_t findBytes(std::string_view haystack, std::string_view needle, std::size_t from) {
+  constexpr int kCandidatesBeforeMemmem = 4;
+  if (from > haystack.size() || haystack.size() - from < needle.size()) return std::string_view::npos;
+  const char* at = haystack.data() + from;
+  const char* const last = haystack.data() + (haystack.size() - needle.size());
+  for (int candidate = 0; candidate < kCandidatesBeforeMemmem; ++candidate) {
+    if (at > last) return std::string_view::npos;
+    at = static_cast<const char*>(std::memchr(at, needle.front(), static_cast<std::size_t>(last - at) + 1));
+    if (at == nullptr) return std::string_view::npos;
+    if (std::memcmp(at + 1, needle.data() + 1, needle.size() - 1) == 0) {
+      return static_cast<std::size_t>(at - haystack.data());
     }
+    ++at;
   }
+  if (at > last) return std::string_view::npos;
+  const void* found = ::memmem(at, static_cast<std::size_t>(last - at) + needle.size(), needle.data(), needle.size());
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - haystack.data());
+}
 
-  std::size_t find(std::size_t from) const {
-    if (needle_.empty() || text_.size() < needle_.size()) return std::string_view::npos;
-    std::size_t k = 0;
-    for (std::size_t i = from; i < text_.size(); ++i) {
-      const char c = caseless_ ? lower(text_[i]) : text_[i];
-      while (k > 0 && c != needle_[k]) k = border_[k];
-      if (c == needle_[k]) ++k;
-      if (k == needle_.size()) return i + 1 - k;
-    }
-    return std::string_view::npos;
-  }
-
- private:
-  static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-  std::string_view text_;
-  std::string_view needle_;
-  bool caseless_;
-  std::vector<std::size_t> border_;
-};
-
-// Needles up to this length take the memchr-led finders, whose worst case
-// (this many comparisons per byte) stays small.
-constexpr std::size_t kShortNeedle = 64;
-
-class AsciiCaselessFinder {
- public:
-  AsciiCaselessFinder(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {
-    if (!needle.empty()) {
-      first_ = needle.front();
-      other_ = first_ >= 'a' && first_ <= 'z' ? static_cast<char>(first_ - 'a' + 'A') : first_;
-    }
-  }
-
-  std::size_t find(std::size_t from) {
-    if (needle_.empty() || text_.size() < needle_.size()) return std::string_view::npos;
-    const std::size_t last = text_.size() - needle_.size();
-    while (from <= last) {
-      const std::size_t at = std::min(next(first_, nextFirst_, from), next(other_, nextOther_, from));
-      if (at > last) return std::string_view::npos;
-      std::size_t k = 1;
-      while (k < needle_.size() && asciiLower(text_[at + k]) == needle_[k]) ++k;
-      if (k == needle_.size()) return at;
-      from = at + 1;
-    }
-    return std::string_view::npos;
-  }
-
- private:
-  // The next place of `c` at or after `from`, remembered in `cached`.
-  std::size_t next(char c, std::size_t& cached, std::size_t from) {
-    if (cached != kUnknown && cached >= from) return cached;
-    const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
-    cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
-    return cached;
-  }
-
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-  std::string_view text_;
-  std::string_view needle_;
-  char first_ = 0;
-  char other_ = 0;
-  std::size_t nextFirst_ = kUnknown;
-  std::size_t nextOther_ = kUnknown;
-};
+// The bytes of a match found by its characters.
+void setBytes(const FlatText& text, TextMatch& match) {
+  const std::string_view bytes = text.characters(match.start, match.end);
+  match.firstByte = static_cast<std::size_t>(bytes.data() - text.text().data());
+  match.endByte = match.firstByte + bytes.size();
+}
 
 }  // namespace
 
@@ -345,8 +327,7 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
       for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         const std::string_view character = std::string_view(find_).substr(bounds[i], bounds[i + 1] - bounds[i]);
         if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-          const char c = character[0];
-          needleKey_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+          needleKey_ += asciiLower(character[0]);
         } else {
           needleKey_ += characterKey(character);
         }
@@ -365,7 +346,7 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   std::string keys;
   std::vector<std::size_t> keyBounds;
   const bool oneBytePerCharacter = text.isOneBytePerCharacter();
-  const bool bytesAreKeys = oneBytePerCharacter || keysAreTheBytes(text.text());
+  const bool bytesAreKeys = oneBytePerCharacter || keysAreTheBytes(text);
   // Text that is its own key (but for the case of ASCII letters) is searched
   // where it is.
   if (!bytesAreKeys) {
@@ -375,9 +356,7 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
     for (std::size_t i = 0; i < text.characterCount(); ++i) {
       const std::string_view character = text.characters(i, i + 1);
       if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-        char c = character[0];
-        if (!options_.matchCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        keys += c;
+        keys += options_.matchCase ? character[0] : asciiLower(character[0]);
       } else {
         keys += characterKey(character);
       }
@@ -404,17 +383,13 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
     return static_cast<std::size_t>(it - bounds.begin());
   };
 
-  const std::string_view haystack = bytesAreKeys ? std::string_view(text.text()) : std::string_view(keys);
-  const bool asciiCaseless = bytesAreKeys && !options_.matchCase;
-  AsciiCaselessFinder caseless(haystack, needleKey_);
-  std::optional<LinearFinder> linear;
-  if (needleKey_.size() > kShortNeedle) linear.emplace(haystack, needleKey_, asciiCaseless);
+  const std::string_view haystack = !bytesAreKeys       ? std::string_view(keys)
+                                    : options_.matchCase ? std::string_view(text.text())
+                                                         : std::string_view(text.asciiLowered());
   std::vector<TextMatch> matches;
   std::size_t from = 0;
   while (from < haystack.size()) {
-    const std::size_t hit = linear          ? linear->find(from)
-                            : asciiCaseless ? caseless.find(from)
-                                            : haystack.find(needleKey_, from);
+    const std::size_t hit = findBytes(haystack, needleKey_, from);
     if (hit == std::string::npos) break;
     const std::optional<std::size_t> start = characterAt(hit);
     const std::optional<std::size_t> end = characterAt(hit + needleKey_.size());
@@ -422,7 +397,12 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
       from = hit + 1;
       continue;
     }
-    matches.push_back({*start, *end, with_});
+    if (bytesAreKeys) {
+      matches.push_back({*start, *end, with_, hit, hit + needleKey_.size()});
+    } else {
+      matches.push_back({*start, *end, with_});
+      setBytes(text, matches.back());
+    }
     from = hit + needleKey_.size();
   }
   return matches;
@@ -522,6 +502,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       return utf8(units.tempSubStringBetween(from, to));
     });
     matches.push_back({start, end, std::move(replacement)});
+    setBytes(text, matches.back());
   }
   if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);  // out of time or stack
   return matches;

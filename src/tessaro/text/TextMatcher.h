@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,10 @@ namespace tessaro {
 // user-perceived characters. Each piece is segmented on its own, so a
 // character never spans two pieces and every character has one place.
 // Segmenting waits until a character is asked for: a text searched without
-// a hit is never segmented.
+// a hit is never segmented. What searches work out about the text (its
+// segmenting, its lower-cased copy, whether its bytes are its keys) is kept,
+// so a text held between searches is worked out once; the text is not
+// thread-safe, even when const.
 class FlatText {
  public:
   // Where one character stands: its piece, its index among the piece's
@@ -64,7 +68,9 @@ class FlatText {
   std::vector<std::string_view> pieceTexts() const;
   // True when every character is one ASCII byte (no byte above 0x7F, no
   // carriage return, which joins a line feed): character i is byte i.
-  bool isOneBytePerCharacter() const noexcept;
+  bool isOneBytePerCharacter() const;
+  // The text with its ASCII letters lower-cased and every other byte as it is.
+  const std::string& asciiLowered() const;
   // True when every code point is a character of its own (no carriage
   // return, nothing that joins a neighbour, well-formed): then character i
   // starts at the i-th code point, and no segmenting is needed.
@@ -77,6 +83,12 @@ class FlatText {
     std::size_t end;
   };
   void segment() const;
+  void forgetWhatWasWorkedOut();
+
+  // Kept for TextMatcher: whether the text is its own key in each of its
+  // key kinds (0 not asked yet, 1 yes, 2 no).
+  friend class TextMatcher;
+  mutable std::array<std::uint8_t, 3> bytesAreKeys_{};
 
   std::string text_;
   std::vector<Piece> pieces_;  // ascending by piece
@@ -90,6 +102,8 @@ class FlatText {
   mutable std::size_t pieceWalkCharacters_ = 0;
   mutable std::size_t pieceWalkBytes_ = 0;
   mutable std::optional<std::size_t> codePointCount_;
+  mutable std::optional<bool> oneBytePerCharacter_;
+  mutable std::optional<std::string> asciiLowered_;
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
 };
@@ -99,6 +113,9 @@ struct TextMatch {
   std::size_t start = 0;
   std::size_t end = 0;
   std::string replacement;
+  // The same characters as bytes [firstByte, endByte) of the text searched.
+  std::size_t firstByte = 0;
+  std::size_t endByte = 0;
 
   friend bool operator==(const TextMatch&, const TextMatch&) = default;
 };
@@ -148,7 +165,10 @@ class TextMatcher {
   std::vector<TextMatch> findPattern(const FlatText& text);
   std::string_view characterKey(std::string_view character);
   bool keepsItsKey(UChar32 c) const;
+  bool keysAreTheBytes(const FlatText& text);
   bool keysAreTheBytes(std::string_view text);
+  // Which of FlatText's kept answers about keys applies to this matcher.
+  std::size_t keyKind() const noexcept { return options_.matchCase ? 0 : lowerCased_ ? 1 : 2; }
 
   std::string find_;
   std::string with_;

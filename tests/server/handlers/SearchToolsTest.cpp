@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "tessaro/operations/TextSearch.h"
@@ -8,6 +10,8 @@ namespace velnor::server {
 namespace search_tools_test {
 
 using testing::Harness;
+using testing::quoted;
+using testing::TempDir;
 using namespace tessaro;
 
 const std::string kDecomposed = "e\xCC\x81\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx";  // e U+0301, thumbs up, "x"
@@ -108,11 +112,29 @@ TEST_F(SearchToolsTest, BatchAnswersEveryElementInOrder) {
        "\n=== [1] query='say' ===\nNo matches found for 'say'\n"
        "\n=== [2] FAIL: missing 'query' field ===\n"},
       {R"("doc_id":"d","queries":[])", "(no queries)"},
+      {R"("doc_id":"d","queries":["","aa"])",
+       "\n=== [0] query='' ===\nNo matches found for ''\n"
+       "\n=== [1] query='aa' ===\nFound 2 match(es) for 'aa':\n- Paragraph 1, position 0: \"aa\"\n"
+       "- Paragraph 1, position 2: \"aa\"\n\n"},
       {R"("queries":["a"])", "\n=== [0] query='a' ERROR: missingParameter(\"source_path or doc_id\") ===\n"},
+      // A file is read for each query; it wins over the session.
+      {R"("source_path":"/nonexistent/a.docx","doc_id":"d","queries":["a",[],"say"])",
+       "\n=== [0] query='a' ERROR: fileNotFound(\"/nonexistent/a.docx\") ===\n"
+       "\n=== [1] FAIL: query must be string or object ===\n"
+       "\n=== [2] query='say' ERROR: fileNotFound(\"/nonexistent/a.docx\") ===\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(h.ok("search_text_batch", "{" + c.args + "}"), c.reply) << c.args;
   EXPECT_EQ(h.error("search_text_batch", R"({"doc_id":"d","queries":"x"})"),
             "Error: Missing required parameter: queries (array)");
+}
+
+TEST_F(SearchToolsTest, BatchSearchesANamedFileInsteadOfTheSession) {
+  TempDir dir;
+  std::ofstream(dir.file("f.docx")) << "FAKEDOCX\nfile text\n";
+  EXPECT_EQ(h.ok("search_text_batch",
+                 R"({"doc_id":"d","source_path":)" + quoted(dir.file("f.docx")) + R"(,"queries":["TEXT","hello"]})"),
+            "\n=== [0] query='TEXT' ===\nFound 1 match(es) for 'TEXT':\n- Paragraph 0, position 5: \"text\"\n\n"
+            "\n=== [1] query='hello' ===\nNo matches found for 'hello'\n");
 }
 
 TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {
@@ -125,6 +147,57 @@ TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].start, 3);
   EXPECT_EQ(hits[0].text, "e\xCC\x81!");
+}
+
+// Paragraphs as if read from a package: they keep what searches learn about
+// them, and an edit, on a copy or in place, must be seen by the next search.
+TEST(TextSearchTest, AnEditedParagraphIsSearchedAsItIsNow) {
+  WordDocument d;
+  for (const char* text : {"old text", "other old"}) {
+    Paragraph read(text);
+    read.source = SourceText::copyOf("<w:p/>");
+    d.body.children.push_back(BodyChild::paragraph(std::move(read)));
+  }
+  auto starts = [](const WordDocument& document, std::string_view query) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const auto& hit : searchText(document, query, false)) out.emplace_back(*hit.paragraph, hit.start);
+    return out;
+  };
+  using Starts = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  EXPECT_EQ(starts(d, "old"), (Starts{{0, 0}, {1, 6}}));
+  {
+    WordDocument copy = d;  // shares the paragraphs: the edit makes a new node
+    copy.body.children.edit()[0].editParagraph()->replaceRuns({tessaro::Run("NEW", {})});
+    EXPECT_EQ(starts(copy, "old"), (Starts{{1, 6}}));
+    EXPECT_EQ(starts(copy, "new"), (Starts{{0, 0}}));
+    EXPECT_EQ(starts(d, "old"), (Starts{{0, 0}, {1, 6}}));
+  }
+  // Held by this document alone, the node is changed where it stands.
+  d.body.children.edit()[1].editParagraph()->replaceRuns({tessaro::Run("an old old", {})});
+  EXPECT_EQ(starts(d, "old"), (Starts{{0, 0}, {1, 3}, {1, 7}}));
+  EXPECT_EQ(starts(d, "other"), Starts{});
+}
+
+TEST_F(SearchToolsTest, SearchesSeeTheEditsBetweenThem) {
+  Session s;
+  for (const char* text : {"alpha beta", "beta gamma"}) {
+    Paragraph read(text);
+    read.source = SourceText::copyOf("<w:p/>");
+    s.document.body.children.push_back(BodyChild::paragraph(std::move(read)));
+  }
+  h.server.sessions().insert("r", std::move(s));
+  const std::string search = R"({"doc_id":"r","query":"beta"})";
+  EXPECT_EQ(h.ok("search_text", search),
+            "Found 2 match(es) for 'beta':\n- Paragraph 0, position 6: \"beta\"\n"
+            "- Paragraph 1, position 0: \"beta\"\n");
+  h.ok("replace_text", R"({"doc_id":"r","find":"alpha beta","replace":"BETA beta"})");
+  EXPECT_EQ(h.ok("search_text", search),
+            "Found 3 match(es) for 'beta':\n- Paragraph 0, position 0: \"BETA\"\n"
+            "- Paragraph 0, position 5: \"beta\"\n- Paragraph 1, position 0: \"beta\"\n");
+  h.ok("update_paragraph", R"({"doc_id":"r","index":1,"text":"gamma"})");
+  EXPECT_EQ(h.ok("search_text_batch", R"({"doc_id":"r","queries":["gamma",{"query":"beta","case_sensitive":true}]})"),
+            "\n=== [0] query='gamma' ===\nFound 1 match(es) for 'gamma':\n- Paragraph 1, position 0: \"gamma\"\n\n"
+            "\n=== [1] query='beta' ===\nFound 1 match(es) for 'beta':\n- Paragraph 0, position 5: \"beta\"\n\n");
 }
 
 }  // namespace search_tools_test

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tessaro/errors/ReplaceError.h"
+#include "tessaro/text/Text.h"
 
 namespace tessaro {
 namespace text_replacement_engine_test {
@@ -339,6 +341,73 @@ TEST(TextMatcherTest, LongSearchTextsFindWhatShortOnesWould) {
     const std::vector<std::size_t> expected =
         matchCase ? std::vector<std::size_t>{51, 254} : std::vector<std::size_t>{51, 151, 254};
     EXPECT_EQ(starts, expected) << matchCase;
+  }
+}
+
+// However many places of its first byte fail before a hit, short needles and
+// long ones are found, and found again right after.
+TEST(TextMatcherTest, NearMissesNeverHideAHit) {
+  for (const std::size_t length : {1, 2, 5, 64, 65, 300}) {
+    const std::string needle = std::string(length - 1, 'a') + "b";
+    for (const std::size_t before : {0, 3, 4, 5, 40}) {
+      FlatText flat(std::string(before, 'a') + needle + "A" + needle);
+      for (const bool matchCase : {false, true}) {
+        TextMatcher matcher(needle, "", ReplaceOptions{ReplaceScope::bodyAndTables, false, matchCase});
+        std::vector<std::size_t> starts;
+        for (const TextMatch& m : matcher.findAll(flat)) starts.push_back(m.start);
+        EXPECT_EQ(starts, (std::vector<std::size_t>{before, before + length + 1}))
+            << length << " " << before << " " << matchCase;
+      }
+    }
+  }
+}
+
+// One text searched by matchers of every kind, and then grown, answers each
+// as a fresh text would: what a search of one kind learnt about the text is
+// never taken for another kind's, nor kept past an append.
+TEST(TextMatcherTest, AKeptTextAnswersEverySearchAsAFreshOne) {
+  enum class Kind { matchCase, lowerCased, folded, pattern };
+  auto starts = [](const FlatText& flat, const std::string& find, Kind kind) {
+    std::unique_ptr<TextMatcher> matcher =
+        kind == Kind::lowerCased
+            ? std::make_unique<TextMatcher>(find, false, TextMatcher::LowerCased{})
+            : std::make_unique<TextMatcher>(find, "",
+                                            ReplaceOptions{ReplaceScope::bodyAndTables, kind == Kind::pattern,
+                                                           kind != Kind::folded});
+    std::vector<std::size_t> out;
+    for (const TextMatch& m : matcher->findAll(flat)) {
+      out.push_back(m.start);
+      // Its bytes are its characters.
+      EXPECT_EQ(flat.text().substr(m.firstByte, m.endByte - m.firstByte), flat.characters(m.start, m.end)) << find;
+    }
+    return out;
+  };
+  const std::string upper = "\xC3\x84rger", lower = "\xC3\xA4rger";  // "Ärger", "ärger"
+  FlatText flat;
+  flat.append(0, "Rger ");
+  const struct {
+    std::string grow;  // appended as the next piece first
+    std::string find;
+    Kind kind;
+    std::vector<std::size_t> starts;
+  } cases[] = {
+      {"", "rger", Kind::lowerCased, {0}},
+      {"", "RGER", Kind::matchCase, {}},
+      {upper + " " + lower, lower, Kind::matchCase, {11}},
+      {"", lower, Kind::lowerCased, {5, 11}},
+      {"", "\xC3\x84RGER", Kind::folded, {5, 11}},
+      {"", "rger", Kind::folded, {0, 6, 12}},
+      {"", lower, Kind::matchCase, {11}},
+      {"", ".rger", Kind::pattern, {5, 11}},
+      {"e\xCC\x81", "", Kind::matchCase, {}},
+      {"", "\xC3\xA9", Kind::lowerCased, {16}},
+      {"", "r\\X$", Kind::pattern, {15}},
+  };
+  std::size_t piece = 1;
+  for (const auto& c : cases) {
+    if (!c.grow.empty()) flat.append(piece++, c.grow);
+    EXPECT_EQ(starts(flat, c.find, c.kind), c.starts) << flat.text() << " / " << c.find;
+    EXPECT_EQ(static_cast<std::int64_t>(flat.characterCount()), text::characterCount(flat.text())) << flat.text();
   }
 }
 
