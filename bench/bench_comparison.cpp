@@ -5,45 +5,43 @@
 // the sessions and their checkpoints live in a scratch folder.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/WordMCPServer.h"
 #include "tessaro/operations/DocumentComparison.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 
 constexpr int kChanges = 20;
 
 struct ComparedCopies {
-  fs::path dir;
+  // Each in a folder of its own, and before the server, so that the folders
+  // are removed after the server has finished its checkpoints there.
+  PrivateCopy a{largeDocument(), "compare"};
+  PrivateCopy b{largeDocument(), "compare"};
   WordMCPServer server;
   std::int64_t paragraphs = 0;
   bool ready = false;
 
   explicit ComparedCopies(benchmark::State& state) {
-    const char* corpus = std::getenv("VELNOR_CORPUS_DIR");
-    const fs::path source = fs::path(corpus ? corpus : "../shared/corpus") / "large" / "large-1000.docx";
-    std::string pattern = (fs::temp_directory_path() / "velnor-bench-compare-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-    std::error_code ec;
-    if (!fs::copy_file(source, dir / "a.docx", ec) || !fs::copy_file(source, dir / "b.docx", ec)) {
-      state.SkipWithError(("cannot copy " + source.string()).c_str());
+    if (!a || !b) {
+      state.SkipWithError(("cannot copy " + largeDocument().string()).c_str());
       return;
     }
-    for (const char* id : {"a", "b"}) {
-      const auto opened =
-          server.handleToolCall("open_document", {{"path", (dir / (std::string(id) + ".docx")).string()}, {"doc_id", id}});
+    for (const auto& [id, copy] : {std::pair{"a", &a}, std::pair{"b", &b}}) {
+      const auto opened = server.handleToolCall("open_document", {{"path", copy->file().string()}, {"doc_id", id}});
       if (opened.isError) {
         state.SkipWithError(opened.text.c_str());
         return;
@@ -55,10 +53,6 @@ struct ComparedCopies {
       server.handleToolCall("update_paragraph", {{"doc_id", "b"}, {"index", index}, {"text", "Rewritten paragraph"}});
     }
     ready = true;
-  }
-  ~ComparedCopies() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

@@ -3,12 +3,9 @@
 // median call. Edits run with the session's default checkpoint. The copy
 // lives in a private folder, so checkpoints never land beside the corpus.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,35 +13,27 @@
 
 #include "server/WordMCPServer.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-fs::path largeDocument() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') {
-    return fs::path(dir) / "large" / "large-1000.docx";
-  }
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "large" /
-         "large-1000.docx";
-}
 
 // Calls the tool with the arguments of each iteration (given its number) on
 // a fresh session, optionally tracking changes, after the untimed calls of
 // `prepare`.
 void timeTool(benchmark::State& state, const std::string& tool, const std::function<Json(std::int64_t)>& args,
               bool tracking = false, const std::vector<std::pair<std::string, Json>>& prepare = {}) {
-  const fs::path source = largeDocument();
-  if (!fs::exists(source)) return state.SkipWithError("no large-1000.docx");
-  std::string pattern = (fs::temp_directory_path() / "velnor-bench-editing-XXXXXX").string();
-  const fs::path dir = ::mkdtemp(pattern.data());
-  const fs::path copy = dir / "large-1000.docx";
-  fs::copy_file(source, copy);
+  // Declared before the server, so its folder outlives the session's checkpoints.
+  const PrivateCopy copy(largeDocument(), "editing");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
 
   WordMCPServer server;
-  auto opened =
-      server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}, {"track_changes", tracking}});
+  auto opened = server.handleToolCall("open_document",
+                                      {{"path", copy.file().string()}, {"doc_id", "d"}, {"track_changes", tracking}});
   if (opened.isError) return state.SkipWithError(opened.text.c_str());
   for (const auto& [name, call] : prepare) {
     const auto prepared = server.handleToolCall(name, call);
@@ -69,8 +58,6 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
     std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
     state.counters["median_ms"] = calls[calls.size() / 2];
   }
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
 }
 
 // A paragraph index that walks the document, so no paragraph grows without end.

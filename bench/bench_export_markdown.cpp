@@ -6,13 +6,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "mardale/WordConverter.h"
 #include "server/WordMCPServer.h"
@@ -20,25 +20,36 @@
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/zip/ZipHelper.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using velnor::bench::largeDocument;
+using velnor::bench::Scratch;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 
-// VELNOR_CORPUS_DIR names the shared corpus; else it is looked for from the
-// working directory.
-fs::path largeCorpus() {
-  const char* corpus = std::getenv("VELNOR_CORPUS_DIR");
-  return fs::path(corpus ? corpus : "../shared/corpus") / "large";
+// The corpus file is only read here (no session edits it), so it is read
+// where it lies; what the runs write goes to a folder of their own, removed
+// at exit (empty when it could not be made).
+const fs::path& outputDirectory() {
+  static const Scratch scratch{"export"};
+  return scratch.dir();
 }
 
-fs::path largeFile() { return largeCorpus() / "large-1000.docx"; }
-
-fs::path outputDirectory() {
-  const fs::path dir = fs::temp_directory_path() / "velnor-bench-export";
-  fs::create_directories(dir);
-  return dir;
+// False, with the benchmark skipped, when the document or the output folder
+// is missing.
+bool ready(benchmark::State& state) {
+  if (!fs::is_regular_file(largeDocument())) {
+    state.SkipWithError("no large-1000.docx");
+    return false;
+  }
+  if (outputDirectory().empty()) {
+    state.SkipWithError("no scratch folder");
+    return false;
+  }
+  return true;
 }
 
 // The process's peak resident size in bytes since the last reset.
@@ -72,7 +83,7 @@ double pandocSeconds() {
   static const double seconds = [] {
     if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return 0.0;
     const std::string command =
-        "pandoc -f docx -t gfm '" + largeFile().string() + "' -o '" + (outputDirectory() / "pandoc.md").string() + "'";
+        "pandoc -f docx -t gfm '" + largeDocument().string() + "' -o '" + (outputDirectory() / "pandoc.md").string() + "'";
     std::vector<double> runs;
     for (int i = 0; i < 3; ++i) {
       const auto start = std::chrono::steady_clock::now();
@@ -90,7 +101,8 @@ double pandocSeconds() {
 // than pandoc one call is.
 template <typename Call>
 void measureExport(benchmark::State& state, const fs::path& markdown, Call call) {
-  const std::int64_t unpacked = unpackedBytes(largeFile());
+  if (!ready(state)) return;
+  const std::int64_t unpacked = unpackedBytes(largeDocument());
   const double pandoc = pandocSeconds();
   resetPeakResident();
   // What the process holds before the call (the server, its catalogue, ICU's
@@ -117,7 +129,7 @@ void measureExport(benchmark::State& state, const fs::path& markdown, Call call)
 void BM_ExportMarkdown(benchmark::State& state) {
   WordMCPServer server;
   const fs::path markdown = outputDirectory() / "large.md";
-  const Json args = {{"source_path", largeFile().string()}, {"path", markdown.string()}};
+  const Json args = {{"source_path", largeDocument().string()}, {"path", markdown.string()}};
   measureExport(state, markdown, [&] {
     auto result = server.handleToolCall("export_markdown", args);
     if (result.isError) {
@@ -139,7 +151,7 @@ void BM_ExportMarkdownWholeModel(benchmark::State& state) {
   options.markdownDirectory = outputDirectory().string();
   const mardale::WordConverter converter;
   measureExport(state, markdown, [&] {
-    tessaro::WordDocument document = tessaro::DocxReader::read(largeFile().string());
+    tessaro::WordDocument document = tessaro::DocxReader::read(largeDocument().string());
     tessaro::AtomicFile::save(markdown.string(), converter.convertToString(document, options));
     document.close();
     return true;
@@ -148,7 +160,8 @@ void BM_ExportMarkdownWholeModel(benchmark::State& state) {
 
 // The conversion alone, on a document read once.
 void BM_ConvertOnly(benchmark::State& state) {
-  const tessaro::WordDocument document = tessaro::DocxReader::read(largeFile().string());
+  if (!ready(state)) return;
+  const tessaro::WordDocument document = tessaro::DocxReader::read(largeDocument().string());
   bridlow::ConversionOptions options;
   options.fidelity = bridlow::FidelityTier::markdownWithFigures;
   options.figuresDirectory = (outputDirectory() / "figures").string();
@@ -164,10 +177,11 @@ void BM_ConvertOnly(benchmark::State& state) {
 
 // Reading the package alone.
 void BM_ReadOnly(benchmark::State& state) {
+  if (!ready(state)) return;
   resetPeakResident();
   const std::int64_t before = peakResidentBytes();
   for (auto _ : state) {
-    tessaro::WordDocument document = tessaro::DocxReader::read(largeFile().string());
+    tessaro::WordDocument document = tessaro::DocxReader::read(largeDocument().string());
     benchmark::DoNotOptimize(&document);
     document.close();
   }
@@ -176,12 +190,13 @@ void BM_ReadOnly(benchmark::State& state) {
 
 // Reading the package without the body's blocks, then one pass over them.
 void BM_ReadLeavingBody(benchmark::State& state) {
+  if (!ready(state)) return;
   resetPeakResident();
   const std::int64_t before = peakResidentBytes();
   std::int64_t framePeak = 0;
   for (auto _ : state) {
     std::optional<tessaro::reader::BodyBlockStream> body;
-    tessaro::WordDocument document = tessaro::DocxReader::readLeavingBody(largeFile().string(), body);
+    tessaro::WordDocument document = tessaro::DocxReader::readLeavingBody(largeDocument().string(), body);
     framePeak = std::max(framePeak, peakResidentBytes() - before);
     std::int64_t blocks = 0;
     if (body) body->forEach([&](tessaro::reader::ParsedBody& block) { blocks += static_cast<std::int64_t>(block.children.size()); });
@@ -194,8 +209,9 @@ void BM_ReadLeavingBody(benchmark::State& state) {
 
 void BM_PandocDocxToGfm(benchmark::State& state) {
   if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return state.SkipWithError("pandoc is not installed");
+  if (!ready(state)) return;
   const std::string command =
-      "pandoc -f docx -t gfm '" + largeFile().string() + "' -o '" + (outputDirectory() / "pandoc.md").string() + "'";
+      "pandoc -f docx -t gfm '" + largeDocument().string() + "' -o '" + (outputDirectory() / "pandoc.md").string() + "'";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) return state.SkipWithError("pandoc failed");
   }

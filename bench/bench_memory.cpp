@@ -1,4 +1,4 @@
-// What holding a large document costs: ../shared/corpus/large/large-1000.docx
+// What holding a large document costs: large-1000.docx of the large corpus
 // opened the way the server opens it (DocxReader::read), then
 //   - the peak resident set (getrusage ru_maxrss) after opening, and the
 //     resident set once opened (what holding the document costs),
@@ -12,7 +12,8 @@
 //
 // A plain program: it prints its numbers and exits 0. With "--open-only" it
 // stops once the document is open (for a heap profiler).
-// The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
+// The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout
+// (see BenchSupport.h).
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -30,15 +31,14 @@
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
 
+#include "BenchSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using velnor::bench::largeDocument;
+using velnor::bench::Scratch;
 using Clock = std::chrono::steady_clock;
-
-fs::path corpusFolder() {
-  if (const char* dir = std::getenv("VELNOR_CORPUS_DIR"); dir != nullptr && *dir != '\0') return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus";
-}
 
 long peakKiB() {
   rusage usage{};
@@ -130,7 +130,7 @@ void measureServer(const fs::path& server, const fs::path& document) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path file = corpusFolder() / "large" / "large-1000.docx";
+  const fs::path file = largeDocument();
   if (!fs::exists(file)) {
     std::printf("no %s\n", file.c_str());
     return 0;
@@ -164,24 +164,25 @@ int main(int argc, char** argv) {
   });
   std::printf("one paragraph edit on a copy (copy included): %.1f us\n", edit);
 
+  // The save and the server's copy go to a private folder, removed on return.
+  const Scratch scratch{"memory"};
+  if (scratch.dir().empty()) {
+    std::printf("no scratch folder\n");
+    return 0;
+  }
   tessaro::WordDocument edited = document;
   edited.updateParagraph(middle, "edited");
-  const fs::path target = fs::temp_directory_path() / ("bench-memory-" + std::to_string(getpid()) + ".docx");
+  const fs::path target = scratch.dir() / "saved.docx";
   start = Clock::now();
   tessaro::DocxWriter::write(edited, target.string());
   std::printf("edit + save: %.1f ms, peak resident set %ld KiB\n", microsecondsSince(start) / 1000, peakKiB());
-  std::error_code ignored;
-  fs::remove(target, ignored);
   edited.close();
   document.close();
 
   const fs::path server = fs::path(argv[0]).parent_path().parent_path() / "velnor-word-mcp";
   if (fs::exists(server)) {
     // The server edits a copy, never the corpus file.
-    const fs::path copy = fs::temp_directory_path() / ("bench-memory-server-" + std::to_string(getpid()) + ".docx");
-    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
-    measureServer(server, copy);
-    fs::remove(copy, ignored);
+    if (const auto copy = scratch.copyOf(file)) measureServer(server, *copy);
   }
   return 0;
 }
