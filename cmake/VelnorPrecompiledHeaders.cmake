@@ -7,10 +7,16 @@
 # cost, and a library file compiled about a tenth faster with them.
 option(VELNOR_PCH "Precompile the standard and third-party headers" OFF)
 # The unit tests can have them precompiled on their own (VELNOR_TEST_PCH).
-# Off by default: a test file compiled alone is faster with them, but eight
-# at once each read the large precompiled header, and a parallel build took
-# more time (system time above all) than without it.
-option(VELNOR_TEST_PCH "Precompile the standard and third-party headers of the unit tests" OFF)
+# On by default: the tests are compiled in a few large batches (unity build),
+# each of which reads the precompiled header once, and the test build takes
+# about a sixth less processor time and a third less wall time with it.
+# Compiled file by file, eight files at once each reading the large header
+# took more time (system time above all) than parsing: hence off there.
+if(VELNOR_UNITY)
+  option(VELNOR_TEST_PCH "Precompile the standard and third-party headers of the unit tests" ON)
+else()
+  option(VELNOR_TEST_PCH "Precompile the standard and third-party headers of the unit tests" OFF)
+endif()
 
 set(VELNOR_PCH_STANDARD
   <algorithm> <array> <chrono> <cstddef> <cstdint> <filesystem> <functional> <map> <memory> <optional>

@@ -298,21 +298,25 @@ void WordConverter::processParagraph(const Paragraph& paragraph, ConversionConte
   const std::string content = formatParagraphContent(paragraph, context);
   if (isBlankText(content)) return;
 
-  std::optional<std::int64_t> level = styleClass ? styleClass->headingLevel : std::nullopt;
-  if (!level && context.headingHeuristic && !context.headingHeuristic->sizeToLevel().empty()) {
+  // A flag and a number rather than an optional: g++ at -O2 takes the
+  // optional's value for uninitialised on one of the roads below.
+  bool heading = styleClass && styleClass->headingLevel;
+  std::int64_t level = heading ? *styleClass->headingLevel : 0;
+  if (!heading && context.headingHeuristic && !context.headingHeuristic->sizeToLevel().empty()) {
     const HeadingHeuristic& heuristic = *context.headingHeuristic;
     const auto size = heuristic.effectiveFontSize(paragraph);
     if (size) {
       const auto found = heuristic.sizeToLevel().find(*size);
       if (found != heuristic.sizeToLevel().end() && heuristic.effectiveBold(paragraph) &&
           tessaro::text::characterCount(paragraph.getText()) < HeadingHeuristic::kMaximumHeadingCharacters) {
+        heading = true;
         level = found->second;
       }
     }
   }
-  if (level) {
+  if (heading) {
     startBlock(context, output);
-    output.writeLine(std::string(static_cast<std::size_t>(*level), '#') + " " + content);
+    output.writeLine(std::string(static_cast<std::size_t>(level), '#') + " " + content);
     output.writeBlankLine();
     return;
   }
