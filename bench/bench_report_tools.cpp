@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "server/MemoryTuning.h"
 #include "server/WordMCPServer.h"
 #include "tessaro/operations/ArchiveParts.h"
 #include "tessaro/operations/CommentOperations.h"
@@ -57,6 +58,14 @@ struct Bench {
   bool ready = false;
 
   explicit Bench(benchmark::State& state) {
+    // As the server does at start; VELNOR_BENCH_UNTUNED=1 keeps glibc's
+    // defaults to show what the tuning is worth.
+    static const bool tuned = [] {
+      const char* untuned = std::getenv("VELNOR_BENCH_UNTUNED");
+      if (untuned == nullptr || *untuned == '\0') velnor::server::tuneAllocator();
+      return true;
+    }();
+    (void)tuned;
     if (!fs::exists(corpusFile())) {
       state.SkipWithError("no large-1000.docx");
       return;
@@ -206,7 +215,8 @@ void BM_TimelineVersionsOnly(benchmark::State& s) {
 // turn on one thread (the tool reads the versions side by side): reading
 // the packages as the tool does (body and comments) and, for comparison, in
 // full; the one walk for the versions-table counts and the snapshots; the
-// alignment; the entries and the report text; dropping the documents.
+// alignment; the entries and the report text; dropping the documents (which
+// the tool leaves to a thread of their own).
 // Counters are the median of each step in ms.
 void BM_TimelineSplit(benchmark::State& state) {
   Bench bench(state);

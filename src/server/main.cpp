@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <exception>
 
+#include "server/MemoryTuning.h"
 #include "server/WordMCPServer.h"
 
 int main() {
+  velnor::server::tuneAllocator();
   // A client that has gone away must not kill us before unsaved work is flushed.
   std::signal(SIGPIPE, SIG_IGN);
 

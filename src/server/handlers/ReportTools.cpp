@@ -2,7 +2,12 @@
 // its comment threads, and the change timeline of several versions. They
 // read and never store.
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,9 +60,10 @@ std::string exportCommentThreads(ToolContext& ctx) {
 }
 
 // One version of a timeline as the report uses it: its row of the versions
-// table (without the label) and, when pairs are compared, its body digest.
-// The document itself is not kept.
+// table (without the label) and, when pairs are compared, its body digest,
+// or why it could not be read. The document itself is not kept.
 struct VersionRead {
+  std::exception_ptr error;
   DocStats counts;
   tessaro::BodyDigest body;
 };
@@ -69,24 +75,62 @@ std::string resolved(const std::string& path) {
   return error ? path : absolute.string();
 }
 
-// Reads the file (its body and comments only) and takes its counts and,
-// when asked, its snapshots; the document is dropped on return. Reading
-// versions side by side on helper threads was tried and lost: each helper's
-// allocator hands its memory back and faults it in afresh on every call,
-// which costs more than the overlap gains.
-VersionRead readVersion(const std::string& path, bool withSnapshots) {
-  const tessaro::WordDocument document =
-      tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
-  VersionRead version;
-  std::int64_t revisions = 0;
-  // getRevisions() lists the body's revisions only.
-  for (const auto& revision : tessaro::getRevisionsFull(document)) {
-    revisions += revision.source.kind == tessaro::RevisionSource::Kind::body ? 1 : 0;
+// Frees a read document on a thread of its own: its many nodes take a good
+// part of a read to free, and nothing waits for that. The thread owns the
+// document alone and touches nothing else, so it may as well be cut short
+// when the process ends. Without a thread to spare it is freed here.
+void dropAside(WordDocument&& document) {
+  auto held = std::make_unique<WordDocument>(std::move(document));
+  try {
+    std::thread([held = std::move(held)]() mutable { held.reset(); }).detach();
+  } catch (const std::system_error&) {
   }
-  version.body = tessaro::digestBody(document, withSnapshots);
-  version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
-                    version.body.bodyWords};
+}
+
+// Reads the file (its body and comments only) and takes its counts and,
+// when asked, its snapshots; the document is then dropped aside.
+VersionRead readVersion(const std::string& path, bool withSnapshots) {
+  VersionRead version;
+  try {
+    WordDocument document = tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
+    std::int64_t revisions = 0;
+    // getRevisions() lists the body's revisions only.
+    for (const auto& revision : tessaro::getRevisionsFull(document)) {
+      revisions += revision.source.kind == tessaro::RevisionSource::Kind::body ? 1 : 0;
+    }
+    version.body = tessaro::digestBody(document, withSnapshots);
+    version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
+                      version.body.bodyWords};
+    dropAside(std::move(document));
+  } catch (...) {
+    version.error = std::current_exception();
+  }
   return version;
+}
+
+// Reads the paths, each on its own, on up to one thread per core (this one
+// among them); each thread holds one document at a time, besides those
+// being freed. The reader keeps no state between reads, so versions read
+// side by side come out as read one after the other.
+std::vector<VersionRead> readVersions(const std::vector<std::string>& paths, bool withSnapshots) {
+  std::vector<VersionRead> versions(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < paths.size(); i = next++) versions[i] = readVersion(paths[i], withSnapshots);
+  };
+  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 1; k < std::min(cores, paths.size()); ++k) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads: the ones running share the rest
+      }
+    }
+    work();
+  }
+  return versions;
 }
 
 // The plain-text comparison report of two versions, base first, in mode
@@ -131,20 +175,22 @@ std::string compareDocumentsMarkdown(ToolContext& ctx) {
   const bool summarize = ctx.args.boolean("summarize").value_or(false);
   // diff_format selects nothing: every value gives the same report.
 
-  // In the entries' order, so the first missing file or the first file
-  // that does not read is the one reported. A path given again is read once;
-  // each document is dropped before the next is read.
+  // The first entry in order whose file is missing or does not read is the
+  // one reported, whatever comes after it. A path given again is read once.
+  std::size_t present = 0;
+  while (present < refs.size() && pathExists(refs[present].first)) ++present;
   std::vector<std::string> paths;
-  std::vector<VersionRead> versions;
   std::vector<std::size_t> slots;  // per entry, its path's place in `paths`
-  for (const auto& ref : refs) {
-    const auto known = std::find(paths.begin(), paths.end(), ref.first);
+  for (std::size_t i = 0; i < present; ++i) {
+    const auto known = std::find(paths.begin(), paths.end(), refs[i].first);
     slots.push_back(static_cast<std::size_t>(known - paths.begin()));
-    if (known != paths.end()) continue;
-    if (!pathExists(ref.first)) throw WordError::fileNotFound(ref.first);
-    versions.push_back(readVersion(ref.first, includePerPairDiff));
-    paths.push_back(ref.first);
+    if (known == paths.end()) paths.push_back(refs[i].first);
   }
+  const std::vector<VersionRead> versions = readVersions(paths, includePerPairDiff);
+  for (const std::size_t slot : slots) {
+    if (versions[slot].error) std::rethrow_exception(versions[slot].error);
+  }
+  if (present < refs.size()) throw WordError::fileNotFound(refs[present].first);
 
   std::vector<DocStats> stats;
   for (std::size_t i = 0; i < refs.size(); ++i) {

@@ -134,6 +134,8 @@ std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, 
 
 BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
   BodyDigest digest;
+  // Most paragraphs stand at the top level: one reservation usually holds all.
+  if (withSnapshots) digest.snapshots.reserve(document.body.children.size());
   std::string buffer;
   // The blocks getInfo() counts words in, in order: paragraphs and tables,
   // those of block content controls included; the paragraphs among them are

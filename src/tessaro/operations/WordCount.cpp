@@ -1,6 +1,8 @@
 #include "tessaro/operations/WordCount.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "tessaro/text/Text.h"
@@ -8,8 +10,6 @@
 
 namespace tessaro {
 namespace {
-
-bool isAsciiLetter(char32_t c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool isAscii(std::string_view text) noexcept {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -45,12 +45,39 @@ bool headsSection(std::string_view text, std::string_view marker) {
 std::int64_t countLetterWords(std::string_view text) {
   std::int64_t words = 0;
   bool inWord = false;
-  forEachRepairedCodePoint(text, [&](char32_t c, std::string_view) {
-    const bool letter = isAsciiLetter(c);
-    if (letter && !inWord) ++words;
-    inWord = letter;
-    if (c >= 0x4E00 && c <= 0x9FFF) ++words;
-  });
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  while (i < n) {
+    // Eight ASCII bytes at a time: the high bit of each byte marks a letter
+    // (folded to lower case, no byte passes 0x7F, so no sum carries); a word
+    // starts at each letter after a byte that is not one.
+    while (i + 8 <= n) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, s + i, sizeof bytes);
+      if ((bytes & kHigh) != 0) break;
+      const std::uint64_t folded = bytes | 0x2020202020202020ULL;
+      const std::uint64_t atLeastA = folded + 0x1F1F1F1F1F1F1F1FULL;  // high bit: byte >= 'a'
+      const std::uint64_t pastZ = folded + 0x0505050505050505ULL;     // high bit: byte >= '{'
+      const std::uint64_t letters = atLeastA & ~pastZ & kHigh;
+      const std::uint64_t afterLetter = (letters << 8) | (inWord ? 0x80 : 0);
+      words += std::popcount(letters & ~afterLetter);
+      inWord = (letters >> 63) != 0;
+      i += 8;
+    }
+    for (; i < n && s[i] < 0x80; ++i) {
+      const bool letter = static_cast<std::uint8_t>((s[i] | 0x20) - 'a') < 26;
+      words += static_cast<std::int64_t>(letter && !inWord);
+      inWord = letter;
+    }
+    if (i == n) break;
+    // Past ASCII no letter counts; an ill-formed sequence is U+FFFD.
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    inWord = false;
+    words += static_cast<std::int64_t>(c >= 0x4E00 && c <= 0x9FFF);
+  }
   return words;
 }
 
