@@ -5,7 +5,6 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -75,24 +74,12 @@ std::string resolved(const std::string& path) {
   return error ? path : absolute.string();
 }
 
-// Frees a read document on a thread of its own: its many nodes take a good
-// part of a read to free, and nothing waits for that. The thread owns the
-// document alone and touches nothing else, so it may as well be cut short
-// when the process ends. Without a thread to spare it is freed here.
-void dropAside(WordDocument&& document) {
-  auto held = std::make_unique<WordDocument>(std::move(document));
-  try {
-    std::thread([held = std::move(held)]() mutable { held.reset(); }).detach();
-  } catch (const std::system_error&) {
-  }
-}
-
 // Reads the file (its body and comments only) and takes its counts and,
-// when asked, its snapshots; the document is then dropped aside.
+// when asked, its snapshots; the document is dropped on return.
 VersionRead readVersion(const std::string& path, bool withSnapshots) {
   VersionRead version;
   try {
-    WordDocument document = tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
+    const WordDocument document = tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
     std::int64_t revisions = 0;
     // getRevisions() lists the body's revisions only.
     for (const auto& revision : tessaro::getRevisionsFull(document)) {
@@ -101,7 +88,6 @@ VersionRead readVersion(const std::string& path, bool withSnapshots) {
     version.body = tessaro::digestBody(document, withSnapshots);
     version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
                       version.body.bodyWords};
-    dropAside(std::move(document));
   } catch (...) {
     version.error = std::current_exception();
   }
@@ -109,9 +95,9 @@ VersionRead readVersion(const std::string& path, bool withSnapshots) {
 }
 
 // Reads the paths, each on its own, on up to one thread per core (this one
-// among them); each thread holds one document at a time, besides those
-// being freed. The reader keeps no state between reads, so versions read
-// side by side come out as read one after the other.
+// among them); each thread holds one document at a time. The reader keeps
+// no state between reads, so versions read side by side come out as read
+// one after the other.
 std::vector<VersionRead> readVersions(const std::vector<std::string>& paths, bool withSnapshots) {
   std::vector<VersionRead> versions(paths.size());
   std::atomic<std::size_t> next{0};
