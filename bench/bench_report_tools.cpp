@@ -215,8 +215,7 @@ void BM_TimelineVersionsOnly(benchmark::State& s) {
 // turn on one thread (the tool reads the versions side by side): reading
 // the packages as the tool does (body and comments) and, for comparison, in
 // full; the one walk for the versions-table counts and the snapshots; the
-// alignment; the entries and the report text; dropping the documents (which
-// the tool leaves to a thread of their own).
+// alignment; the entries and the report text; dropping the documents.
 // Counters are the median of each step in ms.
 void BM_TimelineSplit(benchmark::State& state) {
   Bench bench(state);

@@ -9,7 +9,7 @@
 #include "tessaro/text/Utf8.h"
 
 namespace tessaro {
-namespace {
+namespace word_count_test {
 
 // Letter words by their definition, one code point at a time.
 std::int64_t letterWordsByCodePoint(std::string_view text) {
@@ -62,5 +62,5 @@ TEST(WordCountTest, LetterWordsAreAsciiLetterRunsAndIdeographs) {
   }
 }
 
-}  // namespace
+}  // namespace word_count_test
 }  // namespace tessaro
