@@ -11,5 +11,11 @@ function(velnor_embed_catalogue target dir)
     DEPENDS ${json_files} ${CMAKE_SOURCE_DIR}/cmake/GenerateCatalogueData.cmake
     COMMENT "Embedding the tool catalogue"
     VERBATIM)
-  target_sources(${target} PRIVATE ${out})
+  # A library of its own, without dependencies: a generated source of the
+  # server's own target would be generated only once everything the server
+  # links is built, and every server and test file would wait for it.
+  add_library(${target}_catalogue STATIC ${out})
+  target_include_directories(${target}_catalogue PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  set_target_properties(${target}_catalogue PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(${target} PUBLIC ${target}_catalogue)
 endfunction()
