@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "server/MemoryTuning.h"
+
 namespace velnor::bench {
 
 namespace fs = std::filesystem;
@@ -96,5 +98,17 @@ class PrivateCopy {
   Scratch scratch_;
   fs::path file_;
 };
+
+// Sets up the allocator as the server does at start, once per process;
+// VELNOR_BENCH_UNTUNED=1 keeps glibc's defaults to show what the tuning is
+// worth.
+inline void tuneAllocatorAsTheServerDoes() {
+  static const bool tuned = [] {
+    const char* untuned = std::getenv("VELNOR_BENCH_UNTUNED");
+    if (untuned == nullptr || *untuned == '\0') velnor::server::tuneAllocator();
+    return true;
+  }();
+  (void)tuned;
+}
 
 }  // namespace velnor::bench

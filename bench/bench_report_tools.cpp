@@ -20,12 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "server/MemoryTuning.h"
 #include "server/WordMCPServer.h"
 #include "tessaro/operations/ArchiveParts.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/DocumentComparison.h"
 #include "tessaro/reader/DocxReader.h"
+
+#include "BenchSupport.h"
 
 namespace {
 
@@ -58,14 +59,7 @@ struct Bench {
   bool ready = false;
 
   explicit Bench(benchmark::State& state) {
-    // As the server does at start; VELNOR_BENCH_UNTUNED=1 keeps glibc's
-    // defaults to show what the tuning is worth.
-    static const bool tuned = [] {
-      const char* untuned = std::getenv("VELNOR_BENCH_UNTUNED");
-      if (untuned == nullptr || *untuned == '\0') velnor::server::tuneAllocator();
-      return true;
-    }();
-    (void)tuned;
+    velnor::bench::tuneAllocatorAsTheServerDoes();
     if (!fs::exists(corpusFile())) {
       state.SkipWithError("no large-1000.docx");
       return;

@@ -6,6 +6,10 @@
 //
 //   OpenSaveClose   open + save + close of an untouched large-1000  <= 0.5 x floor
 //   Open            open alone                                       <= 0.4 x floor
+//                   (each open after a close, as a server reading one
+//                   document after another does)
+//   OpenFirst       the first open in a fresh process: every page the
+//                   document needs is new to it (reported, no target)
 //   GetTextDirect   get_text with source_path (Direct Mode)          <= 0.4 x floor
 //   Tool/<tool>/<autosave_every>/<document>
 //                   one call on an open document: <= 10 ms without checkpoints
@@ -15,6 +19,7 @@
 //
 // The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,6 +121,7 @@ constexpr const char* kLarge1000 = "large-1000.docx";
 // large-1000 and reports the median against the floor.
 template <typename Timed, typename Untimed>
 void againstFloor(benchmark::State& state, double targetRatio, Timed timed, Untimed untimed) {
+  velnor::bench::tuneAllocatorAsTheServerDoes();
   const Scratch scratch("targets");
   const auto copy = scratch.copyOf(largeDocument(kLarge1000));
   if (!copy) return state.SkipWithError("large corpus missing");
@@ -155,6 +161,39 @@ void BM_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_Open)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Each open in a child process of its own, forked before any document was
+// read, so nothing freed by an earlier document is there to reuse.
+void BM_OpenFirst(benchmark::State& state) {
+  velnor::bench::tuneAllocatorAsTheServerDoes();
+  const Scratch scratch("targets");
+  const auto copy = scratch.copyOf(largeDocument(kLarge1000));
+  if (!copy) return state.SkipWithError("large corpus missing");
+  std::vector<double> times;
+  runTimed(state, [&](double& ms) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      WordMCPServer server;
+      const auto start = Clock::now();
+      const auto result = server.handleToolCall("open_document", openArgs(copy->string()));
+      double elapsed = result.isError ? -1 : millisecondsSince(start);
+      const bool written = ::write(fds[1], &elapsed, sizeof elapsed) == static_cast<ssize_t>(sizeof elapsed);
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const bool read = child > 0 && ::read(fds[0], &ms, sizeof ms) == static_cast<ssize_t>(sizeof ms);
+    ::close(fds[0]);
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    if (!read || ms < 0) state.SkipWithError("open_document failed in the child");
+    return read && ms >= 0;
+  }, times);
+  reportAgainstFloor(state, kLarge1000, times, 0);
+}
+BENCHMARK(BM_OpenFirst)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_GetTextDirect(benchmark::State& state) {
   againstFloor(
       state, 0.4,
@@ -169,6 +208,7 @@ BENCHMARK(BM_GetTextDirect)->Iterations(9)->UseManualTime()->Unit(benchmark::kMi
 // same size (an insert before each delete, a delete after each insert) are
 // not timed.
 void toolCall(benchmark::State& state, const std::string& tool, const std::string& document, int autosaveEvery) {
+  velnor::bench::tuneAllocatorAsTheServerDoes();
   const Scratch scratch("targets");
   const auto copy = scratch.copyOf(largeDocument(document));
   if (!copy) return state.SkipWithError("large corpus missing");

@@ -1,7 +1,6 @@
 #include "server/SessionStore.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,9 +266,7 @@ void SessionStore::removeSession(const std::string& docId) {
   waitForCheckpoint(docId);  // a checkpoint still being written belongs to this session
   it->second.document.close();
   sessions_.erase(it);
-  // The freed nodes of a document lie all over the heap; hand the whole pages
-  // among them back, so a server that has closed its documents shrinks again.
-  ::malloc_trim(0);
+  freedMemory_.documentClosed();
 }
 
 void SessionStore::cleanupAutosaveFile(const std::string& docId) {

@@ -13,6 +13,7 @@
 
 #include "server/CheckpointWriter.h"
 #include "server/DebugLog.h"
+#include "server/FreedMemory.h"
 #include "server/PackageIO.h"
 #include "tessaro/models/WordDocument.h"
 
@@ -110,7 +111,12 @@ class SessionStore {
   void persistDocumentToDisk(const tessaro::WordDocument& document, const std::string& docId,
                              const std::string& path, bool keepBak);
   std::string effectiveSavePath(const std::string& docId, const std::optional<std::string>& explicitPath) const;
+  // Drops the session; its memory goes back to the system at the next call
+  // that does not open a document (FreedMemory).
   void removeSession(const std::string& docId);
+  // Before each tool call: memory held since a close goes back unless the
+  // call opens a document.
+  void callStarting(std::string_view tool) { freedMemory_.callStarting(tool == "open_document"); }
   void cleanupAutosaveFile(const std::string& docId);
   std::optional<SessionStateView> sessionStateView(const std::string& docId);
   void flushDirtyDocumentsOnShutdown();
@@ -128,6 +134,7 @@ class SessionStore {
   PackageIO io_;
   DebugLog& debugLog_;
   WarningSink warn_;
+  FreedMemory freedMemory_;
   std::map<std::string, Session> sessions_;
   // Last, so it stops (finishing its writes) before the sessions go.
   std::unique_ptr<CheckpointWriter> checkpoints_;

@@ -54,6 +54,7 @@ mcp::ToolResult WordMCPServer::handleToolCall(const std::string& name, const Jso
 }
 
 std::string WordMCPServer::executeToolTask(const std::string& name, const Json& args) {
+  sessions_.callStarting(name);
   const ToolHandler* handler = tools_.find(name);
   if (handler == nullptr) {
     if (isCatalogued(name)) throw NotImplementedError(name);

@@ -67,16 +67,8 @@ Outcome run(const fs::path& folder, Convert convert) {
 // VELNOR_FULL_CORPUS=1 takes every file.
 TEST(StreamedConversionCorpusTest, StreamedExportEqualsWholeModelExport) {
   VELNOR_REQUIRE_CORPUS("public");
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("public"))) {
-    if (entry.path().extension() == ".docx") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
   constexpr std::size_t kSample = 60;
-  const bool full = std::getenv("VELNOR_FULL_CORPUS") != nullptr;
-  const std::size_t step = full ? 1 : std::max<std::size_t>(1, files.size() / kSample);
-  std::vector<fs::path> sample;
-  for (std::size_t i = 0; i < files.size(); i += step) sample.push_back(files[i]);
+  std::vector<fs::path> sample = velnor::testing::corpusSample("public", kSample);
   // Damaged packages fail alike on both roads: all of them, they are few.
   const std::size_t sound = sample.size();
   if (fs::is_directory(velnor::testing::corpusFolder("malformed"))) {
@@ -104,7 +96,7 @@ TEST(StreamedConversionCorpusTest, StreamedExportEqualsWholeModelExport) {
     EXPECT_EQ(streamed.figures, whole.figures);
   }
   fs::remove_all(scratch);
-  EXPECT_GE(sound, full ? 1000u : kSample);
+  EXPECT_GE(sound, std::getenv("VELNOR_FULL_CORPUS") ? 1000u : kSample);
 }
 
 }  // namespace streamed_conversion_corpus_test

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velnor::testing {
 
@@ -11,6 +14,30 @@ namespace velnor::testing {
 // copy a file before changing it.
 inline std::filesystem::path corpusFolder(const std::string& sub) {
   return std::filesystem::path(VELNOR_CORPUS_DIR) / sub;
+}
+
+// The .docx files directly in a corpus folder, in name order.
+inline std::vector<std::filesystem::path> corpusFiles(const std::string& sub) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(corpusFolder(sub), error)) {
+    if (entry.path().extension() == ".docx") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// About `count` of them, evenly spread in name order (the `offset`-th of
+// each run of files, so tests can look at different ones); every file when
+// VELNOR_FULL_CORPUS is set.
+inline std::vector<std::filesystem::path> corpusSample(const std::string& sub, std::size_t count,
+                                                       std::size_t offset = 0) {
+  const std::vector<std::filesystem::path> files = corpusFiles(sub);
+  const bool full = std::getenv("VELNOR_FULL_CORPUS") != nullptr;
+  const std::size_t step = full ? 1 : std::max<std::size_t>(1, files.size() / std::max<std::size_t>(count, 1));
+  std::vector<std::filesystem::path> sample;
+  for (std::size_t i = full ? 0 : offset % step; i < files.size(); i += step) sample.push_back(files[i]);
+  return sample;
 }
 
 }  // namespace velnor::testing

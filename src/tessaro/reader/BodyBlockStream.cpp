@@ -251,7 +251,7 @@ BodyBlockStream::BodyBlockStream(std::optional<PackageArchive> package, std::opt
                                  std::string partPath, BodyLayout layout, RelationshipsCollection relationships,
                                  std::vector<StyleInfo> styles, Numbering numbering)
     : package_(std::move(package)),
-      bytes_(std::move(bytes)),
+      bytes_(bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr),
       path_(std::move(partPath)),
       layout_(std::move(layout)),
       relationships_(std::move(relationships)),
@@ -259,47 +259,46 @@ BodyBlockStream::BodyBlockStream(std::optional<PackageArchive> package, std::opt
       numbering_(std::move(numbering)),
       readingTime_(std::chrono::system_clock::now()) {}
 
-const std::string& BodyBlockStream::bytes() const {
-  if (!bytes_) bytes_ = package_->read(path_).value_or(std::string());
-  return *bytes_;
+const std::shared_ptr<const std::string>& BodyBlockStream::bytes() const {
+  if (!bytes_) bytes_ = std::make_shared<const std::string>(package_->read(path_).value_or(std::string()));
+  return bytes_;
 }
 
 void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visit) const {
-  const std::string& whole = this->bytes();
-  const std::string_view bytes(whole);
-  const std::vector<Span> spans = blockSpans(bytes, layout_);
-  // Each block stands where it stands in the part: below a copy of the
-  // root's start tag (its namespaces) and of the body's.
-  std::string opening(bytes.substr(layout_.rootBegin, layout_.rootStartTagEnd - layout_.rootBegin));
-  opening.append(bytes.substr(layout_.bodyBegin, layout_.contentBegin - layout_.bodyBegin));
-  const std::string closing = "</" + layout_.bodyName + "></" + layout_.rootName + ">";
-
+  const std::shared_ptr<const std::string>& whole = this->bytes();
   // One reading context per pass, as one whole read has one.
   RevisionIdRegistry revisionIds;
   const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds};
-  std::string wrapped;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const Span span = spans[i];
-    wrapped.clear();
-    wrapped.reserve(opening.size() + (span.end - span.begin) + closing.size());
-    wrapped.append(opening).append(bytes.substr(span.begin, span.end - span.begin)).append(closing);
+  readBlocks(whole, path_, blockSpans(*whole, layout_), context, visit);
+}
+
+void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath, const std::vector<Span>& spans,
+                                 const BlockReadContext& context,
+                                 const std::function<void(ParsedBody& block)>& visit) {
+  // The blocks stand below the root and the body: two elements deep.
+  constexpr int kDepthAbove = 2;
+  for (std::size_t first = 0; first < spans.size();) {
+    std::size_t last = first;
+    while (last + 1 < spans.size() && spans[last + 1].end - spans[first].begin <= kPieceBytes) ++last;
     std::optional<XMLPart> part;
     try {
-      part.emplace(wrapped, path_);
+      part.emplace(bytes, spans[first].begin, spans[last].end, partPath, kDepthAbove);
     } catch (const std::exception&) {
       // The whole part decides: it fails with its own message and offset.
-      XMLPart verdict(whole, path_);
+      XMLPart verdict(*bytes, partPath);
       throw Unstreamable();
     }
-    const pugi::xml_node body = part->root().first_child();
-    if (body.type() != pugi::node_element || body.next_sibling()) throw Unstreamable();
-    ParsedBody block;
-    if (i + 1 == spans.size()) {
-      block = parseBody(*part, body, context);
+    ParsedBody piece;
+    // Only the body's last element may be its final section.
+    if (last + 1 == spans.size()) {
+      piece = parseBody(*part, part->fragment(), context);
     } else {
-      block.children = parseStoryBodyChildren(*part, body, context);
+      piece.children = parseStoryBodyChildren(*part, part->fragment(), context);
     }
-    visit(block);
+    const std::size_t count = piece.children.size() + (piece.section ? 1 : 0);
+    if (count != last - first + 1) throw Unstreamable();
+    visit(piece);
+    first = last + 1;
   }
 }
 

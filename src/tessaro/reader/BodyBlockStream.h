@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,23 +79,32 @@ class BodyBlockStream {
 
   const std::string& path() const noexcept { return path_; }
 
-  // Reads every block in order and hands each to `visit`: its children (one
-  // block element gives one child) and, for a w:sectPr that is the body's
-  // last element, the section instead. A block that is not well-formed XML,
+  // Reads every block in order and hands them to `visit`, a few at a time:
+  // their children (one block element gives one child) and, for a w:sectPr
+  // that is the body's last element, the section instead. A block that is not well-formed XML,
   // or nested too deep, fails as reading the whole part fails (the part is
   // then parsed whole for the exact error); Unstreamable when the whole part
   // reads though a block alone did not. The readers' own errors pass on.
   // Not for two threads at once (the part is decompressed on first use).
   void forEach(const std::function<void(ParsedBody& block)>& visit) const;
 
+  // The reading forEach does, over `spans` (blockSpans of the same bytes and
+  // layout) with the caller's context: for a reader that keeps every block
+  // and reads the rest of the package with the same context.
+  // Blocks are parsed a few at a time (about kPieceBytes of the part, never
+  // splitting one), and handed on together; their sources share `bytes`.
+  static void readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath, const std::vector<Span>& spans, const BlockReadContext& context,
+                         const std::function<void(ParsedBody& block)>& visit);
+  static constexpr std::size_t kPieceBytes = 64 * 1024;
+
  private:
   BodyBlockStream(std::optional<PackageArchive> package, std::optional<std::string> bytes, std::string partPath,
                   BodyLayout layout, RelationshipsCollection relationships, std::vector<StyleInfo> styles,
                   Numbering numbering);
-  const std::string& bytes() const;
+  const std::shared_ptr<const std::string>& bytes() const;
 
   std::optional<PackageArchive> package_;
-  mutable std::optional<std::string> bytes_;
+  mutable std::shared_ptr<const std::string> bytes_;
   std::string path_;
   BodyLayout layout_;
   RelationshipsCollection relationships_;

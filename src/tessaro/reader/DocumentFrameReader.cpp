@@ -1,6 +1,7 @@
 #include "tessaro/reader/DocumentFrameReader.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,38 @@ DocumentPartFrame readDocumentPartFrame(const XMLPart& part, pugi::xml_node body
   frame.hasFinalSection = hasFinalSection;
   frame.bodyEndTag = bytes.substr(endTagStart, bodyEnd - endTagStart);
   frame.afterBody = bytes.substr(bodyEnd);
+  frame.kept = true;
+  return frame;
+}
+
+DocumentPartFrame documentPartFrameOf(const std::string& partPath, std::string_view bytes, const BodyLayout& layout,
+                                      const std::vector<BodyBlockStream::Span>& spans, bool hasFinalSection) {
+  DocumentPartFrame frame;
+  frame.partPath = partPath;
+  if (spans.empty()) return frame;
+  const std::size_t endTagClose = bytes.find('>', layout.contentEnd);
+  if (endTagClose == std::string_view::npos) return frame;
+  const std::size_t bodyEnd = endTagClose + 1;
+  const std::size_t childCount = spans.size() - (hasFinalSection ? 1 : 0);
+
+  frame.beforeBody = std::string(bytes.substr(0, layout.bodyBegin));
+  frame.bodyStartTag = std::string(bytes.substr(layout.bodyBegin, layout.contentBegin - layout.bodyBegin));
+  auto& separators = frame.separators.edit();
+  separators.reserve(childCount + 1);
+  std::size_t at = layout.contentBegin;
+  for (std::size_t i = 0; i < childCount; ++i) {
+    separators.emplace_back(bytes.substr(at, spans[i].begin - at));
+    at = spans[i].end;
+  }
+  if (hasFinalSection) {
+    separators.emplace_back(bytes.substr(at, spans.back().begin - at));
+    frame.afterSection = std::string(bytes.substr(spans.back().end, layout.contentEnd - spans.back().end));
+  } else {
+    separators.emplace_back(bytes.substr(at, layout.contentEnd - at));
+  }
+  frame.hasFinalSection = hasFinalSection;
+  frame.bodyEndTag = std::string(bytes.substr(layout.contentEnd, bodyEnd - layout.contentEnd));
+  frame.afterBody = std::string(bytes.substr(bodyEnd));
   frame.kept = true;
   return frame;
 }

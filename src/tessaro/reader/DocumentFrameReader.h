@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <pugixml.hpp>
 
+#include "tessaro/reader/BodyBlockStream.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/DocumentPartFrame.h"
 
@@ -16,5 +17,11 @@ namespace tessaro::reader {
 // when the body's element children do not match the counts given.
 DocumentPartFrame readDocumentPartFrame(const XMLPart& part, pugi::xml_node body, std::size_t childCount,
                                         bool hasFinalSection);
+
+// The same frame for a part whose body was read block by block: `bytes` the
+// whole part, `layout` and `spans` as BodyBlockStream found them, the last
+// span being the final w:sectPr when `hasFinalSection`.
+DocumentPartFrame documentPartFrameOf(const std::string& partPath, std::string_view bytes, const BodyLayout& layout,
+                                      const std::vector<BodyBlockStream::Span>& spans, bool hasFinalSection);
 
 }  // namespace tessaro::reader

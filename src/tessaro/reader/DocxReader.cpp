@@ -74,11 +74,12 @@ pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendan
 // Everything the part readers share while one package is read.
 class PackageRoad {
  public:
-  PackageRoad(const PackageArchive& package, WordDocument& document, ReadScope scope,
+  PackageRoad(const PackageArchive& package, WordDocument& document, ReadScope scope, BodyReading body,
               std::optional<reader::BodyBlockStream>* leftOutBody = nullptr)
       : package_(package),
         document_(document),
         full_(scope == ReadScope::full),
+        inPieces_(body == BodyReading::inPieces),
         readingTime_(std::chrono::system_clock::now()),
         leftOutBody_(leftOutBody) {}
 
@@ -89,7 +90,8 @@ class PackageRoad {
     std::vector<ImageReference> images;
     if (full_) images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
-    std::unique_ptr<XMLPart> main = leftOutBody_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
+    std::unique_ptr<XMLPart> main =
+        leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
     if (!main) throw WordError::parseError("找不到 word/document.xml");
     // A package of another kind (a theme, a spreadsheet) may name its own
     // main part: only a WordprocessingML document is read.
@@ -97,11 +99,13 @@ class PackageRoad {
       throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
                                    std::string(main->root().name()) + ")");
     }
-    if (bodyLayout_) {
+    if (bodyLayout_ && leftOutBody_) {
       // The stream decompresses the part again when it is read: the bytes
       // are not held while the other parts are read.
       collectParagraphIds(mainBytes_, paragraphIdsInUse_);
       std::string().swap(mainBytes_);
+    } else if (bodyLayout_) {
+      if (full_) collectParagraphIds(mainBytes_, paragraphIdsInUse_);
     } else if (full_) {
       collectParagraphIds(main->bytes(), paragraphIdsInUse_);
     }
@@ -123,9 +127,13 @@ class PackageRoad {
       document_.documentProtection = std::move(read.protection);
     }
 
-    readBody(*main);
+    if (bodyLayout_ && !leftOutBody_) {
+      readBodyInPieces(*main, mainPath);
+    } else {
+      readBody(*main);
+    }
     main.reset();
-    if (bodyLayout_) {
+    if (bodyLayout_ && leftOutBody_) {
       leftOutBody_->emplace(package_, mainPath, std::move(*bodyLayout_), documentRelationships_, styleInfos_,
                             document_.numbering);
     }
@@ -194,6 +202,39 @@ class PackageRoad {
       }
     }
     return std::make_unique<XMLPart>(std::move(*bytes), mainPath);
+  }
+
+  // The body read a block at a time from the main part's bytes, so the
+  // whole part's DOM is never built: the model is the same, and the read
+  // touches far fewer new pages. A body the blocks cannot give is read from
+  // the whole part, which then also reports what is wrong with it.
+  void readBodyInPieces(const XMLPart& frame, const std::string& mainPath) {
+    const auto bytes = std::make_shared<const std::string>(std::move(mainBytes_));
+    const reader::BodyLayout layout = std::move(*bodyLayout_);
+    bodyLayout_.reset();
+    try {
+      const std::vector<reader::BodyBlockStream::Span> spans = reader::BodyBlockStream::blockSpans(*bytes, layout);
+      reader::ParsedBody parsed;
+      parsed.children.reserve(spans.size());
+      reader::BodyBlockStream::readBlocks(bytes, mainPath, spans, contextWith(documentRelationships_),
+                                          [&parsed](reader::ParsedBody& piece) {
+                                            for (auto& child : piece.children) parsed.children.push_back(std::move(child));
+                                            if (piece.section) parsed.section = std::move(piece.section);
+                                          });
+      if (full_) {
+        document_.documentPart =
+            reader::documentPartFrameOf(frame.path(), *bytes, layout, spans, parsed.section.has_value());
+      }
+      document_.body.children = std::move(parsed.children);
+      if (parsed.section) document_.sectionProperties = std::move(*parsed.section);
+      return;
+    } catch (const reader::BodyBlockStream::Unstreamable&) {
+    }
+    // Ids claimed by the blocks read before the one that stopped the road
+    // are claimed again, in order, by the whole read.
+    revisionIds_ = reader::RevisionIdRegistry();
+    const XMLPart whole(*bytes, mainPath);
+    readBody(whole);
   }
 
   reader::BlockReadContext contextWith(const RelationshipsCollection& relationships,
@@ -274,6 +315,7 @@ class PackageRoad {
   const PackageArchive& package_;
   WordDocument& document_;
   bool full_;
+  bool inPieces_;
   Revision::Date readingTime_;
   mutable reader::RevisionIdRegistry revisionIds_;
   std::string mainFolder_;
@@ -303,7 +345,7 @@ WordDocument DocxReader::read(const std::string& path) { return read(path, nullp
 
 namespace {
 
-WordDocument readPackage(const std::string& path, const crypto::PackageKey* key, ReadScope scope,
+WordDocument readPackage(const std::string& path, const crypto::PackageKey* key, ReadScope scope, BodyReading body,
                          std::optional<reader::BodyBlockStream>* leftOutBody) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
@@ -318,7 +360,7 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
   }
   PackageArchive package = PackageArchive::fromBytes(std::move(bytes), path);
   WordDocument document;
-  PackageRoad(package, document, scope, leftOutBody).run();
+  PackageRoad(package, document, scope, body, leftOutBody).run();
   document.modifiedParts.clear();
   document.packageArchive = std::move(package);
   return document;
@@ -327,16 +369,20 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
 }  // namespace
 
 WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
-  return readPackage(path, key, ReadScope::full, nullptr);
+  return readPackage(path, key, ReadScope::full, BodyReading::inPieces, nullptr);
 }
 
 WordDocument DocxReader::read(const std::string& path, ReadScope scope) {
-  return readPackage(path, nullptr, scope, nullptr);
+  return readPackage(path, nullptr, scope, BodyReading::inPieces, nullptr);
+}
+
+WordDocument DocxReader::read(const std::string& path, ReadScope scope, BodyReading body) {
+  return readPackage(path, nullptr, scope, body, nullptr);
 }
 
 WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body) {
   body.reset();
-  return readPackage(path, nullptr, ReadScope::full, &body);
+  return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body);
 }
 
 }  // namespace tessaro

@@ -25,6 +25,15 @@ enum class ReadScope {
   bodyAndComments,
 };
 
+// How the main part's body is read.
+enum class BodyReading {
+  // A piece at a time when BodyBlockStream can take the part (the DOM of the
+  // whole part is never built), else whole. The model is the same.
+  inPieces,
+  // From the DOM of the whole part: the road the other is checked against.
+  whole,
+};
+
 // The one road by which a .docx file becomes a WordDocument.
 class DocxReader {
  public:
@@ -52,6 +61,8 @@ class DocxReader {
   static WordDocument read(const std::string& path, const crypto::PackageKey* key);
   // The same with the parts `scope` names, no key.
   static WordDocument read(const std::string& path, ReadScope scope);
+  // The same, with the body read as `body` says.
+  static WordDocument read(const std::string& path, ReadScope scope, BodyReading body);
 
   // The same as read(path), for a reader that takes the body's blocks one at
   // a time: when BodyBlockStream can read the main part's body block by

@@ -101,8 +101,28 @@ XMLPart::XMLPart(std::string bytes, std::string partPath)
                    startsWith(bytes_, static_cast<std::size_t>(root().offset_debug()), root().name());
 }
 
+XMLPart::XMLPart(std::shared_ptr<const std::string> buffer, std::size_t begin, std::size_t end, std::string partPath,
+                 int depthAbove)
+    : buffer_(std::move(buffer)), bytes_(*buffer_), path_(std::move(partPath)), base_(begin) {
+  const pugi::xml_parse_result result = document_.load_buffer(bytes_.data() + begin, end - begin,
+                                                              kParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
+  if (!result) {
+    throw WordError::parseError(path_ + ": " + result.description() + " at offset " +
+                                std::to_string(base_ + static_cast<std::size_t>(result.offset)));
+  }
+  if (hasDoctypeNode(document_)) throw XMLHardeningError::dtdNotAllowed(path_);
+  if (!root()) throw WordError::parseError(path_ + ": no root element");
+  for (pugi::xml_node n = root(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element && depthAbove + maxElementDepth(n) > kMaxDepth) {
+      throw WordError::invalidDocx(path_ + ": element nesting depth exceeds " + std::to_string(kMaxDepth));
+    }
+  }
+  offsetsUsable_ = root().offset_debug() >= 0 &&
+                   startsWith(bytes_, base_ + static_cast<std::size_t>(root().offset_debug()), root().name());
+}
+
 std::size_t XMLPart::startOf(pugi::xml_node element) const {
-  return static_cast<std::size_t>(element.offset_debug()) - 1;  // the "<" before the name
+  return base_ + static_cast<std::size_t>(element.offset_debug()) - 1;  // the "<" before the name
 }
 
 // Given the position of a "<" that opens a start tag, the position just past

@@ -31,6 +31,16 @@ class XMLPart {
   // every reader may then recurse safely).
   XMLPart(std::string bytes, std::string partPath);
 
+  // The elements in [begin, end) of a part whose whole bytes `buffer` holds,
+  // parsed on their own as a fragment: for a reader that takes a long part a
+  // piece at a time. The elements are the children of fragment(); offsets,
+  // ranges and sources are those of the whole part, and sources share its
+  // buffer. The caller vouches that the part is UTF-8 and holds no document
+  // type declaration. `depthAbove` elements enclose the range in the part;
+  // they count against kMaxDepth. The errors of the other constructor.
+  XMLPart(std::shared_ptr<const std::string> buffer, std::size_t begin, std::size_t end, std::string partPath,
+          int depthAbove);
+
   static constexpr int kMaxDepth = 256;
 
   XMLPart(const XMLPart&) = delete;
@@ -39,6 +49,8 @@ class XMLPart {
   const std::string& path() const noexcept { return path_; }
   const std::string& bytes() const noexcept { return bytes_; }
   pugi::xml_node root() const { return document_.document_element(); }
+  // The document node: the parent of a fragment's elements.
+  pugi::xml_node fragment() const { return document_; }
 
   // The element's text exactly as it stands in the part. When the part was
   // not UTF-8 (so the parser converted it), the element re-serialised.
@@ -72,6 +84,8 @@ class XMLPart {
   std::shared_ptr<const std::string> buffer_;
   const std::string& bytes_;
   std::string path_;
+  // Where the parsed bytes start in bytes_ (a fragment's offsets are its own).
+  std::size_t base_ = 0;
   pugi::xml_document document_;
   bool offsetsUsable_ = false;
 };

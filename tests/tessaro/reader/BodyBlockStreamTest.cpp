@@ -53,6 +53,19 @@ std::vector<std::string> streamedRead(const std::string& bytes) {
   return xml;
 }
 
+std::string manyParagraphs(int count) {
+  std::string xml;
+  for (int i = 0; i < count; ++i) xml += "<w:p><w:r><w:t>paragraph " + std::to_string(i) + "</w:t></w:r></w:p>\n";
+  return xml;
+}
+
+// `pairs` content controls, each inside the last, two elements deep each.
+std::string nested(int pairs) {
+  std::string deep;
+  for (int i = 0; i < pairs; ++i) deep = "<w:sdt><w:sdtContent>" + deep + "</w:sdtContent></w:sdt>";
+  return deep;
+}
+
 // Blocks that a naive cut at "<" or ">" would split wrongly: each body reads
 // block by block exactly as the whole part reads.
 TEST(BodyBlockStreamTest, TrickyBodiesReadAsTheWholePart) {
@@ -78,6 +91,10 @@ TEST(BodyBlockStreamTest, TrickyBodiesReadAsTheWholePart) {
       {"final section", "<w:p/><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>"},
       {"section not last stays a raw block", "<w:sectPr><w:pgSz w:w=\"1\"/></w:sectPr><w:p/>"},
       {"a single block", "<w:p><w:r><w:t>alone</w:t></w:r></w:p>"},
+      {"many pieces, the final section in the last", manyParagraphs(4000) + "<w:sectPr/>"},
+      {"a block larger than a piece, between small ones",
+       "<w:p/><w:p><w:r><w:t>" + std::string(3 * BodyBlockStream::kPieceBytes, 'x') + "</w:t></w:r></w:p><w:p/>"},
+      {"nesting at the limit", "<w:p/>" + nested(XMLPart::kMaxDepth / 2 - 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,8 +137,7 @@ TEST(BodyBlockStreamTest, PartsTheScanLeavesToTheWholeRead) {
 // A block the parser refuses fails as the whole part fails: same error, same
 // message (with the offset in the whole part).
 TEST(BodyBlockStreamTest, MalformedOrHostileBlocksFailAsTheWholePart) {
-  std::string deep;
-  for (int i = 0; i < XMLPart::kMaxDepth / 2; ++i) deep = "<w:sdt><w:sdtContent>" + deep + "</w:sdtContent></w:sdt>";
+  const std::string deep = nested(XMLPart::kMaxDepth / 2);
   const struct {
     const char* name;
     std::string content;

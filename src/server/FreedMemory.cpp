@@ -1,0 +1,65 @@
+#include "server/FreedMemory.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <utility>
+
+namespace velnor::server {
+
+FreedMemory::FreedMemory(std::chrono::milliseconds quiet, std::function<void()> release)
+    : quiet_(quiet), release_(std::move(release)) {}
+
+void FreedMemory::trimHeap() {
+#ifdef __GLIBC__
+  // The freed nodes of a document lie all over the heap; this hands back
+  // every whole page among them, not only the top of the heap.
+  ::malloc_trim(0);
+#endif
+}
+
+FreedMemory::~FreedMemory() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
+}
+
+void FreedMemory::documentClosed() {
+  const std::lock_guard lock(mutex_);
+  pending_ = true;
+  deadline_ = std::chrono::steady_clock::now() + quiet_;
+  if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
+  changed_.notify_all();
+}
+
+void FreedMemory::callStarting(bool opensDocument) {
+  if (opensDocument) return;
+  const std::lock_guard lock(mutex_);
+  releaseLocked();
+}
+
+void FreedMemory::releaseLocked() {
+  if (!pending_) return;
+  pending_ = false;
+  release_();
+}
+
+void FreedMemory::watch() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!pending_) {
+      changed_.wait(lock);
+      continue;
+    }
+    if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout && pending_ &&
+        std::chrono::steady_clock::now() >= deadline_) {
+      releaseLocked();
+    }
+  }
+}
+
+}  // namespace velnor::server

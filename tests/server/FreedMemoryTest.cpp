@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "server/FreedMemory.h"
+
+namespace velnor::server {
+namespace freed_memory_test {
+
+using namespace std::chrono_literals;
+
+// The memory of a closed document waits for the next call: an open keeps it
+// for the new document, any other call gives it back, once.
+TEST(FreedMemoryTest, TheNextCallDecides) {
+  std::atomic<int> releases = 0;
+  FreedMemory memory(1h, [&releases] { ++releases; });
+  memory.callStarting(false);
+  EXPECT_EQ(releases, 0) << "nothing was closed";
+  memory.documentClosed();
+  memory.callStarting(true);
+  EXPECT_EQ(releases, 0) << "an open reuses it";
+  memory.callStarting(false);
+  EXPECT_EQ(releases, 1);
+  memory.callStarting(false);
+  EXPECT_EQ(releases, 1) << "given back once";
+}
+
+// A server left quiet after a close gives the memory back on its own.
+TEST(FreedMemoryTest, AQuietSpellGivesItBack) {
+  std::atomic<int> releases = 0;
+  FreedMemory memory(20ms, [&releases] { ++releases; });
+  memory.documentClosed();
+  for (int i = 0; i < 500 && releases == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(releases, 1);
+  memory.callStarting(false);
+  EXPECT_EQ(releases, 1);
+}
+
+}  // namespace freed_memory_test
+}  // namespace velnor::server
