@@ -8,8 +8,9 @@
 //   Open            open alone                                       <= 0.4 x floor
 //                   (each open after a close, as a server reading one
 //                   document after another does)
-//   OpenFirst       the first open in a fresh process: every page the
-//                   document needs is new to it (reported, no target)
+//   OpenFirst       the first open in a fresh server process, driven over
+//                   stdio: every page the document needs is new to it
+//                   (reported, no target)
 //   GetTextDirect   get_text with source_path (Direct Mode)          <= 0.4 x floor
 //   Tool/<tool>/<autosave_every>/<document>
 //                   one call on an open document: <= 10 ms without checkpoints
@@ -161,34 +162,93 @@ void BM_Open(benchmark::State& state) {
 }
 BENCHMARK(BM_Open)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Each open in a child process of its own, forked before any document was
-// read, so nothing freed by an earlier document is there to reuse.
+// The first open in a server process of its own: the server binary started
+// afresh for each iteration and driven over stdio as a client drives it, the
+// time taken from sending the call to reading its answer. Nothing freed by
+// an earlier document is there to reuse.
+class ServerProcess {
+ public:
+  ServerProcess() {
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0) return;
+    if (::pipe(out) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[0]);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(VELNOR_SERVER_BINARY, VELNOR_SERVER_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    toServer_ = in[1];
+    fromServer_ = out[0];
+  }
+  ~ServerProcess() {
+    if (toServer_ >= 0) ::close(toServer_);
+    if (fromServer_ >= 0) ::close(fromServer_);
+    int status = 0;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+  }
+
+  bool send(const Json& message) {
+    const std::string line = message.dump() + "\n";
+    return ::write(toServer_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  // The next message with this id; empty when the server stops first.
+  std::optional<Json> answerTo(int id) {
+    for (;;) {
+      const std::size_t newline = pending_.find('\n');
+      if (newline != std::string::npos) {
+        Json message = Json::parse(pending_.substr(0, newline), nullptr, false);
+        pending_.erase(0, newline + 1);
+        if (message.is_object() && message.value("id", -1) == id) return message;
+        continue;
+      }
+      char buffer[65536];
+      const ssize_t n = ::read(fromServer_, buffer, sizeof buffer);
+      if (n <= 0) return std::nullopt;
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toServer_ = -1;
+  int fromServer_ = -1;
+  std::string pending_;
+};
+
 void BM_OpenFirst(benchmark::State& state) {
-  velnor::bench::tuneAllocatorAsTheServerDoes();
   const Scratch scratch("targets");
   const auto copy = scratch.copyOf(largeDocument(kLarge1000));
   if (!copy) return state.SkipWithError("large corpus missing");
   std::vector<double> times;
   runTimed(state, [&](double& ms) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(fds[0]);
-      WordMCPServer server;
-      const auto start = Clock::now();
-      const auto result = server.handleToolCall("open_document", openArgs(copy->string()));
-      double elapsed = result.isError ? -1 : millisecondsSince(start);
-      const bool written = ::write(fds[1], &elapsed, sizeof elapsed) == static_cast<ssize_t>(sizeof elapsed);
-      ::_exit(written ? 0 : 1);
-    }
-    ::close(fds[1]);
-    const bool read = child > 0 && ::read(fds[0], &ms, sizeof ms) == static_cast<ssize_t>(sizeof ms);
-    ::close(fds[0]);
-    int status = 0;
-    if (child > 0) ::waitpid(child, &status, 0);
-    if (!read || ms < 0) state.SkipWithError("open_document failed in the child");
-    return read && ms >= 0;
+    ServerProcess server;
+    const Json initialize = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                             {"params", {{"protocolVersion", "2025-06-18"}, {"capabilities", Json::object()},
+                                         {"clientInfo", {{"name", "bench"}, {"version", "1"}}}}}};
+    if (!server.send(initialize) || !server.answerTo(1)) return false;
+    if (!server.send({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}})) return false;
+    const Json open = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
+                       {"params", {{"name", "open_document"}, {"arguments", openArgs(copy->string())}}}};
+    const auto start = Clock::now();
+    if (!server.send(open)) return false;
+    const auto answer = server.answerTo(2);
+    ms = millisecondsSince(start);
+    const bool ok = answer && answer->contains("result") && !(*answer)["result"].value("isError", false);
+    if (!ok) state.SkipWithError("open_document failed in the server");
+    return ok;
   }, times);
   reportAgainstFloor(state, kLarge1000, times, 0);
 }

@@ -1,5 +1,6 @@
 #include "tessaro/reader/BodyBlockStream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -269,17 +270,20 @@ void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visi
   // One reading context per pass, as one whole read has one.
   RevisionIdRegistry revisionIds;
   const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds};
-  readBlocks(whole, path_, blockSpans(*whole, layout_), context, visit);
+  const std::vector<Span> spans = blockSpans(*whole, layout_);
+  readBlocks(whole, path_, spans, 0, spans.size(), context, visit);
 }
 
-void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath, const std::vector<Span>& spans,
+void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath,
+                                 const std::vector<Span>& spans, std::size_t from, std::size_t to,
                                  const BlockReadContext& context,
                                  const std::function<void(ParsedBody& block)>& visit) {
   // The blocks stand below the root and the body: two elements deep.
   constexpr int kDepthAbove = 2;
-  for (std::size_t first = 0; first < spans.size();) {
+  to = std::min(to, spans.size());
+  for (std::size_t first = from; first < to;) {
     std::size_t last = first;
-    while (last + 1 < spans.size() && spans[last + 1].end - spans[first].begin <= kPieceBytes) ++last;
+    while (last + 1 < to && spans[last + 1].end - spans[first].begin <= kPieceBytes) ++last;
     std::optional<XMLPart> part;
     try {
       part.emplace(bytes, spans[first].begin, spans[last].end, partPath, kDepthAbove);

@@ -93,8 +93,11 @@ class BodyBlockStream {
   // and reads the rest of the package with the same context.
   // Blocks are parsed a few at a time (about kPieceBytes of the part, never
   // splitting one), and handed on together; their sources share `bytes`.
-  static void readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath, const std::vector<Span>& spans, const BlockReadContext& context,
-                         const std::function<void(ParsedBody& block)>& visit);
+  // Only the blocks of spans [from, to) are read (the body's final section
+  // is its last span of all), so parts of one body can be read apart.
+  static void readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath,
+                         const std::vector<Span>& spans, std::size_t from, std::size_t to,
+                         const BlockReadContext& context, const std::function<void(ParsedBody& block)>& visit);
   static constexpr std::size_t kPieceBytes = 64 * 1024;
 
  private:

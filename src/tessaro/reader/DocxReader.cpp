@@ -6,11 +6,14 @@
 #include "tessaro/crypto/PasswordHash.h"
 #include "tessaro/zip/ZipHelper.h"
 
+#include <algorithm>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -214,13 +217,7 @@ class PackageRoad {
     bodyLayout_.reset();
     try {
       const std::vector<reader::BodyBlockStream::Span> spans = reader::BodyBlockStream::blockSpans(*bytes, layout);
-      reader::ParsedBody parsed;
-      parsed.children.reserve(spans.size());
-      reader::BodyBlockStream::readBlocks(bytes, mainPath, spans, contextWith(documentRelationships_),
-                                          [&parsed](reader::ParsedBody& piece) {
-                                            for (auto& child : piece.children) parsed.children.push_back(std::move(child));
-                                            if (piece.section) parsed.section = std::move(piece.section);
-                                          });
+      reader::ParsedBody parsed = readSpansSideBySide(bytes, mainPath, spans);
       if (full_) {
         document_.documentPart =
             reader::documentPartFrameOf(frame.path(), *bytes, layout, spans, parsed.section.has_value());
@@ -235,6 +232,96 @@ class PackageRoad {
     revisionIds_ = reader::RevisionIdRegistry();
     const XMLPart whole(*bytes, mainPath);
     readBody(whole);
+  }
+
+  // The blocks of `spans`, a large body's in stretches read side by side on
+  // threads of their own. Each stretch claims its tracked changes' ids in a
+  // registry of its own; when no id is claimed twice, every claim got the
+  // id it asked for, as in a read in order, and the registries make the one
+  // the later parts go on with. Otherwise the body is read again in order.
+  reader::ParsedBody readSpansSideBySide(const std::shared_ptr<const std::string>& bytes, const std::string& mainPath,
+                                         const std::vector<reader::BodyBlockStream::Span>& spans) {
+    const std::vector<std::size_t> bounds = stretchesOf(spans, bytes->size());
+    if (bounds.size() > 2) {
+      struct Stretch {
+        reader::ParsedBody parsed;
+        reader::RevisionIdRegistry ids;
+        std::exception_ptr error;
+      };
+      std::vector<Stretch> stretches(bounds.size() - 1);
+      const auto read = [&](std::size_t i) {
+        Stretch& stretch = stretches[i];
+        try {
+          reader::BlockReadContext context = contextWith(documentRelationships_);
+          context.revisionIds = &stretch.ids;
+          stretch.parsed = readSpans(bytes, mainPath, spans, bounds[i], bounds[i + 1], context);
+        } catch (...) {
+          stretch.error = std::current_exception();
+        }
+      };
+      {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 1; i < stretches.size(); ++i) {
+          try {
+            threads.emplace_back(read, i);
+          } catch (const std::system_error&) {
+            read(i);  // no thread to be had: read it here
+          }
+        }
+        read(0);
+      }
+      // The first failure in document order is the one a read in order meets.
+      for (const Stretch& stretch : stretches) {
+        if (stretch.error) std::rethrow_exception(stretch.error);
+      }
+      reader::RevisionIdRegistry ids;
+      bool inOrder = true;
+      for (const Stretch& stretch : stretches) inOrder = inOrder && !stretch.ids.renumbered() && ids.absorb(stretch.ids);
+      if (inOrder) {
+        revisionIds_ = std::move(ids);
+        reader::ParsedBody parsed;
+        parsed.children.reserve(spans.size());
+        for (Stretch& stretch : stretches) {
+          for (auto& child : stretch.parsed.children) parsed.children.push_back(std::move(child));
+          if (stretch.parsed.section) parsed.section = std::move(stretch.parsed.section);
+        }
+        return parsed;
+      }
+    }
+    return readSpans(bytes, mainPath, spans, 0, spans.size(), contextWith(documentRelationships_));
+  }
+
+  static reader::ParsedBody readSpans(const std::shared_ptr<const std::string>& bytes, const std::string& mainPath,
+                                      const std::vector<reader::BodyBlockStream::Span>& spans, std::size_t from,
+                                      std::size_t to, const reader::BlockReadContext& context) {
+    reader::ParsedBody parsed;
+    parsed.children.reserve(to - from);
+    reader::BodyBlockStream::readBlocks(bytes, mainPath, spans, from, to, context, [&parsed](reader::ParsedBody& piece) {
+      for (auto& child : piece.children) parsed.children.push_back(std::move(child));
+      if (piece.section) parsed.section = std::move(piece.section);
+    });
+    return parsed;
+  }
+
+  // Where the stretches of a body read side by side start, and the end: one
+  // stretch per kStretchBytes of the part, at most one per processor (and
+  // kMaxStretches), of about equal bytes. {0, size} when one is enough.
+  static std::vector<std::size_t> stretchesOf(const std::vector<reader::BodyBlockStream::Span>& spans,
+                                              std::size_t partBytes) {
+    constexpr std::size_t kStretchBytes = 512 * 1024;
+    constexpr std::size_t kMaxStretches = 8;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min({partBytes / kStretchBytes, processors, kMaxStretches, spans.size()});
+    std::vector<std::size_t> bounds{0};
+    if (count >= 2) {
+      const std::size_t first = spans.front().begin;
+      const std::size_t total = spans.back().end - first;
+      for (std::size_t i = 0; i < spans.size() && bounds.size() < count; ++i) {
+        if (spans[i].begin - first >= total * bounds.size() / count && i > bounds.back()) bounds.push_back(i);
+      }
+    }
+    bounds.push_back(spans.size());
+    return bounds;
   }
 
   reader::BlockReadContext contextWith(const RelationshipsCollection& relationships,

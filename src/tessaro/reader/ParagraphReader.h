@@ -29,14 +29,32 @@ class RevisionIdRegistry {
       highest_ = std::max(highest_, id);
       return id;
     }
+    renumbered_ = true;
     while (!taken_.insert(++highest_).second) {
     }
     return highest_;
   }
 
+  // True once a claim was given another id than the one it asked for.
+  bool renumbered() const noexcept { return renumbered_; }
+
+  // Takes in what `later` holds, as if its claims had come after this
+  // registry's: false, taking nothing, when an id is in both (those claims
+  // would then have been given other ids).
+  bool absorb(const RevisionIdRegistry& later) {
+    for (const std::int64_t id : later.taken_) {
+      if (taken_.count(id) != 0) return false;
+    }
+    taken_.insert(later.taken_.begin(), later.taken_.end());
+    highest_ = std::max(highest_, later.highest_);
+    renumbered_ = renumbered_ || later.renumbered_;
+    return true;
+  }
+
  private:
   std::unordered_set<std::int64_t> taken_;
   std::int64_t highest_ = 0;
+  bool renumbered_ = false;
 };
 
 // What reading the block content of one part needs besides its XML: the

@@ -57,6 +57,15 @@ std::shared_ptr<const std::string> keptBuffer(std::string bytes) {
   return std::make_shared<const std::string>(std::move(bytes));
 }
 
+// A handle of the fragment's own on a part's shared bytes: the sources read
+// from it count their references there, not on the part's one count, which
+// fragments read on other threads would all contend for.
+std::shared_ptr<const std::string> ownHandle(std::shared_ptr<const std::string> buffer) {
+  const std::string* bytes = buffer.get();
+  return std::shared_ptr<const std::string>(std::make_shared<std::shared_ptr<const std::string>>(std::move(buffer)),
+                                            bytes);
+}
+
 }  // namespace
 
 // One pass over the bytes, from one "!" to the next: "<" is everywhere in a
@@ -103,7 +112,7 @@ XMLPart::XMLPart(std::string bytes, std::string partPath)
 
 XMLPart::XMLPart(std::shared_ptr<const std::string> buffer, std::size_t begin, std::size_t end, std::string partPath,
                  int depthAbove)
-    : buffer_(std::move(buffer)), bytes_(*buffer_), path_(std::move(partPath)), base_(begin) {
+    : buffer_(ownHandle(std::move(buffer))), bytes_(*buffer_), path_(std::move(partPath)), base_(begin) {
   const pugi::xml_parse_result result = document_.load_buffer(bytes_.data() + begin, end - begin,
                                                               kParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
   if (!result) {

@@ -62,8 +62,11 @@ TEST(PieceReadCorpusTest, PiecesGiveTheModelTheWholePartGives) {
       sample.push_back(entry.path());
     }
   }
-  const fs::path large = velnor::testing::corpusFolder("large") / "large-100.docx";
-  if (fs::exists(large)) sample.push_back(large);
+  // A body large enough to be read in stretches side by side.
+  for (const char* name : {"large-100.docx", "large-1000.docx"}) {
+    const fs::path large = velnor::testing::corpusFolder("large") / name;
+    if (fs::exists(large)) sample.push_back(large);
+  }
 
   for (const fs::path& file : sample) {
     SCOPED_TRACE(file.filename().string());
