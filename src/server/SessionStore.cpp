@@ -265,6 +265,7 @@ void SessionStore::removeSession(const std::string& docId) {
   if (it == sessions_.end()) return;
   waitForCheckpoint(docId);  // a checkpoint still being written belongs to this session
   it->second.document.close();
+  it->second.document.releaseBody();
   sessions_.erase(it);
   freedMemory_.documentClosed();
 }

@@ -79,7 +79,7 @@ std::string resolved(const std::string& path) {
 VersionRead readVersion(const std::string& path, bool withSnapshots) {
   VersionRead version;
   try {
-    const WordDocument document = tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
+    WordDocument document = tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
     std::int64_t revisions = 0;
     // getRevisions() lists the body's revisions only.
     for (const auto& revision : tessaro::getRevisionsFull(document)) {
@@ -88,6 +88,7 @@ VersionRead readVersion(const std::string& path, bool withSnapshots) {
     version.body = tessaro::digestBody(document, withSnapshots);
     version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
                       version.body.bodyWords};
+    document.releaseBody();
   } catch (...) {
     version.error = std::current_exception();
   }

@@ -53,6 +53,15 @@ class Shared {
   // True when both hold the very same node (nothing changed between them).
   bool sameNode(const Shared& other) const noexcept { return node_ == other.node_; }
 
+  // The node's value, moved out when this holder is its only one; a default
+  // value when others hold it too. This holder is left with a default node.
+  T takeIfSole() {
+    T value{};
+    if (node_.use_count() == 1) value = std::move(const_cast<T&>(*node_));
+    node_ = std::make_shared<const T>();
+    return value;
+  }
+
   // Equal content, whoever holds it.
   friend bool operator==(const Shared& a, const Shared& b) { return a.node_ == b.node_ || *a.node_ == *b.node_; }
 
@@ -105,6 +114,10 @@ class SharedVector {
 
   // True when both hold the very same list (neither changed it).
   bool sameList(const SharedVector& other) const noexcept { return list_.sameNode(other.list_); }
+
+  // The list itself, moved out when this holder is its only one; empty when
+  // others hold it too (it stays theirs). This holder is left empty.
+  std::vector<E> takeIfSole() { return list_.takeIfSole(); }
 
   friend bool operator==(const SharedVector&, const SharedVector&) = default;
 

@@ -8,6 +8,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/text/Utf8.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace {
@@ -233,6 +234,27 @@ std::optional<std::string> WordDocument::packageEntry(std::string_view partName)
 }
 
 void WordDocument::close() noexcept { packageArchive.reset(); }
+
+void WordDocument::releaseBody() noexcept {
+  try {
+    std::vector<BodyChild> children = body.children.takeIfSole();
+    constexpr std::size_t kStretchChildren = 4096;
+    const std::size_t count = stretchCount(children.size(), kStretchChildren);
+    if (count < 2) return;
+    std::vector<std::vector<BodyChild>> stretches(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto from = static_cast<std::ptrdiff_t>(children.size() * k / count);
+      const auto to = static_cast<std::ptrdiff_t>(children.size() * (k + 1) / count);
+      stretches[k].assign(std::make_move_iterator(children.begin() + from),
+                          std::make_move_iterator(children.begin() + to));
+    }
+    children.clear();
+    runSideBySide(count, [&stretches](std::size_t k) { stretches[k].clear(); });
+  } catch (...) {
+    // Out of memory for the stretches: what was not freed side by side is
+    // freed as it goes out of scope.
+  }
+}
 
 WordDocument::Info WordDocument::getInfo() const {
   // Counted over the text getText() gives: line breaks are Unicode white space.

@@ -106,6 +106,10 @@ struct WordDocument {
 
   // Lets go of the package (copies keep theirs); never fails.
   void close() noexcept;
+  // Lets go of the body, a long one freed in stretches side by side (its
+  // blocks are freed where they were read, a stretch per thread) when no
+  // copy shares it; the body is then empty. For a document being dropped.
+  void releaseBody() noexcept;
 
   // --- Paragraph queries and editing ---
 

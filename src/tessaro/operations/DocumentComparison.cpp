@@ -10,6 +10,7 @@
 #include "tessaro/operations/WordCount.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace {
@@ -132,37 +133,65 @@ std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, 
   return snapshots;
 }
 
-BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
+namespace {
+
+// The digest of the body's children [from, to), its snapshots numbered from
+// 0: the blocks getInfo() counts words in, in order (paragraphs and tables,
+// those of block content controls included); the paragraphs among them are
+// those of getParagraphs().
+BodyDigest digestChildren(const std::vector<BodyChild>& children, std::size_t from, std::size_t to,
+                          bool withSnapshots) {
   BodyDigest digest;
   // Most paragraphs stand at the top level: one reservation usually holds all.
-  if (withSnapshots) digest.snapshots.reserve(document.body.children.size());
+  if (withSnapshots) digest.snapshots.reserve(to - from);
   std::string buffer;
-  // The blocks getInfo() counts words in, in order: paragraphs and tables,
-  // those of block content controls included; the paragraphs among them are
-  // those of getParagraphs().
-  const auto walk = [&](const auto& self, const std::vector<BodyChild>& children) -> void {
-    for (const auto& child : children) {
-      if (const auto* control = child.asContentControl()) {
-        self(self, control->children);
-        continue;
-      }
-      buffer.clear();
-      if (const auto* paragraph = child.asParagraph()) {
-        paragraph->appendText(buffer);
-        if (withSnapshots) {
-          digest.snapshots.push_back(
-              snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer));
-          digest.info.words += countLetterWords(digest.snapshots.back().text);
-        }
-      } else if (const auto* table = child.asTable()) {
-        table->appendText(buffer);
-      } else {
-        continue;
-      }
-      digest.bodyWords += countWords(buffer);
+  const auto visit = [&](const auto& self, const BodyChild& child) -> void {
+    if (const auto* control = child.asContentControl()) {
+      for (const auto& inner : control->children) self(self, inner);
+      return;
     }
+    buffer.clear();
+    if (const auto* paragraph = child.asParagraph()) {
+      paragraph->appendText(buffer);
+      if (withSnapshots) {
+        digest.snapshots.push_back(snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer));
+        digest.info.words += countLetterWords(digest.snapshots.back().text);
+      }
+    } else if (const auto* table = child.asTable()) {
+      table->appendText(buffer);
+    } else {
+      return;
+    }
+    digest.bodyWords += countWords(buffer);
   };
-  walk(walk, document.body.children);
+  for (std::size_t i = from; i < to; ++i) visit(visit, children[i]);
+  return digest;
+}
+
+}  // namespace
+
+BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
+  const std::vector<BodyChild>& children = document.body.children;
+  // Each block's digest stands alone, so a long body is digested in
+  // stretches side by side and the stretches joined in order.
+  constexpr std::size_t kStretchChildren = 4096;
+  const std::size_t count = stretchCount(children.size(), kStretchChildren);
+  std::vector<BodyDigest> stretches(count);
+  runSideBySide(count, [&](std::size_t k) {
+    stretches[k] =
+        digestChildren(children, children.size() * k / count, children.size() * (k + 1) / count, withSnapshots);
+  });
+  BodyDigest digest = std::move(stretches.front());
+  for (std::size_t k = 1; k < count; ++k) {
+    BodyDigest& stretch = stretches[k];
+    const auto offset = static_cast<std::int64_t>(digest.snapshots.size());
+    for (auto& snapshot : stretch.snapshots) {
+      snapshot.index += offset;
+      digest.snapshots.push_back(std::move(snapshot));
+    }
+    digest.bodyWords += stretch.bodyWords;
+    digest.info.words += stretch.info.words;
+  }
   digest.info.paragraphs = static_cast<std::int64_t>(digest.snapshots.size());
   return digest;
 }

@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +35,7 @@
 #include "tessaro/reader/StylesReader.h"
 #include "tessaro/writer/StoryParts.h"
 #include "tessaro/models/ParagraphId.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace {
@@ -246,34 +245,14 @@ class PackageRoad {
       struct Stretch {
         reader::ParsedBody parsed;
         reader::RevisionIdRegistry ids;
-        std::exception_ptr error;
       };
       std::vector<Stretch> stretches(bounds.size() - 1);
-      const auto read = [&](std::size_t i) {
-        Stretch& stretch = stretches[i];
-        try {
-          reader::BlockReadContext context = contextWith(documentRelationships_);
-          context.revisionIds = &stretch.ids;
-          stretch.parsed = readSpans(bytes, mainPath, spans, bounds[i], bounds[i + 1], context);
-        } catch (...) {
-          stretch.error = std::current_exception();
-        }
-      };
-      {
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 1; i < stretches.size(); ++i) {
-          try {
-            threads.emplace_back(read, i);
-          } catch (const std::system_error&) {
-            read(i);  // no thread to be had: read it here
-          }
-        }
-        read(0);
-      }
       // The first failure in document order is the one a read in order meets.
-      for (const Stretch& stretch : stretches) {
-        if (stretch.error) std::rethrow_exception(stretch.error);
-      }
+      runSideBySide(stretches.size(), [&](std::size_t i) {
+        reader::BlockReadContext context = contextWith(documentRelationships_);
+        context.revisionIds = &stretches[i].ids;
+        stretches[i].parsed = readSpans(bytes, mainPath, spans, bounds[i], bounds[i + 1], context);
+      });
       reader::RevisionIdRegistry ids;
       bool inOrder = true;
       for (const Stretch& stretch : stretches) inOrder = inOrder && !stretch.ids.renumbered() && ids.absorb(stretch.ids);
@@ -304,14 +283,12 @@ class PackageRoad {
   }
 
   // Where the stretches of a body read side by side start, and the end: one
-  // stretch per kStretchBytes of the part, at most one per processor (and
-  // kMaxStretches), of about equal bytes. {0, size} when one is enough.
+  // stretch per kStretchBytes of the part (stretchCount), of about equal
+  // bytes. {0, size} when one is enough.
   static std::vector<std::size_t> stretchesOf(const std::vector<reader::BodyBlockStream::Span>& spans,
                                               std::size_t partBytes) {
     constexpr std::size_t kStretchBytes = 512 * 1024;
-    constexpr std::size_t kMaxStretches = 8;
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t count = std::min({partBytes / kStretchBytes, processors, kMaxStretches, spans.size()});
+    const std::size_t count = std::min(stretchCount(partBytes, kStretchBytes), spans.size());
     std::vector<std::size_t> bounds{0};
     if (count >= 2) {
       const std::size_t first = spans.front().begin;

@@ -244,5 +244,27 @@ TEST(WordDocumentTest, CopiesShareTheBodyUntilOneChangesIt) {
   EXPECT_TRUE(copy.body.children[2].sameNode(doc.body.children[2]));
 }
 
+// Releasing a body frees it only where no copy still holds it: a copy made
+// before keeps every block, and a long body released alone leaves nothing.
+TEST(WordDocumentTest, ReleasingTheBodyLeavesCopiesTheirs) {
+  for (const std::size_t count : {std::size_t{3}, std::size_t{20000}}) {
+    SCOPED_TRACE(count);
+    WordDocument doc;
+    for (std::size_t i = 0; i < count; ++i) doc.appendParagraph(Paragraph("paragraph " + std::to_string(i)));
+    const WordDocument copy = doc;
+    doc.releaseBody();
+    EXPECT_TRUE(doc.body.children.empty());
+    ASSERT_EQ(copy.body.children.size(), count);
+    EXPECT_EQ(copy.getParagraphs().back()->getText(), "paragraph " + std::to_string(count - 1));
+
+    WordDocument alone = copy;
+    const WordDocument unchanged = copy;
+    alone.body.children.edit();  // a list of its own, its blocks still shared
+    alone.releaseBody();
+    EXPECT_TRUE(alone.body.children.empty());
+    EXPECT_EQ(unchanged.getParagraphs().size(), count);
+  }
+}
+
 }  // namespace word_document_test
 }  // namespace tessaro

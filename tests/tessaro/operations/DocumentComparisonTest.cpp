@@ -181,7 +181,12 @@ TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
   d.appendParagraph(Paragraph("cafe\u0301 \u4e2d\u6587 don't"));
   d.appendParagraph(Paragraph(""));
 
-  const std::vector<WordDocument> documents = {d, WordDocument{}, documentOf({"one", "two three"})};
+  // A body long enough to be digested in stretches side by side.
+  WordDocument large;
+  for (int i = 0; i < 2000; ++i) {
+    for (const auto& child : d.body.children.get()) large.body.children.push_back(child);
+  }
+  const std::vector<WordDocument> documents = {d, WordDocument{}, documentOf({"one", "two three"}), large};
   for (const auto& document : documents) {
     const auto snapshots = snapshotParagraphs(document, false);
     const BodyDigest digest = digestBody(document, true);

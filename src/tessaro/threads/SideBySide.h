@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace tessaro {
+
+// How many stretches a job of `units` is split into to run side by side: one
+// per `unitsPerStretch`, at most one per processor and kMaxStretches; 1 when
+// splitting is not worth it.
+inline constexpr std::size_t kMaxStretches = 8;
+std::size_t stretchCount(std::size_t units, std::size_t unitsPerStretch);
+
+// Runs work(0) to work(count - 1): the first on this thread, each other on a
+// thread of its own (here, when no thread can be had), and returns when all
+// are done. The first failure in stretch order is thrown again.
+void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& work);
+
+}  // namespace tessaro
