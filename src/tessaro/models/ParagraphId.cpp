@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "tessaro/errors/WordError.h"
@@ -86,7 +87,14 @@ bool ParagraphIdAllocator::isInUse(std::string_view paraId) const {
 
 void collectParagraphIds(std::string_view xml, std::set<std::uint32_t>& into) {
   constexpr std::string_view kName = ":paraId=";
-  for (std::size_t at = xml.find(kName); at != std::string_view::npos; at = xml.find(kName, at + 1)) {
+  // ":" stands before every prefixed name, so a search led by it stops all
+  // the time; glibc's memmem looks for the whole name at once.
+  const auto next = [&](std::size_t from) {
+    const void* found = ::memmem(xml.data() + from, xml.size() - from, kName.data(), kName.size());
+    return found == nullptr ? std::string_view::npos
+                            : static_cast<std::size_t>(static_cast<const char*>(found) - xml.data());
+  };
+  for (std::size_t at = next(0); at != std::string_view::npos; at = next(at + 1)) {
     const std::size_t open = at + kName.size();
     if (open >= xml.size() || (xml[open] != '"' && xml[open] != '\'')) continue;
     const std::size_t close = xml.find(xml[open], open + 1);

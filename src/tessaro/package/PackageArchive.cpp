@@ -33,6 +33,14 @@ PackageArchive PackageArchive::fromBytes(std::string bytes, const std::string& l
 
 PackageArchive PackageArchive::adoptWritten(std::string bytes) { return open(std::move(bytes), "package", false); }
 
+PackageArchive PackageArchive::fromBytesLeavingContents(std::string bytes, const std::string& label) {
+  return open(std::move(bytes), label, false);
+}
+
+void PackageArchive::checkContents() const { state_->archive->checkContents(); }
+
+void PackageArchive::checkUnreadContents() const { state_->archive->checkUnreadContents(); }
+
 PackageArchive PackageArchive::open(std::string bytes, const std::string& label, bool checkContents) {
   auto state = std::make_shared<State>();
   state->bytes = std::move(bytes);

@@ -25,6 +25,15 @@ class PackageArchive {
   // ZIP bytes this library has just written over a checked archive: their
   // directory is read and checked, their entries' data are not read again.
   static PackageArchive adoptWritten(std::string bytes);
+  // The same as fromBytes with the entries' data not checked yet: whoever
+  // reads such a package checks them (checkContents) before trusting it.
+  static PackageArchive fromBytesLeavingContents(std::string bytes, const std::string& label);
+  // Checks every entry's data as fromBytes does (the first damaged entry in
+  // order is the error); may run beside reads on other threads.
+  void checkContents() const;
+  // The same for the entries no read has checked, last first; a failure
+  // names some damaged entry, not necessarily the first.
+  void checkUnreadContents() const;
 
   // True when the package holds a file entry of that name.
   bool contains(std::string_view partName) const;

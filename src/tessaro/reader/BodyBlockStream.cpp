@@ -200,7 +200,9 @@ std::optional<BodyLayout> BodyBlockStream::locate(std::string_view bytes) {
     if (scan.isOther(pos)) {
       pos = scan.skipOther(pos);
     } else {
+      const std::size_t begin = pos;
       pos = scan.elementEnd(pos);
+      if (pos != npos) layout.spans.push_back({begin, pos});
       anyBlock = true;
     }
     if (pos == npos) return std::nullopt;
@@ -219,6 +221,7 @@ std::string BodyBlockStream::frameOf(std::string_view bytes, const BodyLayout& l
 }
 
 std::vector<BodyBlockStream::Span> BodyBlockStream::blockSpans(std::string_view bytes, const BodyLayout& layout) {
+  if (!layout.spans.empty()) return layout.spans;
   const Scanner scan(bytes);
   std::vector<Span> spans;
   std::size_t pos = nextMarkup(bytes, layout.contentBegin);

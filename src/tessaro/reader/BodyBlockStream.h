@@ -21,6 +21,11 @@ namespace tessaro::reader {
 // its bytes: the root's and the body's start tags, and the body's content
 // [contentBegin, contentEnd) (its end tag starts at contentEnd).
 struct BodyLayout {
+  // One block element of the body: its bytes [begin, end) in the part.
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
   std::size_t rootBegin = 0;
   std::size_t rootStartTagEnd = 0;
   std::size_t bodyBegin = 0;
@@ -28,6 +33,8 @@ struct BodyLayout {
   std::size_t contentEnd = 0;
   std::string rootName;
   std::string bodyName;
+  // The body's element children, in order, as the scan found them.
+  std::vector<Span> spans;
 };
 
 // The block children of a main document part's w:body read one at a time,
@@ -57,13 +64,9 @@ class BodyBlockStream {
   // part, its root attributes and the elements around the body).
   static std::string frameOf(std::string_view bytes, const BodyLayout& layout);
 
-  // One block element of the body: its bytes [begin, end) in the part.
-  struct Span {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-  };
-  // The top-level element children of the body in order. Unstreamable when
-  // the scan meets markup it does not follow.
+  using Span = BodyLayout::Span;
+  // The top-level element children of the body in order (those locate
+  // found). Unstreamable when the scan meets markup it does not follow.
   static std::vector<Span> blockSpans(std::string_view bytes, const BodyLayout& layout);
 
   // The stream over a part's bytes (the layout locate gave for them), with

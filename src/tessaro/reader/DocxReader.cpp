@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <exception>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -422,9 +424,35 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
     if (!plain) throw crypto::EncryptedPackageError(path);
     bytes = std::move(*plain);
   }
-  PackageArchive package = PackageArchive::fromBytes(std::move(bytes), path);
+  // The entries' data are checked beside the read, last entry first (the
+  // read takes the first ones and checks what it reads). On any failure the
+  // whole check runs again in order, so the error is the one checking before
+  // reading gives: the first damaged entry, else the read's own.
+  PackageArchive package = PackageArchive::fromBytesLeavingContents(std::move(bytes), path);
   WordDocument document;
-  PackageRoad(package, document, scope, body, leftOutBody).run();
+  std::exception_ptr readError;
+  bool sound = true;
+  {
+    std::optional<std::jthread> checker;
+    try {
+      checker.emplace([&package, &sound] {
+        try {
+          package.checkUnreadContents();
+        } catch (...) {
+          sound = false;
+        }
+      });
+    } catch (const std::system_error&) {
+      package.checkContents();  // no thread to be had: checked before reading
+    }
+    try {
+      PackageRoad(package, document, scope, body, leftOutBody).run();
+    } catch (...) {
+      readError = std::current_exception();
+    }
+  }
+  if (!sound || readError) package.checkContents();
+  if (readError) std::rethrow_exception(readError);
   document.modifiedParts.clear();
   document.packageArchive = std::move(package);
   return document;

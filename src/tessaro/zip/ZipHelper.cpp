@@ -632,6 +632,7 @@ std::string ZipHelper::Archive::read(const Entry& entry) const {
   if (decompressesWhole(entry)) {
     std::string compressed;
     decompressWhole(entry, compressedBytes(entry, compressed), out);
+    if (entry.index < checked_.size()) checked_[entry.index] = 1;
     return out;
   }
   out.reserve(static_cast<std::size_t>(entry.size));
@@ -707,21 +708,31 @@ std::unique_ptr<ZipHelper::Archive> ZipHelper::open(const std::string& bytes, co
     archive->entries_.push_back(
         {plan.index, plan.name, plan.isFolder, plan.declaredSize, plan.compressedSize, plan.crc, plan.method});
   }
-  if (checkContents) {
-    std::string scratch;
-    std::string compressed;
-    for (const Entry& entry : archive->entries_) {
-      if (entry.isFolder) {
-        continue;
-      }
-      if (decompressesWhole(entry)) {
-        decompressWhole(entry, archive->compressedBytes(entry, compressed), scratch);
-      } else {
-        streamEntry(opened, entry, [](std::string_view) {});
-      }
-    }
-  }
+  std::uint64_t highestIndex = 0;
+  for (const Entry& entry : archive->entries_) highestIndex = std::max(highestIndex, entry.index);
+  archive->checked_.assign(archive->entries_.empty() ? 0 : static_cast<std::size_t>(highestIndex) + 1, 0);
+  if (checkContents) archive->checkContents();
   return archive;
+}
+
+void ZipHelper::Archive::check(bool unreadFromTheEnd) const {
+  std::string scratch;
+  std::string compressed;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& entry = entries_[unreadFromTheEnd ? entries_.size() - 1 - i : i];
+    if (entry.isFolder) continue;
+    std::unique_lock lock(mutex_);
+    if (unreadFromTheEnd && entry.index < checked_.size() && checked_[entry.index] != 0) continue;
+    if (!decompressesWhole(entry)) {
+      streamEntry(archive_, entry, [](std::string_view) {});
+      continue;
+    }
+    const std::string_view bytes = compressedBytes(entry, compressed);
+    lock.unlock();
+    decompressWhole(entry, bytes, scratch);
+    lock.lock();
+    if (entry.index < checked_.size()) checked_[entry.index] = 1;
+  }
 }
 
 std::string ZipHelper::foldedName(std::string_view name) {

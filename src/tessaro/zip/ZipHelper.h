@@ -56,13 +56,24 @@ class ZipHelper {
     // Errors: WordError::zipError naming the entry.
     std::string read(const Entry& entry) const;
 
+    // Checks every entry's data as opening with `checkContents` does, in
+    // order, the first damaged entry failing as it fails there. Entries are
+    // decompressed outside the lock, so reads from other threads go on.
+    void checkContents() const { check(false); }
+    // The same for the entries no read has checked yet, last first: beside
+    // a reader that takes the first entries, each is decompressed once. The
+    // damaged entry it fails on need not be the first one.
+    void checkUnreadContents() const { check(true); }
+
    private:
     friend class ZipHelper;
     Archive() = default;
     std::string_view compressedBytes(const Entry& entry, std::string& buffer) const;
+    void check(bool unreadFromTheEnd) const;
     mutable std::mutex mutex_;
     zip* archive_ = nullptr;
     std::vector<Entry> entries_;
+    mutable std::vector<char> checked_;  // per entry, read or checked whole; under mutex_
   };
 
   // The whole package file. A missing file is WordError::fileNotFound; a file

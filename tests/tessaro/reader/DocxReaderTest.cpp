@@ -580,5 +580,58 @@ TEST_F(DocxReaderTest, UnusableMainPartTargetsFallBackToTheStandardName) {
   }
 }
 
+// Bytes no deflate makes smaller, so the writer stores them as they are and
+// they can be found, and damaged, in the ZIP.
+std::string incompressible(char seed) {
+  std::string bytes;
+  std::uint32_t state = 2463534242u + static_cast<unsigned char>(seed);
+  for (int i = 0; i < 256; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    bytes += static_cast<char>(state & 0xFF);
+  }
+  return bytes;
+}
+
+std::string damaged(std::string zip, const std::string& stored) {
+  const std::size_t at = zip.find(stored);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) zip[at + 100] = static_cast<char>(zip[at + 100] ^ 0x5A);
+  return zip;
+}
+
+// The entries' data are checked beside the read, yet the refusal is the one
+// a check before reading gives: a damaged entry, however late in the
+// archive, wins over a part that does not parse, and of two damaged entries
+// the first is named.
+TEST_F(DocxReaderTest, ADamagedEntryIsRefusedAsWhenCheckedBeforeReading) {
+  const std::string early = incompressible('a');
+  const std::string late = incompressible('b');
+  const Package sound = Package::minimal().set("word/media/a.bin", early).set("zz/late.bin", late);
+  const Package unparsable = Package(sound).set("word/document.xml", "<w:document><w:body>");
+  const struct {
+    const char* name;
+    std::string zip;
+    const char* namedEntry;
+  } cases[] = {
+      {"a damaged entry no read takes", damaged(sound.zipData(), late), "zz/late.bin"},
+      {"a damaged entry and a main part that does not parse", damaged(unparsable.zipData(), late), "zz/late.bin"},
+      {"two damaged entries", damaged(damaged(sound.zipData(), late), early), "word/media/a.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = root_.input("damaged.docx");
+    packagetest::writeFile(path, c.zip);
+    try {
+      DocxReader::read(path.string());
+      ADD_FAILURE() << "read";
+    } catch (const WordError& e) {
+      EXPECT_EQ(e.errorCase(), WordError::Case::zipError) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.namedEntry), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace docx_reader_test
 }  // namespace tessaro
