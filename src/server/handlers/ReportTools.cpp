@@ -18,6 +18,7 @@
 #include "tessaro/operations/DocumentComparison.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace velnor::server {
 namespace {
@@ -102,13 +103,16 @@ VersionRead readVersion(const std::string& path, bool withSnapshots) {
 std::vector<VersionRead> readVersions(const std::vector<std::string>& paths, bool withSnapshots) {
   std::vector<VersionRead> versions(paths.size());
   std::atomic<std::size_t> next{0};
+  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min(cores, paths.size());
   const auto work = [&] {
+    // A read splits its own work too: the readers share the processors.
+    const tessaro::StretchLimit limit(cores / std::max<std::size_t>(workers, 1));
     for (std::size_t i = next++; i < paths.size(); i = next++) versions[i] = readVersion(paths[i], withSnapshots);
   };
-  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t k = 1; k < std::min(cores, paths.size()); ++k) {
+    for (std::size_t k = 1; k < workers; ++k) {
       try {
         helpers.emplace_back(work);
       } catch (const std::system_error&) {

@@ -238,7 +238,7 @@ void WordDocument::close() noexcept { packageArchive.reset(); }
 void WordDocument::releaseBody() noexcept {
   try {
     std::vector<BodyChild> children = body.children.takeIfSole();
-    constexpr std::size_t kStretchChildren = 4096;
+    constexpr std::size_t kStretchChildren = 1024;
     const std::size_t count = stretchCount(children.size(), kStretchChildren);
     if (count < 2) return;
     std::vector<std::vector<BodyChild>> stretches(count);

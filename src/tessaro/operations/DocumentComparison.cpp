@@ -174,7 +174,7 @@ BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
   const std::vector<BodyChild>& children = document.body.children;
   // Each block's digest stands alone, so a long body is digested in
   // stretches side by side and the stretches joined in order.
-  constexpr std::size_t kStretchChildren = 4096;
+  constexpr std::size_t kStretchChildren = 1024;
   const std::size_t count = stretchCount(children.size(), kStretchChildren);
   std::vector<BodyDigest> stretches(count);
   runSideBySide(count, [&](std::size_t k) {

@@ -8,9 +8,22 @@
 
 namespace tessaro {
 
+namespace {
+
+thread_local std::size_t stretchLimit = kMaxStretches;
+
+}  // namespace
+
+StretchLimit::StretchLimit(std::size_t stretches) : previous_(stretchLimit) {
+  stretchLimit = std::max<std::size_t>(1, stretches);
+}
+
+StretchLimit::~StretchLimit() { stretchLimit = previous_; }
+
 std::size_t stretchCount(std::size_t units, std::size_t unitsPerStretch) {
   const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min({units / std::max<std::size_t>(unitsPerStretch, 1), processors, kMaxStretches}));
+  const std::size_t wanted = units / std::max<std::size_t>(unitsPerStretch, 1);
+  return std::max<std::size_t>(1, std::min({wanted, processors, kMaxStretches, stretchLimit}));
 }
 
 void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& work) {

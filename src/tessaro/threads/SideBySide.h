@@ -11,6 +11,21 @@ namespace tessaro {
 inline constexpr std::size_t kMaxStretches = 8;
 std::size_t stretchCount(std::size_t units, std::size_t unitsPerStretch);
 
+// While it lives, stretchCount() on this thread gives at most `stretches`
+// (at least 1): for a thread that is itself one of several running side by
+// side, so that together they do not ask for more threads than there are
+// processors. Limits nest; the innermost holds.
+class StretchLimit {
+ public:
+  explicit StretchLimit(std::size_t stretches);
+  ~StretchLimit();
+  StretchLimit(const StretchLimit&) = delete;
+  StretchLimit& operator=(const StretchLimit&) = delete;
+
+ private:
+  std::size_t previous_;
+};
+
 // Runs work(0) to work(count - 1): the first on this thread, each other on a
 // thread of its own (here, when no thread can be had), and returns when all
 // are done. The first failure in stretch order is thrown again.
