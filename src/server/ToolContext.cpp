@@ -39,7 +39,7 @@ tessaro::WordDocument ToolContext::readSessionPackage(const Session& session, co
   return document;
 }
 
-DocumentView ToolContext::readGuarded(const std::string& path) const {
+std::string ToolContext::guardedPath(const std::string& path) {
   if (!pathExists(path)) throw WordError::fileNotFound(path);
   const std::filesystem::path file(path);
   const std::string name = file.filename().string();
@@ -47,7 +47,11 @@ DocumentView ToolContext::readGuarded(const std::string& path) const {
   if (pathExists((file.parent_path() / ("~$" + name)).string())) {
     throw WordError::invalidFormat("File is open in Microsoft Word. Please save and close it first: " + name);
   }
-  return DocumentView(readPackage(path));
+  return resolvedPath(path);
+}
+
+DocumentView ToolContext::readGuarded(const std::string& path) const {
+  return DocumentView(sessions.io().read(guardedPath(path)));
 }
 
 DocumentView ToolContext::document(DocumentPrecedence precedence) const {

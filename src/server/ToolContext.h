@@ -76,6 +76,10 @@ class ToolContext {
   DocumentView document(DocumentPrecedence precedence) const;
   // A file read for this call after the existence and owner-file checks.
   DocumentView readGuarded(const std::string& path) const;
+  // Those checks alone, for a tool that hands the file to another reader:
+  // the path as the server reads it (a relative one against the working
+  // folder). Errors: WordError::fileNotFound, the owner-file invalidFormat.
+  static std::string guardedPath(const std::string& path);
 
   // Reads a package; a relative path is taken from the working directory.
   tessaro::WordDocument readPackage(const std::string& path) const;

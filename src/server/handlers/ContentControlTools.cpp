@@ -14,6 +14,7 @@
 #include "tessaro/operations/ContentControlEditing.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/reader/ContentControlReader.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace velnor::server {
 namespace {
@@ -360,7 +361,7 @@ std::string updateRepeatingSectionItem(ToolContext& ctx) {
     tessaro::RawElement changed = *document.body.children.get()[*position].asRawBlockElement();
     changed.xml = tessaro::withRepeatingSectionItemText(changed.xml, itemIndex, text);
     document.body.children.edit()[*position] = tessaro::BodyChild::rawBlockElement(std::move(changed));
-    document.markPartDirty("word/document.xml");
+    document.markPartDirty(tessaro::kDocumentPart);
     return "Updated repeating section parent_id=" + std::to_string(parentId) +
            " item_index=" + std::to_string(itemIndex);
   });

@@ -67,26 +67,10 @@ class SavedFileOutput final : public bridlow::StreamingOutput {
   std::string buffer_;
 };
 
-// The source file as the converter reads it, after the checks a read of a
-// file by path makes: it exists, and Word does not hold it open ("~$" + its
-// name beside it). Relative paths resolve against the working directory, so
-// that a reader's error names the file that was looked for.
-std::string guardedSource(const std::string& path) {
-  if (!pathExists(path)) throw tessaro::WordError::fileNotFound(path);
-  const fs::path file(path);
-  const std::string name = file.filename().string();
-  if (pathExists((file.parent_path() / ("~$" + name)).string())) {
-    throw tessaro::WordError::invalidFormat("File is open in Microsoft Word. Please save and close it first: " + name);
-  }
-  std::error_code error;
-  const fs::path absolute = fs::absolute(file, error);
-  return error ? path : absolute.string();
-}
-
 std::string exportMarkdown(ToolContext& ctx) {
   const std::string sourcePath = ctx.args.requireString("source_path");
   const std::string path = ctx.args.requireString("path");
-  const std::string source = guardedSource(sourcePath);
+  const std::string source = ToolContext::guardedPath(sourcePath);
 
   const std::string markdownDirectory = fs::path(path).parent_path().string();
   const std::string figuresDirectory = withoutTrailingSeparators(ctx.args.string("figures_directory").value_or(

@@ -20,6 +20,7 @@
 #include "tessaro/operations/ImageOperations.h"
 #include "tessaro/text/Base64.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace velnor::server {
 namespace {
@@ -172,7 +173,7 @@ std::string updateImage(ToolContext& ctx) {
   return ctx.edit(docId, [&](WordDocument& document) {
     tessaro::updateImage(document, imageId, width, height);
     // Marked even when no size comes, as every call of the tool does.
-    document.markPartDirty("word/document.xml");
+    document.markPartDirty(tessaro::kDocumentPart);
     std::vector<std::string> parts;
     if (width) parts.push_back("width: " + std::to_string(*width) + "px");
     if (height) parts.push_back("height: " + std::to_string(*height) + "px");

@@ -11,6 +11,7 @@
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 
@@ -262,7 +263,7 @@ WrapCaptionResult wrapCaptionSequenceFields(WordDocument& document, const icu::R
   WrapCaptionResult& result = wrapper.result();
   if (!result.paragraphsModified.empty()) {
     for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
-    document.markPartDirty("word/document.xml");
+    document.markPartDirty(kDocumentPart);
     document.nextBookmarkId = wrapper.nextBookmarkId();
   }
   return std::move(result);

@@ -16,6 +16,7 @@
 #include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/RunReader.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 
@@ -187,7 +188,7 @@ std::optional<PartBlocks> partBlocks(WordDocument& document, const RevisionSourc
   using Kind = RevisionSource::Kind;
   switch (source.kind) {
     case Kind::body:
-      return PartBlocks{&document.body.children.get(), "word/document.xml",
+      return PartBlocks{&document.body.children.get(), kDocumentPart,
                         [&document](std::int64_t flat, const std::function<void(Paragraph&)>& mutate) {
                           return editFlatParagraph(document.body.children, flat, mutate);
                         }};
@@ -376,7 +377,7 @@ std::optional<std::string> resolveWrapper(WordDocument& document, const Revision
   const std::int64_t id = revision.id;
   if (auto changed = transformInBlocks(document.body.children.get(), id, name, keep, nested); !changed.empty()) {
     store(document.body.children, changed);
-    return "word/document.xml";
+    return kDocumentPart;
   }
   for (std::size_t i = 0; i < document.headers.size(); ++i) {
     if (auto changed = transformInBlocks(document.headers.get()[i].bodyChildren, id, name, keep, nested); !changed.empty()) {

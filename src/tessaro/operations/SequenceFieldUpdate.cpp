@@ -12,6 +12,7 @@
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 
@@ -202,7 +203,7 @@ class Renumbering {
   explicit Renumbering(bool isolate) : isolate_(isolate) {}
 
   std::map<std::string, std::int64_t> run(WordDocument& document) {
-    if (walkBody(document)) document.markPartDirty("word/document.xml");
+    if (walkBody(document)) document.markPartDirty(kDocumentPart);
     const Counts bodyCounters = shared_.counters;
 
     for (std::size_t i = 0; i < document.headers.size(); ++i) {

@@ -20,6 +20,7 @@
 #include "tessaro/reader/SectionPropertiesReader.h"
 #include "tessaro/reader/TablePropertiesReader.h"
 #include "tessaro/reader/XMLPart.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 namespace {
@@ -59,7 +60,7 @@ template <typename Read>
 auto recordedProperties(const std::string& recordXML, const char* inner, Read read)
     -> decltype(read(std::declval<const XMLPart&>(), pugi::xml_node())) {
   try {
-    const XMLPart part(recordXML, "word/document.xml");
+    const XMLPart part(recordXML, kDocumentPart);
     if (pugi::xml_node previous = part.root().child(inner)) return read(part, previous);
   } catch (const std::exception&) {
     // Kept as read from a parsed part, so well-formed; plain properties otherwise.
@@ -218,7 +219,7 @@ auto settledAndRead(std::string_view source, bool accept, Read read)
   std::optional<std::string> settled = settledKeptElement(std::string(source), accept);
   if (!settled || settled->empty()) return std::nullopt;
   try {
-    const XMLPart part(std::move(*settled), "word/document.xml");
+    const XMLPart part(std::move(*settled), kDocumentPart);
     return read(part, part.root());
   } catch (const std::exception&) {
     return std::nullopt;
@@ -494,11 +495,11 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
     SectionProperties& section = document.sectionProperties.edit();
     const std::string record = takeOut(section.rawChildren, "sectPrChange");
     if (!accept) section = restoredSection(record, section);
-    changed.insert("word/document.xml");
+    changed.insert(kDocumentPart);
   }
   if (holdsMarks(document.body.children.get())) {
     resolveBlocks(document.body.children.edit(), accept);
-    changed.insert("word/document.xml");
+    changed.insert(kDocumentPart);
   }
   const auto resolveStories = [&](auto& stories) {
     for (std::size_t i = 0; i < stories.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/text/TextReplacementEngine.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 namespace {
@@ -218,7 +219,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   std::vector<std::pair<std::size_t, BodyChild>> changed;
   std::int64_t total = replacer.blocks(body.get(), false, changed);
   for (auto& [at, replacement] : changed) body[at] = std::move(replacement);
-  if (total > 0) marked.insert("word/document.xml");
+  if (total > 0) marked.insert(kDocumentPart);
   if (options.scope == ReplaceScope::bodyAndTables) {
     if (total > 0) document.body.children = std::move(body);
     for (const auto& part : marked) document.markPartDirty(part);

@@ -5,7 +5,7 @@
 namespace tessaro {
 
 void DocumentWalker::walkAllParagraphs(const WalkedDocument& document, const Visitor& visit) {
-  if (document.body) walkBodyChildren(*document.body, "word/document.xml", visit);
+  if (document.body) walkBodyChildren(*document.body, kDocumentPart, visit);
   for (const auto& header : document.headers) {
     if (header.children) walkBodyChildren(*header.children, "word/" + headerFileName(header.part), visit);
   }

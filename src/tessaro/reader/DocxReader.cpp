@@ -44,7 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDefaultMainPart = "word/document.xml";
 
 // The part at `partPath` parsed (its bytes checked for a document type
 // declaration first); empty when the package has no such part.
@@ -404,7 +403,7 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
     if (path && archive.contains(*path)) return *path;
     break;
   }
-  return kDefaultMainPart;
+  return kDocumentPart;
 }
 
 WordDocument DocxReader::read(const std::string& path) { return read(path, nullptr); }

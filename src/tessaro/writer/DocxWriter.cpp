@@ -41,8 +41,6 @@ constexpr std::string_view kRelationshipsNamespace =
 
 const std::string kContentTypes = "[Content_Types].xml";
 const std::string kPackageRels = "_rels/.rels";
-const std::string kDocumentRels = "word/_rels/document.xml.rels";
-const std::string kDocument = "word/document.xml";
 const std::string kStyles = "word/styles.xml";
 const std::string kSettings = "word/settings.xml";
 const std::string kFontTable = "word/fontTable.xml";
@@ -198,7 +196,7 @@ struct Prepared {
 Prepared prepare(const WordDocument& document, std::string_view mainDocumentXML,
                  const std::optional<PackagePartNames>& package) {
   Prepared out{packageContentsOf(document, mainDocumentXML), document.headers, document.footers, {}};
-  out.contents.mainDocumentPart = package ? document.documentPart.partPath : kDocument;
+  out.contents.mainDocumentPart = package ? document.documentPart.partPath : kDocumentPart;
   const StoryFileNameRepair repair =
       package ? repairStoryFileNames(out.contents, *package) : repairStoryFileNames(out.contents);
   applyStoryFileNameRepair(out.contents, repair);
@@ -339,8 +337,8 @@ void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
 
   writeText(draft, kContentTypes, contentTypesFullXML(contents));
   writeText(draft, kPackageRels, packageRelationshipsXML());
-  writeText(draft, kDocumentRels, buildDocumentRelationships(contents, std::nullopt).xml);
-  writeText(draft, kDocument, mainDocument);
+  writeText(draft, kDocumentRelationships, buildDocumentRelationships(contents, std::nullopt).xml);
+  writeText(draft, kDocumentPart, mainDocument);
   writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
   writeText(draft, kSettings,
             FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings, document.keptSettings,
@@ -367,7 +365,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   // under another name (Word for the web writes word/document2.xml).
   const std::string& mainPath = document.documentPart.partPath;
   const std::string mainRelsPath = document.documentPart.relationshipsPath();
-  const bool documentChanged = modified.contains(kDocument) || modified.contains(mainPath);
+  const bool documentChanged = modified.contains(kDocumentPart) || modified.contains(mainPath);
   const std::string mainDocument =
       documentChanged ? DocxWriter::documentXML(document) : draft.read(mainPath).value_or("");
   const auto relsAsRead = draft.read(mainRelsPath);
@@ -442,7 +440,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
     }
   }
 
-  const bool rewriteRels = modified.contains(kDocumentRels) || modified.contains(mainRelsPath) ||
+  const bool rewriteRels = modified.contains(kDocumentRelationships) || modified.contains(mainRelsPath) ||
                            hasNewTypedRelationships(forRelationships, relsAsRead);
   DocumentRelationshipsPart rels;
   if (rewriteRels) {
@@ -519,7 +517,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
 // Entry order of a package built from scratch: the parts in the order they
 // are written, each relationships part after its part.
 std::vector<std::string> fullBuildOrder(const PackageDraft& draft) {
-  std::vector<std::string> order{kContentTypes, kPackageRels, kDocumentRels, kDocument, kStyles, kSettings,
+  std::vector<std::string> order{kContentTypes, kPackageRels, kDocumentRelationships, kDocumentPart, kStyles, kSettings,
                                  kFontTable,    kCore,        kApp,          kNumbering};
   std::vector<std::string> rest;
   for (const auto& path : draft.files()) {
