@@ -432,18 +432,23 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
   std::exception_ptr readError;
   bool sound = true;
   {
+    // A small package is checked first: that costs less than a thread.
+    constexpr std::size_t kCheckAsideBytes = 256 * 1024;
     std::optional<std::jthread> checker;
-    try {
-      checker.emplace([&package, &sound] {
-        try {
-          package.checkUnreadContents();
-        } catch (...) {
-          sound = false;
-        }
-      });
-    } catch (const std::system_error&) {
-      package.checkContents();  // no thread to be had: checked before reading
+    if (package.bytes().size() >= kCheckAsideBytes) {
+      try {
+        checker.emplace([&package, &sound] {
+          try {
+            package.checkUnreadContents();
+          } catch (...) {
+            sound = false;
+          }
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: checked before reading, below.
+      }
     }
+    if (!checker) package.checkContents();
     try {
       PackageRoad(package, document, scope, body, leftOutBody).run();
     } catch (...) {

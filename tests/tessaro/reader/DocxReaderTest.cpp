@@ -582,10 +582,10 @@ TEST_F(DocxReaderTest, UnusableMainPartTargetsFallBackToTheStandardName) {
 
 // Bytes no deflate makes smaller, so the writer stores them as they are and
 // they can be found, and damaged, in the ZIP.
-std::string incompressible(char seed) {
+std::string incompressible(char seed, std::size_t size = 256) {
   std::string bytes;
   std::uint32_t state = 2463534242u + static_cast<unsigned char>(seed);
-  for (int i = 0; i < 256; ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
@@ -601,14 +601,18 @@ std::string damaged(std::string zip, const std::string& stored) {
   return zip;
 }
 
-// The entries' data are checked beside the read, yet the refusal is the one
-// a check before reading gives: a damaged entry, however late in the
+// The entries' data of a large package are checked beside the read, yet the
+// refusal is the one a check before reading gives: a damaged entry, however late in the
 // archive, wins over a part that does not parse, and of two damaged entries
 // the first is named.
 TEST_F(DocxReaderTest, ADamagedEntryIsRefusedAsWhenCheckedBeforeReading) {
   const std::string early = incompressible('a');
   const std::string late = incompressible('b');
-  const Package sound = Package::minimal().set("word/media/a.bin", early).set("zz/late.bin", late);
+  // Large enough (stored filler) to be checked beside the read, not first.
+  const Package sound = Package::minimal()
+                            .set("word/media/a.bin", early)
+                            .set("word/media/filler.bin", incompressible('f', 300 * 1024))
+                            .set("zz/late.bin", late);
   const Package unparsable = Package(sound).set("word/document.xml", "<w:document><w:body>");
   const struct {
     const char* name;
