@@ -220,25 +220,6 @@ std::string BodyBlockStream::frameOf(std::string_view bytes, const BodyLayout& l
   return frame;
 }
 
-std::vector<BodyBlockStream::Span> BodyBlockStream::blockSpans(std::string_view bytes, const BodyLayout& layout) {
-  if (!layout.spans.empty()) return layout.spans;
-  const Scanner scan(bytes);
-  std::vector<Span> spans;
-  std::size_t pos = nextMarkup(bytes, layout.contentBegin);
-  while (pos != npos && pos < layout.contentEnd) {
-    std::size_t end = 0;
-    if (scan.isOther(pos)) {
-      end = scan.skipOther(pos);
-    } else {
-      end = scan.elementEnd(pos);
-      if (end != npos) spans.push_back({pos, end});
-    }
-    if (end == npos || end > layout.contentEnd) throw Unstreamable();
-    pos = nextMarkup(bytes, end);
-  }
-  return spans;
-}
-
 BodyBlockStream::BodyBlockStream(std::string bytes, std::string partPath, BodyLayout layout,
                                  RelationshipsCollection relationships, std::vector<StyleInfo> styles,
                                  Numbering numbering)
@@ -273,8 +254,7 @@ void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visi
   // One reading context per pass, as one whole read has one.
   RevisionIdRegistry revisionIds;
   const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds};
-  const std::vector<Span> spans = blockSpans(*whole, layout_);
-  readBlocks(whole, path_, spans, 0, spans.size(), context, visit);
+  readBlocks(whole, path_, layout_.spans, 0, layout_.spans.size(), context, visit);
 }
 
 void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath,

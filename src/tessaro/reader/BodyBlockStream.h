@@ -33,7 +33,8 @@ struct BodyLayout {
   std::size_t contentEnd = 0;
   std::string rootName;
   std::string bodyName;
-  // The body's element children, in order, as the scan found them.
+  // The body's element children (its blocks), in order, as the scan found
+  // them.
   std::vector<Span> spans;
 };
 
@@ -65,9 +66,6 @@ class BodyBlockStream {
   static std::string frameOf(std::string_view bytes, const BodyLayout& layout);
 
   using Span = BodyLayout::Span;
-  // The top-level element children of the body in order (those locate
-  // found). Unstreamable when the scan meets markup it does not follow.
-  static std::vector<Span> blockSpans(std::string_view bytes, const BodyLayout& layout);
 
   // The stream over a part's bytes (the layout locate gave for them), with
   // what the block readers need: the part's relationships, the document's
@@ -91,8 +89,8 @@ class BodyBlockStream {
   // Not for two threads at once (the part is decompressed on first use).
   void forEach(const std::function<void(ParsedBody& block)>& visit) const;
 
-  // The reading forEach does, over `spans` (blockSpans of the same bytes and
-  // layout) with the caller's context: for a reader that keeps every block
+  // The reading forEach does, over `spans` (the layout's of the same bytes)
+  // with the caller's context: for a reader that keeps every block
   // and reads the rest of the package with the same context.
   // Blocks are parsed a few at a time (about kPieceBytes of the part, never
   // splitting one), and handed on together; their sources share `bytes`.

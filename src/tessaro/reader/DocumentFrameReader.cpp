@@ -73,7 +73,8 @@ DocumentPartFrame readDocumentPartFrame(const XMLPart& part, pugi::xml_node body
 }
 
 DocumentPartFrame documentPartFrameOf(const std::string& partPath, std::string_view bytes, const BodyLayout& layout,
-                                      const std::vector<BodyBlockStream::Span>& spans, bool hasFinalSection) {
+                                      bool hasFinalSection) {
+  const std::vector<BodyLayout::Span>& spans = layout.spans;
   DocumentPartFrame frame;
   frame.partPath = partPath;
   if (spans.empty()) return frame;

@@ -19,9 +19,9 @@ DocumentPartFrame readDocumentPartFrame(const XMLPart& part, pugi::xml_node body
                                         bool hasFinalSection);
 
 // The same frame for a part whose body was read block by block: `bytes` the
-// whole part, `layout` and `spans` as BodyBlockStream found them, the last
-// span being the final w:sectPr when `hasFinalSection`.
+// whole part, `layout` as BodyBlockStream::locate found it (its last block
+// being the final w:sectPr when `hasFinalSection`).
 DocumentPartFrame documentPartFrameOf(const std::string& partPath, std::string_view bytes, const BodyLayout& layout,
-                                      const std::vector<BodyBlockStream::Span>& spans, bool hasFinalSection);
+                                      bool hasFinalSection);
 
 }  // namespace tessaro::reader

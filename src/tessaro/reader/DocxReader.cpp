@@ -216,11 +216,9 @@ class PackageRoad {
     const reader::BodyLayout layout = std::move(*bodyLayout_);
     bodyLayout_.reset();
     try {
-      const std::vector<reader::BodyBlockStream::Span> spans = reader::BodyBlockStream::blockSpans(*bytes, layout);
-      reader::ParsedBody parsed = readSpansSideBySide(bytes, mainPath, spans);
+      reader::ParsedBody parsed = readSpansSideBySide(bytes, mainPath, layout.spans);
       if (full_) {
-        document_.documentPart =
-            reader::documentPartFrameOf(frame.path(), *bytes, layout, spans, parsed.section.has_value());
+        document_.documentPart = reader::documentPartFrameOf(frame.path(), *bytes, layout, parsed.section.has_value());
       }
       document_.body.children = std::move(parsed.children);
       if (parsed.section) document_.sectionProperties = std::move(*parsed.section);
@@ -261,10 +259,7 @@ class PackageRoad {
         revisionIds_ = std::move(ids);
         reader::ParsedBody parsed;
         parsed.children.reserve(spans.size());
-        for (Stretch& stretch : stretches) {
-          for (auto& child : stretch.parsed.children) parsed.children.push_back(std::move(child));
-          if (stretch.parsed.section) parsed.section = std::move(stretch.parsed.section);
-        }
+        for (Stretch& stretch : stretches) append(parsed, stretch.parsed);
         return parsed;
       }
     }
@@ -276,11 +271,15 @@ class PackageRoad {
                                       std::size_t to, const reader::BlockReadContext& context) {
     reader::ParsedBody parsed;
     parsed.children.reserve(to - from);
-    reader::BodyBlockStream::readBlocks(bytes, mainPath, spans, from, to, context, [&parsed](reader::ParsedBody& piece) {
-      for (auto& child : piece.children) parsed.children.push_back(std::move(child));
-      if (piece.section) parsed.section = std::move(piece.section);
-    });
+    reader::BodyBlockStream::readBlocks(bytes, mainPath, spans, from, to, context,
+                                        [&parsed](reader::ParsedBody& piece) { append(parsed, piece); });
     return parsed;
+  }
+
+  // Moves a later piece of the body onto the end of `into`.
+  static void append(reader::ParsedBody& into, reader::ParsedBody& piece) {
+    for (auto& child : piece.children) into.children.push_back(std::move(child));
+    if (piece.section) into.section = std::move(piece.section);
   }
 
   // Where the stretches of a body read side by side start, and the end: one
@@ -431,6 +430,7 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
   WordDocument document;
   std::exception_ptr readError;
   bool sound = true;
+  bool checkedFirst = false;
   {
     // A small package is checked first: that costs less than a thread.
     constexpr std::size_t kCheckAsideBytes = 256 * 1024;
@@ -448,14 +448,15 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
         // No thread to be had: checked before reading, below.
       }
     }
-    if (!checker) package.checkContents();
+    checkedFirst = !checker;
+    if (checkedFirst) package.checkContents();
     try {
       PackageRoad(package, document, scope, body, leftOutBody).run();
     } catch (...) {
       readError = std::current_exception();
     }
   }
-  if (!sound || readError) package.checkContents();
+  if (!checkedFirst && (!sound || readError)) package.checkContents();
   if (readError) std::rethrow_exception(readError);
   document.modifiedParts.clear();
   document.packageArchive = std::move(package);
