@@ -1,12 +1,14 @@
 // Report, part and reference tools on an open copy of the 1000-page
 // document, opened with the default checkpoint interval, so every model edit
 // pays for its checkpoint. Each call is timed on its own; "median_ms" is the
-// median call, "min_ms" the fastest (steadier on a busy machine) and
-// "cpu_ms" the median CPU time of a call over all threads. The session holds
+// median call, "min_ms" the fastest (steadier on a busy machine), "cpu_ms"
+// the median CPU time of a call over all threads and "faults" the median
+// count of pages it touched for the first time. The session holds
 // 40 comments (every other one answered) before the first timed call. The
 // change timeline reads two versions of the file per call, the second with
 // 20 paragraphs rewritten.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -111,6 +113,14 @@ struct Bench {
   }
 };
 
+// Minor page faults of the process so far: memory touched for the first
+// time, which costs on this kind of machine far more than the work in it.
+double processFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 // The CPU time of every thread of the process so far: a call's work, however
 // it is spread over threads.
 double processCpuMs() {
@@ -124,14 +134,17 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
   if (!bench.ready) return;
   std::vector<double> calls;
   std::vector<double> cpu;
+  std::vector<double> faults;
   std::int64_t i = 0;
   for (auto _ : state) {
     const Json callArgs = args(bench, i);
+    const double faultsStart = processFaults();
     const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     const auto result = bench.server.handleToolCall(tool, callArgs);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     cpu.push_back(processCpuMs() - cpuStart);
+    faults.push_back(processFaults() - faultsStart);
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
     if (result.isError) {
@@ -146,6 +159,8 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
   state.counters["min_ms"] = *std::min_element(calls.begin(), calls.end());
   std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(cpu.size() / 2), cpu.end());
   state.counters["cpu_ms"] = cpu[cpu.size() / 2];
+  std::nth_element(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(faults.size() / 2), faults.end());
+  state.counters["faults"] = faults[faults.size() / 2];
 }
 
 Json doc(Json extra = Json::object()) {
@@ -272,7 +287,7 @@ REPORT_BENCH(BM_InsertIndexEntry, 40);
 REPORT_BENCH(BM_InsertIndex, 40);
 REPORT_BENCH(BM_InsertTableOfFigures, 40);
 REPORT_BENCH(BM_TimelineVersionsOnly, 10);
-REPORT_BENCH(BM_CompareDocumentsMarkdown, 10);
+REPORT_BENCH(BM_CompareDocumentsMarkdown, 40);
 REPORT_BENCH(BM_TimelineSplit, 10);
 
 }  // namespace

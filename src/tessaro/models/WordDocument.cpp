@@ -8,6 +8,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/text/Utf8.h"
+#include "tessaro/text/WordScan.h"
 #include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
@@ -179,54 +180,9 @@ std::int64_t countTables(const std::vector<BodyChild>& children) {
   return count;
 }
 
-bool isLineBreak(char32_t c) {
-  return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 }  // namespace
 
-std::int64_t countWords(std::string_view text) {
-  std::int64_t words = 0;
-  bool inWord = false;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<std::int64_t>(text.size());
-  std::int64_t i = 0;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
-  while (i < n) {
-    // Eight ASCII bytes at a time: the high bit of each byte marks White_Space
-    // (U+0020, U+0009..U+000D, line breaks among them); a word starts at each
-    // byte that is not space after one that is.
-    while (i + 8 <= n) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, s + i, sizeof bytes);
-      if ((bytes & kHigh) != 0) break;
-      const std::uint64_t atLeastTab = bytes + 0x7777777777777777ULL;   // high bit: byte >= 0x09
-      const std::uint64_t pastReturn = bytes + 0x7272727272727272ULL;   // high bit: byte >= 0x0E
-      const std::uint64_t spaces = bytes ^ 0x2020202020202020ULL;
-      const std::uint64_t isSpace = ~(((spaces & kLow) + kLow) | spaces | kLow);  // high bit: byte == 0x20
-      const std::uint64_t separator = ((atLeastTab & ~pastReturn) | isSpace) & kHigh;
-      const std::uint64_t afterSeparator = (separator << 8) | (inWord ? 0 : 0x80);
-      words += std::popcount(~separator & kHigh & afterSeparator);
-      inWord = (separator >> 63) == 0;
-      i += 8;
-    }
-    // The rest of the ASCII, byte by byte without a branch.
-    for (; i < n && s[i] < 0x80; ++i) {
-      const bool separator = s[i] == 0x20 || static_cast<std::uint8_t>(s[i] - 0x09) <= 0x0D - 0x09;
-      words += static_cast<std::int64_t>(!separator && !inWord);
-      inWord = !separator;
-    }
-    if (i == n) break;
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    const bool separator =
-        c >= 0 && (text::isWhiteSpace(static_cast<char32_t>(c)) || isLineBreak(static_cast<char32_t>(c)));
-    words += static_cast<std::int64_t>(!separator && !inWord);
-    inWord = !separator;
-  }
-  return words;
-}
+std::int64_t countWords(std::string_view text) { return text::countSeparatedWords(text); }
 
 std::optional<std::string> WordDocument::packageEntry(std::string_view partName) const {
   if (!packageArchive) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "tessaro/operations/WordCount.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/text/WordScan.h"
 #include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
@@ -95,12 +96,13 @@ std::string_view markupBody(const ParagraphSnapshot& s) {
 }
 
 // The snapshot of a paragraph at `index` whose untrimmed text is `text`,
-// without markup.
-ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std::string_view text) {
+// without markup; `composed` when the text is known to be in NFC.
+ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std::string_view text,
+                             bool composed = false) {
   ParagraphSnapshot s;
   s.index = index;
   s.text = text::trimWhiteSpace(text);
-  if (!isAscii(s.text)) {
+  if (!composed && !isAscii(s.text) && !text::isNormalizedNFC(s.text)) {
     std::string composed = text::normalizeNFC(s.text);
     if (composed != s.text) s.composed = std::move(composed);
   }
@@ -153,16 +155,21 @@ BodyDigest digestChildren(const std::vector<BodyChild>& children, std::size_t fr
     buffer.clear();
     if (const auto* paragraph = child.asParagraph()) {
       paragraph->appendText(buffer);
-      if (withSnapshots) {
-        digest.snapshots.push_back(snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer));
-        digest.info.words += countLetterWords(digest.snapshots.back().text);
+      if (!withSnapshots) {
+        digest.bodyWords += countWords(buffer);
+        return;
       }
+      // Both counts in one pass; trimming White_Space changes neither (it
+      // holds no letter and parts no word).
+      const text::WordScan counts = text::scanWords(buffer);
+      digest.snapshots.push_back(
+          snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer, counts.composed));
+      digest.info.words += counts.letterWords;
+      digest.bodyWords += counts.words;
     } else if (const auto* table = child.asTable()) {
       table->appendText(buffer);
-    } else {
-      return;
+      digest.bodyWords += countWords(buffer);
     }
-    digest.bodyWords += countWords(buffer);
   };
   for (std::size_t i = from; i < to; ++i) visit(visit, children[i]);
   return digest;

@@ -7,6 +7,7 @@
 
 #include "tessaro/text/Text.h"
 #include "tessaro/text/Utf8.h"
+#include "tessaro/text/WordScan.h"
 
 namespace tessaro {
 namespace {
@@ -42,44 +43,7 @@ bool headsSection(std::string_view text, std::string_view marker) {
 
 }  // namespace
 
-std::int64_t countLetterWords(std::string_view text) {
-  std::int64_t words = 0;
-  bool inWord = false;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<std::int64_t>(text.size());
-  std::int64_t i = 0;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-  while (i < n) {
-    // Eight ASCII bytes at a time: the high bit of each byte marks a letter
-    // (folded to lower case, no byte passes 0x7F, so no sum carries); a word
-    // starts at each letter after a byte that is not one.
-    while (i + 8 <= n) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, s + i, sizeof bytes);
-      if ((bytes & kHigh) != 0) break;
-      const std::uint64_t folded = bytes | 0x2020202020202020ULL;
-      const std::uint64_t atLeastA = folded + 0x1F1F1F1F1F1F1F1FULL;  // high bit: byte >= 'a'
-      const std::uint64_t pastZ = folded + 0x0505050505050505ULL;     // high bit: byte >= '{'
-      const std::uint64_t letters = atLeastA & ~pastZ & kHigh;
-      const std::uint64_t afterLetter = (letters << 8) | (inWord ? 0x80 : 0);
-      words += std::popcount(letters & ~afterLetter);
-      inWord = (letters >> 63) != 0;
-      i += 8;
-    }
-    for (; i < n && s[i] < 0x80; ++i) {
-      const bool letter = static_cast<std::uint8_t>((s[i] | 0x20) - 'a') < 26;
-      words += static_cast<std::int64_t>(letter && !inWord);
-      inWord = letter;
-    }
-    if (i == n) break;
-    // Past ASCII no letter counts; an ill-formed sequence is U+FFFD.
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    inWord = false;
-    words += static_cast<std::int64_t>(c >= 0x4E00 && c <= 0x9FFF);
-  }
-  return words;
-}
+std::int64_t countLetterWords(std::string_view text) { return text::countLetterRunWords(text); }
 
 std::int64_t countNonWhiteSpaceCharacters(std::string_view text) {
   if (isAscii(text)) {

@@ -7,6 +7,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro::reader {
 namespace {
@@ -138,6 +139,106 @@ bool declaresUtf8(std::string_view declaration) {
 // The next "<" at or after `pos` with only white space or text before it.
 std::size_t nextMarkup(std::string_view s, std::size_t pos) { return s.find('<', pos); }
 
+// One stretch of a body's content scanned on its own: the tags whose "<"
+// lies in [from, to), followed from the first "<" at or after `from` as if
+// it started a tag at the level the stretch began at (level 0). Outside
+// comments, CDATA and processing instructions every "<" starts markup, so
+// that guess is right unless one of those spans the stretch's start, and
+// the stretch before, which then meets it, fails.
+struct StretchScan {
+  // A tag reaching a level no tag before it in the stretch went below:
+  // every tag at the body's own level is one.
+  struct Low {
+    std::size_t begin = 0;
+    std::size_t end = 0;  // past its ">"
+    std::ptrdiff_t before = 0;
+    std::ptrdiff_t after = 0;
+    bool endTag = false;
+  };
+  std::size_t first = npos;  // the first tag's "<"
+  std::size_t next = npos;   // the "<" after the last tag read (at or past `to`)
+  std::ptrdiff_t level = 0;  // at the end, against the start
+  bool failed = false;       // a tag the scan cannot follow, or markup not an element
+  std::vector<Low> lows;
+};
+
+StretchScan scanStretch(const Scanner& scan, std::size_t from, std::size_t to) {
+  StretchScan stretch;
+  const std::string_view s = scan.bytes();
+  std::size_t pos = nextMarkup(s, from);
+  stretch.first = pos;
+  std::ptrdiff_t lowest = 0;
+  while (pos != npos && pos < to) {
+    if (pos + 1 >= s.size() || scan.isOther(pos)) {
+      stretch.failed = true;
+      return stretch;
+    }
+    StretchScan::Low tag{pos, npos, stretch.level, stretch.level, s[pos + 1] == '/'};
+    if (tag.endTag) {
+      tag.end = scan.endTagEnd(pos);
+      --tag.after;
+    } else if (!scan.nameAt(pos).empty()) {
+      tag.end = scan.startTagEnd(pos);
+      if (tag.end != npos && !scan.selfClosing(tag.end)) ++tag.after;
+    }
+    if (tag.end == npos) {
+      stretch.failed = true;
+      return stretch;
+    }
+    stretch.level = tag.after;
+    if (std::min(tag.before, tag.after) <= lowest) {
+      lowest = std::min(tag.before, tag.after);
+      stretch.lows.push_back(tag);
+    }
+    pos = nextMarkup(s, tag.end);
+  }
+  stretch.next = pos;
+  return stretch;
+}
+
+// The body's blocks and the start of its end tag, found by scanning its
+// content in stretches side by side; false when a stretch failed or the
+// stretches do not join into the one chain of tags a scan in order
+// follows, and the caller scans in order (which also judges what is wrong).
+bool locateBlocksSideBySide(const Scanner& scan, std::size_t count, BodyLayout& layout) {
+  const std::size_t from = layout.contentBegin;
+  const std::size_t bytes = scan.size() - from;
+  std::vector<StretchScan> stretches(count);
+  runSideBySide(count, [&](std::size_t k) {
+    stretches[k] = scanStretch(scan, from + bytes * k / count, from + bytes * (k + 1) / count);
+  });
+  for (std::size_t k = 0; k < count; ++k) {
+    if (stretches[k].failed || (k > 0 && stretches[k - 1].next != stretches[k].first)) return false;
+  }
+  // Levels from here on are the body content's: a block opens and closes
+  // at 0, and the body's end tag leaves it.
+  std::ptrdiff_t level = 0;
+  std::size_t open = npos;
+  for (const StretchScan& stretch : stretches) {
+    for (const StretchScan::Low& tag : stretch.lows) {
+      const std::ptrdiff_t before = level + tag.before;
+      const std::ptrdiff_t after = level + tag.after;
+      if (before != 0 && after != 0) continue;
+      if (tag.endTag && before == 0) {
+        if (scan.nameAt(tag.begin) != layout.bodyName || layout.spans.empty()) return false;
+        layout.contentEnd = tag.begin;
+        return true;
+      }
+      if (!tag.endTag && before == 0) {
+        if (after == 0) {
+          layout.spans.push_back({tag.begin, tag.end});
+        } else {
+          open = tag.begin;
+        }
+      } else if (tag.endTag && after == 0) {
+        layout.spans.push_back({open, tag.end});
+      }
+    }
+    level += stretch.level;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<BodyLayout> BodyBlockStream::locate(std::string_view bytes) {
@@ -187,7 +288,13 @@ std::optional<BodyLayout> BodyBlockStream::locate(std::string_view bytes) {
   }
   layout.contentBegin = scan.startTagEnd(layout.bodyBegin);
   if (layout.contentBegin == npos || scan.selfClosing(layout.contentBegin)) return std::nullopt;
-  // The body's children up to its end tag.
+  // The body's children up to its end tag: a long body's scanned in
+  // stretches side by side.
+  constexpr std::size_t kStretchBytes = 512 * 1024;
+  if (const std::size_t count = stretchCount(bytes.size() - layout.contentBegin, kStretchBytes); count > 1) {
+    if (locateBlocksSideBySide(scan, count, layout)) return layout;
+    layout.spans.clear();
+  }
   pos = nextMarkup(bytes, layout.contentBegin);
   bool anyBlock = false;
   for (;;) {

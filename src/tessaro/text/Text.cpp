@@ -89,8 +89,9 @@ const ClusterJoiners& clusterJoiners() {
   return joiners;
 }
 
-// The White_Space code points as ranges, read once: asking ICU for each code
-// point of a long text costs more than the rest of a count.
+// The White_Space code points, read once: asking ICU for each code point of
+// a long text costs more than the rest of a count. Those of the BMP (all of
+// them, as it happens) are looked up as bits, the others in ranges.
 class WhiteSpaceRanges {
  public:
   WhiteSpaceRanges() {
@@ -100,12 +101,16 @@ class WhiteSpaceRanges {
     for (int32_t i = 0; i < uset_getItemCount(set); ++i) {
       UChar32 start = 0;
       UChar32 end = 0;
-      if (uset_getItem(set, i, &start, &end, nullptr, 0, &status) == 0) ranges_.emplace_back(start, end);
+      if (uset_getItem(set, i, &start, &end, nullptr, 0, &status) != 0) continue;
+      for (UChar32 c = start; c <= std::min<UChar32>(end, kBmpEnd - 1); ++c) {
+        bmp_[static_cast<std::size_t>(c) / 64] |= std::uint64_t{1} << (c % 64);
+      }
+      if (end >= kBmpEnd) ranges_.emplace_back(std::max(start, kBmpEnd), end);
     }
   }
 
   bool contains(UChar32 c) const noexcept {
-    if (ranges_.empty() || c > ranges_.back().second) return false;  // most letters: past the last range
+    if (c >= 0 && c < kBmpEnd) return ((bmp_[static_cast<std::size_t>(c) / 64] >> (c % 64)) & 1) != 0;
     for (const auto& [start, end] : ranges_) {
       if (c < start) return false;
       if (c <= end) return true;
@@ -114,7 +119,9 @@ class WhiteSpaceRanges {
   }
 
  private:
-  std::vector<std::pair<UChar32, UChar32>> ranges_;  // ascending
+  static constexpr UChar32 kBmpEnd = 0x10000;
+  std::array<std::uint64_t, kBmpEnd / 64> bmp_{};
+  std::vector<std::pair<UChar32, UChar32>> ranges_;  // past the BMP, ascending
 };
 
 // One step of the scan: a code point (an ill-formed sequence counts as the
@@ -348,16 +355,39 @@ std::string toLower(std::string_view utf8) {
   return toUtf8(u.toLower(icu::Locale::getRoot()));
 }
 
+bool isNormalizedNFC(std::string_view utf8) {
+  // Most text holds only code points that compose as they stand: one pass
+  // decides, without ICU.
+  const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const auto n = static_cast<std::int64_t>(utf8.size());
+  std::int64_t i = 0;
+  bool plain = true;
+  while (i < n && plain) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) return false;
+    plain = composesAsItStands(static_cast<char32_t>(c));
+  }
+  if (plain) return true;
+  if (!isValidUtf8(utf8.substr(static_cast<std::size_t>(i)))) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return false;
+  const bool normalized = nfc->isNormalizedUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), status);
+  return normalized && U_SUCCESS(status);
+}
+
 std::string normalizeNFC(std::string_view utf8) {
+  // Most text is composed already: checked in place, it needs no round
+  // trip through UTF-16.
+  if (isNormalizedNFC(utf8)) return std::string(utf8);
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   const icu::StringPiece piece(utf8.data(), static_cast<int32_t>(utf8.size()));
-  // Most text is composed already: checked in place, it needs no round
-  // trip through UTF-16.
-  if (U_SUCCESS(status) && isValidUtf8(utf8)) {
-    UErrorCode check = U_ZERO_ERROR;
-    if (nfc->isNormalizedUTF8(piece, check) && U_SUCCESS(check)) return std::string(utf8);
-  }
   auto u = icu::UnicodeString::fromUTF8(piece);
   icu::UnicodeString out = nfc->normalize(u, status);
   if (U_FAILURE(status)) return toUtf8(u);

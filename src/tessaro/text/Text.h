@@ -38,6 +38,13 @@ std::string foldForMatching(std::string_view utf8);
 
 // Canonical composition (NFC).
 std::string normalizeNFC(std::string_view utf8);
+// Whether the text is well-formed UTF-8 in canonical composition already,
+// so that normalizeNFC() gives it back unchanged.
+bool isNormalizedNFC(std::string_view utf8);
+// Whether a code point is in NFC whatever stands beside it (NFC quick check
+// "yes", combining class 0): those below U+0300 and the CJK unified
+// ideographs. A well-formed text of such code points alone is in NFC.
+constexpr bool composesAsItStands(char32_t c) noexcept { return c < 0x300 || (c >= 0x4E00 && c <= 0x9FFF); }
 
 // The named white-space sets.
 bool isWhiteSpace(char32_t c) noexcept;       // Unicode White_Space

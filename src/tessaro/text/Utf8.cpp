@@ -1,5 +1,6 @@
 #include "tessaro/text/Utf8.h"
 
+
 namespace tessaro {
 
 bool isValidUtf8(std::string_view bytes) noexcept {
@@ -7,10 +8,13 @@ bool isValidUtf8(std::string_view bytes) noexcept {
   const auto length = static_cast<std::int64_t>(bytes.size());
   std::int64_t i = 0;
   while (i < length) {
-    if (s[i] < 0x80) {  // ASCII fast path
+    // ASCII eight bytes at a time, then byte by byte.
+    while (i + 8 <= length && (eightBytesAt(s + i) & kHighBits) == 0) i += 8;
+    if (i < length && s[i] < 0x80) {
       ++i;
       continue;
     }
+    if (i == length) break;
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) return false;

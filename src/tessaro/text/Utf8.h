@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,16 @@ void forEachRepairedCodePoint(std::string_view text, Visit&& visit) {
             text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
   }
+}
+
+// Eight bytes from `at` as one word, the first in the lowest byte on a
+// little-endian machine, for the loops that pass over ASCII eight bytes at a
+// time; kHighBits marks the bytes that are not ASCII.
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+inline std::uint64_t eightBytesAt(const std::uint8_t* at) noexcept {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
 }
 
 // True when the bytes are well-formed UTF-8.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
@@ -9,6 +11,7 @@
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro::reader {
 namespace body_block_stream_test {
@@ -131,6 +134,74 @@ TEST(BodyBlockStreamTest, PartsTheScanLeavesToTheWholeRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(BodyBlockStream::locate(c.bytes));
+  }
+}
+
+// `unit` repeated until it fills more than 1.5 MB.
+std::string repeated(const std::string& unit) {
+  std::string out;
+  while (out.size() < 3 * 512 * 1024) out += unit;
+  return out;
+}
+
+bool sameLayout(const std::optional<BodyLayout>& a, const std::optional<BodyLayout>& b) {
+  if (!a || !b) return !a && !b;
+  const auto spans = [](const BodyLayout& layout) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (const auto& span : layout.spans) out.emplace_back(span.begin, span.end);
+    return out;
+  };
+  return a->rootBegin == b->rootBegin && a->rootStartTagEnd == b->rootStartTagEnd && a->bodyBegin == b->bodyBegin &&
+         a->contentBegin == b->contentBegin && a->contentEnd == b->contentEnd && a->rootName == b->rootName &&
+         a->bodyName == b->bodyName && spans(*a) == spans(*b);
+}
+
+// A long body is scanned in stretches side by side, each starting at the
+// first "<" past its start as if no markup spanned it: whatever spans a
+// stretch's start, the layout is the one a scan in order finds.
+TEST(BodyBlockStreamTest, LongBodiesScannedSideBySideLocateAsInOrder) {
+  const std::string table = "<w:tbl><w:tr><w:tc>" + manyParagraphs(2000) +
+                            "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>";
+  const std::string deep = "<w:tbl><w:tr><w:tc>" + repeated(manyParagraphs(10)) + "</w:tc></w:tr></w:tbl>";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"paragraphs", documentWithBody(repeated(manyParagraphs(100)))},
+      {"tables larger than a stretch, nested", documentWithBody(repeated("<w:p/>" + table))},
+      {"one table holding the whole body", documentWithBody("<w:p/>" + deep + "<w:p/>")},
+      {"self-closing blocks and attribute values holding > and />",
+       documentWithBody(repeated("<w:p/><w:p w14:textId=\"a>b\"><w:r><w:t>x/></w:t></w:r></w:p><w:p w:rsidR=\"/>\"/>"))},
+      {"a comment holding tags across most of the body",
+       documentWithBody("<w:p/><!--" + repeated(manyParagraphs(10)) + "--><w:p/>")},
+      {"CDATA holding tags", documentWithBody(repeated("<w:p><w:r><w:t><![CDATA[</w:p><w:p>]]></w:t></w:r></w:p>"))},
+      {"processing instructions holding tags", documentWithBody(repeated("<w:p/><?pi <w:p>?>"))},
+      {"attribute values holding <", documentWithBody(repeated("<w:p w:x=\"a<w:p>b\"><w:r><w:t>x</w:t></w:r></w:p>"))},
+      {"end tags holding more than a name", documentWithBody(repeated("<w:p><w:r></w:r <w:t>></w:p>"))},
+      {"comments that read as self-closing tags", documentWithBody(repeated("<w:p/><!--/>-->"))},
+      // Stretches start inside the long end tags, at a "<" the scan in
+      // order never reaches.
+      {"long end tags holding a tag",
+       documentWithBody(repeated("<w:p></w:p" + std::string(200000, ' ') + "<w:x/>><w:p/>"))},
+      {"long attribute values holding a tag",
+       documentWithBody(repeated("<w:p w:x=\"" + std::string(200000, ' ') + "<w:y/>\"></w:p>"))},
+      {"a short body before a long element",
+       std::string(kRoot) + "<w:body><w:p/><w:p/></w:body><w:after>" + repeated(manyParagraphs(10)) +
+           "</w:after></w:document>"},
+      {"a body end tag of another name", std::string(kRoot) + "<w:body>" + repeated("<w:p/>") + "</w:bod></w:document>"},
+      {"an unterminated start tag at the end", documentWithBody(repeated("<w:p/>") + "<w:p a=\"1/>")},
+      {"an empty name", documentWithBody(repeated("<w:p/>") + "< w:p/>")},
+      {"no end", std::string(kRoot) + "<w:body>" + repeated("<w:p></w:p>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sideBySide = BodyBlockStream::locate(c.bytes);
+    std::optional<BodyLayout> inOrder;
+    {
+      const StretchLimit one(1);
+      inOrder = BodyBlockStream::locate(c.bytes);
+    }
+    EXPECT_TRUE(sameLayout(sideBySide, inOrder));
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
@@ -204,6 +205,25 @@ TEST(TextTest, CanonicalCompositionOfComposedDecomposedAndIllFormedText) {
       {"e\u0301\xFF", "\u00e9\uFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalizeNFC(c.text), c.composed) << c.text;
+}
+
+// The shortcut that spares ICU holds only where ICU agrees: every code
+// point said to compose as it stands passes NFC's quick check and combines
+// with nothing before it.
+TEST(TextTest, CodePointsThatComposeAsTheyStandNeedNoNormalizer) {
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (!composesAsItStands(static_cast<char32_t>(c))) continue;
+    ASSERT_EQ(u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK), UNORM_YES) << c;
+    ASSERT_EQ(u_getCombiningClass(c), 0) << c;
+  }
+  const struct {
+    const char* text;
+  } cases[] = {
+      {""},         {"plain"},          {"caf\u00e9"},     {"\u4e2d\u6587"}, {"cafe\u0301"},  // mark last
+      {"\u4e2d\u0301"}, {"\uF900"},          {"\u1100\u1161"}, {"ok\xC3"},        {"\xC3\u0301"},
+      {"e\u0301\xFF"},  {"\u00e9\u00e9\u0300x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isNormalizedNFC(c.text), normalizeNFC(c.text) == c.text) << c.text;
 }
 
 TEST(TextTest, PunctuationIsTheSevenPunctuationCategories) {
