@@ -96,31 +96,19 @@ VersionRead readVersion(const std::string& path, bool withSnapshots) {
   return version;
 }
 
-// Reads the paths, each on its own, on up to one thread per core (this one
-// among them); each thread holds one document at a time. The reader keeps
-// no state between reads, so versions read side by side come out as read
-// one after the other.
+// Reads the paths side by side, up to one reader per core, each holding one
+// document at a time. The reader keeps no state between reads, so versions
+// read side by side come out as read one after the other.
 std::vector<VersionRead> readVersions(const std::vector<std::string>& paths, bool withSnapshots) {
   std::vector<VersionRead> versions(paths.size());
   std::atomic<std::size_t> next{0};
   const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-  const std::size_t workers = std::min(cores, paths.size());
-  const auto work = [&] {
+  const std::size_t readers = std::min(cores, paths.size());
+  tessaro::runSideBySide(readers, [&](std::size_t) {
     // A read splits its own work too: the readers share the processors.
-    const tessaro::StretchLimit limit(cores / std::max<std::size_t>(workers, 1));
+    const tessaro::StretchLimit limit(cores / std::max<std::size_t>(readers, 1));
     for (std::size_t i = next++; i < paths.size(); i = next++) versions[i] = readVersion(paths[i], withSnapshots);
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t k = 1; k < workers; ++k) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no more threads: the ones running share the rest
-      }
-    }
-    work();
-  }
+  });
   return versions;
 }
 

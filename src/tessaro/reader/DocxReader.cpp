@@ -431,30 +431,32 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
   std::exception_ptr readError;
   bool sound = true;
   bool checkedFirst = false;
-  {
-    // A small package is checked first: that costs less than a thread.
-    constexpr std::size_t kCheckAsideBytes = 256 * 1024;
-    std::optional<std::jthread> checker;
-    if (package.bytes().size() >= kCheckAsideBytes) {
-      try {
-        checker.emplace([&package, &sound] {
-          try {
-            package.checkUnreadContents();
-          } catch (...) {
-            sound = false;
-          }
-        });
-      } catch (const std::system_error&) {
-        // No thread to be had: checked before reading, below.
-      }
-    }
-    checkedFirst = !checker;
-    if (checkedFirst) package.checkContents();
+  const auto road = [&] {
     try {
       PackageRoad(package, document, scope, body, leftOutBody).run();
     } catch (...) {
       readError = std::current_exception();
     }
+  };
+  // A small package is checked first: that costs less than handing the
+  // check to another thread.
+  constexpr std::size_t kCheckAsideBytes = 256 * 1024;
+  checkedFirst = package.bytes().size() < kCheckAsideBytes;
+  if (checkedFirst) {
+    package.checkContents();
+    road();
+  } else {
+    runSideBySide(2, [&](std::size_t k) {
+      if (k == 0) {
+        road();
+        return;
+      }
+      try {
+        package.checkUnreadContents();
+      } catch (...) {
+        sound = false;
+      }
+    });
   }
   if (!checkedFirst && (!sound || readError)) package.checkContents();
   if (readError) std::rethrow_exception(readError);

@@ -26,9 +26,11 @@ class StretchLimit {
   std::size_t previous_;
 };
 
-// Runs work(0) to work(count - 1): the first on this thread, each other on a
-// thread of its own (here, when no thread can be had), and returns when all
-// are done. The first failure in stretch order is thrown again.
+// Runs work(0) to work(count - 1) side by side: the first on this thread,
+// the others on threads kept for the purpose (here, when none is free), and
+// returns when all are done. The first failure in stretch order is thrown
+// again. A stretch may run stretches of its own. A limit stays with its
+// thread: a stretch on a kept thread that wants one sets its own.
 void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& work);
 
 }  // namespace tessaro

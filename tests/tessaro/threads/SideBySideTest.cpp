@@ -32,6 +32,39 @@ TEST(SideBySideTest, EveryStretchRunsAndTheFirstFailureInOrderIsThrown) {
   EXPECT_EQ(finished, 5);
 }
 
+// The first stretch runs on the caller's thread, under its limit; stretches
+// that run stretches of their own, many deep and from many callers at once,
+// far more than there are kept threads, each run once and never wait on
+// each other for ever.
+TEST(SideBySideTest, NestedStretchesFromManyCallersAllRun) {
+  const StretchLimit two(2);
+  std::thread::id first;
+  std::size_t firstLimit = 0;
+  runSideBySide(3, [&](std::size_t k) {
+    if (k != 0) return;
+    first = std::this_thread::get_id();
+    firstLimit = stretchCount(1000, 1);
+  });
+  EXPECT_EQ(first, std::this_thread::get_id());
+  EXPECT_EQ(firstLimit, std::min<std::size_t>(2, stretchCount(1000, 1)));
+
+  constexpr std::size_t kCallers = 6;
+  constexpr std::size_t kWide = 5;
+  std::vector<std::atomic<int>> runs(kCallers * kWide * kWide * kWide);
+  std::vector<std::thread> callers;
+  for (std::size_t caller = 0; caller < kCallers; ++caller) {
+    callers.emplace_back([&, caller] {
+      runSideBySide(kWide, [&](std::size_t a) {
+        runSideBySide(kWide, [&](std::size_t b) {
+          runSideBySide(kWide, [&](std::size_t c) { ++runs[((caller * kWide + a) * kWide + b) * kWide + c]; });
+        });
+      });
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  for (const auto& count : runs) EXPECT_EQ(count, 1);
+}
+
 // A limit caps the stretches asked for on its thread only, and limits nest.
 TEST(SideBySideTest, ALimitHoldsOnItsThreadWhileItLives) {
   const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
