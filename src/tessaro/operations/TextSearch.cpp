@@ -21,15 +21,10 @@ class Paragraphs {
     TextMatcher matcher(query, caseSensitive, TextMatcher::LowerCased{});
     constexpr std::size_t kAhead = 4;
     std::vector<TextSearchHit> hits;
-    FlatText edited;
     for (std::size_t i = 0; i < places_.size(); ++i) {
-      if (i + kAhead < places_.size() && places_[i + kAhead].kept) {
-        __builtin_prefetch(places_[i + kAhead].kept->text().data());
-      }
+      if (i + kAhead < places_.size()) __builtin_prefetch(places_[i + kAhead].kept->text().data());
       const Place& place = places_[i];
-      // An edited paragraph's text is read where it is searched, into one
-      // text whose memory the next one reuses.
-      const FlatText& text = place.kept ? *place.kept : (edited = FlatText(place.paragraph->getText()));
+      const FlatText& text = *place.kept;
       for (const TextMatch& match : matcher.findAll(text)) {
         hits.push_back({place.number, place.cell, static_cast<std::int64_t>(match.start),
                         text.text().substr(match.firstByte, match.endByte - match.firstByte)});
@@ -58,10 +53,9 @@ class Paragraphs {
     }
   }
 
-  // A paragraph to search, with its text when the paragraph keeps it, and
-  // its place in the reply.
+  // A paragraph to search, with the text it keeps, and its place in the
+  // reply.
   struct Place {
-    const Paragraph* paragraph;
     const FlatText* kept;
     std::optional<std::int64_t> number;
     std::optional<TextSearchHit::Cell> cell;
@@ -80,19 +74,20 @@ class Paragraphs {
   }
 
   // The whole text as one piece: characters are read across run
-  // boundaries. A paragraph still as read keeps it, with what searches
-  // learn about it, for the next search of the same document; an edited
-  // paragraph is read afresh by each search.
+  // boundaries. A paragraph keeps it, with what searches learn about it
+  // (its lower-cased and composed forms), for the next search of the same
+  // document: trusted while the paragraph is still as read, else only while
+  // its text is the same, as any edit may have changed it.
   void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                  std::optional<TextSearchHit::Cell> cell) {
-    if (!paragraph.source) {
-      paragraph.searchableText.reset();
-      if (paragraph.textSize() > 0) places_.push_back({&paragraph, nullptr, number, cell});
-      return;
-    }
     const FlatText* kept = paragraph.searchableText.get();
-    if (!kept) kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
-    if (!kept->empty()) places_.push_back({&paragraph, kept, number, cell});
+    if (!paragraph.source) {
+      std::string text = paragraph.getText();
+      if (!kept || kept->text() != text) kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(std::move(text)));
+    } else if (!kept) {
+      kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
+    }
+    if (!kept->empty()) places_.push_back({kept, number, cell});
   }
 
   std::vector<Place> places_;

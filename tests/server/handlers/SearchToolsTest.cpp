@@ -176,6 +176,11 @@ TEST(TextSearchTest, AnEditedParagraphIsSearchedAsItIsNow) {
   d.body.children.edit()[1].editParagraph()->replaceRuns({tessaro::Run("an old old", {})});
   EXPECT_EQ(starts(d, "old"), (Starts{{0, 0}, {1, 3}, {1, 7}}));
   EXPECT_EQ(starts(d, "other"), Starts{});
+  // An edited paragraph keeps its text between searches only while the text
+  // stays the same: edited again in place, to a text of the same length.
+  d.body.children.edit()[1].editParagraph()->replaceRuns({tessaro::Run("an odd old", {})});
+  EXPECT_EQ(starts(d, "old"), (Starts{{0, 0}, {1, 7}}));
+  EXPECT_EQ(starts(d, "odd"), (Starts{{1, 3}}));
 }
 
 TEST_F(SearchToolsTest, SearchesSeeTheEditsBetweenThem) {
