@@ -1,13 +1,10 @@
 #include "tessaro/operations/WordCount.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <optional>
 
 #include "tessaro/text/Text.h"
-#include "tessaro/text/Utf8.h"
 #include "tessaro/text/WordScan.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace {
@@ -15,9 +12,6 @@ namespace {
 bool isAscii(std::string_view text) noexcept {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-// The White_Space characters below U+0080: tab to carriage return, space.
-bool isAsciiWhiteSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Lower-cased with the root locale; ASCII text (most of it) without ICU.
 std::string lowered(std::string_view text) {
@@ -45,35 +39,42 @@ bool headsSection(std::string_view text, std::string_view marker) {
 
 std::int64_t countLetterWords(std::string_view text) { return text::countLetterRunWords(text); }
 
-std::int64_t countNonWhiteSpaceCharacters(std::string_view text) {
-  if (isAscii(text)) {
-    // One byte, one character (a carriage return joins a line feed, but
-    // both are white space).
-    return static_cast<std::int64_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return !isAsciiWhiteSpace(c); }));
-  }
-  const std::vector<std::size_t> bounds = text::characterBoundaries(text);
-  std::int64_t count = 0;
-  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-    std::optional<char32_t> first;
-    forEachRepairedCodePoint(text.substr(bounds[i], bounds[i + 1] - bounds[i]), [&](char32_t c, std::string_view) {
-      if (!first) first = c;
-    });
-    if (first && !text::isWhiteSpace(*first)) ++count;
-  }
-  return count;
+std::int64_t countNonWhiteSpaceCharacters(std::string_view text) { return text::countNonWhiteSpaceCharacters(text); }
+
+namespace {
+
+// Paragraphs per stretch when a long document's paragraphs are counted side
+// by side: each paragraph's counts stand alone.
+constexpr std::size_t kStretchParagraphs = 1024;
+
+// work(k, from, to) for stretches of [0, count) side by side.
+template <typename Work>
+void inStretches(std::size_t count, Work&& work) {
+  const std::size_t stretches = stretchCount(count, kStretchParagraphs);
+  runSideBySide(stretches,
+                [&](std::size_t k) { work(k, count * k / stretches, count * (k + 1) / stretches); });
 }
 
+}  // namespace
+
 WordCountSummary summarizeWordCount(const WordDocument& document) {
+  const std::vector<const Paragraph*> paragraphs = document.getParagraphs();
+  std::vector<WordCountSummary> stretches(stretchCount(paragraphs.size(), kStretchParagraphs));
+  inStretches(paragraphs.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) {
+      text.clear();
+      paragraphs[i]->appendText(text);
+      stretches[k].words += countLetterWords(text);
+      stretches[k].characters += countNonWhiteSpaceCharacters(text);
+    }
+  });
   WordCountSummary summary;
-  std::string text;
-  for (const Paragraph* paragraph : document.getParagraphs()) {
-    text.clear();
-    paragraph->appendText(text);
-    summary.words += countLetterWords(text);
-    summary.characters += countNonWhiteSpaceCharacters(text);
-    ++summary.paragraphs;
+  for (const WordCountSummary& stretch : stretches) {
+    summary.words += stretch.words;
+    summary.characters += stretch.characters;
   }
+  summary.paragraphs = static_cast<std::int64_t>(paragraphs.size());
   return summary;
 }
 
@@ -83,23 +84,37 @@ SectionWordCounts countWordsBySection(const WordDocument& document, const std::v
   keys.reserve(markers.size());
   for (const std::string& marker : markers) keys.push_back(lowered(marker));
 
+  // Each paragraph's words and the first marker that heads a section there
+  // (markers.size() when none), side by side; then the sections in order.
+  struct Counted {
+    std::int64_t words = 0;
+    std::size_t marker = 0;
+  };
+  const std::vector<const Paragraph*> paragraphs = document.getParagraphs();
+  std::vector<Counted> counted(paragraphs.size());
+  inStretches(paragraphs.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) {
+      text.clear();
+      paragraphs[i]->appendText(text);
+      const std::string key = lowered(text::trimWhiteSpace(text));
+      std::size_t m = 0;
+      while (m < keys.size() && !headsSection(key, keys[m])) ++m;
+      counted[i] = {countLetterWords(text), m};
+    }
+  });
+
   SectionWordCounts counts;
   SectionWordCount before{"", true, 0, false};
   SectionWordCount* current = &before;
-  std::string text;
-  for (const Paragraph* paragraph : document.getParagraphs()) {
-    text.clear();
-    paragraph->appendText(text);
-    const std::string key = lowered(text::trimWhiteSpace(text));
-    for (std::size_t m = 0; m < keys.size(); ++m) {
-      if (!headsSection(key, keys[m])) continue;
-      counts.sections.push_back({markers[m], false, 0, excluded.contains(markers[m])});
+  for (const Counted& paragraph : counted) {
+    if (paragraph.marker < markers.size()) {
+      const std::string& marker = markers[paragraph.marker];
+      counts.sections.push_back({marker, false, 0, excluded.contains(marker)});
       current = &counts.sections.back();
-      break;
     }
-    const std::int64_t words = countLetterWords(text);
-    current->words += words;
-    counts.totalWords += words;
+    current->words += paragraph.words;
+    counts.totalWords += paragraph.words;
   }
   if (counts.sections.empty()) return counts;
   if (before.words > 0) counts.sections.insert(counts.sections.begin(), before);

@@ -302,6 +302,31 @@ std::int64_t characterCount(std::string_view utf8) {
   return count;
 }
 
+std::int64_t countNonWhiteSpaceCharacters(std::string_view utf8) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  std::int64_t count = 0;
+  std::size_t start = 0;  // of the next cluster
+  forEachClusterEnd(
+      utf8,
+      [&](std::size_t end) {
+        // The cluster's first code point, read within the cluster.
+        auto i = static_cast<std::int64_t>(start);
+        const auto last = static_cast<std::int64_t>(end);
+        UChar32 c;
+        U8_NEXT(s, i, last, c);
+        count += c < 0 || !isWhiteSpace(static_cast<char32_t>(c)) ? 1 : 0;
+        start = end;
+        return true;
+      },
+      [&](std::size_t from, std::size_t to) {
+        // One-byte clusters: ASCII, no carriage return among them.
+        for (std::size_t i = from; i < to; ++i) count += s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r') ? 0 : 1;
+        start = to;
+        return true;
+      });
+  return count;
+}
+
 std::string characterSlice(std::string_view utf8, std::int64_t start, std::int64_t length) {
   if (length <= 0) return {};
   // Clusters [first, last); the walk stops once it has the last one, and a

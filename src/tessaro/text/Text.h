@@ -19,6 +19,9 @@ std::int64_t characterCount(std::string_view utf8);
 // Byte offsets of every cluster boundary: 0, each cluster's end; size() + 1
 // entries for a text of size() clusters (just {0} for the empty text).
 std::vector<std::size_t> characterBoundaries(std::string_view utf8);
+// The characters (grapheme clusters) of a text whose first code point is
+// not White_Space; an ill-formed sequence is a U+FFFD, which counts.
+std::int64_t countNonWhiteSpaceCharacters(std::string_view utf8);
 
 // The clusters [start, start + length), clamped to the text.
 std::string characterSlice(std::string_view utf8, std::int64_t start, std::int64_t length);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/text/Utf8.h"
+#include "support/PieceTexts.h"
 
 namespace tessaro {
 namespace word_count_test {
@@ -51,13 +52,7 @@ TEST(WordCountTest, LetterWordsAreAsciiLetterRunsAndIdeographs) {
   // ideographs, ill-formed bytes, and words across the eight-byte steps.
   const std::vector<std::string> pieces = {"a", "Zq", "AbCdEfGhIj", " ", "@", "[", "`", "{", "\x7f", "\x01",
                                            "9", "'", "\u00E9", "\u4E2D", "\u00A0", "\xff", "\xC3"};
-  std::uint32_t seed = 11;
-  for (int round = 0; round < 400; ++round) {
-    std::string text;
-    for (int k = 0; k < round % 50; ++k) {
-      seed = seed * 1103515245 + 12345;
-      text += pieces[(seed >> 16) % pieces.size()];
-    }
+  for (const std::string& text : velnor::testing::pieceTexts(pieces, 400, 50, 11)) {
     EXPECT_EQ(countLetterWords(text), letterWordsByCodePoint(text)) << text;
   }
 }

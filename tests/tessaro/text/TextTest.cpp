@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tessaro/text/Text.h"
+#include "support/PieceTexts.h"
 
 namespace tessaro::text {
 namespace text_test {
@@ -205,6 +206,31 @@ TEST(TextTest, CanonicalCompositionOfComposedDecomposedAndIllFormedText) {
       {"e\u0301\xFF", "\u00e9\uFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalizeNFC(c.text), c.composed) << c.text;
+}
+
+// Counted cluster by cluster as the boundaries give them: long texts mixing
+// ASCII runs, CR LF, combining marks, joined emoji, Hangul jamo, space
+// outside ASCII and ill-formed bytes.
+TEST(TextTest, NonWhiteSpaceCharactersAreClustersNotStartingWithSpace) {
+  const auto byBoundaries = [](const std::string& text) {
+    const std::vector<std::size_t> bounds = characterBoundaries(text);
+    std::int64_t count = 0;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+      const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+      auto i = static_cast<std::int32_t>(bounds[k]);
+      UChar32 c;
+      U8_NEXT(s, i, static_cast<std::int32_t>(bounds[k + 1]), c);
+      count += c < 0 || !isWhiteSpace(static_cast<char32_t>(c)) ? 1 : 0;
+    }
+    return count;
+  };
+  EXPECT_EQ(countNonWhiteSpaceCharacters("a b\r\nc\u00A0e\u0301"), 4);
+  const std::vector<std::string> pieces = {"a",      "plain words ", " ",      "\t",     "\r\n",       "\r",
+                                           "\u00A0", "\u3000",      "\u0301", "\u200D", "\U0001F469", "\u1100\u1161",
+                                           "\u4E2D", "\xff",        "\xC3",   "e",      "\U0001F1F9"};
+  for (const std::string& text : velnor::testing::pieceTexts(pieces, 400, 40, 5)) {
+    EXPECT_EQ(countNonWhiteSpaceCharacters(text), byBoundaries(text)) << text;
+  }
 }
 
 // The shortcut that spares ICU holds only where ICU agrees: every code

@@ -7,6 +7,7 @@
 
 #include "tessaro/text/Text.h"
 #include "tessaro/text/WordScan.h"
+#include "support/PieceTexts.h"
 
 namespace tessaro::text {
 namespace word_scan_test {
@@ -51,13 +52,7 @@ TEST(WordScanTest, OnePassGivesEachCountAsReadByCodePoint) {
                                            "\x0E",   "@",      "[",          "`",      "{",      "\x7f",   "\x01",
                                            "9",      "'",      "\u00E9",     "\u4E2D", "\u00A0", "\u0085", "\u2028",
                                            "\u3000", "\u0301", "\uF900",     "\xff",   "\xC3",   "words and more "};
-  std::uint32_t seed = 7;
-  for (int round = 0; round < 600; ++round) {
-    std::string text;
-    for (int k = 0; k < round % 60; ++k) {
-      seed = seed * 1103515245 + 12345;
-      text += pieces[(seed >> 16) % pieces.size()];
-    }
+  for (const std::string& text : velnor::testing::pieceTexts(pieces, 600, 60, 7)) {
     const WordScan want = byCodePoint(text);
     expectSame(scanWords(text), want, text);
     EXPECT_EQ(countSeparatedWords(text), want.words) << text;
