@@ -111,4 +111,8 @@ inline void tuneAllocatorAsTheServerDoes() {
   (void)tuned;
 }
 
+// Every benchmark program measures with the allocator set up as the server's
+// is: tuned as the program starts.
+inline const bool kAllocatorTunedAtStart = (tuneAllocatorAsTheServerDoes(), true);
+
 }  // namespace velnor::bench

@@ -1,6 +1,7 @@
 // compare_documents on two open copies of the 1000-page document, the second
 // with 20 paragraphs rewritten, spread over the body. Each call is timed on
-// its own; "median_ms" is the median call and "peak_rss_mb" the process's
+// its own; "median_ms" is the median call, "faults" the median count of
+// pages a call touched for the first time and "peak_rss_mb" the process's
 // peak resident memory after the calls. The corpus file is only copied:
 // the sessions and their checkpoints live in a scratch folder.
 #include <benchmark/benchmark.h>
@@ -61,10 +62,18 @@ void compare(benchmark::State& state, const char* mode) {
   if (!copies.ready) return;
   const Json args = {{"doc_id_a", "a"}, {"doc_id_b", "b"}, {"mode", mode}};
   std::vector<double> calls;
+  std::vector<double> faults;
+  const auto faultsSoFar = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+  };
   for (auto _ : state) {
+    const double faultsBefore = faultsSoFar();
     const auto start = std::chrono::steady_clock::now();
     const auto result = copies.server.handleToolCall("compare_documents", args);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    faults.push_back(faultsSoFar() - faultsBefore);
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
     if (result.isError || result.text.find("--- Differences ---") == std::string::npos) {
@@ -75,6 +84,8 @@ void compare(benchmark::State& state, const char* mode) {
   if (calls.empty()) return;
   std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
   state.counters["median_ms"] = calls[calls.size() / 2];
+  std::nth_element(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(faults.size() / 2), faults.end());
+  state.counters["faults"] = faults[faults.size() / 2];
   state.counters["paragraphs"] = static_cast<double>(copies.paragraphs);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);

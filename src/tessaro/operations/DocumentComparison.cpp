@@ -74,8 +74,8 @@ constexpr std::array<std::string_view, 10> kDefaultHeadingStyles = {
     "Title",
 };
 
-std::string shown(const std::string& text, bool summarize) {
-  return summarize ? text::elideLongText(text) : text;
+std::string shown(std::string_view text, bool summarize) {
+  return summarize ? text::elideLongText(text) : std::string(text);
 }
 
 void appendDocumentLines(std::string& out, std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
@@ -96,13 +96,16 @@ std::string_view markupBody(const ParagraphSnapshot& s) {
 }
 
 // The snapshot of a paragraph at `index` whose untrimmed text is `text`,
-// without markup; `composed` when the text is known to be in NFC.
+// without markup, and `counts` the text's scan. Trimming White_Space
+// changes neither its letter words (it holds no letter and parts no word)
+// nor its being in NFC.
 ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std::string_view text,
-                             bool composed = false) {
+                             const text::WordScan& counts) {
   ParagraphSnapshot s;
   s.index = index;
   s.text = text::trimWhiteSpace(text);
-  if (!composed && !isAscii(s.text) && !text::isNormalizedNFC(s.text)) {
+  s.letterWords = counts.letterWords;
+  if (!counts.composed && !isAscii(s.text) && !text::isNormalizedNFC(s.text)) {
     std::string composed = text::normalizeNFC(s.text);
     if (composed != s.text) s.composed = std::move(composed);
   }
@@ -119,19 +122,29 @@ ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t para
                          " paragraphs against " + std::to_string(paragraphsB) +
                          " paragraphs differ in more places than the comparison's memory allows") {}
 
+namespace {
+
+// Paragraphs per stretch when a long document's paragraphs are taken side
+// by side: each one's snapshot and words stand alone.
+constexpr std::size_t kStretchParagraphs = 1024;
+
+}  // namespace
+
 std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup) {
   const auto paragraphs = document.getParagraphs();
-  std::vector<ParagraphSnapshot> snapshots;
-  snapshots.reserve(paragraphs.size());
-  std::string buffer;
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    const Paragraph& paragraph = *paragraphs[i];
-    buffer.clear();
-    paragraph.appendText(buffer);
-    ParagraphSnapshot s = snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer);
-    if (withMarkup) s.formattedText = formatParagraphWithMarkup(paragraph, s.index);
-    snapshots.push_back(std::move(s));
-  }
+  std::vector<ParagraphSnapshot> snapshots(paragraphs.size());
+  runInStretches(paragraphs.size(), stretchCount(paragraphs.size(), kStretchParagraphs),
+                 [&](std::size_t, std::size_t from, std::size_t to) {
+    std::string buffer;
+    for (std::size_t i = from; i < to; ++i) {
+      const Paragraph& paragraph = *paragraphs[i];
+      buffer.clear();
+      paragraph.appendText(buffer);
+      ParagraphSnapshot& s = snapshots[i] =
+          snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer, text::scanLetterWords(buffer));
+      if (withMarkup) s.formattedText = formatParagraphWithMarkup(paragraph, s.index);
+    }
+  });
   return snapshots;
 }
 
@@ -159,11 +172,9 @@ BodyDigest digestChildren(const std::vector<BodyChild>& children, std::size_t fr
         digest.bodyWords += countWords(buffer);
         return;
       }
-      // Both counts in one pass; trimming White_Space changes neither (it
-      // holds no letter and parts no word).
       const text::WordScan counts = text::scanWords(buffer);
       digest.snapshots.push_back(
-          snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer, counts.composed));
+          snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer, counts));
       digest.info.words += counts.letterWords;
       digest.bodyWords += counts.words;
     } else if (const auto* table = child.asTable()) {
@@ -182,14 +193,12 @@ BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
   // Each block's digest stands alone, so a long body is digested in
   // stretches side by side and the stretches joined in order.
   constexpr std::size_t kStretchChildren = 1024;
-  const std::size_t count = stretchCount(children.size(), kStretchChildren);
-  std::vector<BodyDigest> stretches(count);
-  runSideBySide(count, [&](std::size_t k) {
-    stretches[k] =
-        digestChildren(children, children.size() * k / count, children.size() * (k + 1) / count, withSnapshots);
+  std::vector<BodyDigest> stretches(stretchCount(children.size(), kStretchChildren));
+  runInStretches(children.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    stretches[k] = digestChildren(children, from, to, withSnapshots);
   });
   BodyDigest digest = std::move(stretches.front());
-  for (std::size_t k = 1; k < count; ++k) {
+  for (std::size_t k = 1; k < stretches.size(); ++k) {
     BodyDigest& stretch = stretches[k];
     const auto offset = static_cast<std::int64_t>(digest.snapshots.size());
     for (auto& snapshot : stretch.snapshots) {
@@ -206,7 +215,7 @@ BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots) {
   ComparisonInfo info;
   info.paragraphs = static_cast<std::int64_t>(snapshots.size());
-  for (const auto& s : snapshots) info.words += countLetterWords(s.text);
+  for (const auto& s : snapshots) info.words += s.letterWords;
   return info;
 }
 
@@ -289,11 +298,12 @@ std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
                                         const std::vector<ParagraphSnapshot>& b,
                                         const std::vector<AlignedPair>& alignment, std::string_view mode) {
   const bool formats = mode == "formatting" || mode == "full";
-  const auto styleOf = [](const ParagraphSnapshot& sa, const ParagraphSnapshot& sb) {
-    return sa.style ? sa.style : sb.style;
+  const auto styleOf = [](const ParagraphSnapshot& s) -> std::optional<std::string_view> {
+    if (!s.style) return std::nullopt;
+    return *s.style;
   };
   const auto both = [&](DiffType type, const ParagraphSnapshot& sa, const ParagraphSnapshot& sb) {
-    return DiffEntry{type, sa.index, sb.index, styleOf(sa, sb), sa.text, sb.text, sa.formattedText,
+    return DiffEntry{type, sa.index, sb.index, sa.style ? styleOf(sa) : styleOf(sb), sa.text, sb.text, sa.formattedText,
                      sb.formattedText};
   };
   std::vector<DiffEntry> entries;
@@ -306,7 +316,7 @@ std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
       if (formats && markupBody(sa) != markupBody(sb)) {
         entries.push_back(both(DiffType::formatOnly, sa, sb));
       } else {
-        entries.push_back({DiffType::unchanged, sa.index, sb.index, sa.style, sa.text, {}, {}, {}});
+        entries.push_back({DiffType::unchanged, sa.index, sb.index, styleOf(sa), sa.text, {}, {}, {}});
       }
       continue;
     }
@@ -323,10 +333,10 @@ std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
     }
     if (pair.a) {
       const auto& sa = a[*pair.a];
-      entries.push_back({DiffType::deleted, sa.index, {}, sa.style, sa.text, {}, sa.formattedText, {}});
+      entries.push_back({DiffType::deleted, sa.index, {}, styleOf(sa), sa.text, {}, sa.formattedText, {}});
     } else {
       const auto& sb = b[*pair.b];
-      entries.push_back({DiffType::added, {}, sb.index, sb.style, {}, sb.text, {}, sb.formattedText});
+      entries.push_back({DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text, {}, sb.formattedText});
     }
   }
   return entries;
@@ -354,7 +364,9 @@ std::string formatComparisonResult(std::string_view nameA, std::string_view name
   out += "\n\n--- Differences ---\n";
 
   const std::int64_t context = std::clamp<std::int64_t>(options.contextLines, 0, 3);
-  const auto text = [&options](const std::optional<std::string>& t) { return shown(t.value_or(""), options.summarize); };
+  const auto text = [&options](const std::optional<std::string_view>& t) {
+    return shown(t.value_or(""), options.summarize);
+  };
   const auto index = [](const std::optional<std::int64_t>& i) { return std::to_string(i.value_or(0)); };
   std::int64_t written = 0;
   for (std::size_t e = 0; e < entries.size(); ++e) {
@@ -370,7 +382,7 @@ std::string formatComparisonResult(std::string_view nameA, std::string_view name
       --from;
     for (std::size_t c = from; c < e; ++c) out += "\n  . A[" + index(entries[c].indexA) + "] " + text(entries[c].textA);
 
-    const std::string style = " (" + entry.style.value_or("Normal") + ")";
+    const std::string style = " (" + std::string(entry.style.value_or("Normal")) + ")";
     switch (entry.type) {
       case DiffType::modified:
         out += "\n[MODIFIED] A[" + index(entry.indexA) + "] \u2192 B[" + index(entry.indexB) + "]" + style;

@@ -24,6 +24,7 @@ struct ParagraphSnapshot {
   // are equal when their compositions are.
   std::optional<std::string> composed;
   std::uint64_t textHash = 0;  // of the composition; rules out most unequal texts
+  std::int64_t letterWords = 0;  // countLetterWords(text)
   std::optional<std::string> style;
   // formatParagraphWithMarkup() of the paragraph; only in snapshots taken
   // with markup (empty otherwise).
@@ -96,15 +97,16 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
 
 enum class DiffType { unchanged, modified, deleted, added, formatOnly };
 
+// Its texts are views of the snapshots it was built from, which outlive it.
 struct DiffEntry {
   DiffType type = DiffType::unchanged;
   std::optional<std::int64_t> indexA;
   std::optional<std::int64_t> indexB;
-  std::optional<std::string> style;
-  std::optional<std::string> textA;
-  std::optional<std::string> textB;
-  std::optional<std::string> formattedA;
-  std::optional<std::string> formattedB;
+  std::optional<std::string_view> style;
+  std::optional<std::string_view> textA;
+  std::optional<std::string_view> textB;
+  std::optional<std::string_view> formattedA;
+  std::optional<std::string_view> formattedB;
   friend bool operator==(const DiffEntry&, const DiffEntry&) = default;
 };
 

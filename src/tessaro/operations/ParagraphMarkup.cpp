@@ -20,17 +20,23 @@ std::string colorDisplayName(std::string_view hex) {
 
 void appendRunMarkup(std::string& out, const Run& run) {
   const RunProperties& p = run.properties;
-  std::string text = run.text;
-  const auto wrap = [&text](std::string_view before, std::string_view after) {
-    text = std::string(before) + text + std::string(after);
-  };
-  if (p.bold) wrap("**", "**");
-  if (p.italic) wrap("*", "*");
-  if (p.strikethrough) wrap("~~", "~~");
-  if (p.color) wrap("{{color:" + colorDisplayName(*p.color) + "}}", "{{/color}}");
-  if (p.highlight) wrap("{{highlight:" + std::string(rawValue(*p.highlight)) + "}}", "{{/highlight}}");
-  if (p.underline) wrap("{{underline:" + std::string(rawValue(*p.underline)) + "}}", "{{/underline}}");
-  out += text;
+  // The marks nest with bold innermost, then italic, strikethrough, color,
+  // highlight and underline outermost; each is written straight into `out`.
+  std::string color;
+  if (p.color) color = colorDisplayName(*p.color);
+  if (p.underline) out.append("{{underline:").append(rawValue(*p.underline)).append("}}");
+  if (p.highlight) out.append("{{highlight:").append(rawValue(*p.highlight)).append("}}");
+  if (p.color) out.append("{{color:").append(color).append("}}");
+  if (p.strikethrough) out += "~~";
+  if (p.italic) out += '*';
+  if (p.bold) out += "**";
+  out += run.text;
+  if (p.bold) out += "**";
+  if (p.italic) out += '*';
+  if (p.strikethrough) out += "~~";
+  if (p.color) out += "{{/color}}";
+  if (p.highlight) out += "{{/highlight}}";
+  if (p.underline) out += "{{/underline}}";
 }
 
 std::string formatParagraphWithMarkup(const Paragraph& paragraph, std::int64_t index) {
@@ -49,7 +55,8 @@ std::string formatParagraphWithMarkup(const Paragraph& paragraph, std::int64_t i
       links += ")";
     }
   }
-  return out + links;
+  out += links;
+  return out;
 }
 
 }  // namespace tessaro

@@ -47,20 +47,12 @@ namespace {
 // by side: each paragraph's counts stand alone.
 constexpr std::size_t kStretchParagraphs = 1024;
 
-// work(k, from, to) for stretches of [0, count) side by side.
-template <typename Work>
-void inStretches(std::size_t count, Work&& work) {
-  const std::size_t stretches = stretchCount(count, kStretchParagraphs);
-  runSideBySide(stretches,
-                [&](std::size_t k) { work(k, count * k / stretches, count * (k + 1) / stretches); });
-}
-
 }  // namespace
 
 WordCountSummary summarizeWordCount(const WordDocument& document) {
   const std::vector<const Paragraph*> paragraphs = document.getParagraphs();
   std::vector<WordCountSummary> stretches(stretchCount(paragraphs.size(), kStretchParagraphs));
-  inStretches(paragraphs.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+  runInStretches(paragraphs.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
     std::string text;
     for (std::size_t i = from; i < to; ++i) {
       text.clear();
@@ -92,7 +84,8 @@ SectionWordCounts countWordsBySection(const WordDocument& document, const std::v
   };
   const std::vector<const Paragraph*> paragraphs = document.getParagraphs();
   std::vector<Counted> counted(paragraphs.size());
-  inStretches(paragraphs.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+  runInStretches(paragraphs.size(), stretchCount(paragraphs.size(), kStretchParagraphs),
+                 [&](std::size_t, std::size_t from, std::size_t to) {
     std::string text;
     for (std::size_t i = from; i < to; ++i) {
       text.clear();

@@ -2,6 +2,8 @@
 
 #include <unicode/utf8.h>
 
+#include <bit>
+
 #include "tessaro/text/Text.h"
 #include "tessaro/text/Utf8.h"
 
@@ -17,7 +19,9 @@ std::int64_t markedBytes(std::uint64_t mask) noexcept { return static_cast<std::
 
 bool isLineBreak(char32_t c) noexcept { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-// One pass counting what is asked for; ASCII eight bytes at a time.
+// One pass counting what is asked for. ASCII goes eight bytes at a time: a
+// block of eight whose first non-ASCII byte is at k has its first k bytes
+// counted as one, then the code point at k is read on its own.
 template <bool kWords, bool kLetters>
 WordScan scan(std::string_view text) {
   WordScan counts;
@@ -29,31 +33,38 @@ WordScan scan(std::string_view text) {
   while (i < n) {
     while (i + 8 <= n) {
       const std::uint64_t bytes = eightBytesAt(s + i);
-      if ((bytes & kHighBits) != 0) break;
-      // No byte passes 0x7F, so no sum below carries into the next byte;
-      // each sum's high bit answers for its byte.
+      const std::uint64_t nonAscii = bytes & kHighBits;
+      const int ascii = nonAscii == 0 ? 8 : std::countr_zero(nonAscii) / 8;  // bytes before the first non-ASCII
+      if (ascii == 0) break;
+      // The high bits of those bytes. A sum below carries only from a
+      // non-ASCII byte into those after it, which are not looked at: each
+      // sum's high bit answers for its byte among the ASCII ones.
+      const std::uint64_t kept = ascii == 8 ? kHighBits : kHighBits & ((std::uint64_t{1} << (8 * ascii)) - 1);
+      const int last = 8 * ascii - 1;  // the high bit of the last of them
       if constexpr (kWords) {
         const std::uint64_t atLeastTab = bytes + 0x7777777777777777ULL;  // byte >= 0x09
         const std::uint64_t pastReturn = bytes + 0x7272727272727272ULL;  // byte >= 0x0E
         const std::uint64_t spaces = bytes ^ 0x2020202020202020ULL;
         const std::uint64_t isSpace = ~(((spaces & kLow) + kLow) | spaces | kLow);  // byte == 0x20
-        const std::uint64_t separator = ((atLeastTab & ~pastReturn) | isSpace) & kHighBits;
+        const std::uint64_t separator = ((atLeastTab & ~pastReturn) | isSpace) & kept;
         const std::uint64_t afterSeparator = (separator << 8) | (inWord ? 0 : 0x80);
-        counts.words += markedBytes(~separator & kHighBits & afterSeparator);
-        inWord = (separator >> 63) == 0;
+        counts.words += markedBytes(~separator & kept & afterSeparator);
+        inWord = ((separator >> last) & 1) == 0;
       }
       if constexpr (kLetters) {
         const std::uint64_t folded = bytes | 0x2020202020202020ULL;
         const std::uint64_t atLeastA = folded + 0x1F1F1F1F1F1F1F1FULL;  // byte >= 'a'
         const std::uint64_t pastZ = folded + 0x0505050505050505ULL;     // byte >= '{'
-        const std::uint64_t letters = atLeastA & ~pastZ & kHighBits;
+        const std::uint64_t letters = atLeastA & ~pastZ & kept;
         const std::uint64_t afterLetter = (letters << 8) | (inLetters ? 0x80 : 0);
         counts.letterWords += markedBytes(letters & ~afterLetter);
-        inLetters = (letters >> 63) != 0;
+        inLetters = ((letters >> last) & 1) != 0;
       }
-      i += 8;
+      i += ascii;
+      if (ascii < 8) break;
     }
-    for (; i < n && s[i] < 0x80; ++i) {
+    // The last few bytes, one by one.
+    for (; i < n && s[i] < 0x80 && i + 8 > n; ++i) {
       if constexpr (kWords) {
         const bool separator = s[i] == 0x20 || static_cast<std::uint8_t>(s[i] - 0x09) <= 0x0D - 0x09;
         counts.words += static_cast<std::int64_t>(!separator && !inWord);
@@ -65,7 +76,7 @@ WordScan scan(std::string_view text) {
         inLetters = letter;
       }
     }
-    if (i == n) break;
+    if (i == n || s[i] < 0x80) continue;
     counts.ascii = false;
     UChar32 c;
     U8_NEXT(s, i, n, c);  // an ill-formed sequence gives a negative c
@@ -86,6 +97,8 @@ WordScan scan(std::string_view text) {
 }  // namespace
 
 WordScan scanWords(std::string_view text) { return scan<true, true>(text); }
+
+WordScan scanLetterWords(std::string_view text) { return scan<false, true>(text); }
 
 std::int64_t countSeparatedWords(std::string_view text) { return scan<true, false>(text).words; }
 

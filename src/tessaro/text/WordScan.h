@@ -19,6 +19,8 @@ struct WordScan {
   bool composed = true;
 };
 WordScan scanWords(std::string_view text);
+// The same but for `words`, left 0.
+WordScan scanLetterWords(std::string_view text);
 
 // Each count alone, without the other's work.
 std::int64_t countSeparatedWords(std::string_view text);

@@ -33,4 +33,11 @@ class StretchLimit {
 // thread: a stretch on a kept thread that wants one sets its own.
 void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// [0, units) cut into `stretches` stretches of about equal size, work(k,
+// from, to) run for each side by side.
+template <typename Work>
+void runInStretches(std::size_t units, std::size_t stretches, Work&& work) {
+  runSideBySide(stretches, [&](std::size_t k) { work(k, units * k / stretches, units * (k + 1) / stretches); });
+}
+
 }  // namespace tessaro

@@ -1,4 +1,5 @@
 #include "tessaro/operations/DocumentComparison.h"
+#include "tessaro/operations/WordCount.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,14 @@ TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
       EXPECT_EQ(digest.snapshots[i].keepNext, snapshots[i].keepNext);
     }
     EXPECT_EQ(digest.info, comparisonInfo(snapshots));
+    // The words are the texts' letter words, each snapshot numbered by its
+    // place however the paragraphs were split among stretches.
+    std::int64_t letterWords = 0;
+    for (std::size_t i = 0; i < snapshots.size(); ++i) {
+      letterWords += countLetterWords(snapshots[i].text);
+      EXPECT_EQ(snapshots[i].index, static_cast<std::int64_t>(i));
+    }
+    EXPECT_EQ(comparisonInfo(snapshots).words, letterWords);
     const BodyDigest counted = digestBody(document, false);
     EXPECT_EQ(counted.bodyWords, digest.bodyWords);
     EXPECT_TRUE(counted.snapshots.empty());
