@@ -7,6 +7,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,10 +20,12 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/files/UniqueFd.h"
 #include "tessaro/text/Utf8.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 
@@ -743,7 +746,57 @@ std::string ZipHelper::foldedName(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// Raw deflate of data[from, to) by zlib at `level`, primed with the 32 KiB
+// before `from` so that matches reach back across the cut as in one stream.
+// A piece other than the last ends with a sync flush (an empty stored block:
+// byte-aligned, not final), so the pieces joined in order are one stream.
+std::string deflatePiece(std::string_view data, std::size_t from, std::size_t to, bool last, int level) {
+  z_stream stream{};
+  if (deflateInit2(&stream, std::clamp(level, 1, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::bad_alloc();
+  }
+  struct Ender {
+    z_stream* stream;
+    ~Ender() { deflateEnd(stream); }
+  } ender{&stream};
+  const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
+  if (from > 0) {
+    const std::size_t window = std::min<std::size_t>(from, std::size_t{1} << MAX_WBITS);
+    deflateSetDictionary(&stream, bytes + from - window, static_cast<uInt>(window));
+  }
+  // The bound of one stream, and room for the flush's empty block.
+  std::string out(deflateBound(&stream, static_cast<uLong>(to - from)) + 16, '\0');
+  stream.next_in = const_cast<Bytef*>(bytes + from);
+  stream.avail_in = static_cast<uInt>(to - from);
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) {
+    throw WordError::zipError("cannot deflate an entry");
+  }
+  out.resize(out.size() - stream.avail_out);
+  return out;
+}
+
+}  // namespace
+
 std::string ZipHelper::deflate(std::string_view data, int level) {
+  // A long entry is deflated in pieces side by side (zlib's flush joins
+  // them into one stream); libdeflate alone is faster than two or three.
+  constexpr std::size_t kPieceBytes = 512 * 1024;
+  if (const std::size_t pieces = stretchCount(data.size(), kPieceBytes); pieces >= 3) {
+    std::vector<std::string> deflated(pieces);
+    runInStretches(data.size(), pieces, [&](std::size_t k, std::size_t from, std::size_t to) {
+      deflated[k] = deflatePiece(data, from, to, k + 1 == pieces, level);
+    });
+    std::size_t size = 0;
+    for (const std::string& piece : deflated) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string& piece : deflated) out += piece;
+    return out;
+  }
   const std::unique_ptr<libdeflate_compressor, CompressorReleaser> compressor(libdeflate_alloc_compressor(level));
   if (!compressor) {
     throw std::bad_alloc();

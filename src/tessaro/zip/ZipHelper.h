@@ -110,7 +110,9 @@ class ZipHelper {
   // An entry name as part names compare: ASCII letters in lower case.
   static std::string foldedName(std::string_view name);
 
-  // Deflated bytes (raw deflate, no header) of `data` at `level`.
+  // Deflated bytes (raw deflate, no header) of `data` at `level`. A long
+  // entry is deflated in pieces side by side by zlib (at most level 9),
+  // joined into one stream.
   static std::string deflate(std::string_view data, int level = kDeflateLevel);
 };
 

@@ -27,6 +27,7 @@
 #include "tessaro/files/TempFolders.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace zip_helper_test {
@@ -495,6 +496,40 @@ TEST(ZipPackTest, ChangedEntriesAreDeflatedOnceAndReadBackByOtherTools) {
   writeFile(file, packed);
   if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
     EXPECT_EQ(std::system(("unzip -tqq '" + file.string() + "' >/dev/null 2>&1").c_str()), 0);
+  }
+}
+
+// A long entry is deflated in pieces side by side, joined into one stream
+// that any inflater reads whole; one processor deflates it in one piece.
+TEST(ZipPackTest, ALongEntryDeflatedInPiecesIsOneStream) {
+  std::mt19937 random(5);
+  std::string xml;
+  while (xml.size() < 3 * 1024 * 1024) {
+    xml += "<w:p><w:r><w:t>paragraph " + std::to_string(random() % 100000) + " \u00e9\u4e2d</w:t></w:r></w:p>";
+  }
+  const auto inflated = [](const std::string& deflated, std::size_t size) {
+    std::string out(size + 1, '\0');
+    z_stream stream{};
+    inflateInit2(&stream, -MAX_WBITS);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    stream.avail_in = static_cast<uInt>(deflated.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    out.resize(out.size() - stream.avail_out);
+    const bool whole = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return whole ? out : std::string("not one stream");
+  };
+  for (const std::size_t limit : {kMaxStretches, std::size_t{1}}) {
+    SCOPED_TRACE(limit);
+    const StretchLimit stretches(limit);
+    const std::string deflated = ZipHelper::deflate(xml);
+    EXPECT_LT(deflated.size() * 4, xml.size());
+    EXPECT_EQ(inflated(deflated, xml.size()), xml);
+    const std::string packed = ZipHelper::pack(nullptr, {{"word/document.xml", xml}});
+    const auto opened = ZipHelper::open(packed, "packed");
+    EXPECT_EQ(opened->read(opened->entries().at(0)), xml);
   }
 }
 
