@@ -286,7 +286,7 @@ REPORT_BENCH(BM_InsertCrossReference, 40);
 REPORT_BENCH(BM_InsertIndexEntry, 40);
 REPORT_BENCH(BM_InsertIndex, 40);
 REPORT_BENCH(BM_InsertTableOfFigures, 40);
-REPORT_BENCH(BM_TimelineVersionsOnly, 10);
+REPORT_BENCH(BM_TimelineVersionsOnly, 40);
 REPORT_BENCH(BM_CompareDocumentsMarkdown, 40);
 REPORT_BENCH(BM_TimelineSplit, 10);
 
