@@ -244,7 +244,7 @@ void BM_TimelineSplit(benchmark::State& state) {
     const auto start = clock;
     auto versions = std::make_unique<std::vector<tessaro::WordDocument>>();
     for (const auto& path : paths) {
-      versions->push_back(tessaro::DocxReader::read(path, tessaro::ReadScope::bodyAndComments));
+      versions->push_back(tessaro::DocxReader::read(path, {.scope = tessaro::ReadScope::bodyAndComments}));
     }
     lap("read_ms");
     std::vector<tessaro::BodyDigest> digests;

@@ -9,7 +9,7 @@ PackageIO PackageIO::library() {
   PackageIO io;
   io.read = [](const std::string& path) { return tessaro::DocxReader::read(path); };
   io.readWithKey = [](const std::string& path, const tessaro::crypto::PackageKey& key) {
-    return tessaro::DocxReader::read(path, &key);
+    return tessaro::DocxReader::read(path, {.key = &key});
   };
   io.write = [](const tessaro::WordDocument& document, const std::string& path) {
     tessaro::DocxWriter::write(document, path);

@@ -105,7 +105,7 @@ void readPackage(const std::uint8_t* data, std::size_t size) {
   if (tessaro::crypto::isCompoundFile({reinterpret_cast<const char*>(data), size})) {
     static const tessaro::crypto::PackageKey key("fuzz", 1);
     try {
-      tessaro::DocxReader::read(input.string(), &key).close();
+      tessaro::DocxReader::read(input.string(), {.key = &key}).close();
     } catch (const std::exception&) {
     }
   }

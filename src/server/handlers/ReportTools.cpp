@@ -80,7 +80,7 @@ std::string resolved(const std::string& path) {
 VersionRead readVersion(const std::string& path, bool withSnapshots) {
   VersionRead version;
   try {
-    WordDocument document = tessaro::DocxReader::read(resolved(path), tessaro::ReadScope::bodyAndComments);
+    WordDocument document = tessaro::DocxReader::read(resolved(path), {.scope = tessaro::ReadScope::bodyAndComments});
     std::int64_t revisions = 0;
     // getRevisions() lists the body's revisions only.
     for (const auto& revision : tessaro::getRevisionsFull(document)) {

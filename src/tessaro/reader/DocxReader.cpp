@@ -405,8 +405,6 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
   return kDocumentPart;
 }
 
-WordDocument DocxReader::read(const std::string& path) { return read(path, nullptr); }
-
 namespace {
 
 WordDocument readPackage(const std::string& path, const crypto::PackageKey* key, ReadScope scope, BodyReading body,
@@ -467,16 +465,8 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
 
 }  // namespace
 
-WordDocument DocxReader::read(const std::string& path, const crypto::PackageKey* key) {
-  return readPackage(path, key, ReadScope::full, BodyReading::inPieces, nullptr);
-}
-
-WordDocument DocxReader::read(const std::string& path, ReadScope scope) {
-  return readPackage(path, nullptr, scope, BodyReading::inPieces, nullptr);
-}
-
-WordDocument DocxReader::read(const std::string& path, ReadScope scope, BodyReading body) {
-  return readPackage(path, nullptr, scope, body, nullptr);
+WordDocument DocxReader::read(const std::string& path, const ReadOptions& options) {
+  return readPackage(path, options.key, options.scope, options.body, nullptr);
 }
 
 WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body) {

@@ -34,6 +34,14 @@ enum class BodyReading {
   whole,
 };
 
+// How a read goes: the parts it takes, how the main part's body is read, and
+// the key that opens an encrypted package (the document does not keep it).
+struct ReadOptions {
+  ReadScope scope = ReadScope::full;
+  BodyReading body = BodyReading::inPieces;
+  const crypto::PackageKey* key = nullptr;
+};
+
 // The one road by which a .docx file becomes a WordDocument.
 class DocxReader {
  public:
@@ -54,15 +62,10 @@ class DocxReader {
   // attribute and the readers' errors.
   // An encrypted package (an OLE compound file with an EncryptionInfo
   // stream) is refused with crypto::EncryptedPackageError, never read as a
-  // damaged ZIP.
-  static WordDocument read(const std::string& path);
-  // The same, an encrypted package opened with the key (the key's password
-  // not opening it: EncryptedPackageError). The document does not keep the key.
-  static WordDocument read(const std::string& path, const crypto::PackageKey* key);
-  // The same with the parts `scope` names, no key.
-  static WordDocument read(const std::string& path, ReadScope scope);
-  // The same, with the body read as `body` says.
-  static WordDocument read(const std::string& path, ReadScope scope, BodyReading body);
+  // damaged ZIP, unless `options` give a key that opens it (one whose
+  // password does not: EncryptedPackageError). `options` may narrow the
+  // parts read (ReadScope) and choose how the body is read (BodyReading).
+  static WordDocument read(const std::string& path, const ReadOptions& options = {});
 
   // The same as read(path), for a reader that takes the body's blocks one at
   // a time: when BodyBlockStream can read the main part's body block by

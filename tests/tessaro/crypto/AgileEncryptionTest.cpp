@@ -541,11 +541,11 @@ TEST(EncryptedPackageReadTest, OnlyEncryptedPackagesAreCalledPasswordProtected) 
   }
   // The key that wrote it opens it; another does not.
   const std::string ours = (dir / "ours.docx").string();
-  EXPECT_THROW(DocxReader::read(ours, &key), WordError);  // opened: a package without a main part
+  EXPECT_THROW(DocxReader::read(ours, {.key = &key}), WordError);  // opened: a package without a main part
   const crypto::PackageKey other("k", 10);
-  EXPECT_THROW(DocxReader::read(ours, &other), crypto::EncryptedPackageError);
-  EXPECT_THROW(DocxReader::read((dir / "older.docx").string(), &key), WordError);
-  EXPECT_THROW(DocxReader::read((dir / "looped.docx").string(), &key), crypto::EncryptedPackageError);
+  EXPECT_THROW(DocxReader::read(ours, {.key = &other}), crypto::EncryptedPackageError);
+  EXPECT_THROW(DocxReader::read((dir / "older.docx").string(), {.key = &key}), WordError);
+  EXPECT_THROW(DocxReader::read((dir / "looped.docx").string(), {.key = &key}), crypto::EncryptedPackageError);
   std::filesystem::remove_all(dir);
 }
 

@@ -23,7 +23,7 @@ struct Outcome {
 Outcome readAs(const std::string& path, ReadScope scope, BodyReading body) {
   Outcome outcome;
   try {
-    outcome.document = DocxReader::read(path, scope, body);
+    outcome.document = DocxReader::read(path, {.scope = scope, .body = body});
   } catch (const std::exception& e) {
     outcome.error = e.what();
   }

@@ -57,12 +57,12 @@ TEST(PieceReadTest, StretchesReadSideBySideGiveTheBodyReadInOrder) {
     WordDocument pieces;
     WordDocument whole;
     try {
-      pieces = DocxReader::read(path, ReadScope::full, BodyReading::inPieces);
+      pieces = DocxReader::read(path, {.body = BodyReading::inPieces});
     } catch (const std::exception& e) {
       piecesError = e.what();
     }
     try {
-      whole = DocxReader::read(path, ReadScope::full, BodyReading::whole);
+      whole = DocxReader::read(path, {.body = BodyReading::whole});
     } catch (const std::exception& e) {
       wholeError = e.what();
     }

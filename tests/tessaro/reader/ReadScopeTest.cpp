@@ -64,7 +64,7 @@ TEST(ReadScopeTest, BodyAndCommentsReadAnswersAsAFullRead) {
   for (const auto& file : sample) {
     const WordDocument full = DocxReader::read(file.string());
     const BodyView expected(full);
-    const BodyView scoped(DocxReader::read(file.string(), ReadScope::bodyAndComments));
+    const BodyView scoped(DocxReader::read(file.string(), {.scope = ReadScope::bodyAndComments}));
     expectSameView(expected, scoped, file.filename().string());
     withComments += expected.comments.empty() ? 0 : 1;
     withRevisions += expected.revisions.empty() ? 0 : 1;
