@@ -136,13 +136,18 @@ std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, 
   runInStretches(paragraphs.size(), stretchCount(paragraphs.size(), kStretchParagraphs),
                  [&](std::size_t, std::size_t from, std::size_t to) {
     std::string buffer;
+    std::string markup;  // built here, then copied at its size
     for (std::size_t i = from; i < to; ++i) {
       const Paragraph& paragraph = *paragraphs[i];
       buffer.clear();
       paragraph.appendText(buffer);
       ParagraphSnapshot& s = snapshots[i] =
           snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer, text::scanLetterWords(buffer));
-      if (withMarkup) s.formattedText = formatParagraphWithMarkup(paragraph, s.index);
+      if (withMarkup) {
+        markup.clear();
+        appendParagraphWithMarkup(markup, paragraph, s.index);
+        s.formattedText = markup;
+      }
     }
   });
   return snapshots;

@@ -40,7 +40,15 @@ void appendRunMarkup(std::string& out, const Run& run) {
 }
 
 std::string formatParagraphWithMarkup(const Paragraph& paragraph, std::int64_t index) {
-  std::string out = "[" + std::to_string(index) + "] ";
+  std::string out;
+  appendParagraphWithMarkup(out, paragraph, index);
+  return out;
+}
+
+void appendParagraphWithMarkup(std::string& out, const Paragraph& paragraph, std::int64_t index) {
+  out += '[';
+  out += std::to_string(index);
+  out += "] ";
   std::string links;
   for (const auto& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
@@ -56,7 +64,6 @@ std::string formatParagraphWithMarkup(const Paragraph& paragraph, std::int64_t i
     }
   }
   out += links;
-  return out;
 }
 
 }  // namespace tessaro

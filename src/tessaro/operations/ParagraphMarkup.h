@@ -21,5 +21,7 @@ void appendRunMarkup(std::string& out, const Run& run);
 // "[index] ", the paragraph's own runs in markup, then each hyperlink as
 // "[text](url)", or "[text](#anchor)" for a link inside the document.
 std::string formatParagraphWithMarkup(const Paragraph& paragraph, std::int64_t index);
+// The same appended to `out`, whose memory a caller may reuse.
+void appendParagraphWithMarkup(std::string& out, const Paragraph& paragraph, std::int64_t index);
 
 }  // namespace tessaro
