@@ -1,6 +1,5 @@
 #include "tessaro/text/Utf8.h"
 
-
 namespace tessaro {
 
 bool isValidUtf8(std::string_view bytes) noexcept {
