@@ -97,15 +97,20 @@ test('headers, footers and their links', async () => {
     assert.ok(footer, page);
     assert.notEqual(footer[1], header[1]);
 
+    // A header never saved reads as the session holds it.
+    const got = JSON.parse(await ok('get_header', { doc_id: 'h', header_id: header[1] }));
+    assert.equal(got.text, 'Top');
+    assert.match(got.xml, /^<\?xml [\s\S]*<w:hdr [\s\S]*>Top<\/w:t>/);
+    assert.equal(got.watermark, null);
+
+    // The section takes the copy; the header it showed, named by no section
+    // now, goes.
     assert.equal(await ok('unlink_section_header_from_previous', { doc_id: 'h', section_index: 0, type: 'default' }),
       'Unlinked section 0 header type=default \u2014 cloned to header2.xml');
+    assert.equal(await err('get_header', { doc_id: 'h', header_id: header[1] }), `Error: header not found: ${header[1]}`);
     assert.equal(await failsCleanly('h', 'link_section_header_to_previous',
       { doc_id: 'h', section_index: 0, type: 'default' }),
     '{ "error": "out_of_bounds", "section_index": 0, "detail": "must be >= 1" }');
-
-    // A header never saved has no part yet.
-    assert.equal(await ok('get_header', { doc_id: 'h', header_id: header[1] }),
-      '{"text":"","xml":"","watermark":null}');
     const saved = await savedEntries(ok, 'h', dir);
     const footerXML = [...Array(3).keys()].map((n) => saved.text(`word/footer${n + 1}.xml`)).find((x) => x);
     assert.match(footerXML, /<w:jc w:val="center"\/>/);

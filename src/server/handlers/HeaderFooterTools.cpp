@@ -1,6 +1,6 @@
 // Header and footer tools: adding and rewriting headers and footers and the
 // page number through the model, and listing, reading and deleting their
-// parts as the package holds them.
+// parts as the session's document holds them.
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
@@ -105,10 +105,9 @@ std::string jsonEscapeBasic(std::string_view text) {
 
 std::string quotedBasic(std::string_view text) { return "\"" + jsonEscapeBasic(text) + "\""; }
 
-template <typename Part>
-std::string partXML(const WordDocument& document, const Part& part) {
-  return tessaro::headerFooterPartXML(document, part.fileName()).value_or("");
-}
+// The part as the session's document holds it now, unsaved edits included.
+std::string partXML(const tessaro::Header& header) { return tessaro::headerPartXML(header); }
+std::string partXML(const tessaro::Footer& footer) { return tessaro::footerPartXML(footer); }
 
 // The position of the first entry with the part's id.
 template <typename Parts>
@@ -164,14 +163,14 @@ std::string listHeaders(ToolContext& ctx) {
     if (reply.size() > 1) reply += ",";
     reply += "{\"header_id\":\"" + header.id + "\",\"type\":\"" + typeName(header.type) +
              "\",\"section_id\":" + std::to_string(firstPositionOfId(document.headers, header.id)) +
-             ",\"has_watermark\":" + (tessaro::headerHasWatermark(partXML(document, header)) ? "true" : "false") + "}";
+             ",\"has_watermark\":" + (tessaro::headerHasWatermark(partXML(header)) ? "true" : "false") + "}";
   }
   return reply + "]";
 }
 
 std::string getHeader(ToolContext& ctx) {
   const auto named = namedPart(ctx, "header_id", "header", &WordDocument::headers);
-  const std::string xml = partXML(*named.document, *named.part);
+  const std::string xml = partXML(*named.part);
   std::string watermark = "null";
   if (const auto text = tessaro::watermarkText(xml)) {
     watermark = "{\"type\":\"text\",\"params\":{\"text\":" + quotedBasic(*text) + "}}";
@@ -186,7 +185,7 @@ std::string listWatermarks(ToolContext& ctx) {
   const WordDocument& document = ctx.session(ctx.args.requireString("doc_id")).document;
   std::string reply = "[";
   for (const auto& header : document.headers) {
-    const auto entry = watermarkEntry(header.id, partXML(document, header));
+    const auto entry = watermarkEntry(header.id, partXML(header));
     if (!entry) continue;
     if (reply.size() > 1) reply += ",";
     reply += *entry;
@@ -196,7 +195,7 @@ std::string listWatermarks(ToolContext& ctx) {
 
 std::string getWatermark(ToolContext& ctx) {
   const auto named = namedPart(ctx, "header_id", "header", &WordDocument::headers);
-  return watermarkEntry(named.id, partXML(*named.document, *named.part)).value_or("null");
+  return watermarkEntry(named.id, partXML(*named.part)).value_or("null");
 }
 
 std::string listFooters(ToolContext& ctx) {
@@ -206,7 +205,7 @@ std::string listFooters(ToolContext& ctx) {
     if (reply.size() > 1) reply += ",";
     reply += "{\"footer_id\":\"" + footer.id + "\",\"type\":\"" + typeName(footer.type) +
              "\",\"section_id\":" + std::to_string(firstPositionOfId(document.footers, footer.id)) +
-             ",\"has_page_number\":" + (tessaro::footerHasPageNumber(partXML(document, footer)) ? "true" : "false") +
+             ",\"has_page_number\":" + (tessaro::footerHasPageNumber(partXML(footer)) ? "true" : "false") +
              "}";
   }
   return reply + "]";
@@ -214,7 +213,7 @@ std::string listFooters(ToolContext& ctx) {
 
 std::string getFooter(ToolContext& ctx) {
   const auto named = namedPart(ctx, "footer_id", "footer", &WordDocument::footers);
-  const std::string xml = partXML(*named.document, *named.part);
+  const std::string xml = partXML(*named.part);
   std::string fields;
   for (const auto& field : tessaro::extractFooterFields(xml)) {
     if (!fields.empty()) fields += ",";

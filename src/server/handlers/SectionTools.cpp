@@ -1,7 +1,9 @@
 // Section tools: the settings of a section addressed by index, the section
 // list, the even-and-odd-pages switch and the header links between sections.
-// The document has one section; the setters answer a wrong index with an
-// out_of_bounds object.
+// The setters act on the document's own section, index 0, and answer any
+// other index with an out_of_bounds object; the header links and the map
+// count every section of the body.
+#include <array>
 #include <functional>
 
 #include "server/ToolRegistry.h"
@@ -63,10 +65,9 @@ std::string setLineNumbersForSection(ToolContext& ctx) {
     const std::int64_t countBy = ctx.args.requireInt("count_by");
     const auto start = ctx.args.integer("start");
     const std::string restart = ctx.args.string("restart").value_or("continuous");
-    auto rule = tessaro::LineNumberRestart::continuous;
-    if (restart == "newSection") rule = tessaro::LineNumberRestart::newSection;
-    if (restart == "newPage") rule = tessaro::LineNumberRestart::newPage;
-    tessaro::setSectionLineNumbers(document, index, countBy, start, rule);
+    const auto rule = tessaro::fromRawValue<tessaro::LineNumberRestart>(restart);
+    if (!rule) throw ToolFailure("Error: Invalid restart. Valid options: continuous, newSection, newPage");
+    tessaro::setSectionLineNumbers(document, index, countBy, start, *rule);
     return "Set line numbers section=" + std::to_string(index) + " count_by=" + std::to_string(countBy);
   });
 }
@@ -175,14 +176,28 @@ HeaderLink readHeaderLink(ToolContext& ctx, const std::string& docId) {
   return {index, type};
 }
 
+// The link tools' refusal of an index below `lowest` or past the document's
+// sections, before anything changes.
+void requireLinkIndex(ToolContext& ctx, const std::string& docId, std::int64_t index, std::int64_t lowest) {
+  const std::int64_t count = tessaro::sectionCount(ctx.session(docId).document);
+  std::string detail;
+  if (index < lowest) {
+    detail = "must be >= " + std::to_string(lowest);
+  } else if (index >= count) {
+    detail = "must be < " + std::to_string(count);
+  } else {
+    return;
+  }
+  throw ToolFailure(R"({ "error": "out_of_bounds", "section_index": )" + std::to_string(index) + R"(, "detail": ")" +
+                    detail + "\" }");
+}
+
 std::string linkSectionHeaderToPrevious(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const HeaderLink link = readHeaderLink(ctx, docId);
   const std::string section = std::to_string(link.sectionIndex);
-  if (link.sectionIndex < 1) {
-    throw ToolFailure(R"({ "error": "out_of_bounds", "section_index": )" + section + R"(, "detail": "must be >= 1" })");
-  }
-  // One section: nothing to link, but the call is taken as an edit.
+  requireLinkIndex(ctx, docId, link.sectionIndex, 1);
+  // Nothing is linked, but the call is taken as an edit.
   return ctx.edit(docId, [&](WordDocument&) {
     return "Linked section " + section + " header type=" + std::string(tessaro::rawValue(link.type)) +
            " to previous (single-section model: no-op)";
@@ -193,42 +208,36 @@ std::string unlinkSectionHeaderFromPrevious(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const HeaderLink link = readHeaderLink(ctx, docId);
   const std::string type(tessaro::rawValue(link.type));
+  requireLinkIndex(ctx, docId, link.sectionIndex, 0);
   return ctx.edit(docId, [&](WordDocument& document) {
-    const tessaro::Header* source = nullptr;
-    for (const auto& header : document.headers) {
-      if (header.type == link.type) {
-        source = &header;
-        break;
-      }
-    }
-    if (source == nullptr) throw ToolFailure(R"({ "error": "not_found", "type": ")" + type + "\" }");
-    const std::string cloned =
-        tessaro::cloneHeaderForSection(document, source->fileName(), link.sectionIndex, link.type);
-    return "Unlinked section " + std::to_string(link.sectionIndex) + " header type=" + type +
-           " \u2014 cloned to " + cloned;
+    const auto copy = tessaro::unlinkSectionHeader(document, link.sectionIndex, link.type);
+    if (!copy) throw ToolFailure(R"({ "error": "not_found", "type": ")" + type + "\" }");
+    return "Unlinked section " + std::to_string(link.sectionIndex) + " header type=" + type + " \u2014 cloned to " +
+           *copy;
   });
 }
 
-// The file name of the first part of the type, quoted, or null.
-template <typename Parts>
-std::string firstOfType(const Parts& parts, tessaro::HeaderFooterType type) {
-  for (const auto& part : parts) {
-    if (part.type == type) return "\"" + part.fileName() + "\"";
-  }
-  return "null";
-}
+std::string quotedOrNull(const std::optional<std::string>& name) { return name ? "\"" + *name + "\"" : "null"; }
 
 std::string getSectionHeaderMap(ToolContext& ctx) {
   const DocumentView document = ctx.document(DocumentPrecedence::docIdFirst);
   using tessaro::HeaderFooterType;
-  std::string reply = "[{ \"section_index\": 0";
-  for (const auto type : {HeaderFooterType::default_, HeaderFooterType::first, HeaderFooterType::even}) {
-    reply += ", \"header_" + std::string(tessaro::rawValue(type)) + "\": " + firstOfType(document->headers, type);
+  constexpr std::array kTypes{HeaderFooterType::default_, HeaderFooterType::first, HeaderFooterType::even};
+  std::string reply = "[";
+  std::int64_t index = 0;
+  for (const tessaro::SectionPartNames& section : tessaro::sectionPartNames(*document)) {
+    if (index > 0) reply += ", ";
+    reply += "{ \"section_index\": " + std::to_string(index++);
+    const auto members = [&](const std::string& kind, const auto& names) {
+      for (std::size_t slot = 0; slot < kTypes.size(); ++slot) {
+        reply += ", \"" + kind + std::string(tessaro::rawValue(kTypes[slot])) + "\": " + quotedOrNull(names[slot]);
+      }
+    };
+    members("header_", section.headers);
+    members("footer_", section.footers);
+    reply += " }";
   }
-  for (const auto type : {HeaderFooterType::default_, HeaderFooterType::first, HeaderFooterType::even}) {
-    reply += ", \"footer_" + std::string(tessaro::rawValue(type)) + "\": " + firstOfType(document->footers, type);
-  }
-  return reply + " }]";
+  return reply + "]";
 }
 
 }  // namespace

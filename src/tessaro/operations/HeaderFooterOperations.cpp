@@ -9,6 +9,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/PartTextPatterns.h"
+#include "tessaro/operations/SectionOperations.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/text/Numbers.h"
@@ -49,25 +50,52 @@ bool nameTaken(const PackageContents& inUse, const std::string& fileName) {
          std::any_of(inUse.footers.begin(), inUse.footers.end(), [&](const auto& f) { return same(f, &footerFileName); });
 }
 
-// Adds the record, sets the single default reference for a default part and
+// A part that no section names any more leaves the document, and with it
+// its relationship and content type at the next save; one still named
+// somewhere stays.
+template <typename Parts>
+void dropIfUnreferenced(WordDocument& document, Parts& parts, HeaderFooterKind kind, const std::string& id) {
+  if (sectionsReference(document, kind, id)) return;
+  bool dropped = false;
+  for (std::size_t i = parts.size(); i-- > 0;) {
+    if (parts.get()[i].id != id) continue;
+    parts.erase(i);
+    dropped = true;
+  }
+  if (!dropped) return;
+  document.markPartDirty(kContentTypes);
+  document.markPartDirty(kDocumentRelationships);
+}
+
+// The section names `id` for its part of the type; the parts it named
+// before go when nothing names them any more.
+template <typename Parts>
+void takeOverReference(WordDocument& document, Parts& parts, HeaderFooterKind kind, std::int64_t sectionIndex,
+                       HeaderFooterType type, const std::string& id) {
+  for (const std::string& replaced : setSectionReference(document, sectionIndex, kind, type, id)) {
+    dropIfUnreferenced(document, parts, kind, replaced);
+  }
+}
+
+// Adds the record, makes it the document's section's part of its type and
 // marks the parts; returns a copy of the stored record.
 template <typename Part, typename Parts>
-Part addPart(WordDocument& document, Part part, Parts& parts, std::optional<std::string> SectionProperties::*reference) {
+Part addPart(WordDocument& document, Part part, Parts& parts, HeaderFooterKind kind) {
   const std::string fileName = part.fileName();
-  if (part.type == HeaderFooterType::default_) document.sectionProperties.edit().*reference = part.id;
   parts.push_back(part);
+  takeOverReference(document, parts, kind, sectionCount(document) - 1, part.type, part.id);
   markNewPart(document, fileName);
   return part;
 }
 
 Header addNamedHeader(WordDocument& document, Header header) {
   header.setOriginalFileName(allocateHeaderFileName(header.type, namesInUse(document)));
-  return addPart(document, std::move(header), document.headers, &SectionProperties::headerReference);
+  return addPart(document, std::move(header), document.headers, HeaderFooterKind::header);
 }
 
 Footer addNamedFooter(WordDocument& document, Footer footer) {
   footer.setOriginalFileName(allocateFooterFileName(footer.type, namesInUse(document)));
-  return addPart(document, std::move(footer), document.footers, &SectionProperties::footerReference);
+  return addPart(document, std::move(footer), document.footers, HeaderFooterKind::footer);
 }
 
 // Removes every "header" and ".xml" from the name and reads the rest as an
@@ -260,6 +288,24 @@ std::string cloneHeaderForSection(WordDocument& document, const std::string& sou
   Header clone(named.id, source->paragraphs(), type, named.fileName, source->rootAttributes);
   clone.relationships = source->relationships;
   document.headers.push_back(std::move(clone));
+  markNewPart(document, named.fileName);
+  return named.fileName;
+}
+
+std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int64_t sectionIndex,
+                                               HeaderFooterType type) {
+  if (sectionIndex < 0 || sectionIndex >= sectionCount(document)) throw WordError::invalidIndex(sectionIndex);
+  const auto shown = shownSectionReference(document, sectionIndex, HeaderFooterKind::header, type);
+  if (!shown) return std::nullopt;
+  const auto source = findById(document.headers, *shown);
+  if (source == document.headers.end()) return std::nullopt;
+  const NumberedHeader named = numberedHeaderName(document);
+  // All of it, tables and controls too, with what its content refers to.
+  Header copy(named.id, {}, type, named.fileName, source->rootAttributes);
+  copy.bodyChildren = source->bodyChildren;
+  copy.relationships = source->relationships;
+  document.headers.push_back(std::move(copy));
+  takeOverReference(document, document.headers, HeaderFooterKind::header, sectionIndex, type, named.id);
   markNewPart(document, named.fileName);
   return named.fileName;
 }

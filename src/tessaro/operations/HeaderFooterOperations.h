@@ -16,10 +16,11 @@ namespace tessaro {
 // A new header (footer) whose one paragraph is centred and holds the text,
 // under a fresh relationship id (nextDocumentRelationshipId) and a fresh
 // file name for its type ("header1.xml", "headerFirst1.xml", ...) that no
-// header, footer or part of the package has. A default header becomes the
-// section's single default reference; a first or even one is referenced
-// only once a section slot names it. Marks the new part, the main document,
-// its relationships and the content types. Returns a copy of the record.
+// header, footer or part of the package has. It becomes the document's
+// section's header (footer) of its type, in place of the one the section
+// named, which leaves the document unless another section still names it.
+// Marks the new part, the main document, its relationships and the content
+// types. Returns a copy of the record.
 Header addHeader(WordDocument& document, std::string text, HeaderFooterType type);
 // The same with one empty centred paragraph (a header has no page-number
 // field of its own).
@@ -56,6 +57,17 @@ std::string addHeaderOfType(WordDocument& document, std::string text, HeaderFoot
 // file name.
 std::string cloneHeaderForSection(WordDocument& document, const std::string& sourceFileName,
                                   std::int64_t targetSectionIndex, HeaderFooterType type);
+
+// Gives the section (as counted by sectionCount) a header of the type of its
+// own: a copy of all of the header it shows now (its own, or the one it
+// goes on with from an earlier section), with its relationships and root
+// attributes, under the numbered name above; the section names the copy,
+// and the header it named itself before leaves the document unless another
+// section still names it. Marks as addHeaderOfType. An index no section has:
+// WordError::invalidIndex. Nothing, and no change, when the section shows no
+// header of the type. Returns the copy's file name.
+std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int64_t sectionIndex,
+                                               HeaderFooterType type);
 
 // Removes the first header (footer) with the id and returns its file name;
 // nothing, and no change, when there is none. Unless another part still has

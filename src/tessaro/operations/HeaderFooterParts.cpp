@@ -1,10 +1,10 @@
-// Header and footer parts read as text.
+// Header and footer parts as text.
 #include "tessaro/operations/HeaderFooterParts.h"
 
 #include "tessaro/operations/PartTextPatterns.h"
-#include "tessaro/package/PathValidator.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/text/Utf8.h"
+#include "tessaro/writer/StoryParts.h"
 
 namespace tessaro {
 namespace {
@@ -32,16 +32,9 @@ void appendFields(std::vector<FooterField>& out, std::string_view xml, const Par
 
 }  // namespace
 
-std::optional<std::string> headerFooterPartXML(const WordDocument& document, const std::string& fileName) {
-  if (!document.packageArchive) return std::nullopt;
-  const std::string path = "word/" + fileName;
-  if (fileName.empty() || fileName.find('/') != std::string::npos || !isSafeRelativeOOXMLPath(path)) {
-    return std::nullopt;
-  }
-  auto xml = document.packageArchive->read(path);
-  if (!xml || !isValidUtf8(*xml)) return std::nullopt;
-  return xml;
-}
+std::string headerPartXML(const Header& header) { return StoryParts::headerPart(header).part.text; }
+
+std::string footerPartXML(const Footer& footer) { return StoryParts::footerPart(footer).part.text; }
 
 std::string extractTextRuns(std::string_view xml) {
   static const PartPattern text("<w:t[^>]*>([^<]*)</w:t>");

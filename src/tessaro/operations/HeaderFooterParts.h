@@ -5,18 +5,20 @@
 #include <string_view>
 #include <vector>
 
-#include "tessaro/models/WordDocument.h"
+#include "tessaro/models/Footer.h"
+#include "tessaro/models/Header.h"
 
 namespace tessaro {
 
-// Reading header and footer parts as text, as the package holds them (read
-// or last saved): what an edit since then changed is not in them. The
-// patterns run on the raw text; entities stay as written.
+// Reading header and footer parts as text: the part as the session's
+// document would save it now, unsaved edits included (a part unchanged since
+// it was read is its text as read). The patterns run on the raw text;
+// entities stay as written.
 
-// The part "word/" + fileName of the document's package; nothing when the
-// document has no package, the name is not a safe part path inside word/,
-// or the package has no such part.
-std::optional<std::string> headerFooterPartXML(const WordDocument& document, const std::string& fileName);
+// The XML of the header's (footer's) part as the package writer writes it.
+// Fails only with what a body child's writer raises.
+std::string headerPartXML(const Header& header);
+std::string footerPartXML(const Footer& footer);
 
 // The texts of every w:t element, joined without separator.
 std::string extractTextRuns(std::string_view xml);

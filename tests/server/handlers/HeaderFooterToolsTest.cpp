@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "server/handlers/LayoutToolsSupport.h"
+#include "support/Corpus.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/HeaderFooterParts.h"
 #include "tessaro/operations/PartTextPatterns.h"
+#include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
 namespace header_footer_tools_test {
@@ -72,11 +76,16 @@ TEST_F(HeaderFooterToolsTest, AddHeaderAndFooterOfEachType) {
     EXPECT_EQ(reply, std::string("Added ") + (header ? "header" : "footer") + " with id '" + id + "' (type: " + c.type +
                          ")");
   }
-  // The last default header is the section's; a footer added without text
-  // shows the page number.
-  EXPECT_EQ(h.doc().sectionProperties->headerReference, h.doc().headers[3].id);
-  EXPECT_NE(h.doc().headers[0].id, h.doc().headers[3].id);
-  EXPECT_NE(h.doc().headers[0].fileName(), h.doc().headers[3].fileName());
+  // Each header is the section's for its type: the last default one took
+  // over from the earlier two, which no section names and so are gone. A
+  // footer added without text shows the page number.
+  ASSERT_EQ(h.doc().headers.size(), 2U);
+  EXPECT_EQ(h.doc().headers[0].type, HeaderFooterType::first);
+  EXPECT_EQ(h.doc().sectionProperties->headerReferences.firstRef, h.doc().headers[0].id);
+  EXPECT_EQ(h.doc().sectionProperties->headerReference, h.doc().headers[1].id);
+  EXPECT_NE(h.doc().headers[0].fileName(), h.doc().headers[1].fileName());
+  EXPECT_EQ(h.doc().sectionProperties->footerReferences.evenRef, h.doc().footers[0].id);
+  EXPECT_EQ(h.doc().sectionProperties->footerReference, h.doc().footers[1].id);
   EXPECT_TRUE(h.doc().footers.back().pageNumberFormat.has_value());
 
   EXPECT_EQ(h.error("add_header", R"({"doc_id":"zz"})"), "Error: Missing required parameter: text");
@@ -120,22 +129,29 @@ TEST_F(HeaderFooterToolsTest, PageNumberFormats) {
     EXPECT_EQ(footer.pageNumberAlignment, Alignment::center);
     EXPECT_EQ(footer.type, HeaderFooterType::default_);
   }
-  EXPECT_EQ(h.doc().footers.size(), std::size(cases));
+  // Each new footer took over the section's default reference from the one
+  // before, which went.
+  EXPECT_EQ(h.doc().footers.size(), 1U);
+  EXPECT_EQ(h.doc().sectionProperties->footerReference, h.doc().footers[0].id);
 }
 
-TEST_F(HeaderFooterToolsTest, PartsOfAHeaderNeverSavedAreEmpty) {
+TEST_F(HeaderFooterToolsTest, PartsOfAHeaderNeverSavedAreWrittenFromTheSession) {
   h.ok("add_header", R"({"doc_id":"d","text":"Top"})");
   h.ok("add_footer", R"({"doc_id":"d"})");
   const std::string header = h.doc().headers[0].id;
   const std::string footer = h.doc().footers[0].id;
-  EXPECT_EQ(h.ok("get_header", R"({"doc_id":"d","header_id":")" + header + "\"}"),
-            R"({"text":"","xml":"","watermark":null})");
-  EXPECT_EQ(h.ok("get_footer", R"({"doc_id":"d","footer_id":")" + footer + "\"}"), R"({"text":"","xml":"","fields":[]})");
+  const std::string got = h.ok("get_header", R"({"doc_id":"d","header_id":")" + header + "\"}");
+  EXPECT_TRUE(got.starts_with(R"({"text":"Top","xml":"<?xml version=\"1.0\")")) << got;
+  EXPECT_NE(got.find("<w:hdr "), std::string::npos) << got;
+  EXPECT_TRUE(got.ends_with(R"(</w:hdr>","watermark":null})")) << got;
+  const std::string page = h.ok("get_footer", R"({"doc_id":"d","footer_id":")" + footer + "\"}");
+  EXPECT_TRUE(page.starts_with(R"({"text":"1","xml":"<?xml version=\"1.0\")")) << page;
+  EXPECT_TRUE(page.ends_with(R"(</w:ftr>","fields":[{"type":"PAGE","instruction":"PAGE"}]})")) << page;
   EXPECT_EQ(h.ok("get_watermark", R"({"doc_id":"d","header_id":")" + header + "\"}"), "null");
   EXPECT_EQ(h.ok("list_headers", R"({"doc_id":"d"})"),
             R"([{"header_id":")" + header + R"(","type":"default","section_id":0,"has_watermark":false}])");
   EXPECT_EQ(h.ok("list_footers", R"({"doc_id":"d"})"),
-            R"([{"footer_id":")" + footer + R"(","type":"default","section_id":0,"has_page_number":false}])");
+            R"([{"footer_id":")" + footer + R"(","type":"default","section_id":0,"has_page_number":true}])");
   EXPECT_EQ(h.ok("list_watermarks", R"({"doc_id":"d"})"), "[]");
   EXPECT_EQ(h.error("get_header", R"({"doc_id":"d","header_id":"rId99"})"), "Error: header not found: rId99");
   EXPECT_EQ(h.error("get_footer", R"({"doc_id":"d","footer_id":"rId99"})"), "Error: footer not found: rId99");
@@ -260,6 +276,152 @@ TEST_F(HeaderFooterToolsTest, DeletingDropsTheReferencesOfEverySection) {
   EXPECT_TRUE(h.doc().modifiedPartsView().contains("word/document.xml"));
 }
 
+// A corpus file copied to a folder of its own and opened as session "c".
+struct CorpusSession {
+  testing::TempDir dir;
+  LibraryHarness h;
+  std::string path;
+
+  // False when the corpus does not have the file.
+  bool open(const std::string& file) {
+    const auto source = velnor::testing::corpusFolder("public") / file;
+    if (!std::filesystem::exists(source)) return false;
+    path = dir.file(file);
+    std::filesystem::copy_file(source, path);
+    h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+    return true;
+  }
+  std::string ok(const std::string& tool, const std::string& args = "") {
+    return h.ok(tool, R"({"doc_id":"c")" + (args.empty() ? "" : "," + args) + "}");
+  }
+  ziptest::Entries save(const std::string& name = "saved.docx") {
+    const std::string out = dir.file(name);
+    ok("save_document", R"("path":)" + testing::quoted(out));
+    return ziptest::entriesOfFile(out);
+  }
+};
+
+std::string entryOf(const ziptest::Entries& entries, const std::string& name) {
+  return ziptest::entry(entries, name).value_or("");
+}
+
+// The target of the main part's relationship with the id.
+std::string relationshipTarget(const ziptest::Entries& entries, const std::string& id) {
+  const std::string rels = entryOf(entries, "word/_rels/document.xml.rels");
+  const std::size_t at = rels.find("Id=\"" + id + "\"");
+  if (at == std::string::npos) return "";
+  const std::size_t start = rels.rfind("<Relationship ", at);
+  const std::size_t end = rels.find("/>", at);
+  const auto target = extractAttribute(rels.substr(start, end - start), std::nullopt, "Target");
+  return target.value_or("");
+}
+
+// The id in the first pair of apostrophes of a reply.
+std::string quotedId(const std::string& reply) {
+  const std::size_t open = reply.find('\'');
+  return reply.substr(open + 1, reply.find('\'', open + 1) - open - 1);
+}
+
+TEST(HeaderFooterCorpusTest, NewPartsTakeOverTheSectionsReference) {
+  VELNOR_REQUIRE_CORPUS("public");
+  // The section names header1.xml (rId7) and footer1.xml (rId8), default.
+  const std::string file = "docx4j__simple_hf_margin.docx";
+  const struct {
+    std::string tool, args, element, type, shows;
+    std::string replaced;  // the part that goes, or empty when the old one stays
+  } cases[] = {
+      {"add_header", R"("text":"NEW")", "headerReference", "default", ">NEW<", "header1.xml"},
+      {"add_header", R"("text":"NEW","type":"first")", "headerReference", "first", ">NEW<", ""},
+      {"add_footer", R"("text":"LOW")", "footerReference", "default", ">LOW<", "footer1.xml"},
+      {"add_footer", R"("type":"even")", "footerReference", "even", " PAGE ", ""},
+      {"insert_page_number", R"("format":"pageOfTotal")", "footerReference", "default", " NUMPAGES ", "footer1.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.args);
+    CorpusSession s;
+    if (!s.open(file)) GTEST_SKIP() << "no " << file;
+    const std::string id = quotedId(s.ok(c.tool, c.args));
+    const std::string map = s.ok("get_section_header_map");
+    const ziptest::Entries saved = s.save();
+    const std::string document = entryOf(saved, "word/document.xml");
+    const std::string section = document.substr(document.rfind("<w:sectPr"));
+
+    // The section names the new part for its type, and only it.
+    EXPECT_NE(section.find("<w:" + c.element + " w:type=\"" + c.type + "\" r:id=\"" + id + "\"/>"), std::string::npos)
+        << section;
+    EXPECT_EQ(countOf(section, "<w:" + c.element + " w:type=\"" + c.type + "\""), 1U) << section;
+    const std::string target = relationshipTarget(saved, id);
+    ASSERT_FALSE(target.empty());
+    EXPECT_NE(entryOf(saved, "word/" + target).find(c.shows), std::string::npos);
+    // The map says what the saved file shows, in the session and read back.
+    const std::string kind = c.element == "headerReference" ? "header_" : "footer_";
+    EXPECT_NE(map.find("\"" + kind + c.type + "\": \"" + target + "\""), std::string::npos) << map;
+    EXPECT_EQ(s.h.ok("get_section_header_map", R"({"source_path":)" + testing::quoted(s.dir.file("saved.docx")) + "}"),
+              map);
+
+    // The part it replaced goes with its relationship and content type when
+    // nothing names it; otherwise it stays.
+    const std::string old = c.element == "headerReference" ? "header1.xml" : "footer1.xml";
+    const bool gone = !c.replaced.empty();
+    EXPECT_EQ(ziptest::entry(saved, "word/" + old).has_value(), !gone);
+    EXPECT_EQ(entryOf(saved, "word/_rels/document.xml.rels").find("Target=\"" + old + "\"") == std::string::npos, gone);
+    EXPECT_EQ(entryOf(saved, "[Content_Types].xml").find("/word/" + old) == std::string::npos, gone);
+    EXPECT_EQ(section.find(c.element == "headerReference" ? "r:id=\"rId7\"" : "r:id=\"rId8\"") == std::string::npos,
+              gone);
+  }
+}
+
+TEST(HeaderFooterCorpusTest, ReadsAnswerAboutTheSessionsDocument) {
+  VELNOR_REQUIRE_CORPUS("public");
+  CorpusSession s;
+  if (!s.open("docx4j__simple_hf_margin.docx")) GTEST_SKIP() << "no docx4j__simple_hf_margin.docx";
+  const std::string header = R"("header_id":"rId7")";
+  EXPECT_TRUE(s.ok("get_header", header).starts_with(R"({"text":"My header","xml":")"));
+  EXPECT_TRUE(s.ok("get_footer", R"("footer_id":"rId8")").starts_with(R"({"text":"My footer","xml":")"));
+
+  // Unsaved edits of the parts show at once.
+  s.ok("replace_text", R"("find":"My header","replace":"Our header","scope":"all")");
+  s.ok("replace_text", R"("find":"My footer","replace":"Our footer","scope":"all")");
+  const std::string changed = s.ok("get_header", header);
+  EXPECT_TRUE(changed.starts_with(R"({"text":"Our header","xml":")")) << changed;
+  EXPECT_EQ(changed.find("My header"), std::string::npos);
+  EXPECT_TRUE(changed.ends_with(R"(,"watermark":null})"));
+  EXPECT_TRUE(s.ok("get_footer", R"("footer_id":"rId8")").starts_with(R"({"text":"Our footer","xml":")"));
+
+  const struct {
+    std::string tool, args, listWatermarks, getWatermark, watermark;
+    bool has;
+  } steps[] = {
+      {"insert_watermark", R"("text":"DRAFT")", R"([{"header_id":"rId7","type":"text","text":"DRAFT"}])",
+       R"({"header_id":"rId7","type":"text","text":"DRAFT"})", R"({"type":"text","params":{"text":"DRAFT"}})", true},
+      {"remove_watermark", "", "[]", "null", "null", false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.tool);
+    s.ok(step.tool, step.args);
+    EXPECT_EQ(s.ok("list_watermarks"), step.listWatermarks);
+    EXPECT_EQ(s.ok("get_watermark", header), step.getWatermark);
+    EXPECT_EQ(s.ok("list_headers"), std::string(R"([{"header_id":"rId7","type":"default","section_id":0,"has_watermark":)") +
+                                        (step.has ? "true" : "false") + "}]");
+    const std::string got = s.ok("get_header", header);
+    EXPECT_TRUE(got.ends_with(",\"watermark\":" + step.watermark + "}")) << got;
+    EXPECT_TRUE(got.starts_with(R"({"text":"Our header","xml":")")) << got;
+  }
+
+  const std::string footer = quotedId(s.ok("insert_page_number"));
+  EXPECT_EQ(s.ok("list_footers"),
+            R"([{"footer_id":")" + footer + R"(","type":"default","section_id":0,"has_page_number":true}])");
+  EXPECT_TRUE(s.ok("get_footer", R"("footer_id":")" + footer + "\"")
+                  .ends_with(R"(,"fields":[{"type":"PAGE","instruction":"PAGE"}]})"));
+
+  // What the reads answered is what the file holds once saved.
+  const std::string beforeSave = s.ok("get_header", header);
+  const ziptest::Entries saved = s.save();
+  const std::string part = entryOf(saved, "word/" + relationshipTarget(saved, "rId7"));
+  EXPECT_NE(part.find("Our header"), std::string::npos);
+  EXPECT_EQ(s.ok("get_header", header), beforeSave);
+}
+
 TEST(HeaderFooterPartsTest, AttributesAreReadRawFromTheirStartTag) {
   const std::string xml = R"(<w15:person w15:author="A"><w15:presenceInfo w15:providerId="None"/></w15:person>)"
                           R"(<w15:presenceInfo w15:providerId="AD" w15:userId="S::a&amp;b@x"/>)";
@@ -289,12 +451,16 @@ TEST(HeaderFooterPartsTest, HostilePartsAreReadAsText) {
   EXPECT_TRUE(extractFooterFields(open).empty());
 }
 
-TEST(HeaderFooterPartsTest, PartNamesStayInTheWordFolder) {
-  WordDocument d = packageWith("<w:p/>", "<w:p/>");
-  EXPECT_TRUE(headerFooterPartXML(d, "header1.xml").has_value());
-  for (const std::string name : {"../[Content_Types].xml", "_rels/document.xml.rels", "", "/header1.xml", "..\\x.xml"}) {
-    EXPECT_EQ(headerFooterPartXML(d, name), std::nullopt) << name;
-  }
+TEST(HeaderFooterPartsTest, PartTextIsWhatTheSaveWrites) {
+  WordDocument d = packageWith("<w:p><w:r><w:t>Top</w:t></w:r></w:p>", "<w:p/>");
+  // As read while unchanged, then from the model.
+  EXPECT_EQ(headerPartXML(d.headers[0]), *d.packageArchive->read("word/header1.xml"));
+  EXPECT_EQ(footerPartXML(d.footers[0]), *d.packageArchive->read("word/footer1.xml"));
+  updateHeader(d, "rId7", "Changed");
+  updateFooter(d, "rId8", "Low");
+  EXPECT_EQ(headerPartXML(d.headers[0]), testing::savedPart(d, "word/header1.xml"));
+  EXPECT_EQ(footerPartXML(d.footers[0]), testing::savedPart(d, "word/footer1.xml"));
+  EXPECT_EQ(extractTextRuns(headerPartXML(d.headers[0])), "Changed");
 }
 
 }  // namespace header_footer_tools_test

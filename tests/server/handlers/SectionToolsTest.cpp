@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "server/handlers/LayoutToolsSupport.h"
+#include "support/Corpus.h"
+#include "tessaro/files/FileBytes.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
+#include "tessaro/operations/HeaderFooterParts.h"
+#include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
 namespace section_tools_test {
@@ -51,8 +57,10 @@ TEST_F(SectionToolsTest, SettersOnSectionZero) {
   EXPECT_TRUE(h.session().dirty);
 
   // A later call without a start clears the earlier one; an unknown restart
-  // word is continuous.
-  h.ok("set_line_numbers_for_section", R"({"doc_id":"d","section_index":0,"count_by":-2,"restart":"NewPage"})");
+  // word is refused.
+  EXPECT_EQ(h.error("set_line_numbers_for_section", R"({"doc_id":"d","section_index":0,"count_by":-2,"restart":"NewPage"})"),
+            "Error: Invalid restart. Valid options: continuous, newSection, newPage");
+  h.ok("set_line_numbers_for_section", R"({"doc_id":"d","section_index":0,"count_by":-2})");
   EXPECT_EQ(section().lineNumbers, (LineNumbers{-2, std::nullopt, LineNumberRestart::continuous}));
   h.ok("set_page_number_format", R"({"doc_id":"d","section_index":0,"format":"decimal"})");
   EXPECT_EQ(section().pageNumberStartValue, std::nullopt);
@@ -160,9 +168,13 @@ TEST_F(SectionToolsTest, EvenAndOddHeadersEditTheSettingsAsRead) {
 TEST_F(SectionToolsTest, LinkingIsANoOpFromSectionOne) {
   EXPECT_EQ(h.error("link_section_header_to_previous", R"({"doc_id":"d","section_index":0,"type":"default"})"),
             R"({ "error": "out_of_bounds", "section_index": 0, "detail": "must be >= 1" })");
+  // One section: there is no section 1 to link.
+  EXPECT_EQ(h.error("link_section_header_to_previous", R"({"doc_id":"d","section_index":1,"type":"even"})"),
+            R"({ "error": "out_of_bounds", "section_index": 1, "detail": "must be < 1" })");
   EXPECT_FALSE(h.session().dirty);
-  EXPECT_EQ(h.ok("link_section_header_to_previous", R"({"doc_id":"d","section_index":7,"type":"even"})"),
-            "Linked section 7 header type=even to previous (single-section model: no-op)");
+  h.ok("insert_section_break", R"({"doc_id":"d","at_index":3})");
+  EXPECT_EQ(h.ok("link_section_header_to_previous", R"({"doc_id":"d","section_index":1,"type":"even"})"),
+            "Linked section 1 header type=even to previous (single-section model: no-op)");
   EXPECT_TRUE(h.session().dirty);
   const std::string typeError = "Error: Invalid parameter 'type': Must be one of: default / first / even";
   for (const std::string tool : {"link_section_header_to_previous", "unlink_section_header_from_previous"}) {
@@ -170,20 +182,28 @@ TEST_F(SectionToolsTest, LinkingIsANoOpFromSectionOne) {
     EXPECT_EQ(h.error(tool, R"({"doc_id":"d","section_index":1})"), typeError);
     EXPECT_EQ(h.error(tool, R"({"doc_id":"d"})"), "Error: Missing required parameter: section_index");
     EXPECT_EQ(h.error(tool, R"({"doc_id":"zz"})"), "Error: Document not found: zz");
+    // Past the sections, both tools refuse alike.
+    EXPECT_EQ(h.error(tool, R"({"doc_id":"d","section_index":2,"type":"default"})"),
+              R"({ "error": "out_of_bounds", "section_index": 2, "detail": "must be < 2" })");
   }
 }
 
-TEST_F(SectionToolsTest, UnlinkClonesTheFirstHeaderOfTheType) {
+TEST_F(SectionToolsTest, UnlinkCopiesTheHeaderTheSectionShows) {
   WordDocument d = paragraphs(1);
   addHeader(d, "Top", HeaderFooterType::default_);
   h.open(d);
   EXPECT_EQ(h.ok("unlink_section_header_from_previous", R"({"doc_id":"d","section_index":0,"type":"default"})"),
             "Unlinked section 0 header type=default \u2014 cloned to header2.xml");
-  ASSERT_EQ(h.doc().headers.size(), 2U);
-  EXPECT_EQ(h.doc().headers[1].id, "rId1002");
-  EXPECT_EQ(h.doc().headers[1].paragraphs().front().getText(), "Top");
+  // The section shows the copy; the header it named before, named by no
+  // section now, is gone.
+  ASSERT_EQ(h.doc().headers.size(), 1U);
+  EXPECT_EQ(h.doc().headers[0].id, "rId1002");
+  EXPECT_EQ(h.doc().sectionProperties->headerReference, "rId1002");
+  EXPECT_EQ(h.doc().headers[0].paragraphs().front().getText(), "Top");
   EXPECT_EQ(h.error("unlink_section_header_from_previous", R"({"doc_id":"d","section_index":0,"type":"first"})"),
             R"({ "error": "not_found", "type": "first" })");
+  EXPECT_EQ(h.error("unlink_section_header_from_previous", R"({"doc_id":"d","section_index":-1,"type":"default"})"),
+            R"({ "error": "out_of_bounds", "section_index": -1, "detail": "must be >= 0" })");
 }
 
 TEST_F(SectionToolsTest, CloneNamesAndIdsAreRaisedUntilFree) {
@@ -199,6 +219,7 @@ TEST_F(SectionToolsTest, CloneNamesAndIdsAreRaisedUntilFree) {
   for (const auto& c : cases) {
     WordDocument d = paragraphs(1);
     for (const auto& header : c.headers) d.headers.push_back(header);
+    d.sectionProperties.edit().headerReferences.defaultRef = c.headers.front().id;
     h.open(d);
     const std::string args = R"({"doc_id":"d","section_index":0,"type":"default"})";
     EXPECT_EQ(h.ok("unlink_section_header_from_previous", args),
@@ -212,7 +233,7 @@ TEST_F(SectionToolsTest, CloneNamesAndIdsAreRaisedUntilFree) {
   }
 }
 
-TEST_F(SectionToolsTest, HeaderMapNamesTheFirstPartOfEachType) {
+TEST_F(SectionToolsTest, HeaderMapNamesThePartsTheSectionShows) {
   WordDocument d = paragraphs(1);
   addHeader(d, "h", HeaderFooterType::default_);
   addFooter(d, "f", HeaderFooterType::default_);
@@ -222,9 +243,95 @@ TEST_F(SectionToolsTest, HeaderMapNamesTheFirstPartOfEachType) {
             R"("footer_default": "footer1.xml", "footer_first": null, "footer_even": null }])");
   d.headers.push_back(namedHeader("rId40", "headerFirst7.xml", HeaderFooterType::first));
   h.open(d);
+  // A part no section names is shown by none.
+  EXPECT_NE(h.ok("get_section_header_map", R"({"doc_id":"d"})").find(R"("header_first": null)"), std::string::npos);
+  d.sectionProperties.edit().headerReferences.firstRef = "rId40";
+  h.open(d);
   EXPECT_NE(h.ok("get_section_header_map", R"({"doc_id":"d"})").find(R"("header_first": "headerFirst7.xml")"),
             std::string::npos);
   EXPECT_EQ(h.error("get_section_header_map", "{}"), "Error: Missing required parameter: doc_id or source_path");
+}
+
+// A section's entry of the header map: the parts it shows, by type.
+std::string mapEntry(int index, const std::string& headers, const std::string& footers) {
+  return "{ \"section_index\": " + std::to_string(index) + ", " + headers + ", " + footers + " }";
+}
+
+TEST(SectionToolsCorpusTest, UnlinkGivesASectionAHeaderOfItsOwn) {
+  VELNOR_REQUIRE_CORPUS("public");
+  // Two sections: the first names its headers and footers of all three
+  // types (header2.xml is the default one, rId7; header3.xml the first-page
+  // one, rId10), the second names none and goes on with them.
+  const std::string file = "powertools__DB001-Sections.docx";
+  const auto source = velnor::testing::corpusFolder("public") / file;
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << "no " << file;
+  testing::TempDir dir;
+  const std::string path = dir.file(file);
+  std::filesystem::copy_file(source, path);
+  LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+  const auto call = [&](const std::string& tool, int index, const std::string& type) {
+    return h.call(tool, R"({"doc_id":"c","section_index":)" + std::to_string(index) + R"(,"type":")" + type + "\"}");
+  };
+  const std::string footers = R"("footer_default": "footer2.xml", "footer_first": "footer3.xml", "footer_even": "footer1.xml")";
+  const std::string shared = R"("header_default": "header2.xml", "header_first": "header3.xml", "header_even": "header1.xml")";
+  EXPECT_EQ(h.ok("get_section_header_map", R"({"doc_id":"c"})"),
+            "[" + mapEntry(0, shared, footers) + ", " + mapEntry(1, shared, footers) + "]");
+
+  // Bad indexes change nothing, in the session or on disk.
+  const auto bytes = tessaro::readFileBytes(path);
+  const struct {
+    std::string tool;
+    int index;
+    std::string reply;
+  } refused[] = {
+      {"unlink_section_header_from_previous", 2, R"({ "error": "out_of_bounds", "section_index": 2, "detail": "must be < 2" })"},
+      {"link_section_header_to_previous", 2, R"({ "error": "out_of_bounds", "section_index": 2, "detail": "must be < 2" })"},
+      {"unlink_section_header_from_previous", -1, R"({ "error": "out_of_bounds", "section_index": -1, "detail": "must be >= 0" })"},
+      {"link_section_header_to_previous", 0, R"({ "error": "out_of_bounds", "section_index": 0, "detail": "must be >= 1" })"},
+  };
+  for (const auto& r : refused) {
+    const auto result = call(r.tool, r.index, "default");
+    EXPECT_TRUE(result.isError) << r.tool;
+    EXPECT_EQ(result.text, r.reply);
+  }
+  EXPECT_FALSE(h.session("c").dirty);
+  EXPECT_EQ(tessaro::readFileBytes(path), bytes);
+
+  // Section 1 gets a copy of the default header it showed; section 0 keeps it.
+  const auto unlinked = call("unlink_section_header_from_previous", 1, "default");
+  EXPECT_FALSE(unlinked.isError);
+  EXPECT_EQ(unlinked.text, "Unlinked section 1 header type=default \u2014 cloned to header4.xml");
+  const std::string own = R"("header_default": "header4.xml", "header_first": "header3.xml", "header_even": "header1.xml")";
+  EXPECT_EQ(h.ok("get_section_header_map", R"({"doc_id":"c"})"),
+            "[" + mapEntry(0, shared, footers) + ", " + mapEntry(1, own, footers) + "]");
+  // Section 0 gets its own first-page header; the one it named, named by
+  // no section now, goes.
+  EXPECT_EQ(call("unlink_section_header_from_previous", 0, "first").text,
+            "Unlinked section 0 header type=first \u2014 cloned to header5.xml");
+  const std::string first0 = R"("header_default": "header2.xml", "header_first": "header5.xml", "header_even": "header1.xml")";
+  const std::string first1 = R"("header_default": "header4.xml", "header_first": "header5.xml", "header_even": "header1.xml")";
+  const std::string map = h.ok("get_section_header_map", R"({"doc_id":"c"})");
+  EXPECT_EQ(map, "[" + mapEntry(0, first0, footers) + ", " + mapEntry(1, first1, footers) + "]");
+
+  const std::string out = dir.file("saved.docx");
+  h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(out) + "}");
+  const auto saved = tessaro::ziptest::entriesOfFile(out);
+  const std::string document = tessaro::ziptest::entry(saved, "word/document.xml").value_or("");
+  const std::size_t last = document.rfind("<w:sectPr");
+  const std::string firstSection = document.substr(0, last);
+  const std::string lastSection = document.substr(last);
+  EXPECT_NE(lastSection.find(R"(<w:headerReference w:type="default" r:id="rId1004"/>)"), std::string::npos) << lastSection;
+  EXPECT_NE(firstSection.find(R"(<w:headerReference w:type="first" r:id="rId1005"/>)"), std::string::npos);
+  EXPECT_NE(firstSection.find(R"(r:id="rId7")"), std::string::npos);
+  EXPECT_EQ(document.find(R"(r:id="rId10")"), std::string::npos);
+  EXPECT_FALSE(tessaro::ziptest::entry(saved, "word/header3.xml").has_value());
+  const auto text = [&](const std::string& part) {
+    return tessaro::extractTextRuns(tessaro::ziptest::entry(saved, "word/" + part).value_or(""));
+  };
+  EXPECT_EQ(text("header4.xml"), "sec 1 odd");
+  EXPECT_EQ(text("header5.xml"), "sec 1 first");
+  EXPECT_EQ(h.ok("get_section_header_map", R"({"source_path":)" + testing::quoted(out) + "}"), map);
 }
 
 }  // namespace section_tools_test

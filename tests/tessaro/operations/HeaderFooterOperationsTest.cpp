@@ -27,15 +27,19 @@ TEST(HeaderFooterOperationsTest, NewPartsTakeFreshIdsAndNamesByType) {
   EXPECT_EQ(document.sectionProperties->headerReference, "rId4");
   EXPECT_EQ(document.modifiedParts, newPartMarks("header1.xml"));
 
+  // The second takes over the section's reference; the first, named by no
+  // section now, goes.
   const Header second = addHeader(document, "Draft 2", HeaderFooterType::default_);
   EXPECT_EQ(second.id, "rId5");
   EXPECT_EQ(second.fileName(), "header2.xml");
   EXPECT_EQ(document.sectionProperties->headerReference, "rId5");
+  ASSERT_EQ(document.headers.size(), 1u);
+  EXPECT_EQ(document.headers[0].id, "rId5");
 
   const Header titled = addHeader(document, "Title", HeaderFooterType::first);
   EXPECT_EQ(titled.fileName(), "headerFirst1.xml");
   EXPECT_EQ(document.sectionProperties->headerReference, "rId5");
-  EXPECT_EQ(document.sectionProperties->headerReferences, HeaderFooterReferences{});
+  EXPECT_EQ(document.sectionProperties->headerReferences, (HeaderFooterReferences{std::nullopt, titled.id, std::nullopt}));
 
   const Footer footer = addFooterWithPageNumber(document, PageNumberFormat::pageOfTotal(), HeaderFooterType::default_);
   EXPECT_EQ(footer.id, "rId7");

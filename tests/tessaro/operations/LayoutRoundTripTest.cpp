@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,25 @@ void expectEditsSurvive(const fs::path& source, const fs::path& work) {
   const fs::path copy = work / ("copy-" + name);
   fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
   WordDocument document = DocxReader::read(copy.string());
-  const std::size_t headersBefore = document.headers.size();
+  const auto partNames = [](const WordDocument& d) {
+    std::set<std::string> names;
+    for (const auto& header : d.headers) names.insert("word/" + header.fileName());
+    for (const auto& footer : d.footers) names.insert("word/" + footer.fileName());
+    return names;
+  };
+  const std::set<std::string> partsBefore = partNames(document);
   const std::set<std::string> touched = edit(document);
+  // The new header and footer took over the section's default references:
+  // the parts they replaced went unless another section names them.
+  std::set<std::string> replaced;
+  for (const std::string& part : partsBefore) {
+    if (!partNames(document).contains(part)) replaced.insert(part);
+  }
   const fs::path saved = work / ("saved-" + name);
   DocxWriter::write(document, saved.string());
 
   WordDocument reread = DocxReader::read(saved.string());
-  EXPECT_EQ(reread.headers.size(), headersBefore + 1) << name;
+  EXPECT_EQ(partNames(reread), partNames(document)) << name;
   ASSERT_FALSE(reread.footnotes.notes.empty()) << name;
   // The reference mark is followed by one blank before the text.
   EXPECT_EQ(reread.footnotes.notes.back().text, " Layout note") << name;
@@ -83,6 +96,10 @@ void expectEditsSurvive(const fs::path& source, const fs::path& work) {
   for (const auto& [part, bytes] : before) {
     if (touched.contains(part) || part.ends_with(".rels") || part == "[Content_Types].xml") continue;
     const auto found = after.find(part);
+    if (replaced.contains(part)) {
+      EXPECT_EQ(found, after.end()) << name << " kept the replaced " << part;
+      continue;
+    }
     ASSERT_NE(found, after.end()) << name << " lost " << part;
     EXPECT_EQ(found->second, bytes) << name << " changed " << part;
   }
