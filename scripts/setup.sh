@@ -14,8 +14,9 @@ packages=(
   libgraphicsmagick++1-dev
 )
 if [ "$want_tests" = 1 ]; then
+  # python3 and xmllint run the schema gate's validator (validate_docx.py).
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libreoffice-writer-nogui clang libclang-rt-dev zip unzip
-    python3-msoffcrypto-tool)
+    python3-msoffcrypto-tool python3 libxml2-utils)
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

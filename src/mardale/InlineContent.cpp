@@ -113,6 +113,11 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
       content += target ? pennick::inl::link(text, context.inTableCell ? cellSafe(*target) : *target) : text;
       continue;
     }
+    // A simple field reads as the result it shows.
+    if (const auto* field = child.as<tessaro::FieldSimple>()) {
+      for (const auto& run : field->runs) content += formatRun(run, context);
+      continue;
+    }
     const auto* run = child.asRun();
     if (!run) continue;
     content += formatRun(*run, context);

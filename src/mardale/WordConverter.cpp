@@ -81,7 +81,8 @@ ParagraphShape shapeOf(const Paragraph& paragraph) {
   ParagraphShape shape;
   shape.pageBreak = paragraph.properties.pageBreakBefore.isOn();
   for (const auto& child : paragraph.children) {
-    if (child.kind() == tessaro::ParagraphChild::Kind::hyperlink) {
+    if (child.kind() == tessaro::ParagraphChild::Kind::hyperlink ||
+        child.kind() == tessaro::ParagraphChild::Kind::field) {
       shape.hasContent = true;
     } else if (const auto* run = child.asRun()) {
       if (holdsPageBreak(*run)) shape.pageBreak = true;

@@ -105,7 +105,7 @@ test('floating pictures: saved as an anchor and reopened; the catalogue form in 
     assert.equal(await ok('insert_floating_image', {
       doc_id: 'd', base64: png(8, 8).toString('base64'), file_name: 'logo.png', width: 10, height: 10,
       horizontal_position: 'center', relative_to_h: 'page', wrap_type: 'topAndBottom',
-    }), "Inserted floating image 'logo.png' at paragraph 0");
+    }), "Inserted floating image 'logo-2.png' at paragraph 0");
     const notPicture = path.join(T, 'notes.png');
     fs.writeFileSync(notPicture, 'plain text');
     assert.match(await err('insert_floating_image', { doc_id: 'd', path: notPicture }), /^Error: Invalid format: 'notes\.png' is not a whole/);

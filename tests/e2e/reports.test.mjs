@@ -93,6 +93,11 @@ test('index, table of figures and cross-reference fields', async () => {
     assert.equal(await err('insert_table_of_figures', { doc_id: 'f', paragraph_index: 0, caption_label: 'figure' }),
       'Error: Invalid caption label. Valid options: Figure, Table, Equation');
     await ok('insert_table_of_figures', { doc_id: 'f', paragraph_index: 0, caption_label: 'Figure' });
+    // A reference names what the document holds: a bookmark that is not there is refused.
+    assert.equal(await err('insert_cross_reference', {
+      doc_id: 'f', paragraph_index: 0, reference_type: 'bookmark', reference_target: 'm',
+    }), "Error: Invalid parameter 'reference_target': no bookmark is named 'm'");
+    await ok('insert_bookmark', { doc_id: 'f', name: 'm', paragraph_index: 0 });
     assert.equal(await ok('insert_cross_reference', {
       doc_id: 'f', paragraph_index: 0, reference_type: 'bookmark', reference_target: 'm',
     }), 'Cross-reference inserted at paragraph 0 (type: bookmark, target: m, format: full, hyperlinked)');

@@ -112,7 +112,11 @@ describe('table tools', () => {
       await ok('save_document', { doc_id: 'p', path: file });
       const xml = savedBody(file);
       assert.match(xml, /<w:tblInd w:w="720" w:type="dxa"\/>/);
-      assert.match(xml, /<w:tblStylePr w:type="band1Horz">/);
+      // The region's formatting stands in a table style of the table's own, which the table uses.
+      assert.match(xml, /<w:tblPr><w:tblStyle w:val="TableFormatting1"\/>/);
+      assert.doesNotMatch(xml, /w:tblStylePr/);
+      const styles = unzipEntries(fs.readFileSync(file)).get('word/styles.xml').toString('utf8');
+      assert.match(styles, /<w:style w:type="table" w:styleId="TableFormatting1"><w:name w:val="Table Formatting 1"\/><w:tblStylePr w:type="band1Horz"><\/w:tblStylePr><\/w:style>/);
       assert.match(xml, /<w:tcW w:w="2400" w:type="dxa"\/>/);
     });
     fs.rmSync(dir, { recursive: true, force: true });

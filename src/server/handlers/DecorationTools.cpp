@@ -25,11 +25,18 @@ Target readTarget(ToolContext& ctx) {
 }
 
 // A string key read as an enumeration by its exact raw value; absent when
-// the key is, or when no case has that value.
+// the key is. A value no case has is refused, naming `what` and the values.
 template <typename E>
-std::optional<E> enumArgument(const ToolContext& ctx, std::string_view key) {
+std::optional<E> enumArgument(const ToolContext& ctx, std::string_view key, std::string_view what) {
   const auto raw = ctx.args.string(key);
-  return raw ? tessaro::fromRawValue<E>(*raw) : std::nullopt;
+  if (!raw) return std::nullopt;
+  if (auto value = tessaro::fromRawValue<E>(*raw)) return value;
+  std::string valid;
+  for (const std::string_view name : tessaro::EnumNames<E>::names) {
+    if (!valid.empty()) valid += ", ";
+    valid += name;
+  }
+  throw ToolFailure("Error: Invalid " + std::string(what) + " '" + *raw + "'. Valid options: " + valid);
 }
 
 // Side names are matched without regard to case; anything else in the
@@ -54,9 +61,8 @@ tessaro::ParagraphBorder borderOnSides(const Json* sides, const tessaro::Paragra
 
 std::string setParagraphBorder(ToolContext& ctx) {
   const Target target = readTarget(ctx);
-  // An unknown line style draws a single line rather than failing.
-  const auto type =
-      enumArgument<tessaro::ParagraphBorderType>(ctx, "type").value_or(tessaro::ParagraphBorderType::single);
+  const auto type = enumArgument<tessaro::ParagraphBorderType>(ctx, "type", "border type")
+                        .value_or(tessaro::ParagraphBorderType::single);
   const std::int64_t size = ctx.args.integer("size").value_or(4);
   std::string color = ctx.args.string("color").value_or("000000");
   const std::int64_t space = ctx.args.integer("space").value_or(1);
@@ -71,7 +77,7 @@ std::string setParagraphBorder(ToolContext& ctx) {
 std::string setParagraphShading(ToolContext& ctx) {
   const Target target = readTarget(ctx);
   std::string fill = ctx.args.requireString("fill");
-  const auto pattern = enumArgument<tessaro::ShadingPattern>(ctx, "pattern");
+  const auto pattern = enumArgument<tessaro::ShadingPattern>(ctx, "pattern", "pattern");
   return ctx.edit(target.docId, [&](WordDocument& document) {
     tessaro::setParagraphShading(document, target.index, fill, pattern);
     return "Set shading on paragraph " + std::to_string(target.index) + " (fill: #" + fill + ")";

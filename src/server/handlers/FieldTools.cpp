@@ -141,6 +141,7 @@ std::string insertMergeField(ToolContext& ctx) {
     field.fieldName = ctx.args.requireString("field_name");
     field.textBefore = ctx.args.string("text_before");
     field.textAfter = ctx.args.string("text_after");
+    field.cachedResult = tessaro::mergeFieldPlaceholder(field.fieldName);
     std::string before = "Inserted MERGEFIELD '" + field.fieldName + "' at paragraph ";
     return FieldRequest{std::move(field), std::move(before)};
   });

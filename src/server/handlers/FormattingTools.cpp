@@ -28,14 +28,21 @@ RunProperties runPropertiesFrom(const ToolArguments& a) {
   return properties;
 }
 
+// The alignment a name gives: WordprocessingML's own names, and "justify"
+// as users write "both". Any other name is refused rather than ignored.
+tessaro::Alignment alignmentNamed(const std::string& name) {
+  if (name == "justify") return tessaro::Alignment::both;
+  if (auto alignment = tessaro::fromRawValue<tessaro::Alignment>(name)) return *alignment;
+  throw ToolFailure("Error: Invalid alignment '" + name +
+                    "'. Valid options: left, center, right, both, justify, distribute");
+}
+
 // The alignment and spacing the call names, on fresh properties. A line
 // spacing counts only as a number with a fraction part; the spacings before
 // and after only as integers.
 ParagraphProperties paragraphPropertiesFrom(const ToolArguments& a) {
   ParagraphProperties properties;
-  if (auto alignment = a.string("alignment")) {
-    properties.alignment = tessaro::fromRawValue<tessaro::Alignment>(*alignment);
-  }
+  if (auto alignment = a.string("alignment")) properties.alignment = alignmentNamed(*alignment);
   std::optional<tessaro::Spacing> spacing;
   if (auto line = args::fractional(a, "line_spacing")) {
     spacing.emplace().line = args::scaled(*line, 240, "line_spacing");

@@ -47,6 +47,12 @@ void requireSafeFileName(const std::string& fileName) {
   if (!tessaro::isSafeMediaFileName(fileName)) throw ImageError::unsafeFileName(fileName);
 }
 
+// The name the new image part was stored under: the given one made safe
+// for a part name, numbered when it was taken.
+const std::string& storedName(const WordDocument& document, const std::string& imageId) {
+  return tessaro::imageWithId(document, imageId).fileName;
+}
+
 // --- Inline insertion ---
 
 std::string insertImage(ToolContext& ctx) {
@@ -65,7 +71,7 @@ std::string insertImage(ToolContext& ctx) {
     requireSafeFileName(fileName);
     const std::string id = tessaro::insertImageFromBase64(document, base64, fileName, width, height, index,
                                                           std::move(name), std::move(description));
-    return "Inserted image '" + fileName + "' with id '" + id + "' (" + std::to_string(width) + "x" +
+    return "Inserted image '" + storedName(document, id) + "' with id '" + id + "' (" + std::to_string(width) + "x" +
            std::to_string(height) + " pixels)";
   });
 }
@@ -153,7 +159,7 @@ std::string insertImageFromPath(ToolContext& ctx) {
     } else {
       id = tessaro::insertImage(document, path, width, height, *location, std::move(name), std::move(description));
     }
-    return "Inserted image '" + fileName + "' with id '" + id + "' (" + std::to_string(width) + "x" +
+    return "Inserted image '" + storedName(document, id) + "' with id '" + id + "' (" + std::to_string(width) + "x" +
            std::to_string(height) + " pixels)";
   });
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -347,9 +353,10 @@ std::string insertFloatingImage(ToolContext& ctx) {
     bytes = tessaro::readFileBytes(path);
   }
   return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::insertFloatingImage(document, std::move(bytes), fileName, width, height, std::move(position),
-                                 paragraphIndex);
-    return "Inserted floating image '" + fileName + "' at paragraph " + std::to_string(paragraphIndex);
+    const std::string id = tessaro::insertFloatingImage(document, std::move(bytes), fileName, width, height,
+                                                        std::move(position), paragraphIndex);
+    return "Inserted floating image '" + storedName(document, id) + "' at paragraph " +
+           std::to_string(paragraphIndex);
   });
 }
 

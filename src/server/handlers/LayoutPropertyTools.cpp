@@ -40,21 +40,21 @@ std::string setLineNumbers(ToolContext& ctx) {
   const std::int64_t countBy = ctx.args.integer("count_by").value_or(1);
   const std::string restart = ctx.args.string("restart").value_or("continuous");
   const std::int64_t distance = ctx.args.integer("distance").value_or(360);
+  const auto mapped = tessaro::fromRawValue<tessaro::LineNumberRestart>(restart);
+  if (!mapped) throw ToolFailure("Error: Invalid restart. Valid options: continuous, newSection, newPage");
   return ctx.edit(docId, [&](WordDocument& document) -> std::string {
     if (!*enable) {
       tessaro::removeLineNumbering(document);
       return "Line numbers disabled";
     }
-    // Only the three exact names are known; anything else numbers continuously.
-    const auto mapped = tessaro::fromRawValue<tessaro::LineNumberRestart>(restart)
-                            .value_or(tessaro::LineNumberRestart::continuous);
-    tessaro::setLineNumbering(document, countBy, start, mapped, distance);
+    tessaro::setLineNumbering(document, countBy, start, *mapped, distance);
     return "Line numbers enabled (start: " + std::to_string(start) + ", count by: " + std::to_string(countBy) +
            ", restart: " + restart + ", distance: " + std::to_string(distance) + " twips)";
   });
 }
 
 constexpr std::array<std::string_view, 6> kBorderStyles{"single", "double", "dotted", "dashed", "thick", "none"};
+constexpr std::array<std::string_view, 2> kBorderOffsets{"text", "page"};
 
 std::string setPageBorders(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
@@ -71,6 +71,9 @@ std::string setPageBorders(ToolContext& ctx) {
   borders.right = ctx.args.boolean("right").value_or(true);
   if (!oneOf(style, kBorderStyles)) {
     throw ToolFailure("Error: Invalid border style. Valid options: " + joined(kBorderStyles));
+  }
+  if (!oneOf(borders.offsetFrom, kBorderOffsets)) {
+    throw ToolFailure("Error: Invalid offset_from. Valid options: " + joined(kBorderOffsets));
   }
   return ctx.edit(docId, [&](WordDocument& document) -> std::string {
     if (style == "none") {
@@ -137,6 +140,8 @@ void requireListedParagraph(const WordDocument& document, std::int64_t index) {
 }
 
 constexpr std::array<std::string_view, 4> kTabAlignments{"left", "center", "right", "decimal"};
+// The leaders WordprocessingML knows (w:tab w:leader); the value is written as given.
+constexpr std::array<std::string_view, 6> kTabLeaders{"none", "dot", "hyphen", "underscore", "heavy", "middleDot"};
 
 std::string insertTabStop(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
@@ -148,6 +153,9 @@ std::string insertTabStop(ToolContext& ctx) {
   requireListedParagraph(session.document, index);
   if (!oneOf(alignment, kTabAlignments)) {
     throw ToolFailure("Error: Invalid alignment. Valid options: " + joined(kTabAlignments));
+  }
+  if (!oneOf(leader, kTabLeaders)) {
+    throw ToolFailure("Error: Invalid leader. Valid options: " + joined(kTabLeaders));
   }
   return ctx.edit(docId, [&](WordDocument& document) {
     tessaro::addTabStop(document, index, {position, alignment, leader});

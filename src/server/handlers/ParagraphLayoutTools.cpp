@@ -59,6 +59,9 @@ std::string insertSymbol(ToolContext& ctx) {
     if (!character) {
       throw ToolFailure("Error: Invalid character code '" + code + "'. Use hexadecimal format (e.g., F020).");
     }
+    if (position != "start" && position != "end") {
+      throw ToolFailure("Error: Invalid position '" + position + "'. Valid options: start, end");
+    }
     tessaro::insertSymbol(document, index, *character, font, position == "start");
     return "Inserted symbol (U+" + asciiUpper(code) + ")" + (font ? " using font '" + *font + "'" : "") + " at " +
            position + " of paragraph " + std::to_string(index);

@@ -1,5 +1,5 @@
-// Cross-reference and index tools: REF/PAGEREF references and XE entries at
-// the end of a paragraph, and the INDEX and table-of-figures paragraphs that
+// Cross-reference and index tools: REF, PAGEREF and NOTEREF references and
+// XE entries at the end of a paragraph, and the INDEX and table-of-figures paragraphs that
 // Word fills in on its next field update.
 #include <algorithm>
 #include <array>
@@ -14,7 +14,18 @@ namespace {
 
 using tessaro::WordDocument;
 
-constexpr std::array<std::string_view, 5> kReferenceTypes{"bookmark", "heading", "figure", "table", "equation"};
+using tessaro::CrossReferenceFormat;
+using tessaro::CrossReferenceKind;
+
+constexpr std::array<std::string_view, 7> kReferenceTypes{"bookmark", "heading",  "figure", "table",
+                                                          "equation", "footnote", "endnote"};
+constexpr std::array<CrossReferenceKind, 7> kReferenceKinds{
+    CrossReferenceKind::bookmark, CrossReferenceKind::heading,  CrossReferenceKind::figure, CrossReferenceKind::table,
+    CrossReferenceKind::equation, CrossReferenceKind::footnote, CrossReferenceKind::endnote};
+constexpr std::array<std::string_view, 4> kReferenceFormats{"full", "numberOnly", "pageNumber", "text"};
+constexpr std::array<CrossReferenceFormat, 4> kFormatKinds{
+    CrossReferenceFormat::full, CrossReferenceFormat::numberOnly, CrossReferenceFormat::pageNumber,
+    CrossReferenceFormat::text};
 constexpr std::array<std::string_view, 3> kCaptionLabels{"Figure", "Table", "Equation"};
 
 template <std::size_t N>
@@ -32,6 +43,11 @@ std::string joined(const std::array<std::string_view, N>& values) {
   return out;
 }
 
+template <std::size_t N>
+std::size_t positionIn(const std::array<std::string_view, N>& values, const std::string& value) {
+  return static_cast<std::size_t>(std::find(values.begin(), values.end(), value) - values.begin());
+}
+
 std::string insertCrossReference(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t at = ctx.args.requireInt("paragraph_index");
@@ -40,13 +56,19 @@ std::string insertCrossReference(ToolContext& ctx) {
   ctx.session(docId);
   const std::string format = ctx.args.string("format").value_or("full");
   const bool hyperlink = ctx.args.boolean("include_hyperlink").value_or(true);
-  if (!listed(kReferenceTypes, type)) {
+  const std::size_t kind = positionIn(kReferenceTypes, type);
+  if (kind == kReferenceTypes.size()) {
     throw ToolFailure("Error: Invalid reference type. Valid options: " + joined(kReferenceTypes));
   }
+  const std::size_t shown = positionIn(kReferenceFormats, format);
+  if (shown == kReferenceFormats.size()) {
+    throw ToolFailure("Error: Invalid format. Valid options: " + joined(kReferenceFormats));
+  }
+  const tessaro::CrossReference reference{kReferenceKinds[kind], target, kFormatKinds[shown], hyperlink};
   return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::insertCrossReference(document, at, target, format == "pageNumber", hyperlink);
+    const tessaro::ReferenceField field = tessaro::insertCrossReference(document, at, reference);
     return "Cross-reference inserted at paragraph " + std::to_string(at) + " (type: " + type + ", target: " + target +
-           ", format: " + format + (hyperlink ? ", hyperlinked" : "") + ")";
+           ", format: " + format + (field.createHyperlink ? ", hyperlinked" : "") + ")";
   });
 }
 

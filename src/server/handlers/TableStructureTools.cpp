@@ -2,6 +2,7 @@
 // formatting, nested tables, layout, header row, indent), and the size and
 // alignment of cells, rows and tables.
 #include "server/ToolRegistry.h"
+#include "tessaro/errors/TableShapeError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/TableOperations.h"
 #include "tessaro/text/Utf8.h"
@@ -37,6 +38,9 @@ std::string addLine(ToolContext& ctx, const char* what, const char* afterKey, co
   const std::string position = ctx.args.string("position").value_or("end");
   const auto after = ctx.args.integer(afterKey);
   const auto texts = dataTexts(ctx.args);
+  if (position != "start" && position != "end" && position != afterPosition) {
+    throw ToolFailure("Error: Invalid position '" + position + "'. Valid options: start, end, " + afterPosition);
+  }
   const auto placement = position == "start"         ? tessaro::TablePlacement::start
                          : position == afterPosition ? tessaro::TablePlacement::after
                                                      : tessaro::TablePlacement::end;
@@ -54,13 +58,30 @@ std::string addColumnToTable(ToolContext& ctx) {
   return addLine(ctx, "Column", "col_index", "after_col", tessaro::addTableColumn);
 }
 
+// A deletion that would leave a table without a row or a row without a cell,
+// refused with the tool that does what was meant.
+template <typename Delete>
+std::string refusingEmptyShapes(Delete&& remove) {
+  try {
+    return std::forward<Delete>(remove)();
+  } catch (const tessaro::TableShapeError& e) {
+    using Case = tessaro::TableShapeError::Case;
+    const std::string advice = e.errorCase() == Case::lastCellOfRow
+                                   ? "use delete_row_from_table to remove that row, or delete_table to remove the table"
+                                   : "use delete_table to remove the table";
+    throw ToolFailure("Error: " + std::string(e.what()) + "; " + advice);
+  }
+}
+
 std::string deleteRowFromTable(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t tableIndex = ctx.args.requireInt("table_index");
   const std::int64_t rowIndex = ctx.args.requireInt("row_index");
-  return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::deleteTableRow(document, tableIndex, rowIndex);
-    return "Row " + std::to_string(rowIndex) + " deleted from table " + std::to_string(tableIndex);
+  return refusingEmptyShapes([&] {
+    return ctx.edit(docId, [&](WordDocument& document) {
+      tessaro::deleteTableRow(document, tableIndex, rowIndex);
+      return "Row " + std::to_string(rowIndex) + " deleted from table " + std::to_string(tableIndex);
+    });
   });
 }
 
@@ -68,9 +89,11 @@ std::string deleteColumnFromTable(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t tableIndex = ctx.args.requireInt("table_index");
   const std::int64_t colIndex = ctx.args.requireInt("col_index");
-  return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::deleteTableColumn(document, tableIndex, colIndex);
-    return "Column " + std::to_string(colIndex) + " deleted from table " + std::to_string(tableIndex);
+  return refusingEmptyShapes([&] {
+    return ctx.edit(docId, [&](WordDocument& document) {
+      tessaro::deleteTableColumn(document, tableIndex, colIndex);
+      return "Column " + std::to_string(colIndex) + " deleted from table " + std::to_string(tableIndex);
+    });
   });
 }
 
@@ -141,8 +164,9 @@ std::string insertNestedTable(ToolContext& ctx) {
   const std::int64_t colIndex = ctx.args.requireInt("col_index");
   const std::int64_t rows = ctx.args.requireInt("rows");
   const std::int64_t cols = ctx.args.requireInt("cols");
-  tessaro::checkTableCount(rows, 0, tessaro::kMaxTableRows, "rows");
-  tessaro::checkTableCount(cols, 0, tessaro::kMaxTableColumns, "cols");
+  // Word opens no table without a row, nor a row without a cell.
+  tessaro::checkTableCount(rows, 1, tessaro::kMaxTableRows, "rows");
+  tessaro::checkTableCount(cols, 1, tessaro::kMaxTableColumns, "cols");
   return refusingIndexAs("index", [&] {
     return ctx.edit(docId, [&](WordDocument& document) {
       tessaro::insertNestedTable(document, parent, rowIndex, colIndex, rows, cols);

@@ -136,10 +136,15 @@ std::string setTableStyle(ToolContext& ctx) {
   const auto borderStyle = ctx.args.string("border_style");
   std::optional<tessaro::Border> border;
   if (borderStyle) {
-    // Any text outside the model's styles ("none" too) draws a single line.
-    border = tessaro::Border(tessaro::fromRawValue<tessaro::BorderStyle>(*borderStyle).value_or(
-                                 tessaro::BorderStyle::single),
-                             ctx.args.integer("border_size").value_or(4),
+    // "none" takes the lines away; a style the model does not know is
+    // refused rather than drawn as a single line.
+    const auto style = *borderStyle == "none" ? std::optional(tessaro::BorderStyle::nil_)
+                                              : tessaro::fromRawValue<tessaro::BorderStyle>(*borderStyle);
+    if (!style) {
+      throw ToolFailure("Error: Invalid border style '" + *borderStyle +
+                        "'. Valid options: single, double, dotted, dashed, thick, none");
+    }
+    border = tessaro::Border(*style, ctx.args.integer("border_size").value_or(4),
                              checkedText(ctx.args.string("border_color").value_or("000000"), "border_color"));
   }
   const auto cellRow = ctx.args.integer("cell_row");

@@ -6,9 +6,10 @@ namespace tessaro {
 
 std::string CharacterSpacing::toXML() const {
   std::string out;
+  // Schema order: w:spacing, (w:w,) w:kern, w:position.
   if (spacing) out += valElement("w:spacing", *spacing);
-  if (position) out += valElement("w:position", *position);
   if (kern) out += valElement("w:kern", *kern);
+  if (position) out += valElement("w:position", *position);
   return out;
 }
 

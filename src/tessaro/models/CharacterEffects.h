@@ -17,7 +17,8 @@ struct CharacterSpacing {
   std::optional<std::int64_t> position{};
   std::optional<std::int64_t> kern{};
 
-  // w:spacing, w:position, w:kern for the present fields, no wrapper.
+  // w:spacing, w:kern, w:position (their schema order) for the present
+  // fields, no wrapper.
   std::string toXML() const;
 
   friend bool operator==(const CharacterSpacing&, const CharacterSpacing&) = default;

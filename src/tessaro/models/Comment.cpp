@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tessaro/models/StoryRootTag.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/Namespaces.h"
@@ -152,6 +153,10 @@ std::string CommentsCollection::toXML() const {
     if (name.starts_with("xmlns:") && value.empty()) continue;
     others.emplace(name, value);
   }
+  // The paragraphs carry w14 ids: a consumer that does not know w14 must be
+  // told it may skip them.
+  others["xmlns:w14"] = ns::word2010;
+  declareIgnorable(others, kWord2010Extension);
   appendKeptAttributes(out, others, {"xmlns:w", "xmlns:w14", "xmlns:r"});
   out += '>';
   for (const auto& c : comments) out += c.toXML();

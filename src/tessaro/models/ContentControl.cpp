@@ -5,6 +5,7 @@
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SchemaPlace.h"
+#include "tessaro/xml/SchemaOrder.h"
 
 namespace tessaro {
 namespace {
@@ -28,12 +29,6 @@ bool isKindName(std::string_view name) {
 }  // namespace
 
 std::string StructuredDocumentTag::toSdtPrXML() const {
-  static constexpr std::string_view kSchemaOrder[] = {
-      "rPr", "alias", "tag", "id", "lock", "placeholder", "temporary", "showingPlcHdr", "dataBinding", "label",
-      "tabIndex", "equation", "comboBox", "date", "docPartObj", "docPartList", "dropDownList", "picture",
-      "richText", "text", "citation", "group", "bibliography", "checkbox", "repeatingSection",
-      "repeatingSectionItem",
-  };
   const std::string_view kind = rawValue(type);
   // A kept kind element (with its list items, date format, check symbols)
   // stands for the bare one while the type is unchanged; kind elements of
@@ -52,20 +47,25 @@ std::string StructuredDocumentTag::toSdtPrXML() const {
       kept.push_back(child);
     }
   }
+  // The kind element's name as the schema table spells it: the Word 2010
+  // and 2012 kinds are extensions, which the table does not name, so they
+  // go last.
+  std::string kindName;
+  if (!kindXML.empty()) kindName = kindXML.substr(1, kindXML.find_first_of(" \t\r\n/>") - 1);
   const bool showing = showingPlaceholder.value_or(placeholder.has_value());
   std::vector<ModelledChild> children;
-  if (id) children.push_back({"id", valElement("w:id", *id)});
-  if (tag) children.push_back({"tag", valElement("w:tag", *tag)});
-  if (alias) children.push_back({"alias", valElement("w:alias", *alias)});
-  if (lockType != SDTLockType::unlocked) children.push_back({"lock", valElement("w:lock", rawValue(lockType))});
+  if (alias) children.push_back({"w:alias", valElement("w:alias", *alias)});
+  if (tag) children.push_back({"w:tag", valElement("w:tag", *tag)});
+  if (id) children.push_back({"w:id", valElement("w:id", *id)});
+  if (lockType != SDTLockType::unlocked) children.push_back({"w:lock", valElement("w:lock", rawValue(lockType))});
   if (placeholder) {
-    children.push_back({"placeholder", "<w:placeholder>\n    " + valElement("w:docPart", *placeholder) +
-                                           "\n</w:placeholder>" + (showing ? "\n" : "")});
+    children.push_back(
+        {"w:placeholder", "<w:placeholder>\n    " + valElement("w:docPart", *placeholder) + "\n</w:placeholder>"});
   }
-  if (showing) children.push_back({"showingPlcHdr", "<w:showingPlcHdr/>"});
-  if (isTemporary) children.push_back({"temporary", "<w:temporary/>"});
-  children.push_back({kind, kindXML});
-  return "<w:sdtPr>" + writeInSchemaOrder(children, kept, kSchemaOrder) + "</w:sdtPr>";
+  if (isTemporary) children.push_back({"w:temporary", "<w:temporary/>"});
+  if (showing) children.push_back({"w:showingPlcHdr", "<w:showingPlcHdr/>"});
+  children.push_back({kindName, kindXML});
+  return "<w:sdtPr>" + writeInSchemaOrder(children, kept, schema::kSdtPrOrder) + "</w:sdtPr>";
 }
 
 namespace {

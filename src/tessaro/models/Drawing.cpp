@@ -9,6 +9,7 @@
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/text/Text.h"
 #include "tessaro/models/SchemaPlace.h"
 
 namespace tessaro {
@@ -109,11 +110,17 @@ void addGraphic(Lines& lines, const Drawing& d) {
       "xfrm", "custGeom", "prstGeom", "noFill", "solidFill", "gradFill", "blipFill", "pattFill", "grpFill",
       "ln", "effectLst", "effectDag", "scene3d", "sp3d", "extLst",
   };
-  const ModelledChild outline[] = {{"ln", d.borderXML()}};
+  const std::string effects = d.effectsXML();
   if (d.kept.shapeChildren.empty()) {
     lines.add(24, d.borderXML());
+    if (!effects.empty()) lines.add(24, effects);
   } else {
-    lines.add(24, writeInSchemaOrder(outline, d.kept.shapeChildren, kShapeOrder));
+    const ModelledChild modelled[] = {{"ln", d.borderXML()}, {"effectLst", effects}};
+    // An effect list of the model's takes the place of an effect graph, its
+    // alternative.
+    std::vector<RawElement> kept = d.kept.shapeChildren;
+    if (!effects.empty()) std::erase_if(kept, [](const RawElement& c) { return c.name == "effectDag"; });
+    lines.add(24, writeInSchemaOrder(modelled, kept, kShapeOrder));
   }
   lines.add(20, "</pic:spPr>");
   lines.add(16, "</pic:pic>");
@@ -285,6 +292,93 @@ std::string Drawing::borderXML() const {
   if (!hasBorder) return "";
   return "<a:ln w=\"" + num(borderWidth) + "\">\n    <a:solidFill>\n        <a:srgbClr val=\"" +
          escapeXMLAttribute(borderColor) + "\"/>\n    </a:solidFill>\n</a:ln>";
+}
+
+namespace {
+
+constexpr std::string_view kShadowName = "outerShdw";
+
+// The kept effect list of the shape, if any.
+const RawElement* keptEffects(const DrawingKeptXML& kept) {
+  for (const RawElement& child : kept.shapeChildren) {
+    if (child.name == "effectLst") return &child;
+  }
+  return nullptr;
+}
+
+// The prefix the element's start tag uses ("a:"), or none.
+std::string prefixOf(std::string_view xml, std::string_view local) {
+  if (xml.empty() || xml.front() != '<') return {};
+  const std::size_t at = xml.find(local);
+  if (at == std::string_view::npos) return {};
+  return std::string(xml.substr(1, at - 1));
+}
+
+// Where the child element `local` of a kept element starts and ends.
+std::optional<std::pair<std::size_t, std::size_t>> childRange(std::string_view xml, const std::string& prefix,
+                                                              std::string_view local) {
+  const std::string open = "<" + prefix + std::string(local);
+  std::size_t at = xml.find(open);
+  while (at != std::string_view::npos) {
+    const char next = at + open.size() < xml.size() ? xml[at + open.size()] : '\0';
+    if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' || next == '\r') break;
+    at = xml.find(open, at + 1);
+  }
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t tagEnd = xml.find('>', at);
+  if (tagEnd == std::string_view::npos) return std::nullopt;
+  if (xml[tagEnd - 1] == '/') return std::pair{at, tagEnd + 1};
+  const std::string close = "</" + prefix + std::string(local) + ">";
+  const std::size_t end = xml.find(close, tagEnd);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::pair{at, end + close.size()};
+}
+
+// The shadow element in the prefix of its effect list.
+std::string shadowElement(const std::string& prefix) {
+  std::string out = std::string(kPictureShadow);
+  if (prefix != "a:") text::replaceAll(out, "a:", prefix);
+  return out;
+}
+
+// The effect list with the shadow put in its schema place (before a preset
+// shadow, reflection or soft edge).
+std::string withShadow(std::string_view list) {
+  const std::string prefix = prefixOf(list, "effectLst");
+  const std::string shadow = shadowElement(prefix);
+  const std::size_t startEnd = list.find('>');
+  if (startEnd == std::string_view::npos) return std::string(list);
+  if (list[startEnd - 1] == '/') {
+    return std::string(list.substr(0, startEnd - 1)) + ">" + shadow + "</" + prefix + "effectLst>";
+  }
+  std::size_t insertAt = list.rfind("</");
+  for (const std::string_view later : {"prstShdw", "reflection", "softEdge"}) {
+    if (const auto range = childRange(list, prefix, later)) insertAt = std::min(insertAt, range->first);
+  }
+  std::string out(list);
+  out.insert(insertAt, shadow);
+  return out;
+}
+
+}  // namespace
+
+bool holdsShadow(const DrawingKeptXML& kept) {
+  const RawElement* list = keptEffects(kept);
+  return list && childRange(list->xml, prefixOf(list->xml, "effectLst"), kShadowName).has_value();
+}
+
+std::string Drawing::effectsXML() const {
+  const RawElement* list = keptEffects(kept);
+  const bool shown = list && holdsShadow(kept);
+  if (hasShadow == shown) return "";  // the kept list says it already
+  if (hasShadow) {
+    if (list) return withShadow(list->xml);
+    return "<a:effectLst>" + std::string(kPictureShadow) + "</a:effectLst>";
+  }
+  std::string out = list->xml;
+  const auto range = childRange(out, prefixOf(out, "effectLst"), kShadowName);
+  out.erase(range->first, range->second - range->first);
+  return out;
 }
 
 std::string Drawing::toInlineXML() const {

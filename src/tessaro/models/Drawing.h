@@ -132,7 +132,8 @@ struct Drawing {
   bool hasBorder = false;
   std::string borderColor = "000000";
   std::int64_t borderWidth = kEMUPerPixel;
-  // Stored and compared; nothing is written for it.
+  // An outer shadow (a:outerShdw in the shape's a:effectLst), read from the
+  // kept effect list and written into it.
   bool hasShadow = false;
   AnchorPosition anchorPosition;
   std::int64_t docPrId = 1;
@@ -169,9 +170,23 @@ struct Drawing {
   std::string toAnchorXML() const;
   // The a:ln outline, empty without a border.
   std::string borderXML() const;
+  // The a:effectLst the shape gets when the shadow flag differs from what the
+  // kept effect list shows: the kept list with the shadow added or taken
+  // out, or a new list holding the shadow; empty when the kept list (or its
+  // absence) already says it.
+  std::string effectsXML() const;
 
   friend bool operator==(const Drawing&, const Drawing&) = default;
 };
+
+// The shadow Word's picture styles cast: offset down and to the right,
+// blurred, 40% black.
+inline constexpr std::string_view kPictureShadow =
+    "<a:outerShdw blurRad=\"50800\" dist=\"38100\" dir=\"2700000\" algn=\"tl\" rotWithShape=\"0\">"
+    "<a:prstClr val=\"black\"><a:alpha val=\"40000\"/></a:prstClr></a:outerShdw>";
+
+// Whether a picture's kept effect list casts an outer shadow.
+bool holdsShadow(const DrawingKeptXML& kept);
 
 // The largest wp:docPr id the schema allows.
 inline constexpr std::int64_t kMaxDocPrId = 4294967295;

@@ -7,46 +7,32 @@
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/SchemaPlace.h"
+#include "tessaro/xml/SchemaOrder.h"
 
 namespace tessaro {
 namespace {
 
-// Children of w:lvl in schema order.
-constexpr std::array<std::string_view, 12> kLvlOrder{
-    "w:start",  "w:numFmt",         "w:lvlRestart", "w:pStyle", "w:isLgl", "w:suff",
-    "w:lvlText", "w:lvlPicBulletId", "w:legacy",     "w:lvlJc",  "w:pPr",   "w:rPr",
-};
-enum LvlSlot : std::size_t { kStart = 0, kNumFmt = 1, kLvlText = 6, kLvlJc = 9, kPPr = 10, kRPr = 11 };
+using schema::slotOf;
 
-// Children of w:pPr in schema order; only w:ind is modelled in a level.
-constexpr std::array<std::string_view, 36> kPPrOrder{
-    "w:pStyle",         "w:keepNext",       "w:keepLines",  "w:pageBreakBefore", "w:framePr",
-    "w:widowControl",   "w:numPr",          "w:suppressLineNumbers", "w:pBdr",   "w:shd",
-    "w:tabs",           "w:suppressAutoHyphens", "w:kinsoku", "w:wordWrap",     "w:overflowPunct",
-    "w:topLinePunct",   "w:autoSpaceDE",    "w:autoSpaceDN", "w:bidi",           "w:adjustRightInd",
-    "w:snapToGrid",     "w:spacing",        "w:ind",        "w:contextualSpacing", "w:mirrorIndents",
-    "w:suppressOverlap", "w:jc",            "w:textDirection", "w:textAlignment", "w:textboxTightWrap",
-    "w:outlineLvl",     "w:divId",          "w:cnfStyle",   "w:rPr",             "w:sectPr",
-    "w:pPrChange",
-};
-constexpr std::size_t kIndSlot = 22;
-
-constexpr std::array<std::string_view, 7> kAbstractNumOrder{
-    "w:nsid", "w:multiLevelType", "w:tmpl", "w:name", "w:styleLink", "w:numStyleLink", "w:lvl",
-};
-constexpr std::size_t kLevelsSlot = 6;
-
-constexpr std::array<std::string_view, 2> kNumOrder{"w:abstractNumId", "w:lvlOverride"};
-constexpr std::array<std::string_view, 2> kLvlOverrideOrder{"w:startOverride", "w:lvl"};
-
-constexpr std::array<std::string_view, 4> kNumberingOrder{
-    "w:numPicBullet", "w:abstractNum", "w:num", "w:numIdMacAtCleanup",
-};
+constexpr std::size_t kStart = slotOf(schema::kLvlOrder, "w:start");
+constexpr std::size_t kNumFmt = slotOf(schema::kLvlOrder, "w:numFmt");
+constexpr std::size_t kLvlText = slotOf(schema::kLvlOrder, "w:lvlText");
+constexpr std::size_t kLvlJc = slotOf(schema::kLvlOrder, "w:lvlJc");
+constexpr std::size_t kPPr = slotOf(schema::kLvlOrder, "w:pPr");
+constexpr std::size_t kRPr = slotOf(schema::kLvlOrder, "w:rPr");
+// Only w:ind is modelled in a level's w:pPr.
+constexpr std::size_t kIndSlot = slotOf(schema::kPPrOrder, "w:ind");
+constexpr std::size_t kLevelsSlot = slotOf(schema::kAbstractNumOrder, "w:lvl");
+constexpr std::size_t kAbstractNumIdSlot = slotOf(schema::kNumOrder, "w:abstractNumId");
+constexpr std::size_t kLvlOverrideSlot = slotOf(schema::kNumOrder, "w:lvlOverride");
+constexpr std::size_t kStartOverrideSlot = slotOf(schema::kLvlOverrideOrder, "w:startOverride");
+constexpr std::size_t kAbstractNumsSlot = slotOf(schema::kNumberingOrder, "w:abstractNum");
+constexpr std::size_t kNumsSlot = slotOf(schema::kNumberingOrder, "w:num");
 
 std::string lvlOverrideXML(const LvlOverride& o) {
   std::string children;
-  writeInSchemaOrder(children, kLvlOverrideOrder, o.rawChildren, [&](std::size_t slot) {
-    if (slot == 0 && o.startOverride) children += valElement("w:startOverride", *o.startOverride);
+  writeInSchemaOrder(children, schema::kLvlOverrideOrder, o.rawChildren, [&](std::size_t slot) {
+    if (slot == kStartOverrideSlot && o.startOverride) children += valElement("w:startOverride", *o.startOverride);
   });
   std::string out;
   XMLElement(out, "w:lvlOverride").attribute("w:ilvl", o.ilvl).content(children);
@@ -118,7 +104,7 @@ std::string Level::generateXML() const {
   element.attribute("w:ilvl", ilvl);
   appendKeptAttributes(out, rawAttributes, {"w:ilvl"});
   std::string children;
-  writeInSchemaOrder(children, kLvlOrder, rawChildren, [&](std::size_t slot) {
+  writeInSchemaOrder(children, schema::kLvlOrder, rawChildren, [&](std::size_t slot) {
     switch (slot) {
       case kStart:
         children += valElement("w:start", start);
@@ -137,7 +123,7 @@ std::string Level::generateXML() const {
         break;
       case kPPr: {
         std::string pPr;
-        writeInSchemaOrder(pPr, kPPrOrder, paragraphPropertiesChildren, [&](std::size_t pSlot) {
+        writeInSchemaOrder(pPr, schema::kPPrOrder, paragraphPropertiesChildren, [&](std::size_t pSlot) {
           if (pSlot != kIndSlot) return;
           XMLElement ind(pPr, "w:ind");
           ind.attribute("w:left", indent).optionalAttribute("w:hanging", hanging);
@@ -177,7 +163,7 @@ std::string AbstractNum::generateXML() const {
   element.attribute("w:abstractNumId", abstractNumId);
   appendKeptAttributes(out, rawAttributes, {"w:abstractNumId"});
   std::string children;
-  writeInSchemaOrder(children, kAbstractNumOrder, rawChildren, [&](std::size_t slot) {
+  writeInSchemaOrder(children, schema::kAbstractNumOrder, rawChildren, [&](std::size_t slot) {
     if (slot != kLevelsSlot) return;
     for (const auto& level : levels) children += level->toXML();
   });
@@ -193,10 +179,9 @@ std::string Num::generateXML() const {
   element.attribute("w:numId", numId);
   appendKeptAttributes(out, rawAttributes, {"w:numId"});
   std::string children;
-  writeInSchemaOrder(children, kNumOrder, rawChildren, [&](std::size_t slot) {
-    if (slot == 0) {
-      children += valElement("w:abstractNumId", abstractNumId);
-    } else {
+  writeInSchemaOrder(children, schema::kNumOrder, rawChildren, [&](std::size_t slot) {
+    if (slot == kAbstractNumIdSlot) children += valElement("w:abstractNumId", abstractNumId);
+    if (slot == kLvlOverrideSlot) {
       for (const auto& o : lvlOverrides) children += lvlOverrideXML(o);
     }
   });
@@ -234,10 +219,10 @@ std::int64_t Numbering::createNumberedList() {
 
 std::string Numbering::toXML() const {
   std::string out = keptRootStart("w:numbering", rootAttributes);
-  writeInSchemaOrder(out, kNumberingOrder, rawChildren, [&](std::size_t slot) {
-    if (slot == 1) {
+  writeInSchemaOrder(out, schema::kNumberingOrder, rawChildren, [&](std::size_t slot) {
+    if (slot == kAbstractNumsSlot) {
       for (const auto& a : abstractNums) out += a->toXML();
-    } else if (slot == 2) {
+    } else if (slot == kNumsSlot) {
       for (const auto& n : nums) out += n->toXML();
     }
   });

@@ -105,22 +105,20 @@ std::string openingPTag(const Paragraph& p) {
   return out;
 }
 
-// w:pPr with the section end and the change record.
+// w:pPr with the section end and the change record, each in its schema
+// place (..., w:rPr, w:sectPr, w:pPrChange).
 std::string propertiesBlock(const Paragraph& p) {
-  const std::string properties = p.properties.toXML();
   const std::string section = p.properties.sectionXML();
   const Revision* change = revisionWithId(p.revisions, p.paragraphFormatChangeRevisionId);
-  std::string out;
-  if (!properties.empty() || !section.empty() || change) {
-    out += "<w:pPr>" + properties + section;
-    if (change && p.previousProperties) {
-      out += change->toOpeningXML();
-      out += "<w:pPr>" + p.previousProperties->toXML() + "</w:pPr>";
-      out += change->toClosingXML();
-    }
-    out += "</w:pPr>";
+  std::string changeXML;
+  if (change && p.previousProperties) {
+    changeXML = change->toOpeningXML();
+    changeXML += p.previousProperties->toChangeXML();
+    changeXML += change->toClosingXML();
   }
-  return out;
+  const std::string properties = p.properties.toXML(section, changeXML);
+  if (properties.empty() && !change) return {};
+  return "<w:pPr>" + properties + "</w:pPr>";
 }
 
 std::string childXML(const ParagraphChild& child) {
@@ -199,6 +197,9 @@ void forEachTextPiece(const Children& children, Visit&& visit) {
       visit(run->text);
     } else if (const auto* link = child.template as<Hyperlink>()) {
       for (const auto& run : link->runs) visit(run.text);
+    } else if (const auto* field = child.template as<FieldSimple>()) {
+      // A simple field shows its result as a reader sees it ("Revised: " and the date).
+      for (const auto& run : field->runs) visit(run.text);
     }
   }
 }

@@ -142,8 +142,9 @@ struct Paragraph {
   // old run stood, or at the end when there was none; everything else stays.
   void replaceRuns(std::vector<Run> runs);
 
-  // The texts of the runs and of the hyperlinks' runs, in order. Fields,
-  // content controls, alternate content, pictures and markers add nothing.
+  // The texts of the runs, of the hyperlinks' runs and of the simple fields'
+  // result runs, in order. Complex fields held in raw XML, content controls,
+  // alternate content, pictures and markers add nothing.
   std::string getText() const;
   // The same text appended to `out`, and its size in bytes.
   void appendText(std::string& out) const;

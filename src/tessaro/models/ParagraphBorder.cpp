@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tessaro/xml/SchemaOrder.h"
 #include "tessaro/xml/XMLElement.h"
 
 namespace tessaro {
@@ -9,12 +10,14 @@ namespace {
 
 void side(std::string& out, std::string_view name, const std::optional<ParagraphBorderStyle>& style) {
   if (!style) return;
-  XMLElement(out, name)
-      .attribute("w:val", rawValue(style->type))
-      .attribute("w:sz", style->size)
-      .attribute("w:space", style->space)
-      .attribute("w:color", style->color)
-      .end();
+  // w:val is the one required attribute; a negative width or distance and an
+  // empty colour are not valid values, and are left out rather than written.
+  XMLElement element(out, name);
+  element.attribute("w:val", rawValue(style->type));
+  if (style->size >= 0) element.attribute("w:sz", style->size);
+  if (style->space >= 0) element.attribute("w:space", style->space);
+  if (!style->color.empty()) element.attribute("w:color", style->color);
+  element.end();
 }
 
 }  // namespace
@@ -25,11 +28,13 @@ ParagraphBorder ParagraphBorder::all(const ParagraphBorderStyle& style) {
 
 std::string ParagraphBorder::toXML() const {
   std::string out = "<w:pBdr>";
-  side(out, "w:top", top);
-  side(out, "w:bottom", bottom);
-  side(out, "w:left", left);
-  side(out, "w:right", right);
-  side(out, "w:between", between);
+  for (std::string_view name : schema::kPBdrOrder) {
+    if (name == "w:top") side(out, name, top);
+    if (name == "w:left") side(out, name, left);
+    if (name == "w:bottom") side(out, name, bottom);
+    if (name == "w:right") side(out, name, right);
+    if (name == "w:between") side(out, name, between);
+  }
   out += "</w:pBdr>";
   return out;
 }

@@ -45,8 +45,8 @@ struct ParagraphBorder {
   // The same style on top, bottom, left and right; no between line.
   static ParagraphBorder all(const ParagraphBorderStyle& style);
 
-  // w:pBdr with the present sides in the order top, bottom, left, right,
-  // between; written even when no side is present.
+  // w:pBdr with the present sides in schema order (top, left, bottom,
+  // right, between); written even when no side is present.
   std::string toXML() const;
 
   friend bool operator==(const ParagraphBorder&, const ParagraphBorder&) = default;

@@ -7,63 +7,33 @@
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/SchemaPlace.h"
+#include "tessaro/xml/SchemaOrder.h"
 
 namespace tessaro {
 namespace {
 
-// The children of w:pPr in the order this writer uses: the modelled ones in
-// the library's fixed order, with the unmodelled ones of the schema placed
-// near their schema neighbours so that kept children have a place.
-constexpr std::array<std::string_view, 34> kPPrOrder{
-    "w:pStyle",
-    "w:framePr",
-    "w:widowControl",
-    "w:numPr",
-    "w:suppressLineNumbers",
-    "w:jc",
-    "w:spacing",
-    "w:ind",
-    "w:keepNext",
-    "w:keepLines",
-    "w:pageBreakBefore",
-    "w:pBdr",
-    "w:shd",
-    "w:tabs",
-    "w:suppressAutoHyphens",
-    "w:kinsoku",
-    "w:wordWrap",
-    "w:overflowPunct",
-    "w:topLinePunct",
-    "w:autoSpaceDE",
-    "w:autoSpaceDN",
-    "w:bidi",
-    "w:adjustRightInd",
-    "w:snapToGrid",
-    "w:contextualSpacing",
-    "w:mirrorIndents",
-    "w:suppressOverlap",
-    "w:textDirection",
-    "w:textAlignment",
-    "w:textboxTightWrap",
-    "w:outlineLvl",
-    "w:divId",
-    "w:cnfStyle",
-    "w:rPr",
-};
+using schema::kPPrOrder;
+using schema::slotOf;
 
-enum Slot : std::size_t {
-  kPStyle = 0,
-  kNumPr = 3,
-  kJc = 5,
-  kSpacing = 6,
-  kInd = 7,
-  kKeepNext = 8,
-  kKeepLines = 9,
-  kPageBreakBefore = 10,
-  kPBdr = 11,
-  kShd = 12,
-  kRPr = 33,
-};
+constexpr std::size_t kPStyle = slotOf(kPPrOrder, "w:pStyle");
+constexpr std::size_t kKeepNext = slotOf(kPPrOrder, "w:keepNext");
+constexpr std::size_t kKeepLines = slotOf(kPPrOrder, "w:keepLines");
+constexpr std::size_t kPageBreakBefore = slotOf(kPPrOrder, "w:pageBreakBefore");
+constexpr std::size_t kNumPr = slotOf(kPPrOrder, "w:numPr");
+constexpr std::size_t kPBdr = slotOf(kPPrOrder, "w:pBdr");
+constexpr std::size_t kShd = slotOf(kPPrOrder, "w:shd");
+constexpr std::size_t kSpacing = slotOf(kPPrOrder, "w:spacing");
+constexpr std::size_t kInd = slotOf(kPPrOrder, "w:ind");
+constexpr std::size_t kJc = slotOf(kPPrOrder, "w:jc");
+constexpr std::size_t kRPr = slotOf(kPPrOrder, "w:rPr");
+constexpr std::size_t kSectPr = slotOf(kPPrOrder, "w:sectPr");
+constexpr std::size_t kPPrChange = slotOf(kPPrOrder, "w:pPrChange");
+static_assert(kPPrChange < kPPrOrder.size());
+constexpr std::size_t kIlvl = slotOf(schema::kNumPrOrder, "w:ilvl");
+constexpr std::size_t kNumId = slotOf(schema::kNumPrOrder, "w:numId");
+
+// What a previous state inside w:pPrChange may not hold.
+constexpr std::array<std::string_view, 3> kNotInPrevious{"w:rPr", "w:sectPr", "w:pPrChange"};
 
 // A product of a double that fits an integer, else absent.
 std::optional<std::int64_t> truncatedProduct(std::optional<double> value, double factor) {
@@ -118,9 +88,10 @@ void ParagraphProperties::merge(const ParagraphProperties& other) {
   if (theirs.markRunProperties) mine.markRunProperties = theirs.markRunProperties;
 }
 
-std::string ParagraphProperties::toXML() const {
+std::string ParagraphProperties::write(std::string_view sectionXML, std::string_view changeXML, bool previous) const {
   const ParagraphPropertiesExtras& more = *extras;
-  const std::string markXML = more.markRunProperties ? more.markRunProperties->toXML() : std::string();
+  const std::string markXML =
+      more.markRunProperties && !previous ? more.markRunProperties->toXML() : std::string();
 
   auto keptOf = [&more](std::string_view element) -> const KeptAttributes* {
     auto it = more.elementAttributes.find(std::string(element));
@@ -168,6 +139,9 @@ std::string ParagraphProperties::toXML() const {
   if (more.border) written.push_back(kPPrOrder[kPBdr]);
   if (more.shading) written.push_back(kPPrOrder[kShd]);
   if (!markXML.empty()) written.push_back(kPPrOrder[kRPr]);
+  if (!sectionXML.empty()) written.push_back(kPPrOrder[kSectPr]);
+  if (!changeXML.empty()) written.push_back(kPPrOrder[kPPrChange]);
+  if (previous) written.insert(written.end(), kNotInPrevious.begin(), kNotInPrevious.end());
   const std::vector<RawElement> kept = keptExcept(more.rawChildren, written);
 
   std::string out;
@@ -179,8 +153,11 @@ std::string ParagraphProperties::toXML() const {
         break;
       case kNumPr:
         if (numbering) {
-          std::string inner = valElement("w:ilvl", numbering->level) + valElement("w:numId", numbering->numId);
-          for (const RawElement& change : more.numberingChanges) inner += change.xml;
+          std::string inner;
+          writeInSchemaOrder(inner, schema::kNumPrOrder, more.numberingChanges, [&](std::size_t numSlot) {
+            if (numSlot == kIlvl) inner += valElement("w:ilvl", numbering->level);
+            if (numSlot == kNumId) inner += valElement("w:numId", numbering->numId);
+          });
           XMLElement(out, "w:numPr").content(inner);
         }
         break;
@@ -214,12 +191,27 @@ std::string ParagraphProperties::toXML() const {
       case kRPr:
         if (!markXML.empty()) XMLElement(out, "w:rPr").content(markXML);
         break;
+      case kSectPr:
+        out += sectionXML;
+        break;
+      case kPPrChange:
+        out += changeXML;
+        break;
       default:
         break;
     }
-  });
+  }, "w:pPrChange");
   return out;
 }
+
+std::string ParagraphProperties::toXML() const { return write({}, {}, false); }
+
+std::string ParagraphProperties::toXML(std::string_view sectionXML, std::string_view changeXML) const {
+  return write(sectionXML, changeXML, false);
+}
+
+std::string ParagraphProperties::toChangeXML() const { return "<w:pPr>" + write({}, {}, true) + "</w:pPr>"; }
+
 
 std::string ParagraphProperties::sectionXML() const {
   return paragraphSectionXML(sectionBreak, extras->sectionAttributes, extras->sectionChildren);

@@ -129,10 +129,23 @@ struct ParagraphProperties {
   // and without the tracked-change record; empty when nothing is set.
   std::string toXML() const;
 
+  // The children of a paragraph's w:pPr: those of toXML(), the paragraph's
+  // w:sectPr (`sectionXML`) and its w:pPrChange (`changeXML`), each of them
+  // and every kept child in its schema slot.
+  std::string toXML(std::string_view sectionXML, std::string_view changeXML) const;
+
+  // The previous state inside a w:pPrChange, as a whole w:pPr: the
+  // paragraph's own properties without what the schema leaves out there
+  // (the mark's formatting, a section end, a change record).
+  std::string toChangeXML() const;
+
   // The paragraph's w:sectPr, or empty when the paragraph ends no section.
   std::string sectionXML() const;
 
   friend bool operator==(const ParagraphProperties&, const ParagraphProperties&) = default;
+
+ private:
+  std::string write(std::string_view sectionXML, std::string_view changeXML, bool previous) const;
 };
 
 }  // namespace tessaro

@@ -11,9 +11,15 @@ ReferenceField ReferenceField::pageOf(std::string name, bool hyperlink) {
   return {ReferenceFieldType::pageRef, std::move(name), false, hyperlink};
 }
 
+ReferenceField ReferenceField::noteOf(std::string name, bool hyperlink) {
+  return {ReferenceFieldType::noteRef, std::move(name), false, hyperlink};
+}
+
 std::string ReferenceField::fieldInstruction() const {
   std::string out(rawValue(type));
   out += " " + bookmarkName;
+  if (paragraphNumber) out += " \\r";
+  if (formatAsNoteMark) out += " \\f";
   if (includeAboveBelow) out += " \\p";
   if (createHyperlink) out += " \\h";
   return out;

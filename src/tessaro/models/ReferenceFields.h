@@ -24,11 +24,14 @@ struct ReferenceField {
   bool includeAboveBelow = false;  // \p
   bool createHyperlink = false;    // \h
   std::optional<std::string> cachedResult{};
+  bool paragraphNumber = false;  // \r: the number of the bookmarked paragraph (REF)
+  bool formatAsNoteMark = false;  // \f: formatted as the note's reference mark (NOTEREF)
 
   static ReferenceField bookmark(std::string name, bool hyperlink = false);
   static ReferenceField pageOf(std::string name, bool hyperlink = false);
+  static ReferenceField noteOf(std::string name, bool hyperlink = false);
 
-  // Type, " " + bookmark name, " \p", " \h".
+  // Type, " " + bookmark name, " \r", " \f", " \p", " \h".
   std::string fieldInstruction() const;
 
   friend bool operator==(const ReferenceField&, const ReferenceField&) = default;

@@ -7,6 +7,7 @@
 
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/SchemaPlace.h"
+#include "tessaro/xml/SchemaOrder.h"
 
 namespace tessaro {
 namespace {
@@ -64,16 +65,6 @@ void RunProperties::merge(const RunProperties& other) {
 }
 
 std::string RunProperties::toXML() const {
-  // The schema order of w:rPr's children, where kept children go back.
-  // A paragraph mark's own tracked insertion or deletion comes first.
-  static constexpr std::string_view kSchemaOrder[] = {
-      "ins",     "del",     "moveFrom", "moveTo",  "rStyle",  "rFonts",  "b",       "bCs",       "i",
-      "iCs",     "caps",    "smallCaps", "strike",
-      "dstrike", "outline", "shadow", "emboss",  "imprint", "noProof", "snapToGrid", "vanish", "webHidden",
-      "color",   "spacing", "w",      "kern",    "position", "sz",      "szCs",    "highlight", "u",
-      "effect",  "bdr",     "shd",    "fitText", "vertAlign", "rtl",    "cs",      "em",        "lang",
-      "eastAsianLayout", "specVanish", "oMath", "rPrChange",
-  };
   const RunPropertiesExtras& more = *extras;
   std::vector<ModelledChild> children;
   // Kept attributes of a modelled element go on it, after the modelled ones.
@@ -86,15 +77,6 @@ std::string RunProperties::toXML() const {
     }
     children.push_back({name, std::move(xml)});
   };
-  if (rStyle) add("rStyle", valElement("w:rStyle", *rStyle));
-  if (bold.isSet()) add("b", bold.element("w:b"));
-  if (italic.isSet()) add("i", italic.element("w:i"));
-  if (underline) add("u", valElement("w:u", rawValue(*underline)));
-  if (strikethrough.isSet()) add("strike", strikethrough.element("w:strike"));
-  if (fontSize) {
-    add("sz", valElement("w:sz", *fontSize));
-    add("szCs", valElement("w:szCs", *fontSize));
-  }
   // An element of optional attributes is written when one is set, or when
   // kept ones need it (theme fonts alone, w:asciiTheme and the like).
   const auto attributesOnly =
@@ -109,6 +91,10 @@ std::string RunProperties::toXML() const {
         element.end();
         add(name, std::move(xml));
       };
+
+  // In the schema's sequence (CT_RPr): Word ignores a property standing
+  // after one that follows it there (a colour after the size).
+  if (rStyle) add("rStyle", valElement("w:rStyle", *rStyle));
   if (const auto& rFonts = more.rFonts) {
     attributesOnly("rFonts", "w:rFonts",
                    {{"w:ascii", &rFonts->ascii},
@@ -120,33 +106,52 @@ std::string RunProperties::toXML() const {
     const std::optional<std::string> font = *fontName;
     attributesOnly("rFonts", "w:rFonts", {{"w:ascii", &font}, {"w:hAnsi", &font}, {"w:eastAsia", &font}, {"w:cs", &font}});
   }
-  if (color) add("color", valElement("w:color", *color));
-  if (highlight) add("highlight", valElement("w:highlight", rawValue(*highlight)));
-  if (verticalAlign) add("vertAlign", valElement("w:vertAlign", rawValue(*verticalAlign)));
-  if (const auto& characterSpacing = more.characterSpacing) {
-    add("spacing", CharacterSpacing{characterSpacing->spacing, std::nullopt, std::nullopt}.toXML());
-    add("position", CharacterSpacing{std::nullopt, characterSpacing->position, std::nullopt}.toXML());
-    add("kern", CharacterSpacing{std::nullopt, std::nullopt, characterSpacing->kern}.toXML());
-  }
-  if (const auto& textEffect = more.textEffect) add("effect", tessaro::toXML(*textEffect));
+  if (bold.isSet()) add("b", bold.element("w:b"));
+  if (italic.isSet()) add("i", italic.element("w:i"));
+  if (strikethrough.isSet()) add("strike", strikethrough.element("w:strike"));
   if (noProof.isSet()) add("noProof", noProof.element("w:noProof"));
+  if (color) add("color", valElement("w:color", *color));
+  const auto& characterSpacing = more.characterSpacing;
+  if (characterSpacing) add("spacing", CharacterSpacing{characterSpacing->spacing, std::nullopt, std::nullopt}.toXML());
   // w:rPr holds at most one w:kern: a kerning threshold set through the
   // character spacing (the later edit) stands for it.
-  const bool spacingHasKern = more.characterSpacing && more.characterSpacing->kern;
-  if (more.kern && !spacingHasKern) add("kern", valElement("w:kern", *more.kern));
+  if (characterSpacing && characterSpacing->kern) {
+    add("kern", valElement("w:kern", *characterSpacing->kern));
+  } else if (more.kern) {
+    add("kern", valElement("w:kern", *more.kern));
+  }
+  if (characterSpacing) add("position", CharacterSpacing{std::nullopt, characterSpacing->position, std::nullopt}.toXML());
+  if (fontSize) {
+    add("sz", valElement("w:sz", *fontSize));
+    add("szCs", valElement("w:szCs", *fontSize));
+  }
+  if (highlight) add("highlight", valElement("w:highlight", rawValue(*highlight)));
+  if (underline) add("u", valElement("w:u", rawValue(*underline)));
+  if (const auto& textEffect = more.textEffect) add("effect", tessaro::toXML(*textEffect));
+  if (verticalAlign) add("vertAlign", valElement("w:vertAlign", rawValue(*verticalAlign)));
   if (const auto& lang = more.lang) {
     attributesOnly("lang", "w:lang", {{"w:val", &lang->val}, {"w:eastAsia", &lang->eastAsia}, {"w:bidi", &lang->bidi}});
   }
   static const std::vector<RawElement> kNone;
-  return writeInSchemaOrder(children, more.rawChildren ? *more.rawChildren : kNone, kSchemaOrder, "rPrChange");
+  return writeInSchemaOrder(children, more.rawChildren ? *more.rawChildren : kNone, schema::kRPrOrder, "w:rPrChange");
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 5> kNotPrevious{"w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange"};
+
+}  // namespace
+
 std::string RunProperties::toChangeXML() const {
-  // The previous formatting never carries a change record of its own: a kept
-  // w:rPrChange child would nest one change inside another.
+  // The previous formatting never carries a change record of its own (a kept
+  // w:rPrChange would nest one change inside another), nor a paragraph
+  // mark's insertion or move marks: those belong to the current state.
   RunProperties previous = *this;
   if (extras->rawChildren) {
-    std::erase_if(*previous.extras.edit().rawChildren, [](const RawElement& e) { return e.name == "rPrChange"; });
+    std::erase_if(*previous.extras.edit().rawChildren, [](const RawElement& e) {
+      return std::any_of(kNotPrevious.begin(), kNotPrevious.end(),
+                         [&](std::string_view name) { return keptNameMatches(e.name, name); });
+    });
   }
   return "<w:rPr>" + previous.toXML() + "</w:rPr>";
 }

@@ -4,30 +4,32 @@
 #include <span>
 #include <utility>
 
-#include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/SchemaPlace.h"
+#include "tessaro/xml/SchemaOrder.h"
+#include "tessaro/xml/XMLElement.h"
 
 namespace tessaro {
 namespace {
 
-// Children of w:style in schema order; kept children go back in their slot.
-constexpr std::array<std::string_view, 22> kStyleOrder{
-    "w:name",     "w:aliases",   "w:basedOn",     "w:next",         "w:link",          "w:autoRedefine",
-    "w:hidden",   "w:uiPriority", "w:semiHidden", "w:unhideWhenUsed", "w:qFormat",      "w:locked",
-    "w:personal", "w:personalCompose", "w:personalReply", "w:rsid",  "w:pPr",           "w:rPr",
-    "w:tblPr",    "w:trPr",      "w:tcPr",        "w:tblStylePr",
+// The slots of w:style the model writes.
+struct StyleSlot {
+  enum : std::size_t {
+    kName = 0,
+    kAliases = 1,
+    kBasedOn = 2,
+    kNext = 3,
+    kLink = 4,
+    kHidden = 6,
+    kSemiHidden = 8,
+    kQFormat = 10,
+    kPPr = 16,
+    kRPr = 17,
+    kTblStylePr = 21,
+  };
 };
-enum StyleSlot : std::size_t {
-  kName = 0,
-  kBasedOn = 2,
-  kNext = 3,
-  kLink = 4,
-  kHidden = 6,
-  kSemiHidden = 8,
-  kQFormat = 10,
-  kPPr = 16,
-  kRPr = 17,
-};
+static_assert(schema::kStyleOrder[StyleSlot::kAliases] == "w:aliases" &&
+              schema::kStyleOrder[StyleSlot::kQFormat] == "w:qFormat" &&
+              schema::kStyleOrder[StyleSlot::kTblStylePr] == "w:tblStylePr");
 
 // The fixed head of a new document's styles part: declaration, root start
 // tag and the built-in document defaults (11-point Calibri, 10 points after
@@ -76,6 +78,28 @@ Style heading(std::string id, std::string name, std::int64_t before, std::int64_
 }
 
 }  // namespace
+
+std::string joinedAliases(const std::vector<StyleAlias>& aliases) {
+  std::string out;
+  for (const auto& alias : aliases) {
+    if (alias.name.empty()) continue;
+    if (!out.empty()) out += ',';
+    out += alias.name;
+  }
+  return out;
+}
+
+std::vector<std::string> splitAliases(std::string_view value) {
+  std::vector<std::string> names;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    const std::string_view name = value.substr(0, comma);
+    if (!name.empty()) names.emplace_back(name);
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return names;
+}
 
 Style::Style(std::string id, std::string name, StyleType type, std::optional<std::string> basedOn,
              std::optional<std::string> nextStyle, bool isDefault, OnOff isQuickStyle,
@@ -161,15 +185,17 @@ std::string Style::generateXML() const {
 
   // A kept child standing for a field the model writes is not repeated (a
   // w:qFormat w:val="0" as read once the style is made a quick style).
-  std::vector<std::string_view> written{kStyleOrder[kName]};
-  if (basedOn) written.push_back(kStyleOrder[kBasedOn]);
-  if (nextStyle) written.push_back(kStyleOrder[kNext]);
-  if (linkedStyleId) written.push_back(kStyleOrder[kLink]);
-  if (hidden.isSet()) written.push_back(kStyleOrder[kHidden]);
-  if (semiHidden.isSet()) written.push_back(kStyleOrder[kSemiHidden]);
-  if (isQuickStyle.isSet()) written.push_back(kStyleOrder[kQFormat]);
-  if (!pPrXML.empty()) written.push_back(kStyleOrder[kPPr]);
-  if (!rPrXML.empty()) written.push_back(kStyleOrder[kRPr]);
+  std::vector<std::string_view> written{schema::kStyleOrder[StyleSlot::kName]};
+  const std::string aliasList = joinedAliases(aliases);
+  if (!aliasList.empty()) written.push_back(schema::kStyleOrder[StyleSlot::kAliases]);
+  if (basedOn) written.push_back(schema::kStyleOrder[StyleSlot::kBasedOn]);
+  if (nextStyle) written.push_back(schema::kStyleOrder[StyleSlot::kNext]);
+  if (linkedStyleId) written.push_back(schema::kStyleOrder[StyleSlot::kLink]);
+  if (hidden.isSet()) written.push_back(schema::kStyleOrder[StyleSlot::kHidden]);
+  if (semiHidden.isSet()) written.push_back(schema::kStyleOrder[StyleSlot::kSemiHidden]);
+  if (isQuickStyle.isSet()) written.push_back(schema::kStyleOrder[StyleSlot::kQFormat]);
+  if (!pPrXML.empty()) written.push_back(schema::kStyleOrder[StyleSlot::kPPr]);
+  if (!rPrXML.empty()) written.push_back(schema::kStyleOrder[StyleSlot::kRPr]);
   const std::vector<RawElement> kept = keptExcept(rawChildren, written);
 
   std::string out;
@@ -178,37 +204,40 @@ std::string Style::generateXML() const {
   if (isDefault) element.attribute("w:default", "1");
   appendKeptAttributes(out, rawAttributes, {"w:type", "w:styleId", "w:default"});
   std::string children;
-  writeInSchemaOrder(children, kStyleOrder, kept, [&](std::size_t slot) {
+  writeInSchemaOrder(children, schema::kStyleOrder, kept, [&](std::size_t slot) {
     switch (slot) {
-      case kName:
+      case StyleSlot::kName:
         children += valElement("w:name", name);
-        for (const auto& alias : aliases) {
-          XMLElement(children, "w:name").attribute("w:val", alias.name).attribute("xml:lang", alias.lang).end();
-        }
         break;
-      case kBasedOn:
+      case StyleSlot::kAliases:
+        if (!aliasList.empty()) children += valElement("w:aliases", aliasList);
+        break;
+      case StyleSlot::kBasedOn:
         if (basedOn) children += valElement("w:basedOn", *basedOn);
         break;
-      case kNext:
+      case StyleSlot::kNext:
         if (nextStyle) children += valElement("w:next", *nextStyle);
         break;
-      case kLink:
+      case StyleSlot::kLink:
         if (linkedStyleId) children += valElement("w:link", *linkedStyleId);
         break;
-      case kHidden:
+      case StyleSlot::kHidden:
         hidden.appendElement(children, "w:hidden");
         break;
-      case kSemiHidden:
+      case StyleSlot::kSemiHidden:
         semiHidden.appendElement(children, "w:semiHidden");
         break;
-      case kQFormat:
+      case StyleSlot::kQFormat:
         isQuickStyle.appendElement(children, "w:qFormat");
         break;
-      case kPPr:
+      case StyleSlot::kPPr:
         children += pPrXML;
         break;
-      case kRPr:
+      case StyleSlot::kRPr:
         children += rPrXML;
+        break;
+      case StyleSlot::kTblStylePr:
+        for (const auto& region : conditionalStyles) children += region.toXML();
         break;
       default:
         break;

@@ -13,6 +13,7 @@
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceText.h"
+#include "tessaro/models/TableProperties.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
@@ -25,13 +26,22 @@ struct EnumNames<StyleType> {
   static constexpr std::array<std::string_view, 4> names{"paragraph", "character", "table", "numbering"};
 };
 
-// A further name of a style in one language (written as a w:name with xml:lang).
+// A further name of a style, for one language. A style has one w:name; its
+// further names are written together as one w:aliases, joined by commas
+// (the element has no place for a language, so `lang` is the model's own: a
+// name read from w:aliases has none).
 struct StyleAlias {
   std::string lang;
   std::string name;
 
   friend bool operator==(const StyleAlias&, const StyleAlias&) = default;
 };
+
+// The w:val of w:aliases: the names in order, joined by commas; an empty
+// name has no place in it.
+std::string joinedAliases(const std::vector<StyleAlias>& aliases);
+// The names of a w:aliases value, in order; empty names are passed over.
+std::vector<std::string> splitAliases(std::string_view value);
 
 // A style's w:pPr and w:rPr as read, with the property values they were
 // read into. Held shared, so copies of the style keep it; each is written as
@@ -62,11 +72,14 @@ struct Style {
   std::vector<StyleAlias> aliases{};
   std::optional<ParagraphProperties> paragraphProperties{};
   std::optional<RunProperties> runProperties{};
+  // The formatting of table regions a table style sets (w:tblStylePr), one
+  // per region type, written before those kept from the style as read.
+  std::vector<TableConditionalStyle> conditionalStyles{};
 
   // What a style read from a document holds beyond the fields above.
   // Attributes of w:style besides w:type, w:styleId and w:default (w:customStyle).
   KeptAttributes rawAttributes{};
-  // Children the model does not cover (w:aliases, w:uiPriority, w:locked,
+  // Children the model does not cover (w:uiPriority, w:locked,
   // w:rsid, w:unhideWhenUsed, the table-style w:tblPr, w:trPr, w:tcPr and
   // w:tblStylePr, ..., or a flag whose value Word does not know), each written in its schema
   // place. One that a modelled field writes is not repeated.

@@ -28,7 +28,9 @@ std::string gridXML(const Table& table) {
       for (const auto width : table.gridColumns) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
     } else {
       for (const auto& cell : table.rows.front()->cells) {
-        out += "<w:gridCol w:w=\"" + std::to_string(cell->properties.width.value_or(2000)) + "\"/>";
+        // A grid column has no negative width.
+        const std::int64_t width = cell->properties.width.value_or(2000);
+        out += "<w:gridCol w:w=\"" + std::to_string(width < 0 ? 2000 : width) + "\"/>";
       }
     }
   }
@@ -99,8 +101,12 @@ std::string TableCell::toXML() const {
   // be written fails the write instead of leaving stale content.
   if (children.empty()) out += Paragraph{}.toXMLThrowing();
   for (const auto& child : children) out += xmlForBodyChild(child);
-  // A cell ends with a paragraph.
-  if (!children.empty() && children.back().asTable()) out += "<w:p/>";
+  // Word opens no cell without a paragraph, nor one whose last block is a
+  // table: whatever an edit left, the cell ends with a paragraph.
+  const auto lastBlock = std::find_if(children.rbegin(), children.rend(), [](const BodyChild& child) {
+    return child.asParagraph() || child.asTable();
+  });
+  if (!children.empty() && (lastBlock == children.rend() || lastBlock->asTable())) out += "<w:p/>";
   out += "</w:tc>";
   return out;
 }

@@ -147,7 +147,7 @@ struct TableCell {
   void appendText(std::string& out) const;
 
   // The w:tc element: the children in order, then an empty paragraph when
-  // the last is a table. Throws RoundtripError when a paragraph holds
+  // no child is a paragraph or the last paragraph or table is a table. Throws RoundtripError when a paragraph holds
   // alternate content whose fallback was edited: writing it would drop the edit.
   std::string toXML() const;
 
@@ -180,7 +180,7 @@ struct Table {
   // change goes through edit(), which drops the row's source.
   NodeList<TableRow> rows{};
   TableProperties properties{};
-  // Written inside the table properties, after everything else.
+  // Written inside the table properties, just before their change record.
   std::vector<TableConditionalStyle> conditionalStyles{};
   std::optional<std::int64_t> tableIndent{};  // twips
   // The layout the table-layout operation set; it wins over properties.layout.
@@ -209,7 +209,7 @@ struct Table {
   // The w:tbl element; throws RoundtripError as TableCell::toXML().
   std::string toXML() const;
   // The w:tblPr element with the indent, the explicit layout and the
-  // conditional styles at its end. Only one w:tblLayout is ever written.
+  // conditional styles, in schema order. Only one w:tblLayout is ever written.
   std::string extendedTablePropertiesXML() const;
 
   friend bool operator==(const Table&, const Table&) = default;

@@ -1,178 +1,103 @@
 #include "tessaro/models/TableProperties.h"
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 
-#include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/SchemaPlace.h"
+#include "tessaro/xml/SchemaOrder.h"
+#include "tessaro/xml/XMLElement.h"
 
 namespace tessaro {
 namespace {
 
-// The children of each properties element in the order this writer uses:
-// the modelled ones in the library's fixed order, the unmodelled ones of the
-// schema placed near their schema neighbours so that kept children have a
-// place. Names starting with "#" are slots of the writer only.
-constexpr std::array<std::string_view, 20> kTblPrOrder{
-    "w:tblStyle",
-    "w:tblpPr",
-    "w:tblOverlap",
-    "w:bidiVisual",
-    "w:tblStyleRowBandSize",
-    "w:tblStyleColBandSize",
-    "w:tblW",
-    "w:jc",
-    "w:tblCellSpacing",
-    "w:tblLayout",
-    "w:tblBorders",
-    "w:shd",
-    "w:tblCellMar",
-    "w:tblInd",
-    "#explicitLayout",
-    "w:tblLook",
-    "w:tblCaption",
-    "w:tblDescription",
-    "w:tblStylePr",
-    "w:tblPrChange",
-};
-enum TblPrSlot : std::size_t {
-  kTblW = 6,
-  kTblJc = 7,
-  kTblLayout = 9,
-  kTblBorders = 10,
-  kTblCellMar = 12,
-  kTblInd = 13,
-  kExplicitLayout = 14,
-  kTblStylePr = 18,
-};
-
-constexpr std::array<std::string_view, 15> kTrPrOrder{
-    "w:cnfStyle", "w:divId",    "w:gridBefore", "w:gridAfter", "w:wBefore",
-    "w:wAfter",   "w:trHeight", "w:tblHeader",  "w:cantSplit", "w:tblCellSpacing",
-    "w:jc",       "w:hidden",   "w:ins",        "w:del",       "w:trPrChange",
-};
-enum TrPrSlot : std::size_t { kTrHeight = 6, kTblHeader = 7, kCantSplit = 8 };
-
-constexpr std::array<std::string_view, 18> kTcPrOrder{
-    "w:cnfStyle",  "w:tcW",     "w:gridSpan", "w:hMerge",  "w:vMerge",        "w:vAlign",
-    "w:tcBorders", "w:shd",     "w:noWrap",   "w:tcMar",   "w:textDirection", "w:tcFitText",
-    "w:hideMark",  "w:headers", "w:cellIns",  "w:cellDel", "w:cellMerge",     "w:tcPrChange",
-};
-enum TcPrSlot : std::size_t { kTcW = 1, kGridSpan = 2, kVMerge = 4, kVAlign = 5, kTcBorders = 6, kTcShd = 7 };
-
-constexpr std::array<std::string_view, 8> kTableBorderOrder{
-    "w:top", "w:bottom", "w:left", "w:start", "w:right", "w:end", "w:insideH", "w:insideV",
-};
-constexpr std::array<std::string_view, 10> kCellBorderOrder{
-    "w:top", "w:bottom", "w:left", "w:start", "w:right", "w:end", "w:insideH", "w:insideV", "w:tl2br", "w:tr2bl",
-};
-
+// A border side the model holds; `name` is its schema name ("w:top").
 struct Side {
-  std::string_view name;  // also the slot name, with "w:"
+  std::string_view name;
   const std::optional<Border>* border;
 };
 
-// Writes the present sides in `sides` order, with kept sides in their
-// places; a kept side whose typed side is written is not repeated (w:left
-// and w:start, w:right and w:end are one side).
+// The other schema name of a side the model writes: a written w:left stands
+// for a kept w:start, a written w:right for a kept w:end.
+constexpr std::string_view sameSide(std::string_view name) {
+  if (name == "w:left") return "w:start";
+  if (name == "w:right") return "w:end";
+  return {};
+}
+
+// <element> with the present sides and the kept ones, each in its schema
+// slot; a kept side a typed side stands for is not repeated.
 template <std::size_t N>
-void writeBorders(std::string& out, std::string_view element, const std::array<std::string_view, N>& order,
-                  const std::vector<Side>& sides, const std::vector<RawElement>& rawChildren) {
+std::string bordersXML(std::string_view element, const std::array<std::string_view, N>& order,
+                       std::initializer_list<Side> sides, const std::vector<RawElement>& rawChildren) {
+  std::vector<ModelledChild> modelled;
   std::vector<std::string_view> written;
-  for (const auto& side : sides) {
-    if (!*side.border) continue;
-    written.push_back(side.name);
-    if (side.name == "w:left") written.push_back("w:start");
-    if (side.name == "w:right") written.push_back("w:end");
-  }
-  const auto kept = keptExcept(rawChildren, written);
-  out += '<';
-  out += element;
-  out += '>';
-  writeInSchemaOrder(out, order, kept, [&](std::size_t slot) {
-    for (const auto& side : sides) {
-      if (side.name == order[slot] && *side.border) out += (*side.border)->toXML(side.name.substr(2));
+  for (const std::string_view name : order) {
+    for (const Side& side : sides) {
+      if (side.name != name || !*side.border) continue;
+      modelled.push_back({side.name, (*side.border)->toXML(side.name.substr(2))});
+      written.push_back(side.name);
+      if (!sameSide(side.name).empty()) written.push_back(sameSide(side.name));
     }
-  });
-  out += "</";
-  out += element;
-  out += '>';
+  }
+  std::string out = "<" + std::string(element) + ">";
+  out += writeInSchemaOrder(modelled, keptExcept(rawChildren, written), order);
+  out += "</" + std::string(element) + ">";
+  return out;
 }
 
 // <name w:w=".." w:type=".."/>; no type is twips.
-void writeWidth(std::string& out, std::string_view name, std::int64_t width, std::optional<WidthType> type) {
+std::string widthXML(std::string_view name, std::int64_t width, std::optional<WidthType> type) {
+  std::string out;
   XMLElement(out, name).attribute("w:w", width).attribute("w:type", rawValue(type.value_or(WidthType::dxa))).end();
+  return out;
+}
+
+std::string cellMarginsXML(const TableCellMargins& m) {
+  std::vector<ModelledChild> sides;
+  for (const auto& [name, value] : {std::pair{"w:top", &m.top}, std::pair{"w:left", &m.left},
+                                    std::pair{"w:bottom", &m.bottom}, std::pair{"w:right", &m.right}}) {
+    if (*value) sides.push_back({name, widthXML(name, **value, WidthType::dxa)});
+  }
+  return "<w:tblCellMar>" + writeInSchemaOrder(sides, {}, schema::kTblCellMarOrder) + "</w:tblCellMar>";
 }
 
 }  // namespace
 
 std::string tablePropertiesXML(const TableProperties& p, const TablePropertiesExtras& extras) {
-  const std::optional<std::int64_t>& indent = extras.indent;
-  const std::optional<TableLayout>& explicitLayout = extras.explicitLayout;
-  const bool hasConditionalStyles = extras.conditionalStyles && !extras.conditionalStyles->empty();
   // One w:tblLayout per table: the explicit layout, set by editing, wins.
-  const bool writePropertiesLayout = p.layout && !explicitLayout;
-
-  std::vector<std::string_view> written;
-  if (p.width) written.push_back(kTblPrOrder[kTblW]);
-  if (p.alignment) written.push_back(kTblPrOrder[kTblJc]);
-  if (writePropertiesLayout || explicitLayout) written.push_back(kTblPrOrder[kTblLayout]);
-  if (p.borders) written.push_back(kTblPrOrder[kTblBorders]);
-  if (p.cellMargins) written.push_back(kTblPrOrder[kTblCellMar]);
-  if (indent) written.push_back(kTblPrOrder[kTblInd]);
-  if (hasConditionalStyles) written.push_back(kTblPrOrder[kTblStylePr]);
-  const auto kept = keptExcept(p.rawChildren, written);
-
-  std::string out = "<w:tblPr>";
-  writeInSchemaOrder(out, kTblPrOrder, kept, [&](std::size_t slot) {
-    switch (slot) {
-      case kTblW:
-        if (p.width) writeWidth(out, "w:tblW", *p.width, p.widthType);
-        break;
-      case kTblJc:
-        if (p.alignment) out += valElement("w:jc", rawValue(*p.alignment));
-        break;
-      case kTblLayout:
-        if (writePropertiesLayout) XMLElement(out, "w:tblLayout").attribute("w:type", rawValue(*p.layout)).end();
-        break;
-      case kTblBorders:
-        if (p.borders) out += p.borders->toXML();
-        break;
-      case kTblCellMar:
-        if (p.cellMargins) {
-          const auto& m = *p.cellMargins;
-          std::string sides;
-          if (m.top) writeWidth(sides, "w:top", *m.top, WidthType::dxa);
-          if (m.bottom) writeWidth(sides, "w:bottom", *m.bottom, WidthType::dxa);
-          if (m.left) writeWidth(sides, "w:left", *m.left, WidthType::dxa);
-          if (m.right) writeWidth(sides, "w:right", *m.right, WidthType::dxa);
-          out += "<w:tblCellMar>" + sides + "</w:tblCellMar>";
-        }
-        break;
-      case kTblInd:
-        if (indent) writeWidth(out, "w:tblInd", *indent, WidthType::dxa);
-        break;
-      case kExplicitLayout:
-        if (explicitLayout) XMLElement(out, "w:tblLayout").attribute("w:type", rawValue(*explicitLayout)).end();
-        break;
-      case kTblStylePr:
-        if (hasConditionalStyles) {
-          for (const auto& style : *extras.conditionalStyles) out += style.toXML();
-        }
-        break;
-      default:
-        break;
-    }
-  });
-  out += "</w:tblPr>";
-  return out;
+  const std::optional<TableLayout> layout = extras.explicitLayout ? extras.explicitLayout : p.layout;
+  // In schema order; the kept child of a name written here is dropped.
+  std::vector<ModelledChild> modelled;
+  if (p.width) modelled.push_back({"w:tblW", widthXML("w:tblW", *p.width, p.widthType)});
+  if (p.alignment) modelled.push_back({"w:jc", valElement("w:jc", rawValue(*p.alignment))});
+  if (extras.indent) modelled.push_back({"w:tblInd", widthXML("w:tblInd", *extras.indent, WidthType::dxa)});
+  if (p.borders) modelled.push_back({"w:tblBorders", p.borders->toXML()});
+  if (layout) {
+    std::string xml;
+    XMLElement(xml, "w:tblLayout").attribute("w:type", rawValue(*layout)).end();
+    modelled.push_back({"w:tblLayout", std::move(xml)});
+  }
+  if (p.cellMargins) modelled.push_back({"w:tblCellMar", cellMarginsXML(*p.cellMargins)});
+  // The table properties have no place for regional formatting; until it
+  // lives in a table style, it goes where unknown children go: just before
+  // the change record.
+  if (extras.conditionalStyles && !extras.conditionalStyles->empty()) {
+    std::string styles;
+    for (const auto& style : *extras.conditionalStyles) styles += style.toXML();
+    modelled.push_back({"w:tblStylePr", std::move(styles)});
+  }
+  return "<w:tblPr>" + writeInSchemaOrder(modelled, p.rawChildren, schema::kTblPrOrder, "w:tblPrChange") +
+         "</w:tblPr>";
 }
-
 
 std::string Border::toXML(std::string_view name) const {
   const std::string qualified = "w:" + std::string(name);
   std::string out;
   XMLElement element(out, qualified);
-  element.attribute("w:val", rawValue(style)).attribute("w:sz", size).attribute("w:color", color);
+  element.attribute("w:val", rawValue(style)).attribute("w:sz", size);
+  // An empty colour is not a colour: left out, it means automatic.
+  if (!color.empty()) element.attribute("w:color", color);
   appendKeptAttributes(out, rawAttributes, {"w:val", "w:sz", "w:color"});
   element.end();
   return out;
@@ -185,20 +110,29 @@ TableBorders TableBorders::all(const Border& border) {
 }
 
 std::string TableBorders::toXML() const {
-  std::string out;
-  writeBorders(out, "w:tblBorders", kTableBorderOrder,
-               {{"w:top", &top},
-                {"w:bottom", &bottom},
-                {"w:left", &left},
-                {"w:right", &right},
-                {"w:insideH", &insideH},
-                {"w:insideV", &insideV}},
-               rawChildren);
-  return out;
+  return bordersXML("w:tblBorders", schema::kTblBordersOrder,
+                    {{"w:top", &top},
+                     {"w:left", &left},
+                     {"w:bottom", &bottom},
+                     {"w:right", &right},
+                     {"w:insideH", &insideH},
+                     {"w:insideV", &insideV}},
+                    rawChildren);
 }
 
 CellBorders CellBorders::all(const Border& border) {
   return CellBorders(border, border, border, border, std::nullopt, std::nullopt);
+}
+
+std::string CellBorders::toXML() const {
+  return bordersXML("w:tcBorders", schema::kTcBordersOrder,
+                    {{"w:top", &top},
+                     {"w:left", &left},
+                     {"w:bottom", &bottom},
+                     {"w:right", &right},
+                     {"w:tl2br", &tl2br},
+                     {"w:tr2bl", &tr2bl}},
+                    rawChildren);
 }
 
 TableCellMargins TableCellMargins::all(std::int64_t value) { return TableCellMargins{value, value, value, value}; }
@@ -225,81 +159,32 @@ std::string TableConditionalStyle::toXML() const {
 std::string TableProperties::toXML() const { return tablePropertiesXML(*this, {}); }
 
 std::string TableCellProperties::toXML() const {
-  const bool writeSpan = gridSpan && *gridSpan >= 2;
-  std::vector<std::string_view> written;
-  if (width) written.push_back(kTcPrOrder[kTcW]);
-  if (writeSpan) written.push_back(kTcPrOrder[kGridSpan]);
-  if (verticalMerge) written.push_back(kTcPrOrder[kVMerge]);
-  if (verticalAlignment) written.push_back(kTcPrOrder[kVAlign]);
-  if (borders) written.push_back(kTcPrOrder[kTcBorders]);
-  if (shading) written.push_back(kTcPrOrder[kTcShd]);
-  const auto kept = keptExcept(rawChildren, written);
-
-  std::string out = "<w:tcPr>";
-  writeInSchemaOrder(out, kTcPrOrder, kept, [&](std::size_t slot) {
-    switch (slot) {
-      case kTcW:
-        if (width) writeWidth(out, "w:tcW", *width, widthType);
-        break;
-      case kGridSpan:
-        if (writeSpan) out += valElement("w:gridSpan", *gridSpan);
-        break;
-      case kVMerge:
-        if (verticalMerge) out += valElement("w:vMerge", rawValue(*verticalMerge));
-        break;
-      case kVAlign:
-        if (verticalAlignment) out += valElement("w:vAlign", rawValue(*verticalAlignment));
-        break;
-      case kTcBorders:
-        if (borders) {
-          writeBorders(out, "w:tcBorders", kCellBorderOrder,
-                       {{"w:top", &borders->top},
-                        {"w:bottom", &borders->bottom},
-                        {"w:left", &borders->left},
-                        {"w:right", &borders->right},
-                        {"w:tl2br", &borders->tl2br},
-                        {"w:tr2bl", &borders->tr2bl}},
-                       borders->rawChildren);
-        }
-        break;
-      case kTcShd:
-        if (shading) {
-          // The cell form: fill first, the pattern last and only when set.
-          XMLElement shd(out, "w:shd");
-          shd.attribute("w:fill", shading->fill).optionalAttribute("w:color", shading->color);
-          if (shading->pattern) shd.attribute("w:val", rawValue(*shading->pattern));
-          shd.end();
-        }
-        break;
-      default:
-        break;
-    }
-  });
-  out += "</w:tcPr>";
-  return out;
+  // In schema order; the kept child of a name written here is dropped.
+  std::vector<ModelledChild> modelled;
+  if (width) modelled.push_back({"w:tcW", widthXML("w:tcW", *width, widthType)});
+  if (gridSpan && *gridSpan >= 2) modelled.push_back({"w:gridSpan", valElement("w:gridSpan", *gridSpan)});
+  if (verticalMerge) modelled.push_back({"w:vMerge", valElement("w:vMerge", rawValue(*verticalMerge))});
+  if (borders) modelled.push_back({"w:tcBorders", borders->toXML()});
+  if (shading) modelled.push_back({"w:shd", shading->toXML()});
+  if (verticalAlignment) modelled.push_back({"w:vAlign", valElement("w:vAlign", rawValue(*verticalAlignment))});
+  return "<w:tcPr>" + writeInSchemaOrder(modelled, rawChildren, schema::kTcPrOrder, "w:tcPrChange") + "</w:tcPr>";
 }
 
 std::string tableRowPropertiesXML(const TableRowProperties& p) {
-  std::string out;
-  if (!(p.height || p.isHeader.isSet() || p.cantSplit.isSet() || !p.rawChildren.empty())) return out;
-  std::vector<std::string_view> written;
-  if (p.height) written.push_back(kTrPrOrder[kTrHeight]);
-  if (p.isHeader.isSet()) written.push_back(kTrPrOrder[kTblHeader]);
-  if (p.cantSplit.isSet()) written.push_back(kTrPrOrder[kCantSplit]);
-  const auto kept = keptExcept(p.rawChildren, written);
-  out += "<w:trPr>";
-  writeInSchemaOrder(out, kTrPrOrder, kept, [&](std::size_t slot) {
-    if (slot == kTrHeight && p.height) {
-      XMLElement(out, "w:trHeight")
-          .attribute("w:val", *p.height)
-          .attribute("w:hRule", rawValue(p.heightRule.value_or(HeightRule::auto_)))
-          .end();
-    }
-    if (slot == kTblHeader) p.isHeader.appendElement(out, "w:tblHeader");
-    if (slot == kCantSplit) p.cantSplit.appendElement(out, "w:cantSplit");
-  });
-  out += "</w:trPr>";
-  return out;
+  if (!(p.height || p.isHeader.isSet() || p.cantSplit.isSet() || !p.rawChildren.empty())) return {};
+  // In the order Word writes them; the kept child of a name written here is dropped.
+  std::vector<ModelledChild> modelled;
+  if (p.cantSplit.isSet()) modelled.push_back({"w:cantSplit", p.cantSplit.element("w:cantSplit")});
+  if (p.height) {
+    std::string xml;
+    XMLElement(xml, "w:trHeight")
+        .attribute("w:val", *p.height)
+        .attribute("w:hRule", rawValue(p.heightRule.value_or(HeightRule::auto_)))
+        .end();
+    modelled.push_back({"w:trHeight", std::move(xml)});
+  }
+  if (p.isHeader.isSet()) modelled.push_back({"w:tblHeader", p.isHeader.element("w:tblHeader")});
+  return "<w:trPr>" + writeInSchemaOrder(modelled, p.rawChildren, schema::kTrPrOrder, "w:trPrChange") + "</w:trPr>";
 }
 
 }  // namespace tessaro

@@ -78,7 +78,7 @@ struct Border {
   Border() = default;
   Border(BorderStyle style, std::int64_t size, std::string color) : style(style), size(size), color(std::move(color)) {}
 
-  // <w:NAME w:val=".." w:sz=".." w:color=".."/>
+  // <w:NAME w:val=".." w:sz=".." w:color=".."/>; an empty colour is left out.
   std::string toXML(std::string_view name) const;
 
   friend bool operator==(const Border&, const Border&) = default;
@@ -91,12 +91,14 @@ struct TableBorders {
   std::optional<Border> right{};
   std::optional<Border> insideH{};  // between rows
   std::optional<Border> insideV{};  // between columns
-  // Sides the model does not hold (w:start, w:end), written after the others.
+  // Sides the model does not hold (w:start, w:end), each in its schema place;
+  // a typed left or right stands for a kept w:start or w:end.
   std::vector<RawElement> rawChildren{};
 
   // The border on all six sides.
   static TableBorders all(const Border& border);
 
+  // w:tblBorders, its sides in schema order (top, left, bottom, right, insideH, insideV).
   std::string toXML() const;
 
   friend bool operator==(const TableBorders&, const TableBorders&) = default;
@@ -109,7 +111,8 @@ struct CellBorders {
   std::optional<Border> right{};
   std::optional<Border> tl2br{};  // diagonal, top left to bottom right
   std::optional<Border> tr2bl{};  // diagonal, top right to bottom left
-  // Sides the model does not hold (w:start, w:end, w:insideH, w:insideV).
+  // Sides the model does not hold (w:start, w:end, w:insideH, w:insideV),
+  // each in its schema place.
   std::vector<RawElement> rawChildren{};
 
   CellBorders() = default;
@@ -124,6 +127,9 @@ struct CellBorders {
 
   // The border on top, bottom, left and right; no diagonals.
   static CellBorders all(const Border& border);
+
+  // w:tcBorders, its sides in schema order (top, left, bottom, right, the diagonals last).
+  std::string toXML() const;
 
   friend bool operator==(const CellBorders&, const CellBorders&) = default;
 };
@@ -150,7 +156,8 @@ struct TableConditionalStyleProperties {
   friend bool operator==(const TableConditionalStyleProperties&, const TableConditionalStyleProperties&) = default;
 };
 
-// Formatting of one region of a table, written inside w:tblPr.
+// Formatting of one region of a table. The table properties have no place
+// for it; a table writes it just before its w:tblPrChange.
 struct TableConditionalStyle {
   TableConditionalStyleType type = TableConditionalStyleType::firstRow;
   TableConditionalStyleProperties properties{};
@@ -169,11 +176,11 @@ struct TableProperties {
   // The layout as held in the read table properties.
   std::optional<TableLayout> layout{};
   // Unmodelled children of w:tblPr (w:tblStyle, w:tblLook, w:tblCaption,
-  // ...), each written in its place; one whose element a typed field
+  // ...), each written in its schema place; one whose element a typed field
   // writes is not repeated.
   std::vector<RawElement> rawChildren{};
 
-  // The w:tblPr element, always written.
+  // The w:tblPr element, always written, its children in schema order.
   std::string toXML() const;
 
   friend bool operator==(const TableProperties&, const TableProperties&) = default;
@@ -184,7 +191,8 @@ struct TableRowProperties {
   std::optional<HeightRule> heightRule{};
   OnOff isHeader{};   // repeats on each page
   OnOff cantSplit{};  // never breaks across pages
-  // Unmodelled children of w:trPr (w:gridBefore, w:jc, w:ins, ...).
+  // Unmodelled children of w:trPr (w:gridBefore, w:jc, w:ins, ...), each in
+  // its place.
   std::vector<RawElement> rawChildren{};
 
   friend bool operator==(const TableRowProperties&, const TableRowProperties&) = default;
@@ -199,10 +207,12 @@ struct TableCellProperties {
   // Behind one pointer each: most cells have neither, and a table holds many cells.
   Boxed<CellBorders> borders{};
   Boxed<CellShading> shading{};
-  // Unmodelled children of w:tcPr (w:noWrap, w:tcMar, w:textDirection, ...).
+  // Unmodelled children of w:tcPr (w:noWrap, w:tcMar, w:textDirection, ...),
+  // each in its schema place.
   std::vector<RawElement> rawChildren{};
 
-  // The w:tcPr element, always written.
+  // The w:tcPr element, always written, its children in schema order; the
+  // shading is the one w:shd writer's, so it always carries w:val.
   std::string toXML() const;
 
   friend bool operator==(const TableCellProperties&, const TableCellProperties&) = default;
@@ -216,10 +226,12 @@ struct TablePropertiesExtras {
   const std::vector<TableConditionalStyle>* conditionalStyles = nullptr;
 };
 
-// The w:tblPr element with the extras; only one w:tblLayout is ever written.
+// The w:tblPr element with the extras, in schema order; only one
+// w:tblLayout is ever written.
 std::string tablePropertiesXML(const TableProperties& properties, const TablePropertiesExtras& extras);
 
-// The w:trPr element; empty when nothing is set.
+// The w:trPr element, its children in the order Word writes them (the
+// schema allows any order before the change marks); empty when nothing is set.
 std::string tableRowPropertiesXML(const TableRowProperties& properties);
 
 }  // namespace tessaro

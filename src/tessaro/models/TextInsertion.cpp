@@ -19,7 +19,7 @@ bool holdsEditableText(const Run& run) { return !run.drawing && !run.rawXML; }
 // pieces through a splice.
 bool isPlainText(const Paragraph& paragraph) {
   for (const auto& child : paragraph.children) {
-    if (child.as<Hyperlink>()) return false;
+    if (child.as<Hyperlink>() || child.as<FieldSimple>()) return false;
     const Run* run = child.asRun();
     if (run && (!holdsEditableText(*run) || run->rawElements)) return false;
   }

@@ -6,6 +6,7 @@
 #include "tessaro/errors/InsertLocationError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/math/MathComponent.h"
+#include "tessaro/operations/NestingLimit.h"
 
 namespace tessaro {
 namespace {
@@ -76,6 +77,13 @@ bool holdsContent(const Paragraph& paragraph) {
   });
 }
 
+// The elements above an equation's XML in the main part: w:document,
+// w:body and its paragraph; in a cell of a body table, w:tbl, w:tr and w:tc
+// as well.
+constexpr std::int64_t kAboveBodyParagraphContent = 3;
+constexpr std::int64_t kAboveCellParagraphContent = 6;
+constexpr std::string_view kEquation = "The equation";
+
 }  // namespace
 
 Paragraph blockContentParagraph(std::string xml) { return paragraphWithRawRun(std::move(xml), true); }
@@ -97,9 +105,14 @@ std::string inlineEquationXML(std::string_view body) {
 
 void insertEquation(WordDocument& document, const InsertLocation& at, const MathList& math, bool displayMode) {
   if (displayMode) {
+    std::string xml = displayEquationXML(toOMML(math));
+    requireReadableNesting(kEquation,
+                           at.as<InsertLocation::IntoTableCell>() ? kAboveCellParagraphContent
+                                                                  : kAboveBodyParagraphContent,
+                           xml);
     Paragraph paragraph;
     paragraph.properties.alignment = Alignment::center;
-    paragraph.children.emplace_back(equationRun(displayEquationXML(toOMML(math))));
+    paragraph.children.emplace_back(equationRun(std::move(xml)));
     document.insertParagraph(std::move(paragraph), at);  // marks the body part
     return;
   }
@@ -112,8 +125,9 @@ void insertEquation(WordDocument& document, const InsertLocation& at, const Math
   });
   if (index->index < 0 || target == children.end()) throw InsertLocationError::invalidParagraphIndex(index->index);
   const auto position = static_cast<std::size_t>(target - children.begin());
-  document.body.children.edit()[position].editParagraph()->children.emplace_back(
-      equationRun(inlineEquationXML(toOMML(math))));
+  std::string xml = inlineEquationXML(toOMML(math));
+  requireReadableNesting(kEquation, kAboveBodyParagraphContent, xml);
+  document.body.children.edit()[position].editParagraph()->children.emplace_back(equationRun(std::move(xml)));
   document.markPartDirty(kDocumentPart);
 }
 
@@ -139,6 +153,7 @@ std::vector<EquationEntry> listEquations(const WordDocument& document) {
 
 void updateEquation(WordDocument& document, std::int64_t index, std::string xml) {
   const EquationPlace place = placeOfEquation(document, index);
+  requireReadableNesting(kEquation, kAboveBodyParagraphContent, xml);
   Paragraph& paragraph = *document.body.children.edit()[place.bodyPosition].editParagraph();
   paragraph.children[place.childPosition].editRun()->rawXML = std::move(xml);
   document.markPartDirty(kDocumentPart);

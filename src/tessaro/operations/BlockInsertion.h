@@ -39,6 +39,8 @@ std::string inlineEquationXML(std::string_view body);
 // appended to the at-th paragraph among the body's own children; only a
 // paragraph index is taken (InsertLocationError::inlineModeRequiresParagraphIndex),
 // and one naming no such paragraph is InsertLocationError::invalidParagraphIndex.
+// An equation that would nest deeper where it lands than the reader reads
+// is refused (requireReadableNesting's WordError::invalidFormat).
 // Nothing changes on failure; success marks the body part.
 void insertEquation(WordDocument& document, const InsertLocation& at, const MathList& math, bool displayMode);
 
@@ -57,7 +59,9 @@ struct EquationEntry {
 std::vector<EquationEntry> listEquations(const WordDocument& document);
 
 // The equation run's XML becomes `xml`; the run keeps its place.
-// WordError::invalidIndex when no equation has the index.
+// WordError::invalidIndex when no equation has the index,
+// requireReadableNesting's WordError::invalidFormat when the XML would nest
+// deeper than the reader reads.
 void updateEquation(WordDocument& document, std::int64_t index, std::string xml);
 
 // Removes the equation run; its paragraph goes too when nothing else of

@@ -7,6 +7,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/ContentControlInsertion.h"
+#include "tessaro/operations/NestingLimit.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -133,10 +134,13 @@ bool mutateInList(std::vector<BodyChild>& children, std::int64_t id, const Mutat
 }
 
 // Runs the mutation on a copy of the body, so that a throwing mutation
-// leaves the document as it was.
-void mutateContentControl(WordDocument& document, std::int64_t id, const Mutation& mutation) {
+// leaves the document as it was. With `checkNesting` (content from the
+// caller), a body that would nest deeper than the reader reads is refused.
+void mutateContentControl(WordDocument& document, std::int64_t id, const Mutation& mutation,
+                          bool checkNesting = false) {
   Body body = document.body;
   if (!mutateInList(body.children.edit(), id, mutation)) throw WordError::contentControlNotFound(id);
+  if (checkNesting) requireReadableBodyChildren("Content XML", document.body, body);
   document.body = std::move(body);
   document.markPartDirty(kDocumentPart);
 }
@@ -439,6 +443,8 @@ std::string checkedContentXML(std::string_view contentXML) {
   // White space around the elements means nothing, but content that does
   // not start with an element would be written as text.
   std::string trimmed(text::trimWhiteSpace(contentXML));
+  // Content deeper than any part may be is refused before it is walked.
+  requireReadableNesting("Content XML", 0, trimmed);
   if (!reader::runLevelContentXML(trimmed)) throw WordError::invalidFormat("Content XML is not well-formed.");
   return trimmed;
 }
@@ -451,7 +457,9 @@ void replaceContentControlContent(WordDocument& document, std::int64_t id, const
                         [&](BlockContentControl& block) {
                           block.control.content = trimmed;
                           block.children = blockContentFor(trimmed);
-                        }});
+                        }},
+                       true);
+  declareBodyExtensions(document, trimmed);
 }
 
 void deleteContentControl(WordDocument& document, std::int64_t id, bool keepContent) {

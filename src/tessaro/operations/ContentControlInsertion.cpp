@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/StoryRootTag.h"
+#include "tessaro/operations/NestingLimit.h"
 #include "tessaro/operations/ParagraphPath.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/text/Numbers.h"
@@ -130,8 +132,15 @@ void insertFieldCode(WordDocument& document, const AnyFieldCode& field, std::int
   appendRunToParagraph(document, keptXMLRun(toFieldXML(field)), at);
 }
 
+void declareBodyExtensions(WordDocument& document, std::string_view xml) {
+  for (const ExtensionNamespace& extension : extensionsUsedIn(xml)) {
+    if (declareIgnorable(document.documentRootAttributes, extension)) document.markPartDirty(kDocumentPart);
+  }
+}
+
 void insertContentControl(WordDocument& document, ContentControl control, std::int64_t at) {
   const std::vector<std::size_t> path = validatedPath(document, at);
+  declareBodyExtensions(document, control.generateXML());
   std::vector<BodyChild> children = blockContentFor(control.content);
   BodyChild block = BodyChild::contentControl(std::move(control), std::move(children));
   if (path.empty()) {
@@ -145,6 +154,10 @@ void insertContentControl(WordDocument& document, ContentControl control, std::i
 
 void insertContentControlParagraph(WordDocument& document, ContentControl control, std::int64_t at) {
   validatedPath(document, at);
+  const std::string xml = control.generateXML();
+  // w:document, w:body and the new paragraph stand above the control.
+  requireReadableNesting("Content XML", 3, xml);
+  declareBodyExtensions(document, xml);
   auto& children = document.body.children.edit();
   std::int64_t remaining = at;
   auto place = std::find_if(children.begin(), children.end(),
@@ -162,8 +175,10 @@ void insertRepeatingSectionAt(WordDocument& document, const RepeatingSection& se
   for (const RepeatingSectionItem& item : section.items) {
     if (!item.paragraphs && item.tableRows) throw SDTError::contentNotAllowed(caseName(SDTType::repeatingSection));
   }
+  std::string xml = section.toXML();
+  declareBodyExtensions(document, xml);
   document.body.children.insert(static_cast<std::size_t>(at),
-                                BodyChild::rawBlockElement(RawElement{"sdt", section.toXML()}));
+                                BodyChild::rawBlockElement(RawElement{"sdt", std::move(xml)}));
   document.markPartDirty(kDocumentPart);
 }
 

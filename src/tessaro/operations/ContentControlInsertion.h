@@ -43,6 +43,11 @@ void insertContentControlParagraph(WordDocument& document, ContentControl contro
 // cannot stand between paragraphs: SDTError::contentNotAllowed.
 void insertRepeatingSectionAt(WordDocument& document, const RepeatingSection& section, std::int64_t at);
 
+// Declares on the main document's root every Word extension (w14, w15)
+// that `xml`, markup about to stand in the body, uses, and lists it as
+// ignorable, so that the part declares the markup it holds.
+void declareBodyExtensions(WordDocument& document, std::string_view xml);
+
 // The block children standing for a control's content: an empty or plain
 // text content as one paragraph, run-level XML as one paragraph holding it,
 // paragraph-level XML as one kept block element.

@@ -5,6 +5,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/FormField.h"
 #include "tessaro/operations/BlockInsertion.h"
+#include "tessaro/operations/ContentControlInsertion.h"
 
 namespace tessaro {
 namespace {
@@ -37,13 +38,14 @@ void appendInlineXML(WordDocument& document, std::int64_t index, std::string xml
     throw WordError::invalidIndex(index);
   }
   Run run;
-  run.rawXML = std::move(xml);
+  run.rawXML = xml;
   std::vector<BodyChild> body = document.body.children.get();
   std::int64_t remaining = index;
   // Success always means a change: a paragraph the count names but the walk
   // does not reach is refused like any other index.
   if (!appendToListedParagraph(body, remaining, run)) throw WordError::invalidIndex(index);
   document.body.children = std::move(body);
+  declareBodyExtensions(document, xml);  // a check box is Word 2010 markup
   document.markPartDirty(kDocumentPart);
 }
 
@@ -69,6 +71,10 @@ void insertDropdown(WordDocument& document, std::int64_t at, std::string name, s
                     std::int64_t selectedIndex) {
   const FormDropdown dropdown(std::move(name), std::move(options), selectedIndex);
   appendInlineXML(document, at, dropdown.toXML());
+}
+
+std::string mergeFieldPlaceholder(std::string_view fieldName) {
+  return "\u00AB" + std::string(fieldName) + "\u00BB";
 }
 
 void appendInlineXMLToParagraph(WordDocument& document, std::int64_t index, std::string xml) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessaro/models/TableOfContents.h"
@@ -26,6 +27,11 @@ void insertCheckbox(WordDocument& document, std::int64_t at, std::string name, b
 // or an empty list shows none.
 void insertDropdown(WordDocument& document, std::int64_t at, std::string name, std::vector<std::string> options,
                     std::int64_t selectedIndex);
+
+// What Word shows for a merge field until a merge fills it: its name
+// between guillemets, «Name». Without a result the field shows nothing, and
+// some readers then hide its whole paragraph.
+std::string mergeFieldPlaceholder(std::string_view fieldName);
 
 // A run holding `xml` verbatim, appended to the index-th paragraph of
 // getParagraphs(); an index naming none is WordError::invalidIndex, and

@@ -12,6 +12,7 @@
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/ImageFormat.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/text/Text.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
@@ -56,8 +57,58 @@ std::string firstFreeFileName(std::string_view fileName, const std::function<boo
   }
 }
 
+namespace {
+
+bool isMediaNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.';
+}
+
+bool isMediaExtensionCharacter(char c) { return isMediaNameCharacter(c) && c != '-' && c != '_' && c != '.'; }
+
+// Each character (grapheme cluster) that is not one safe ASCII character as "_".
+std::string mappedToMediaNameCharacters(std::string_view text) {
+  std::string out;
+  const std::vector<std::size_t> bounds = text::characterBoundaries(text);
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    const std::string_view character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
+    out += character.size() == 1 && isMediaNameCharacter(character[0]) ? character[0] : '_';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string safeMediaFileName(std::string_view fileName) {
+  const bool safe = !fileName.empty() && fileName != "." && fileName != ".." && fileName.back() != '.' &&
+                    std::all_of(fileName.begin(), fileName.end(), isMediaNameCharacter);
+  if (safe) return std::string(fileName);
+  // A leading dot starts no extension; the extension is the letters and
+  // digits after the last dot, and what follows them ("png?x=1") joins the
+  // stem, so the part keeps the type its extension names.
+  std::string_view stem = fileName;
+  std::string_view extension;
+  std::string_view rest;
+  if (const std::size_t dot = fileName.rfind('.'); dot != std::string_view::npos && dot > 0) {
+    const std::string_view after = fileName.substr(dot + 1);
+    const std::size_t letters = static_cast<std::size_t>(
+        std::find_if_not(after.begin(), after.end(), isMediaExtensionCharacter) - after.begin());
+    if (letters > 0) {
+      stem = fileName.substr(0, dot);
+      extension = after.substr(0, letters);
+      rest = after.substr(letters);
+    }
+  }
+  std::string out = mappedToMediaNameCharacters(stem) + mappedToMediaNameCharacters(rest);
+  if (out.empty()) out = "image";
+  // A part name segment must not end with a dot.
+  if (extension.empty() && out.back() == '.') out.back() = '_';
+  if (!extension.empty()) out += "." + std::string(extension);
+  return out;
+}
+
 std::string unusedMediaFileName(const WordDocument& document, std::string_view fileName) {
-  return firstFreeFileName(fileName, [&](const std::string& candidate) {
+  return firstFreeFileName(safeMediaFileName(fileName), [&](const std::string& candidate) {
     const std::string folded = ZipHelper::foldedName(candidate);
     const bool byImage = std::any_of(document.images.begin(), document.images.end(), [&](const ImageReference& image) {
       return ZipHelper::foldedName(image.fileName) == folded;
@@ -71,8 +122,9 @@ std::string insertImage(WordDocument& document, const std::string& path, std::in
                         const InsertLocation& at, std::string name, std::string description) {
   const std::string id = nextDocumentRelationshipId(document);
   std::vector<std::uint8_t> bytes = readFileBytes(path);
-  ImageReference image =
-      ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, lastPathComponent(path)), id);
+  const std::string_view fileName = lastPathComponent(path);
+  if (!isSafeMediaFileName(fileName)) throw ImageError::unsafeFileName(std::string(fileName));
+  ImageReference image = ImageReference::fromBytes(std::move(bytes), unusedMediaFileName(document, fileName), id);
 
   Drawing drawing = Drawing::make(DrawingType::inline_, pixelsToEMU(widthPx, "width"),
                                   pixelsToEMU(heightPx, "height"), id, std::move(name),

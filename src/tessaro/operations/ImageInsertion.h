@@ -17,9 +17,10 @@ namespace tessaro {
 // `heightPx` pixels (9525 EMU each), as the one run of a new paragraph placed
 // at the location; returns the new image relationship id.
 //
-// The image part is stored under word/media/ by the file's own name, or, when
-// another image or package entry already uses that name (ASCII case
-// ignored), by the name with "-2", "-3", ... before its extension. The
+// The image part is stored under word/media/ by the file's own name made
+// safe (safeMediaFileName), or, when another image or package entry already
+// uses that name (ASCII case ignored), by the name with "-2", "-3", ...
+// before its extension. The
 // picture gets the next wp:docPr id of the package. Marks the media part,
 // the main document, its relationships and the content types modified.
 //
@@ -44,10 +45,18 @@ std::int64_t pixelsToEMU(std::int64_t pixels, std::string_view key);
 // no extension).
 std::string firstFreeFileName(std::string_view fileName, const std::function<bool(const std::string&)>& taken);
 
+// The name made safe to stand in a part name: a name of ASCII letters,
+// digits, "-", "_" and "." that does not end with a dot stays as it is.
+// Otherwise every other character (grapheme cluster) becomes "_", the
+// extension (the ASCII letters and digits after the last dot, a leading dot
+// starting none) is kept, what follows it joins the stem ("pic.png?x=1" ->
+// "pic_x_1.png"), an empty stem is "image", and a final dot becomes "_".
+std::string safeMediaFileName(std::string_view fileName);
+
 // The name an image part from a file of this name is stored under in
-// word/media/: the name itself when no image of the document and no package
-// entry uses it (ASCII case ignored), else the first free one of
-// "stem-2.ext", "stem-3.ext", ...
+// word/media/: its safe form (safeMediaFileName) when no image of the
+// document and no package entry uses it (ASCII case ignored), else the
+// first free one of "stem-2.ext", "stem-3.ext", ...
 std::string unusedMediaFileName(const WordDocument& document, std::string_view fileName);
 
 // Shows the picture floating (wp:anchor), `width` by `height` EMU placed by
@@ -60,8 +69,8 @@ std::string unusedMediaFileName(const WordDocument& document, std::string_view f
 // which the file name's extension, when it names an image format, agrees
 // with (WordError::invalidFormat otherwise); the part gets the sniffed
 // content type. The file name must be one safe plain name
-// (ImageError::unsafeFileName); the part is stored under it, or under
-// unusedMediaFileName's choice when it is taken. A negative size is
+// (ImageError::unsafeFileName); the part is stored under unusedMediaFileName's
+// choice (the name made safe, numbered when taken). A negative size is
 // WordError::invalidParameter, a bad index WordError::invalidIndex. Marks
 // the media part, the main document, its relationships and the content
 // types.

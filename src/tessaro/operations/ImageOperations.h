@@ -23,8 +23,9 @@ namespace tessaro {
 // blanks and line breaks included: ImageError::invalidBase64). The file
 // name is reduced to its last "/" component, which must be one safe plain
 // name (not "", ".", "..", no backslash: ImageError::unsafeFileName); the
-// part is stored under it, or under "stem-2.ext", ... when an image or an
-// entry of the package already has it (unusedMediaFileName). A negative
+// part is stored under it made safe for a part name, or under "stem-2.ext",
+// ... when an image or an entry of the package already has that name
+// (unusedMediaFileName). A negative
 // size or one whose EMU value overflows is WordError. Marks the main
 // document, the media part, the relationships and the content types.
 std::string insertImageFromBase64(WordDocument& document, std::string_view base64, std::string_view fileName,

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/Style.h"
+#include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLElement.h"
 
@@ -63,31 +65,293 @@ void insertSymbol(WordDocument& document, std::int64_t paragraphIndex, char32_t 
   document.markPartDirty(kDocumentPart);
 }
 
-void setDropCap(WordDocument& document, std::int64_t paragraphIndex, const std::optional<DropCap>& dropCap) {
-  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
-  const Paragraph& read = *document.body.children[at].asParagraph();
-  const auto& kept = read.properties.extras->rawChildren;
-  const bool framed = std::any_of(kept.begin(), kept.end(), isFrame);
-  if (dropCap || framed) {
-    Paragraph& paragraph = *document.body.children[at].editParagraph();
-    ParagraphPropertiesExtras& extras = paragraph.properties.extras.edit();
-    std::erase_if(extras.rawChildren, isFrame);
-    extras.elementAttributes.erase("w:framePr");
-    if (dropCap) {
-      std::string frame;
-      XMLElement(frame, "w:framePr")
-          .attribute("w:dropCap", dropCap->kind == DropCapKind::drop ? "drop" : "margin")
-          .attribute("w:lines", dropCap->lines)
-          .attribute("w:hSpace", dropCap->distance)
-          .attribute("w:wrap", "around")
-          .attribute("w:vAnchor", "text")
-          .attribute("w:hAnchor", "text")
-          .end();
-      extras.rawChildren.push_back({"framePr", std::move(frame)});
-      if (dropCap->font) {
-        if (Run* first = paragraph.editRun(0)) first->properties.fontName = *dropCap->font;
+namespace {
+
+// A paragraph that holds a drop cap: its frame is one (w:framePr with
+// w:dropCap "drop" or "margin").
+bool isDropCapFrame(const RawElement& child) {
+  if (!isFrame(child)) return false;
+  return child.xml.find("w:dropCap=\"drop\"") != std::string::npos ||
+         child.xml.find("w:dropCap=\"margin\"") != std::string::npos;
+}
+
+bool holdsDropCap(const BodyChild& child) {
+  const Paragraph* paragraph = child.asParagraph();
+  if (!paragraph) return false;
+  const auto& kept = paragraph->properties.extras->rawChildren;
+  return std::any_of(kept.begin(), kept.end(), isDropCapFrame);
+}
+
+bool isContentChild(const ParagraphChild& child) {
+  switch (child.kind()) {
+    case ParagraphChild::Kind::bookmarkMarker:
+    case ParagraphChild::Kind::commentMarker:
+    case ParagraphChild::Kind::permissionMarker:
+    case ParagraphChild::Kind::proofError:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A run of text alone, with no picture, kept markup or tracked change that
+// a cut through it would split.
+bool isPlainRun(const Run& run) {
+  return !run.drawing && !run.rawXML && !run.rawElements && !run.contentOrder && !run.revisionId;
+}
+
+// The font size (half-points) the paragraph's first letter is set in: its
+// run's, else its style's or the default paragraph style's (along the
+// based-on chain), else the document's default, else Word's 10 points.
+std::int64_t fontSizeFromStyles(const WordDocument& document, const Paragraph& paragraph, const Run& run) {
+  if (run.properties.fontSize) return *run.properties.fontSize;
+  std::optional<std::string> id = paragraph.properties.style;
+  if (!id) {
+    for (const auto& style : document.styles) {
+      if (style->isDefault && style->type == StyleType::paragraph) id = style->id;
+    }
+  }
+  for (int depth = 0; id && depth < 32; ++depth) {
+    const auto style = std::find_if(document.styles.begin(), document.styles.end(),
+                                    [&](const auto& candidate) { return candidate->id == *id; });
+    if (style == document.styles.end()) break;
+    if ((*style)->runProperties && (*style)->runProperties->fontSize) return *(*style)->runProperties->fontSize;
+    id = (*style)->basedOn;
+  }
+  const std::string defaults =
+      document.keptStyles.docDefaultsXML ? *document.keptStyles.docDefaultsXML : toStylesXML({});
+  const std::size_t runDefaults = defaults.find("<w:rPrDefault");
+  if (runDefaults != std::string::npos) {
+    const std::string_view attribute = "<w:sz w:val=\"";
+    const std::size_t at = defaults.find(attribute, runDefaults);
+    const std::size_t close = defaults.find("</w:rPrDefault>", runDefaults);
+    if (at != std::string::npos && at < close) {
+      const std::size_t start = at + attribute.size();
+      const std::size_t quote = defaults.find('"', start);
+      if (quote != std::string::npos) {
+        if (auto size = parseInt64(std::string_view(defaults).substr(start, quote - start)); size && *size > 0) {
+          return *size;
+        }
       }
     }
+  }
+  return 20;
+}
+
+// Word sets text from 1 to 1638 points.
+std::int64_t baseFontSize(const WordDocument& document, const Paragraph& paragraph, const Run& run) {
+  return std::clamp<std::int64_t>(fontSizeFromStyles(document, paragraph, run), 2, 3276);
+}
+
+// How Word sizes a drop cap over `lines` lines of text set in `size`
+// half-points: the lines are a single line apart (1.15 times the size); the
+// frame's one line is exactly as high as those lines together; the letter is
+// large enough for its capital (about 0.65 of its size) to reach from the
+// first line's capitals down to the last line's baseline, and is lowered so
+// that its baseline sits on that line's.
+struct DropCapMetrics {
+  std::int64_t exactLine;    // twips
+  std::int64_t letterSize;   // half-points
+  std::int64_t lowered;      // half-points
+};
+
+DropCapMetrics dropCapMetrics(std::int64_t size, std::int64_t lines) {
+  const std::int64_t pitch = (size * 23 + 1) / 2;  // twips: size / 2 points x 1.15 x 20
+  const std::int64_t below = (lines - 1) * pitch;   // twips from the first line's baseline to the last's
+  return {lines * pitch, size + (below * 2 + 6) / 13, (below + 25) / 50};
+}
+
+// The letter paragraph's run back in the paragraph it came from, in the
+// formatting of the text it was taken from (the text's first run), and the
+// letter paragraph gone. `letterAt` and `ownerAt` are body positions.
+void joinDropCap(WordDocument& document, std::size_t letterAt, std::size_t ownerAt) {
+  const Paragraph& letter = *document.body.children[letterAt].asParagraph();
+  std::vector<Run> letters;
+  for (const ParagraphChild& child : letter.children) {
+    if (const Run* run = child.asRun()) letters.push_back(*run);
+  }
+  Paragraph& owner = *document.body.children[ownerAt].editParagraph();
+  auto& children = owner.children;
+  const auto firstContent = std::find_if(children.begin(), children.end(), isContentChild);
+  const Run* base = firstContent != children.end() ? firstContent->asRun() : nullptr;
+  for (Run& run : letters) {
+    run.dropSources();
+    if (base) {
+      run.properties = base->properties;
+    } else {
+      run.properties.fontSize.reset();
+      if (run.properties.extras->rawChildren) {
+        auto& kept = *run.properties.extras.edit().rawChildren;
+        std::erase_if(kept, [](const RawElement& e) { return e.name == "position"; });
+      }
+    }
+  }
+  std::size_t at = static_cast<std::size_t>(firstContent - children.begin());
+  if (base && isPlainRun(*base) && letters.size() == 1 && isPlainRun(letters.front())) {
+    children[at].editRun()->text.insert(0, letters.front().text);
+  } else {
+    for (Run& run : letters) {
+      children.insert(children.begin() + static_cast<std::ptrdiff_t>(at++), ParagraphChild(std::move(run)));
+    }
+  }
+  document.body.children.erase(letterAt);
+}
+
+Paragraph dropCapParagraph(const WordDocument& document, const Paragraph& owner, const DropCap& dropCap, Run letter,
+                           std::int64_t baseSize) {
+  const DropCapMetrics metrics = dropCapMetrics(baseSize, dropCap.lines);
+  letter.dropSources();
+  RunProperties& run = letter.properties;
+  run.fontSize = metrics.letterSize;
+  RunPropertiesExtras& extras = run.extras.edit();
+  if (dropCap.font) {
+    run.fontName = *dropCap.font;
+    extras.rFonts.reset();
+    extras.elementAttributes.erase("rFonts");
+  }
+  if (!extras.rawChildren) extras.rawChildren.emplace();
+  std::erase_if(*extras.rawChildren, [](const RawElement& e) { return e.name == "position"; });
+  std::string position;
+  XMLElement(position, "w:position").attribute("w:val", -metrics.lowered).end();
+  extras.rawChildren->push_back({"position", std::move(position)});
+
+  ParagraphProperties properties;
+  properties.style = owner.properties.style;
+  properties.keepNext = OnOff::on();
+  // The letter is no list item: a list the style brings is switched off.
+  bool styleNumbered = false;
+  std::optional<std::string> id = owner.properties.style;
+  for (int depth = 0; id && depth < 32; ++depth) {
+    const auto style = std::find_if(document.styles.begin(), document.styles.end(),
+                                    [&](const auto& candidate) { return candidate->id == *id; });
+    if (style == document.styles.end()) break;
+    if ((*style)->paragraphProperties && (*style)->paragraphProperties->numbering) {
+      styleNumbered = true;
+      break;
+    }
+    id = (*style)->basedOn;
+  }
+  if (styleNumbered) properties.numbering = NumberingInfo{0, 0};
+  Spacing spacing;
+  spacing.after = 0;
+  spacing.line = metrics.exactLine;
+  spacing.lineRule = LineRule::exact;
+  properties.spacing = spacing;
+  ParagraphPropertiesExtras& paragraphExtras = properties.extras.edit();
+  std::string frame;
+  XMLElement element(frame, "w:framePr");
+  element.attribute("w:dropCap", dropCap.kind == DropCapKind::drop ? "drop" : "margin")
+      .attribute("w:lines", dropCap.lines);
+  if (dropCap.distance != 0) element.attribute("w:hSpace", dropCap.distance);
+  element.attribute("w:wrap", "around")
+      .attribute("w:vAnchor", "text")
+      .attribute("w:hAnchor", dropCap.kind == DropCapKind::drop ? "text" : "page")
+      .end();
+  paragraphExtras.rawChildren.push_back({"framePr", std::move(frame)});
+  paragraphExtras.rawChildren.push_back({"textAlignment", "<w:textAlignment w:val=\"baseline\"/>"});
+  paragraphExtras.markRunProperties = letter.properties;
+  return Paragraph({std::move(letter)}, std::move(properties));
+}
+
+// Whether nothing visible comes before the run's text: only marks of where
+// Word last broke the page may.
+bool beginsWithText(const Run& run) {
+  if (!run.contentOrder) return true;
+  const std::vector<RawElement>* kept = run.rawElements ? &*run.rawElements : nullptr;
+  std::size_t element = 0;
+  for (const RunContentPiece& piece : *run.contentOrder) {
+    if (piece.kind == RunContentPiece::Kind::text) return true;
+    if (piece.kind == RunContentPiece::Kind::drawing) return false;
+    if (!kept || element >= kept->size() || (*kept)[element++].name != "lastRenderedPageBreak") return false;
+  }
+  return true;
+}
+
+// The paragraph Word puts before a paragraph with a drop cap: a drop-cap
+// frame holding one letter (or one word), never a sentence.
+bool isLetterParagraph(const BodyChild& child) {
+  if (!holdsDropCap(child)) return false;
+  const std::string text = child.asParagraph()->getText();
+  const std::u32string letters = text::codePoints(text::trimWhiteSpace(text));
+  return !letters.empty() && std::none_of(letters.begin(), letters.end(), text::isWhiteSpace);
+}
+
+// The first letter (one grapheme) of the paragraph at body position `at`
+// moves into a drop-cap paragraph of its own put before it.
+void takeDropCap(WordDocument& document, std::size_t at, std::int64_t paragraphIndex, const DropCap& dropCap) {
+  const Paragraph& read = *document.body.children[at].asParagraph();
+  const auto refuse = [&](const std::string& why) {
+    throw WordError::invalidParameter("paragraph_index", "paragraph " + std::to_string(paragraphIndex) + " " + why);
+  };
+  std::size_t cut = 0;
+  for (; cut < read.children.size(); ++cut) {
+    const ParagraphChild& child = read.children[cut];
+    if (!isContentChild(child)) continue;
+    const Run* run = child.asRun();
+    // An empty run of nothing but formatting shows nothing, and a floating
+    // picture stands outside the lines: both are passed over.
+    if (run && run->text.empty() && !run->rawXML && !run->rawElements &&
+        (!run->drawing || run->drawing->type == DrawingType::anchor)) {
+      continue;
+    }
+    if (!run || run->text.empty() || run->drawing || run->rawXML || run->revisionId || !beginsWithText(*run)) {
+      refuse("does not begin with a letter in a run of text");
+    }
+    break;
+  }
+  if (cut == read.children.size()) refuse("holds no text");
+  const Run& source = *read.children[cut].asRun();
+  const std::vector<std::size_t> boundaries = text::characterBoundaries(source.text);
+  const std::size_t letterBytes = boundaries.size() > 1 ? boundaries[1] : source.text.size();
+  const std::u32string first = text::codePoints(std::string_view(source.text).substr(0, letterBytes));
+  if (first.empty() || text::isWhiteSpace(first.front())) refuse("begins with white space");
+
+  Run letter = source;
+  letter.text = source.text.substr(0, letterBytes);
+  letter.rawElements = {};
+  letter.contentOrder = {};
+  const std::int64_t size = baseFontSize(document, read, source);
+  Paragraph capital = dropCapParagraph(document, read, dropCap, std::move(letter), size);
+  Paragraph& owner = *document.body.children[at].editParagraph();
+  Run& rest = *owner.children[cut].editRun();
+  rest.text.erase(0, letterBytes);
+  if (rest.text.empty() && isPlainRun(rest)) {
+    owner.children.erase(owner.children.begin() + static_cast<std::ptrdiff_t>(cut));
+  }
+  document.body.children.insert(at, BodyChild::paragraph(std::move(capital)));
+}
+
+}  // namespace
+
+void setDropCap(WordDocument& document, std::int64_t paragraphIndex, const std::optional<DropCap>& dropCap) {
+  std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  // A copy shares the list: it puts the body back when a refusal comes
+  // after the old drop cap was joined back.
+  const SharedVector<BodyChild> before = document.body.children;
+  try {
+    const auto& body = document.body.children.get();
+    // The paragraph named may be the letter or the text it was taken from.
+    std::optional<std::size_t> letterAt;
+    if (isLetterParagraph(body[at]) && at + 1 < body.size() && body[at + 1].asParagraph() &&
+        !holdsDropCap(body[at + 1])) {
+      letterAt = at;
+    } else if (at > 0 && isLetterParagraph(body[at - 1])) {
+      letterAt = at - 1;
+    }
+    if (letterAt) {
+      const std::size_t ownerAt = *letterAt == at ? at + 1 : at;
+      joinDropCap(document, *letterAt, ownerAt);
+      at = *letterAt;
+    } else if (holdsDropCap(body[at])) {
+      // A paragraph framed whole as a drop cap loses the frame.
+      ParagraphPropertiesExtras& extras = document.body.children[at].editParagraph()->properties.extras.edit();
+      std::erase_if(extras.rawChildren, isDropCapFrame);
+      extras.elementAttributes.erase("w:framePr");
+    }
+    if (dropCap) takeDropCap(document, at, paragraphIndex, *dropCap);
+  } catch (...) {
+    document.body.children = before;
+    throw;
   }
   document.markPartDirty(kDocumentPart);
 }

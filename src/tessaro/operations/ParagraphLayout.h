@@ -34,9 +34,19 @@ struct DropCap {
   std::optional<std::string> font{};
 };
 
-// The paragraph's frame becomes the drop cap (one w:framePr, replacing any
-// frame it had), and the font, when given, goes to its first run; nothing
-// takes the drop cap off (a paragraph without one stays as it is).
+// A drop cap as Word makes one: the paragraph's first letter (one
+// grapheme) moves into a paragraph of its own put before it, framed as a
+// drop cap (w:framePr dropCap "drop" or "margin", the line count, the
+// distance as hSpace, wrapped around, anchored to the text, or to the page
+// for "margin"), its run enlarged over the lines and lowered onto the last
+// one's baseline, in `font` when given; the paragraph keeps the rest of its
+// text, its style and its numbering. The index may name either paragraph of
+// a drop cap. A drop cap the paragraph had is joined back first (the letter
+// in the formatting of the text it came from); without `dropCap` that is
+// all (a paragraph framed whole as a drop cap loses the frame; one without
+// a drop cap stays as it is). A paragraph that does not begin with a letter
+// in a run of text is WordError::invalidParameter "paragraph_index", and
+// nothing changes.
 void setDropCap(WordDocument& document, std::int64_t paragraphIndex, const std::optional<DropCap>& dropCap);
 
 // The paragraph's borders become one bottom line (space 1); the other sides

@@ -16,10 +16,12 @@ inline constexpr std::string_view kPeoplePartPath = "word/people.xml";
 inline constexpr std::string_view kPeopleRelationshipType = "http://schemas.microsoft.com/office/2011/relationships/people";
 inline constexpr std::string_view kPeopleContentType =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.people+xml";
-// The part written when a document has none.
+// The part written when a document has none; w15 is ignorable, as in every
+// part that holds Word 2012 markup.
 inline constexpr std::string_view kDefaultPeoplePart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-    "<w15:people xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"></w15:people>";
+    "<w15:people xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\" mc:Ignorable=\"w15\"></w15:people>";
 
 // One w15:person as read; attribute values decoded.
 struct ParsedPerson {

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "tessaro/errors/TableShapeError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/StyleOperations.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -281,14 +283,30 @@ void setCellShading(WordDocument& document, std::int64_t tableIndex, std::int64_
 
 void setTableConditionalStyle(WordDocument& document, std::int64_t tableIndex, TableConditionalStyleType type,
                               const TableConditionalStyleProperties& properties) {
-  auto& styles = editTableAt(document, tablePosition(document, tableIndex)).conditionalStyles;
-  const auto found = std::find_if(styles.begin(), styles.end(),
-                                  [type](const TableConditionalStyle& style) { return style.type == type; });
-  if (found != styles.end()) {
-    found->properties = properties;
-  } else {
-    styles.push_back(TableConditionalStyle{type, properties});
+  const std::size_t position = tablePosition(document, tableIndex);
+  const Table& table = tableAt(document, position);
+  // The table's own style is the one it refers to when this operation made
+  // it and no other table shares it; otherwise a new one, based on the
+  // style the table used, so the table keeps its look.
+  const std::optional<std::string> current = tableStyleId(table.properties);
+  const auto currentStyle = current ? getStyle(document, *current) : std::nullopt;
+  const bool ownAlready = current && isOwnTableStyleId(*current) && currentStyle &&
+                          currentStyle->type == StyleType::table && tablesUsingStyle(document, *current) == 1;
+  const std::string own = ownAlready ? *current : addOwnTableStyle(document, current);
+  // Region formatting read inside the table's properties (where the schema
+  // has no place for it) goes into the style as read; regions a table built
+  // in memory holds go as the model writes them.
+  Table& edited = editTableAt(document, position);
+  const std::size_t keptBefore = edited.properties.rawChildren.size();
+  moveTableStyleRegions(document, own, edited.properties);
+  if (edited.properties.rawChildren.size() == keptBefore) {
+    for (const auto& region : edited.conditionalStyles) {
+      if (region.type != type) setTableStyleRegion(document, own, region);
+    }
   }
+  setTableStyleRegion(document, own, TableConditionalStyle{type, properties});
+  edited.conditionalStyles.clear();
+  if (!ownAlready) setTableStyleId(edited.properties, own);
 }
 
 void setTableLayout(WordDocument& document, std::int64_t tableIndex, TableLayout layout) {
@@ -326,8 +344,8 @@ void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, st
   const std::size_t c = checkedPosition(colIndex, parent.rows[r]->cells.size());
   const std::int64_t depth = computeMaxNestDepth(*parent.rows[r]->cells[c]) + 1;
   if (depth > kMaxNestedTableDepth) throw WordError::nestedTooDeep(depth, kMaxNestedTableDepth);
-  checkTableCount(rows, 0, kMaxTableRows, "rows");
-  checkTableCount(cols, 0, kMaxTableColumns, "cols");
+  checkTableCount(rows, 1, kMaxTableRows, "rows");
+  checkTableCount(cols, 1, kMaxTableColumns, "cols");
 
   Table nested(rows, cols, TableProperties{});
   editTableAt(document, position).rows[r].edit().cells[c].edit().children.push_back(
@@ -364,7 +382,8 @@ void addTableRow(WordDocument& document, std::int64_t tableIndex, TablePlacement
                  std::optional<std::int64_t> afterRow, const std::vector<std::string>& texts) {
   const std::size_t position = tablePosition(document, tableIndex);
   const Table& table = tableAt(document, position);
-  const std::size_t cellCount = table.rows.empty() ? 0 : table.rows.front()->cells.size();
+  // A row has at least one cell, also when the first row (as read) has none.
+  const std::size_t cellCount = std::max<std::size_t>(1, table.rows.empty() ? 0 : table.rows.front()->cells.size());
   std::vector<Shared<TableCell>> cells;
   cells.reserve(cellCount);
   for (std::size_t k = 0; k < cellCount; ++k) cells.push_back(newCell(texts, k));
@@ -387,7 +406,9 @@ void addTableColumn(WordDocument& document, std::int64_t tableIndex, TablePlacem
 
 void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex) {
   const std::size_t position = tablePosition(document, tableIndex);
-  const std::size_t r = checkedPosition(rowIndex, tableAt(document, position).rows.size());
+  const std::size_t rowCount = tableAt(document, position).rows.size();
+  const std::size_t r = checkedPosition(rowIndex, rowCount);
+  if (rowCount == 1) throw TableShapeError::lastRow();
   Table& edited = editTableAt(document, position);
   edited.rows = nodesWithout(edited.rows, r, r);
 }
@@ -403,6 +424,14 @@ void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int
   const auto c = static_cast<std::size_t>(colIndex);
   for (const auto& row : table.rows) {
     if (c >= row->cells.size()) throw WordError::invalidIndex(colIndex);
+  }
+  const auto alone = std::find_if(table.rows.begin(), table.rows.end(),
+                                  [](const Shared<TableRow>& row) { return row->cells.size() == 1; });
+  if (alone != table.rows.end()) {
+    const bool everyRow = std::all_of(table.rows.begin(), table.rows.end(),
+                                      [](const Shared<TableRow>& row) { return row->cells.size() == 1; });
+    if (everyRow) throw TableShapeError::lastColumn();
+    throw TableShapeError::lastCellOfRow(colIndex, std::distance(table.rows.begin(), alone));
   }
   for (auto& row : editTableAt(document, position).rows) {
     TableRow& cells = row.edit();

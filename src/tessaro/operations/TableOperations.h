@@ -51,8 +51,13 @@ void setTableBorders(WordDocument& document, std::int64_t tableIndex, const Tabl
 void setCellShading(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
                     const CellShading& shading);
 
-// The first conditional style of the type gets the properties; without one,
-// one is appended.
+// The formatting of one region of the table, set in the table's own table
+// style (w:tblStylePr has its place only in a table style): the style the
+// table refers to when it is its own (see isOwnTableStyleId) and no other
+// body table shares it, else a new one based on the table's style, which the
+// table then refers to (w:tblStyle). The region replaces one of its type.
+// Regions read inside the table's properties move into the style with it.
+// Marks the body and the styles part.
 void setTableConditionalStyle(WordDocument& document, std::int64_t tableIndex, TableConditionalStyleType type,
                               const TableConditionalStyleProperties& properties);
 void setTableLayout(WordDocument& document, std::int64_t tableIndex, TableLayout layout);
@@ -82,8 +87,9 @@ Table newTable(std::int64_t rows, std::int64_t cols,
 
 // Appends a table of rows x cols empty cells to the cell's content.
 // WordError::nestedTooDeep when it would stand deeper than
-// kMaxNestedTableDepth below the cell; a count below 0 or beyond Word's
-// limits is WordError::invalidParameter ("rows" or "cols").
+// kMaxNestedTableDepth below the cell; a count below 1 (Word opens no table
+// without a row or a row without a cell) or beyond Word's limits is
+// WordError::invalidParameter ("rows" or "cols").
 void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, std::int64_t rowIndex,
                        std::int64_t colIndex, std::int64_t rows, std::int64_t cols);
 
@@ -91,17 +97,22 @@ void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, st
 // named (when it names none, at the end), or at the end.
 enum class TablePlacement { start, after, end };
 
-// A new row of as many cells as the first row has (none without rows), cell
-// k holding texts[k] or nothing.
+// A new row of as many cells as the first row has (one when that is none),
+// cell k holding texts[k] or nothing.
 void addTableRow(WordDocument& document, std::int64_t tableIndex, TablePlacement placement,
                  std::optional<std::int64_t> afterRow, const std::vector<std::string>& texts);
 // A new cell in every row, the cell of row i holding texts[i] or nothing;
 // "after" is decided row by row, against that row's cells.
 void addTableColumn(WordDocument& document, std::int64_t tableIndex, TablePlacement placement,
                     std::optional<std::int64_t> afterCol, const std::vector<std::string>& texts);
+// Word opens no table without a row: deleting the only row is
+// TableShapeError::lastRow (checked after the row index).
 void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex);
 // Removes cell `colIndex` from every row; WordError::invalidIndex(colIndex)
-// when any row lacks it. A table without rows stays as it is.
+// when any row lacks it. A table without rows stays as it is. Word opens no
+// row without a cell: when every row has that one cell alone it is
+// TableShapeError::lastColumn, when some row has, lastCellOfRow naming the
+// first such row.
 void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int64_t colIndex);
 
 // Size and alignment of one cell, row or table; WordError::invalidIndex

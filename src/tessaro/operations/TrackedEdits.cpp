@@ -257,6 +257,19 @@ std::int64_t applyParagraphPropertiesAsRevision(WordDocument& document, std::int
   revision.content.reset();
   revision.previousFormatDescription = "ParagraphProperties change";
   Paragraph& paragraph = editAt(document, target);
+  // A change record holds neither the section end nor the mark's
+  // formatting: they stay with the paragraph, or they would be lost.
+  const ParagraphProperties& was = paragraph.properties;
+  if (!newProperties.sectionBreak) newProperties.sectionBreak = was.sectionBreak;
+  if (const ParagraphPropertiesExtras& before = *was.extras;
+      before.markRunProperties || !before.sectionAttributes.empty() || !before.sectionChildren.empty()) {
+    ParagraphPropertiesExtras& now = newProperties.extras.edit();
+    if (!now.markRunProperties) now.markRunProperties = before.markRunProperties;
+    if (now.sectionAttributes.empty() && now.sectionChildren.empty()) {
+      now.sectionAttributes = before.sectionAttributes;
+      now.sectionChildren = before.sectionChildren;
+    }
+  }
   paragraph.previousProperties = std::move(paragraph.properties);
   paragraph.properties = std::move(newProperties);
   paragraph.paragraphFormatChangeRevisionId = id;

@@ -83,6 +83,7 @@ std::optional<Drawing> readPicture(const XMLPart& part, pugi::xml_node start, Dr
   }
   if (pugi::xml_node shape = findFirstDescendant(start, {"spPr"})) {
     d.kept.shapeChildren = childrenExcept(part, shape, {"xfrm", "prstGeom"});
+    d.hasShadow = holdsShadow(d.kept);
   }
   return d;
 }

@@ -146,10 +146,19 @@ std::optional<Style> parseStyle(const XMLPart& part, pugi::xml_node element) {
       if (!named) {
         named = true;
         style.name = textAttribute(child, "w:val").value_or(style.id);
-      } else if (child.attribute("xml:lang") && child.attribute("w:val")) {
-        style.aliases.push_back(StyleAlias{*textAttribute(child, "xml:lang"), *textAttribute(child, "w:val")});
+      } else if (auto alias = textAttribute(child, "w:val"); alias && !alias->empty()) {
+        // A further name (as some producers write aliases) is an alias, in
+        // its language when it names one.
+        style.aliases.push_back(StyleAlias{textAttribute(child, "xml:lang").value_or(""), std::move(*alias)});
       }
-      claims.claim(child);  // a further name without a language is not an alias: dropped
+      claims.claim(child);
+      continue;
+    }
+    if (name == "w:aliases" && names.first(name)) {
+      if (auto value = textAttribute(child, "w:val")) {
+        for (std::string& alias : splitAliases(*value)) style.aliases.push_back(StyleAlias{"", std::move(alias)});
+        claims.claim(child);
+      }
       continue;
     }
     const bool firstOfName = names.first(name);

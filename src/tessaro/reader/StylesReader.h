@@ -34,7 +34,9 @@ LatentStyleList parseLatentStyles(const XMLPart& part);
 
 // One w:style; empty without a w:styleId or without a w:type of the four
 // style types. Flags are on/off values (w:default="1", "true" or "on"; a
-// flag child present without w:val or set on); a flag child set off, a
+// flag child present without w:val or set on). The aliases are the names of
+// w:aliases (split at commas) and every w:name after the first (in its
+// xml:lang, if any), in document order. A flag child set off, a
 // link child without w:val and every child the model does not cover are kept
 // as read in their schema place. The w:rPr is read by parseRunProperties; of
 // the w:pPr, the alignment, spacing, indentation, style, numbering and the

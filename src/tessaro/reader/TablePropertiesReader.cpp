@@ -100,9 +100,14 @@ TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node
   if (pugi::xml_node shd = claims.claim("w:shd")) {
     std::optional<std::string> fill = textAttribute(shd, "w:fill");
     std::optional<ShadingPattern> pattern = enumAttribute<ShadingPattern>(shd, "w:val");
-    // A pattern the model cannot name stays as read rather than being dropped.
+    // A pattern the model cannot name, or a theme colour it does not hold,
+    // stays as read rather than being dropped.
     const bool patternHeld = pattern || !shd.attribute("w:val");
-    if (fill && patternHeld) {
+    const bool attributesHeld = std::all_of(shd.attributes_begin(), shd.attributes_end(), [](pugi::xml_attribute a) {
+      const std::string_view name = a.name();
+      return name == "w:val" || name == "w:fill" || name == "w:color";
+    });
+    if (fill && patternHeld && attributesHeld) {
       p.shading = CellShading{*fill, textAttribute(shd, "w:color"), pattern};
     } else {
       claims.release(shd);

@@ -25,8 +25,9 @@ TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr);
 TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node trPr);
 
 // w:tcPr: width (w:tcW), vertical alignment, grid span, vertical merge (no
-// value is continue), shading (with a fill, and a pattern the model knows when
-// one is given), and the diagonal borders of w:tcBorders; the sides of
+// value is continue), shading (with a fill, a pattern the model knows when
+// one is given, and no attribute beyond pattern, fill and colour), and the
+// diagonal borders of w:tcBorders; the sides of
 // w:tcBorders are kept with the diagonals, or the whole element as read when
 // it has no diagonal the model can hold.
 TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node tcPr);

@@ -13,6 +13,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/files/AtomicFile.h"
+#include "tessaro/models/StoryRootTag.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/ContentTypesOverlay.h"
 #include "tessaro/package/ContentTypesPart.h"
@@ -325,6 +326,46 @@ void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candida
   }
 }
 
+// "%20" and the like read as the bytes they stand for; a stray "%" stays.
+std::string percentDecoded(std::string_view name) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 && hex(name[i + 2]) >= 0) {
+      out += static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2]));
+      i += 2;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+// Content types written anew name no part the package does not hold: an
+// Override for a part that is gone (or that the package as read already
+// lacked) is left out. Part names compare without regard to ASCII case, as
+// stored or percent-decoded. Content types not written anew stay as read.
+void dropOverridesOfMissingParts(PackageDraft& draft, const std::optional<std::string>& contentTypesAsRead) {
+  const auto types = draft.read(kContentTypes);
+  if (!types || types == contentTypesAsRead) return;
+  ContentTypesOverlay overlay = ContentTypesOverlay::fromText(*types);
+  std::set<std::string> held;
+  for (const auto& name : draft.files()) held.insert(ZipHelper::foldedName("/" + name));
+  const auto missing = [&](const auto& entry) {
+    return !held.contains(ZipHelper::foldedName(entry.first)) &&
+           !held.contains(ZipHelper::foldedName(percentDecoded(entry.first)));
+  };
+  if (std::erase_if(overlay.overrides, missing) > 0) {
+    writeText(draft, kContentTypes, ContentTypesOverlay::serialize(overlay.defaults, overlay.overrides));
+  }
+}
+
 void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
   const std::string mainDocument = DocxWriter::documentXML(document);
   Prepared prepared = prepare(document, mainDocument, std::nullopt);
@@ -400,7 +441,8 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   forRelationships.hasStyles = exists(kStyles) || modified.contains(kStyles);
   forRelationships.hasSettings = exists(kSettings) || modified.contains(kSettings);
   forRelationships.hasFontTable = exists(kFontTable) || modified.contains(kFontTable);
-  // An Override as read stays even when its part is missing: not ours to tidy.
+  // An Override as read for a missing part is no reason on its own to write
+  // the content types anew; when they are, it goes (dropOverridesOfMissingParts).
   forContentTypes.hasStyles = forRelationships.hasStyles || overridesAsRead.contains("/" + kStyles);
   forContentTypes.hasSettings = forRelationships.hasSettings || overridesAsRead.contains("/" + kSettings);
   forContentTypes.hasFontTable = forRelationships.hasFontTable || overridesAsRead.contains("/" + kFontTable);
@@ -512,6 +554,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   // The parts every package has stay, whatever a relationship said.
   for (const auto& fixed : {mainPath, kStyles, kSettings, kFontTable, kCore, kApp}) unused.erase(fixed);
   removeUnusedParts(draft, unused, rels.written, mainRelsPath);
+  dropOverridesOfMissingParts(draft, contentTypesAsRead);
 }
 
 // Entry order of a package built from scratch: the parts in the order they
@@ -608,10 +651,15 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
   for (const auto& child : document.body.children) children.push_back(tessaro::xmlForBodyChild(child));
   std::string out = frame.compose(children, section);
   // The root start tag as read stays while the root attributes are the ones
-  // it was read with.
+  // it was read with, unless the part now uses the relationships prefix and
+  // the root, read from a part that needed none, does not declare it: the
+  // rendered tag always declares it.
   if (const auto tag = rootStartTag(frame.beforeBody)) {
     const std::string asRead = frame.beforeBody.substr(tag->first, tag->second - tag->first);
-    if (rootAttributesOf(asRead, frame.partPath) != document.documentRootAttributes) {
+    const auto& attributes = document.documentRootAttributes;
+    const bool declaresRelationships = std::any_of(attributes.begin(), attributes.end(),
+                                                   [](const auto& attribute) { return attribute.first == "xmlns:r"; });
+    if ((!declaresRelationships && usesPrefix(out, "r")) || rootAttributesOf(asRead, frame.partPath) != attributes) {
       out.replace(tag->first, tag->second - tag->first, renderDocumentRootOpenTag(document.documentRootAttributes));
     }
   }

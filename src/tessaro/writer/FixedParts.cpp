@@ -10,6 +10,7 @@
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/SchemaPlace.h"
 #include "tessaro/xml/Namespaces.h"
+#include "tessaro/xml/SchemaOrder.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/text/Dates.h"
 
@@ -18,35 +19,23 @@ namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 
-// The children of w:settings in the order the schema requires. Names of other
-// namespaces (math properties, schema library) are listed under "w:" because
-// kept children are matched by local name; extension elements of later Word
-// versions are not listed and go last, where they belong.
-constexpr std::string_view kSettingsOrder[] = {
-    "w:writeProtection", "w:view", "w:zoom", "w:removePersonalInformation", "w:removeDateAndTime",
-    "w:doNotDisplayPageBoundaries", "w:displayBackgroundShape", "w:printPostScriptOverText",
-    "w:printFractionalCharacterWidth", "w:printFormsData", "w:embedTrueTypeFonts", "w:embedSystemFonts",
-    "w:saveSubsetFonts", "w:saveFormsData", "w:mirrorMargins", "w:alignBordersAndEdges",
-    "w:bordersDoNotSurroundHeader", "w:bordersDoNotSurroundFooter", "w:gutterAtTop", "w:hideSpellingErrors",
-    "w:hideGrammaticalErrors", "w:activeWritingStyle", "w:proofState", "w:formsDesign", "w:attachedTemplate",
-    "w:linkStyles", "w:stylePaneFormatFilter", "w:stylePaneSortMethod", "w:documentType", "w:mailMerge",
-    "w:revisionView", "w:trackRevisions", "w:doNotTrackMoves", "w:doNotTrackFormatting", "w:documentProtection",
-    "w:autoFormatOverride", "w:styleLockTheme", "w:styleLockQFSet", "w:defaultTabStop", "w:autoHyphenation",
-    "w:consecutiveHyphenLimit", "w:hyphenationZone", "w:doNotHyphenateCaps", "w:showEnvelope", "w:summaryLength",
-    "w:clickAndTypeStyle", "w:defaultTableStyle", "w:evenAndOddHeaders", "w:bookFoldRevPrinting",
-    "w:bookFoldPrinting", "w:bookFoldPrintingSheets", "w:drawingGridHorizontalSpacing",
-    "w:drawingGridVerticalSpacing", "w:displayHorizontalDrawingGridEvery", "w:displayVerticalDrawingGridEvery",
-    "w:doNotUseMarginsForDrawingGridOrigin", "w:drawingGridHorizontalOrigin", "w:drawingGridVerticalOrigin",
-    "w:doNotShadeFormData", "w:noPunctuationKerning", "w:characterSpacingControl", "w:printTwoOnOne",
-    "w:strictFirstAndLastChars", "w:noLineBreaksAfter", "w:noLineBreaksBefore", "w:savePreviewPicture",
-    "w:doNotValidateAgainstSchema", "w:saveInvalidXml", "w:ignoreMixedContent", "w:alwaysShowPlaceholderText",
-    "w:doNotDemarcateInvalidXml", "w:saveXmlDataOnly", "w:useXSLTWhenSaving", "w:saveThroughXslt",
-    "w:showXMLTags", "w:alwaysMergeEmptyNamespace", "w:updateFields", "w:hdrShapeDefaults", "w:footnotePr",
-    "w:endnotePr", "w:compat", "w:docVars", "w:rsids", "w:mathPr", "w:attachedSchema", "w:themeFontLang",
-    "w:clrSchemeMapping", "w:doNotIncludeSubdocsInStats", "w:doNotAutoCompressPictures", "w:forceUpgrade",
-    "w:captions", "w:readModeInkLockDown", "w:smartTagType", "w:schemaLibrary", "w:shapeDefaults",
-    "w:doNotEmbedSmartTags", "w:decimalSymbol", "w:listSeparator",
-};
+using schema::kSettingsOrder;
+
+std::string_view localNameOf(std::string_view qualified) {
+  const std::size_t colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// A kept child is held by its local name; the schema table names it with
+// its own prefix (m:mathPr, sl:schemaLibrary), which is the name that finds
+// its slot. Names the table does not know (extensions of later Word
+// versions) stay as they are and go last, where they belong.
+std::string settingsChildName(std::string_view localName) {
+  for (std::string_view name : kSettingsOrder) {
+    if (localNameOf(name) == localName) return std::string(name);
+  }
+  return std::string(localName);
+}
 
 constexpr std::string_view kCompatibility =
     "\n    <w:compat>"
@@ -109,10 +98,10 @@ std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trac
   for (const auto& child : kept.children) {
     if (child.name == "trackRevisions" || child.name == "evenAndOddHeaders") continue;
     if (protection && child.name == "documentProtection") continue;
-    children.push_back({child.name, "\n    " + child.xml});
+    children.push_back({settingsChildName(child.name), "\n    " + child.xml});
   }
   writeInSchemaOrder(out, kSettingsOrder, children, [&](std::size_t slot) {
-    const std::string_view name = kSettingsOrder[slot].substr(2);
+    const std::string_view name = localNameOf(kSettingsOrder[slot]);
     if (name == "trackRevisions" && trackChanges.enabled) {
       out += "\n    <w:trackRevisions/>";
     } else if (name == "documentProtection" && protection && *protection) {
@@ -133,19 +122,14 @@ std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trac
 
 namespace {
 
-std::string_view localNameOf(std::string_view qualified) {
-  const std::size_t colon = qualified.find(':');
-  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
-
 // The slot of a settings child in the schema order; unknown names (later
 // extensions) go after every known one.
 std::size_t settingsSlot(std::string_view qualifiedName) {
   const std::string_view local = localNameOf(qualifiedName);
-  for (std::size_t i = 0; i < std::size(kSettingsOrder); ++i) {
+  for (std::size_t i = 0; i < kSettingsOrder.size(); ++i) {
     if (localNameOf(kSettingsOrder[i]) == local) return i;
   }
-  return std::size(kSettingsOrder);
+  return kSettingsOrder.size();
 }
 
 // The white space directly before `pos`.
@@ -208,11 +192,29 @@ Edit insertionEdit(const XMLPart& part, std::string_view name, const std::string
     if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
     return Edit{bytes->end, bytes->end, std::string(spaceBefore(text, bytes->begin)) + element};
   }
+  // No child yet: the first goes straight after the start tag (a root
+  // written as an empty element is opened first, see settingsXMLEdited).
   const auto rootBytes = part.bytesOf(root);
-  if (!rootBytes || rootBytes->startTagEnd == rootBytes->end) {
-    throw WordError::invalidFormat("settings part without a place for its children");
-  }
+  if (!rootBytes) throw WordError::invalidFormat("settings part without usable offsets");
   return Edit{rootBytes->startTagEnd, rootBytes->startTagEnd, element};
+}
+
+// The text with its root written as an empty element ("<w:settings .../>")
+// given an end tag instead, so that children have a place; nothing when
+// the root has one already.
+std::optional<std::string> withOpenedRoot(const XMLPart& part) {
+  const pugi::xml_node root = part.root();
+  const auto bytes = part.bytesOf(root);
+  if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+  if (bytes->startTagEnd != bytes->end) return std::nullopt;
+  const std::string& text = part.bytes();
+  // The tag ends in "/>", with nothing between the two.
+  if (bytes->end < 2 || text.compare(bytes->end - 2, 2, "/>") != 0) {
+    throw WordError::invalidFormat("settings part without usable offsets");
+  }
+  std::string out = text;
+  out.replace(bytes->end - 2, 2, "></" + std::string(root.name()) + ">");
+  return out;
 }
 
 // The edits that make w:documentProtection the wanted one: every copy but
@@ -240,17 +242,29 @@ void protectionEdits(const XMLPart& part, const std::optional<DocumentProtection
   if (present.empty() && wanted) edits.push_back(insertionEdit(part, "w:documentProtection", element));
 }
 
+std::vector<Edit> settingsEdits(const XMLPart& part, bool evenAndOddHeaders, bool trackRevisions,
+                                const std::optional<DocumentProtection>* protection) {
+  // Latest in schema order first (even-and-odd headers, protection, track
+  // changes): insertions at one place then come out in schema order.
+  std::vector<Edit> edits;
+  if (auto e = switchEdit(part, "w:evenAndOddHeaders", evenAndOddHeaders)) edits.push_back(std::move(*e));
+  if (protection) protectionEdits(part, *protection, edits);
+  if (auto e = switchEdit(part, "w:trackRevisions", trackRevisions)) edits.push_back(std::move(*e));
+  return edits;
+}
+
 }  // namespace
 
 std::string settingsXMLEdited(const std::string& asRead, bool evenAndOddHeaders, bool trackRevisions,
                               const std::optional<DocumentProtection>* protection) {
   const XMLPart part(asRead, "word/settings.xml");
-  std::vector<Edit> edits;
-  if (protection) protectionEdits(part, *protection, edits);
-  // The later switch first: two insertions at one place then come out in
-  // schema order.
-  if (auto e = switchEdit(part, "w:evenAndOddHeaders", evenAndOddHeaders)) edits.push_back(std::move(*e));
-  if (auto e = switchEdit(part, "w:trackRevisions", trackRevisions)) edits.push_back(std::move(*e));
+  std::vector<Edit> edits = settingsEdits(part, evenAndOddHeaders, trackRevisions, protection);
+  if (edits.empty()) return asRead;
+  // An empty root still has a place for each child once it has an end tag;
+  // it gets one only when something goes in.
+  if (auto opened = withOpenedRoot(part)) {
+    return settingsXMLEdited(*opened, evenAndOddHeaders, trackRevisions, protection);
+  }
   // Applied from the back so earlier offsets stay valid.
   std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
   std::string out = asRead;

@@ -70,7 +70,7 @@ TEST_F(ContentControlToolsTest, InsertedControlsAreListedAndReadBack) {
   ASSERT_EQ(doc().body.children.size(), 3u);
   EXPECT_EQ(doc().body.children[1].asParagraph()->getText(), "P");
   const std::string xml = documentXML();
-  EXPECT_NE(xml.find("<w:p><w:sdt><w:sdtPr><w:id w:val=\"1\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<w:p><w:sdt><w:sdtPr><w:alias w:val=\"Name\"/><w:tag w:val=\"name\"/><w:id w:val=\"1\"/>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<w:t>A&amp;B</w:t></w:r></w:sdtContent></w:sdt></w:p>"), std::string::npos) << xml;
 }
 
@@ -238,7 +238,7 @@ TEST_F(ContentControlToolsTest, ReplacedContentMustBeAWellFormedRunFragment) {
   h.ok("replace_content_control_content",
        R"({"doc_id":"cc","id":1,"content_xml":"<w:p><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>two</w:t></w:r></w:p>"})");
   const std::string xml = documentXML();
-  EXPECT_EQ(xml.find("<w:p><w:sdt><w:sdtPr><w:id w:val=\"1\"/>"), xml.find("<w:p>")) << xml;
+  EXPECT_EQ(xml.find("<w:p><w:sdt><w:sdtPr><w:alias w:val=\"Name\"/><w:tag w:val=\"name\"/><w:id w:val=\"1\"/>"), xml.find("<w:p>")) << xml;
   const std::size_t inner = xml.find("<w:t>one</w:t>");
   ASSERT_NE(inner, std::string::npos) << xml;
   EXPECT_LT(xml.rfind("<w:p>", inner), xml.rfind("<w:sdtContent>", inner)) << xml;

@@ -55,10 +55,9 @@ TEST_F(DecorationToolsTest, BorderStyleSidesAndFallbacks) {
       {"", ParagraphBorder::all(single)},
       {R"("type":"dashDotStroked","size":12,"color":"FF00FF","space":3)",
        ParagraphBorder::all(styled(ParagraphBorderType::dashDotStroked, "FF00FF", 12, 3))},
-      // Unknown or wrongly cased types draw a single line; sizes not given
-      // as integers take the default.
-      {R"("type":"Double","size":6.5)", ParagraphBorder::all(single)},
-      {R"("type":"border","size":"6")", ParagraphBorder::all(single)},
+      // Sizes not given as integers take the default.
+      {R"("type":"double","size":6.5)", ParagraphBorder::all(styled(ParagraphBorderType::double_, "000000", 4, 1))},
+      {R"("type":"single","size":"6")", ParagraphBorder::all(single)},
       // The catalogue names the line style border_type.
       {R"("border_type":"double")", ParagraphBorder::all(styled(ParagraphBorderType::double_, "000000", 4, 1))},
       {R"("sides":["TOP","Left",5,"middle","top"])",
@@ -86,7 +85,7 @@ TEST_F(DecorationToolsTest, ShadingSpacingAndEffectReplies) {
   } cases[] = {
       {"set_paragraph_shading", R"("paragraph_index":2,"fill":"FFFF00","pattern":"solid")",
        "Set shading on paragraph 2 (fill: #FFFF00)"},
-      {"set_paragraph_shading", R"("paragraph_index":0,"fill":"#abc","pattern":"Solid")",
+      {"set_paragraph_shading", R"("paragraph_index":0,"fill":"#abc","pattern":"clear")",
        "Set shading on paragraph 0 (fill: ##abc)"},
       {"set_character_spacing", R"("paragraph_index":0,"spacing":40,"kern":24)",
        "Set character spacing on paragraph 0: spacing: 40, kern: 24"},
@@ -107,7 +106,7 @@ TEST_F(DecorationToolsTest, ShadingSpacingAndEffectReplies) {
 TEST_F(DecorationToolsTest, ShadingAndRunRecordsAreStored) {
   h.ok("set_paragraph_shading", R"({"doc_id":"d","paragraph_index":2,"fill":"FFFF00","pattern":"solid"})");
   EXPECT_EQ(paragraph(2).properties.extras->shading, (CellShading{"FFFF00", std::nullopt, ShadingPattern::solid}));
-  h.ok("set_paragraph_shading", R"({"doc_id":"d","paragraph_index":2,"fill":"00FF00","pattern":"Solid"})");
+  h.ok("set_paragraph_shading", R"({"doc_id":"d","paragraph_index":2,"fill":"00FF00"})");
   EXPECT_EQ(paragraph(2).properties.extras->shading, (CellShading{"00FF00", std::nullopt, std::nullopt}));
 
   h.ok("set_character_spacing", R"({"doc_id":"d","paragraph_index":1,"position":6})");
@@ -141,6 +140,15 @@ TEST_F(DecorationToolsTest, RefusalsChangeNothing) {
       {"set_text_effect", R"("doc_id":"d","paragraph_index":0,"effect":3)",
        "Error: Missing required parameter: effect"},
       {"set_paragraph_shading", R"("doc_id":"d","paragraph_index":0)", "Error: Missing required parameter: fill"},
+      // A line style or pattern the tools do not know is refused, not drawn as another.
+      {"set_paragraph_border", R"("doc_id":"d","paragraph_index":0,"border_type":"Double")",
+       "Error: Invalid border type 'Double'. Valid options: none, single, thick, double, dotted, dashed, "
+       "dashDotStroked, threeDEmboss, threeDEngrave, wave"},
+      {"set_paragraph_border", R"("doc_id":"d","paragraph_index":0,"type":"border")",
+       "Error: Invalid border type 'border'. Valid options: none, single, thick, double, dotted, dashed, "
+       "dashDotStroked, threeDEmboss, threeDEngrave, wave"},
+      {"set_paragraph_shading", R"("doc_id":"d","paragraph_index":0,"fill":"FF0000","pattern":"Solid")",
+       "Error: Invalid pattern 'Solid'. Valid options: clear, solid, horzStripe, vertStripe, diagStripe"},
       {"set_paragraph_border", R"("doc_id":"d","paragraph_index":-1)", "Error: Invalid index: -1"},
       {"set_paragraph_shading", R"("doc_id":"d","paragraph_index":3,"fill":"FF0000")", "Error: Invalid index: 3"},
       {"set_character_spacing", R"("doc_id":"d","paragraph_index":-1,"spacing":2)", "Error: Invalid index: -1"},

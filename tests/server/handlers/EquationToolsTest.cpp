@@ -150,9 +150,79 @@ TEST_F(EquationToolsTest, RefusedInsertionsAnswerTheirTextAndChangeNothing) {
   EXPECT_EQ(unbalanced.rfind("Error: insert_equation: malformed LaTeX: ", 0), 0u) << unbalanced;
   EXPECT_NE(unbalanced.find(". Use `components:` for complex expressions."), std::string::npos) << unbalanced;
 
-  // The deepest tree allowed converts.
-  EXPECT_EQ(h.ok("insert_equation", R"({"doc_id":"e","components":)" + nestedTree(256) + "}"),
-            "Inserted equation (display mode: true, at index 2)");
+  // The deepest tree that converts is still far too deep for a document.
+  EXPECT_EQ(refused("insert_equation", R"({"doc_id":"e","components":)" + nestedTree(256) + "}"),
+            "Error: Invalid format: The equation would put an element 517 levels deep in the document; a document "
+            "nested deeper than 256 levels cannot be opened again.");
+}
+
+// A \frac nested `depth` times in the numerator, its backslash escaped for JSON.
+std::string nestedFraction(int depth) {
+  std::string latex = "x";
+  for (int i = 0; i < depth; ++i) latex = "\\\\frac{" + latex + "}{y}";
+  return latex;
+}
+
+std::string tooDeep(int depth) {
+  return "Error: Invalid format: The equation would put an element " + std::to_string(depth) +
+         " levels deep in the document; a document nested deeper than 256 levels cannot be opened again.";
+}
+
+// The reader refuses a part nested deeper than 256 elements: an equation
+// that would reach deeper where it lands (w:document, w:body, w:p and the
+// math: two levels a fraction) is refused at the call, one that just fits
+// is saved and opened again.
+TEST(EquationDepthTest, EquationsNestOnlyAsDeepAsASavedDocumentIsOpened) {
+  testing::LibraryHarness h;
+  TempDir dir;
+  const std::string path = dir.file("deep.docx");
+  h.ok("create_document", R"({"doc_id":"m","path":)" + testing::quoted(path) + "}");
+  h.ok("insert_paragraph", R"({"doc_id":"m","text":"Lead"})");
+  h.ok("insert_table", R"({"doc_id":"m","rows":1,"cols":1})");
+  const std::string intoCell = R"(,"into_table_cell":{"table_index":0,"row":0,"col":0})";
+  const struct {
+    std::string args;
+    int depth;  // of the deepest element, m:t
+  } fitting[] = {
+      {R"("components":)" + nestedTree(125), 255},
+      {R"("latex":")" + nestedFraction(124) + "\"", 255},
+      {R"("components":)" + nestedTree(126) + R"(,"display_mode":false,"paragraph_index":0)", 256},
+      {R"("components":)" + nestedTree(124) + intoCell, 256},
+  };
+  const struct {
+    std::string tool, args;
+    int depth;
+  } refusals[] = {
+      {"insert_equation", R"("components":)" + nestedTree(126), 257},
+      {"insert_equation", R"("latex":")" + nestedFraction(125) + "\"", 257},
+      {"insert_equation", R"("latex":")" + nestedFraction(150) + "\"", 307},
+      {"insert_equation", R"("components":)" + nestedTree(127) + R"(,"display_mode":false,"paragraph_index":0)", 258},
+      {"insert_equation", R"("components":)" + nestedTree(125) + intoCell, 258},
+      {"update_equation", R"("index":0,"components":)" + nestedTree(126) + R"(,"display_mode":true)", 257},
+  };
+  for (const auto& c : fitting) {
+    SCOPED_TRACE(c.depth);
+    h.ok("insert_equation", R"({"doc_id":"m",)" + c.args + "}");
+  }
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.args.substr(0, 120));
+    EXPECT_EQ(testing::refusedUnchanged(h, "m", c.tool, R"({"doc_id":"m",)" + c.args + "}"), tooDeep(c.depth));
+  }
+  // The inline equation at its limit, rewritten as deep as it may be.
+  EXPECT_EQ(h.ok("update_equation", R"({"doc_id":"m","index":0,"components":)" + nestedTree(126) + "}"),
+            "Updated equation [0].");
+
+  h.ok("save_document", R"({"doc_id":"m","path":)" + testing::quoted(path) + "}");
+  h.ok("close_document", R"({"doc_id":"m"})");
+  EXPECT_EQ(h.ok("open_document", R"({"doc_id":"again","path":)" + testing::quoted(path) + "}").rfind("Opened", 0),
+            0u);
+  // Each of the four equations ends in its one "x".
+  const std::string xml = DocxWriter::documentXML(h.doc("again"));
+  std::size_t count = 0;
+  for (std::size_t at = xml.find("<m:t>x</m:t>"); at != std::string::npos; at = xml.find("<m:t>x</m:t>", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 4u);
 }
 
 TEST_F(EquationToolsTest, DisplayEquationsGoWhereTheirAnchorSays) {

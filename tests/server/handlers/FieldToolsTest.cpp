@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
@@ -64,6 +68,7 @@ TEST_F(FieldToolsTest, EachFieldToolWritesItsInstructionAndAnswers) {
     std::string args;
     std::string reply;
     std::string instruction;  // as written in the part
+    std::string result = "";  // the cached result: empty for Word to fill in
   } cases[] = {
       {"insert_if_field", R"("left_operand":"a","operator":"<","right_operand":"b","true_text":"T&","false_text":"F")",
        "Inserted IF field at paragraph 0: IF a < b", R"(IF "a" &lt; "b" "T&amp;" "F")"},
@@ -88,10 +93,13 @@ TEST_F(FieldToolsTest, EachFieldToolWritesItsInstructionAndAnswers) {
       {"insert_page_field", R"("type":"numPages")", "Inserted numPages field at paragraph 0", "NUMPAGES"},
       {"insert_page_field", R"("type":"FILESIZE")", "Inserted FILESIZE field at paragraph 0", "PAGE"},
       {"insert_page_field", "", "Inserted PAGE field at paragraph 0", "PAGE"},
+      // A merge field shows its name as Word does until a merge fills it.
       {"insert_merge_field", R"("field_name":"Name","text_after":"!")", "Inserted MERGEFIELD 'Name' at paragraph 0",
-       R"(MERGEFIELD Name \f "!")"},
+       R"(MERGEFIELD Name \f "!")", "\u00ABName\u00BB"},
       {"insert_merge_field", R"("field_name":"Name","text_before":"Dear ","text_after":",")",
-       "Inserted MERGEFIELD 'Name' at paragraph 0", R"(MERGEFIELD Name \b "Dear " \f ",")"},
+       "Inserted MERGEFIELD 'Name' at paragraph 0", R"(MERGEFIELD Name \b "Dear " \f ",")", "\u00ABName\u00BB"},
+      {"insert_merge_field", R"("field_name":"A&B")", "Inserted MERGEFIELD 'A&B' at paragraph 0", "MERGEFIELD A&amp;B",
+       "\u00ABA&amp;B\u00BB"},
       {"insert_sequence_field", R"("identifier":"Figure","reset_on_heading":0)",
        "Inserted SEQ 'Figure' field at paragraph 0", R"(SEQ Figure \s 0)"},
       {"insert_sequence_field", R"("identifier":"Figure","reset_on_heading":"1")",
@@ -111,8 +119,8 @@ TEST_F(FieldToolsTest, EachFieldToolWritesItsInstructionAndAnswers) {
     EXPECT_EQ(h.ok(c.tool, args), c.reply);
     const std::string fields = paragraphFields(0);
     EXPECT_NE(fields.find(instr(c.instruction)), std::string::npos) << fields;
-    // Every field is written with an empty result for Word to fill in.
-    EXPECT_NE(fields.find("<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t></w:t></w:r>"), std::string::npos);
+    EXPECT_NE(fields.find("<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + c.result + "</w:t></w:r>"),
+              std::string::npos);
     EXPECT_TRUE(session().dirty);
     EXPECT_TRUE(doc().modifiedParts.count("word/document.xml"));
   }
@@ -334,6 +342,72 @@ TEST(FieldToolsSaveTest, SavedIfFieldIsWellFormedAndReopens) {
   ASSERT_EQ(reopened.getParagraphs().size(), 1u);
   EXPECT_EQ(reopened.getParagraphs()[0]->getText(), "P");
   reopened.close();
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A simple field read from a file shows its result wherever text is read:
+// "Figure " + SEQ 1 + ": The Clipboard Tab" reads "Figure 1: The Clipboard Tab".
+TEST(FieldToolsCorpusTest, SimpleFieldsReadAsTheResultTheyShow) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    const char* file;
+    const char* text;     // in get_text, get_document_text and export_text
+    const char* listed;   // a line of get_paragraphs
+    const char* markdown;
+  } cases[] = {
+      // The paragraph holds nothing but the field.
+      {"openxmlsdk__Field-Create_date.docx", "Insert field create date.\n11/5/2007 2:54:00 PM",
+       "[1] (Normal) 11/5/2007 2:54:00 PM...\n", "Insert field create date.\n\n11/5/2007 2:54:00 PM\n"},
+      {"powertools__ReferenceAdder01-Test05.docx", "\nFigure 1: The Clipboard Tab\n",
+       "[6] (Caption) Figure 1: The Clipboard Tab...\n", "\n\nFigure 1: The Clipboard Tab\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Harness h(PackageIO::library());
+    TempDir dir;
+    const std::string path = dir.file(c.file);
+    std::filesystem::copy_file(velnor::testing::corpusFolder("public") / c.file, path);
+    const std::string source = R"({"source_path":)" + testing::quoted(path);
+    EXPECT_NE(h.ok("get_text", source + "}").find(c.text), std::string::npos);
+    EXPECT_NE(h.ok("get_document_text", source + "}").find(c.text), std::string::npos);
+    EXPECT_NE(h.ok("get_paragraphs", source + "}").find(c.listed), std::string::npos);
+    const std::string markdown = dir.file("out.md");
+    h.ok("export_markdown", source + R"(,"path":)" + testing::quoted(markdown) + "}");
+    EXPECT_NE(fileText(markdown).find(c.markdown), std::string::npos) << fileText(markdown);
+    h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+    EXPECT_NE(h.ok("get_paragraphs", R"({"doc_id":"c"})").find(c.listed), std::string::npos);
+    const std::string text = dir.file("out.txt");
+    h.ok("export_text", R"({"doc_id":"c","path":)" + testing::quoted(text) + "}");
+    EXPECT_NE(fileText(text).find(c.text), std::string::npos) << fileText(text);
+  }
+}
+
+// A merge field shows «Name» in the saved part, so a reader that hides empty
+// merge fields keeps the paragraph and its text.
+TEST(FieldToolsCorpusTest, MergeFieldShowsItsNameInARealDocument) {
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  TempDir dir;
+  const std::string path = dir.file("in.docx");
+  std::filesystem::copy_file(velnor::testing::corpusFolder("public") / "openxmlsdk__Field-Create_date.docx", path);
+  h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+  h.ok("insert_merge_field", R"({"doc_id":"c","paragraph_index":0,"field_name":"City","text_before":"in "})");
+  const std::string saved = dir.file("saved.docx");
+  h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(saved) + "}");
+  const std::string xml = *ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml");
+  EXPECT_NE(xml.find("<w:t>nsert field create date.</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>" +
+                     instr("MERGEFIELD City \\b \"in \"") +
+                     "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>\u00ABCity\u00BB</w:t></w:r>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(h.ok("get_text", R"({"source_path":)" + testing::quoted(saved) + "}").find("Insert field create date.\u00ABCity\u00BB"),
+            std::string::npos);
 }
 
 }  // namespace field_tools_test

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
 namespace formatting_tools_test {
@@ -133,6 +137,11 @@ TEST_F(FormattingToolsTest, RefusalsChangeNothing) {
        "Error: Invalid parameter 'space_after': value out of range"},
       {false, "set_paragraph_format", R"("paragraph_index":0,"line_spacing":1e300)",
        "Error: Invalid parameter 'line_spacing': value out of range"},
+      // An alignment the tool does not know is refused, not ignored.
+      {false, "set_paragraph_format", R"("paragraph_index":0,"alignment":"justified","space_after":6)",
+       "Error: Invalid alignment 'justified'. Valid options: left, center, right, both, justify, distribute"},
+      {true, "set_paragraph_format", R"("paragraph_index":0,"alignment":"Center","as_revision":true)",
+       "Error: Invalid alignment 'Center'. Valid options: left, center, right, both, justify, distribute"},
   };
   for (const auto& c : cases) {
     open(c.tracking);
@@ -181,7 +190,8 @@ TEST_F(FormattingToolsTest, ParagraphFormatKeysAndTheirStoredValues) {
       // A spacing given replaces the whole spacing: the space after goes.
       {R"("space_before":12)", std::nullopt, Spacing{240, std::nullopt, std::nullopt, std::nullopt}},
       {R"("space_before":1.5,"space_after":-3)", std::nullopt, Spacing{std::nullopt, -60, std::nullopt, std::nullopt}},
-      {R"("alignment":"justify")", std::nullopt, Spacing{std::nullopt, 120, 480, std::nullopt}},
+      // "justify" is how users name "both".
+      {R"("alignment":"justify")", Alignment::both, Spacing{std::nullopt, 120, 480, std::nullopt}},
       {R"("alignment":"both")", Alignment::both, Spacing{std::nullopt, 120, 480, std::nullopt}},
       {R"("alignment":"distribute","line_spacing":1.25,"space_after":6)", Alignment::distribute,
        Spacing{std::nullopt, 120, 300, std::nullopt}},
@@ -220,6 +230,36 @@ TEST_F(FormattingToolsTest, ApplyStyleStoresAnyIdUnchecked) {
             "Applied style 'NoSuchStyle' to paragraph 3");
   EXPECT_EQ(*paragraph(3).properties.style, "NoSuchStyle");
   EXPECT_TRUE(session().dirty);
+}
+
+// On a real document: "justify" justifies the paragraph in the saved part;
+// an alignment the tool does not know leaves session and file as they were.
+TEST(FormattingToolsCorpusTest, JustifyIsBothAndUnknownAlignmentsAreRefused) {
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  testing::TempDir dir;
+  const std::string path = dir.file("neptune.docx");
+  std::filesystem::copy_file(velnor::testing::corpusFolder("public") / "powertools__Neptune.docx", path);
+  h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+  const auto session = [&] { return h.server.sessions().find("c"); };
+  for (const std::string alignment : {"justified", "centre", "Both", ""}) {
+    EXPECT_EQ(h.error("set_paragraph_format",
+                      R"({"doc_id":"c","paragraph_index":4,"space_after":12,"alignment":")" + alignment + "\"}"),
+              "Error: Invalid alignment '" + alignment +
+                  "'. Valid options: left, center, right, both, justify, distribute");
+    EXPECT_FALSE(session()->dirty);
+    EXPECT_TRUE(session()->document.modifiedParts.empty());
+  }
+  EXPECT_EQ(h.ok("set_paragraph_format", R"({"doc_id":"c","paragraph_index":4,"alignment":"justify"})"),
+            "Applied paragraph format to index 4");
+  const std::string saved = dir.file("saved.docx");
+  h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(saved) + "}");
+  const std::string xml = *ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml");
+  const std::size_t paragraph = xml.find("Neptune is very similar");
+  ASSERT_NE(paragraph, std::string::npos);
+  const std::size_t properties = xml.rfind("<w:pPr>", paragraph);
+  EXPECT_NE(xml.substr(properties, paragraph - properties).find(R"(<w:jc w:val="both"/>)"), std::string::npos)
+      << xml.substr(properties, paragraph - properties);
 }
 
 }  // namespace formatting_tools_test

@@ -6,8 +6,11 @@
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "support/SchemaValidator.h"
 #include "tessaro/operations/ImageOperations.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/LibreOffice.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
 
@@ -158,21 +161,74 @@ TEST_F(ImageToolsTest, PicturesOfOneNameKeepPartsOfTheirOwnThroughASave) {
   EXPECT_EQ(listed[1].widthPx, 640);
 }
 
+// A name from the caller is a part name once stored: LibreOffice refuses a
+// package whose part names hold "?", "%", "]]>", spaces or an emoji, and the
+// schemas refuse them in the content types and relationships.
+TEST_F(ImageToolsTest, CallerNamesAreStoredAsSafePartNamesWhichTheRepliesName) {
+  const std::string data = quoted(base64(png(4, 4)));
+  const std::string path = file("p q#.png", png(3, 3));
+  const struct {
+    std::string tool, args, reply;
+  } calls[] = {
+      {"insert_image", R"("file_name":"pic.png?x=1","width":4,"height":4)",
+       "Inserted image 'pic_x_1.png' with id 'rId5' (4x4 pixels)"},
+      {"insert_image", R"("file_name":"]]>","width":4,"height":4)", "Inserted image '___' with id 'rId6' (4x4 pixels)"},
+      {"insert_image", R"("file_name":"\ud83d\ude00.png","width":4,"height":4)",
+       "Inserted image '_.png' with id 'rId7' (4x4 pixels)"},
+      {"insert_image", R"("file_name":"a b 100%.PNG","width":4,"height":4)",
+       "Inserted image 'a_b_100_.PNG' with id 'rId8' (4x4 pixels)"},
+      {"insert_image", R"("file_name":"PIC.png#top","width":4,"height":4)",
+       "Inserted image 'PIC_top-2.png' with id 'rId9' (4x4 pixels)"},
+      {"insert_floating_image", R"("file_name":"float me?.png")",
+       "Inserted floating image 'float_me_.png' at paragraph 0"},
+  };
+  // "PIC.png#top" is "PIC_top.png", which another picture has (case aside).
+  h.ok("insert_image", R"({"doc_id":"d","base64":)" + data + R"(,"file_name":"pic_top.png","width":1,"height":1})");
+  for (const auto& c : calls) {
+    EXPECT_EQ(h.ok(c.tool, R"({"doc_id":"d","base64":)" + data + "," + c.args + "}"), c.reply) << c.args;
+  }
+  const std::string fromPath = h.ok("insert_image_from_path", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+  EXPECT_EQ(fromPath, "Inserted image 'p_q_.png' with id '" + doc().images.back().id + "' (3x3 pixels)");
+  h.ok("insert_image_watermark", R"({"doc_id":"d","image_path":)" + quoted(path) + "}");
+
+  std::vector<std::string> stored;
+  for (const auto& image : doc().images) stored.push_back(image.fileName);
+  EXPECT_EQ(stored, (std::vector<std::string>{"pic_top.png", "pic_x_1.png", "___", "_.png", "a_b_100_.PNG",
+                                              "PIC_top-2.png", "float_me_.png", "p_q_.png", "p_q_-2.png"}));
+
+  const std::string saved = (dir.path / "names.docx").string();
+  DocxWriter::write(doc(), saved);
+  const WordDocument read = DocxReader::read(saved);
+  ASSERT_EQ(read.images.size(), stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(read.images[i].fileName, stored[i]);
+  if (!velnor::testing::validatorMissing()) {
+    const auto verdicts = velnor::testing::validatePackages({saved}, dir.path);
+    for (const auto& [part, verdict] : verdicts.at(saved)) {
+      if (part.ends_with(".rels") || part == "[Content_Types].xml" || part.starts_with("(")) {
+        EXPECT_EQ(verdict.errorCount, 0) << part << ": " << (verdict.errors.empty() ? "" : verdict.errors[0]);
+      }
+    }
+  }
+  if (const auto soffice = officetest::office()) officetest::expectConvertToPDF(*soffice, {saved}, dir.path);
+}
+
 TEST_F(ImageToolsTest, InsertImageFromPathSizesThePictureFromItsOwnAspect) {
   const std::string path = file("wide.png", png(1000, 333));
+  // Each picture of the file gets a part of its own, which the reply names.
   const struct {
-    std::string sizes, reply;
+    std::string sizes, stored, reply;
   } cases[] = {
-      {"", "(1000x333 pixels)"},
-      {R"(,"width":500)", "(500x166 pixels)"},
-      {R"(,"height":100)", "(300x100 pixels)"},
-      {R"(,"width":7,"height":9)", "(7x9 pixels)"},
-      {R"(,"width":"500")", "(1000x333 pixels)"},
+      {"", "wide.png", "(1000x333 pixels)"},
+      {R"(,"width":500)", "wide-2.png", "(500x166 pixels)"},
+      {R"(,"height":100)", "wide-3.png", "(300x100 pixels)"},
+      {R"(,"width":7,"height":9)", "wide-4.png", "(7x9 pixels)"},
+      {R"(,"width":"500")", "wide-5.png", "(1000x333 pixels)"},
   };
   for (const auto& c : cases) {
     const std::string reply =
         h.ok("insert_image_from_path", R"({"doc_id":"d","path":)" + quoted(path) + c.sizes + "}");
-    EXPECT_EQ(reply, "Inserted image 'wide.png' with id '" + doc().images.back().id + "' " + c.reply) << c.sizes;
+    EXPECT_EQ(reply, "Inserted image '" + c.stored + "' with id '" + doc().images.back().id + "' " + c.reply)
+        << c.sizes;
   }
   // Given both sizes, the file's header is never needed.
   const std::string text = file("notes.txt", "plain text");
@@ -444,10 +500,10 @@ TEST_F(ImageToolsTest, FloatingPictureFromAFileIsTypedByItsBytesAndSavedAsAnAnch
   EXPECT_EQ(back.width, 2000000);
   EXPECT_EQ(back.anchorPosition.wrapType, WrapType::square);
 
-  // A second picture of the same name gets a part of its own; the reply
-  // keeps the file's name.
+  // A second picture of the same name gets a part of its own, which the
+  // reply names.
   EXPECT_EQ(h.ok("insert_floating_image", R"({"doc_id":"d","paragraph_index":1,"path":)" + quoted(path) + "}"),
-            "Inserted floating image 'logo.png' at paragraph 1");
+            "Inserted floating image 'logo-2.png' at paragraph 1");
   EXPECT_EQ(doc().images[1].fileName, "logo-2.png");
   EXPECT_EQ(doc().images[1].id, "rId11");
 }
@@ -549,6 +605,65 @@ TEST_F(ImageToolsTest, FloatingPictureRefusesWhatIsNoWholePictureAndChangesNothi
   // An index sent as a string is absent: paragraph 0.
   EXPECT_EQ(h.ok("insert_floating_image", R"({"doc_id":"d","paragraph_index":"1",)" + data + R"(,"file_name":"s.png"})"),
             "Inserted floating image 's.png' at paragraph 0");
+}
+
+// The shape properties of each picture of a saved main part, white space
+// between tags left out.
+std::vector<std::string> shapeProperties(const std::string& xml) {
+  std::vector<std::string> found;
+  for (std::size_t at = xml.find("<pic:spPr>"); at != std::string::npos; at = xml.find("<pic:spPr>", at + 1)) {
+    const std::size_t end = xml.find("</pic:spPr>", at);
+    std::string compact;
+    bool between = false;
+    for (char c : xml.substr(at, end + 11 - at)) {
+      if (c == '>') between = true;
+      else if (c == '<') between = false;
+      else if (between && (c == ' ' || c == '\n')) continue;
+      compact += c;
+    }
+    found.push_back(compact);
+  }
+  return found;
+}
+
+// has_shadow writes an outer shadow into the picture's effect list, in its
+// schema place; false takes off the shadow a picture of the file had.
+TEST(ImageToolsCorpusTest, ShadowIsWrittenIntoThePictureAndTakenOff) {
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  TempDir dir;
+  const std::string path = dir.file("neptune.docx");
+  fs::copy_file(velnor::testing::corpusFolder("public") / "powertools__Neptune.docx", path);
+  h.ok("open_document", R"({"doc_id":"c","path":)" + quoted(path) + "}");
+  EXPECT_EQ(h.ok("set_image_style", R"({"doc_id":"c","image_id":"rId9","has_shadow":true})"),
+            "Updated image style for 'rId9': shadow: true");
+  EXPECT_EQ(h.ok("set_image_style", R"({"doc_id":"c","image_id":"rId8","has_shadow":false})"),
+            "Updated image style for 'rId8': shadow: false");
+  const std::string saved = dir.file("saved.docx");
+  h.ok("save_document", R"({"doc_id":"c","path":)" + quoted(saved) + "}");
+  const std::string shadow(kPictureShadow);
+  auto shapes = shapeProperties(*ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml"));
+  ASSERT_EQ(shapes.size(), 2U);
+  // The file's shadow goes; its fill, outline and 3-D stay where they were.
+  EXPECT_NE(shapes[0].find(R"(<a:miter lim="800000"/></a:ln><a:effectLst></a:effectLst><a:scene3d>)"),
+            std::string::npos)
+      << shapes[0];
+  EXPECT_EQ(shapes[0].find("outerShdw"), std::string::npos);
+  EXPECT_NE(shapes[1].find("</a:prstGeom><a:effectLst>" + shadow + "</a:effectLst></pic:spPr>"), std::string::npos)
+      << shapes[1];
+  if (!velnor::testing::validatorMissing()) {
+    const auto verdicts = velnor::testing::validatePackages({saved}, dir.path);
+    EXPECT_EQ(verdicts.at(saved).at("word/document.xml").errorCount, 0);
+  }
+
+  // Read again, the shadow is the picture's; false takes it off.
+  h.ok("open_document", R"({"doc_id":"r","path":)" + quoted(saved) + "}");
+  h.ok("set_image_style", R"({"doc_id":"r","image_id":"rId9","has_shadow":false,"has_border":true})");
+  const std::string again = dir.file("again.docx");
+  h.ok("save_document", R"({"doc_id":"r","path":)" + quoted(again) + "}");
+  shapes = shapeProperties(*ziptest::entry(ziptest::entriesOfFile(again), "word/document.xml"));
+  ASSERT_EQ(shapes.size(), 2U);
+  EXPECT_NE(shapes[1].find(R"(</a:ln><a:effectLst></a:effectLst></pic:spPr>)"), std::string::npos) << shapes[1];
 }
 
 }  // namespace image_tools_test

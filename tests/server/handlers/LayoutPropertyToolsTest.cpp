@@ -47,8 +47,8 @@ TEST_F(LayoutPropertyToolsTest, RepliesOfEachTool) {
   const std::vector<testing::ToolCase> cases = {
       {"set_line_numbers", R"("enable":true)",
        "Line numbers enabled (start: 1, count by: 1, restart: continuous, distance: 360 twips)"},
-      {"set_line_numbers", R"("enable":true,"start":3,"count_by":5,"restart":"everyPage","distance":720)",
-       "Line numbers enabled (start: 3, count by: 5, restart: everyPage, distance: 720 twips)"},
+      {"set_line_numbers", R"("enable":true,"start":3,"count_by":5,"restart":"newSection","distance":720)",
+       "Line numbers enabled (start: 3, count by: 5, restart: newSection, distance: 720 twips)"},
       {"set_line_numbers", R"("enable":false,"start":4)", "Line numbers disabled"},
       {"set_page_borders", R"("style":"single","top":false,"bottom":false,"left":false,"right":false)",
        "Page borders set: style=single, color=#000000, size=4, offset from text, borders: "},
@@ -78,6 +78,13 @@ TEST_F(LayoutPropertyToolsTest, RepliesOfEachTool) {
 TEST_F(LayoutPropertyToolsTest, RefusalsLeaveTheSessionClean) {
   const std::vector<testing::ToolCase> cases = {
       {"set_line_numbers", R"("enable":"true")", "Error: Missing required parameter: enable"},
+      // A value outside a tool's list is refused, not taken for the default.
+      {"set_line_numbers", R"("enable":true,"restart":"everyPage")",
+       "Error: Invalid restart. Valid options: continuous, newSection, newPage"},
+      {"set_page_borders", R"("style":"single","offset_from":"margin")",
+       "Error: Invalid offset_from. Valid options: text, page"},
+      {"insert_tab_stop", R"("paragraph_index":0,"position":1,"leader":"dots")",
+       "Error: Invalid leader. Valid options: none, dot, hyphen, underscore, heavy, middleDot"},
       {"set_page_borders", R"("style":"Single")",
        "Error: Invalid border style. Valid options: single, double, dotted, dashed, thick, none"},
       {"set_text_direction", R"("direction":"rtl","paragraph_index":99)",

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "server/handlers/LayoutToolsSupport.h"
+#include "support/Corpus.h"
+#include "support/SchemaValidator.h"
+#include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
 namespace paragraph_layout_tools_test {
@@ -41,7 +44,7 @@ TEST_F(ParagraphLayoutToolsTest, SymbolRunsFromHexadecimalCodes) {
       {R"("paragraph_index":1,"char":"41")", "Inserted symbol (U+41) at end of paragraph 1", "secondA"},
       {R"("paragraph_index":1,"char":"+0000042","position":"start")", "Inserted symbol (U++0000042) at start of paragraph 1",
        "BsecondA"},
-      {R"("paragraph_index":0,"char":"1F600","position":"middle")", "Inserted symbol (U+1F600) at middle of paragraph 0",
+      {R"("paragraph_index":0,"char":"1F600","position":"end")", "Inserted symbol (U+1F600) at end of paragraph 0",
        "first\uF0A7\U0001F600"},
   };
   for (const auto& c : cases) {
@@ -68,6 +71,11 @@ TEST_F(ParagraphLayoutToolsTest, CodesThatAreNoTextCharacterAreRefused) {
   EXPECT_EQ(h.error("insert_symbol", R"({"doc_id":"d","paragraph_index":2,"char":"41"})"), "Error: Invalid index: 2");
   EXPECT_EQ(h.error("insert_symbol", R"({"doc_id":"d","paragraph_index":1.0,"char":"41"})"),
             "Error: Missing required parameter: paragraph_index");
+  // A place the tool does not know is refused rather than taken for the end.
+  EXPECT_EQ(h.error("insert_symbol", R"({"doc_id":"d","paragraph_index":0,"char":"41","position":"middle"})"),
+            "Error: Invalid position 'middle'. Valid options: start, end");
+  EXPECT_FALSE(h.session().dirty);
+  EXPECT_EQ(paragraph(0).getText(), "first");
 }
 
 TEST_F(ParagraphLayoutToolsTest, SymbolAtStartIsTheFirstRunOfAReadParagraph) {
@@ -80,29 +88,154 @@ TEST_F(ParagraphLayoutToolsTest, SymbolAtStartIsTheFirstRunOfAReadParagraph) {
       << xml;
 }
 
-TEST_F(ParagraphLayoutToolsTest, DropCapIsOneFrame) {
+// The first letter moves into a framed paragraph of its own, enlarged over
+// the lines; the paragraph keeps the rest. Either paragraph names the drop
+// cap, which a new one replaces and "none" joins back.
+TEST_F(ParagraphLayoutToolsTest, DropCapIsTheFirstLetterInAFrameOfItsOwn) {
+  const std::string first = paragraphXML(0);
+  EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":0})"),
+            "Drop cap (drop) applied to paragraph 0 (lines: 3, distance: 0 twips)");
+  // 11 points: lines 253 twips apart, the letter 50 points, lowered 5.
+  const std::string letter = R"(<w:rPr><w:position w:val="-10"/><w:sz w:val="100"/><w:szCs w:val="100"/></w:rPr>)";
+  EXPECT_EQ(paragraphXML(0),
+            R"(<w:p><w:pPr><w:keepNext/>)"
+            R"(<w:framePr w:dropCap="drop" w:lines="3" w:wrap="around" w:vAnchor="text" w:hAnchor="text"/>)"
+            R"(<w:spacing w:after="0" w:line="759" w:lineRule="exact"/><w:textAlignment w:val="baseline"/>)" +
+                letter + "</w:pPr><w:r>" + letter + "<w:t>f</w:t></w:r></w:p>");
+  EXPECT_EQ(paragraph(1).getText(), "irst");
+  EXPECT_EQ(paragraph(2).getText(), "second");
+
   const struct {
+    std::int64_t index;
     std::string args, reply, frame;
   } cases[] = {
-      {"", "Drop cap (drop) applied to paragraph 0 (lines: 3, distance: 0 twips)",
-       R"(<w:framePr w:dropCap="drop" w:lines="3" w:hSpace="0" w:wrap="around" w:vAnchor="text" w:hAnchor="text"/>)"},
-      {R"(,"type":"margin","lines":1,"distance":144,"font":"Algerian")",
+      {0, R"(,"type":"margin","lines":1,"distance":144,"font":"Algerian")",
        "Drop cap (margin) applied to paragraph 0 (lines: 2, distance: 144 twips, font: Algerian)",
-       R"(<w:framePr w:dropCap="margin" w:lines="2" w:hSpace="144")"},
-      {R"(,"lines":50)", "Drop cap (drop) applied to paragraph 0 (lines: 10, distance: 0 twips)", R"(w:lines="10")"},
+       R"(<w:framePr w:dropCap="margin" w:lines="2" w:hSpace="144" w:wrap="around" w:vAnchor="text" w:hAnchor="page"/>)"},
+      {1, R"(,"lines":50)", "Drop cap (drop) applied to paragraph 1 (lines: 10, distance: 0 twips)",
+       R"(<w:framePr w:dropCap="drop" w:lines="10" w:wrap="around")"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":0)" + c.args + "}"), c.reply);
-    const std::string xml = paragraphXML(0);
-    EXPECT_EQ(countOf(xml, "<w:framePr"), 1U) << xml;
-    EXPECT_NE(xml.find(c.frame), std::string::npos) << xml;
+    EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":)" + std::to_string(c.index) + c.args + "}"),
+              c.reply);
+    EXPECT_NE(paragraphXML(0).find(c.frame), std::string::npos) << paragraphXML(0);
+    EXPECT_EQ(paragraphXML(0).find(R"(w:ascii="Algerian")") != std::string::npos, c.index == 0) << paragraphXML(0);
+    EXPECT_EQ(paragraph(0).getText(), "f");
+    EXPECT_EQ(paragraph(1).getText(), "irst");
+    EXPECT_EQ(h.doc().getParagraphs().size(), 3U);
   }
-  EXPECT_NE(paragraphXML(0).find(R"(w:ascii="Algerian")"), std::string::npos);
-  EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":0,"type":"none"})"),
-            "Drop cap removed from paragraph 0");
-  EXPECT_EQ(paragraphXML(0).find("framePr"), std::string::npos);
   EXPECT_EQ(h.error("insert_drop_cap", R"({"doc_id":"d","paragraph_index":9,"type":"DROP"})"),
             "Error: Invalid drop cap type. Valid options: drop, margin, none");
+  EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":1,"type":"none"})"),
+            "Drop cap removed from paragraph 1");
+  EXPECT_EQ(paragraphXML(0), first);
+  EXPECT_EQ(h.doc().getParagraphs().size(), 2U);
+  // Without a drop cap, "none" leaves the paragraph as it is.
+  EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":1,"type":"none"})"),
+            "Drop cap removed from paragraph 1");
+  EXPECT_EQ(paragraph(1).getText(), "second");
+}
+
+// A paragraph that does not begin with a letter has none to drop.
+TEST_F(ParagraphLayoutToolsTest, DropCapNeedsALetterToTake) {
+  h.open(testing::readPackage(pkg::Package::minimal(
+      R"(<w:p/><w:p><w:r><w:t xml:space="preserve"> x</w:t></w:r></w:p>)"
+      R"(<w:p><w:hyperlink w:anchor="a"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>)"
+      R"(<w:p><w:r><w:tab/><w:t>x</w:t></w:r></w:p>)")));
+  const std::string before = *testing::savedPart(h.doc(), "word/document.xml");
+  const struct {
+    std::int64_t index;
+    std::string reply;
+  } cases[] = {
+      {0, "Error: Invalid parameter 'paragraph_index': paragraph 0 holds no text"},
+      {1, "Error: Invalid parameter 'paragraph_index': paragraph 1 begins with white space"},
+      {2, "Error: Invalid parameter 'paragraph_index': paragraph 2 does not begin with a letter in a run of text"},
+      {3, "Error: Invalid parameter 'paragraph_index': paragraph 3 does not begin with a letter in a run of text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.error("insert_drop_cap", R"({"doc_id":"d","paragraph_index":)" + std::to_string(c.index) + "}"),
+              c.reply);
+  }
+  EXPECT_FALSE(h.session().dirty);
+  EXPECT_EQ(*testing::savedPart(h.doc(), "word/document.xml"), before);
+}
+
+// On a list item of a real document: the letter paragraph takes the style
+// but no number; the item keeps its number and the rest of its text.
+TEST(ParagraphLayoutCorpusTest, DropCapOfAListItemKeepsItsNumber) {
+  VELNOR_REQUIRE_CORPUS("public");
+  LibraryHarness h;
+  testing::TempDir dir;
+  const std::string path = dir.file("neptune.docx");
+  std::filesystem::copy_file(velnor::testing::corpusFolder("public") / "powertools__Neptune.docx", path);
+  h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+  EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"c","paragraph_index":11,"distance":72})"),
+            "Drop cap (drop) applied to paragraph 11 (lines: 3, distance: 72 twips)");
+  const std::string saved = dir.file("saved.docx");
+  h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(saved) + "}");
+  const std::string xml = *ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml");
+  // 12.5 points: lines 288 twips apart, the letter 57 points, lowered 6.
+  const std::string letter =
+      R"(<w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="Arial"/><w:color w:val="000000"/>)"
+      R"(<w:position w:val="-12"/><w:sz w:val="114"/><w:szCs w:val="114"/></w:rPr>)";
+  const std::string expected =
+      R"(<w:p><w:pPr><w:pStyle w:val="ListParagraph"/><w:keepNext/>)"
+      R"(<w:framePr w:dropCap="drop" w:lines="3" w:hSpace="72" w:wrap="around" w:vAnchor="text" w:hAnchor="text"/>)"
+      R"(<w:spacing w:after="0" w:line="864" w:lineRule="exact"/><w:textAlignment w:val="baseline"/>)" +
+      letter + "</w:pPr><w:r>" + letter + "<w:t>W</w:t></w:r></w:p>";
+  EXPECT_NE(xml.find(expected), std::string::npos) << xml;
+  EXPECT_NE(xml.find(R"(<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>)"), std::string::npos);
+  EXPECT_NE(xml.find(R"(<w:t xml:space="preserve">ind speeds on Neptune can reach 450 meters per second. </w:t>)"),
+            std::string::npos);
+  if (!velnor::testing::validatorMissing()) {
+    EXPECT_EQ(velnor::testing::validatePackages({saved}, dir.path).at(saved).at("word/document.xml").errorCount, 0);
+  }
+
+  // Read again, the letter stands before its item; "none" joins them back.
+  h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(saved) + "}");
+  const std::string listed = h.ok("get_paragraphs", R"({"doc_id":"r"})");
+  EXPECT_NE(listed.find("[11] (ListParagraph) W...\n[12] (ListParagraph) ind speeds on Neptune"), std::string::npos)
+      << listed;
+  EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"r","paragraph_index":12,"type":"none"})"),
+            "Drop cap removed from paragraph 12");
+  const std::string joined = h.ok("get_paragraphs", R"({"doc_id":"r"})");
+  EXPECT_NE(joined.find("[11] (ListParagraph) Wind speeds on Neptune can reach 450 meters per se...\n[12] (ListParagraph) "
+                        "Neptune was discovered"),
+            std::string::npos)
+      << joined;
+  EXPECT_EQ(h.doc("r").getParagraphs().size(), 14U);
+  const std::string item = DocxWriter::xmlForBodyChild(h.doc("r").body.children[h.doc("r").bodyPositionOfParagraph(11)]);
+  EXPECT_EQ(item.find("framePr"), std::string::npos) << item;
+  EXPECT_NE(item.find(R"(<w:sz w:val="25"/><w:szCs w:val="25"/></w:rPr><w:t xml:space="preserve">Wind speeds)"),
+            std::string::npos)
+      << item;
+}
+
+// What shows no text before the first letter is passed over: a floating
+// picture, the mark of where Word last broke the page.
+TEST(ParagraphLayoutCorpusTest, DropCapPassesOverWhatShowsNoText) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    const char* file;
+    std::int64_t index;
+    const char* listed;  // the two paragraphs in get_paragraphs
+  } cases[] = {
+      {"office2pdf__issue_176_office2pdf_test.docx", 1, "[1] (FirstParagraph) N...\n[2] (FirstParagraph) ormal...\n"},
+      {"powertools__ReferenceAdder01-Test05.docx", 4, "[4] (Heading2) C...\n[5] (Heading2) lipboard...\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    LibraryHarness h;
+    testing::TempDir dir;
+    const std::string path = dir.file(c.file);
+    std::filesystem::copy_file(velnor::testing::corpusFolder("public") / c.file, path);
+    h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+    h.ok("insert_drop_cap", R"({"doc_id":"c","paragraph_index":)" + std::to_string(c.index) + "}");
+    const std::string saved = dir.file("saved.docx");
+    h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(saved) + "}");
+    const std::string listed = h.ok("get_paragraphs", R"({"source_path":)" + testing::quoted(saved) + "}");
+    EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+  }
 }
 
 TEST_F(ParagraphLayoutToolsTest, DropCapReplacesTheFrameReadFromTheFile) {

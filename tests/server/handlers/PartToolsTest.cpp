@@ -73,8 +73,10 @@ TEST_F(PartToolsTest, AddedPeopleAreListedStoredAndRegistered) {
   EXPECT_EQ(h.ok("list_people", R"({"doc_id":"d"})"),
             R"([{"person_id":"A&B","display_name_id":"A&B","display_name":"A&B","email":null,"color":null,"provider_id":"None"},)"
             R"({"person_id":"A&B_2","display_name_id":"A&B_2","display_name":"A&B_2","email":null,"color":null,"provider_id":"None"}])");
-  EXPECT_EQ(*part(kPeople), kDeclaration + "<w15:people " + kW15 + ">" + person("A&amp;B") + person("A&amp;B_2") +
-                                "</w15:people>");
+  // A new part lists w15 as ignorable, as every part holding Word 2012 markup does.
+  const std::string mc = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+  EXPECT_EQ(*part(kPeople), kDeclaration + "<w15:people " + mc + " " + kW15 + " mc:Ignorable=\"w15\">" +
+                                person("A&amp;B") + person("A&amp;B_2") + "</w15:people>");
   EXPECT_TRUE(session().dirty);
   EXPECT_TRUE(session().document.modifiedParts.contains(kPeople));
   EXPECT_EQ(h.error("update_person", R"({"doc_id":"d","person_id":"zz"})"), "Error: person_id not found: zz");

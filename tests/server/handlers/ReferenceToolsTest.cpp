@@ -2,6 +2,9 @@
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "server/handlers/LayoutToolsSupport.h"
+#include "support/Corpus.h"
+#include "support/SchemaValidator.h"
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
@@ -52,14 +55,6 @@ TEST_F(ReferenceToolsTest, FieldsAtTheEndOfAParagraphAnswerAndCarryTheirInstruct
     const char* reply;
     const char* instruction;
   } cases[] = {
-      {"insert_cross_reference", R"("reference_type":"bookmark","reference_target":"m")",
-       "Cross-reference inserted at paragraph 0 (type: bookmark, target: m, format: full, hyperlinked)", "REF m \\h"},
-      {"insert_cross_reference",
-       R"("reference_type":"heading","reference_target":"_Toc1","format":"pageNumber","include_hyperlink":false)",
-       "Cross-reference inserted at paragraph 0 (type: heading, target: _Toc1, format: pageNumber)",
-       "PAGEREF _Toc1"},
-      {"insert_cross_reference", R"("reference_type":"figure","reference_target":"f","format":"text")",
-       "Cross-reference inserted at paragraph 0 (type: figure, target: f, format: text, hyperlinked)", "REF f \\h"},
       {"insert_index_entry", R"("main_entry":"cats")", "Index entry marked: \"cats\" at paragraph 0", "XE \"cats\""},
       {"insert_index_entry",
        R"("main_entry":"cats","sub_entry":"tabby","cross_reference":"Felines","bold":true,"italic":true)",
@@ -96,7 +91,13 @@ TEST_F(ReferenceToolsTest, RefusalsChangeNothing) {
       {"insert_cross_reference", R"("paragraph_index":-1,"reference_type":"bookmark","reference_target":"m")",
        "Error: Invalid index: -1"},
       {"insert_cross_reference", R"("paragraph_index":0,"reference_type":"Bookmark","reference_target":"m")",
-       "Error: Invalid reference type. Valid options: bookmark, heading, figure, table, equation"},
+       "Error: Invalid reference type. Valid options: bookmark, heading, figure, table, equation, footnote, endnote"},
+      // A target the document does not hold, or a format outside the list, is refused.
+      {"insert_cross_reference", R"("paragraph_index":0,"reference_type":"bookmark","reference_target":"m")",
+       "Error: Invalid parameter 'reference_target': no bookmark is named 'm'"},
+      {"insert_cross_reference",
+       R"("paragraph_index":0,"reference_type":"bookmark","reference_target":"m","format":"page")",
+       "Error: Invalid format. Valid options: full, numberOnly, pageNumber, text"},
       {"insert_cross_reference", R"("paragraph_index":0,"reference_target":"m")",
        "Error: Missing required parameter: reference_type"},
       {"insert_index_entry", R"("paragraph_index":2,"main_entry":"x")", "Error: Invalid index: 2"},
@@ -157,12 +158,220 @@ TEST_F(ReferenceToolsTest, IndexAndTableOfFiguresAreParagraphsOfTheirOwn) {
   }
 }
 
+// A reference to a bookmark names it and shows its text; "\h" only when asked.
+TEST_F(ReferenceToolsTest, CrossReferenceToABookmarkShowsItsText) {
+  h.ok("insert_bookmark", R"({"doc_id":"d","name":"Mark","paragraph_index":1})");
+  const struct {
+    const char* args;
+    const char* reply;
+    const char* instruction;
+    const char* result;
+  } cases[] = {
+      {R"("reference_type":"bookmark","reference_target":"Mark")",
+       "Cross-reference inserted at paragraph 0 (type: bookmark, target: Mark, format: full, hyperlinked)",
+       "REF Mark \\h", "one"},
+      // Bookmark names are matched without regard to case, as Word does.
+      {R"("reference_type":"bookmark","reference_target":"mark","format":"text","include_hyperlink":false)",
+       "Cross-reference inserted at paragraph 0 (type: bookmark, target: mark, format: text)", "REF Mark", "one"},
+      {R"("reference_type":"bookmark","reference_target":"Mark","format":"pageNumber")",
+       "Cross-reference inserted at paragraph 0 (type: bookmark, target: Mark, format: pageNumber, hyperlinked)",
+       "PAGEREF Mark \\h", "1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.ok("insert_cross_reference", std::string(R"({"doc_id":"d","paragraph_index":0,)") + c.args + "}"),
+              c.reply);
+    EXPECT_NE(lastRunXML(0).find(instr(c.instruction) +
+                                 R"(</w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>)" + c.result +
+                                 "</w:t>"),
+              std::string::npos)
+        << lastRunXML(0);
+  }
+  EXPECT_EQ(h.error("insert_cross_reference",
+                    R"({"doc_id":"d","paragraph_index":0,"reference_type":"bookmark","reference_target":"Mark","format":"numberOnly"})"),
+            "Error: Invalid parameter 'format': the paragraph of bookmark 'Mark' shows no list number; use full, text "
+            "or pageNumber");
+}
+
+// Captions this system writes hold their fields in one run each; a caption
+// labelled in Chinese is a figure as well.
+TEST_F(ReferenceToolsTest, CrossReferenceToACaptionOfThisSystem) {
+  h.ok("insert_caption", R"({"doc_id":"d","label":"圖","caption_text":"流程","paragraph_index":1})");
+  const struct {
+    const char* format;
+    const char* result;
+  } cases[] = {{"full", "圖 1"}, {"text", "流程"}, {"numberOnly", "1"}};
+  for (const auto& c : cases) {
+    h.ok("insert_cross_reference", std::string(R"({"doc_id":"d","paragraph_index":0,"reference_type":"figure",)") +
+                                       R"("reference_target":"1","format":")" + c.format + "\"}");
+    EXPECT_NE(lastRunXML(0).find(R"(<w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>)" + std::string(c.result) +
+                                 "</w:t>"),
+              std::string::npos)
+        << c.format << ": " << lastRunXML(0);
+  }
+  EXPECT_EQ(h.error("insert_cross_reference",
+                    R"({"doc_id":"d","paragraph_index":0,"reference_type":"table","reference_target":"1"})"),
+            "Error: Invalid parameter 'reference_target': no Table caption numbered '1'");
+}
+
+// A copy of a file of the public corpus, open as session "c".
+struct CorpusCopy {
+  TempDir dir;
+  std::string path;
+  CorpusCopy(Harness& h, const std::string& name) {
+    path = dir.file(name);
+    std::filesystem::copy_file(velnor::testing::corpusFolder("public") / name, path);
+    h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+  }
+  std::string savedDocumentXML(Harness& h, const std::string& name) {
+    const std::string saved = dir.file(name);
+    h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(saved) + "}");
+    return ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml").value_or("");
+  }
+};
+
+std::string crossReference(const std::string& args) {
+  return R"({"doc_id":"c","paragraph_index":2,)" + args + "}";
+}
+
+std::string fieldShowing(const std::string& instruction, const std::string& result) {
+  return instr(instruction) + R"(</w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>)" + result +
+         "</w:t></w:r>";
+}
+
+// Headings by their text, figures by their caption number: each target gets
+// a hidden _Ref bookmark (one, however often it is referred to), and each
+// field shows what its target shows.
+TEST(ReferenceToolsCorpusTest, CrossReferencesResolveInARealDocument) {
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  CorpusCopy file(h, "powertools__ReferenceAdder01-Test05.docx");
+  const struct {
+    const char* args;
+    const char* reply;
+  } calls[] = {
+      {R"("reference_type":"heading","reference_target":"Clipboard")",
+       "Cross-reference inserted at paragraph 2 (type: heading, target: Clipboard, format: full, hyperlinked)"},
+      {R"("reference_type":"heading","reference_target":" clipboard","format":"pageNumber","include_hyperlink":false)",
+       "Cross-reference inserted at paragraph 2 (type: heading, target:  clipboard, format: pageNumber)"},
+      {R"("reference_type":"figure","reference_target":"2")",
+       "Cross-reference inserted at paragraph 2 (type: figure, target: 2, format: full, hyperlinked)"},
+      {R"("reference_type":"figure","reference_target":"Figure 1","format":"text")",
+       "Cross-reference inserted at paragraph 2 (type: figure, target: Figure 1, format: text, hyperlinked)"},
+      {R"("reference_type":"figure","reference_target":"1","format":"numberOnly")",
+       "Cross-reference inserted at paragraph 2 (type: figure, target: 1, format: numberOnly, hyperlinked)"},
+  };
+  for (const auto& c : calls) EXPECT_EQ(h.ok("insert_cross_reference", crossReference(c.args)), c.reply);
+
+  const std::string xml = file.savedDocumentXML(h, "saved.docx");
+  for (const std::string& expected : {
+           // The heading's text is bookmarked once, for both references.
+           std::string(R"(<w:bookmarkStart w:id="1" w:name="_Ref100000001"/><w:r><w:lastRenderedPageBreak/>)"
+                       R"(<w:t>Clipboard</w:t></w:r><w:bookmarkEnd w:id="1"/></w:p>)"),
+           fieldShowing("REF _Ref100000001 \\h", "Clipboard"),
+           fieldShowing("PAGEREF _Ref100000001", "1"),
+           // A caption's label and number...
+           std::string(R"(<w:bookmarkStart w:id="2" w:name="_Ref100000002"/><w:r><w:t xml:space="preserve">Figure </w:t></w:r>)"
+                       R"(<w:fldSimple w:instr=" SEQ Figure \* ARABIC "><w:r><w:rPr><w:noProof/></w:rPr><w:t>2</w:t></w:r>)"
+                       R"(</w:fldSimple><w:bookmarkEnd w:id="2"/><w:r><w:t>: The Font Tab</w:t></w:r>)"),
+           fieldShowing("REF _Ref100000002 \\h", "Figure 2"),
+           // ...its text after the separator, the run cut in two...
+           std::string(R"(<w:r><w:t xml:space="preserve">: </w:t></w:r><w:bookmarkStart w:id="3" w:name="_Ref100000003"/>)"
+                       R"(<w:r><w:t>The Clipboard Tab</w:t></w:r><w:bookmarkEnd w:id="3"/></w:p>)"),
+           fieldShowing("REF _Ref100000003 \\h", "The Clipboard Tab"),
+           // ...and its number alone.
+           std::string(R"(<w:bookmarkStart w:id="4" w:name="_Ref100000004"/><w:fldSimple w:instr=" SEQ Figure \* ARABIC ">)"
+                       R"(<w:r><w:rPr><w:noProof/></w:rPr><w:t>1</w:t></w:r></w:fldSimple><w:bookmarkEnd w:id="4"/>)"),
+           fieldShowing("REF _Ref100000004 \\h", "1"),
+       }) {
+    EXPECT_NE(xml.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(testing::countOf(xml, "_Ref100000001\"/>"), 1U);
+  if (!velnor::testing::validatorMissing()) {
+    const std::string saved = file.dir.file("saved.docx");
+    EXPECT_EQ(velnor::testing::validatePackages({saved}, file.dir.path).at(saved).at("word/document.xml").errorCount, 0);
+  }
+
+  // Read again, the paragraph shows what the fields show.
+  h.ok("close_document", R"({"doc_id":"c"})");
+  const std::string paragraphs = h.ok("get_paragraphs", R"({"source_path":)" + testing::quoted(file.dir.file("saved.docx")) + "}");
+  EXPECT_NE(paragraphs.find("[6] (Caption) Figure 1: The Clipboard Tab..."), std::string::npos) << paragraphs;
+  const std::string text = h.ok("get_text", R"({"source_path":)" + testing::quoted(file.dir.file("saved.docx")) + "}");
+  EXPECT_NE(text.find("your document.Clipboard1Figure 2The Clipboard Tab1\n"), std::string::npos) << text;
+}
+
+// What cannot be resolved, or shown, is refused; nothing changes.
+TEST(ReferenceToolsCorpusTest, UnresolvedTargetsAreRefused) {
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  CorpusCopy file(h, "powertools__ReferenceAdder01-Test05.docx");
+  const struct {
+    const char* args;
+    const char* reply;
+  } cases[] = {
+      {R"("reference_type":"heading","reference_target":"Cut and paste")",
+       "Error: Invalid parameter 'reference_target': no heading reads 'Cut and paste'"},
+      // A figure caption's text is no heading.
+      {R"("reference_type":"heading","reference_target":"An Interesting Document")",
+       "Error: Invalid parameter 'reference_target': no heading reads 'An Interesting Document'"},
+      {R"("reference_type":"figure","reference_target":"3")",
+       "Error: Invalid parameter 'reference_target': no Figure caption numbered '3'"},
+      {R"("reference_type":"table","reference_target":"1")",
+       "Error: Invalid parameter 'reference_target': no Table caption numbered '1'"},
+      {R"("reference_type":"footnote","reference_target":"1")",
+       "Error: Invalid parameter 'reference_target': no footnote is numbered '1'"},
+      {R"("reference_type":"bookmark","reference_target":"Clipboard")",
+       "Error: Invalid parameter 'reference_target': no bookmark is named 'Clipboard'"},
+      {R"("reference_type":"heading","reference_target":"Fonts","format":"numberOnly")",
+       "Error: Invalid parameter 'format': the heading 'Fonts' shows no list number; use full, text or pageNumber"},
+      {R"("reference_type":"heading","reference_target":"Fonts","format":"Full")",
+       "Error: Invalid format. Valid options: full, numberOnly, pageNumber, text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h.error("insert_cross_reference", crossReference(c.args)), c.reply);
+    EXPECT_FALSE(h.server.sessions().find("c")->dirty) << c.args;
+    EXPECT_TRUE(h.server.sessions().find("c")->document.modifiedParts.empty()) << c.args;
+  }
+  EXPECT_EQ(h.error("insert_cross_reference",
+                    R"({"doc_id":"c","paragraph_index":13,"reference_type":"heading","reference_target":"Fonts"})"),
+            "Error: Invalid index: 13");
+  EXPECT_FALSE(h.server.sessions().find("c")->dirty);
+}
+
+// A footnote by the number it shows: NOTEREF to a bookmark around its mark.
+TEST(ReferenceToolsCorpusTest, FootnotesByTheirNumber) {
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  CorpusCopy file(h, "mammoth__footnotes.docx");
+  EXPECT_EQ(h.ok("insert_cross_reference",
+                 R"({"doc_id":"c","paragraph_index":0,"reference_type":"footnote","reference_target":"2"})"),
+            "Cross-reference inserted at paragraph 0 (type: footnote, target: 2, format: full, hyperlinked)");
+  h.ok("insert_cross_reference",
+       R"({"doc_id":"c","paragraph_index":0,"reference_type":"footnote","reference_target":"2","format":"numberOnly","include_hyperlink":false})");
+  EXPECT_EQ(h.error("insert_cross_reference",
+                    R"({"doc_id":"c","paragraph_index":0,"reference_type":"footnote","reference_target":"1","format":"text"})"),
+            "Error: Invalid parameter 'format': a footnote is referred to by its number or page; use full, numberOnly "
+            "or pageNumber");
+  EXPECT_EQ(h.error("insert_cross_reference",
+                    R"({"doc_id":"c","paragraph_index":0,"reference_type":"endnote","reference_target":"1"})"),
+            "Error: Invalid parameter 'reference_target': no endnote is numbered '1'");
+  const std::string xml = file.savedDocumentXML(h, "saved.docx");
+  for (const std::string& expected : {
+           std::string(R"(<w:bookmarkStart w:id="1" w:name="_Ref100000001"/><w:r><w:rPr><w:rStyle w:val="FootnoteReference"/>)"
+                       R"(</w:rPr><w:footnoteReference w:id="2"/></w:r><w:bookmarkEnd w:id="1"/>)"),
+           fieldShowing("NOTEREF _Ref100000001 \\f \\h", "2"),
+           fieldShowing("NOTEREF _Ref100000001", "2"),
+       }) {
+    EXPECT_NE(xml.find(expected), std::string::npos) << expected << "\n" << xml;
+  }
+}
+
 // The fields reach the saved part and come back when the file is opened again.
 TEST(ReferenceToolsSaveTest, FieldsSurviveSaveAndReopen) {
   TempDir dir;
   Harness h(PackageIO::library());
   h.ok("create_document", R"({"doc_id":"n"})");
   h.ok("insert_paragraph", R"({"doc_id":"n","text":"Body"})");
+  h.ok("insert_bookmark", R"({"doc_id":"n","name":"m","paragraph_index":0})");
   h.ok("insert_cross_reference",
        R"({"doc_id":"n","paragraph_index":0,"reference_type":"bookmark","reference_target":"m"})");
   h.ok("insert_index_entry", R"({"doc_id":"n","paragraph_index":0,"main_entry":"cats","sub_entry":"tabby"})");
@@ -177,7 +386,7 @@ TEST(ReferenceToolsSaveTest, FieldsSurviveSaveAndReopen) {
   for (const auto& file : {path, again}) {
     const auto xml = ziptest::entry(ziptest::entriesOfFile(file), "word/document.xml");
     ASSERT_TRUE(xml);
-    for (const std::string& expected : {instr("REF m \\h"), instr("XE \"cats:tabby\""), instr("INDEX \\c \"2\""),
+    for (const std::string& expected : {instr("REF m \\h") + R"(</w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>Body</w:t>)", instr("XE \"cats:tabby\""), instr("INDEX \\c \"2\""),
                                        instr("TOC \\c \"Figure\""), std::string("<w:pStyle w:val=\"Index\"/>"),
                                        std::string("<w:pStyle w:val=\"TOCHeading\"/>")}) {
       EXPECT_NE(xml->find(expected), std::string::npos) << file << ": " << expected;

@@ -311,6 +311,9 @@ TEST_F(StyleToolsTest, AliasesOnePerExactLanguage) {
             R"({ "error": "not_found", "style_id": "No\"pe" })");
   EXPECT_EQ(h.error("add_style_name_alias", R"({"doc_id":"d","style_id":"Heading1","name":"n"})"),
             "Error: Missing required parameter: lang");
+  // The aliases are stored as one comma-separated list.
+  EXPECT_EQ(h.error("add_style_name_alias", R"({"doc_id":"d","style_id":"Heading1","lang":"fr","name":"a,b"})"),
+            "Error: Invalid format: A style alias cannot hold a comma: 'a,b'");
   expectUntouched();
 }
 
@@ -326,6 +329,8 @@ TEST(StyleToolsSaveTest, SavedStylesPartCarriesLinksAliasesAndLatentStyles) {
   call("create_style", R"({"doc_id":"n","style_id":"Strong1","name":"Strong","type":"character"})");
   call("link_styles", R"({"doc_id":"n","paragraph_style_id":"Heading1","character_style_id":"Strong1"})");
   call("set_latent_styles", R"({"doc_id":"n","latent_styles":[{"name":"Quote","ui_priority":29,"q_format":true}]})");
+  call("add_style_name_alias", R"({"doc_id":"n","style_id":"Heading1","lang":"fr","name":"Titre 1"})");
+  call("add_style_name_alias", R"({"doc_id":"n","style_id":"Heading1","lang":"de","name":"\u00DCberschrift 1"})");
   const std::string path = dir.file("styled.docx");
   call("save_document", R"({"doc_id":"n","path":)" + testing::quoted(path) + "}");
   const auto styles = ziptest::entry(ziptest::entriesOfFile(path), "word/styles.xml");
@@ -335,6 +340,11 @@ TEST(StyleToolsSaveTest, SavedStylesPartCarriesLinksAliasesAndLatentStyles) {
     return start == std::string::npos ? std::string() : styles->substr(start, styles->find("</w:style>", start) - start);
   };
   EXPECT_NE(styleElement("Heading1").find("<w:link w:val=\"Strong1\"/>"), std::string::npos) << *styles;
+  // One name; the aliases in one element, between the name and the links.
+  EXPECT_NE(styleElement("Heading1")
+                .find("<w:name w:val=\"heading 1\"/><w:aliases w:val=\"Titre 1,\u00DCberschrift 1\"/><w:basedOn"),
+            std::string::npos)
+      << *styles;
   EXPECT_NE(styleElement("Strong1").find("<w:link w:val=\"Heading1\"/>"), std::string::npos) << *styles;
   EXPECT_NE(styles->find("<w:lsdException w:name=\"Quote\" w:uiPriority=\"29\" w:qFormat=\"1\"/>"), std::string::npos)
       << *styles;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "tessaro/operations/TableOperations.h"
 
 namespace velnor::server {
 namespace table_structure_tools_test {
@@ -75,7 +79,6 @@ TEST_F(TableStructureToolsTest, AddRowPlacesAndFillsTheRow) {
       {R"("position":"after_row","row_index":1)", "Row added to table 0 at position 'after_row'", "a|b|c/d|e|f/||"},
       {R"("position":"after_row","row_index":99)", "Row added to table 0 at position 'after_row'", "a|b|c/d|e|f/||"},
       {R"("position":"after_row")", "Row added to table 0 at position 'after_row'", "a|b|c/d|e|f/||"},
-      {R"("position":"Start","data":"x")", "Row added to table 0 at position 'Start'", "a|b|c/d|e|f/||"},
       {R"("position":5)", "Row added to table 0 at position 'end'", "a|b|c/d|e|f/||"},
   };
   for (const auto& c : cases) {
@@ -89,9 +92,11 @@ TEST_F(TableStructureToolsTest, AddRowPlacesAndFillsTheRow) {
   open({"a", "b|c|d"});
   h.ok("add_row_to_table", R"({"doc_id":"d","table_index":0,"data":["x","y"]})");
   EXPECT_EQ(texts(), "a/b|c|d/x");
+  // A row has a cell, also in a table read without rows.
   open({});
   h.ok("add_row_to_table", R"({"doc_id":"d","table_index":0})");
-  EXPECT_EQ(texts(), "-");
+  ASSERT_EQ(table().rows.size(), 1u);
+  EXPECT_EQ(table().rows[0]->cells.size(), 1u);
 }
 
 TEST_F(TableStructureToolsTest, AddColumnDecidesThePlaceRowByRow) {
@@ -130,12 +135,41 @@ TEST_F(TableStructureToolsTest, DeleteRowsAndColumns) {
   EXPECT_EQ(h.ok("delete_column_from_table", R"({"doc_id":"d","table_index":0,"col_index":1})"),
             "Column 1 deleted from table 0");
   EXPECT_EQ(texts(), "d|f");
-  EXPECT_EQ(h.ok("delete_row_from_table", R"({"doc_id":"d","table_index":0,"row_index":0})"),
-            "Row 0 deleted from table 0");
-  EXPECT_EQ(h.ok("get_tables", R"({"doc_id":"d"})"), "Tables in document:\n[0] 0x0 table\n");
-  // Without rows there is no column to miss.
+  EXPECT_EQ(h.ok("delete_column_from_table", R"({"doc_id":"d","table_index":0,"col_index":0})"),
+            "Column 0 deleted from table 0");
+  EXPECT_EQ(texts(), "f");
+  // Without rows (as read) there is no column to miss.
+  open({});
   EXPECT_EQ(h.ok("delete_column_from_table", R"({"doc_id":"d","table_index":0,"col_index":9})"),
             "Column 9 deleted from table 0");
+}
+
+// Word opens no table without a row and no row without a cell: the last row,
+// the last column and the one cell of a row stay, with the tool that does
+// what was meant named.
+TEST_F(TableStructureToolsTest, TheLastRowColumnOrCellIsRefused) {
+  const std::string lastRow = "Error: cannot delete the last row of a table; use delete_table to remove the table";
+  const std::string lastColumn =
+      "Error: cannot delete the last column of a table; use delete_table to remove the table";
+  const struct {
+    std::vector<std::string> rows;
+    std::string tool, args, reply;
+  } cases[] = {
+      {{"a|b"}, "delete_row_from_table", R"("row_index":0)", lastRow},
+      {{"a", "b"}, "delete_column_from_table", R"("col_index":0)", lastColumn},
+      {{"a|b", "c"}, "delete_column_from_table", R"("col_index":0)",
+       "Error: cannot delete column 0: it is the only cell of row 1; use delete_row_from_table to remove that row, "
+       "or delete_table to remove the table"},
+      // An index out of range is judged first.
+      {{"a|b"}, "delete_row_from_table", R"("row_index":1)", "Error: Invalid index: 1"},
+  };
+  for (const auto& c : cases) {
+    open(c.rows);
+    const Table before = table();
+    EXPECT_EQ(h.error(c.tool, R"({"doc_id":"d","table_index":0,)" + c.args + "}"), c.reply) << c.tool << c.args;
+    EXPECT_EQ(table(), before);
+    EXPECT_FALSE(dirty());
+  }
 }
 
 TEST_F(TableStructureToolsTest, RowAndColumnRefusalsChangeNothing) {
@@ -149,6 +183,11 @@ TEST_F(TableStructureToolsTest, RowAndColumnRefusalsChangeNothing) {
       {"add_row_to_table", R"("table_index":1)", "Error: Invalid index: 1"},
       {"add_column_to_table", R"("table_index":-1)", "Error: Invalid index: -1"},
       {"add_column_to_table", R"("table_index":"0")", "Error: Missing required parameter: table_index"},
+      // A place the tools do not know is refused rather than taken for the end.
+      {"add_row_to_table", R"("table_index":0,"position":"Start","data":"x")",
+       "Error: Invalid position 'Start'. Valid options: start, end, after_row"},
+      {"add_column_to_table", R"("table_index":0,"position":"after_row")",
+       "Error: Invalid position 'after_row'. Valid options: start, end, after_col"},
   });
   // The delete tools read every key before the lookup, the add tools look up first.
   EXPECT_EQ(h.error("delete_row_from_table", R"({"doc_id":"x","table_index":0})"),
@@ -156,6 +195,51 @@ TEST_F(TableStructureToolsTest, RowAndColumnRefusalsChangeNothing) {
   EXPECT_EQ(h.error("add_row_to_table", R"({"doc_id":"x","table_index":0})"), "Error: Document not found: x");
   EXPECT_EQ(texts(), "a|b|c/d|e/f|g|h");
   EXPECT_FALSE(dirty());
+}
+
+// On tables of real files: the last row and the last column stay, and the
+// refused call leaves the session's document and its dirty flag as they were.
+TEST(TableStructureToolsCorpusTest, TheLastRowAndColumnOfARealTableStay) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const std::string lastRow = "Error: cannot delete the last row of a table; use delete_table to remove the table";
+  const std::string lastColumn =
+      "Error: cannot delete the last column of a table; use delete_table to remove the table";
+  const struct {
+    const char* file;
+    std::vector<std::pair<std::string, std::string>> before;  // calls that succeed first
+  } cases[] = {
+      {"openxmlsdk__table-One_table_cell.docx", {}},
+      {"openxmlsdk__Table_with_style.docx",
+       {{"delete_row_from_table", R"("row_index":1)"}, {"delete_column_from_table", R"("col_index":1)"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path source = velnor::testing::corpusFolder("public") / c.file;
+    if (!std::filesystem::exists(source)) GTEST_SKIP() << "no " << source;
+    testing::TempDir dir;
+    const std::string copy = dir.file("in.docx");
+    std::filesystem::copy_file(source, copy);
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(copy) + "}");
+    for (const auto& [tool, args] : c.before) h.ok(tool, R"({"doc_id":"c","table_index":0,)" + args + "}");
+
+    const WordDocument before = h.doc("c");
+    const bool wasDirty = h.session("c").dirty;
+    EXPECT_EQ(h.error("delete_row_from_table", R"({"doc_id":"c","table_index":0,"row_index":0})"), lastRow);
+    EXPECT_EQ(h.error("delete_column_from_table", R"({"doc_id":"c","table_index":0,"col_index":0})"), lastColumn);
+    EXPECT_TRUE(h.doc("c") == before);
+    EXPECT_EQ(h.session("c").dirty, wasDirty);
+
+    // What stays is saved and read again: one row of one cell with its paragraph.
+    const std::string saved = dir.file("out.docx");
+    h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(saved) + "}");
+    const std::string listing = h.ok("get_tables", R"({"doc_id":"r"})");
+    EXPECT_EQ(listing.rfind("Tables in document:\n[0] 1x1 table\n", 0), 0u) << listing;
+    const auto tables = getTables(h.doc("r"));
+    ASSERT_FALSE(tables.empty());
+    EXPECT_EQ(tables[0].rows[0]->cells[0]->paragraphs().size(), 1u);
+  }
 }
 
 TEST_F(TableStructureToolsTest, TextsThatAreNotUtf8AreRefused) {
@@ -230,24 +314,37 @@ TEST_F(TableStructureToolsTest, ConditionalStylesByTypeReplaceInPlace) {
                    R"({"doc_id":"d","table_index":0,"type":")" + a.type + R"(","properties":{}})"),
               a.reply);
   }
-  ASSERT_EQ(table().conditionalStyles.size(), 3u);
-  EXPECT_EQ(table().conditionalStyles[0].type, TableConditionalStyleType::bandedRows);
-  EXPECT_NE(table().toXML().find(R"(<w:tblStylePr w:type="band1Horz">)"), std::string::npos) << table().toXML();
+  // The regions are set in the table's own table style, which the table uses.
+  const auto regions = [&] {
+    const Style* own = nullptr;
+    for (const auto& style : doc().styles) {
+      if (style->id == "TableFormatting1") own = &*style;
+    }
+    EXPECT_TRUE(own);
+    return own ? own->conditionalStyles : std::vector<TableConditionalStyle>{};
+  };
+  ASSERT_EQ(regions().size(), 3u);
+  EXPECT_EQ(regions()[0].type, TableConditionalStyleType::bandedRows);
+  EXPECT_TRUE(table().conditionalStyles.empty());
+  EXPECT_NE(table().toXML().find(R"(<w:tblPr><w:tblStyle w:val="TableFormatting1"/>)"), std::string::npos)
+      << table().toXML();
+  EXPECT_EQ(table().toXML().find("w:tblStylePr"), std::string::npos) << table().toXML();
 
   h.ok("set_table_conditional_style",
        R"({"doc_id":"d","table_index":0,"type":"firstRow","properties":{"bold":true,"font_size":24,"background_color":"EEEEEE"}})");
   h.ok("set_table_conditional_style",
        R"({"doc_id":"d","table_index":0,"type":"firstRow","properties":{"color":"FF0000","font_size":"30","italic":1}})");
-  ASSERT_EQ(table().conditionalStyles.size(), 4u);
-  const auto& props = table().conditionalStyles[3].properties;
+  ASSERT_EQ(regions().size(), 4u);
+  const auto props = regions()[3].properties;
   EXPECT_FALSE(props.bold.isSet());
   EXPECT_FALSE(props.italic.isSet());
   EXPECT_EQ(props.color, "FF0000");
   EXPECT_FALSE(props.backgroundColor);
   EXPECT_FALSE(props.fontSize);
   h.ok("set_table_conditional_style", R"({"doc_id":"d","table_index":0,"type":"bandedRows","properties":{"font_size":24}})");
-  ASSERT_EQ(table().conditionalStyles.size(), 4u);
-  EXPECT_EQ(table().conditionalStyles[0].properties.fontSize, 24);
+  ASSERT_EQ(regions().size(), 4u);
+  EXPECT_EQ(regions()[0].properties.fontSize, 24);
+  EXPECT_EQ(doc().styles.back()->id, "TableFormatting1") << "one style for the table";
 
   const std::string typeError =
       "Error: Invalid parameter 'type': Must be one of: firstRow / lastRow / firstCol / lastCol / bandedRows / "
@@ -277,8 +374,6 @@ TEST_F(TableStructureToolsTest, NestedTablesStopAtFiveLevels) {
   ASSERT_TRUE(cell.children[1].asTable());
   EXPECT_EQ(cell.children[1].asTable()->rows.size(), 2u);
   EXPECT_EQ(cell.children[1].asTable()->rows[0]->cells.size(), 3u);
-  // Zero is a table without rows.
-  h.ok("insert_nested_table", R"({"doc_id":"d","parent_table_index":0,"row_index":0,"col_index":0,"rows":0,"cols":0})");
 
   // Four more levels below cell (0, 1): the fifth goes in, a sixth does not.
   Table chain = tableFromRows({"x"});
@@ -296,9 +391,12 @@ TEST_F(TableStructureToolsTest, NestedTablesStopAtFiveLevels) {
   const struct {
     std::string args, reply;
   } refused[] = {
-      {R"("rows":-1,"cols":1)", "Error: Invalid parameter 'rows': Must be between 0 and 32767"},
-      {R"("rows":1,"cols":-1)", "Error: Invalid parameter 'cols': Must be between 0 and 63"},
-      {R"("rows":100000,"cols":1)", "Error: Invalid parameter 'rows': Must be between 0 and 32767"},
+      {R"("rows":-1,"cols":1)", "Error: Invalid parameter 'rows': Must be between 1 and 32767"},
+      {R"("rows":1,"cols":-1)", "Error: Invalid parameter 'cols': Must be between 1 and 63"},
+      {R"("rows":100000,"cols":1)", "Error: Invalid parameter 'rows': Must be between 1 and 32767"},
+      // Word opens no table without a row, nor a row without a cell.
+      {R"("rows":0,"cols":1)", "Error: Invalid parameter 'rows': Must be between 1 and 32767"},
+      {R"("rows":1,"cols":0)", "Error: Invalid parameter 'cols': Must be between 1 and 63"},
       {R"("rows":1)", "Error: Missing required parameter: cols"},
   };
   for (const auto& r : refused) {

@@ -252,8 +252,8 @@ TEST_F(TableToolsTest, TableStyleSetsBordersAndShading) {
     std::string args, reply;
     Border border;
   } borders[] = {
-      {R"("border_style":"none")", "Set border style: none", Border(BorderStyle::single, 4, "000000")},
-      {R"("border_style":"Single","border_size":12,"border_color":"FF0000")", "Set border style: Single",
+      {R"("border_style":"none")", "Set border style: none", Border(BorderStyle::nil_, 4, "000000")},
+      {R"("border_style":"single","border_size":12,"border_color":"FF0000")", "Set border style: single",
        Border(BorderStyle::single, 12, "FF0000")},
       {R"("border_style":"nil")", "Set border style: nil", Border(BorderStyle::nil_, 4, "000000")},
       {R"("border_style":"dotted","border_size":"8")", "Set border style: dotted",
@@ -263,6 +263,14 @@ TEST_F(TableToolsTest, TableStyleSetsBordersAndShading) {
     EXPECT_EQ(h.ok("set_table_style", R"({"doc_id":"d","table_index":0,)" + b.args + "}"), b.reply);
     EXPECT_EQ(*table().properties.borders, TableBorders::all(b.border)) << b.args;
   }
+  // A style the tool does not know is refused, not drawn as a single line.
+  h.server.sessions().find("d")->dirty = false;
+  for (const std::string style : {"Single", "wavy"}) {
+    EXPECT_EQ(h.error("set_table_style", R"({"doc_id":"d","table_index":0,"border_style":")" + style + "\"}"),
+              "Error: Invalid border style '" + style + "'. Valid options: single, double, dotted, dashed, thick, none");
+  }
+  EXPECT_EQ(*table().properties.borders, TableBorders::all(borders[3].border));
+  EXPECT_FALSE(dirty());
 }
 
 TEST_F(TableToolsTest, TableStyleWithNothingToApplyStillStores) {

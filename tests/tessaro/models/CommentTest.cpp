@@ -173,8 +173,9 @@ TEST(CommentsCollectionTest, CommentsPartText) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"\n"
       "            xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"\n"
-      "            xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
-  EXPECT_EQ(header.size(), 306u);
+      "            xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+      " mc:Ignorable=\"w14\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">";
+  EXPECT_EQ(header.size(), 396u);
   EXPECT_EQ(empty.toXML(), header + "</w:comments>");
 
   CommentsCollection two;
@@ -184,12 +185,28 @@ TEST(CommentsCollectionTest, CommentsPartText) {
             withFixedTextIds(header + two.comments[0].toXML() + two.comments[1].toXML() + "</w:comments>"));
 }
 
+// A comments part read without w14 listed as ignorable gets it: the
+// paragraphs the model writes carry w14 ids.
+TEST(CommentsCollectionTest, KeptRootListsW14AsIgnorable) {
+  CommentsCollection c;
+  c.rootAttributes = {{"xmlns:mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+                      {"mc:Ignorable", "w15"}, {"xmlns:w15", "urn:w15"}};
+  const std::string xml = c.toXML();
+  EXPECT_NE(xml.find("/relationships\" mc:Ignorable=\"w15 w14\" "
+                     "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                     "xmlns:w15=\"urn:w15\">"),
+            std::string::npos)
+      << xml;
+}
+
 TEST(CommentsCollectionTest, KeptRootDeclarationsFollowTheFixedOnes) {
   CommentsCollection c;
   c.rootAttributes = {{"xmlns:w", "urn:other"}, {"xmlns:w14", "urn:x"}, {"xmlns:wp", "urn:wp"},
                       {"xmlns:empty", ""},      {"mc:Ignorable", "w14 wp"}, {"xmlns:mc", "urn:mc"}};
   const std::string xml = c.toXML();
-  EXPECT_NE(xml.find("/relationships\" mc:Ignorable=\"w14 wp\" xmlns:mc=\"urn:mc\" xmlns:wp=\"urn:wp\">"),
+  // "mc" is some other namespace here: markup compatibility gets a prefix of its own.
+  EXPECT_NE(xml.find("/relationships\" mc:Ignorable=\"w14 wp\" mc_2:Ignorable=\"w14\" xmlns:mc=\"urn:mc\" "
+                     "xmlns:mc_2=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" xmlns:wp=\"urn:wp\">"),
             std::string::npos)
       << xml;
   EXPECT_EQ(xml.find("urn:other"), std::string::npos);

@@ -39,7 +39,7 @@ TEST(ContentControlTest, KindElements) {
   }
 }
 
-TEST(ContentControlTest, PropertiesInFixedOrder) {
+TEST(ContentControlTest, PropertiesInSchemaOrder) {
   StructuredDocumentTag sdt;
   sdt.type = SDTType::plainText;
   sdt.isTemporary = true;
@@ -50,11 +50,39 @@ TEST(ContentControlTest, PropertiesInFixedOrder) {
   sdt.id = 42;
   sdt.showAsHidden = true;
   EXPECT_EQ(sdt.toSdtPrXML(),
-            "<w:sdtPr><w:id w:val=\"42\"/><w:tag w:val=\"a&amp;b &quot;c&quot;\"/><w:alias w:val=\"\"/>"
+            "<w:sdtPr><w:alias w:val=\"\"/><w:tag w:val=\"a&amp;b &quot;c&quot;\"/><w:id w:val=\"42\"/>"
             "<w:lock w:val=\"sdtContentLocked\"/><w:placeholder>\n    <w:docPart w:val=\"Doc&amp;Part\"/>\n"
-            "</w:placeholder>\n<w:showingPlcHdr/><w:temporary/><w:text/></w:sdtPr>");
+            "</w:placeholder><w:temporary/><w:showingPlcHdr/><w:text/></w:sdtPr>");
   sdt.lockType = SDTLockType::unlocked;
   EXPECT_EQ(sdt.toSdtPrXML().find("w:lock"), std::string::npos);
+}
+
+// Kept children of a read control take their schema slot among the modelled
+// ones; the kind element closes the sequence, Word's extension kinds and
+// extension children after everything the schema names.
+TEST(ContentControlTest, KeptPropertiesTakeTheirSchemaSlot) {
+  StructuredDocumentTag sdt;
+  sdt.type = SDTType::checkbox;
+  sdt.id = 7;
+  sdt.tag = "t";
+  sdt.alias = "a";
+  sdt.rawChildren = {{"color", "<w15:color w15:val=\"FF0000\"/>"},
+                     {"tabIndex", "<w:tabIndex w:val=\"2\"/>"},
+                     {"dataBinding", "<w:dataBinding w:xpath=\"/x\" w:storeItemID=\"{1}\"/>"},
+                     {"checkbox", "<w14:checkbox><w14:checked w14:val=\"1\"/></w14:checkbox>"},
+                     {"rPr", "<w:rPr><w:b/></w:rPr>"}};
+  sdt.showingPlaceholder = false;
+  EXPECT_EQ(sdt.toSdtPrXML(),
+            "<w:sdtPr><w:rPr><w:b/></w:rPr><w:alias w:val=\"a\"/><w:tag w:val=\"t\"/><w:id w:val=\"7\"/>"
+            "<w:dataBinding w:xpath=\"/x\" w:storeItemID=\"{1}\"/><w:tabIndex w:val=\"2\"/>"
+            "<w14:checkbox><w14:checked w14:val=\"1\"/></w14:checkbox><w15:color w15:val=\"FF0000\"/></w:sdtPr>");
+
+  // A plain-text control read with a date element: the kind is the type's.
+  sdt.type = SDTType::plainText;
+  sdt.rawChildren = {{"date", "<w:date/>"}, {"lock", "<w:lock w:val=\"bad\"/>"}, {"label", "<w:label w:val=\"1\"/>"}};
+  EXPECT_EQ(sdt.toSdtPrXML(),
+            "<w:sdtPr><w:alias w:val=\"a\"/><w:tag w:val=\"t\"/><w:id w:val=\"7\"/><w:lock w:val=\"bad\"/>"
+            "<w:label w:val=\"1\"/><w:text/></w:sdtPr>");
 }
 
 TEST(ContentControlTest, NestedControlsFollowTheContent) {

@@ -211,7 +211,48 @@ TEST(DrawingTest, EqualityCoversPlacementAndShadow) {
   b = a;
   b.hasShadow = true;
   EXPECT_NE(a, b);
-  EXPECT_EQ(a.toXML(), b.toXML());  // the shadow flag writes nothing
+  EXPECT_EQ(a.toXML().find("effectLst"), std::string::npos);
+  const std::string shadowed = b.toXML();
+  EXPECT_NE(shadowed.find("</a:prstGeom>\n                        \n                        <a:effectLst>" +
+                          std::string(kPictureShadow) + "</a:effectLst>\n                    </pic:spPr>"),
+            std::string::npos)
+      << shadowed;
+}
+
+// The shadow goes into the effect list a picture was read with, in its
+// schema place, and comes out of it again; what else the list holds stays.
+TEST(DrawingTest, ShadowInTheKeptEffectList) {
+  const std::string shadow(kPictureShadow);
+  const struct {
+    const char* kept;
+    bool shadow;
+    std::string written;  // the effect list as written; empty: the kept one
+  } cases[] = {
+      {"<a:effectLst/>", true, "<a:effectLst>" + shadow + "</a:effectLst>"},
+      {"<a:effectLst><a:glow rad=\"1\"/><a:softEdge rad=\"2\"/></a:effectLst>", true,
+       "<a:effectLst><a:glow rad=\"1\"/>" + shadow + "<a:softEdge rad=\"2\"/></a:effectLst>"},
+      {"<a:effectLst><a:glow rad=\"1\"/></a:effectLst>", true, "<a:effectLst><a:glow rad=\"1\"/>" + shadow + "</a:effectLst>"},
+      {"<a:effectLst><a:outerShdw dist=\"1\"><a:srgbClr val=\"000000\"/></a:outerShdw><a:reflection/></a:effectLst>", false,
+       "<a:effectLst><a:reflection/></a:effectLst>"},
+      {"<a:effectLst><a:outerShdw dist=\"1\"/></a:effectLst>", false, "<a:effectLst></a:effectLst>"},
+      {"<a:effectLst><a:outerShdw dist=\"1\"/></a:effectLst>", true, ""},
+      {"<a:effectLst><a:glow rad=\"1\"/></a:effectLst>", false, ""},
+  };
+  for (const auto& c : cases) {
+    Drawing d = Drawing::fromPixels(1, 1, "r", "n", 1);
+    d.kept.shapeChildren = {{"ln", "<a:ln w=\"1\"/>"}, {"effectLst", c.kept}, {"scene3d", "<a:scene3d/>"}};
+    d.hasShadow = c.shadow;
+    const std::string xml = d.toXML();
+    const std::string list = c.written.empty() ? std::string(c.kept) : c.written;
+    EXPECT_NE(xml.find("<a:ln w=\"1\"/>" + list + "<a:scene3d/>"), std::string::npos) << c.kept << "\n" << xml;
+    EXPECT_EQ(holdsShadow(d.kept), std::string(c.kept).find("outerShdw") != std::string::npos) << c.kept;
+  }
+  // A list of the model's takes the place of an effect graph.
+  Drawing graph = Drawing::fromPixels(1, 1, "r", "n", 1);
+  graph.kept.shapeChildren = {{"effectDag", "<a:effectDag/>"}};
+  graph.hasShadow = true;
+  EXPECT_EQ(graph.toXML().find("effectDag"), std::string::npos);
+  EXPECT_NE(graph.toXML().find("<a:effectLst>" + shadow + "</a:effectLst>"), std::string::npos);
 }
 
 TEST(DrawingTest, PlacementRawValuesAreExact) {

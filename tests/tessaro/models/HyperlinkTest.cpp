@@ -6,7 +6,7 @@ namespace tessaro {
 namespace hyperlink_test {
 
 std::string styledRun(const std::string& text) {
-  return "<w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/><w:u w:val=\"single\"/><w:color w:val=\"0563C1\"/></w:rPr><w:t>" +
+  return "<w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/><w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/></w:rPr><w:t>" +
          text + "</w:t></w:r>";
 }
 

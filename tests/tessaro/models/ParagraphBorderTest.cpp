@@ -9,7 +9,7 @@
 namespace tessaro {
 namespace paragraph_border_test {
 
-TEST(ParagraphBorderTest, WritesSidesInDeclarationOrder) {
+TEST(ParagraphBorderTest, WritesSidesInSchemaOrder) {
   const ParagraphBorderStyle single{ParagraphBorderType::single, "000000", 4, 1};
   EXPECT_EQ(ParagraphBorder{.top = single}.toXML(),
             "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"000000\"/></w:pBdr>");
@@ -24,9 +24,9 @@ TEST(ParagraphBorderTest, WritesSidesInDeclarationOrder) {
   EXPECT_EQ(five.toXML(),
             "<w:pBdr>"
             "<w:top w:val=\"threeDEmboss\" w:sz=\"6\" w:space=\"24\" w:color=\"A\"/>"
-            "<w:bottom w:val=\"none\" w:sz=\"0\" w:space=\"0\" w:color=\"B\"/>"
             "<w:left w:val=\"wave\" w:sz=\"8\" w:space=\"0\" w:color=\"C\"/>"
-            "<w:right w:val=\"dashed\" w:sz=\"-1\" w:space=\"3\" w:color=\"D\"/>"
+            "<w:bottom w:val=\"none\" w:sz=\"0\" w:space=\"0\" w:color=\"B\"/>"
+            "<w:right w:val=\"dashed\" w:space=\"3\" w:color=\"D\"/>"
             "<w:between w:val=\"double\" w:sz=\"2\" w:space=\"0\" w:color=\"E\"/>"
             "</w:pBdr>");
 }
@@ -36,6 +36,11 @@ TEST(ParagraphBorderTest, ColourIsEscapedAsAnAttribute) {
   EXPECT_EQ(b.toXML(),
             "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" "
             "w:color=\"&amp;&lt;&gt;&quot;&apos;&#9;\"/></w:pBdr>");
+}
+
+TEST(ParagraphBorderTest, InvalidValuesAreLeftOutButTheStyleIsAlwaysWritten) {
+  const ParagraphBorder b{.top = ParagraphBorderStyle{ParagraphBorderType::single, "", -4, -1}};
+  EXPECT_EQ(b.toXML(), "<w:pBdr><w:top w:val=\"single\"/></w:pBdr>");
 }
 
 TEST(ParagraphBorderTest, AllSetsFourSidesWithoutBetween) {
@@ -53,11 +58,11 @@ TEST(ParagraphBorderTest, RawValuesAreExact) {
   EXPECT_EQ(fromRawValue<TextEffect>("Shimmer"), std::nullopt);
 }
 
-TEST(CharacterSpacingTest, WritesPresentFieldsInOrder) {
+TEST(CharacterSpacingTest, WritesPresentFieldsInSchemaOrder) {
   EXPECT_EQ(CharacterSpacing{}.toXML(), "");
   EXPECT_EQ((CharacterSpacing{-20, std::nullopt, std::nullopt}).toXML(), "<w:spacing w:val=\"-20\"/>");
   EXPECT_EQ((CharacterSpacing{10, -6, 28}).toXML(),
-            "<w:spacing w:val=\"10\"/><w:position w:val=\"-6\"/><w:kern w:val=\"28\"/>");
+            "<w:spacing w:val=\"10\"/><w:kern w:val=\"28\"/><w:position w:val=\"-6\"/>");
   EXPECT_EQ((CharacterSpacing{std::nullopt, std::nullopt, 0}).toXML(), "<w:kern w:val=\"0\"/>");
 }
 

@@ -10,7 +10,7 @@
 namespace tessaro {
 namespace paragraph_properties_test {
 
-TEST(ParagraphPropertiesTest, ChildrenInTheLibrarysFixedOrder) {
+TEST(ParagraphPropertiesTest, ChildrenInSchemaOrder) {
   struct Case {
     const char* what;
     void (*edit)(ParagraphProperties&);
@@ -36,13 +36,13 @@ TEST(ParagraphPropertiesTest, ChildrenInTheLibrarysFixedOrder) {
          p.keepNext = true;
          p.alignment = Alignment::center;
          p.style = "Heading1";
-       }, R"(<w:pStyle w:val="Heading1"/><w:jc w:val="center"/><w:keepNext/><w:pageBreakBefore/>)"},
-      {"jc before spacing, keepNext after ind", [](ParagraphProperties& p) {
+       }, R"(<w:pStyle w:val="Heading1"/><w:keepNext/><w:pageBreakBefore/><w:jc w:val="center"/>)"},
+      {"keepNext before spacing and ind, jc after them", [](ParagraphProperties& p) {
          p.keepNext = true;
          p.indentation = Indentation{720, std::nullopt, std::nullopt, std::nullopt};
          p.spacing = Spacing{0, std::nullopt, std::nullopt, std::nullopt};
          p.alignment = Alignment::both;
-       }, R"(<w:jc w:val="both"/><w:spacing w:before="0"/><w:ind w:left="720"/><w:keepNext/>)"},
+       }, R"(<w:keepNext/><w:spacing w:before="0"/><w:ind w:left="720"/><w:jc w:val="both"/>)"},
       {"style id escaped", [](ParagraphProperties& p) { p.style = "a\"b<c\x01"; },
        R"(<w:pStyle w:val="a&quot;b&lt;c"/>)"},
       {"border then shading then mark formatting", [](ParagraphProperties& p) {
@@ -75,13 +75,37 @@ TEST(ParagraphPropertiesTest, KeptChildrenAndAttributesGoBackInTheirPlaces) {
       {"jc", R"(<w:jc w:val="start"/>)"},
   };
   // The kept jc has a value the model cannot hold; it stays in the jc place.
-  EXPECT_EQ(p.toXML(), R"(<w:pStyle w:val="Body"/><w:widowControl w:val="0"/><w:jc w:val="start"/>)"
-                       R"(<w:spacing w:after="120" w:beforeAutospacing="1"/><w:outlineLvl w:val="1"/>)");
+  EXPECT_EQ(p.toXML(), R"(<w:pStyle w:val="Body"/><w:widowControl w:val="0"/>)"
+                       R"(<w:spacing w:after="120" w:beforeAutospacing="1"/><w:jc w:val="start"/>)"
+                       R"(<w:outlineLvl w:val="1"/>)");
 
   // Once a typed field writes the element, the kept copy is not repeated.
   p.alignment = Alignment::right;
-  EXPECT_EQ(p.toXML(), R"(<w:pStyle w:val="Body"/><w:widowControl w:val="0"/><w:jc w:val="right"/>)"
-                       R"(<w:spacing w:after="120" w:beforeAutospacing="1"/><w:outlineLvl w:val="1"/>)");
+  EXPECT_EQ(p.toXML(), R"(<w:pStyle w:val="Body"/><w:widowControl w:val="0"/>)"
+                       R"(<w:spacing w:after="120" w:beforeAutospacing="1"/><w:jc w:val="right"/>)"
+                       R"(<w:outlineLvl w:val="1"/>)");
+}
+
+// A paragraph's properties close with the mark's formatting, the section
+// end and the change record, in that order; kept children stay in their
+// slot around them. The previous state in the change record holds neither
+// of the three.
+TEST(ParagraphPropertiesTest, SectionAndChangeRecordCloseTheProperties) {
+  ParagraphProperties p;
+  p.alignment = Alignment::center;
+  p.extras.edit().rawChildren = {{"cnfStyle", R"(<w:cnfStyle w:val="100000000000"/>)"}, {"bidi", "<w:bidi/>"}};
+  RunProperties mark;
+  mark.italic = true;
+  p.extras.edit().markRunProperties = mark;
+  const std::string section = R"(<w:sectPr><w:type w:val="continuous"/></w:sectPr>)";
+  const std::string change = R"(<w:pPrChange w:id="1" w:author="A"><w:pPr/></w:pPrChange>)";
+  EXPECT_EQ(p.toXML(section, change), R"(<w:bidi/><w:jc w:val="center"/><w:cnfStyle w:val="100000000000"/>)"
+                                      R"(<w:rPr><w:i/></w:rPr>)" + section + change);
+  EXPECT_EQ(p.toXML({}, {}), p.toXML());
+  EXPECT_EQ(p.toChangeXML(), R"(<w:pPr><w:bidi/><w:jc w:val="center"/><w:cnfStyle w:val="100000000000"/></w:pPr>)");
+  p.sectionBreak = SectionBreakType::nextPage;
+  EXPECT_EQ(p.toChangeXML(), R"(<w:pPr><w:bidi/><w:jc w:val="center"/><w:cnfStyle w:val="100000000000"/></w:pPr>)");
+  EXPECT_EQ(ParagraphProperties{}.toChangeXML(), "<w:pPr></w:pPr>");
 }
 
 TEST(ParagraphPropertiesTest, SectionOfTheParagraphKeepsWhatWasRead) {

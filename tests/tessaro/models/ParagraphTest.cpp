@@ -45,13 +45,13 @@ TEST(ParagraphTest, ConstructorsAndText) {
   EXPECT_EQ(empty.toXML(), "<w:p><w:r><w:t></w:t></w:r></w:p>");
   EXPECT_EQ(Paragraph(std::vector<tessaro::Run>{}, ParagraphProperties{}).toXML(), "<w:p></w:p>");
 
-  // Hyperlink texts stand in their place among the runs; fields add nothing.
+  // Hyperlink texts and a simple field's result stand in their place among the runs.
   Paragraph p({textRun("one "), textRun("two")}, {});
   p.children.insert(p.children.begin() + 1, Hyperlink::internal("h", "link", "target"));
   FieldSimple field;
   field.runs = {textRun("7")};
   p.children.emplace_back(field);
-  EXPECT_EQ(p.getText(), "one linktwo");
+  EXPECT_EQ(p.getText(), "one linktwo7");
   EXPECT_EQ(p.runs().size(), 2u);  // the paragraph's own runs only
 
   p.children.emplace_back(CommentRangeMarker{RangeMarkerKind::start, 3});

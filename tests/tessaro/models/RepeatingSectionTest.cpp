@@ -40,7 +40,7 @@ TEST(RepeatingSectionTest, SectionsWriteIdentityTitleSwitchAndItems) {
       RepeatingSection::make("tag", "Shown \"name\"", {RepeatingSectionItem::make(std::nullopt, "one")}, false, "T&C");
   section.sdt.id = 7;
   EXPECT_EQ(section.toXML(),
-            "<w:sdt><w:sdtPr><w:id w:val=\"7\"/><w:tag w:val=\"tag\"/><w:alias w:val=\"Shown &quot;name&quot;\"/>"
+            "<w:sdt><w:sdtPr><w:alias w:val=\"Shown &quot;name&quot;\"/><w:tag w:val=\"tag\"/><w:id w:val=\"7\"/>"
             "<w15:repeatingSection xmlns:w15=\"" +
                 std::string(kW15) +
                 "\" w15:allowInsertDeleteSections=\"0\"><w15:sectionTitle w15:val=\"T&amp;C\"/>"

@@ -99,9 +99,9 @@ TEST(RevisionTest, ChangeXMLHoldsTheWholePreviousFormatting) {
   full.extras.edit().rFonts = RFontsProperties{.ascii = "A&B"};
   full.extras.edit().rawChildren = std::vector<RawElement>{{"caps", "<w:caps/>"}, {"rPrChange", "<w:rPrChange w:id=\"1\"/>"}};
   EXPECT_EQ(full.toChangeXML(),
-            "<w:rPr><w:rStyle w:val=\"Strong\"/><w:caps/><w:u w:val=\"wave\"/><w:strike/><w:rFonts w:ascii=\"A&amp;B\"/>"
-            "<w:highlight w:val=\"yellow\"/><w:vertAlign w:val=\"subscript\"/><w:spacing w:val=\"20\"/>"
-            "<w:effect w:val=\"sparkle\"/><w:noProof/><w:kern w:val=\"16\"/><w:lang w:val=\"fr-FR\"/>"
+            "<w:rPr><w:rStyle w:val=\"Strong\"/><w:rFonts w:ascii=\"A&amp;B\"/><w:caps/><w:strike/><w:noProof/>"
+            "<w:spacing w:val=\"20\"/><w:kern w:val=\"16\"/><w:highlight w:val=\"yellow\"/><w:u w:val=\"wave\"/>"
+            "<w:effect w:val=\"sparkle\"/><w:vertAlign w:val=\"subscript\"/><w:lang w:val=\"fr-FR\"/>"
             "</w:rPr>");
 }
 

@@ -66,9 +66,9 @@ TEST(RunTest, RawElementsPictureAndKeptXML) {
   EXPECT_EQ(kept.toXML(), "<w:r>own</w:r>");
 }
 
-// Modelled children in the writer's fixed order; kept ones (caps, shadow) in
-// their schema place, ahead of the first later modelled child.
-TEST(RunPropertiesTest, ChildrenComeInFixedOrder) {
+// Modelled and kept children (caps, shadow) alike in their schema place:
+// Word ignores a property that stands after one following it in the schema.
+TEST(RunPropertiesTest, ChildrenComeInSchemaOrder) {
   RunProperties p;
   p.extras.edit().rawChildren = std::vector<RawElement>{{"caps", "<w:caps/>"}, {"shadow", "<w:shadow/>"}};
   p.extras.edit().lang = LanguageProperties{"en-US", std::nullopt, "ar-SA"};
@@ -87,12 +87,13 @@ TEST(RunPropertiesTest, ChildrenComeInFixedOrder) {
   p.bold = true;
   p.rStyle = "Emphasis";
   EXPECT_EQ(p.toXML(),
-            "<w:rStyle w:val=\"Emphasis\"/><w:b/><w:i/><w:caps/><w:shadow/><w:u w:val=\"dash\"/><w:strike/>"
-            "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
+            "<w:rStyle w:val=\"Emphasis\"/>"
             "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:eastAsia=\"Arial\" w:cs=\"Arial\"/>"
-            "<w:color w:val=\"0563C1\"/><w:highlight w:val=\"darkYellow\"/><w:vertAlign w:val=\"superscript\"/>"
-            "<w:spacing w:val=\"20\"/><w:position w:val=\"2\"/><w:effect w:val=\"shimmer\"/><w:noProof/>"
-            "<w:kern w:val=\"28\"/><w:lang w:val=\"en-US\" w:bidi=\"ar-SA\"/>");
+            "<w:b/><w:i/><w:caps/><w:strike/><w:shadow/><w:noProof/><w:color w:val=\"0563C1\"/>"
+            "<w:spacing w:val=\"20\"/><w:kern w:val=\"28\"/><w:position w:val=\"2\"/>"
+            "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:highlight w:val=\"darkYellow\"/>"
+            "<w:u w:val=\"dash\"/><w:effect w:val=\"shimmer\"/><w:vertAlign w:val=\"superscript\"/>"
+            "<w:lang w:val=\"en-US\" w:bidi=\"ar-SA\"/>");
   EXPECT_EQ(RunProperties{}.toXML(), "");
   EXPECT_EQ(tessaro::Run("x", p).toXML(), "<w:r><w:rPr>" + p.toXML() + "</w:rPr><w:t>x</w:t></w:r>");
 }

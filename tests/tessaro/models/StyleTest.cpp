@@ -38,14 +38,14 @@ TEST(StyleTest, BuiltInStylesAreWrittenExactly) {
   EXPECT_EQ(Style::normalStyle().toXML(),
             "<w:style w:type=\"paragraph\" w:styleId=\"Normal\" w:default=\"1\"><w:name w:val=\"Normal\"/>"
             "<w:qFormat/><w:pPr><w:spacing w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr>"
-            "<w:rPr><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" "
-            "w:eastAsia=\"Calibri\" w:cs=\"Calibri\"/></w:rPr></w:style>");
+            "<w:rPr><w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:eastAsia=\"Calibri\" w:cs=\"Calibri\"/>"
+            "<w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/></w:rPr></w:style>");
   EXPECT_EQ(Style::heading1Style().toXML(),
             "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
-            "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:qFormat/><w:pPr><w:spacing w:before=\"240\" "
-            "w:after=\"0\"/><w:keepNext/><w:keepLines/></w:pPr><w:rPr><w:b/><w:sz w:val=\"32\"/>"
-            "<w:szCs w:val=\"32\"/><w:rFonts w:ascii=\"Calibri Light\" w:hAnsi=\"Calibri Light\" "
-            "w:eastAsia=\"Calibri Light\" w:cs=\"Calibri Light\"/><w:color w:val=\"2F5496\"/></w:rPr></w:style>");
+            "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:qFormat/><w:pPr><w:keepNext/><w:keepLines/>"
+            "<w:spacing w:before=\"240\" w:after=\"0\"/></w:pPr><w:rPr><w:rFonts w:ascii=\"Calibri Light\" "
+            "w:hAnsi=\"Calibri Light\" w:eastAsia=\"Calibri Light\" w:cs=\"Calibri Light\"/><w:b/>"
+            "<w:color w:val=\"2F5496\"/><w:sz w:val=\"32\"/><w:szCs w:val=\"32\"/></w:rPr></w:style>");
 
   const std::vector<Shared<Style>> all = Style::defaultStyles();
   std::vector<std::string> ids;
@@ -94,7 +94,7 @@ TEST(StyleTest, StyleElementFamily) {
              {{"zh-TW", "\xE6\xA8\x99"}, {"fr\"", "a&b"}});
   EXPECT_EQ(full.toXML(),
             "<w:style w:type=\"table\" w:styleId=\"A&amp;B\"><w:name w:val=\"x&lt;y&gt;z\"/>"
-            "<w:name w:val=\"\xE6\xA8\x99\" xml:lang=\"zh-TW\"/><w:name w:val=\"a&amp;b\" xml:lang=\"fr&quot;\"/>"
+            "<w:aliases w:val=\"\xE6\xA8\x99,a&amp;b\"/>"
             "<w:basedOn w:val=\"Base\"/><w:next w:val=\"Next\"/><w:link w:val=\"Link\"/><w:hidden/><w:semiHidden/>"
             "<w:qFormat/></w:style>");
 }
@@ -122,6 +122,53 @@ TEST(StyleTest, KeptChildrenGoToTheirSchemaPlace) {
   const std::string xml = s.toXML();
   EXPECT_NE(xml.find("<w:semiHidden/><w:qFormat/><w:rsid"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("w:qFormat w:val"), std::string::npos);
+}
+
+// Every child of w:style, modelled or kept, in the schema's sequence; a
+// style has one w:name, its further names in one w:aliases.
+TEST(StyleTest, StyleChildrenInSchemaOrder) {
+  Style s("T", "Grid", StyleType::table, "Base", "Next", false, true, "Link", true, true,
+          {{"de", "Gitter"}, {"", ""}, {"fr", "Grille"}});
+  s.rawChildren = {{"tblStylePr", "<w:tblStylePr w:type=\"lastRow\"/>"},
+                   {"tcPr", "<w:tcPr/>"},
+                   {"trPr", "<w:trPr/>"},
+                   {"tblPr", "<w:tblPr/>"},
+                   {"rsid", "<w:rsid w:val=\"00AB\"/>"},
+                   {"personalReply", "<w:personalReply/>"},
+                   {"personalCompose", "<w:personalCompose/>"},
+                   {"personal", "<w:personal/>"},
+                   {"locked", "<w:locked/>"},
+                   {"unhideWhenUsed", "<w:unhideWhenUsed/>"},
+                   {"uiPriority", "<w:uiPriority w:val=\"59\"/>"},
+                   {"autoRedefine", "<w:autoRedefine/>"},
+                   {"aliases", "<w:aliases w:val=\"old\"/>"}};
+  ParagraphProperties p;
+  p.keepNext = true;
+  s.paragraphProperties = p;
+  RunProperties r;
+  r.bold = true;
+  s.runProperties = r;
+  TableConditionalStyleProperties header;
+  header.bold = true;
+  s.conditionalStyles = {{TableConditionalStyleType::firstRow, header}};
+  EXPECT_EQ(s.toXML(),
+            "<w:style w:type=\"table\" w:styleId=\"T\"><w:name w:val=\"Grid\"/><w:aliases w:val=\"Gitter,Grille\"/>"
+            "<w:basedOn w:val=\"Base\"/><w:next w:val=\"Next\"/><w:link w:val=\"Link\"/><w:autoRedefine/><w:hidden/>"
+            "<w:uiPriority w:val=\"59\"/><w:semiHidden/><w:unhideWhenUsed/><w:qFormat/><w:locked/><w:personal/>"
+            "<w:personalCompose/><w:personalReply/><w:rsid w:val=\"00AB\"/><w:pPr><w:keepNext/></w:pPr>"
+            "<w:rPr><w:b/></w:rPr><w:tblPr/><w:trPr/><w:tcPr/>"
+            "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr></w:tblStylePr>"
+            "<w:tblStylePr w:type=\"lastRow\"/></w:style>");
+
+  // Without aliases of its own the style keeps the list it was read with.
+  s.aliases.clear();
+  EXPECT_NE(s.toXML().find("<w:name w:val=\"Grid\"/><w:aliases w:val=\"old\"/><w:basedOn"), std::string::npos);
+}
+
+TEST(StyleTest, AliasListsSplitAndJoinAtCommas) {
+  EXPECT_EQ(splitAliases("a,b c,,d,"), (std::vector<std::string>{"a", "b c", "d"}));
+  EXPECT_TRUE(splitAliases("").empty());
+  EXPECT_EQ(joinedAliases({{"x", "a"}, {"y", ""}, {"z", "b c"}}), "a,b c");
 }
 
 TEST(StyleTest, StylesPartOfANewDocument) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <pugixml.hpp>
 #include <string>
 #include <vector>
 
@@ -109,11 +111,11 @@ TEST(TableTest, TablePropertiesElement) {
          t.properties.alignment = Alignment::distribute;
        }, R"(<w:tblPr><w:tblW w:w="5000" w:type="dxa"/><w:jc w:val="distribute"/></w:tblPr>)"},
       {"type alone", [](Table& t) { t.properties.widthType = WidthType::pct; }, "<w:tblPr></w:tblPr>"},
-      {"read layout in the alignment's neighbourhood", [](Table& t) {
+      {"read layout in its schema place, after the borders", [](Table& t) {
          t.properties.layout = TableLayout::fixed;
          t.properties.alignment = Alignment::center;
          t.properties.borders = TableBorders{};
-       }, R"(<w:tblPr><w:jc w:val="center"/><w:tblLayout w:type="fixed"/><w:tblBorders></w:tblBorders></w:tblPr>)"},
+       }, R"(<w:tblPr><w:jc w:val="center"/><w:tblBorders></w:tblBorders><w:tblLayout w:type="fixed"/></w:tblPr>)"},
       {"explicit layout after the indent", [](Table& t) {
          t.explicitLayout = TableLayout::autofit;
          t.tableIndent = 10;
@@ -122,10 +124,12 @@ TEST(TableTest, TablePropertiesElement) {
          t.properties.layout = TableLayout::fixed;
          t.explicitLayout = TableLayout::autofit;
        }, R"(<w:tblPr><w:tblLayout w:type="autofit"/></w:tblPr>)"},
-      {"cell margins in order, empty margins element", [](Table& t) {
+      {"cell margins in schema order: left before bottom", [](Table& t) {
          t.properties.cellMargins = TableCellMargins{std::nullopt, 40, 108, std::nullopt};
-       }, R"(<w:tblPr><w:tblCellMar><w:bottom w:w="40" w:type="dxa"/><w:left w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr>)"},
-      {"conditional styles last, in list order; an explicit off is written", [](Table& t) {
+       }, R"(<w:tblPr><w:tblCellMar><w:left w:w="108" w:type="dxa"/><w:bottom w:w="40" w:type="dxa"/></w:tblCellMar></w:tblPr>)"},
+      {"empty margins element", [](Table& t) { t.properties.cellMargins = TableCellMargins{}; },
+       "<w:tblPr><w:tblCellMar></w:tblCellMar></w:tblPr>"},
+      {"conditional styles after the modelled children, in list order; an explicit off is written", [](Table& t) {
          TableConditionalStyle banded{TableConditionalStyleType::bandedRows, {}};
          banded.properties.bold = true;
          banded.properties.backgroundColor = "FF0000";
@@ -161,6 +165,8 @@ TEST(TableTest, BordersRowsAndCells) {
   EXPECT_EQ(border.toXML("top"), R"(<w:top w:val="dashed" w:sz="8" w:color="A&amp;B"/>)");
   border.rawAttributes = {{"w:space", "0"}, {"w:sz", "99"}};
   EXPECT_EQ(border.toXML("insideH"), R"(<w:insideH w:val="dashed" w:sz="8" w:color="A&amp;B" w:space="0"/>)");
+  // No colour is automatic: an empty one is not written.
+  EXPECT_EQ(Border(BorderStyle::single, 4, "").toXML("top"), R"(<w:top w:val="single" w:sz="4"/>)");
 
   struct RowCase {
     const char* what;
@@ -179,8 +185,8 @@ TEST(TableTest, BordersRowsAndCells) {
   const std::vector<RowCase> rows = {
       {"rule alone opens nothing", onlyRule, ""},
       {"height with the auto rule", height, R"(<w:trPr><w:trHeight w:val="400" w:hRule="auto"/></w:trPr>)"},
-      {"header and cannot split", flags, "<w:trPr><w:tblHeader/><w:cantSplit/></w:trPr>"},
-      {"kept children", kept, R"(<w:trPr><w:gridBefore w:val="1"/><w:tblHeader/><w:cantSplit/></w:trPr>)"},
+      {"cannot split before header", flags, "<w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>"},
+      {"kept children", kept, R"(<w:trPr><w:gridBefore w:val="1"/><w:cantSplit/><w:tblHeader/></w:trPr>)"},
   };
   for (const auto& c : rows) {
     EXPECT_EQ(TableRow({TableCell()}, c.properties).toXML(), "<w:tr>" + c.trPr + kEmptyCell + "</w:tr>") << c.what;
@@ -198,24 +204,25 @@ TEST(TableTest, BordersRowsAndCells) {
          p.width = 2400;
          p.widthType = WidthType::pct;
        }, R"(<w:tcPr><w:tcW w:w="2400" w:type="pct"/><w:gridSpan w:val="3"/></w:tcPr>)"},
-      {"continue is written with its value, vAlign before borders", [](TableCellProperties& p) {
+      {"continue is written with its value, borders before vAlign", [](TableCellProperties& p) {
          p.borders = CellBorders{};
          p.borders->tl2br = Border(BorderStyle::single, 4, "000000");
          p.verticalAlignment = CellVerticalAlignment::bottom;
          p.verticalMerge = VerticalMerge::continue_;
-       }, R"(<w:tcPr><w:vMerge w:val="continue"/><w:vAlign w:val="bottom"/>)"
-          R"(<w:tcBorders><w:tl2br w:val="single" w:sz="4" w:color="000000"/></w:tcBorders></w:tcPr>)"},
-      {"cell shading: fill only", [](TableCellProperties& p) { p.shading = CellShading{"FF0000", std::nullopt, std::nullopt}; },
-       R"(<w:tcPr><w:shd w:fill="FF0000"/></w:tcPr>)"},
-      {"cell shading: fill, colour, pattern last", [](TableCellProperties& p) {
+       }, R"(<w:tcPr><w:vMerge w:val="continue"/>)"
+          R"(<w:tcBorders><w:tl2br w:val="single" w:sz="4" w:color="000000"/></w:tcBorders><w:vAlign w:val="bottom"/></w:tcPr>)"},
+      {"cell shading: fill only has the clear pattern", [](TableCellProperties& p) {
+         p.shading = CellShading{"FF0000", std::nullopt, std::nullopt};
+       }, R"(<w:tcPr><w:shd w:val="clear" w:fill="FF0000"/></w:tcPr>)"},
+      {"cell shading: pattern, fill, colour", [](TableCellProperties& p) {
          p.shading = CellShading{"FF0000", "auto", ShadingPattern::solid};
-       }, R"(<w:tcPr><w:shd w:fill="FF0000" w:color="auto" w:val="solid"/></w:tcPr>)"},
+       }, R"(<w:tcPr><w:shd w:val="solid" w:fill="FF0000" w:color="auto"/></w:tcPr>)"},
       {"kept children and sides", [](TableCellProperties& p) {
          p.rawChildren = {{"noWrap", "<w:noWrap/>"}, {"cnfStyle", R"(<w:cnfStyle w:val="1"/>)"}};
          p.borders = CellBorders::all(Border(BorderStyle::nil_, 0, "auto"));
          p.borders->rawChildren = {{"start", R"(<w:start w:val="nil"/>)"}, {"insideH", R"(<w:insideH w:val="nil"/>)"}};
        }, R"(<w:tcPr><w:cnfStyle w:val="1"/><w:tcBorders><w:top w:val="nil" w:sz="0" w:color="auto"/>)"
-          R"(<w:bottom w:val="nil" w:sz="0" w:color="auto"/><w:left w:val="nil" w:sz="0" w:color="auto"/>)"
+          R"(<w:left w:val="nil" w:sz="0" w:color="auto"/><w:bottom w:val="nil" w:sz="0" w:color="auto"/>)"
           R"(<w:right w:val="nil" w:sz="0" w:color="auto"/><w:insideH w:val="nil"/></w:tcBorders><w:noWrap/></w:tcPr>)"},
   };
   for (const auto& c : cells) {
@@ -223,6 +230,124 @@ TEST(TableTest, BordersRowsAndCells) {
     c.edit(p);
     EXPECT_EQ(p.toXML(), c.tcPr) << c.what;
   }
+}
+
+// The names of the children of the one element in `xml`, in order.
+std::vector<std::string> childNames(const std::string& xml) {
+  pugi::xml_document document;
+  EXPECT_TRUE(document.load_string(xml.c_str())) << xml;
+  std::vector<std::string> names;
+  for (pugi::xml_node child : document.first_child().children()) names.emplace_back(child.name());
+  return names;
+}
+
+// Kept children as a reader leaves them (local names), one empty element
+// each, in the order given.
+std::vector<RawElement> keptChildren(std::initializer_list<const char*> names) {
+  std::vector<RawElement> out;
+  for (const char* name : names) out.push_back({name, "<w:" + std::string(name) + "/>"});
+  return out;
+}
+
+// Every container written with every modelled field set and every other
+// child of its schema sequence kept, the kept ones listed backwards: the
+// children come out in the schema's sequence all the same.
+TEST(TableTest, ContainersInSchemaOrder) {
+  const Border line(BorderStyle::single, 4, "000000");
+  struct Case {
+    const char* what;
+    std::function<std::string()> write;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"w:tblPr", [&] {
+         Table t;
+         t.properties.width = 5000;
+         t.properties.widthType = WidthType::pct;
+         t.properties.alignment = Alignment::center;
+         t.properties.borders = TableBorders{};
+         t.properties.borders->top = line;
+         t.properties.layout = TableLayout::autofit;
+         t.properties.cellMargins = TableCellMargins::all(80);
+         t.tableIndent = 120;
+         t.explicitLayout = TableLayout::fixed;
+         // A kept w:jc and w:tblInd stand for what typed fields now write.
+         t.properties.rawChildren = keptChildren({"tblPrChange", "tblDescription", "tblCaption", "tblLook", "tblInd",
+                                                  "shd", "tblCellSpacing", "jc", "tblStyleColBandSize",
+                                                  "tblStyleRowBandSize", "bidiVisual", "tblOverlap", "tblpPr",
+                                                  "tblStyle"});
+         return t.extendedTablePropertiesXML();
+       },
+       {"w:tblStyle", "w:tblpPr", "w:tblOverlap", "w:bidiVisual", "w:tblStyleRowBandSize", "w:tblStyleColBandSize",
+        "w:tblW", "w:jc", "w:tblCellSpacing", "w:tblInd", "w:tblBorders", "w:shd", "w:tblLayout", "w:tblCellMar",
+        "w:tblLook", "w:tblCaption", "w:tblDescription", "w:tblPrChange"}},
+      {"w:tblBorders, every side typed", [&] { return TableBorders::all(line).toXML(); },
+       {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}},
+      {"w:tblBorders, start and end kept", [&] {
+         TableBorders b;
+         b.top = b.bottom = b.insideV = line;
+         b.rawChildren = keptChildren({"insideH", "end", "start"});
+         return b.toXML();
+       },
+       {"w:top", "w:start", "w:bottom", "w:end", "w:insideH", "w:insideV"}},
+      {"w:tblBorders, a typed left stands for a kept start", [&] {
+         TableBorders b;
+         b.left = b.right = line;
+         b.rawChildren = keptChildren({"end", "start", "top"});
+         return b.toXML();
+       },
+       {"w:top", "w:left", "w:right"}},
+      {"w:tblCellMar", [] {
+         Table t;
+         t.properties.cellMargins = TableCellMargins::all(80);
+         const std::string tblPr = t.extendedTablePropertiesXML();
+         return tblPr.substr(std::string("<w:tblPr>").size(), tblPr.size() - std::string("<w:tblPr></w:tblPr>").size());
+       },
+       {"w:top", "w:left", "w:bottom", "w:right"}},
+      {"w:tcPr", [&] {
+         TableCellProperties p;
+         p.width = 2400;
+         p.gridSpan = 2;
+         p.verticalMerge = VerticalMerge::restart;
+         p.borders = CellBorders::all(line);
+         p.shading = CellShading::solid("FFFF00");
+         p.verticalAlignment = CellVerticalAlignment::center;
+         p.rawChildren = keptChildren({"tcPrChange", "cellIns", "headers", "hideMark", "vAlign", "tcFitText",
+                                       "textDirection", "tcMar", "noWrap", "hMerge", "cnfStyle"});
+         return p.toXML();
+       },
+       {"w:cnfStyle", "w:tcW", "w:gridSpan", "w:hMerge", "w:vMerge", "w:tcBorders", "w:shd", "w:noWrap", "w:tcMar",
+        "w:textDirection", "w:tcFitText", "w:vAlign", "w:hideMark", "w:headers", "w:cellIns", "w:tcPrChange"}},
+      {"w:tcBorders, every typed side and the kept inside ones", [&] {
+         CellBorders b = CellBorders::all(line);
+         b.tl2br = b.tr2bl = line;
+         b.rawChildren = keptChildren({"insideV", "insideH"});
+         return b.toXML();
+       },
+       {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV", "w:tl2br", "w:tr2bl"}},
+      {"w:tcBorders, start and end kept", [&] {
+         CellBorders b;
+         b.bottom = b.tr2bl = line;
+         b.rawChildren = keptChildren({"end", "start"});
+         return b.toXML();
+       },
+       {"w:start", "w:bottom", "w:end", "w:tr2bl"}},
+      {"w:trPr", [] {
+         TableRowProperties p;
+         p.height = 400;
+         p.heightRule = HeightRule::exact;
+         p.isHeader = true;
+         p.cantSplit = true;
+         p.rawChildren = keptChildren({"trPrChange", "del", "ins", "hidden", "jc", "tblCellSpacing", "wAfter",
+                                       "wBefore", "gridAfter", "gridBefore", "divId", "cnfStyle"});
+         return tableRowPropertiesXML(p);
+       },
+       {"w:cnfStyle", "w:divId", "w:gridBefore", "w:gridAfter", "w:wBefore", "w:wAfter", "w:cantSplit", "w:trHeight",
+        "w:tblHeader", "w:tblCellSpacing", "w:jc", "w:hidden", "w:ins", "w:del", "w:trPrChange"}},
+      {"w:tbl: properties, grid, rows", [] { return Table(1, 1, {}).toXML(); },
+       {"w:tblPr", "w:tblGrid", "w:tr"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(childNames(c.write()), c.names) << c.what;
 }
 
 TEST(TableTest, NestedTablesAndKeptBlocksInCells) {
@@ -242,10 +367,26 @@ TEST(TableTest, NestedTablesAndKeptBlocksInCells) {
   EXPECT_EQ(read.toXML(), R"(<w:tc w14:paraId="0A"><w:tcPr></w:tcPr><w:p><w:r><w:t>x</w:t></w:r></w:p>)" + nested +
                               R"(<w:bookmarkStart w:id="1" w:name="b"/><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>)");
 
-  // A cell with no paragraphs still writes one.
-  TableCell bare;
-  bare.children.clear();
-  EXPECT_EQ(bare.toXML(), std::string("<w:tc><w:tcPr></w:tcPr>") + kEmptyParagraph + "</w:tc>");
+  // A cell whatever an edit left of it ends with a paragraph.
+  const RawElement mark{"bookmarkEnd", R"(<w:bookmarkEnd w:id="1"/>)"};
+  struct Case {
+    const char* what;
+    std::vector<BodyChild> children;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, kEmptyParagraph},
+      {"a kept element alone", {BodyChild::rawBlockElement(mark)}, std::string(mark.xml) + "<w:p/>"},
+      {"a table, then a kept element", {BodyChild::table(Table(1, 1, {})), BodyChild::rawBlockElement(mark)},
+       nested + mark.xml + "<w:p/>"},
+      {"a paragraph, then a kept element", {BodyChild::paragraph(Paragraph("a")), BodyChild::rawBlockElement(mark)},
+       "<w:p><w:r><w:t>a</w:t></w:r></w:p>" + mark.xml},
+  };
+  for (const auto& c : cases) {
+    TableCell bare;
+    bare.children = c.children;
+    EXPECT_EQ(bare.toXML(), "<w:tc><w:tcPr></w:tcPr>" + c.content + "</w:tc>") << c.what;
+  }
 }
 
 // Kept elements stand in the one list of a row or a table where they were

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <pugixml.hpp>
 #include <set>
@@ -167,6 +168,59 @@ TEST(ContentControlInsertionTest, ControlsAndSectionsStandAtBodyLevel) {
   // Four paragraphs now, two of them inside the controls: 4 appends, 5 names none.
   expectRefused(document, [&](WordDocument& d) { insertContentControl(d, controlWithId(9), 5); },
                 "Invalid index: 5");
+}
+
+
+// Word 2010 and 2012 markup (a check box, a repeating section) is declared on
+// the document root, listed as ignorable, when it is inserted; markup of the
+// main schema leaves the root as it was.
+TEST(ContentControlInsertionTest, ExtensionMarkupIsDeclaredOnTheDocumentRoot) {
+  const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+                        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+  const std::string mc = R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")";
+  const std::string w14 = R"(xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml")";
+  const std::string w15 = R"(xmlns:w15="http://schemas.microsoft.com/office/word/2012/wordml")";
+  ContentControl box = ContentControl::richText("box", std::nullopt, "");
+  box.sdt.type = SDTType::checkbox;
+  const auto section = [] {
+    return RepeatingSection::make("rs", "Items", {RepeatingSectionItem::make(std::nullopt, "one")}, true);
+  };
+  const struct {
+    const char* name;
+    std::function<void(WordDocument&)> insert;
+    std::string root;
+  } cases[] = {
+      {"rich text", [](WordDocument& d) { insertContentControlParagraph(d, controlWithId(1), 0); },
+       "<w:document " + w + ">"},
+      {"check box", [&](WordDocument& d) { insertContentControlParagraph(d, box, 0); },
+       "<w:document " + w + " " + mc + " " + w14 + R"( mc:Ignorable="w14">)"},
+      {"block check box", [&](WordDocument& d) { insertContentControl(d, box, 0); },
+       "<w:document " + w + " " + mc + " " + w14 + R"( mc:Ignorable="w14">)"},
+      {"repeating section",
+       [&](WordDocument& d) {
+         insertRepeatingSectionAt(d, section(), 0);
+       },
+       "<w:document " + w + " " + mc + " " + w15 + R"( mc:Ignorable="w15">)"},
+  };
+  for (const auto& c : cases) {
+    WordDocument document = paragraphsDocument({"a"});
+    c.insert(document);
+    const std::string xml = DocxWriter::documentXML(document);
+    EXPECT_NE(xml.find(c.root + "\n<w:body>"), std::string::npos) << c.name << "\n" << xml;
+    EXPECT_TRUE(document.modifiedParts.contains("word/document.xml")) << c.name;
+  }
+
+  // A root as read keeps what it listed; the new prefix joins the list.
+  WordDocument read = paragraphsDocument({"a"});
+  read.documentRootAttributes = {{"xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+                                 {"xmlns:mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+                                 {"xmlns:w14", "http://schemas.microsoft.com/office/word/2010/wordml"},
+                                 {"mc:Ignorable", "w14 wp14"}};
+  insertContentControlParagraph(read, box, 0);
+  EXPECT_EQ(read.documentRootAttributes.back(), (std::pair<std::string, std::string>{"mc:Ignorable", "w14 wp14"}));
+  insertRepeatingSectionAt(read, section(), 0);
+  EXPECT_EQ(read.documentRootAttributes[3], (std::pair<std::string, std::string>{"mc:Ignorable", "w14 wp14 w15"}));
+  EXPECT_EQ(read.documentRootAttributes.size(), 5u);
 }
 
 }  // namespace content_control_insertion_test

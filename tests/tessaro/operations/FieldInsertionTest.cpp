@@ -82,6 +82,12 @@ TEST(FieldInsertionTest, FormFieldsShowTheirValue) {
     const std::string xml = keptRuns(paragraph);
     EXPECT_EQ(xml.rfind("<w:sdt><w:sdtPr>", 0), 0u) << xml;
     EXPECT_NE(xml.find(c.shown), std::string::npos) << xml;
+    // A check box is Word 2010 markup: the document root declares it ignorable.
+    const bool box = c.name.find("box") != std::string::npos;
+    const RootAttributes declared{{"xmlns:w14", "http://schemas.microsoft.com/office/word/2010/wordml"},
+                                  {"xmlns:mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+                                  {"mc:Ignorable", "w14"}};
+    EXPECT_EQ(document.documentRootAttributes, box ? declared : RootAttributes{});
   }
 }
 

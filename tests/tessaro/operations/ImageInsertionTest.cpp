@@ -125,6 +125,46 @@ TEST_F(ImageInsertionTest, AnEntryOfThePackageAsReadKeepsItsName) {
   EXPECT_EQ(entry(saved, "word/media/pic-2.png"), "NEW");
 }
 
+// A media part's name is a part name: LibreOffice refuses a package whose
+// part names hold "?", "#", "%", spaces or characters beyond ASCII.
+TEST(MediaFileNameTest, CallerNamesBecomeSafePartNamesAndSafeOnesStayAsGiven) {
+  const struct {
+    const char* given;
+    const char* stored;
+  } cases[] = {
+      {"pic.png", "pic.png"},
+      {"Photo.PNG", "Photo.PNG"},
+      {"a.b-c_d.jpeg", "a.b-c_d.jpeg"},
+      {".hidden", ".hidden"},
+      {"pic.png?x=1", "pic_x_1.png"},
+      {"x.png?", "x_.png"},
+      {"my photo.PNG", "my_photo.PNG"},
+      {"100%.png", "100_.png"},
+      {"a#b.gif", "a_b.gif"},
+      {"]]>", "___"},
+      {"<x>&\"'.png", "_x____.png"},
+      {"\U0001F600.png", "_.png"},                  // one emoji, one character
+      {"\U0001F469\u200D\U0001F4BB.png", "_.png"},  // a ZWJ sequence is one character too
+      {"e\u0301t\u00E9.jpg", "_t_.jpg"},
+      {"\u65E5\u672C", "__"},
+      {"scan.h\u00E9ic", "scan_ic.h"},  // the extension is the ASCII letters and digits after the dot
+      {"trail.", "trail_"},
+      {"a.?", "a._"},
+      {"", "image"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safeMediaFileName(c.given), c.stored) << c.given;
+}
+
+TEST_F(ImageInsertionTest, SafeNamesAreNumberedPastEveryImageAndEntryOfThePackage) {
+  const std::string built = DocxWriter::writeData(operationstest::paragraphsDocument({"first"}));
+  const std::string withEntry = ZipHelper::pack(&built, {{"word/media/PIC_X_1.png", std::string("OLD")}});
+  WordDocument document = DocxReader::read(file("in.docx", withEntry));
+  document.images.push_back(ImageReference{"rId50", "Pic_X_1-2.PNG", "image/png", {}});
+  EXPECT_EQ(unusedMediaFileName(document, "pic.png?x=1"), "pic_x_1-3.png");
+  EXPECT_EQ(unusedMediaFileName(document, "pic x 1.png"), "pic_x_1-3.png");
+  EXPECT_EQ(unusedMediaFileName(document, "other name.png"), "other_name.png");
+}
+
 TEST_F(ImageInsertionTest, AFailureLeavesTheDocumentAsItWas) {
   const std::string good = file("ok.png", "BYTES");
   const std::string folder = root_.input("folder.png").string();

@@ -160,6 +160,15 @@ TEST(StyleOperationsTest, AliasesOnePerLanguageInCallOrder) {
   EXPECT_EQ(document.modifiedParts, kStylesOnly);
 }
 
+TEST(StyleOperationsTest, AnAliasHoldingACommaIsRefused) {
+  WordDocument document;
+  document.modifiedParts.clear();
+  expectRefused(document, [](WordDocument& d) { addStyleNameAlias(d, "Title", "fr-FR", "Titre, grand"); },
+                "Invalid format: A style alias cannot hold a comma: 'Titre, grand'");
+  expectRefused(document, [](WordDocument& d) { addStyleNameAlias(d, "Nope", "fr-FR", "a,b"); },
+                "Style not found: Nope");
+}
+
 TEST(StyleOperationsTest, LatentStylesAreReplacedAsAWhole) {
   WordDocument document;
   setLatentStyles(document, {LatentStyle("Normal", 0), LatentStyle("heading 1", 9, false, false, true)});

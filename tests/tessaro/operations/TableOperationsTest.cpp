@@ -11,6 +11,8 @@
 
 #include "Refusal.h"
 #include "SampleDocuments.h"
+#include "tessaro/errors/TableShapeError.h"
+#include "tessaro/operations/StyleOperations.h"
 
 namespace tessaro {
 namespace table_operations_test {
@@ -212,14 +214,113 @@ TEST(TableOperationsTest, BadIndexesAreRefusedWithTheOffendingValue) {
       {[](WordDocument& d) { setTableIndent(d, -1, 10); }, "Invalid index: -1"},
       {[](WordDocument& d) { deleteTable(d, 1); }, "Invalid index: 1"},
       {[](WordDocument& d) { insertNestedTable(d, 0, 0, 2, 1, 1); }, "Invalid index: 2"},
-      {[](WordDocument& d) { insertNestedTable(d, 0, 0, 0, -1, 1); }, "Invalid parameter 'rows': Must be between 0 and 32767"},
-      {[](WordDocument& d) { insertNestedTable(d, 0, 0, 0, 1, kMax); }, "Invalid parameter 'cols': Must be between 0 and 63"},
-      {[](WordDocument& d) { insertNestedTable(d, 0, 0, 0, kMax, 1); }, "Invalid parameter 'rows': Must be between 0 and 32767"},
+      {[](WordDocument& d) { insertNestedTable(d, 0, 0, 0, -1, 1); }, "Invalid parameter 'rows': Must be between 1 and 32767"},
+      {[](WordDocument& d) { insertNestedTable(d, 0, 0, 0, 1, kMax); }, "Invalid parameter 'cols': Must be between 1 and 63"},
+      {[](WordDocument& d) { insertNestedTable(d, 0, 0, 0, kMax, 1); }, "Invalid parameter 'rows': Must be between 1 and 32767"},
+      // Word opens no table without a row, nor a row without a cell.
+      {[](WordDocument& d) { insertNestedTable(d, 0, 0, 0, 0, 1); }, "Invalid parameter 'rows': Must be between 1 and 32767"},
+      {[](WordDocument& d) { insertNestedTable(d, 0, 0, 0, 1, 0); }, "Invalid parameter 'cols': Must be between 1 and 63"},
+      {[](WordDocument& d) { deleteTableRow(d, 0, 2); }, "Invalid index: 2"},
+      {[](WordDocument& d) { deleteTableColumn(d, 0, -1); }, "Invalid index: -1"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
     expectRefused(document, cases[i].operation, cases[i].message);
   }
+}
+
+// Region formatting has its place in a table style: the table gets one of
+// its own, based on the style it used, and further calls change that style.
+TEST(TableOperationsTest, ConditionalStylesGoIntoATableStyleOfTheTablesOwn) {
+  Table grid = tableOf({{"a"}, {"b"}});
+  grid.properties.rawChildren = {{"tblStyle", "<w:tblStyle w:val=\"Grid\"/>"},
+                                 {"tblLook", "<w:tblLook w:val=\"04A0\"/>"}};
+  // A region read inside the table's properties, where the schema has no place for it.
+  TableConditionalStyleProperties italic;
+  italic.italic = true;
+  grid.conditionalStyles = {{TableConditionalStyleType::lastCol, italic}};
+  WordDocument document = documentWith(grid);
+  document.styles.push_back(Shared<Style>(Style("Grid", "Grid", StyleType::table)));
+  document.styles.push_back(Shared<Style>(Style("TableFormatting1", "Table Formatting 2", StyleType::table)));
+  appendTable(document, tableOf({{"c"}}));
+  document.modifiedParts.clear();
+
+  TableConditionalStyleProperties bold;
+  bold.bold = true;
+  bold.backgroundColor = "EEEEEE";
+  setTableConditionalStyle(document, 0, TableConditionalStyleType::firstRow, bold);
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/document.xml", "word/styles.xml"}));
+  // The first number whose id and name are both free.
+  EXPECT_EQ(tableStyleId(firstTable(document).properties), "TableFormatting3");
+  EXPECT_TRUE(firstTable(document).conditionalStyles.empty());
+  EXPECT_EQ(firstTable(document).properties.rawChildren.at(1).name, "tblLook");
+  const auto own = getStyle(document, "TableFormatting3");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->toXML(),
+            "<w:style w:type=\"table\" w:styleId=\"TableFormatting3\"><w:name w:val=\"Table Formatting 3\"/>"
+            "<w:basedOn w:val=\"Grid\"/><w:tblStylePr w:type=\"lastCol\"><w:rPr><w:i/></w:rPr></w:tblStylePr>"
+            "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr><w:tcPr><w:shd w:val=\"clear\" "
+            "w:fill=\"EEEEEE\"/></w:tcPr></w:tblStylePr></w:style>");
+
+  // Again for the table: the same style changes, no new one.
+  const std::size_t styleCount = document.styles.size();
+  setTableConditionalStyle(document, 0, TableConditionalStyleType::firstRow, italic);
+  EXPECT_EQ(document.styles.size(), styleCount);
+  EXPECT_EQ(getStyle(document, "TableFormatting3")->conditionalStyles,
+            (std::vector<TableConditionalStyle>{{TableConditionalStyleType::lastCol, italic},
+                                                {TableConditionalStyleType::firstRow, italic}}));
+
+  // A style read from a file holds its regions as kept elements: the one of
+  // the region set goes, the others stay.
+  {
+    Style& read = document.styles[document.styles.size() - 1].edit();
+    read.conditionalStyles.clear();
+    read.rawChildren = {{"tblStylePr", "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:u/></w:rPr></w:tblStylePr>"},
+                        {"tblStylePr", "<w:tblStylePr w:type=\"band1Horz\"/>"}};
+  }
+  setTableConditionalStyle(document, 0, TableConditionalStyleType::firstRow, bold);
+  EXPECT_EQ(getStyle(document, "TableFormatting3")->rawChildren,
+            (std::vector<RawElement>{{"tblStylePr", "<w:tblStylePr w:type=\"band1Horz\"/>"}}));
+
+  // A table sharing the style (a copy) gets a style of its own, based on it.
+  Table copy = firstTable(document);
+  appendTable(document, std::move(copy));
+  setTableConditionalStyle(document, 2, TableConditionalStyleType::lastRow, bold);
+  EXPECT_EQ(tableStyleId(document.body.children.at(4).asTable()->properties), "TableFormatting4");
+  EXPECT_EQ(getStyle(document, "TableFormatting4")->basedOn, "TableFormatting3");
+  // A table without a style gets one based on none.
+  setTableConditionalStyle(document, 1, TableConditionalStyleType::lastRow, bold);
+  EXPECT_EQ(tableStyleId(document.body.children.at(3).asTable()->properties), "TableFormatting5");
+  EXPECT_FALSE(getStyle(document, "TableFormatting5")->basedOn);
+
+  // Regions read inside a table's properties move into its style as read,
+  // those of a type the model does not name too.
+  const std::vector<RawElement> readRegions{
+      {"tblStylePr", "<w:tblStylePr w:type=\"wholeTable\"><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:tblStylePr>"},
+      {"tblStylePr", "<w:tblStylePr w:type=\"lastRow\"><w:rPr><w:u w:val=\"single\"/></w:rPr></w:tblStylePr>"},
+      {"tblStylePr", "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:u w:val=\"single\"/></w:rPr></w:tblStylePr>"}};
+  Table read = tableOf({{"r"}});
+  read.properties.rawChildren = readRegions;
+  read.properties.rawChildren.push_back({"tblLook", "<w:tblLook w:val=\"04A0\"/>"});
+  read.conditionalStyles = {{TableConditionalStyleType::lastRow, italic},
+                            {TableConditionalStyleType::firstRow, italic}};  // as the reader parses them
+  appendTable(document, std::move(read));
+  setTableConditionalStyle(document, 3, TableConditionalStyleType::firstRow, bold);
+  const Table& moved = *document.body.children.at(5).asTable();
+  EXPECT_EQ(moved.properties.rawChildren,
+            (std::vector<RawElement>{{"tblStyle", "<w:tblStyle w:val=\"TableFormatting6\"/>"},
+                                     {"tblLook", "<w:tblLook w:val=\"04A0\"/>"}}));
+  EXPECT_TRUE(moved.conditionalStyles.empty());
+  EXPECT_EQ(moved.toXML().find("tblStylePr"), std::string::npos) << moved.toXML();
+  const auto movedStyle = getStyle(document, "TableFormatting6");
+  EXPECT_EQ(movedStyle->rawChildren, (std::vector<RawElement>{readRegions[0], readRegions[1]}));
+  EXPECT_EQ(movedStyle->conditionalStyles,
+            (std::vector<TableConditionalStyle>{{TableConditionalStyleType::firstRow, bold}}));
+
+  document.modifiedParts.clear();
+  expectRefused(
+      document, [&](WordDocument& d) { setTableConditionalStyle(d, 5, TableConditionalStyleType::firstRow, bold); },
+      "Invalid index: 5");
 }
 
 TEST(TableOperationsTest, TableSettings) {
@@ -238,9 +339,12 @@ TEST(TableOperationsTest, TableSettings) {
   setCellShading(document, 0, 1, 0, CellShading::solid("00FF00"));
 
   const Table& table = firstTable(document);
-  ASSERT_EQ(table.conditionalStyles.size(), 2u);
-  EXPECT_EQ(table.conditionalStyles[0].type, TableConditionalStyleType::firstRow);
-  EXPECT_EQ(table.conditionalStyles[0].properties, second);
+  EXPECT_TRUE(table.conditionalStyles.empty());
+  EXPECT_EQ(tableStyleId(table.properties), "TableFormatting1");
+  const auto own = getStyle(document, "TableFormatting1");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->conditionalStyles, (std::vector<TableConditionalStyle>{{TableConditionalStyleType::firstRow, second},
+                                                                         {TableConditionalStyleType::lastRow, first}}));
   EXPECT_EQ(table.explicitLayout, TableLayout::fixed);
   EXPECT_FALSE(table.properties.layout.has_value());
   EXPECT_TRUE(table.rows[1]->properties.isHeader.isOn());
@@ -248,7 +352,7 @@ TEST(TableOperationsTest, TableSettings) {
   EXPECT_EQ(table.tableIndent, 360);
   EXPECT_EQ(table.properties.borders->insideV, Border(BorderStyle::double_, 4, "000000"));
   EXPECT_EQ(table.rows[1]->cells[0]->properties.shading, CellShading::solid("00FF00"));
-  EXPECT_EQ(document.modifiedParts, kBodyOnly);
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/document.xml", "word/styles.xml"}));
 }
 
 // Tables nested five deep in a cell: a sixth level, below or beside them,
@@ -277,9 +381,58 @@ TEST(TableOperationsTest, NestedTablesStopAtFiveLevels) {
   EXPECT_EQ(nested.rows[0]->cells.size(), 3u);
   EXPECT_EQ(cell.getText(), "empty");
   EXPECT_EQ(document.modifiedParts, kBodyOnly);
+}
 
-  insertNestedTable(document, 0, 0, 1, 0, 0);
-  EXPECT_EQ(computeMaxNestDepth(cellOf(document, 0, 1)), 1);
+// Word opens no table without a row and no row without a cell: deleting the
+// last row, the last column or the one cell of a row is refused, after the
+// index checks, and changes nothing.
+TEST(TableOperationsTest, DeletionsLeaveNoTableWithoutRowsAndNoRowWithoutCells) {
+  using Case = TableShapeError::Case;
+  const struct {
+    const char* what;
+    Table table;
+    std::function<void(WordDocument&)> operation;
+    Case refusal;
+    std::string message;
+  } cases[] = {
+      {"the only row", tableOf({{"a", "b"}}), [](WordDocument& d) { deleteTableRow(d, 0, 0); }, Case::lastRow,
+       "cannot delete the last row of a table"},
+      {"the only column", tableOf({{"a"}, {"b"}}), [](WordDocument& d) { deleteTableColumn(d, 0, 0); },
+       Case::lastColumn, "cannot delete the last column of a table"},
+      {"the one cell of a row", tableOf({{"a", "b"}, {"c", "d"}, {"e"}}),
+       [](WordDocument& d) { deleteTableColumn(d, 0, 0); }, Case::lastCellOfRow,
+       "cannot delete column 0: it is the only cell of row 2"},
+  };
+  for (const auto& c : cases) {
+    const WordDocument document = documentWith(c.table);
+    WordDocument copy = document;
+    try {
+      c.operation(copy);
+      ADD_FAILURE() << c.what << ": not refused";
+    } catch (const TableShapeError& e) {
+      EXPECT_EQ(e.errorCase(), c.refusal) << c.what;
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+    }
+    EXPECT_TRUE(copy == document) << c.what;
+    EXPECT_TRUE(copy.body.children.sameList(document.body.children)) << c.what;
+    EXPECT_TRUE(copy.modifiedParts.empty()) << c.what;
+  }
+
+  // Short of the last, rows and columns go.
+  WordDocument document = documentWith(tableOf({{"a", "b"}, {"c", "d"}}));
+  deleteTableRow(document, 0, 1);
+  deleteTableColumn(document, 0, 0);
+  EXPECT_EQ(firstTable(document).getText(), "b");
+  EXPECT_EQ(document.modifiedParts, kBodyOnly);
+}
+
+// A new row has a cell even when the first row, as read, has none.
+TEST(TableOperationsTest, ANewRowHasACell) {
+  WordDocument document = documentWith(tableOf({{}, {"a", "b"}}));
+  addTableRow(document, 0, TablePlacement::end, std::nullopt, {"x"});
+  ASSERT_EQ(firstTable(document).rows.size(), 3u);
+  EXPECT_EQ(firstTable(document).rows[2]->cells.size(), 1u);
+  EXPECT_EQ(cellOf(document, 2, 0).getText(), "x");
 }
 
 }  // namespace table_operations_test

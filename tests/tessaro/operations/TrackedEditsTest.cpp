@@ -173,6 +173,30 @@ TEST(TrackedEdits, FormatChangesKeepWhatTheyReplaced) {
   EXPECT_FALSE(p.revisions.back().content);
 }
 
+// The change record cannot hold a section end or the mark's formatting, so
+// a tracked paragraph change leaves them with the paragraph, written in
+// their schema places before the record.
+TEST(TrackedEdits, ParagraphChangeKeepsTheSectionEndAndTheMark) {
+  WordDocument document = trackedDocument({{"a"}, {"b"}});
+  Paragraph& first = *document.body.children[0].editParagraph();
+  first.properties.sectionBreak = SectionBreakType::continuous;
+  first.properties.keepNext = true;
+  RunProperties mark;
+  mark.bold = true;
+  first.properties.extras.edit().markRunProperties = mark;
+  ParagraphProperties centred;
+  centred.alignment = Alignment::center;
+  applyParagraphPropertiesAsRevision(document, 0, centred, "Ann", Revision::Date{});
+  const Paragraph& p = paragraph(document, 0);
+  EXPECT_EQ(p.properties.sectionBreak, SectionBreakType::continuous);
+  EXPECT_EQ(p.properties.extras->markRunProperties, mark);
+  EXPECT_EQ(p.toXML(),
+            "<w:p><w:pPr><w:jc w:val=\"center\"/><w:rPr><w:b/></w:rPr>"
+            "<w:sectPr><w:type w:val=\"continuous\"/></w:sectPr>"
+            "<w:pPrChange w:id=\"1\" w:author=\"Ann\" w:date=\"1970-01-01T00:00:00Z\"><w:pPr><w:keepNext/></w:pPr>"
+            "</w:pPrChange></w:pPr><w:r><w:t>a</w:t></w:r></w:p>");
+}
+
 TEST(TrackedEdits, RecordsNameTheFlatParagraph) {
   WordDocument document = trackedDocument({{"top"}});
   std::vector<Paragraph> cellParagraphs{Paragraph(std::string("a")), Paragraph(std::string("b"))};

@@ -70,7 +70,7 @@ TEST(BodyReaderTest, BlockChildren) {
   BlockContentControl* edited = r.body.children[4].editContentControl();
   edited->control.sdt.tag = "t";
   EXPECT_EQ(xmlForBodyChild(r.body.children[4]),
-            "<w:sdt><w:sdtPr><w:id w:val=\"12\"/><w:tag w:val=\"t\"/><w:alias w:val=\"Box\"/></w:sdtPr>"
+            "<w:sdt><w:sdtPr><w:alias w:val=\"Box\"/><w:tag w:val=\"t\"/><w:id w:val=\"12\"/></w:sdtPr>"
             "<w:sdtEndPr><w:rPr/></w:sdtEndPr><w:sdtContent><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"
             "</w:sdtContent></w:sdt>");
 }

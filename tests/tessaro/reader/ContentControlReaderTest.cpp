@@ -68,7 +68,7 @@ TEST(ContentControlReaderTest, EditedControlsKeepWhatTheModelDoesNotHold) {
       "<w:dropDownList><w:listItem w:displayText=\"One\" w:value=\"1\"/></w:dropDownList>");
   list.tag = "new";
   EXPECT_EQ(list.toSdtPrXML(),
-            "<w:sdtPr><w:rPr><w:b/></w:rPr><w:id w:val=\"5\"/><w:tag w:val=\"new\"/><w:alias w:val=\"A\"/>"
+            "<w:sdtPr><w:rPr><w:b/></w:rPr><w:alias w:val=\"A\"/><w:tag w:val=\"new\"/><w:id w:val=\"5\"/>"
             "<w:dataBinding w:xpath=\"/x\" w:storeItemID=\"{1}\"/>"
             "<w:dropDownList><w:listItem w:displayText=\"One\" w:value=\"1\"/></w:dropDownList></w:sdtPr>");
   list.type = SDTType::plainText;  // another kind: the kept list goes

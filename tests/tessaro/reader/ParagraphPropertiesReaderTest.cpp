@@ -77,7 +77,7 @@ TEST(ParagraphPropertiesReaderTest, ExplicitOffFlagsReadOffAndStayWritten) {
     // The off value overrides a style that switches the flag on: regenerated
     // for another change, it is written as it was read.
     p.alignment = Alignment::center;
-    EXPECT_EQ(p.toXML(), "<w:jc w:val=\"center\"/>" + flags);
+    EXPECT_EQ(p.toXML(), flags + "<w:jc w:val=\"center\"/>");
     const ParagraphProperties again = read(p.toXML());
     EXPECT_TRUE(again.keepNext.isOff() && again.keepLines.isOff() && again.pageBreakBefore.isOff()) << off;
   }
@@ -122,13 +122,37 @@ TEST(ParagraphPropertiesReaderTest, UnmodelledPropertiesAreWrittenBackInPlace) {
   EXPECT_EQ(p.extras->elementAttributes.at("w:spacing"), (KeptAttributes{{"w:beforeAutospacing", "1"}}));
   EXPECT_EQ(p.extras->elementAttributes.at("w:ind"), (KeptAttributes{{"w:firstLineChars", "200"}, {"w:start", "720"}}));
 
-  // A changed paragraph is written from the model with everything kept.
+  // A changed paragraph is written from the model with everything kept, in schema order.
   p.alignment = Alignment::center;
   EXPECT_EQ(p.toXML(),
-            "<w:pStyle w:val=\"Body\"/><w:framePr w:w=\"2000\" w:wrap=\"around\"/><w:widowControl w:val=\"0\"/>"
-            "<w:jc w:val=\"center\"/><w:spacing w:before=\"0\" w:beforeAutospacing=\"1\"/>"
-            "<w:ind w:firstLineChars=\"200\" w:start=\"720\"/>" +
-                borders + shading + tabs + "<w:outlineLvl w:val=\"2\"/>");
+            "<w:pStyle w:val=\"Body\"/><w:framePr w:w=\"2000\" w:wrap=\"around\"/><w:widowControl w:val=\"0\"/>" +
+                borders + shading + tabs +
+                "<w:spacing w:before=\"0\" w:beforeAutospacing=\"1\"/>"
+                "<w:ind w:firstLineChars=\"200\" w:start=\"720\"/><w:jc w:val=\"center\"/>"
+                "<w:outlineLvl w:val=\"2\"/>");
+}
+
+// A read w:pPr whose kept children (w:bidi, w:snapToGrid) sit between
+// modelled ones, regenerated after an edit: every child keeps its slot.
+TEST(ParagraphPropertiesReaderTest, RegeneratedPropertiesKeepTheSchemaOrder) {
+  const std::string source =
+      "<w:pStyle w:val=\"Body\"/><w:keepNext/><w:widowControl/><w:numPr><w:ilvl w:val=\"0\"/>"
+      "<w:numId w:val=\"4\"/></w:numPr><w:bidi/><w:snapToGrid w:val=\"0\"/><w:spacing w:after=\"120\"/>"
+      "<w:ind w:left=\"360\"/><w:jc w:val=\"right\"/><w:outlineLvl w:val=\"0\"/>"
+      "<w:rPr><w:b/><w:rtl/><w:lang w:bidi=\"ar-SA\"/></w:rPr>";
+  ParagraphProperties p = read(source);
+  EXPECT_EQ(p.toXML(), source);  // as read, written in the same order
+  p.alignment = Alignment::left;
+  p.keepLines = true;
+  p.spacing = Spacing{240, std::nullopt, std::nullopt, std::nullopt};
+  p.extras.edit().markRunProperties->color = "FF0000";
+  p.extras.edit().markRunProperties->fontSize = 28;
+  EXPECT_EQ(p.toXML(),
+            "<w:pStyle w:val=\"Body\"/><w:keepNext/><w:keepLines/><w:widowControl/><w:numPr><w:ilvl w:val=\"0\"/>"
+            "<w:numId w:val=\"4\"/></w:numPr><w:bidi/><w:snapToGrid w:val=\"0\"/><w:spacing w:before=\"240\"/>"
+            "<w:ind w:left=\"360\"/><w:jc w:val=\"left\"/><w:outlineLvl w:val=\"0\"/>"
+            "<w:rPr><w:b/><w:color w:val=\"FF0000\"/><w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/><w:rtl/>"
+            "<w:lang w:bidi=\"ar-SA\"/></w:rPr>");
 }
 
 TEST(ParagraphPropertiesReaderTest, MarkFormattingKeepsItsRevisionMarks) {

@@ -69,7 +69,7 @@ TEST(ParagraphReaderTest, EveryChildInItsOrder) {
   EXPECT_EQ(p.children[13].as<RawElement>()->name, "customXml");
   EXPECT_EQ(*p.children[15].as<RawElement>(), (RawElement{"bdo", "<w:bdo w:val=\"ltr\"/>"}));
   EXPECT_EQ(*p.children[16].as<RawElement>(), (RawElement{"oMath", "<m:oMath/>"}));
-  EXPECT_EQ(p.getText(), "abd");
+  EXPECT_EQ(p.getText(), "abd1");  // the simple field shows its result
 
   // Unchanged, it goes back as read; changed, in source order without the
   // whitespace between children.
@@ -160,7 +160,7 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
   edited.editRun(0)->text = "y";
   EXPECT_EQ(edited.toXML(),
             "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"center\"/><w:pPrChange w:id=\"9\" "
-            "w:author=\"Ann\" w:date=\"2024-01-15T10:30:00Z\"><w:pPr><w:jc w:val=\"right\"/><w:ind w:left=\"720\"/>"
+            "w:author=\"Ann\" w:date=\"2024-01-15T10:30:00Z\"><w:pPr><w:ind w:left=\"720\"/><w:jc w:val=\"right\"/>"
             "</w:pPr></w:pPrChange></w:pPr><w:r><w:t>y</w:t></w:r></w:p>");
 
   // Rejecting restores the old formatting and drops the record.
@@ -171,7 +171,7 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
   rejected.paragraphFormatChangeRevisionId.reset();
   rejected.revisions.erase(rejected.revisions.begin());
   EXPECT_EQ(rejected.toXML(),
-            "<w:p><w:pPr><w:jc w:val=\"right\"/><w:ind w:left=\"720\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
+            "<w:p><w:pPr><w:ind w:left=\"720\"/><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
 
   // A change without an old w:pPr had no formatting before.
   const Read bare("<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"1\"/></w:pPr></w:p>");

@@ -137,8 +137,8 @@ TEST(RunPropertiesReaderTest, UnmodelledChildrenGoBackInTheirSchemaPlace) {
   // The source has w:shd before w:effect; kept children that meet at one
   // place are written in schema order.
   EXPECT_EQ(edited.toXML(),
-            "<w:b/><w:i/><w:caps/><w:spacing w:val=\"20\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"
-            "<w:rFonts w:ascii=\"A\"/><w:color w:val=\"FF0000\"/><w:effect w:val=\"blinkBackground\"/>"
+            "<w:rFonts w:ascii=\"A\"/><w:b/><w:i/><w:caps/><w:color w:val=\"FF0000\"/><w:spacing w:val=\"20\"/>"
+            "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:effect w:val=\"blinkBackground\"/>"
             "<w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:lang w:val=\"fr-FR\"/>"
             "<w14:textOutline w14:w=\"9525\"/>");
 }
@@ -209,6 +209,27 @@ TEST(RunPropertiesReaderTest, ThemeAttributesOfModelledElementsSurviveRegenerati
   EXPECT_EQ(changed.find("themeColor"), std::string::npos) << changed;
   EXPECT_EQ(changed.find("asciiTheme"), std::string::npos) << changed;
   EXPECT_NE(changed.find(R"(w:ascii="Arial")"), std::string::npos) << changed;
+}
+
+// A read w:rPr of right-to-left text, its kept children (w:snapToGrid,
+// w:rtl, w:cs) between modelled ones, regenerated after an edit: every
+// child keeps its slot, and the new ones take theirs.
+TEST(RunPropertiesReaderTest, RegeneratedFormattingKeepsTheSchemaOrder) {
+  const std::string source =
+      R"(<w:rFonts w:cs="Arial"/><w:bCs/><w:snapToGrid w:val="0"/><w:sz w:val="24"/><w:szCs w:val="24"/>)"
+      R"(<w:rtl/><w:cs/><w:lang w:bidi="he-IL"/>)";
+  RunProperties p = read(source);
+  EXPECT_EQ(keptNames(p), (std::vector<std::string>{"bCs", "snapToGrid", "rtl", "cs"}));
+  EXPECT_EQ(p.toXML(), source);
+  p.bold = true;
+  p.color = "00FF00";
+  p.underline = UnderlineType::single;
+  p.verticalAlign = VerticalAlign::subscript;
+  p.extras.edit().characterSpacing = CharacterSpacing{10, 4, std::nullopt};
+  EXPECT_EQ(p.toXML(),
+            R"(<w:rFonts w:cs="Arial"/><w:b/><w:bCs/><w:snapToGrid w:val="0"/><w:color w:val="00FF00"/>)"
+            R"(<w:spacing w:val="10"/><w:position w:val="4"/><w:sz w:val="24"/><w:szCs w:val="24"/>)"
+            R"(<w:u w:val="single"/><w:vertAlign w:val="subscript"/><w:rtl/><w:cs/><w:lang w:bidi="he-IL"/>)");
 }
 
 }  // namespace run_properties_reader_test

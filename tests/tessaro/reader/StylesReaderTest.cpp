@@ -64,7 +64,8 @@ TEST(StylesReaderTest, ModelledFields) {
   EXPECT_EQ(s.basedOn, "Normal");
   EXPECT_EQ(s.nextStyle, "Body");
   EXPECT_EQ(s.linkedStyleId, "Heading1Char");
-  EXPECT_EQ(s.aliases, (std::vector<StyleAlias>{{"zh-TW", "\xE6\xA8\x99\xE9\xA1\x8C 1"}, {"fr-FR", "titre 1"}}));
+  EXPECT_EQ(s.aliases, (std::vector<StyleAlias>{
+                           {"zh-TW", "\xE6\xA8\x99\xE9\xA1\x8C 1"}, {"", "no language"}, {"fr-FR", "titre 1"}}));
   ASSERT_TRUE(s.paragraphProperties);
   const ParagraphProperties& p = *s.paragraphProperties;
   EXPECT_TRUE(p.keepNext);
@@ -235,8 +236,8 @@ TEST(StylesReaderTest, ExplicitOffValuesReadAsOff) {
   EXPECT_TRUE(s.paragraphProperties->keepNext.isOff() && s.paragraphProperties->keepLines.isOff());
   EXPECT_TRUE(s.paragraphProperties->pageBreakBefore.isOn());
   s.paragraphProperties->alignment = Alignment::center;
-  EXPECT_NE(s.toXML().find("<w:pPr><w:jc w:val=\"center\"/><w:keepNext w:val=\"0\"/><w:keepLines w:val=\"false\"/>"
-                           "<w:pageBreakBefore w:val=\"on\"/></w:pPr>"),
+  EXPECT_NE(s.toXML().find("<w:pPr><w:keepNext w:val=\"0\"/><w:keepLines w:val=\"false\"/>"
+                           "<w:pageBreakBefore w:val=\"on\"/><w:jc w:val=\"center\"/></w:pPr>"),
             std::string::npos)
       << s.toXML();
 }
@@ -256,9 +257,10 @@ TEST(StylesReaderTest, StyleParagraphValuesTheModelCannotHoldStayAsWritten) {
   EXPECT_EQ(p.extras->elementAttributes.at("w:ind"), (KeptAttributes{{"w:start", "720"}}));
 
   s.paragraphProperties->keepNext = true;
-  EXPECT_NE(s.toXML().find("<w:pPr><w:numPr><w:numId w:val=\"7\"/></w:numPr><w:jc w:val=\"start\"/>"
+  EXPECT_NE(s.toXML().find("<w:pPr><w:keepNext/><w:numPr><w:numId w:val=\"7\"/></w:numPr><w:tabs>"
+                           "<w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>"
                            "<w:spacing w:before=\"100\" w:after=\"0\" w:beforeAutospacing=\"1\"/>"
-                           "<w:ind w:left=\"720\" w:start=\"720\"/><w:keepNext/><w:tabs>"),
+                           "<w:ind w:left=\"720\" w:start=\"720\"/><w:jc w:val=\"start\"/><w:outlineLvl"),
             std::string::npos)
       << s.toXML();
 
@@ -337,11 +339,43 @@ TEST(StylesReaderTest, FormattingOfAChangedStyleStaysAsReadUntilItChanges) {
                             pPr + rPr + "</w:style>");
 
   s.edit().runProperties->bold = true;
-  EXPECT_NE(s->toXML().find(pPr + "<w:rPr><w:b/>"), std::string::npos) << s->toXML();
-  s.edit().paragraphProperties->keepNext = true;
-  EXPECT_NE(s->toXML().find("<w:pPr><w:spacing w:before=\"240\" w:after=\"0\"/><w:keepNext/></w:pPr>"),
+  EXPECT_NE(s->toXML().find(pPr + "<w:rPr><w:rFonts w:asciiTheme=\"majorHAnsi\" w:hAnsiTheme=\"majorHAnsi\"/><w:b/>"),
             std::string::npos)
       << s->toXML();
+  s.edit().paragraphProperties->keepNext = true;
+  EXPECT_NE(s->toXML().find("<w:pPr><w:keepNext/><w:spacing w:before=\"240\" w:after=\"0\"/></w:pPr>"),
+            std::string::npos)
+      << s->toXML();
+}
+
+// Aliases come as one comma-separated w:aliases or as further w:name
+// elements; both are read, and a changed style writes one w:name and one
+// w:aliases.
+TEST(StylesReaderTest, AliasesReadInBothFormsWrittenAsOne) {
+  const struct {
+    std::string children;
+    std::vector<StyleAlias> aliases;
+    std::string written;
+  } cases[] = {
+      {"<w:name w:val=\"A\"/><w:aliases w:val=\"B,C D,,E\"/>",
+       {{"", "B"}, {"", "C D"}, {"", "E"}},
+       "<w:name w:val=\"A2\"/><w:aliases w:val=\"B,C D,E\"/>"},
+      {"<w:name w:val=\"A\"/><w:name w:val=\"B\" xml:lang=\"fr\"/><w:name w:val=\"C\"/><w:name w:val=\"\"/>",
+       {{"fr", "B"}, {"", "C"}},
+       "<w:name w:val=\"A2\"/><w:aliases w:val=\"B,C\"/>"},
+      {"<w:name w:val=\"A\"/><w:name w:val=\"B\" xml:lang=\"fr\"/><w:aliases w:val=\"C\"/>",
+       {{"fr", "B"}, {"", "C"}},
+       "<w:name w:val=\"A2\"/><w:aliases w:val=\"B,C\"/>"},
+      {"<w:name w:val=\"A\"/><w:aliases w:val=\"\"/>", {}, "<w:name w:val=\"A2\"/>"},
+  };
+  for (const auto& c : cases) {
+    Shared<Style> s = readStyleNode("<w:style w:type=\"paragraph\" w:styleId=\"S\">" + c.children + "</w:style>");
+    EXPECT_EQ(s->aliases, c.aliases) << c.children;
+    EXPECT_TRUE(s->rawChildren.empty()) << c.children;
+    EXPECT_NE(s->toXML().find(c.children), std::string::npos) << "unchanged, as read";
+    s.edit().name = "A2";
+    EXPECT_EQ(s->toXML(), "<w:style w:type=\"paragraph\" w:styleId=\"S\">" + c.written + "</w:style>") << c.children;
+  }
 }
 
 TEST(StylesReaderTest, ForbiddenCharactersNeverReachTheModel) {

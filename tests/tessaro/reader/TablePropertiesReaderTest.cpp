@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ReaderFixture.h"
+#include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/TablePropertiesReader.h"
 
 namespace tessaro::reader {
@@ -95,8 +96,8 @@ TEST(TablePropertiesReaderTest, RowProperties) {
 
   // An explicit off never comes back as a header row or an unsplittable row.
   for (const char* off : {"0", "false", "off"}) {
-    const std::string xml = std::string("<w:gridBefore w:val=\"1\"/><w:tblHeader w:val=\"") + off +
-                            "\"/><w:cantSplit w:val=\"" + off + "\"/>";
+    const std::string xml = std::string("<w:gridBefore w:val=\"1\"/><w:cantSplit w:val=\"") + off +
+                            "\"/><w:tblHeader w:val=\"" + off + "\"/>";
     TableRowProperties p = row(xml);
     EXPECT_TRUE(p.isHeader.isOff()) << off;
     EXPECT_TRUE(p.cantSplit.isOff()) << off;
@@ -104,7 +105,8 @@ TEST(TablePropertiesReaderTest, RowProperties) {
     EXPECT_EQ(rowXML(p), "<w:trPr>" + xml + "</w:trPr>");
     // Regenerated for another change, the off values are written as read.
     p.height = 300;
-    EXPECT_NE(rowXML(p).find(std::string("<w:tblHeader w:val=\"") + off + "\"/><w:cantSplit w:val=\"" + off + "\"/>"),
+    EXPECT_NE(rowXML(p).find(std::string("<w:cantSplit w:val=\"") + off +
+                             "\"/><w:trHeight w:val=\"300\" w:hRule=\"auto\"/><w:tblHeader w:val=\"" + off + "\"/>"),
               std::string::npos);
   }
   const TableRowProperties unknown = row("<w:tblHeader w:val=\"maybe\"/>");
@@ -132,6 +134,7 @@ TEST(TablePropertiesReaderTest, CellProperties) {
       {"<w:vAlign w:val=\"both\"/>"},
       {"<w:shd w:val=\"solid\" w:color=\"FF0000\"/>"},
       {"<w:shd w:val=\"pct10\" w:color=\"auto\" w:fill=\"FFFFFF\"/>"},
+      {"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"D9E2F3\" w:themeFill=\"accent1\" w:themeFillTint=\"33\"/>"},
       {"<w:gridSpan w:val=\"1\"/>"},
       {"<w:tcBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"nil\"/><w:bottom w:val=\"double\"/>"
        "<w:right w:val=\"single\"/></w:tcBorders>"},
@@ -160,6 +163,50 @@ TEST(TablePropertiesReaderTest, DiagonalBordersKeepTheSides) {
             "<w:tcPr><w:tcW w:w=\"100\" w:type=\"dxa\"/><w:tcBorders><w:top w:val=\"single\" w:sz=\"4\"/>"
             "<w:tl2br w:val=\"double\" w:sz=\"4\" w:color=\"000000\" w:space=\"0\"/><w:tr2bl w:val=\"none\"/>"
             "</w:tcBorders></w:tcPr>");
+}
+
+// A table read with children the model does not hold, edited so that every
+// container is written from the model: each kept child stays, in its schema
+// place among the modelled ones.
+TEST(TablePropertiesReaderTest, ARegeneratedTableKeepsItsChildrenInPlace) {
+  const std::string read =
+      R"(<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="5000" w:type="pct"/><w:jc w:val="center"/>)"
+      R"(<w:tblInd w:w="100" w:type="dxa"/><w:tblBorders><w:top w:val="single" w:sz="4"/></w:tblBorders>)"
+      R"(<w:tblLayout w:type="fixed"/><w:tblLook w:val="04A0"/><w:tblCaption w:val="Prices"/>)"
+      R"(<w:tblDescription w:val="By year"/></w:tblPr><w:tblGrid><w:gridCol w:w="3000"/></w:tblGrid>)"
+      R"(<w:tr><w:trPr><w:cnfStyle w:val="100000000000"/><w:trHeight w:val="300"/><w:jc w:val="center"/></w:trPr>)"
+      R"(<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/><w:tcBorders><w:top w:val="nil"/></w:tcBorders>)"
+      R"(<w:shd w:val="clear" w:color="auto" w:fill="D9E2F3" w:themeFill="accent1" w:themeFillTint="33"/>)"
+      R"(<w:noWrap/><w:tcFitText/><w:vAlign w:val="top"/><w:hideMark/></w:tcPr>)"
+      R"(<w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)";
+  const RelationshipsCollection relationships;
+  const std::vector<StyleInfo> styles;
+  const Numbering numbering;
+  const BlockReadContext context{relationships, styles, numbering, Revision::Date{}};
+  Fixture f(read);
+  BodyChild child = BodyChild::table(parseTable(*f.part, f.element(), context, 0));
+  ASSERT_EQ(xmlForBodyChild(child), read);
+
+  Table& table = *child.editTable();
+  table.tableIndent = 720;
+  TableRow& row = table.rows[0].edit();
+  row.properties.height = 500;
+  row.properties.isHeader = true;
+  row.properties.cantSplit = true;
+  TableCell& cell = row.cells[0].edit();
+  cell.properties.verticalAlignment = CellVerticalAlignment::bottom;
+  cell.children[0].editParagraph()->editRun(0)->text = "y";
+  EXPECT_EQ(xmlForBodyChild(child),
+            R"(<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="5000" w:type="pct"/><w:jc w:val="center"/>)"
+            R"(<w:tblInd w:w="720" w:type="dxa"/><w:tblBorders><w:top w:val="single" w:sz="4"/></w:tblBorders>)"
+            R"(<w:tblLayout w:type="fixed"/><w:tblLook w:val="04A0"/><w:tblCaption w:val="Prices"/>)"
+            R"(<w:tblDescription w:val="By year"/></w:tblPr><w:tblGrid><w:gridCol w:w="3000"/></w:tblGrid>)"
+            R"(<w:tr><w:trPr><w:cnfStyle w:val="100000000000"/><w:cantSplit/><w:trHeight w:val="500" w:hRule="auto"/>)"
+            R"(<w:tblHeader/><w:jc w:val="center"/></w:trPr>)"
+            R"(<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/><w:tcBorders><w:top w:val="nil"/></w:tcBorders>)"
+            R"(<w:shd w:val="clear" w:color="auto" w:fill="D9E2F3" w:themeFill="accent1" w:themeFillTint="33"/>)"
+            R"(<w:noWrap/><w:tcFitText/><w:vAlign w:val="bottom"/><w:hideMark/></w:tcPr>)"
+            R"(<w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)");
 }
 
 TEST(TablePropertiesReaderTest, Borders) {

@@ -16,6 +16,7 @@
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/package/StoryPartNames.h"
+#include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
 #include "tessaro/files/FileBytes.h"
@@ -207,6 +208,28 @@ TEST(DocxWriterTest, RootTagFollowsTheRootAttributes) {
     EXPECT_STREQ(e.what(),
                  "Invalid XML attribute name '9bad' in document root; names must match XML 1.0 NameChar production.");
   }
+}
+
+// A root read without the relationships prefix (from a part that needed
+// none) declares it once the part written uses it (an r:id reference);
+// until then it stays as read.
+TEST(DocxWriterTest, RootDeclaresTheRelationshipsPrefixOnceTheBodyUsesIt) {
+  TemporaryRoot root;
+  const std::string asRead = "<w:document xmlns:w=\"" + std::string(kW) + "\"  xmlns:x='X'>";
+  Package package = Package::minimal();
+  package.set("word/document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + asRead +
+                                        "<w:body><w:p><w:r><w:t>see r:id</w:t></w:r></w:p></w:body></w:document>");
+  WordDocument document = DocxReader::read(package.writeTo(root.input("no-r.docx")));
+  const auto rootTag = [](const std::string& xml) {
+    const std::size_t start = xml.find("<w:document");
+    return xml.substr(start, xml.find('>', start) + 1 - start);
+  };
+  EXPECT_EQ(rootTag(DocxWriter::documentXML(document)), asRead);
+
+  document.body.children.push_back(
+      BodyChild::rawBlockElement({"p", "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>"}));
+  EXPECT_EQ(rootTag(DocxWriter::documentXML(document)),
+            "<w:document xmlns:w=\"" + std::string(kW) + "\" xmlns:r=\"" + std::string(kR) + "\" xmlns:x=\"X\">");
 }
 
 TEST(DocxWriterTest, BodyChildrenAreWrittenInOrderWithNothingBetween) {
@@ -642,6 +665,44 @@ TEST(DocxWriterTest, PartsStoredInAnotherCaseAreReadAndReplacedInPlace) {
   EXPECT_EQ(again.headers[0].fileName(), "header2.xml");
 }
 
+// Content types written anew name no part the package does not hold: not a
+// header an edit deleted (under a name of its own), nor a part the package
+// as read already lacked. Content types no edit touched stay as read.
+TEST(DocxWriterTest, ContentTypesWrittenAnewNameOnlyPartsThePackageHolds) {
+  TemporaryRoot root;
+  const std::string wml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+  const std::string types =
+      std::string(kDeclaration) + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/word/document.xml\" ContentType=\"" + wml + "document.main+xml\"/>"
+      "<Override PartName=\"/word/top.xml\" ContentType=\"" + wml + "header+xml\"/>"
+      "<Override PartName=\"/word/gone.xml\" ContentType=\"" + wml + "footer+xml\"/></Types>";
+  const std::string header = std::string(kDeclaration) + "<w:hdr" + packagetest::kWordNamespaces +
+                             "><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>";
+  const std::string input =
+      Package::minimal("<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" "
+                       "r:id=\"rId7\"/></w:sectPr>")
+          .set("[Content_Types].xml", types)
+          .set("word/top.xml", header)
+          .set("word/_rels/document.xml.rels",
+               packagetest::relationshipsPart(packagetest::relationship("rId7", "header", "top.xml")))
+          .writeTo(root.input("in.docx"));
+
+  WordDocument edited = DocxReader::read(input);
+  edited.updateParagraph(0, "Changed");
+  EXPECT_EQ(entry(entriesOfData(DocxWriter::packageData(edited)), "[Content_Types].xml"), types);
+
+  WordDocument withoutHeader = DocxReader::read(input);
+  ASSERT_EQ(deleteHeader(withoutHeader, "rId7"), "top.xml");
+  const auto written = entriesOfData(DocxWriter::packageData(withoutHeader));
+  EXPECT_FALSE(entry(written, "word/top.xml").has_value());
+  const std::string rewritten = entry(written, "[Content_Types].xml").value_or("");
+  EXPECT_EQ(rewritten.find("/word/top.xml"), std::string::npos) << rewritten;
+  EXPECT_EQ(rewritten.find("/word/gone.xml"), std::string::npos) << rewritten;
+  EXPECT_NE(rewritten.find("<Override PartName=\"/word/document.xml\""), std::string::npos) << rewritten;
+}
+
 // save() makes the written package the document's own: what it wrote is
 // copied by the next save, and nothing is regenerated again.
 TEST(DocxWriterTest, SaveAdoptsTheWrittenPackageAndForgetsTheChangedParts) {
@@ -820,6 +881,9 @@ TEST_F(WordPackageTest, NewHeaderNeverOverwritesAPartOfThePackage) {
 
 TEST(SettingsEditTest, SwitchesGoToTheirSchemaPlacesAndNothingElseMoves) {
   const std::string head = std::string(kDeclaration) + "\n<w:settings xmlns:w=\"" + kW + "\">";
+  const std::string mcRoot =
+      "<w:settings xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" xmlns:w=\"" +
+      std::string(kW) + "\" xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\"";
   const std::string keep =
       "\n  <w:documentProtection w:edit=\"readOnly\"/>\n  <w:defaultTabStop w:val=\"720\"/>"
       "\n  <w:compat><w:compatSetting w:name=\"compatibilityMode\" w:val=\"15\"/></w:compat>"
@@ -847,10 +911,30 @@ TEST(SettingsEditTest, SwitchesGoToTheirSchemaPlacesAndNothingElseMoves) {
       {"nothing after", head + "<w:zoom/></w:settings>", head + "<w:zoom/><w:trackRevisions/></w:settings>", false,
        true},
       {"empty", head + "</w:settings>", head + "<w:evenAndOddHeaders/></w:settings>", true, false},
+      // An empty element has a place for each child: it is opened only when
+      // something goes in.
+      {"empty element", std::string(kDeclaration) + "\n<w:settings xmlns:w=\"" + kW + "\"/>",
+       std::string(kDeclaration) + "\n<w:settings xmlns:w=\"" + kW +
+           "\"><w:trackRevisions/><w:evenAndOddHeaders/></w:settings>",
+       true, true},
+      {"empty element with declarations", std::string(kDeclaration) + mcRoot + " />",
+       std::string(kDeclaration) + mcRoot + " ><w:evenAndOddHeaders/></w:settings>", true, false},
+      {"empty element as wanted", std::string(kDeclaration) + mcRoot + "/>", std::string(kDeclaration) + mcRoot + "/>",
+       false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FixedParts::settingsXMLEdited(c.asRead, c.evenAndOdd, c.track), c.expected) << c.name;
   }
+  // The protection and both switches going in at one place.
+  DocumentProtection readOnly;
+  readOnly.attributes = {{"w:edit", "readOnly"}, {"w:enforcement", "1"}};
+  const std::optional<DocumentProtection> protection = readOnly;
+  const std::string all =
+      "<w:trackRevisions/><w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/><w:evenAndOddHeaders/>";
+  EXPECT_EQ(FixedParts::settingsXMLEdited(std::string(kDeclaration) + mcRoot + "/>", true, true, &protection),
+            std::string(kDeclaration) + mcRoot + ">" + all + "</w:settings>");
+  EXPECT_EQ(FixedParts::settingsXMLEdited(head + "<w:zoom/></w:settings>", true, true, &protection),
+            head + "<w:zoom/>" + all + "</w:settings>");
 }
 
 TEST(SettingsEditTest, RegeneratedSettingsKeepWhatWasRead) {
@@ -864,6 +948,19 @@ TEST(SettingsEditTest, RegeneratedSettingsKeepWhatWasRead) {
   for (const auto& child : kept.children) EXPECT_NE(xml.find(child.xml), std::string::npos) << child.name;
   EXPECT_NE(xml.find("<w:evenAndOddHeaders/>"), std::string::npos);
   EXPECT_EQ(xml.find("<w:compat>\n"), std::string::npos);  // no second compat
+
+  // Children of other namespaces keep their schema slot too.
+  KeptSettings mixed;
+  mixed.children = {{"themeFontLang", "<w:themeFontLang w:val=\"en-US\"/>"},
+                    {"schemaLibrary", "<sl:schemaLibrary/>"},
+                    {"mathPr", "<m:mathPr><m:mathFont m:val=\"Cambria Math\"/></m:mathPr>"},
+                    {"rsids", "<w:rsids/>"}};
+  const std::string ordered = FixedParts::settingsXML(false, {}, mixed);
+  const std::size_t rsids = ordered.find("<w:rsids/>");
+  const std::size_t math = ordered.find("<m:mathPr>");
+  const std::size_t lang = ordered.find("<w:themeFontLang");
+  const std::size_t library = ordered.find("<sl:schemaLibrary/>");
+  EXPECT_TRUE(rsids < math && math < lang && lang < library) << ordered;
 }
 
 // ---------------------------------------------------------------------------

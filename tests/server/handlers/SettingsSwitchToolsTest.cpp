@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "support/SchemaValidator.h"
+#include "tessaro/package/PackageArchive.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/zip/ZipHelper.h"
+
+namespace velnor::server {
+namespace settings_switch_tools_test {
+
+using testing::LibraryHarness;
+using testing::quoted;
+using testing::TempDir;
+
+constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// A settings part with no children still has a place for each: the tools
+// that set a switch or the protection save over it, and the file opens again.
+TEST(SettingsSwitchToolsTest, AnEmptySettingsPartTakesTheSwitchesAndTheProtection) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const auto source = velnor::testing::corpusFolder("public") / "docx-rs__hello.docx";
+  const std::string original = tessaro::packagetest::readFile(source);
+  const std::string plainRoot = std::string("<w:settings xmlns:w=\"") + kW + "\"";
+  const std::string mcRoot =
+      "<w:settings xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" xmlns:w=\"" +
+      std::string(kW) + "\" xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\"";
+  const std::string children =
+      "<w:trackRevisions/><w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/><w:evenAndOddHeaders/>";
+  const struct {
+    std::string settings, saved;
+  } cases[] = {
+      {plainRoot + "/>", plainRoot + ">" + children + "</w:settings>"},
+      {plainRoot + "></w:settings>", plainRoot + ">" + children + "</w:settings>"},
+      {mcRoot + " />", mcRoot + " >" + children + "</w:settings>"},
+  };
+  TempDir dir;
+  std::vector<std::string> saved;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.settings);
+    const std::string path = dir.file("empty-settings-" + std::to_string(i) + ".docx");
+    tessaro::packagetest::writeFile(
+        path, tessaro::ZipHelper::pack(&original, {{"word/settings.xml", kDeclaration + c.settings}}));
+    LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"s","path":)" + quoted(path) + "}");
+    h.ok("enable_track_changes", R"({"doc_id":"s"})");
+    h.ok("enable_even_odd_headers", R"({"doc_id":"s","enabled":true})");
+    h.ok("protect_document", R"({"doc_id":"s","protection_type":"readOnly"})");
+    h.ok("save_document", R"({"doc_id":"s"})");
+    h.ok("close_document", R"({"doc_id":"s"})");
+    EXPECT_EQ(tessaro::PackageArchive::readFile(path).read("word/settings.xml"), kDeclaration + c.saved);
+    EXPECT_EQ(h.ok("open_document", R"({"doc_id":"again","path":)" + quoted(path) + "}").rfind("Opened", 0), 0u);
+    saved.push_back(path);
+  }
+  if (velnor::testing::validatorMissing()) return;
+  for (const auto& [file, verdict] : velnor::testing::validatePackages(saved, dir.path)) {
+    EXPECT_EQ(verdict.at("word/settings.xml").errorCount, 0) << file;
+  }
+}
+
+}  // namespace settings_switch_tools_test
+}  // namespace velnor::server
