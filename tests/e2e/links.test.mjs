@@ -117,7 +117,10 @@ describe('edited corpus files', () => {
       const dir = tempDir();
       const out = path.join(dir, 'out.docx');
       await withServer(async ({ ok }) => {
-        await ok('open_document', { doc_id: 'c', path: source });
+        // A session writes checkpoints beside its file: open a copy, never the corpus.
+        const copy = path.join(dir, c.file);
+        fs.copyFileSync(source, copy);
+        await ok('open_document', { doc_id: 'c', path: copy });
         await ok('insert_bookmark', { doc_id: 'c', name: 'added mark', paragraph_index: 0 });
         await ok('insert_url_hyperlink', { doc_id: 'c', paragraph_index: 0, url: 'https://added.example', text: 'Added' });
         await ok('insert_internal_link', { doc_id: 'c', bookmark_name: 'added_mark', text: 'Back', paragraph_index: 0 });

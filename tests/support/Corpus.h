@@ -40,6 +40,14 @@ inline std::vector<std::filesystem::path> corpusSample(const std::string& sub, s
   return sample;
 }
 
+// A copy of a corpus file in `folder`, under its own name: a session writes
+// checkpoints beside the file it opened, and the corpus is read-only.
+inline std::string corpusCopy(const std::filesystem::path& source, const std::filesystem::path& folder) {
+  const std::filesystem::path copy = folder / source.filename();
+  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy.string();
+}
+
 }  // namespace velnor::testing
 
 // Skips the calling test when the corpus folder `sub` ("public", "malformed",

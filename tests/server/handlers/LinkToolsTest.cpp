@@ -398,7 +398,7 @@ TEST(LinkToolsSaveTest, LinkAddedToACorpusFileKeepsItsRelationshipsApart) {
   TempDir dir;
   testing::LibraryHarness server;
   const auto call = [&](const std::string& tool, const std::string& json) { return server.ok(tool, json); };
-  call("open_document", R"({"doc_id":"c","path":)" + testing::quoted(source) + "}");
+  call("open_document", R"({"doc_id":"c","path":)" + testing::quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
   const std::string before = call("list_hyperlinks", R"({"doc_id":"c"})");
   call("insert_url_hyperlink", R"({"doc_id":"c","paragraph_index":0,"url":"https://added.example","text":"Added"})");
   call("insert_hyperlink", R"({"doc_id":"c","url":"https://counted.example","text":"Counted","paragraph_index":0})");

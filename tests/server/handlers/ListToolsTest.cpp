@@ -390,7 +390,7 @@ TEST(ListToolsSaveTest, SavedNumberingPartKeepsWhatItRead) {
     return r.text;
   };
   const std::string path = dir.file("out.docx");
-  call("open_document", R"({"doc_id":"n","path":)" + testing::quoted(source) + "}");
+  call("open_document", R"({"doc_id":"n","path":)" + testing::quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
   const Json listed = Json::parse(call("list_numbering_definitions", R"({"doc_id":"n"})"));
   ASSERT_FALSE(listed.empty());
   const std::int64_t numId = listed[0]["num_id"].get<std::int64_t>();

@@ -205,7 +205,7 @@ TEST(NoteToolsSaveTest, NotesOfReadFilesReadBackAndDeleteWithTheirReferences) {
     testing::LibraryHarness server;
     SCOPED_TRACE(c.file);
     const auto call = [&](const std::string& tool, const std::string& json) { return server.ok(tool, json); };
-    call("open_document", R"({"doc_id":"c","path":)" + testing::quoted(source) + "}");
+    call("open_document", R"({"doc_id":"c","path":)" + testing::quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
     const std::string id = std::to_string(c.id);
     if (c.readBack) {
       EXPECT_EQ(call("get_footnote", R"({"doc_id":"c","footnote_id":)" + id + "}"),

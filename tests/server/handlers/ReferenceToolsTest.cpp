@@ -218,8 +218,7 @@ struct CorpusCopy {
   TempDir dir;
   std::string path;
   CorpusCopy(Harness& h, const std::string& name) {
-    path = dir.file(name);
-    std::filesystem::copy_file(velnor::testing::corpusFolder("public") / name, path);
+    path = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / name, dir.path);
     h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
   }
   std::string savedDocumentXML(Harness& h, const std::string& name) {
