@@ -52,6 +52,8 @@ void layoutTool(benchmark::State& state, const char* tool, const char* args, con
   auto call = [&](const std::string& name, const Json& arguments) { return server.handleToolCall(name, arguments); };
   auto opened = call("open_document", {{"path", copy.file().string()}, {"doc_id", "b"}});
   if (opened.isError) return state.SkipWithError(opened.text.c_str());
+  // A second section, so that the tools that act on a later section have one.
+  call("insert_section_break", {{"doc_id", "b"}, {"type", "nextPage"}, {"at_index", 900}});
   const std::string header = idIn(call("add_header", {{"doc_id", "b"}, {"text", "Top"}}).text);
   const std::string footer = idIn(call("add_footer", {{"doc_id", "b"}, {"text", "Bottom"}}).text);
   const std::string argsText = withIds(args, header, footer);
@@ -120,7 +122,7 @@ LAYOUT_EDIT(enable_even_odd_headers, "enable_even_odd_headers", R"({"doc_id":"b"
 LAYOUT_EDIT(link_section_header_to_previous, "link_section_header_to_previous",
             R"({"doc_id":"b","section_index":1,"type":"default"})");
 LAYOUT_EDIT(unlink_section_header_from_previous, "unlink_section_header_from_previous",
-            R"({"doc_id":"b","section_index":0,"type":"default"})");
+            R"({"doc_id":"b","section_index":1,"type":"default"})");
 LAYOUT_EDIT(insert_symbol, "insert_symbol", R"({"doc_id":"b","paragraph_index":500,"char":"F0A7","font":"Wingdings"})");
 LAYOUT_EDIT(insert_drop_cap, "insert_drop_cap", R"({"doc_id":"b","paragraph_index":500})");
 LAYOUT_EDIT(insert_horizontal_line, "insert_horizontal_line", R"({"doc_id":"b","paragraph_index":500})");
