@@ -19,7 +19,35 @@ std::string resolvedPath(const std::string& path) {
   return ec ? path : absolute.string();
 }
 
+bool namesPath(std::string_view key) {
+  return key == "path" || key.ends_with("_path") || key.ends_with("paths");
+}
+
+bool holdsNul(const Json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+  if (value.is_array()) {
+    for (const auto& item : value) {
+      if (holdsNul(item)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+void ToolContext::refuseNulInPaths(const Json& args) {
+  if (args.is_array()) {
+    for (const auto& item : args) refuseNulInPaths(item);
+    return;
+  }
+  if (!args.is_object()) return;
+  for (const auto& [key, value] : args.items()) {
+    if (namesPath(key) && holdsNul(value)) {
+      throw WordError::invalidParameter(key, "a path must not contain a NUL character");
+    }
+    refuseNulInPaths(value);
+  }
+}
 
 Session& ToolContext::session(const std::string& docId) const {
   Session* found = sessions.find(docId);
@@ -40,6 +68,9 @@ tessaro::WordDocument ToolContext::readSessionPackage(const Session& session, co
 }
 
 std::string ToolContext::guardedPath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    throw WordError::invalidParameter("path", "a path must not contain a NUL character");
+  }
   if (!pathExists(path)) throw WordError::fileNotFound(path);
   const std::filesystem::path file(path);
   const std::string name = file.filename().string();

@@ -80,6 +80,11 @@ class ToolContext {
   // the path as the server reads it (a relative one against the working
   // folder). Errors: WordError::fileNotFound, the owner-file invalidFormat.
   static std::string guardedPath(const std::string& path);
+  // Refuses (WordError::invalidParameter) a path argument holding U+0000
+  // anywhere in `args`: a member named "path" or ending in "_path" or
+  // "paths", nested ones included. The file system would cut such a path at
+  // the NUL and act on another file than the one named.
+  static void refuseNulInPaths(const Json& args);
 
   // Reads a package; a relative path is taken from the working directory.
   tessaro::WordDocument readPackage(const std::string& path) const;

@@ -60,6 +60,7 @@ std::string WordMCPServer::executeToolTask(const std::string& name, const Json& 
     if (isCatalogued(name)) throw NotImplementedError(name);
     throw tessaro::WordError::unknownTool(name);
   }
+  ToolContext::refuseNulInPaths(args);
   ToolContext context(name, args, sessions_, debugLog_);
   return (*handler)(context);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 #include "server/WordMCPServer.h"
 #include "server/handlers/ToolFamilies.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 
 namespace velnor::server {
 namespace dispatch_test {
@@ -76,6 +78,50 @@ TEST(DispatchTest, FailuresAreMarkedWhetherWordedOrThrown) {
   auto text = h.call("get_text", R"({"source_path":)" + testing::quoted(dir.file("a.docx")) + "}");
   EXPECT_EQ(text.text, "Error: inside");
   EXPECT_FALSE(text.isError);
+}
+
+// The file system cuts a path at U+0000: such a path would act on another
+// file than the one named. Every road is refused before any file is touched,
+// and the session keeps its edits and its unsaved flag.
+TEST(DispatchTest, APathHoldingANulIsRefusedAndNothingIsTouched) {
+  VELNOR_REQUIRE_CORPUS("public");
+  testing::TempDir dir;
+  const std::string path =
+      ::velnor::testing::corpusCopy(::velnor::testing::corpusFolder("public") / "docx-rs__history.docx", dir.path);
+  testing::LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"d","path":)" + testing::quoted(path) + "}");
+  h.ok("insert_paragraph", R"({"doc_id":"d","text":"unsaved"})");
+  const auto files = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) names.insert(entry.path().filename());
+    return names;
+  };
+  const std::set<std::string> before = files();
+  const std::string nul(1, '\0');
+  const std::string target = dir.file("new.docx") + nul + ".txt";
+  struct Case {
+    const char* tool;
+    Json arguments;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"save_document", {{"doc_id", "d"}, {"path", target}}, "path"},
+      {"open_document", {{"doc_id", "e"}, {"path", path + nul + "x"}}, "path"},
+      {"export_text", {{"doc_id", "d"}, {"path", target}}, "path"},
+      {"get_document_info", {{"source_path", path + nul}}, "source_path"},
+      {"compare_documents_markdown",
+       {{"documents", Json::array({{{"path", path}}, {{"path", path + nul}}})}},
+       "path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const auto reply = h.server.handleToolCall(c.tool, c.arguments);
+    EXPECT_TRUE(reply.isError);
+    EXPECT_EQ(reply.text, std::string("Error: Invalid parameter '") + c.key + "': a path must not contain a NUL character");
+    EXPECT_EQ(files(), before);
+    EXPECT_FALSE(h.server.sessions().contains("e"));
+    EXPECT_TRUE(h.session().dirty);
+  }
 }
 
 TEST(InstructionsTest, FiftyFourLinesNamingTheCatalogueSize) {

@@ -26,6 +26,7 @@ using testing::slurp;
 using testing::spit;
 using testing::TempDir;
 using testing::Harness;
+using testing::LibraryHarness;
 using testing::quoted;
 
 // Writes a fake package "<id>.docx" in the folder (when it is not there yet)
@@ -348,6 +349,43 @@ TEST(SessionStoreTest, TrackingFollowsTheOpenRequestAndTheEnforcementFlag) {
   const auto& settings = h.server.sessions().find("on")->document.revisions.settings;
   EXPECT_TRUE(settings.enabled);
   EXPECT_EQ(settings.author, "VelnorWordMCP");
+}
+
+// A file whose settings switch tracking on, re-read by each road back to
+// disk: tracking follows the session's open request as it did at opening.
+TEST(SessionStoreTest, RereadingTheFileFollowsTheOpenRequestForTracking) {
+  VELNOR_REQUIRE_CORPUS("public");
+  struct Case {
+    const char* tool;
+    const char* arguments;
+  };
+  const Case cases[] = {
+      {"revert_to_disk", ""},
+      {"reload_from_disk", R"(,"force":true)"},
+      {"recover_from_autosave", R"(,"discard_changes":true)"},
+  };
+  for (const Case& c : cases) {
+    for (const bool track : {false, true}) {
+      SCOPED_TRACE(std::string(c.tool) + (track ? " tracked" : " untracked"));
+      TempDir dir;
+      // Tracking on in its settings.
+      const std::string path =
+          ::velnor::testing::corpusCopy(::velnor::testing::corpusFolder("public") / "docx-rs__history.docx", dir.path);
+      LibraryHarness h;
+      h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) +
+                                (track ? R"(,"track_changes":true)" : R"(,"track_changes":false)") + "}");
+      EXPECT_EQ(h.doc().revisions.settings.enabled, track);
+      h.ok("insert_paragraph", R"({"doc_id":"d","text":"edit"})");
+      h.ok("checkpoint", R"({"doc_id":"d"})");
+      h.ok(c.tool, std::string(R"({"doc_id":"d")") + c.arguments + "}");
+      EXPECT_EQ(h.doc().revisions.settings.enabled, track);
+      h.ok("insert_paragraph", R"({"doc_id":"d","text":"after"})");
+      EXPECT_EQ(h.doc().revisions.settings.enabled, track);
+      const std::string state = h.ok("get_document_session_state", R"({"doc_id":"d"})");
+      EXPECT_NE(state.find(std::string("- Track changes enabled: ") + (track ? "true" : "false")), std::string::npos)
+          << state;
+    }
+  }
 }
 
 TEST(SessionStoreTest, ShutdownFlushSavesDirtySessionsInIdOrderAndWarnsForTheRest) {

@@ -31,6 +31,18 @@ std::string createDocument(ToolContext& ctx) {
   return "Created new document with id: " + docId + ". Track changes is enabled by default.";
 }
 
+// Tracking follows the session's request alone, whatever the file's settings
+// said; the settings part itself is left as it was unless an edit changes it.
+// Opening and every later re-read of the file (revert, reload, recovery)
+// apply the same rule.
+void followTrackingRequest(Session& session) {
+  if (session.trackChangesEnforced.value_or(true)) {
+    if (!session.document.revisions.settings.enabled) tessaro::enableTrackChanges(session.document, kDefaultRevisionAuthor);
+  } else {
+    session.document.revisions.settings.enabled = false;
+  }
+}
+
 std::string openDocument(ToolContext& ctx) {
   const std::string path = ctx.args.requireString("path");
   const std::string docId = ctx.args.requireString("doc_id");
@@ -41,16 +53,10 @@ std::string openDocument(ToolContext& ctx) {
 
   Session session;
   session.document = ctx.readPackage(path);
-  // Tracking follows the request alone, whatever the file's settings said;
-  // the settings part itself is left as it was unless an edit changes it.
-  if (trackChanges) {
-    if (!session.document.revisions.settings.enabled) tessaro::enableTrackChanges(session.document, kDefaultRevisionAuthor);
-  } else {
-    session.document.revisions.settings.enabled = false;
-  }
+  session.trackChangesEnforced = trackChanges;
+  followTrackingRequest(session);
   session.originalPath = path;
   session.autosave = autosave;
-  session.trackChangesEnforced = trackChanges;
   session.autosaveEvery = every;
   ctx.sessions.recordDiskState(ctx.sessions.insert(docId, std::move(session)), path);
   return "Opened document '" + path + "' with id: " + docId + ". " +
@@ -135,6 +141,7 @@ std::string recoverFromAutosave(ToolContext& ctx) {
            "  - use finalize_document to save+close before recovering");
   }
   session.document = ctx.readSessionPackage(session, checkpointPath);
+  followTrackingRequest(session);
   session.dirty = true;
   return "Recovered document '" + docId + "' from autosave: " + checkpointPath + ". Call save_document to persist.";
 }
@@ -205,6 +212,7 @@ std::string revertToDisk(ToolContext& ctx) {
   if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to revert from");
   const std::string original = *path;
   session.document = ctx.readSessionPackage(session, original);
+  followTrackingRequest(session);
   session.dirty = false;
   ctx.sessions.recordDiskState(session, original);
   return "Reverted '" + docId + "' to disk state from " + original + ". All in-memory edits discarded.";
@@ -224,6 +232,7 @@ std::string reloadFromDisk(ToolContext& ctx) {
   if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to reload from");
   const std::string original = *path;
   session.document = ctx.readSessionPackage(session, original);
+  followTrackingRequest(session);
   session.dirty = false;
   ctx.sessions.recordDiskState(session, original);
   return "Reloaded '" + docId + "' from disk at " + original + ". External edits picked up.";

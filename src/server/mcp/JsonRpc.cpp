@@ -1,5 +1,9 @@
 #include "server/mcp/JsonRpc.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "tessaro/text/Utf8.h"
@@ -46,12 +50,15 @@ class DomBuilder {
   bool end_array() { return close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
     errorText = e.what();
+    // 406: a number beyond the range of a double.
+    overflow = e.id == 406;
     return false;
   }
 
   std::optional<std::string> rawId;
   std::string errorText;
   bool tooDeep = false;
+  bool overflow = false;
 
  private:
   bool atTopLevelKey(std::string_view k) const { return stack_.size() == 1 && topKey_ == k; }
@@ -136,6 +143,87 @@ void repairLoneSurrogateEscapes(std::string& text) {
   }
 }
 
+// Where the top-level "id" value and every number stand in a line of JSON,
+// found without building anything: the parser reports neither positions nor
+// the raw text of strings, and an id must be echoed as it was sent.
+struct LineLayout {
+  struct Span {
+    std::size_t start = 0;
+    std::size_t size = 0;
+  };
+  std::optional<Span> id;  // a string or number value only
+  std::vector<Span> numbers;
+};
+
+bool numberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+LineLayout layoutOf(std::string_view text) {
+  LineLayout layout;
+  std::size_t depth = 0;
+  bool rootIsObject = false;
+  bool expectKey = false;   // at the top level of the root object
+  bool idValueNext = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t start = i++;
+      while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+      i = std::min(i + 1, text.size());
+      const std::string_view token = text.substr(start, i - start);
+      if (depth == 1 && rootIsObject && expectKey) {
+        idValueNext = token == "\"id\"";
+        expectKey = false;
+      } else if (depth == 1 && idValueNext) {
+        layout.id = LineLayout::Span{start, i - start};
+        idValueNext = false;
+      }
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t start = i;
+      while (i < text.size() && numberChar(text[i])) ++i;
+      layout.numbers.push_back({start, i - start});
+      if (depth == 1 && idValueNext) layout.id = layout.numbers.back();
+      idValueNext = false;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      if (depth == 0) rootIsObject = c == '{';
+      if (depth == 0 && rootIsObject) expectKey = true;
+      idValueNext = false;
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth > 0) --depth;
+    } else if (c == ',' && depth == 1 && rootIsObject) {
+      expectKey = true;
+    } else if (c == 't' || c == 'f' || c == 'n') {
+      idValueNext = false;
+    }
+    ++i;
+  }
+  return layout;
+}
+
+// Every number of the line too large for a double is replaced by the largest
+// one of its sign, so that the rest of the request can still be read and
+// answered on its own id. Returns the spans replaced, as they stood in the
+// line that was sent.
+std::vector<LineLayout::Span> clampOverflows(std::string& text, const LineLayout& layout) {
+  static constexpr std::string_view kLargest = "1.7976931348623157e308";
+  std::vector<LineLayout::Span> replaced;
+  for (auto it = layout.numbers.rbegin(); it != layout.numbers.rend(); ++it) {
+    const std::string token = text.substr(it->start, it->size);
+    const double value = std::strtod(token.c_str(), nullptr);
+    if (!std::isinf(value)) continue;
+    const std::string clamped = (token.front() == '-' ? "-" : "") + std::string(kLargest);
+    text.replace(it->start, it->size, clamped);
+    replaced.push_back(*it);
+  }
+  return replaced;
+}
+
 Message invalid(int code, const std::string& text, std::string idText = "null") {
   Message m;
   m.kind = Message::Kind::invalid;
@@ -151,30 +239,52 @@ std::string toWire(const Json& value) {
 }
 
 Message decodeMessage(std::string_view line) {
-  std::string text = tessaro::toValidUtf8(line);
+  const std::string sent = tessaro::toValidUtf8(line);
+  std::string text = sent;
   repairLoneSurrogateEscapes(text);
+  const auto parse = [](const std::string& source, DomBuilder& builder) {
+    try {
+      return Json::sax_parse(source, &builder, Json::input_format_t::json, true, false);
+    } catch (const std::exception& e) {
+      builder.errorText = e.what();
+      return false;
+    }
+  };
   Json root;
-  DomBuilder builder(root);
-  bool ok = false;
-  try {
-    ok = Json::sax_parse(text, &builder, Json::input_format_t::json, true, false);
-  } catch (const std::exception& e) {
-    builder.errorText = e.what();
+  auto builder = std::make_unique<DomBuilder>(root);
+  bool ok = parse(text, *builder);
+  // The layout is needed only for what the parser cannot say: an id to echo
+  // as sent, a number beyond a double.
+  std::optional<LineLayout> layout;
+  std::vector<LineLayout::Span> clamped;
+  if (!ok && builder->overflow) {
+    layout = layoutOf(sent);
+    clamped = clampOverflows(text, *layout);
+    root = Json();
+    builder = std::make_unique<DomBuilder>(root);
+    ok = !clamped.empty() && parse(text, *builder);
   }
   if (!ok) {
     return invalid(rpc_code::parseError,
-                   builder.tooDeep ? "Parse error: nesting too deep" : "Parse error");
+                   builder->tooDeep ? "Parse error: nesting too deep" : "Parse error");
   }
   if (!root.is_object()) return invalid(rpc_code::invalidRequest, "Invalid Request");
 
   std::string idText = "null";
   bool hasUsableId = false;
   if (auto it = root.find("id"); it != root.end()) {
-    if (it->is_string() || it->is_number_integer() || it->is_number_unsigned()) {
+    // A string id whose escapes were repaired, or a number id that was
+    // clamped, goes back exactly as it came.
+    const bool repaired = (it->is_string() && text != sent) || !clamped.empty();
+    if (repaired && !layout) layout = layoutOf(sent);
+    if (repaired && layout->id && (it->is_string() || it->is_number())) {
+      idText = sent.substr(layout->id->start, layout->id->size);
+      hasUsableId = true;
+    } else if (it->is_string() || it->is_number_integer() || it->is_number_unsigned()) {
       idText = toWire(*it);
       hasUsableId = true;
-    } else if (it->is_number_float() && builder.rawId) {
-      idText = *builder.rawId;
+    } else if (it->is_number_float() && builder->rawId) {
+      idText = *builder->rawId;
       hasUsableId = true;
     } else {
       return invalid(rpc_code::invalidRequest, "Invalid Request: id must be a string or a number");
@@ -199,6 +309,12 @@ Message decodeMessage(std::string_view line) {
   }
   if (!method->is_string()) {
     return invalid(rpc_code::invalidRequest, "Invalid Request: method must be a string", idText);
+  }
+  // A number beyond a double elsewhere than in the id: the request is
+  // refused on its own id rather than run with a value it did not send.
+  const bool onlyTheId = clamped.size() == 1 && layout && layout->id && clamped.front().start == layout->id->start;
+  if (hasUsableId && !clamped.empty() && !onlyTheId) {
+    return invalid(rpc_code::invalidParams, "Invalid params: a number is beyond the range of a double", idText);
   }
   Message m;
   m.kind = hasUsableId ? Message::Kind::request : Message::Kind::notification;

@@ -132,6 +132,42 @@ TEST(McpServerTest, LoneSurrogateEscapesAreRepairedAndAnsweredOnTheirId) {
   }
 }
 
+// A client waits for the answer to each request's id: ids come back exactly
+// as sent, and a number beyond a double is refused on the request's own id.
+TEST(McpServerTest, IdsComeBackAsSentAndHugeNumbersAreRefusedOnTheirId) {
+  const std::string call = R"("method":"tools/call","params":{"name":"x","arguments":)";
+  const std::string refused =
+      R"(,"error":{"code":-32602,"message":"Invalid params: a number is beyond the range of a double"}})";
+  const std::vector<LineCase> cases = {
+      {R"({"jsonrpc":"2.0","id":"\ud800",)" + call + "{}}}",
+       R"({"jsonrpc":"2.0","id":"\ud800","result":{"content":[{"type":"text","text":"x {}"}]}})"},
+      {R"({"jsonrpc":"2.0","id":"a\udc00\u00e9",)" + call + R"({"p":"\ud800"}}})",
+       R"({"jsonrpc":"2.0","id":"a\udc00\u00e9","result":{"content":[{"type":"text","text":"x {\"p\":\")"
+       "\xEF\xBF\xBD"
+       R"(\"}"}]}})"},
+      {R"({"jsonrpc":"2.0","id":7,)" + call + R"({"n":1e400}}})", R"({"jsonrpc":"2.0","id":7)" + refused},
+      {R"({"jsonrpc":"2.0","id":"s",)" + call + R"({"a":[{"n":-2E+999}]}}})", R"({"jsonrpc":"2.0","id":"s")" + refused},
+      {R"({"jsonrpc":"2.0",)" + call + R"({"n":1e400}},"id":8})", R"({"jsonrpc":"2.0","id":8)" + refused},
+      // An id beyond a double is still an id: it is answered as sent.
+      {R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})", R"({"jsonrpc":"2.0","id":1e400,"result":{}})"},
+      // Numbers inside strings are text, and a tiny one is a number.
+      {R"({"jsonrpc":"2.0","id":9,)" + call + R"({"t":"1e400","n":1e-400}}})",
+       R"({"jsonrpc":"2.0","id":9,"result":{"content":[{"type":"text","text":"x {\"t\":\"1e400\",\"n\":0.0}"}]}})"},
+      // A notification carries no id to answer.
+      {R"({"jsonrpc":"2.0","method":"notifications/initialized","params":{"n":1e400}})", ""},
+  };
+  McpServer server = makeServer();
+  for (const auto& c : cases) {
+    auto reply = server.handleLine(c.input);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(reply.has_value()) << c.input << " -> " << reply.value_or("");
+    } else {
+      ASSERT_TRUE(reply.has_value()) << c.input;
+      EXPECT_EQ(*reply, c.expected) << c.input;
+    }
+  }
+}
+
 TEST(McpServerTest, HostileNestingIsRefusedNotRecursedInto) {
   McpServer server = makeServer();
   std::string deep = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":)";
