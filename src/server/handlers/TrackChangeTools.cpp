@@ -8,6 +8,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/RevisionReview.h"
+#include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Text.h"
 
@@ -38,7 +39,8 @@ std::string disableTracking(ToolContext& ctx) {
 }
 
 // Resolves every revision; the ones that fail stay, and the reply names them
-// after "; " so that a partial pass is never reported as a whole one.
+// after "; " so that a partial pass is never reported as a whole one. So do
+// the changes the library cannot settle, which stay as read.
 std::string resolveAll(WordDocument& document, void (*resolve)(WordDocument&), std::string reply) {
   try {
     resolve(document);
@@ -46,6 +48,8 @@ std::string resolveAll(WordDocument& document, void (*resolve)(WordDocument&), s
     reply += "; ";
     reply += partial.what();
   }
+  const std::vector<std::string> kept = tessaro::unsettledChanges(document);
+  for (std::size_t i = 0; i < kept.size(); ++i) reply += (i == 0 ? "; changes kept as read, not settled: " : ", ") + kept[i];
   return reply;
 }
 

@@ -10,12 +10,15 @@
 namespace tessaro {
 namespace {
 
-bool isRangeMarker(std::string_view name) {
-  return name == "w:bookmarkStart" || name == "w:bookmarkEnd" || name == "w:commentRangeStart" ||
-         name == "w:commentRangeEnd" || name == "w:permStart" || name == "w:permEnd";
+std::string_view unprefixed(std::string_view name) {
+  return name.starts_with("w:") ? name.substr(2) : std::string_view();
 }
 
-enum class Wrapper { none, adds, removes };
+bool isRangeMarker(std::string_view name) { return isLastingRangeMarker(unprefixed(name)); }
+
+// `both`: added and removed again (a mark holding w:ins and w:del), which
+// goes whichever way the change is settled.
+enum class Wrapper { none, adds, removes, both };
 
 Wrapper wrapperOf(std::string_view name) {
   if (name == "w:ins" || name == "w:moveTo") return Wrapper::adds;
@@ -23,7 +26,9 @@ Wrapper wrapperOf(std::string_view name) {
   return Wrapper::none;
 }
 
-bool takesAway(Wrapper wrapper, bool accept) { return wrapper == (accept ? Wrapper::removes : Wrapper::adds); }
+bool takesAway(Wrapper wrapper, bool accept) {
+  return wrapper == Wrapper::both || wrapper == (accept ? Wrapper::removes : Wrapper::adds);
+}
 
 void printRangeMarkers(pugi::xml_node node, std::ostringstream& out) {
   for (pugi::xml_node child : node.children()) {
@@ -44,6 +49,17 @@ pugi::xml_node changeMarkIn(pugi::xml_node properties) {
   return {};
 }
 
+// What the marks among the element's children say together.
+Wrapper marksIn(pugi::xml_node properties) {
+  Wrapper found = Wrapper::none;
+  for (pugi::xml_node child : properties.children()) {
+    const Wrapper mark = wrapperOf(child.name());
+    if (mark == Wrapper::none || mark == found) continue;
+    found = found == Wrapper::none ? mark : Wrapper::both;
+  }
+  return found;
+}
+
 void removeChangeMarks(pugi::xml_node properties) {
   while (pugi::xml_node mark = changeMarkIn(properties)) properties.remove_child(mark);
 }
@@ -55,15 +71,76 @@ std::vector<pugi::xml_node> nodesOf(const pugi::xpath_node_set& hits) {
 }
 
 // Numbering added under tracking (a w:ins inside w:numPr) stays, unmarked,
-// when accepted and goes when rejected; a w:numberingChange record goes.
+// when accepted and goes when rejected; a w:numberingChange record goes
+// wherever it stands (in a w:numPr or a field character).
 void settleNumbering(pugi::xml_node node, bool accept) {
-  for (pugi::xml_node numPr : nodesOf(node.select_nodes(".//w:numPr[w:ins or w:numberingChange]"))) {
-    if (!accept && numPr.child("w:ins")) {
+  for (pugi::xml_node numPr : nodesOf(node.select_nodes(".//w:numPr[w:ins]"))) {
+    if (!accept) {
       numPr.parent().remove_child(numPr);
       continue;
     }
     while (pugi::xml_node change = numPr.child("w:ins")) numPr.remove_child(change);
-    while (pugi::xml_node change = numPr.child("w:numberingChange")) numPr.remove_child(change);
+  }
+  for (pugi::xml_node change : nodesOf(node.select_nodes(".//w:numberingChange"))) {
+    change.parent().remove_child(change);
+  }
+}
+
+// The markers of where a move or a tracked custom XML change begins and
+// ends go with the change.
+void removeChangeRangeMarkers(pugi::xml_node node) {
+  for (pugi::xml_node child = node.first_child(); child;) {
+    const pugi::xml_node next = child.next_sibling();
+    if (isChangeRangeMarker(unprefixed(child.name()))) {
+      node.remove_child(child);
+    } else {
+      removeChangeRangeMarkers(child);
+    }
+    child = next;
+  }
+}
+
+// A w:cellMerge made final: accepted, the merge it records becomes the
+// cell's w:vMerge; rejected, the cell is left as it was before, unmerged
+// unless the record keeps an earlier merge.
+void settleCellMerge(pugi::xml_node tcPr, pugi::xml_node record, bool accept) {
+  const std::string_view merge = record.attribute(accept ? "w:vMerge" : "w:vMergeOrig").value();
+  tcPr.remove_child(record);
+  if (accept && merge.empty()) return;
+  pugi::xml_node vMerge = tcPr.child("w:vMerge");
+  if (merge != "rest" && merge != "cont") {
+    if (vMerge) tcPr.remove_child(vMerge);
+    return;
+  }
+  if (!vMerge) {
+    // Its place in CT_TcPr: after the last of these that is there, else first.
+    pugi::xml_node after;
+    for (const char* before : {"w:cnfStyle", "w:tcW", "w:gridSpan", "w:hMerge"}) {
+      if (pugi::xml_node found = tcPr.child(before)) after = found;
+    }
+    vMerge = after ? tcPr.insert_child_after("w:vMerge", after) : tcPr.prepend_child("w:vMerge");
+  }
+  vMerge.remove_attribute("w:val");
+  if (merge == "rest") vMerge.append_attribute("w:val") = "restart";
+}
+
+// Cells added or removed under tracking: one taken away goes (a row left
+// without cells goes with it); one that stays loses its mark; merges are
+// settled.
+void settleCells(pugi::xml_node node, bool accept) {
+  for (pugi::xml_node tcPr : nodesOf(node.select_nodes(".//w:tc/w:tcPr[w:cellIns or w:cellDel or w:cellMerge]"))) {
+    const bool added = tcPr.child("w:cellIns");
+    const bool removed = tcPr.child("w:cellDel");
+    if ((added && removed) || (accept ? removed : added)) {
+      pugi::xml_node cell = tcPr.parent();
+      pugi::xml_node row = cell.parent();
+      row.remove_child(cell);
+      if (!row.child("w:tc")) row.parent().remove_child(row);
+      continue;
+    }
+    while (pugi::xml_node mark = tcPr.child("w:cellIns")) tcPr.remove_child(mark);
+    while (pugi::xml_node mark = tcPr.child("w:cellDel")) tcPr.remove_child(mark);
+    while (pugi::xml_node record = tcPr.child("w:cellMerge")) settleCellMerge(tcPr, record, accept);
   }
 }
 
@@ -73,7 +150,7 @@ void settleRows(pugi::xml_node node, bool accept) {
   for (pugi::xml_node row : nodesOf(node.select_nodes(".//w:tr[w:trPr/w:ins or w:trPr/w:del or w:trPr/w:moveFrom "
                                                       "or w:trPr/w:moveTo]"))) {
     pugi::xml_node trPr = row.child("w:trPr");
-    if (!takesAway(wrapperOf(changeMarkIn(trPr).name()), accept)) {
+    if (!takesAway(marksIn(trPr), accept)) {
       removeChangeMarks(trPr);
       continue;
     }
@@ -84,28 +161,36 @@ void settleRows(pugi::xml_node node, bool accept) {
 }
 
 // Paragraph marks added or removed under tracking. Taking a mark away joins
-// its paragraph with the next one (whose properties stay); the last
-// paragraph of its list keeps its mark. From the last to the first, so that
-// a paragraph joins a next one already resolved.
+// its paragraph with the next one (whose properties stay), the range
+// markers between them moving into it; the last paragraph of its list keeps
+// its mark. From the last to the first, so that a paragraph joins a next one
+// already resolved.
 void settleParagraphMarks(pugi::xml_node node, bool accept) {
   const std::vector<pugi::xml_node> marked = nodesOf(node.select_nodes(
       ".//w:p[w:pPr/w:rPr/w:ins or w:pPr/w:rPr/w:del or w:pPr/w:rPr/w:moveFrom or w:pPr/w:rPr/w:moveTo]"));
   for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
     pugi::xml_node paragraph = *it;
     pugi::xml_node rPr = paragraph.child("w:pPr").child("w:rPr");
-    const bool goes = takesAway(wrapperOf(changeMarkIn(rPr).name()), accept);
+    const bool goes = takesAway(marksIn(rPr), accept);
     removeChangeMarks(rPr);
+    if (!goes) continue;
+    std::vector<pugi::xml_node> between;
     pugi::xml_node next = paragraph.next_sibling();
-    while (next && next.type() != pugi::node_element) next = next.next_sibling();
-    if (!goes || std::string_view(next.name()) != "w:p") continue;
+    while (next && (next.type() != pugi::node_element || isRangeMarker(next.name()))) {
+      if (next.type() == pugi::node_element) between.push_back(next);
+      next = next.next_sibling();
+    }
+    if (std::string_view(next.name()) != "w:p") continue;
     pugi::xml_node at = next.child("w:pPr");
+    const auto moveIn = [&](pugi::xml_node child) {
+      at = at ? next.insert_move_after(child, at) : next.prepend_move(child);
+    };
     for (pugi::xml_node child = paragraph.first_child(); child;) {
       const pugi::xml_node following = child.next_sibling();
-      if (std::string_view(child.name()) != "w:pPr") {
-        at = at ? next.insert_move_after(child, at) : next.prepend_move(child);
-      }
+      if (std::string_view(child.name()) != "w:pPr") moveIn(child);
       child = following;
     }
+    for (pugi::xml_node marker : between) moveIn(marker);
     paragraph.parent().remove_child(paragraph);
   }
 }
@@ -169,6 +254,8 @@ void settleFormatChanges(pugi::xml_node node, bool accept) {
     }
     const bool before = firstStaying && !unrecorded->leading;
     for (pugi::xml_node old : previous.children()) {
+      // The record's copy of a mark or merge is not written twice.
+      if (stays(old)) continue;
       if (before) {
         holder.insert_copy_before(old, firstStaying);
       } else {
@@ -210,10 +297,35 @@ void settleWrappers(pugi::xml_node node, bool accept) {
 // paragraph marks) first, as the wrapper pass would take them for content.
 void settleAll(pugi::xml_node node, bool accept) {
   settleNumbering(node, accept);
-  settleRows(node, accept);
-  settleParagraphMarks(node, accept);
+  removeChangeRangeMarkers(node);
   settleFormatChanges(node, accept);
+  settleRows(node, accept);
+  settleCells(node, accept);
+  settleParagraphMarks(node, accept);
   settleWrappers(node, accept);
+}
+
+}  // namespace
+
+namespace {
+
+bool isChangeElement(std::string_view localName) {
+  return localName == "ins" || localName == "del" || localName == "moveFrom" || localName == "moveTo" ||
+         localName.ends_with("Change") || localName == "cellIns" || localName == "cellDel" ||
+         localName == "cellMerge" || isChangeRangeMarker(localName);
+}
+
+// Calls `visit` with the local name of each w: start tag in order, until it
+// answers true.
+template <typename Visit>
+void forEachWordStartTag(std::string_view xml, Visit&& visit) {
+  constexpr std::string_view kOpen = "<w:";
+  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at + kOpen.size())) {
+    const std::size_t begin = at + kOpen.size();
+    const std::size_t end = xml.find_first_of(" \t\r\n/>", begin);
+    if (end == std::string_view::npos) return;
+    if (visit(xml.substr(begin, end - begin))) return;
+  }
 }
 
 }  // namespace
@@ -222,17 +334,31 @@ bool holdsKeptChanges(std::string_view xml) {
   // One pass over the start tags: a change wrapper or mark (w:ins, w:del,
   // w:moveFrom, w:moveTo) or a change record (w:rPrChange, w:pPrChange, ...,
   // w:tblGridChange, w:numberingChange).
-  constexpr std::string_view kOpen = "<w:";
-  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at + kOpen.size())) {
-    const std::size_t begin = at + kOpen.size();
-    const std::size_t end = xml.find_first_of(" \t\r\n/>", begin);
-    if (end == std::string_view::npos) break;
-    const std::string_view name = xml.substr(begin, end - begin);
-    if (name == "ins" || name == "del" || name == "moveFrom" || name == "moveTo" || name.ends_with("Change")) {
-      return true;
+  bool found = false;
+  forEachWordStartTag(xml, [&](std::string_view name) { return found = isChangeElement(name); });
+  return found;
+}
+
+void changeElementNamesIn(std::string_view xml, std::vector<std::string>& names) {
+  forEachWordStartTag(xml, [&](std::string_view name) {
+    if (isChangeElement(name)) {
+      std::string qualified = "w:" + std::string(name);
+      if (std::find(names.begin(), names.end(), qualified) == names.end()) names.push_back(std::move(qualified));
     }
-  }
-  return false;
+    return false;
+  });
+}
+
+bool isChangeRangeMarker(std::string_view localName) {
+  if (!localName.ends_with("RangeStart") && !localName.ends_with("RangeEnd")) return false;
+  const std::string_view change = localName.substr(0, localName.size() - (localName.ends_with("End") ? 8 : 10));
+  return change == "moveFrom" || change == "moveTo" || change == "customXmlIns" || change == "customXmlDel" ||
+         change == "customXmlMoveFrom" || change == "customXmlMoveTo";
+}
+
+bool isLastingRangeMarker(std::string_view localName) {
+  return localName == "bookmarkStart" || localName == "bookmarkEnd" || localName == "commentRangeStart" ||
+         localName == "commentRangeEnd" || localName == "permStart" || localName == "permEnd";
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaro {
 
@@ -13,6 +14,18 @@ namespace tessaro {
 
 // Whether the XML text holds a change (a quick look, no parse).
 bool holdsKeptChanges(std::string_view xml);
+// The change elements the XML text holds, by qualified name ("w:ins"), each
+// added to `names` once, in order.
+void changeElementNamesIn(std::string_view xml, std::vector<std::string>& names);
+
+// Whether an element of this local name only marks where a move or a
+// tracked custom XML change begins or ends (w:moveFromRangeStart,
+// w:customXmlInsRangeEnd, ...): settling the change takes it away.
+bool isChangeRangeMarker(std::string_view localName);
+
+// Whether an element of this local name marks a range that outlives any
+// change around it (bookmarks, comment ranges, permissions).
+bool isLastingRangeMarker(std::string_view localName);
 
 // What stands in place of a kept wrapper (`tagEnd` is the end of its start
 // tag, `closeAt` the start of its end tag) once it is resolved: its content

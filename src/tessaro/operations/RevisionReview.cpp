@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -81,7 +82,9 @@ void undelete(Run& run) {
     RawElement element = (*run.rawElements)[next++];
     if (element.name == "delText") {
       pugi::xml_document doc;
-      doc.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default, pugi::encoding_utf8);
+      // A space standing alone in deleted text is text, not layout.
+      doc.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                      pugi::encoding_utf8);
       piece = {RunContentPiece::Kind::text, reader::elementText(doc.first_child())};
       text += piece.text;
       continue;
@@ -404,7 +407,8 @@ std::optional<std::string> resolveWrapper(WordDocument& document, const Revision
 
 // With `all`, changes nested inside a wrapper kept as read (which the list
 // does not hold) are resolved the same way as it.
-void resolve(WordDocument& document, std::int64_t revisionId, bool accept, bool all = false) {
+// Returns the key of the part changed.
+std::string resolve(WordDocument& document, std::int64_t revisionId, bool accept, bool all = false) {
   const auto& list = document.revisions.revisions.get();
   const auto found = firstWithId(list, revisionId);
   if (!found) throw RevisionError::notFound(revisionId);
@@ -418,21 +422,26 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept, bool 
   if (!key) throw RevisionError::notFound(revisionId);
   changed.revisions.revisions.erase(*found);
   changed.markPartDirty(*key);
+  // Settling all fixes the fields once, after the last change.
+  if (!all) repairSettledFields(changed, *key);
   document = std::move(changed);
+  return *key;
 }
 
 void resolveAll(WordDocument& document, bool accept) {
   const std::vector<Revision> records = document.revisions.revisions.get();
   std::vector<std::int64_t> failed;
+  std::set<std::string> changed;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     try {
-      resolve(document, it->id, accept, true);
+      changed.insert(resolve(document, it->id, accept, true));
     } catch (const RevisionError&) {
       failed.push_back(it->id);
     }
   }
   // Marked paragraph marks and rows are not listed but are part of "all".
-  resolveStructuralRevisions(document, accept);
+  changed.merge(resolveStructuralRevisions(document, accept));
+  for (const std::string& part : changed) repairSettledFields(document, part);
   if (!failed.empty()) throw RevisionError::partialFailure(std::move(failed));
 }
 

@@ -25,14 +25,24 @@
 namespace tessaro {
 namespace {
 
-enum class Mark { none, added, removed };
+// `both`: added and then removed again (w:ins and w:del together), which
+// goes whichever way the change is settled.
+enum class Mark { none, added, removed, both };
 
-Mark markOf(const std::vector<RawElement>& kept) {
+Mark markOf(const std::vector<RawElement>& kept, std::string_view added = "ins", std::string_view removed = "del") {
+  bool adds = false;
+  bool removes = false;
   for (const RawElement& element : kept) {
-    if (element.name == "ins" || element.name == "moveTo") return Mark::added;
-    if (element.name == "del" || element.name == "moveFrom") return Mark::removed;
+    adds = adds || element.name == added || (added == "ins" && element.name == "moveTo");
+    removes = removes || element.name == removed || (removed == "del" && element.name == "moveFrom");
   }
-  return Mark::none;
+  if (adds && removes) return Mark::both;
+  return adds ? Mark::added : removes ? Mark::removed : Mark::none;
+}
+
+// Whether accepting (rejecting) takes the marked thing away.
+bool takesAway(Mark mark, bool accept) {
+  return mark == Mark::both || (accept ? mark == Mark::removed : mark == Mark::added);
 }
 
 bool isChangeMark(const RawElement& element) {
@@ -257,6 +267,11 @@ std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept) {
 }
 
 void settleKeptChildren(Paragraph& paragraph, bool accept) {
+  // Where a move began or ended means nothing once it is settled.
+  std::erase_if(paragraph.children, [](const ParagraphChild& child) {
+    const RawElement* kept = child.as<RawElement>();
+    return kept && isChangeRangeMarker(kept->name);
+  });
   for (ParagraphChild& child : paragraph.children) {
     if (const RawElement* kept = child.as<RawElement>()) {
       if (auto settled = settledKeptElement(kept->xml, accept)) {
@@ -293,6 +308,11 @@ void settleKeptChildren(Paragraph& paragraph, bool accept) {
 }
 
 Mark rowMark(const TableRow& row) { return markOf(row.properties.rawChildren); }
+Mark cellMark(const TableCell& cell) { return markOf(cell.properties.rawChildren, "cellIns", "cellDel"); }
+
+bool cellChanged(const TableCell& cell) {
+  return cellMark(cell) != Mark::none || holds(cell.properties.rawChildren, "cellMerge");
+}
 
 // The table's own w:tblGridChange as read (before its first row), which the
 // model does not read: it stays only in the table's source.
@@ -318,8 +338,25 @@ bool rowPropertiesChanged(const TableRow& row) {
   return holds(row.properties.rawChildren, "trPrChange") ||
          (row.propertyExceptionsXML && holdsKeptChanges(*row.propertyExceptionsXML)) ||
          std::any_of(row.cells.begin(), row.cells.end(), [](const Shared<TableCell>& cell) {
-           return holds(cell->properties.rawChildren, "tcPrChange");
+           return holds(cell->properties.rawChildren, "tcPrChange") || cellChanged(*cell);
          });
+}
+
+// A w:cellMerge made final: accepted, the merge it records becomes the
+// cell's w:vMerge; rejected, the cell is left as it was before: unmerged,
+// unless the record keeps an earlier merge (w:vMergeOrig).
+void settleCellMerge(TableCellProperties& properties, bool accept) {
+  const std::string record = takeOut(properties.rawChildren, "cellMerge");
+  pugi::xml_document read;
+  read.load_buffer(record.data(), record.size());
+  const std::string_view merge = read.first_child().attribute(accept ? "w:vMerge" : "w:vMergeOrig").value();
+  if (merge == "rest") {
+    properties.verticalMerge = VerticalMerge::restart;
+  } else if (merge == "cont") {
+    properties.verticalMerge = VerticalMerge::continue_;
+  } else if (!accept) {
+    properties.verticalMerge.reset();
+  }
 }
 
 // The table's, row's and cells' property changes: accepted, the records go;
@@ -369,29 +406,66 @@ void settleRowProperties(TableRow& row, bool accept) {
       row.properties.rawChildren.insert(row.properties.rawChildren.end(), marks.begin(), marks.end());
     }
   }
+  const auto isCellChange = [](const RawElement& e) {
+    return e.name == "cellIns" || e.name == "cellDel" || e.name == "cellMerge";
+  };
   for (auto& cell : row.cells) {
     if (!holds(cell->properties.rawChildren, "tcPrChange")) continue;
     TableCellProperties& properties = cell.edit().properties;
     const std::string record = takeOut(properties.rawChildren, "tcPrChange");
     if (accept) continue;
-    // Cell insertions, deletions and merges are not part of what the record holds.
+    // Cell insertions, deletions and merges are not part of what the record
+    // holds: the present ones stay, the record's copies are not written twice.
     std::vector<RawElement> kept;
-    std::copy_if(properties.rawChildren.begin(), properties.rawChildren.end(), std::back_inserter(kept),
-                 [](const RawElement& e) { return e.name == "cellIns" || e.name == "cellDel" || e.name == "cellMerge"; });
+    std::copy_if(properties.rawChildren.begin(), properties.rawChildren.end(), std::back_inserter(kept), isCellChange);
     properties = recordedProperties(record, "w:tcPr", reader::parseTableCellProperties);
+    std::erase_if(properties.rawChildren, isCellChange);
     properties.rawChildren.insert(properties.rawChildren.end(), kept.begin(), kept.end());
   }
 }
 
-// Whether accepting (rejecting) takes the marked thing away.
-bool takesAway(Mark mark, bool accept) { return accept ? mark == Mark::removed : mark == Mark::added; }
+// The row's cells settled: a cell taken away goes, one that stays loses its
+// mark and its merge is made final. False when no cell is left.
+bool settleCells(TableRow& row, bool accept) {
+  NodeList<TableCell> cells;
+  bool anyCell = false;
+  for (const auto& entry : row.cells.entries()) {
+    const auto* cell = std::get_if<Shared<TableCell>>(&entry);
+    if (!cell) {
+      if (!isChangeRangeMarker(std::get<RawElement>(entry).name)) cells.keep(std::get<RawElement>(entry));
+      continue;
+    }
+    const Mark mark = cellMark(**cell);
+    if (mark != Mark::none && takesAway(mark, accept)) continue;
+    Shared<TableCell> kept = *cell;
+    if (cellChanged(**cell)) {
+      TableCellProperties& properties = kept.edit().properties;
+      std::erase_if(properties.rawChildren, [](const RawElement& e) { return e.name == "cellIns" || e.name == "cellDel"; });
+      while (holds(properties.rawChildren, "cellMerge")) settleCellMerge(properties, accept);
+    }
+    cells.push_back(std::move(kept));
+    anyCell = true;
+  }
+  row.cells = std::move(cells);
+  return anyCell;
+}
+
 
 bool holdsMarks(const std::vector<BodyChild>& children);
 
+// An element kept between rows or cells that marks where a move began or ended.
+template <typename T>
+bool holdsChangeRangeMarker(const NodeList<T>& list) {
+  return std::any_of(list.entries().begin(), list.entries().end(), [](const auto& entry) {
+    const RawElement* kept = std::get_if<RawElement>(&entry);
+    return kept && isChangeRangeMarker(kept->name);
+  });
+}
+
 bool tableHoldsMarks(const Table& table) {
-  if (tablePropertiesChanged(table)) return true;
+  if (tablePropertiesChanged(table) || holdsChangeRangeMarker(table.rows)) return true;
   for (const auto& row : table.rows) {
-    if (rowMark(*row) != Mark::none || rowPropertiesChanged(*row)) return true;
+    if (rowMark(*row) != Mark::none || rowPropertiesChanged(*row) || holdsChangeRangeMarker(row->cells)) return true;
     for (const auto& cell : row->cells) {
       if (holdsMarks(cell->children)) return true;
     }
@@ -412,7 +486,11 @@ bool holdsMarks(const std::vector<BodyChild>& children) {
   return false;
 }
 
-void resolveBlocks(std::vector<BodyChild>& children, bool accept);
+// Where the block list stands: a cell must keep a paragraph; a control's
+// content may go whole (the control goes with it).
+enum class Container { story, cell, control };
+
+void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container container);
 
 // The table resolved; false when no row is left.
 bool resolveTable(Table& table, const std::string& gridChange, bool accept) {
@@ -422,7 +500,7 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept) {
   for (const auto& entry : table.rows.entries()) {
     const auto* row = std::get_if<Shared<TableRow>>(&entry);
     if (!row) {
-      rows.keep(std::get<RawElement>(entry));
+      if (!isChangeRangeMarker(std::get<RawElement>(entry).name)) rows.keep(std::get<RawElement>(entry));
       continue;
     }
     const Mark mark = rowMark(**row);
@@ -430,12 +508,13 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept) {
     Shared<TableRow> kept = *row;
     const bool cellsMarked = std::any_of((*row)->cells.begin(), (*row)->cells.end(),
                                          [](const Shared<TableCell>& cell) { return holdsMarks(cell->children); });
-    if (mark != Mark::none || cellsMarked || rowPropertiesChanged(**row)) {
+    if (mark != Mark::none || cellsMarked || rowPropertiesChanged(**row) || holdsChangeRangeMarker((*row)->cells)) {
       TableRow& edited = kept.edit();
       std::erase_if(edited.properties.rawChildren, isChangeMark);
       settleRowProperties(edited, accept);
+      if (!settleCells(edited, accept)) continue;
       for (auto& cell : edited.cells) {
-        if (holdsMarks(cell->children)) resolveBlocks(cell.edit().children, accept);
+        if (holdsMarks(cell->children)) resolveBlocks(cell.edit().children, accept, Container::cell);
       }
     }
     rows.push_back(std::move(kept));
@@ -445,24 +524,137 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept) {
   return anyRow;
 }
 
-void resolveBlocks(std::vector<BodyChild>& children, bool accept) {
+// A block-level element that only marks where a range begins or ends.
+bool isBlockMarker(const BodyChild& child) {
+  if (child.asBookmarkMarker()) return true;
+  const RawElement* kept = child.asRawBlockElement();
+  return kept && (isLastingRangeMarker(kept->name) || isChangeRangeMarker(kept->name));
+}
+
+// A block-level marker as a paragraph child, for a paragraph it moves into.
+ParagraphChild asParagraphChild(const BodyChild& marker) {
+  if (const BookmarkRangeMarker* bookmark = marker.asBookmarkMarker()) return *bookmark;
+  return *marker.asRawBlockElement();
+}
+
+// A paragraph child that only marks a range, which the paragraph can hand
+// on to the blocks around it when it goes.
+bool isParagraphMarker(const ParagraphChild& child) {
+  using Kind = ParagraphChild::Kind;
+  switch (child.kind()) {
+    case Kind::bookmarkMarker:
+    case Kind::commentMarker:
+    case Kind::permissionMarker:
+    case Kind::proofError:
+      return true;
+    case Kind::kept:
+      return isLastingRangeMarker(child.as<RawElement>()->name) || child.as<RawElement>()->name == "proofErr";
+    default:
+      return false;
+  }
+}
+
+// The paragraph's range markers as blocks, to stand where it stood.
+std::vector<BodyChild> markersAsBlocks(const Paragraph& paragraph) {
+  std::vector<BodyChild> blocks;
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const BookmarkRangeMarker* bookmark = child.as<BookmarkRangeMarker>()) {
+      blocks.push_back(BodyChild::bookmarkMarker(*bookmark));
+    } else if (const CommentRangeMarker* comment = child.as<CommentRangeMarker>()) {
+      blocks.push_back(BodyChild::rawBlockElement(
+          {comment->kind == RangeMarkerKind::start ? "commentRangeStart" : "commentRangeEnd", comment->toXML()}));
+    } else if (const PermissionRangeMarker* permission = child.as<PermissionRangeMarker>()) {
+      blocks.push_back(BodyChild::rawBlockElement(
+          {permission->kind == RangeMarkerKind::start ? "permStart" : "permEnd", permission->toXML()}));
+    } else if (const RawElement* kept = child.as<RawElement>(); kept && isLastingRangeMarker(kept->name)) {
+      blocks.push_back(BodyChild::rawBlockElement(*kept));
+    }
+  }
+  return blocks;
+}
+
+// Whether the paragraph whose mark goes, with nothing after it to join,
+// can go whole: it holds nothing but range markers, ends no section, and
+// a paragraph is left before it (a control's content may go whole).
+bool goesWhole(const std::vector<BodyChild>& children, std::size_t at, Container container) {
+  const Paragraph& paragraph = *children[at].asParagraph();
+  if (!std::all_of(paragraph.children.begin(), paragraph.children.end(), isParagraphMarker)) return false;
+  if (paragraph.properties.sectionBreak || !paragraph.properties.extras->sectionChildren.empty()) return false;
+  if (container == Container::control) return true;
+  return std::any_of(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(at),
+                     [](const BodyChild& child) { return child.asParagraph() != nullptr; });
+}
+
+// What follows each block as read, range markers passed over: a paragraph
+// (which a mark taken away joins), nothing, or another block (a table,
+// which no paragraph joins across, even one that goes itself).
+enum class Following { paragraph, nothing, block };
+
+std::vector<Following> followingAsRead(const std::vector<BodyChild>& children) {
+  std::vector<Following> following(children.size(), Following::nothing);
+  Following after = Following::nothing;
+  for (std::size_t i = children.size(); i-- > 0;) {
+    following[i] = after;
+    if (!isBlockMarker(children[i])) after = children[i].asParagraph() ? Following::paragraph : Following::block;
+  }
+  return following;
+}
+
+// A paragraph whose mark is taken away: joined with the next paragraph
+// (whose properties stay), the range markers between them moving into it;
+// with nothing after it, gone when it holds nothing, else kept unmarked.
+void takeMarkAway(std::vector<BodyChild>& children, std::size_t i, Following following, Container container) {
+  std::size_t next = i + 1;
+  while (next < children.size() && isBlockMarker(children[next])) ++next;
+  const auto from = children.begin() + static_cast<std::ptrdiff_t>(i);
+  if (following == Following::paragraph && next < children.size() && children[next].asParagraph()) {
+    std::vector<ParagraphChild> joined = children[i].asParagraph()->children;
+    for (std::size_t m = i + 1; m < next; ++m) {
+      const RawElement* kept = children[m].asRawBlockElement();
+      if (!kept || !isChangeRangeMarker(kept->name)) joined.push_back(asParagraphChild(children[m]));
+    }
+    Paragraph& into = *children[next].editParagraph();
+    joined.insert(joined.end(), std::make_move_iterator(into.children.begin()),
+                  std::make_move_iterator(into.children.end()));
+    into.children = std::move(joined);
+    children.erase(from, children.begin() + static_cast<std::ptrdiff_t>(next));
+    return;
+  }
+  if (following != Following::block && next == children.size() && goesWhole(children, i, container)) {
+    std::vector<BodyChild> markers = markersAsBlocks(*children[i].asParagraph());
+    children.erase(from);
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(markers.begin()),
+                    std::make_move_iterator(markers.end()));
+    return;
+  }
+  stripParagraphMark(*children[i].editParagraph());
+}
+
+bool holdsBlocks(const std::vector<BodyChild>& children) {
+  return std::any_of(children.begin(), children.end(), [](const BodyChild& child) {
+    return child.asParagraph() || child.asTable() || child.asContentControl();
+  });
+}
+
+void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container container) {
+  // Where a move began or ended means nothing once it is settled.
+  std::erase_if(children, [](const BodyChild& child) {
+    const RawElement* kept = child.asRawBlockElement();
+    return kept && isChangeRangeMarker(kept->name);
+  });
+  // Blocks before the one being resolved keep their places, so what
+  // followed each as read is known by its index.
+  const std::vector<Following> following = followingAsRead(children);
   // From the end, so that a paragraph joins a next one already resolved.
   for (std::size_t i = children.size(); i-- > 0;) {
     BodyChild& child = children[i];
     if (child.asParagraph()) {
       if (keepsChanges(*child.asParagraph())) settleKeptChildren(*child.editParagraph(), accept);
       if (propertiesChanged(*child.asParagraph())) settleProperties(*child.editParagraph(), accept);
-      const Paragraph* p = child.asParagraph();
-      const Mark mark = paragraphMark(*p);
+      const Mark mark = paragraphMark(*child.asParagraph());
       if (mark == Mark::none) continue;
-      Paragraph* next = i + 1 < children.size() && children[i + 1].asParagraph() ? children[i + 1].editParagraph()
-                                                                                 : nullptr;
-      if (takesAway(mark, accept) && next) {
-        std::vector<ParagraphChild> joined = p->children;
-        joined.insert(joined.end(), std::make_move_iterator(next->children.begin()),
-                      std::make_move_iterator(next->children.end()));
-        next->children = std::move(joined);
-        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+      if (takesAway(mark, accept)) {
+        takeMarkAway(children, i, following[i], container);
       } else {
         stripParagraphMark(*child.editParagraph());
       }
@@ -473,7 +665,17 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept) {
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
       }
     } else if (const auto* c = child.asContentControl()) {
-      if (holdsMarks(c->children)) resolveBlocks(child.editContentControl()->children, accept);
+      if (!holdsMarks(c->children)) continue;
+      const bool heldBlocks = holdsBlocks(c->children);
+      std::vector<BodyChild>& content = child.editContentControl()->children;
+      resolveBlocks(content, accept, Container::control);
+      if (heldBlocks && !holdsBlocks(content)) {
+        // Left with nothing to hold (its content was all taken away), the control goes; its markers stay.
+        std::vector<BodyChild> markers = std::move(content);
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(markers.begin()),
+                        std::make_move_iterator(markers.end()));
+      }
     } else if (const RawElement* kept = child.asRawBlockElement(); kept && holdsKeptChanges(kept->xml)) {
       // Block content kept as read (custom XML around paragraphs, ...).
       if (auto settled = settledKeptElement(kept->xml, accept)) {
@@ -483,6 +685,218 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept) {
           child = BodyChild::rawBlockElement(RawElement{kept->name, std::move(*settled)});
         }
       }
+    }
+  }
+}
+
+// --- Fields left broken by settling ---
+
+enum class FieldPiece { none, begin, separate, end, code };
+
+FieldPiece fieldPieceOf(const RawElement& element) {
+  if (element.name == "instrText" || element.name == "delInstrText") return FieldPiece::code;
+  if (element.name != "fldChar") return FieldPiece::none;
+  const auto type = element.xml.find("w:fldCharType=");
+  if (type == std::string::npos) return FieldPiece::none;
+  const std::string_view value = std::string_view(element.xml).substr(type + 15);
+  if (value.starts_with("begin")) return FieldPiece::begin;
+  if (value.starts_with("separate")) return FieldPiece::separate;
+  if (value.starts_with("end")) return FieldPiece::end;
+  return FieldPiece::none;
+}
+
+// The walk over a story's field pieces in document order: each piece has
+// its ordinal; `visit` sees the runs of a paragraph (its own and its
+// links'). False when a field character stands where the walk cannot reach
+// (kept XML, a control's content), so that nothing is judged half seen.
+template <typename Visit>
+bool walkRuns(const std::vector<BodyChild>& children, Visit& visit);
+
+template <typename Visit>
+bool walkParagraphRuns(const Paragraph& paragraph, Visit& visit) {
+  constexpr std::string_view kFieldChar = "w:fldChar";
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      if (run->rawXML && run->rawXML->find(kFieldChar) != std::string::npos) return false;
+      visit(*run);
+    } else if (const Hyperlink* link = child.as<Hyperlink>()) {
+      for (const Run& inner : link->runs) visit(inner);
+    } else if (const RawElement* kept = child.as<RawElement>()) {
+      if (kept->xml.find(kFieldChar) != std::string::npos) return false;
+    } else if (const ContentControl* control = child.as<ContentControl>()) {
+      if (control->content.find(kFieldChar) != std::string::npos || !control->children.empty()) return false;
+    } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
+      if (alternate->rawXML.find(kFieldChar) != std::string::npos) return false;
+    } else if (const FieldSimple* field = child.as<FieldSimple>()) {
+      if (field->source && field->source.text().find(kFieldChar) != std::string_view::npos) return false;
+    }
+  }
+  return true;
+}
+
+template <typename Visit>
+bool walkRuns(const std::vector<BodyChild>& children, Visit& visit) {
+  for (const BodyChild& child : children) {
+    if (const Paragraph* p = child.asParagraph()) {
+      if (!walkParagraphRuns(*p, visit)) return false;
+    } else if (const Table* table = child.asTable()) {
+      for (const auto& row : table->rows) {
+        for (const auto& cell : row->cells) {
+          if (!walkRuns(cell->children, visit)) return false;
+        }
+      }
+    } else if (const auto* control = child.asContentControl()) {
+      if (!walkRuns(control->children, visit)) return false;
+    } else if (const RawElement* kept = child.asRawBlockElement()) {
+      if (kept->xml.find("w:fldChar") != std::string::npos) return false;
+    }
+  }
+  return true;
+}
+
+std::size_t fieldPiecesIn(const Run& run) {
+  if (!run.rawElements) return 0;
+  return static_cast<std::size_t>(std::count_if(run.rawElements->begin(), run.rawElements->end(),
+                                                [](const RawElement& e) { return fieldPieceOf(e) != FieldPiece::none; }));
+}
+
+// The ordinals of the pieces that stand outside any field; empty when none
+// does or the story cannot be judged.
+std::set<std::size_t> strayFieldPieces(const std::vector<BodyChild>& children) {
+  struct Open {
+    std::vector<std::size_t> pieces;  // its begin, code and separate
+    bool separated = false;
+  };
+  std::vector<Open> open;
+  std::set<std::size_t> stray;
+  std::size_t ordinal = 0;
+  auto visit = [&](const Run& run) {
+    if (!run.rawElements) return;
+    for (const RawElement& element : *run.rawElements) {
+      const FieldPiece piece = fieldPieceOf(element);
+      if (piece == FieldPiece::none) continue;
+      const std::size_t at = ordinal++;
+      switch (piece) {
+        case FieldPiece::begin:
+          open.push_back({{at}, false});
+          break;
+        case FieldPiece::code:
+          if (open.empty()) stray.insert(at);
+          else if (!open.back().separated) open.back().pieces.push_back(at);
+          break;
+        case FieldPiece::separate:
+          if (open.empty() || open.back().separated) {
+            stray.insert(at);
+          } else {
+            open.back().separated = true;
+            open.back().pieces.push_back(at);
+          }
+          break;
+        case FieldPiece::end:
+          if (open.empty()) stray.insert(at);
+          else open.pop_back();
+          break;
+        case FieldPiece::none:
+          break;
+      }
+    }
+  };
+  if (!walkRuns(children, visit)) return {};
+  // A field begun and never ended: its start and code go, its result stays as text.
+  for (const Open& field : open) stray.insert(field.pieces.begin(), field.pieces.end());
+  return stray;
+}
+
+// Takes the stray pieces out of the run; false when nothing is left of it.
+bool dropStrayPieces(Run& run, const std::set<std::size_t>& stray, std::size_t& ordinal) {
+  std::vector<RawElement> kept;
+  std::vector<RunContentPiece> order;
+  std::size_t element = 0;
+  if (run.contentOrder) {
+    for (const RunContentPiece& piece : *run.contentOrder) {
+      if (piece.kind != RunContentPiece::Kind::element || element >= run.rawElements->size()) {
+        order.push_back(piece);
+        continue;
+      }
+      const RawElement& raw = (*run.rawElements)[element++];
+      if (fieldPieceOf(raw) != FieldPiece::none && stray.contains(ordinal++)) continue;
+      order.push_back(piece);
+      kept.push_back(raw);
+    }
+  }
+  for (; element < run.rawElements->size(); ++element) {
+    const RawElement& raw = (*run.rawElements)[element];
+    if (fieldPieceOf(raw) != FieldPiece::none && stray.contains(ordinal++)) continue;
+    kept.push_back(raw);
+  }
+  if (run.contentOrder) run.contentOrder = std::move(order);
+  if (kept.empty()) {
+    run.rawElements.reset();
+  } else {
+    run.rawElements = std::move(kept);
+  }
+  return run.rawElements || !run.text.empty() || run.drawing || run.rawXML;
+}
+
+bool anyStrayIn(const std::set<std::size_t>& stray, std::size_t from, std::size_t count) {
+  const auto at = stray.lower_bound(from);
+  return at != stray.end() && *at < from + count;
+}
+
+std::size_t fieldPiecesIn(const std::vector<BodyChild>& children) {
+  std::size_t count = 0;
+  auto visit = [&](const Run& run) { count += fieldPiecesIn(run); };
+  walkRuns(children, visit);
+  return count;
+}
+
+void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_t>& stray, std::size_t& ordinal);
+
+void dropStrayPieces(Paragraph& paragraph, const std::set<std::size_t>& stray, std::size_t& ordinal) {
+  std::vector<ParagraphChild> kept;
+  for (ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun(); run && fieldPiecesIn(*run) > 0) {
+      if (!anyStrayIn(stray, ordinal, fieldPiecesIn(*run))) {
+        ordinal += fieldPiecesIn(*run);
+      } else if (!dropStrayPieces(*child.editRun(), stray, ordinal)) {
+        continue;
+      }
+    } else if (const Hyperlink* link = child.as<Hyperlink>()) {
+      std::size_t count = 0;
+      for (const Run& inner : link->runs) count += fieldPiecesIn(inner);
+      if (!anyStrayIn(stray, ordinal, count)) {
+        ordinal += count;
+      } else {
+        std::vector<Run>& runs = child.edit<Hyperlink>()->runs;
+        std::erase_if(runs, [&](Run& inner) { return fieldPiecesIn(inner) > 0 && !dropStrayPieces(inner, stray, ordinal); });
+      }
+    }
+    kept.push_back(std::move(child));
+  }
+  paragraph.children = std::move(kept);
+}
+
+void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_t>& stray, std::size_t& ordinal) {
+  for (BodyChild& child : children) {
+    std::size_t count = 0;
+    auto visit = [&](const Run& run) { count += fieldPiecesIn(run); };
+    if (const Paragraph* p = child.asParagraph()) {
+      walkParagraphRuns(*p, visit);
+      if (anyStrayIn(stray, ordinal, count)) dropStrayPieces(*child.editParagraph(), stray, ordinal);
+      else ordinal += count;
+    } else if (child.asTable()) {
+      walkRuns(std::vector<BodyChild>{child}, visit);
+      if (!anyStrayIn(stray, ordinal, count)) {
+        ordinal += count;
+        continue;
+      }
+      for (auto& row : child.editTable()->rows) {
+        for (auto& cell : row.edit().cells) dropStrayPieces(cell.edit().children, stray, ordinal);
+      }
+    } else if (const auto* control = child.asContentControl()) {
+      count = fieldPiecesIn(control->children);
+      if (anyStrayIn(stray, ordinal, count)) dropStrayPieces(child.editContentControl()->children, stray, ordinal);
+      else ordinal += count;
     }
   }
 }
@@ -498,13 +912,13 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
     changed.insert(kDocumentPart);
   }
   if (holdsMarks(document.body.children.get())) {
-    resolveBlocks(document.body.children.edit(), accept);
+    resolveBlocks(document.body.children.edit(), accept, Container::story);
     changed.insert(kDocumentPart);
   }
   const auto resolveStories = [&](auto& stories) {
     for (std::size_t i = 0; i < stories.size(); ++i) {
       if (!holdsMarks(stories.get()[i].bodyChildren)) continue;
-      resolveBlocks(stories[i].bodyChildren, accept);
+      resolveBlocks(stories[i].bodyChildren, accept, Container::story);
       changed.insert("word/" + stories.get()[i].fileName());
     }
   };
@@ -513,11 +927,70 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
   for (auto* notes : {&document.footnotes.notes, &document.endnotes.notes}) {
     for (std::size_t i = 0; i < notes->size(); ++i) {
       if (!holdsMarks(notes->get()[i].bodyChildren)) continue;
-      resolveBlocks((*notes)[i].bodyChildren, accept);
+      resolveBlocks((*notes)[i].bodyChildren, accept, Container::story);
       changed.insert(notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml");
     }
   }
   for (const std::string& part : changed) document.markPartDirty(part);
+  return changed;
+}
+
+namespace {
+
+// The story's stray field pieces taken out; true when there were any.
+bool repairFields(std::vector<BodyChild>& children) {
+  const std::set<std::size_t> stray = strayFieldPieces(children);
+  if (stray.empty()) return false;
+  std::size_t ordinal = 0;
+  dropStrayPieces(children, stray, ordinal);
+  return true;
+}
+
+void unsettledIn(const std::vector<BodyChild>& children, std::vector<std::string>& names) {
+  for (const BodyChild& child : children) {
+    if (holdsMarks(std::vector<BodyChild>{child})) {
+      try {
+        changeElementNamesIn(xmlForBodyChild(child), names);
+      } catch (const std::exception&) {
+        // A block that cannot be written cannot be looked into either.
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> unsettledChanges(const WordDocument& document) {
+  std::vector<std::string> names;
+  unsettledIn(document.body.children.get(), names);
+  for (const Header& header : document.headers.get()) unsettledIn(header.bodyChildren, names);
+  for (const Footer& footer : document.footers.get()) unsettledIn(footer.bodyChildren, names);
+  for (const auto* notes : {&document.footnotes.notes.get(), &document.endnotes.notes.get()}) {
+    for (const auto& note : *notes) unsettledIn(note.bodyChildren, names);
+  }
+  return names;
+}
+
+bool repairSettledFields(WordDocument& document, const std::string& partKey) {
+  bool changed = false;
+  if (partKey == kDocumentPart) {
+    if (!strayFieldPieces(document.body.children.get()).empty()) changed = repairFields(document.body.children.edit());
+  }
+  const auto inStories = [&](auto& stories) {
+    for (std::size_t i = 0; i < stories.size(); ++i) {
+      if ("word/" + stories.get()[i].fileName() != partKey) continue;
+      if (!strayFieldPieces(stories.get()[i].bodyChildren).empty()) changed = repairFields(stories[i].bodyChildren) || changed;
+    }
+  };
+  inStories(document.headers);
+  inStories(document.footers);
+  for (auto* notes : {&document.footnotes.notes, &document.endnotes.notes}) {
+    if (partKey != (notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml")) continue;
+    for (std::size_t i = 0; i < notes->size(); ++i) {
+      if (!strayFieldPieces(notes->get()[i].bodyChildren).empty()) changed = repairFields((*notes)[i].bodyChildren) || changed;
+    }
+  }
+  if (changed) document.markPartDirty(partKey);
   return changed;
 }
 

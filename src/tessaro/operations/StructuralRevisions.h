@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tessaro/models/WordDocument.h"
 
@@ -9,11 +10,17 @@ namespace tessaro {
 
 // Tracked changes that the revision list does not hold because they mark
 // structure rather than text: an inserted or deleted paragraph mark (in the
-// mark's w:rPr) and an inserted or deleted table row (in w:trPr), moves
-// alike. Accepting keeps what was added and takes away what was removed;
-// rejecting does the opposite. Taking away a paragraph mark joins the
+// mark's w:rPr), an inserted or deleted table row (in w:trPr) or cell
+// (w:cellIns, w:cellDel), moves alike. Accepting keeps what was added and
+// takes away what was removed; rejecting does the opposite; a mark both
+// added and removed goes either way. Taking away a paragraph mark joins the
 // paragraph with the next one in the same list (the next one's properties
-// stay); taking away a row removes it, and a table left without rows goes.
+// stay; the range markers between them move into it; no paragraph joins
+// across a table); a last paragraph holding nothing goes whole, and a block
+// control left empty with it. Taking away a row or cell removes it, and a
+// table (row) left without rows (cells) goes. A vertical merge (w:cellMerge)
+// becomes the cell's w:vMerge when accepted and is undone when rejected.
+// The range markers of moves go either way.
 //
 // Likewise the changes no record reaches: numbering added under tracking
 // (kept on accept, gone on reject), property change records of paragraph
@@ -24,5 +31,19 @@ namespace tessaro {
 // content controls, links and simple fields.
 // Returns the parts changed, already marked.
 std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept);
+
+// A field partly tracked stays a field once its changes are settled: in the
+// part with this key, a field character separate or end with no field
+// begun before it, a field code outside any field, and a field begun and
+// never ended (its start, code and separator; its result stays as text) are
+// taken out, and the runs they leave empty with them. A story holding field
+// characters the model keeps as read (in kept XML, a control's content) is
+// left as it is. True when the part changed (it is then marked).
+bool repairSettledFields(WordDocument& document, const std::string& partKey);
+
+// The changes still held once every change has been settled: those the
+// model cannot settle (an unknown change element, XML it cannot read),
+// kept as read. Their qualified element names, each once, in document order.
+std::vector<std::string> unsettledChanges(const WordDocument& document);
 
 }  // namespace tessaro

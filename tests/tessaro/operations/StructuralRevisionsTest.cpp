@@ -75,6 +75,22 @@ std::string addedNumbering(int id) {
          "\" w:author=\"A\" w:date=\"2024-01-04T00:00:00Z\"/></w:numPr>";
 }
 std::string table(const std::string& rows) { return "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid>" + rows + "</w:tbl>"; }
+std::string mark(const std::string& name, int id, const std::string& attributes = "") {
+  return "<w:" + name + " w:id=\"" + std::to_string(id) + "\" w:author=\"A\"" + attributes + "/>";
+}
+// A row of one-paragraph cells, each with its own w:tcPr content.
+std::string cells(const std::vector<std::pair<std::string, std::string>>& texts) {
+  std::string row = "<w:tr>";
+  for (const auto& [text, tcPr] : texts) {
+    row += "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/>" + tcPr + "</w:tcPr>" + para(run(text)) + "</w:tc>";
+  }
+  return row + "</w:tr>";
+}
+std::string fieldChar(const std::string& type, const std::string& inner = "") {
+  return "<w:r><w:fldChar w:fldCharType=\"" + type + "\"" + (inner.empty() ? "/>" : ">" + inner + "</w:fldChar>") +
+         "</w:r>";
+}
+std::string fieldCode(const std::string& code) { return "<w:r><w:instrText> " + code + " </w:instrText></w:r>"; }
 
 // The saved body as its paragraphs' visible text, "|" between paragraphs
 // and "[...]" around a table.
@@ -219,6 +235,56 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
            para(run("t")),
        "s|t", "s|t", {"\"nextPage\"", "\"12240\""}, {"\"continuous\"", "\"11906\""},
        {"\"continuous\"", "\"11906\""}, {"\"nextPage\"", "\"12240\""}},
+      // A mark inserted and deleted again goes whichever way it is settled.
+      {"paragraph mark inserted and deleted", para(run("A"), markIns(1) + markDel(2)) + para(run("B")), "AB", "AB"},
+      {"range markers between joined paragraphs move into the joined one",
+       para("<w:bookmarkStart w:id=\"0\" w:name=\"b\"/>" + run("A"), markDel(1)) + "<w:bookmarkEnd w:id=\"0\"/>" +
+           "<w:commentRangeEnd w:id=\"7\"/>" + para(run("B")),
+       "AB", "A|B", {"<w:bookmarkEnd w:id=\"0\"/><w:commentRangeEnd w:id=\"7\"/><w:r>"}, {"</w:p><w:bookmarkEnd"},
+       {"w:bookmarkEnd", "w:commentRangeEnd"}},
+      {"an empty last paragraph whose mark goes goes whole",
+       para(run("A")) + para("<w:bookmarkStart w:id=\"0\" w:name=\"b\"/>", markIns(1)), "A|", "A",
+       {}, {}, {"<w:bookmarkStart"}},
+      {"row inserted and deleted", table(row("r1") + row("r2", markIns(1) + markDel(2))), "[r1]", "[r1]"},
+      {"cells inserted and deleted",
+       table(cells({{"a", ""}, {"b", mark("cellIns", 1)}, {"c", mark("cellDel", 2)}})), "[a|b]", "[a|c]", {}, {"w:cell"},
+       {}, {"w:cell"}},
+      {"a row whose only cell goes", table(cells({{"a", ""}}) + cells({{"b", mark("cellIns", 1)}})), "[a|b]", "[a]"},
+      {"vertical merge", table(cells({{"a", mark("cellMerge", 1, " w:vMerge=\"rest\"")}}) +
+                               cells({{"b", mark("cellMerge", 2, " w:vMerge=\"cont\"")}})),
+       "[a|b]", "[a|b]", {"<w:vMerge w:val=\"restart\"/>", "<w:vMerge w:val=\"continue\"/>"}, {"w:cellMerge"}, {}, {"w:vMerge", "w:cellMerge"}},
+      {"vertical merge rejected back to the merge it replaced",
+       table(cells({{"a", "<w:vMerge/>" + mark("cellMerge", 1, " w:vMerge=\"rest\" w:vMergeOrig=\"cont\"")}})),
+       "[a]", "[a]", {"<w:vMerge w:val=\"restart\"/>"}, {}, {"<w:vMerge w:val=\"continue\"/>"}, {"restart", "w:cellMerge"}},
+      {"a cell's properties rejected keep one deletion mark",
+       table(cells({{"a", ""}, {"b", mark("cellDel", 1) +
+                                         "<w:tcPrChange w:id=\"2\" w:author=\"A\"><w:tcPr><w:tcW w:w=\"500\" "
+                                         "w:type=\"dxa\"/>" + mark("cellDel", 3) + "</w:tcPr></w:tcPrChange>"}})),
+       "[a]", "[a|b]", {}, {}, {"w:w=\"500\""}, {"w:cellDel"}},
+      // Moves, with their range markers in the body and in a paragraph.
+      {"moved-away paragraph mark",
+       "<w:moveFromRangeStart w:id=\"5\" w:author=\"A\" w:name=\"m\"/>" +
+           para(run("A") + "<w:moveFromRangeEnd w:id=\"5\"/>", mark("moveFrom", 1)) + para(run("B")),
+       "AB", "A|B", {}, {"RangeStart", "RangeEnd"}, {}, {"RangeStart", "RangeEnd"}},
+      {"moved-to paragraph mark",
+       para(run("A"), mark("moveTo", 1)) + "<w:moveToRangeEnd w:id=\"5\"/>" + para(run("B")), "A|B", "AB", {},
+       {"RangeEnd"}, {}, {"RangeEnd"}},
+      {"move range markers between rows",
+       "<w:tbl><w:tblGrid><w:gridCol/></w:tblGrid>" + row("r1") + "<w:moveToRangeEnd w:id=\"5\"/></w:tbl>", "[r1]",
+       "[r1]", {}, {"RangeEnd"}, {}, {"RangeEnd"}},
+      // Numbering changes wherever they stand.
+      {"numbering change in a field character",
+       para(fieldChar("begin", "<w:numberingChange w:id=\"1\" w:author=\"A\" w:original=\"1.\"/>") +
+            fieldCode("LISTNUM") + fieldChar("end")),
+       "", "", {"fldCharType=\"begin\"", "LISTNUM"}, {}, {"fldCharType=\"begin\"", "LISTNUM"}},
+      // A field partly tracked stays a field.
+      {"field whose separator, result and end were inserted",
+       para(run("x ") + fieldChar("begin") + fieldCode("PAGE") + ins(1, fieldChar("separate") + run("3") + fieldChar("end"))),
+       "x 3", "x ", {"fldCharType=\"end\"", "PAGE"}, {}, {}, {"fldChar", "instrText"}},
+      {"field whose start and code were deleted",
+       para(del(1, fieldChar("begin") + "<w:r><w:delInstrText> PAGE </w:delInstrText></w:r>") + fieldChar("separate") +
+            run("3") + fieldChar("end")),
+       "3", "3", {}, {"fldChar", "instrText"}, {"fldCharType=\"end\"", "PAGE"}},
       {"deleted paragraph mark with a formatting change",
        para(run("one"), markDel(1) + "<w:i/>" + rPrChange(2, "<w:b/>")) + para(run("two")), "onetwo", "one|two", {},
        {}, {"<w:b/>"}, {"<w:i/>"}},
@@ -326,6 +392,25 @@ TEST(KeptRevisionMarkup, SettlesChangesAtAnyDepth) {
        true,
        "<w:txbxContent><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:t>a</w:t></w:r><w:r><w:t> </w:t></w:r>"
        "</w:p></w:txbxContent>"},
+      // A mark inserted and deleted goes either way; markers between move in; moves' range markers go.
+      {"<w:txbxContent><w:p><w:pPr><w:rPr><w:ins w:id=\"1\"/><w:del w:id=\"2\"/></w:rPr></w:pPr><w:r><w:t>a</w:t>"
+       "</w:r></w:p><w:bookmarkEnd w:id=\"4\"/><w:moveToRangeEnd w:id=\"5\"/><w:p><w:r><w:t>b</w:t></w:r></w:p>"
+       "</w:txbxContent>",
+       false,
+       "<w:txbxContent><w:p><w:r><w:t>a</w:t></w:r><w:bookmarkEnd w:id=\"4\"/><w:r><w:t>b</w:t></w:r></w:p>"
+       "</w:txbxContent>"},
+      {"<w:tr><w:tc><w:tcPr><w:cellMerge w:id=\"1\" w:vMerge=\"cont\"/></w:tcPr></w:tc><w:tc><w:tcPr><w:cellIns "
+       "w:id=\"2\"/></w:tcPr></w:tc></w:tr>",
+       true, "<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr></w:tc><w:tc><w:tcPr/></w:tc></w:tr>"},
+      {"<w:tr><w:tc><w:tcPr><w:vMerge/><w:cellMerge w:id=\"1\" w:vMerge=\"cont\"/></w:tcPr></w:tc><w:tc><w:tcPr>"
+       "<w:cellIns w:id=\"2\"/></w:tcPr></w:tc></w:tr>",
+       false, "<w:tr><w:tc><w:tcPr/></w:tc></w:tr>"},
+      // The record's copy of a mark is not restored beside the present one.
+      {"<w:tc><w:tcPr><w:tcW w:w=\"2\"/><w:cellMerge w:id=\"1\" w:vMerge=\"rest\"/><w:tcPrChange w:id=\"3\">"
+       "<w:tcPr><w:tcW w:w=\"1\"/><w:cellMerge w:id=\"4\" w:vMerge=\"rest\"/></w:tcPr></w:tcPrChange></w:tcPr></w:tc>",
+       false, "<w:tc><w:tcPr><w:tcW w:w=\"1\"/></w:tcPr></w:tc>"},
+      {"<w:fldChar w:fldCharType=\"begin\"><w:numberingChange w:id=\"1\" w:original=\"1.\"/></w:fldChar>", true,
+       "<w:fldChar w:fldCharType=\"begin\"/>"},
   };
   for (const auto& c : cases) EXPECT_EQ(settledKeptElement(c.xml, c.accept), c.settled) << c.xml;
 }
