@@ -45,7 +45,7 @@ test('content controls: insert, list, update, read, refuse', async () => {
     const got = await ok('get_content_control', { doc_id: 'cc', tag: 'name' });
     assert.ok(
       got.endsWith(
-        '"current_text": "C&amp;D", "paragraph_index": 0, "parent_sdt_id": null, "content_xml": "<w:r><w:t xml:space=\\"preserve\\">C&amp;D</w:t></w:r>" }',
+        '"current_text": "C&D", "paragraph_index": 0, "parent_sdt_id": null, "content_xml": "<w:r><w:t xml:space=\\"preserve\\">C&amp;D</w:t></w:r>" }',
       ),
       got,
     );

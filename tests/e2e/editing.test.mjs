@@ -93,9 +93,9 @@ describe('replace tools', () => {
         "Found 1 match(es) for 'cd-ab':\n- Paragraph 0, position 0: \"cd-ab\"\n");
       assert.equal(await err('replace_text', { doc_id: 'r', find: '(', replace: 'x', regex: true }),
         "Error: invalid regex pattern '('");
-      // A pattern that backtracks without end is stopped by its time limit.
+      // A pattern that backtracks without end is stopped by its time limit, and says so.
       assert.equal(await err('replace_text', { doc_id: 'r', find: '(a+)+$', replace: 'x', regex: true }),
-        "Error: invalid regex pattern '(a+)+$'");
+        "Error: regex pattern '(a+)+$' ran out of time");
       assert.match(await ok('search_text', { doc_id: 'r', query: 'aaaa!' }), /^Found 1 match/);
       assert.equal(await ok('replace_text_batch', {
         doc_id: 'r', stop_on_first_failure: true,

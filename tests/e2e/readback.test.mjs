@@ -129,9 +129,11 @@ test('decoration replies, refusals and the saved XML', async () => {
       'Valid: blinkBackground, lights, antsBlack, antsRed, shimmer, sparkle, none');
     assert.equal(await ok('set_text_effect', { doc_id: 'd', paragraph_index: 0, effect: 'antsRed' }),
       "Applied 'antsRed' effect to paragraph 0");
-    // The paragraph inside the content control is listed, but is not one these tools edit.
-    assert.equal(await err('set_paragraph_shading', { doc_id: 'd', paragraph_index: 1, fill: '00FF00' }),
-      'Error: Invalid index: 1');
+    // The paragraph inside the content control is listed, and edited under its listed index.
+    assert.equal(await ok('set_paragraph_shading', { doc_id: 'd', paragraph_index: 1, fill: '00FF00' }),
+      'Set shading on paragraph 1 (fill: #00FF00)');
+    assert.equal(await err('set_paragraph_shading', { doc_id: 'd', paragraph_index: 2, fill: '0000FF' }),
+      'Error: Invalid index: 2');
     await ok('save_document', { doc_id: 'd', path: out });
   });
   const xml = unzipEntries(fs.readFileSync(out)).get('word/document.xml').toString('utf8');
@@ -140,10 +142,11 @@ test('decoration replies, refusals and the saved XML', async () => {
     assert.equal(count(`<w:${side} w:val="single" w:sz="4" w:space="1" w:color="000000"/>`), 1, side);
   }
   assert.equal(count('<w:pBdr>'), 1);
-  assert.equal(count('<w:shd '), 1);
+  assert.equal(count('<w:shd '), 2);
   assert.equal(count('<w:spacing '), 1);
   assert.equal(count('<w:spacing w:val="40"/>'), 1);
   assert.equal(count('<w:effect '), 1);
   assert.equal(count('<w:effect w:val="antsRed"/>'), 1);
-  assert.equal(count('00FF00'), 0);
+  assert.equal(count('<w:sdtContent><w:p><w:pPr><w:shd w:val="clear" w:fill="00FF00"/></w:pPr>'), 1);
+  assert.equal(count('0000FF'), 0);
 });

@@ -17,6 +17,7 @@
 #include "tessaro/crypto/CompoundFile.h"
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/models/math/MathList.h"
+#include "tessaro/parsing/OMMLEquation.h"
 #include "tessaro/parsing/OMMLParser.h"
 #include "tessaro/text/TextReplacementEngine.h"
 #include "tessaro/operations/SequenceFieldUpdate.h"
@@ -175,6 +176,8 @@ void readOMML(const std::uint8_t* data, std::size_t size) {
   (void)tessaro::visibleText(list);
   (void)tessaro::OMMLParser::parse(tessaro::toOMML(list));
   (void)tessaro::TextReplacementEngine::flatTextOfContentXML(xml);
+  (void)tessaro::OMMLEquation::keptContent(xml);
+  (void)tessaro::OMMLEquation::mathParagraphProperties(xml);
 }
 
 Target targetNamed(std::string_view name) {

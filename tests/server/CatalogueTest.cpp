@@ -93,13 +93,13 @@ TEST(CatalogueTest, KeyAndKeywordTotals) {
     }
     if (schema["properties"].contains("source_path")) ++withSourcePath;
   }
-  EXPECT_EQ(keys, 842);
+  EXPECT_EQ(keys, 843);
   EXPECT_EQ(byType, (std::map<std::string, int>{
-                        {"string", 518}, {"integer", 220}, {"boolean", 78}, {"array", 15}, {"object", 10}, {"number", 1}}));
-  EXPECT_EQ(described, 713);
+                        {"string", 518}, {"integer", 220}, {"boolean", 78}, {"array", 16}, {"object", 10}, {"number", 1}}));
+  EXPECT_EQ(described, 714);
   EXPECT_EQ(withRequired, 211);
   EXPECT_EQ(keywordUse, (std::map<std::string, int>{
-                            {"enum", 6}, {"items", 2}, {"minimum", 3}, {"maximum", 2}, {"additionalProperties", 1}}));
+                            {"enum", 6}, {"items", 3}, {"minimum", 3}, {"maximum", 2}, {"additionalProperties", 1}}));
   EXPECT_EQ(withDocId, 228);
   EXPECT_EQ(requiringDocId, 203);
   EXPECT_EQ(withSourcePath, 28);

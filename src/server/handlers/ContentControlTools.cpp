@@ -2,6 +2,7 @@
 // reading them, setting their text or XML, deleting them, and the items of
 // repeating sections. The JSON replies are written as text in their own
 // spacing ("{ ", ", ", " }"), strings through jsonEscape.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +113,28 @@ SDTLockType readLockType(const ToolArguments& args) {
       "lock_type", "Unknown lock_type: '" + *lock + "'. Valid: unlocked, sdtLocked, contentLocked, sdtContentLocked");
 }
 
+// The entries of a drop-down list or combo box, each string both the text
+// shown and the value stored. A list needs at least one entry; an entry that
+// is no text, an empty one and one given twice are refused, since Word
+// offers no such entry.
+std::vector<tessaro::SDTListItem> readListItems(const ToolArguments& args, const std::string& type) {
+  const Json* items = args.array("list_items");
+  if (!items || items->empty()) throw WordError::missingParameter("list_items (required for " + type + ")");
+  std::vector<tessaro::SDTListItem> entries;
+  for (const Json& item : *items) {
+    if (!item.is_string() || item.get<std::string>().empty()) {
+      throw WordError::invalidParameter("list_items", "Each item must be a non-empty string");
+    }
+    const std::string text = item.get<std::string>();
+    if (std::any_of(entries.begin(), entries.end(),
+                    [&](const tessaro::SDTListItem& entry) { return entry.value == text; })) {
+      throw WordError::invalidParameter("list_items", "'" + text + "' is given more than once");
+    }
+    entries.push_back({text, text});
+  }
+  return entries;
+}
+
 std::string insertContentControl(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   ctx.session(docId);
@@ -122,16 +145,14 @@ std::string insertContentControl(ToolContext& ctx) {
   std::optional<std::string> placeholder = ctx.args.string("placeholder");
   std::string content = ctx.args.string("content").value_or("");
 
-  const std::optional<SDTType> kind = tessaro::fromRawValue<SDTType>(type);
-  if (kind == SDTType::dropDownList || kind == SDTType::comboBox) {
-    const Json* items = ctx.args.array("list_items");
-    if (!items || items->empty()) throw WordError::missingParameter("list_items (required for " + type + ")");
-  }
+  const std::optional<SDTType> kind = tessaro::sdtTypeNamed(type);
+  std::vector<tessaro::SDTListItem> listItems;
+  if (kind == SDTType::dropDownList || kind == SDTType::comboBox) listItems = readListItems(ctx.args, type);
   if (!kind) {
     throw WordError::invalidParameter(
         "type", "Unknown SDT type: '" + type +
-                    "'. Valid: richText, text, picture, date, dropDownList, comboBox, checkbox, bibliography, "
-                    "citation, group, repeatingSectionItem");
+                    "'. Valid: richText, plainText (or text), picture, date, dropDownList, comboBox, checkbox, "
+                    "bibliography, citation, group, repeatingSectionItem");
   }
   if (kind == SDTType::repeatingSection) {
     throw WordError::invalidParameter(
@@ -150,6 +171,7 @@ std::string insertContentControl(ToolContext& ctx) {
     control.sdt.type = *kind;
     control.sdt.lockType = lock;
     control.sdt.placeholder = std::move(placeholder);
+    control.sdt.listItems = std::move(listItems);
     control.content = std::move(content);
     const std::int64_t id = *control.sdt.id;
     tessaro::insertContentControlParagraph(document, std::move(control), paragraphIndex);

@@ -1,6 +1,6 @@
 // Equations: inserting Office Math from LaTeX or a JSON tree of math
-// components, and listing, describing, rewriting and deleting the equation
-// runs of a document by their number.
+// components, and listing, describing, rewriting and deleting the equations
+// of a document (inserted ones and those read from its file) by their number.
 #include <array>
 #include <optional>
 #include <string>

@@ -2,7 +2,8 @@
 // updating and deleting paragraphs, splicing text into one.
 #include "server/InsertAnchors.h"
 #include "server/ToolRegistry.h"
-#include "tessaro/models/TextInsertion.h"
+#include "tessaro/models/TrackedRuns.h"
+#include "tessaro/operations/TrackedEdits.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {
@@ -29,7 +30,8 @@ std::string getParagraphs(ToolContext& ctx) {
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     const Paragraph& p = *paragraphs[i];
     text.clear();
-    p.appendText(text);
+    // The text shown: a tracked deletion or move away is not read back as text.
+    tessaro::appendVisibleText(p, text);
     reply += '[';
     reply += std::to_string(i);
     reply += "] (";
@@ -89,7 +91,7 @@ std::string insertText(ToolContext& ctx) {
   const std::string text = ctx.args.requireString("text");
   const auto position = ctx.args.integer("position");
   return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::insertTextInParagraph(document, paragraphIndex, text, position);
+    tessaro::insertTextFollowingTracking(document, paragraphIndex, text, position);
     return "Inserted text at paragraph " + std::to_string(paragraphIndex) +
            (position ? ", position " + std::to_string(*position) : " (at end)");
   });

@@ -5,6 +5,7 @@
 
 #include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
+#include "tessaro/errors/WordError.h"
 #include "tessaro/operations/ArchiveParts.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/PeoplePart.h"
@@ -51,18 +52,38 @@ std::string listPeople(ToolContext& ctx) {
   return out + "]";
 }
 
+// The people part has no place for a colour: a caller that gave one is told.
+constexpr std::string_view kColorNotStored = "color was not stored: the people part has no place for it";
+
+// The `email` argument, when given; refused when it could not be read back
+// as itself.
+std::optional<std::string> emailArgument(ToolContext& ctx) {
+  auto email = ctx.args.string("email");
+  if (email && !tessaro::isStorableEmail(*email)) {
+    throw tessaro::WordError::invalidParameter("email", "an e-mail address must not be empty or contain \"::\"");
+  }
+  return email;
+}
+
 std::string addPerson(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::string displayName = ctx.args.requireString("display_name");
+  const auto email = emailArgument(ctx);
   const auto existing = readArchivePart(ctx, docId, tessaro::kPeoplePartPath);
   const std::string text(existing ? std::string_view(*existing) : tessaro::kDefaultPeoplePart);
   const std::string name =
       tessaro::uniqueAuthorName(tessaro::extractPeople(text), tessaro::storedPersonName(displayName));
-  const std::string updated = tessaro::addPersonToPart(text, name);
+  // With an e-mail the person gets a guid, which is its id from then on and
+  // survives renames; without one, its name is its id.
+  const std::string guid = email ? tessaro::newPersonGuid() : std::string();
+  const std::string updated = tessaro::addPersonToPart(
+      text, name, email ? tessaro::presenceOfEmail(*email, guid) : tessaro::presenceOfName(name));
   writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, updated,
                    tessaro::PartRegistration{std::string(tessaro::kPeopleRelationshipType),
                                              std::string(tessaro::kPeopleContentType)});
-  return "{\"person_id\":" + jsonString(name) + "}";
+  std::string reply = "{\"person_id\":" + jsonString(email ? guid : name);
+  if (ctx.args.string("color")) reply += ",\"note\":" + jsonString(std::string(kColorNotStored));
+  return reply + "}";
 }
 
 // The author a person id names, or the not-found refusal.
@@ -77,12 +98,31 @@ std::pair<std::string, std::string> resolvePerson(ToolContext& ctx, const std::s
 std::string updatePerson(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::string personId = ctx.args.requireString("person_id");
-  auto [text, author] = resolvePerson(ctx, docId, personId);
+  std::string text = readArchivePart(ctx, docId, tessaro::kPeoplePartPath).value_or("");
+  const auto people = tessaro::extractPeople(text);
+  const tessaro::ParsedPerson* person = tessaro::findPerson(people, personId);
+  if (!person) throw ToolFailure("Error: person_id not found: " + personId);
+  const std::string author = person->author;
+  const std::size_t place = static_cast<std::size_t>(person - people.data());
+  const auto email = emailArgument(ctx);
+  if (email) {
+    // The person's guid stays its id; one without gets one now.
+    const std::string guid = person->guid.value_or(tessaro::newPersonGuid());
+    text = tessaro::setPersonPresenceInPart(text, *person, tessaro::presenceOfEmail(*email, guid));
+  }
   if (const auto displayName = ctx.args.string("display_name")) {
     text = tessaro::renamePersonInPart(text, author, *displayName);
   }
   writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, text, std::nullopt);
-  return "Updated person " + personId;
+  std::string reply = "Updated person " + personId;
+  // A person without a guid is known by its name: a rename (or a first
+  // e-mail) gives it a new id, which the caller is told.
+  const auto after = tessaro::extractPeople(text);
+  if (place < after.size() && after[place].personId() != person->personId()) {
+    reply += " (person_id is now " + after[place].personId() + ")";
+  }
+  if (ctx.args.string("color")) reply += "; " + std::string(kColorNotStored);
+  return reply;
 }
 
 std::string deletePerson(ToolContext& ctx) {

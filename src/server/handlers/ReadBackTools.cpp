@@ -7,7 +7,6 @@
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/FormattedText.h"
-#include "tessaro/operations/ParagraphMarkup.h"
 #include "tessaro/operations/WordCount.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -90,13 +89,17 @@ void appendMarkupLine(std::string& out, const Paragraph& paragraph, std::size_t 
   out += '[';
   out += std::to_string(index);
   out += "] ";
+  std::vector<const Run*> stretch;
   for (const auto& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
-      tessaro::appendRunMarkup(out, *run);
+      stretch.push_back(run);
     } else if (const auto* link = child.as<Hyperlink>()) {
+      tessaro::appendRunsMarkup(out, stretch);
+      stretch.clear();
       out += " [" + link->text() + "](" + hyperlinkTarget(*link, "#", "#") + ")";
     }
   }
+  tessaro::appendRunsMarkup(out, stretch);
 }
 
 std::string getTextWithFormatting(ToolContext& ctx) {

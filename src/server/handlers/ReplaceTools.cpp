@@ -43,6 +43,9 @@ std::string replaceText(ToolContext& ctx) {
     try {
       count = tessaro::replaceText(document, find, with, options);
     } catch (const ReplaceError& error) {
+      if (error.errorCase() == ReplaceError::Case::patternTimedOut) {
+        throw ToolFailure("Error: regex pattern '" + error.pattern() + "' ran out of time");
+      }
       throw ToolFailure("Error: invalid regex pattern '" + error.pattern() + "'");
     }
     return "Replaced " + std::to_string(count) + " occurrence(s) of '" + find + "' with '" + with + "'" +
@@ -70,6 +73,9 @@ ItemResult replaceItem(WordDocument& document, const Json& element) {
     const std::int64_t count = tessaro::replaceText(document, *find, *with, options);
     return {true, "'" + *find + "' \u2192 " + std::to_string(count) + " replaced"};
   } catch (const ReplaceError& error) {
+    if (error.errorCase() == ReplaceError::Case::patternTimedOut) {
+      return {false, "regex ran out of time: " + error.pattern()};
+    }
     return {false, "invalid regex: " + error.pattern()};
   } catch (const WordError& error) {
     return {false, error.debugDescription()};
@@ -81,6 +87,8 @@ ItemResult replaceItem(WordDocument& document, const Json& element) {
 // The items share one working copy, each seeing the ones before it. It is
 // stored once as one edit; a dry run drops it, so the session keeps its
 // document, dirty flag and edit count, and the reply tells what would change.
+// A batch where every item failed is a failure: its reply carries the error
+// mark and nothing is stored.
 std::string replaceTextBatch(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const Json* items = ctx.args.array("replacements");
@@ -103,8 +111,12 @@ std::string replaceTextBatch(ToolContext& ctx) {
       ++failed;
       if (stopOnFailure) break;
     }
-    return "Replace batch: " + std::to_string(applied) + " applied, " + std::to_string(failed) + " failed" +
-           (dryRun ? " (dry_run; disk not saved)" : "") + "\n\nDetails:\n" + details;
+    std::string reply = "Replace batch: " + std::to_string(applied) + " applied, " + std::to_string(failed) +
+                        " failed" + (dryRun ? " (dry_run; disk not saved)" : "") + "\n\nDetails:\n" + details;
+    // Nothing applied and something failed: the call failed, and the
+    // session keeps its document (the failed items changed nothing).
+    if (applied == 0 && failed > 0) throw ToolFailure(reply);
+    return reply;
   };
   if (dryRun) {
     WordDocument scratch = ctx.session(docId).document;

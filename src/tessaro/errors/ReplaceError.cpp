@@ -8,4 +8,9 @@ ReplaceError ReplaceErrorCases::invalidRegex(std::string_view pattern) {
   return {Case::invalidRegex, "invalid regex pattern '" + std::string(pattern) + "'", {std::string(pattern)}};
 }
 
+ReplaceError ReplaceErrorCases::patternTimedOut(std::string_view pattern) {
+  return {Case::patternTimedOut, "regex pattern '" + std::string(pattern) + "' ran out of time",
+          {std::string(pattern)}};
+}
+
 }  // namespace tessaro

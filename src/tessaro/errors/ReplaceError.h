@@ -9,11 +9,13 @@ namespace tessaro {
 
 // Why a replacement was refused; nothing was changed.
 struct ReplaceErrorCases {
-  enum class Case { invalidRegex };
+  enum class Case { invalidRegex, patternTimedOut };
 
-  // payload(): the pattern as given. Thrown when it does not compile and
-  // when it runs past its time limit (a pattern that backtracks without end).
+  // payload(): the pattern as given. Thrown when it does not compile.
   static CasedError<ReplaceErrorCases> invalidRegex(std::string_view pattern);
+  // payload(): the pattern as given, which compiled but ran past its time
+  // limit on some text (a pattern that backtracks without end).
+  static CasedError<ReplaceErrorCases> patternTimedOut(std::string_view pattern);
 
   const std::string& pattern() const noexcept;
 };

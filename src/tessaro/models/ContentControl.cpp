@@ -26,6 +26,21 @@ bool isKindName(std::string_view name) {
   return std::find(std::begin(kKindNames), std::end(kKindNames), name) != std::end(kKindNames);
 }
 
+// The kind element of a drop-down list or combo box with its entries.
+std::string listKindXML(SDTType type, const std::vector<SDTListItem>& items) {
+  std::string entries;
+  for (const SDTListItem& item : items) {
+    XMLElement(entries, "w:listItem")
+        .attribute("w:displayText", item.displayText)
+        .attribute("w:value", item.value)
+        .end();
+  }
+  const std::string name = "w:" + std::string(rawValue(type));
+  std::string out;
+  XMLElement(out, name).content(entries);
+  return out;
+}
+
 }  // namespace
 
 std::string StructuredDocumentTag::toSdtPrXML() const {
@@ -36,6 +51,9 @@ std::string StructuredDocumentTag::toSdtPrXML() const {
   // equation element, which detection does not name.
   std::vector<RawElement> kept;
   std::string kindXML(kindElementXML(type));
+  if ((type == SDTType::dropDownList || type == SDTType::comboBox) && !listItems.empty()) {
+    kindXML = listKindXML(type, listItems);
+  }
   for (const auto& child : rawChildren) {
     if (!isKindName(child.name)) {
       kept.push_back(child);

@@ -23,6 +23,15 @@ struct EnumNames<SDTLockType> {
   static constexpr std::array<std::string_view, 4> names{"", "sdtLocked", "contentLocked", "sdtContentLocked"};
 };
 
+// One entry of a drop-down list or combo box (w:listItem): the text shown
+// and the value stored when it is chosen.
+struct SDTListItem {
+  std::string displayText;
+  std::string value;
+
+  friend bool operator==(const SDTListItem&, const SDTListItem&) = default;
+};
+
 // The properties of one content control (w:sdtPr).
 struct StructuredDocumentTag {
   std::optional<std::int64_t> id{};
@@ -43,6 +52,9 @@ struct StructuredDocumentTag {
   // written back in their schema place. A kept kind element is written only
   // while the type is still its kind, in place of the bare one.
   std::vector<RawElement> rawChildren{};
+  // The entries of a drop-down list or combo box, written inside its kind
+  // element; a kept kind element (a control as read) holds its own.
+  std::vector<SDTListItem> listItems{};
 
   std::string toSdtPrXML() const;
 

@@ -26,4 +26,9 @@ std::string_view caseName(SDTType type) noexcept {
   return type == SDTType::plainText ? "plainText" : rawValue(type);
 }
 
+std::optional<SDTType> sdtTypeNamed(std::string_view name) noexcept {
+  if (name == caseName(SDTType::plainText)) return SDTType::plainText;
+  return fromRawValue<SDTType>(name);
+}
+
 }  // namespace tessaro

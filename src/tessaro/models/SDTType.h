@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "tessaro/xml/EnumNames.h"
@@ -35,6 +36,10 @@ struct EnumNames<SDTType> {
 
 // The case name as written in code ("plainText" for plainText).
 std::string_view caseName(SDTType type) noexcept;
+// The kind named by its raw value or by its case name ("text" and
+// "plainText" both name plainText), matched exactly; empty for any other
+// name.
+std::optional<SDTType> sdtTypeNamed(std::string_view name) noexcept;
 // The kind element written inside w:sdtPr; empty for richText. The Word 2010
 // and 2012 kinds declare their namespace on the element itself.
 std::string_view kindElementXML(SDTType type) noexcept;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/text/Text.h"
 
@@ -16,42 +17,80 @@ namespace {
 bool holdsEditableText(const Run& run) { return !run.drawing && !run.rawXML; }
 
 // Plain paragraphs are made of text runs alone; everything else keeps its
-// pieces through a splice.
+// pieces through a splice. A run marked by a tracked change keeps its mark,
+// so a paragraph holding one is never plain.
 bool isPlainText(const Paragraph& paragraph) {
   for (const auto& child : paragraph.children) {
     if (child.as<Hyperlink>() || child.as<FieldSimple>()) return false;
     const Run* run = child.asRun();
     if (run && (!holdsEditableText(*run) || run->rawElements)) return false;
+    if (run && (run->revisionId || run->formatChangeRevisionId)) return false;
   }
   return true;
 }
 
-// Puts the text at the character position among the paragraph's own run
-// texts (hyperlink texts are not counted, so they are never copied into a
-// run), inside the run where the position falls. Runs are walked only up to
-// the cut; without a position the text goes to the end of the last one.
+// A run that may take the new text: it shows editable text and belongs to no
+// tracked change, whose acceptance or rejection would take the new text along.
+bool takesText(const Run* run) {
+  return run && holdsEditableText(*run) && !run->properties.extras->rawXML && !run->revisionId;
+}
+
+// The formatting a run of its own takes from its neighbour.
+RunProperties formatOf(const Run* run) {
+  return run && !run->rawXML && !run->properties.extras->rawXML ? run->properties : RunProperties{};
+}
+
+// Puts the text at the character position among the text shown by the
+// paragraph's own runs (hyperlink texts are not counted, so they are never
+// copied into a run; text of a tracked deletion or move away is not shown).
+// The text joins the run it falls inside, or a neighbour of the gap; where
+// that run is part of a tracked change or shows nothing, the text gets a run
+// of its own with the neighbour's formatting, so it never lands inside a
+// deletion. Without a position it goes after everything, a trailing
+// deletion included.
 void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::optional<std::int64_t> position) {
-  // Children holding editable runs; only the run that takes the text is changed.
-  std::vector<std::size_t> editable;
-  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
-    const Run* run = paragraph.children[i].asRun();
-    if (run && holdsEditableText(*run)) editable.push_back(i);
-  }
-  if (editable.empty()) {
-    paragraph.children.emplace_back(Run(text, RunProperties{}));
+  const RunGap gap = runGapAt(paragraph, position ? *position : visibleRunLength(paragraph), !position);
+  auto& children = paragraph.children;
+  if (gap.inside) {
+    const Run* run = children[*gap.inside].asRun();
+    if (takesText(run)) {
+      Run& own = *children[*gap.inside].editRun();
+      own.text.insert(text::characterByteOffset(own.text, gap.offset), text);
+    } else {
+      placeRunAtGap(paragraph, gap, Run(text, formatOf(run)));
+    }
     return;
   }
-  std::int64_t cut = position ? std::max<std::int64_t>(*position, 0) : -1;
-  for (std::size_t k = 0; k < editable.size(); ++k) {
-    const Run& run = *paragraph.children[editable[k]].asRun();
-    const bool last = k + 1 == editable.size();
-    const std::int64_t length = last || cut < 0 ? 0 : text::characterCount(run.text);
-    if (last || (cut >= 0 && cut <= length)) {
-      const std::size_t byte = cut < 0 ? run.text.size() : text::characterByteOffset(run.text, cut);
-      paragraph.children[editable[k]].editRun()->text.insert(byte, text);
-      return;
+  std::optional<std::size_t> before;
+  std::optional<std::size_t> after;
+  for (std::size_t i = gap.at; i-- > 0;) {
+    if (children[i].asRun()) {
+      before = i;
+      break;
     }
-    if (cut >= 0) cut -= length;
+  }
+  for (std::size_t i = gap.at; i < children.size(); ++i) {
+    if (children[i].asRun()) {
+      after = i;
+      break;
+    }
+  }
+  const auto shows = [&](std::optional<std::size_t> i) {
+    return i && takesText(children[*i].asRun()) && !children[*i].asRun()->text.empty();
+  };
+  if (shows(before)) {
+    children[*before].editRun()->text += text;
+  } else if (shows(after)) {
+    children[*after].editRun()->text.insert(0, text);
+  } else {
+    const Run* neighbour = nullptr;
+    for (const auto i : {before, after}) {
+      const Run* run = i ? children[*i].asRun() : nullptr;
+      if (!neighbour && run && !isRemovedRun(*run, paragraph.revisions)) neighbour = run;
+    }
+    if (!neighbour && before) neighbour = children[*before].asRun();
+    if (!neighbour && after) neighbour = children[*after].asRun();
+    placeRunAtGap(paragraph, gap, Run(text, formatOf(neighbour)));
   }
 }
 
@@ -59,8 +98,7 @@ void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::op
 
 void insertTextInParagraph(WordDocument& document, std::int64_t paragraphIndex, const std::string& text,
                            std::optional<std::int64_t> position) {
-  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
-  const Paragraph& current = *std::as_const(document.body.children)[at].asParagraph();
+  const Paragraph& current = std::as_const(document).listedParagraph(paragraphIndex);
   if (isPlainText(current)) {
     // One walk at most, and only up to the cut: a long paragraph costs a copy,
     // not a count of its characters.
@@ -72,7 +110,7 @@ void insertTextInParagraph(WordDocument& document, std::int64_t paragraphIndex, 
     document.updateParagraph(paragraphIndex, std::move(spliced));
     return;
   }
-  spliceKeepingContent(*document.body.children[at].editParagraph(), text, position);
+  spliceKeepingContent(document.editListedParagraph(paragraphIndex), text, position);
   document.markPartDirty(kDocumentPart);
 }
 

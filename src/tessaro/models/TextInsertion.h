@@ -13,7 +13,10 @@ struct WordDocument;
 // the document part. A paragraph of plain text runs becomes one plain run
 // with the new text; any other keeps its pieces: the text goes into the run
 // where the position falls, and pictures, hyperlinks and every run's
-// formatting stay. WordError::invalidIndex when there is no such paragraph.
+// formatting stay. Positions count the text shown: a tracked deletion or
+// move away counts nothing and never takes the text, nor does a tracked
+// insertion (the text gets a run of its own beside it). WordError::
+// invalidIndex when there is no such paragraph.
 void insertTextInParagraph(WordDocument& document, std::int64_t paragraphIndex, const std::string& text,
                            std::optional<std::int64_t> position);
 

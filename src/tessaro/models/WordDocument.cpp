@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "tessaro/errors/SDTError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/ListedParagraph.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/text/Utf8.h"
 #include "tessaro/text/WordScan.h"
@@ -180,6 +182,52 @@ std::int64_t countTables(const std::vector<BodyChild>& children) {
   return count;
 }
 
+// Whether a control's lock keeps its content from being edited.
+bool locksContent(const BlockContentControl& control) {
+  const SDTLockType lock = control.control.sdt.lockType;
+  return lock == SDTLockType::contentLocked || lock == SDTLockType::sdtContentLocked;
+}
+
+// Whether a control's lock keeps the control itself from being deleted.
+bool locksControl(const BlockContentControl& control) {
+  const SDTLockType lock = control.control.sdt.lockType;
+  return lock == SDTLockType::sdtLocked || lock == SDTLockType::sdtContentLocked;
+}
+
+// Whether the blocks hold anything but bookmark markers once the one at
+// `without` is gone.
+bool holdsContentBeside(const std::vector<BodyChild>& blocks, std::size_t without) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i != without && blocks[i].kind() != BodyChild::Kind::bookmarkMarker) return true;
+  }
+  return false;
+}
+
+// Whether a paragraph is listed among the blocks from position `from` on.
+bool listsParagraphFrom(const std::vector<BodyChild>& blocks, std::size_t from) {
+  for (std::size_t i = from; i < blocks.size(); ++i) {
+    if (blocks[i].asParagraph()) return true;
+    if (const auto* control = blocks[i].asContentControl(); control && listsParagraphFrom(control->children, 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The bookmark markers of controls that go with a deleted paragraph, in
+// document order: those of `blocks` (at `depth` of the path) around the
+// path's child, with those of the controls further down in its place.
+void collectMarkersAround(const std::vector<BodyChild>& blocks, const std::vector<std::size_t>& path,
+                          std::size_t depth, std::vector<BodyChild>& out) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (i == path[depth]) {
+      if (depth + 1 < path.size()) collectMarkersAround(blocks[i].asContentControl()->children, path, depth + 1, out);
+    } else if (blocks[i].asBookmarkMarker()) {
+      out.push_back(blocks[i]);
+    }
+  }
+}
+
 }  // namespace
 
 std::int64_t countWords(std::string_view text) { return text::countSeparatedWords(text); }
@@ -257,20 +305,94 @@ void WordDocument::insertParagraph(Paragraph paragraph, std::int64_t index) {
   markPartDirty(kDocumentPart);
 }
 
-std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index) const {
-  if (index >= 0) {
-    std::int64_t seen = 0;
-    for (std::size_t i = 0; i < body.children.size(); ++i) {
-      if (!body.children[i].asParagraph()) continue;
-      if (seen++ == index) return i;
-    }
+std::vector<std::size_t> WordDocument::pathOfListedParagraph(std::int64_t index) const {
+  std::vector<std::size_t> path;
+  std::int64_t remaining = index;
+  if (index < 0 || !pathToListedParagraph(body.children.get(), remaining, path)) throw WordError::invalidIndex(index);
+  return path;
+}
+
+const Paragraph& WordDocument::listedParagraph(std::int64_t index) const {
+  const std::vector<std::size_t> path = pathOfListedParagraph(index);
+  const std::vector<BodyChild>* blocks = &body.children.get();
+  for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) blocks = &(*blocks)[path[depth]].asContentControl()->children;
+  return *(*blocks)[path.back()].asParagraph();
+}
+
+std::vector<std::size_t> WordDocument::checkListedParagraphEditable(std::int64_t index) const {
+  std::vector<std::size_t> path = pathOfListedParagraph(index);
+  const std::vector<BodyChild>* seen = &body.children.get();
+  for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) {
+    const BlockContentControl& control = *(*seen)[path[depth]].asContentControl();
+    if (locksContent(control)) throw SDTError::lockViolation();
+    seen = &control.children;
   }
-  throw WordError::invalidIndex(index);
+  return path;
+}
+
+WordDocument::ParagraphSlot WordDocument::slotOfListedParagraph(std::int64_t index) {
+  // Checked before anything is made this document's own, so a refusal
+  // leaves the shared nodes shared.
+  const std::vector<std::size_t> path = checkListedParagraphEditable(index);
+  ParagraphSlot slot;
+  slot.blocks = &body.children.edit();
+  for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) {
+    BlockContentControl& control = *(*slot.blocks)[path[depth]].editContentControl();
+    slot.controls.push_back(&control);
+    slot.blocks = &control.children;
+  }
+  slot.position = path.back();
+  return slot;
+}
+
+void WordDocument::insertListedParagraph(Paragraph paragraph, std::int64_t index) {
+  if (index == 0) {
+    // Before the block that holds the first listed paragraph; appended to a
+    // body that lists none.
+    std::vector<std::size_t> first;
+    std::int64_t none = 0;
+    if (!pathToListedParagraph(body.children.get(), none, first)) {
+      appendParagraph(std::move(paragraph));
+      return;
+    }
+    body.children.insert(first.front(), BodyChild::paragraph(std::move(paragraph)));
+    markPartDirty(kDocumentPart);
+    return;
+  }
+  // The paragraph listed before the new one.
+  std::vector<std::size_t> path;
+  std::int64_t remaining = index - 1;
+  if (index < 0 || !pathToListedParagraph(body.children.get(), remaining, path)) throw WordError::invalidIndex(index);
+  std::vector<const BlockContentControl*> controls;
+  const std::vector<BodyChild>* blocks = &body.children.get();
+  for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) {
+    controls.push_back((*blocks)[path[depth]].asContentControl());
+    blocks = &controls.back()->children;
+  }
+  // Out of every control in which nothing is listed after that paragraph.
+  std::size_t depth = path.size() - 1;
+  while (depth > 0 && !listsParagraphFrom(controls[depth - 1]->children, path[depth] + 1)) --depth;
+  for (std::size_t d = 0; d < depth; ++d) {
+    if (locksContent(*controls[d])) throw SDTError::lockViolation();
+  }
+  std::vector<BodyChild>* list = &body.children.edit();
+  for (std::size_t d = 0; d < depth; ++d) list = &(*list)[path[d]].editContentControl()->children;
+  list->insert(list->begin() + static_cast<std::ptrdiff_t>(path[depth] + 1), BodyChild::paragraph(std::move(paragraph)));
+  markPartDirty(kDocumentPart);
+}
+
+std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index, std::string_view what) const {
+  const std::vector<std::size_t> path = pathOfListedParagraph(index);
+  if (path.size() > 1) {
+    throw WordError::invalidParameter("paragraph_index", "paragraph " + std::to_string(index) +
+                                                             " stands inside a content control, which " +
+                                                             std::string(what) + " would split");
+  }
+  return path.front();
 }
 
 void WordDocument::updateParagraph(std::int64_t index, std::string text) {
-  const std::size_t at = bodyPositionOfParagraph(index);
-  Paragraph& paragraph = *body.children[at].editParagraph();
+  Paragraph& paragraph = editListedParagraph(index);
   // The runs that hold a comment's reference mark stay where they are, so the
   // comment stays anchored and shown; the new text stands where the first of
   // the other runs stood. A reference run that held more keeps only its marks.
@@ -305,8 +427,29 @@ void WordDocument::updateParagraph(std::int64_t index, std::string text) {
 }
 
 void WordDocument::deleteParagraph(std::int64_t index) {
-  const std::size_t at = bodyPositionOfParagraph(index);
-  body.children.erase(at);
+  const std::vector<std::size_t> path = pathOfListedParagraph(index);
+  std::vector<const BlockContentControl*> controls;
+  const std::vector<BodyChild>* blocks = &body.children.get();
+  for (std::size_t depth = 0; depth + 1 < path.size(); ++depth) {
+    controls.push_back((*blocks)[path[depth]].asContentControl());
+    blocks = &controls.back()->children;
+  }
+  // What is erased stands at depth `cut`: the paragraph, or the outermost of
+  // the controls that it leaves without content (Word shows an empty block
+  // control as nothing it can put a cursor in).
+  std::size_t cut = path.size() - 1;
+  while (cut > 0 && !holdsContentBeside(controls[cut - 1]->children, path[cut])) --cut;
+  for (std::size_t depth = 0; depth < controls.size(); ++depth) {
+    if (locksContent(*controls[depth]) || (depth >= cut && locksControl(*controls[depth]))) {
+      throw SDTError::lockViolation();
+    }
+  }
+  std::vector<BodyChild> kept;
+  if (cut + 1 < path.size()) collectMarkersAround(controls[cut]->children, path, cut + 1, kept);
+  std::vector<BodyChild>* list = &body.children.edit();
+  for (std::size_t depth = 0; depth < cut; ++depth) list = &(*list)[path[depth]].editContentControl()->children;
+  const auto at = list->begin() + static_cast<std::ptrdiff_t>(path[cut]);
+  list->insert(list->erase(at), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
   markPartDirty(kDocumentPart);
 }
 

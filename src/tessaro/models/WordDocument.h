@@ -136,13 +136,60 @@ struct WordDocument {
   // At an anchor (InsertLocation.h); InsertLocationError when it cannot be
   // resolved, and then nothing is changed.
   void insertParagraph(Paragraph paragraph, const InsertLocation& location);
-  // Top-level paragraph index; WordError::invalidIndex when out of range.
+  // Listed paragraph index (below); WordError::invalidIndex when out of
+  // range, SDTError::lockViolation inside a control locked for editing.
   void updateParagraph(std::int64_t index, std::string text);
+  // A block control left with no content by the deletion goes with it (its
+  // bookmark markers stay where it stood); SDTError::lockViolation when a
+  // control's lock forbids that.
   void deleteParagraph(std::int64_t index);
 
-  // Position in body.children of the top-level paragraph with this index;
-  // WordError::invalidIndex when out of range.
-  std::size_t bodyPositionOfParagraph(std::int64_t index) const;
+  // --- The listed paragraph numbering ---
+  // Every paragraph index a tool takes or reports counts paragraphs as
+  // getParagraphs() lists them: the body's own and those inside block
+  // content controls (at any depth), table cells not. In a body without block
+  // controls it is the count of the body's own paragraphs.
+
+  // Where a listed paragraph stands: the block list holding it (the body's
+  // or a block control's content) and its position there.
+  struct ParagraphSlot {
+    std::vector<BodyChild>* blocks = nullptr;
+    std::size_t position = 0;
+    // The block controls around it, outermost first; none at body level.
+    std::vector<const BlockContentControl*> controls{};
+
+    Paragraph& paragraph() const { return *(*blocks)[position].editParagraph(); }
+  };
+
+  // The positions leading down to the listed paragraph (see
+  // pathToListedParagraph); WordError::invalidIndex when there is none.
+  std::vector<std::size_t> pathOfListedParagraph(std::int64_t index) const;
+  const Paragraph& listedParagraph(std::int64_t index) const;
+  // The listed paragraph's slot, to change it or insert beside it: the list
+  // and the controls on the way are made this document's own (only the path
+  // is copied). WordError::invalidIndex when there is none, and
+  // SDTError::lockViolation when a control around it locks its content;
+  // nothing is changed then.
+  ParagraphSlot slotOfListedParagraph(std::int64_t index);
+  // The refusals of slotOfListedParagraph alone, changing nothing; the path.
+  std::vector<std::size_t> checkListedParagraphEditable(std::int64_t index) const;
+  Paragraph& editListedParagraph(std::int64_t index) { return slotOfListedParagraph(index).paragraph(); }
+
+  // Inserts the paragraph so that getParagraphs() lists it at `index`: for
+  // 0 before the body block holding the first listed paragraph (appended when
+  // there is none), else right after the paragraph listed before it,
+  // at the outermost level that keeps that order (after a block control whose
+  // last listed paragraph that is; inside a control only when it must be).
+  // WordError::invalidIndex outside 0 to the count, SDTError::lockViolation
+  // when it would go into a control locked for editing; nothing is changed
+  // then.
+  void insertListedParagraph(Paragraph paragraph, std::int64_t index);
+
+  // Position in body.children of the listed paragraph, for edits that can
+  // only stand at body level (one inside a control would split it):
+  // WordError::invalidIndex when there is none, WordError::invalidParameter
+  // naming `what` when it stands inside a block content control.
+  std::size_t bodyPositionOfParagraph(std::int64_t index, std::string_view what = "this edit") const;
 
   // Equality as a document: content and counters, not the package folder,
   // modified parts, latent styles, the even-and-odd flag or what was kept of

@@ -7,6 +7,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/math/MathComponent.h"
 #include "tessaro/operations/NestingLimit.h"
+#include "tessaro/parsing/OMMLEquation.h"
 
 namespace tessaro {
 namespace {
@@ -43,11 +44,27 @@ bool holdsMathParaStartTag(std::string_view xml) {
 
 bool isEquationRun(const Run& run) { return run.rawXML && run.rawXML->find("<m:oMath") != std::string::npos; }
 
+// An Office Math element standing directly in a paragraph read from a file:
+// the reader keeps it as read, and so it is written back byte for byte
+// until an equation tool changes it.
+const RawElement* keptEquation(const ParagraphChild& child) {
+  const RawElement* kept = child.as<RawElement>();
+  return kept && (kept->name == "oMath" || kept->name == "oMathPara") ? kept : nullptr;
+}
+
+// The XML of the equation a paragraph child is, null when it is none.
+const std::string* equationXMLOf(const ParagraphChild& child) {
+  if (const Run* run = child.asRun()) return isEquationRun(*run) ? &*run->rawXML : nullptr;
+  if (const RawElement* kept = keptEquation(child)) return &kept->xml;
+  return nullptr;
+}
+
 // Where the equation with the index stands: its body position and the
 // position of its run among the paragraph's children.
 struct EquationPlace {
   std::size_t bodyPosition = 0;
   std::size_t childPosition = 0;
+  const std::string* xml = nullptr;
 };
 
 EquationPlace placeOfEquation(const WordDocument& document, std::int64_t index) {
@@ -58,12 +75,23 @@ EquationPlace placeOfEquation(const WordDocument& document, std::int64_t index) 
       const Paragraph* paragraph = children[b].asParagraph();
       if (!paragraph) continue;
       for (std::size_t c = 0; c < paragraph->children.size(); ++c) {
-        const Run* run = paragraph->children[c].asRun();
-        if (run && isEquationRun(*run) && remaining-- == 0) return {b, c};
+        const std::string* xml = equationXMLOf(paragraph->children[c]);
+        if (xml && remaining-- == 0) return {b, c, xml};
       }
     }
   }
   throw WordError::invalidIndex(index);
+}
+
+// Refuses to change an equation that holds more than math (see
+// OMMLEquation::keptContent); `sharedRunOnly` refuses only one whose
+// removal would take other content of its run along.
+void requireEquationAlone(std::int64_t index, const std::string& xml, std::string_view change, bool sharedRunOnly) {
+  const std::optional<OMMLEquation::KeptContent> kept = OMMLEquation::keptContent(xml);
+  if (!kept || (sharedRunOnly && !kept->sharedRun)) return;
+  throw WordError::invalidParameter("index", "equation [" + std::to_string(index) + "] cannot be " +
+                                                 std::string(change) + ": it " + kept->reason +
+                                                 "; it is kept as read.");
 }
 
 // Whether what is left of a paragraph still says something: a run with
@@ -118,16 +146,17 @@ void insertEquation(WordDocument& document, const InsertLocation& at, const Math
   }
   const auto* index = at.as<InsertLocation::ParagraphIndex>();
   if (!index) throw InsertLocationError::inlineModeRequiresParagraphIndex();
-  std::int64_t remaining = index->index;
-  const auto& children = document.body.children.get();
-  const auto target = std::find_if(children.begin(), children.end(), [&](const BodyChild& child) {
-    return child.asParagraph() && remaining-- == 0;
-  });
-  if (index->index < 0 || target == children.end()) throw InsertLocationError::invalidParagraphIndex(index->index);
-  const auto position = static_cast<std::size_t>(target - children.begin());
+  // The listed paragraph (block content controls entered, each adding its
+  // w:sdt and w:sdtContent above the equation).
+  std::vector<std::size_t> path;
+  try {
+    path = document.checkListedParagraphEditable(index->index);
+  } catch (const WordError&) {
+    throw InsertLocationError::invalidParagraphIndex(index->index);
+  }
   std::string xml = inlineEquationXML(toOMML(math));
-  requireReadableNesting(kEquation, kAboveBodyParagraphContent, xml);
-  document.body.children.edit()[position].editParagraph()->children.emplace_back(equationRun(std::move(xml)));
+  requireReadableNesting(kEquation, kAboveBodyParagraphContent + 2 * static_cast<std::int64_t>(path.size() - 1), xml);
+  document.editListedParagraph(index->index).children.emplace_back(equationRun(std::move(xml)));
   document.markPartDirty(kDocumentPart);
 }
 
@@ -137,13 +166,15 @@ std::vector<EquationEntry> listEquations(const WordDocument& document) {
   for (std::size_t b = 0; b < children.size(); ++b) {
     const Paragraph* paragraph = children[b].asParagraph();
     if (!paragraph) continue;
+    // An equation read from a file counts among the runs as the run it was
+    // inserted as, so its numbers survive a save and a reopening.
     std::int64_t runIndex = 0;
     for (const ParagraphChild& child : paragraph->children) {
-      const Run* run = child.asRun();
-      if (!run) continue;
-      if (isEquationRun(*run)) {
-        equations.push_back({static_cast<std::int64_t>(b), runIndex, holdsMathParaStartTag(*run->rawXML),
-                             &*run->rawXML});
+      const RawElement* kept = keptEquation(child);
+      if (!kept && !child.asRun()) continue;
+      if (const std::string* xml = equationXMLOf(child)) {
+        const bool display = kept ? kept->name == "oMathPara" : holdsMathParaStartTag(*xml);
+        equations.push_back({static_cast<std::int64_t>(b), runIndex, display, xml});
       }
       ++runIndex;
     }
@@ -153,18 +184,31 @@ std::vector<EquationEntry> listEquations(const WordDocument& document) {
 
 void updateEquation(WordDocument& document, std::int64_t index, std::string xml) {
   const EquationPlace place = placeOfEquation(document, index);
+  requireEquationAlone(index, *place.xml, "replaced", false);
+  // A display equation keeps its justification.
+  const std::string_view properties = OMMLEquation::mathParagraphProperties(*place.xml);
+  if (!properties.empty() && xml.starts_with("<m:oMathPara ")) xml.insert(xml.find('>') + 1, properties);
   requireReadableNesting(kEquation, kAboveBodyParagraphContent, xml);
   Paragraph& paragraph = *document.body.children.edit()[place.bodyPosition].editParagraph();
-  paragraph.children[place.childPosition].editRun()->rawXML = std::move(xml);
+  ParagraphChild& child = paragraph.children[place.childPosition];
+  if (Run* run = child.editRun()) {
+    run->rawXML = std::move(xml);
+  } else {
+    child = equationRun(std::move(xml));  // a kept element becomes the run an insertion makes
+  }
   document.markPartDirty(kDocumentPart);
 }
 
 void deleteEquation(WordDocument& document, std::int64_t index) {
   const EquationPlace place = placeOfEquation(document, index);
+  requireEquationAlone(index, *place.xml, "deleted", true);
   auto& children = document.body.children.edit();
   Paragraph& paragraph = *children[place.bodyPosition].editParagraph();
   paragraph.children.erase(paragraph.children.begin() + static_cast<std::ptrdiff_t>(place.childPosition));
-  if (!holdsContent(paragraph)) children.erase(children.begin() + static_cast<std::ptrdiff_t>(place.bodyPosition));
+  // A paragraph that ends a section stays: the section would go with it.
+  if (!holdsContent(paragraph) && paragraph.properties.sectionXML().empty()) {
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(place.bodyPosition));
+  }
   document.markPartDirty(kDocumentPart);
 }
 

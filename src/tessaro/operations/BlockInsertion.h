@@ -44,12 +44,14 @@ std::string inlineEquationXML(std::string_view body);
 // Nothing changes on failure; success marks the body part.
 void insertEquation(WordDocument& document, const InsertLocation& at, const MathList& math, bool displayMode);
 
-// An equation run as the equation tools see it: a run of a paragraph among
-// the body's own children whose XML holds "<m:oMath".
+// An equation as the equation tools see it, in a paragraph among the body's
+// own children: a run whose XML holds "<m:oMath" (as insert_equation makes
+// them), or an m:oMath or m:oMathPara element read from a file, which the
+// reader keeps among the paragraph's children as read.
 struct EquationEntry {
   std::int64_t paragraphIndex = 0;  // position among the body's children
-  std::int64_t runIndex = 0;        // among the paragraph's runs
-  bool displayMode = false;         // the XML holds an m:oMathPara start tag
+  std::int64_t runIndex = 0;        // among the paragraph's runs, read equations counting as runs
+  bool displayMode = false;         // the XML holds an m:oMathPara start tag (is an m:oMathPara)
   const std::string* rawXML = nullptr;  // the document's own: valid until it changes
 
   friend bool operator==(const EquationEntry&, const EquationEntry&) = default;
@@ -58,15 +60,21 @@ struct EquationEntry {
 // The equations in body order (tables and block controls not entered).
 std::vector<EquationEntry> listEquations(const WordDocument& document);
 
-// The equation run's XML becomes `xml`; the run keeps its place.
+// The equation's XML becomes `xml`, in its place (a read equation becomes
+// an equation run); a display equation keeps its m:oMathParaPr.
 // WordError::invalidIndex when no equation has the index,
-// requireReadableNesting's WordError::invalidFormat when the XML would nest
-// deeper than the reader reads.
+// WordError::invalidParameter naming "index" when the equation holds more
+// than math (OMMLEquation::keptContent: tracked changes, bookmarks, several
+// equations of one math paragraph, other content of its run), which the new
+// XML would drop; requireReadableNesting's WordError::invalidFormat when the
+// XML would nest deeper than the reader reads. Nothing changes on failure.
 void updateEquation(WordDocument& document, std::int64_t index, std::string xml);
 
-// Removes the equation run; its paragraph goes too when nothing else of
+// Removes the equation; its paragraph goes too when nothing else of
 // substance is left in it (only runs without text, XML or picture).
-// WordError::invalidIndex when no equation has the index.
+// WordError::invalidIndex when no equation has the index;
+// WordError::invalidParameter naming "index" when the equation shares its
+// run with other content, which would go with it.
 void deleteEquation(WordDocument& document, std::int64_t index);
 
 }  // namespace tessaro

@@ -25,15 +25,15 @@ void paragraphBookmarks(const Paragraph& paragraph, std::int64_t paragraphIndex,
   }
 }
 
-// Named markers between blocks; paragraphs too when `withParagraphs`
-// (outside the body, where every paragraph of a control counts).
-void blockBookmarks(const std::vector<BodyChild>& children, bool withParagraphs, std::vector<BookmarkEntry>& out) {
+// Named markers between blocks and in paragraphs, outside the body (where
+// no paragraph index applies).
+void blockBookmarks(const std::vector<BodyChild>& children, std::vector<BookmarkEntry>& out) {
   for (const BodyChild& child : children) {
     if (const auto* start = namedStart(child.asBookmarkMarker())) {
       out.push_back({start->id, *start->name, -1});
     } else if (const auto* control = child.asContentControl()) {
-      blockBookmarks(control->children, withParagraphs, out);
-    } else if (const auto* paragraph = child.asParagraph(); paragraph && withParagraphs) {
+      blockBookmarks(control->children, out);
+    } else if (const auto* paragraph = child.asParagraph()) {
       paragraphBookmarks(*paragraph, -1, out);
     }
   }
@@ -67,16 +67,38 @@ bool deleteBlockBookmark(std::vector<BodyChild>& children, const std::string& na
   return false;
 }
 
-// The body position of the paragraph taking a new bookmark; a new empty
-// paragraph is appended when the body has none and no index is given.
-std::size_t bookmarkTarget(WordDocument& document, std::optional<std::int64_t> at) {
-  if (at) return document.bodyPositionOfParagraph(*at);
+// The slot of the paragraph taking a new bookmark: the listed paragraph
+// `at`, else the body's last paragraph, else a new empty one appended.
+WordDocument::ParagraphSlot bookmarkTarget(WordDocument& document, std::optional<std::int64_t> at) {
+  if (at) return document.slotOfListedParagraph(*at);
+  WordDocument::ParagraphSlot slot;
   const auto& children = document.body.children.get();
+  std::size_t position = children.size();
   for (std::size_t i = children.size(); i-- > 0;) {
-    if (children[i].asParagraph()) return i;
+    if (children[i].asParagraph()) {
+      position = i;
+      break;
+    }
   }
-  document.body.children.push_back(BodyChild::paragraph(Paragraph()));
-  return document.body.children.size() - 1;
+  slot.blocks = &document.body.children.edit();
+  if (position == slot.blocks->size()) slot.blocks->push_back(BodyChild::paragraph(Paragraph()));
+  slot.position = position;
+  return slot;
+}
+
+// Named markers of the body in listing order, with the listed index of the
+// paragraph that holds each (-1 between blocks); `next` counts the listed
+// paragraphs passed.
+void bodyBookmarks(const std::vector<BodyChild>& children, std::int64_t& next, std::vector<BookmarkEntry>& out) {
+  for (const BodyChild& child : children) {
+    if (const auto* paragraph = child.asParagraph()) {
+      paragraphBookmarks(*paragraph, next++, out);
+    } else if (const auto* start = namedStart(child.asBookmarkMarker())) {
+      out.push_back({start->id, *start->name, -1});
+    } else if (const auto* control = child.asContentControl()) {
+      bodyBookmarks(control->children, next, out);
+    }
+  }
 }
 
 }  // namespace
@@ -91,13 +113,13 @@ std::int64_t insertBookmark(WordDocument& document, const std::string& name, std
   // refused insert consumes nothing.
   const std::int64_t id = document.nextBookmarkId;
   const std::int64_t next = addOrThrow(id, 1, "bookmark id");
-  const std::size_t position = bookmarkTarget(document, at);
+  const WordDocument::ParagraphSlot slot = bookmarkTarget(document, at);
   document.nextBookmarkId = next;
 
   // A paragraph read from a package keeps its content where it stood: the
   // bookmark is an empty one after it. One made in memory is spanned whole.
-  const bool readParagraph = static_cast<bool>(document.body.children.get()[position].asParagraph()->source);
-  Paragraph& paragraph = *document.body.children[position].editParagraph();
+  const bool readParagraph = static_cast<bool>((*slot.blocks)[slot.position].asParagraph()->source);
+  Paragraph& paragraph = slot.paragraph();
   const auto startAt = readParagraph ? paragraph.children.end() : paragraph.children.begin();
   paragraph.children.insert(startAt, BookmarkRangeMarker::start(id, normalized));
   paragraph.children.push_back(BookmarkRangeMarker::end(id));
@@ -108,34 +130,25 @@ std::int64_t insertBookmark(WordDocument& document, const std::string& name, std
 std::vector<BookmarkEntry> getBookmarks(const WordDocument& document) {
   std::vector<BookmarkEntry> out;
   std::int64_t paragraphIndex = 0;
-  for (const BodyChild& child : document.body.children) {
-    if (const auto* paragraph = child.asParagraph()) {
-      paragraphBookmarks(*paragraph, paragraphIndex++, out);
-    } else if (const auto* start = namedStart(child.asBookmarkMarker())) {
-      out.push_back({start->id, *start->name, -1});
-    } else if (const auto* control = child.asContentControl()) {
-      blockBookmarks(control->children, false, out);
-    }
-  }
-  for (const Header& header : document.headers) blockBookmarks(header.bodyChildren, true, out);
-  for (const Footer& footer : document.footers) blockBookmarks(footer.bodyChildren, true, out);
-  for (const Note& note : document.footnotes.notes) blockBookmarks(note.bodyChildren, true, out);
-  for (const Note& note : document.endnotes.notes) blockBookmarks(note.bodyChildren, true, out);
+  bodyBookmarks(document.body.children.get(), paragraphIndex, out);
+  for (const Header& header : document.headers) blockBookmarks(header.bodyChildren, out);
+  for (const Footer& footer : document.footers) blockBookmarks(footer.bodyChildren, out);
+  for (const Note& note : document.footnotes.notes) blockBookmarks(note.bodyChildren, out);
+  for (const Note& note : document.endnotes.notes) blockBookmarks(note.bodyChildren, out);
   return out;
 }
 
 void deleteBookmark(WordDocument& document, const std::string& name) {
-  const auto& children = document.body.children.get();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const Paragraph* paragraph = children[i].asParagraph();
-    if (!paragraph) continue;
+  const std::vector<const Paragraph*> paragraphs = document.getParagraphs();
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const Paragraph* paragraph = paragraphs[i];
     const auto found = std::find_if(paragraph->children.begin(), paragraph->children.end(), [&](const auto& c) {
       const auto* start = namedStart(c.template as<BookmarkRangeMarker>());
       return start && *start->name == name;
     });
     if (found == paragraph->children.end()) continue;
     const std::int64_t id = found->as<BookmarkRangeMarker>()->id;
-    std::erase_if(document.body.children[i].editParagraph()->children, [id](const ParagraphChild& c) {
+    std::erase_if(document.editListedParagraph(static_cast<std::int64_t>(i)).children, [id](const ParagraphChild& c) {
       const auto* marker = c.as<BookmarkRangeMarker>();
       return marker && marker->id == id;
     });

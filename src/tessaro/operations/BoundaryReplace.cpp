@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/errors/ReplaceError.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/math/MathList.h"
 #include "tessaro/parsing/OMMLParser.h"
 #include "tessaro/text/TextMatcher.h"
@@ -18,8 +19,8 @@ namespace engine = TextReplacementEngine;
 
 bool isEquation(const RawElement& element) { return element.name == "oMath" || element.name == "oMathPara"; }
 
-// A paragraph's text: its text-carrying runs and the visible text of its
-// equations, each piece numbered by its place among the paragraph's
+// A paragraph's text: its text-carrying runs (not those of a tracked
+// deletion or move away) and the visible text of its equations, each piece numbered by its place among the paragraph's
 // children, with the character span of each equation that shows text.
 struct ExtendedText {
   FlatText flat;
@@ -31,7 +32,7 @@ ExtendedText extendedTextOf(const Paragraph& paragraph) {
   std::vector<std::size_t> equationPieces;
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     const ParagraphChild& child = paragraph.children[i];
-    if (const Run* run = child.asRun(); run && engine::carriesText(*run)) {
+    if (const Run* run = child.asRun(); run && engine::carriesText(*run) && !isRemovedRun(*run, paragraph.revisions)) {
       extended.flat.append(i, run->text);
     } else if (const auto* kept = child.as<RawElement>(); kept && isEquation(*kept)) {
       const std::string shown = visibleText(OMMLParser::parse(kept->xml));

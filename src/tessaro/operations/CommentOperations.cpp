@@ -1,6 +1,7 @@
 #include "tessaro/operations/CommentOperations.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "tessaro/errors/CommentError.h"
@@ -41,13 +42,128 @@ bool isReferenceTo(const RawElement& element, std::int64_t id) {
          largestAttributeNumber(element.xml, "<w:commentReference", "w:id") == id;
 }
 
+bool isMarker(const ParagraphChild& child, RangeMarkerKind kind, const std::set<std::int64_t>& ids) {
+  const auto* marker = child.as<CommentRangeMarker>();
+  return marker && marker->kind == kind && ids.contains(marker->id);
+}
+
+bool isReferenceRun(const ParagraphChild& child, const std::set<std::int64_t>& ids) {
+  const Run* run = child.asRun();
+  if (!run || !run->rawElements) return false;
+  return std::any_of(run->rawElements->begin(), run->rawElements->end(), [&](const RawElement& e) {
+    return std::any_of(ids.begin(), ids.end(), [&](std::int64_t id) { return isReferenceTo(e, id); });
+  });
+}
+
+// The comments that answer `id`, directly or through other replies. A loop
+// of parents read from a file ends the search, never the program.
+std::set<std::int64_t> repliesBelow(const std::vector<Comment>& list, std::int64_t id) {
+  std::set<std::int64_t> found{id};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Comment& c : list) {
+      if (c.parentId && found.contains(*c.parentId) && found.insert(c.id).second) grew = true;
+    }
+  }
+  found.erase(id);
+  return found;
+}
+
+// Every paragraph of the body (in tables and block content controls too),
+// visited in order; `visit(BodyChild&)` edits through editParagraph() and
+// returns true when it did.
+template <typename Visit>
+void editBodyParagraphs(WordDocument& document, Visit visit) {
+  auto each = [&](BodyChild& child, bool) { return visit(child); };
+  std::vector<std::pair<std::size_t, BodyChild>> changed;
+  if (walkBlockListForEdit(document.body.children.get(), true, each, changed)) {
+    for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+  }
+}
+
+// Anchors reply `replyId` beside its parent as Word does: its range start
+// right after the parent's (and after those of earlier replies to it), its
+// range end and reference mark right after the parent's reference mark (and
+// after those of earlier replies). A comment that nothing in the document
+// refers to is dropped by Word and not shown by other readers. Throws when
+// the body holds no reference mark or range end of the parent to stand
+// beside.
+void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t replyId,
+                 const std::set<std::int64_t>& earlierReplies) {
+  const std::set<std::int64_t> parent{parentId};
+  bool hasStart = false, hasEnd = false, hasReference = false;
+  editBodyParagraphs(document, [&](BodyChild& child) {
+    for (const ParagraphChild& c : child.asParagraph()->children) {
+      hasStart = hasStart || isMarker(c, RangeMarkerKind::start, parent);
+      hasEnd = hasEnd || isMarker(c, RangeMarkerKind::end, parent);
+      hasReference = hasReference || isReferenceRun(c, parent);
+    }
+    return false;
+  });
+  if (!hasEnd && !hasReference) {
+    throw WordError::invalidParameter(
+        "comment_id",
+        "Comment with ID " + std::to_string(parentId) + " has no mark in the document body for a reply to stand beside");
+  }
+
+  bool startPlaced = !hasStart, endPlaced = false;
+  RunProperties referenceProperties;
+  editBodyParagraphs(document, [&](BodyChild& child) {
+    if (startPlaced && endPlaced) return false;
+    const auto& read = child.asParagraph()->children;
+    std::optional<std::size_t> startAt, endAt;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (!startPlaced && !startAt && isMarker(read[i], RangeMarkerKind::start, parent)) {
+        std::size_t at = i + 1;
+        while (at < read.size() && isMarker(read[at], RangeMarkerKind::start, earlierReplies)) ++at;
+        startAt = at;
+      }
+      const bool endMark =
+          hasReference ? isReferenceRun(read[i], parent) : isMarker(read[i], RangeMarkerKind::end, parent);
+      if (!endPlaced && !endAt && endMark) {
+        // The reply's mark looks like its parent's (Word styles both).
+        if (hasReference) referenceProperties = read[i].asRun()->properties;
+        std::size_t at = i + 1;
+        while (at < read.size() && (isMarker(read[at], RangeMarkerKind::end, earlierReplies) ||
+                                    isReferenceRun(read[at], earlierReplies))) {
+          ++at;
+        }
+        endAt = at;
+      }
+    }
+    if (!startAt && !endAt) return false;
+    auto& children = child.editParagraph()->children;
+    // The later place first, so the earlier one stays where it was found.
+    const auto insertEnd = [&] {
+      const auto at = children.begin() + static_cast<std::ptrdiff_t>(*endAt);
+      Run reference = referenceRun(replyId);
+      reference.properties = referenceProperties;
+      children.insert(at, {CommentRangeMarker{RangeMarkerKind::end, replyId}, std::move(reference)});
+      endPlaced = true;
+    };
+    const auto insertStart = [&] {
+      children.insert(children.begin() + static_cast<std::ptrdiff_t>(*startAt),
+                      CommentRangeMarker{RangeMarkerKind::start, replyId});
+      startPlaced = true;
+    };
+    if (endAt && startAt && *startAt > *endAt) {
+      insertStart();
+      insertEnd();
+    } else {
+      if (endAt) insertEnd();
+      if (startAt) insertStart();
+    }
+    return true;
+  });
+}
+
 }  // namespace
 
 std::int64_t insertComment(WordDocument& document, std::string text, std::string author,
                            std::int64_t paragraphIndex) {
-  std::size_t at = 0;
+  WordDocument::ParagraphSlot slot;
   try {
-    at = document.bodyPositionOfParagraph(paragraphIndex);
+    slot = document.slotOfListedParagraph(paragraphIndex);
   } catch (const WordError&) {
     throw CommentError::invalidParagraphIndex(paragraphIndex);
   }
@@ -56,7 +172,7 @@ std::int64_t insertComment(WordDocument& document, std::string text, std::string
   Comment comment = Comment::topLevel(id, std::move(author), std::move(text), paragraphIndex,
                                       std::chrono::system_clock::now(), std::nullopt, paragraphIds);
 
-  Paragraph& paragraph = *document.body.children[at].editParagraph();
+  Paragraph& paragraph = slot.paragraph();
   // Earlier comments' starts stay first, so starts and ends pair in order.
   auto startAt = paragraph.children.begin();
   while (startAt != paragraph.children.end()) {
@@ -84,30 +200,48 @@ void updateComment(WordDocument& document, std::int64_t commentId, std::string t
 void deleteComment(WordDocument& document, std::int64_t commentId) {
   const auto found = findComment(document, commentId);
   const auto offset = found - document.comments->comments.begin();
+  const bool hadExtended = document.comments->hasExtendedComments();
+  // A reply belongs to what it answers: it goes with it, anchors and all,
+  // rather than stay as a thread without a head.
+  std::set<std::int64_t> removed = repliesBelow(document.comments->comments, commentId);
+  removed.insert(commentId);
 
   // The anchors are found by id wherever they stand: the stored paragraph
   // index goes stale as paragraphs move, and read comments carry markers
   // and reference runs of their own.
-  auto dropMarkers = [&](BodyChild& child, bool) {
+  editBodyParagraphs(document, [&](BodyChild& child) {
     const Paragraph& read = *child.asParagraph();
     const auto isAnchor = [&](const ParagraphChild& c) {
       const auto* marker = c.as<CommentRangeMarker>();
-      return marker && marker->id == commentId;
+      return marker && removed.contains(marker->id);
     };
     if (std::none_of(read.children.begin(), read.children.end(), isAnchor)) return false;
     std::erase_if(child.editParagraph()->children, isAnchor);
     return true;
+  });
+  removeRunElementsWhere(document.body, [&](const RawElement& e) {
+    return std::any_of(removed.begin(), removed.end(), [&](std::int64_t id) { return isReferenceTo(e, id); });
+  });
+  // Word closes a range that ends after a table between the blocks of the body.
+  const auto isBlockMarker = [&](const BodyChild& child) {
+    const RawElement* raw = child.asRawBlockElement();
+    if (!raw || (raw->name != "commentRangeStart" && raw->name != "commentRangeEnd") ||
+        raw->xml.find("w:id=") == std::string::npos) {
+      return false;
+    }
+    return removed.contains(largestAttributeNumber(raw->xml, "<w:" + raw->name, "w:id"));
   };
-  std::vector<std::pair<std::size_t, BodyChild>> changed;
-  if (walkBlockListForEdit(document.body.children.get(), true, dropMarkers, changed)) {
-    for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+  if (std::any_of(document.body.children.begin(), document.body.children.end(), isBlockMarker)) {
+    std::erase_if(document.body.children.edit(), isBlockMarker);
   }
-  removeRunElementsWhere(document.body, [&](const RawElement& e) { return isReferenceTo(e, commentId); });
 
   auto& list = document.comments.edit().comments;
   list.erase(list.begin() + offset);
+  std::erase_if(list, [&](const Comment& c) { return c.id != commentId && removed.contains(c.id); });
   document.markPartDirty(kDocumentPart);
   markCommentParts(document);
+  // The extended part as read would still name the removed replies.
+  if (hadExtended) document.markPartDirty(kCommentsExtendedPart);
 }
 
 std::optional<std::int64_t> replyToComment(WordDocument& document, std::int64_t parentId, std::string author,
@@ -118,7 +252,13 @@ std::optional<std::int64_t> replyToComment(WordDocument& document, std::int64_t 
   if (std::none_of(list.begin(), list.end(), [&](const Comment& c) { return c.id == parentId; })) {
     return std::nullopt;
   }
+  std::set<std::int64_t> earlierReplies;
+  for (const Comment& c : list) {
+    if (c.parentId == parentId) earlierReplies.insert(c.id);
+  }
   const auto reply = document.comments.edit().addReply(parentId, std::move(author), std::move(text));
+  anchorReply(document, parentId, reply->id, earlierReplies);
+  document.markPartDirty(kDocumentPart);
   document.markPartDirty(kCommentsPart);
   document.markPartDirty(kCommentsExtendedPart);
   return reply->id;

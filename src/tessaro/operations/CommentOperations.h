@@ -24,13 +24,17 @@ std::int64_t insertComment(WordDocument& document, std::string text, std::string
 // Replaces the text of the first comment with this id.
 void updateComment(WordDocument& document, std::int64_t commentId, std::string text);
 
-// Removes the first comment with this id and every anchor of that id in the
-// body: range markers and reference marks, inserted or read. Replies stay.
+// Removes the first comment with this id, the replies below it, and every
+// anchor of those ids in the body: range markers and reference marks,
+// inserted or read.
 void deleteComment(WordDocument& document, std::int64_t commentId);
 
 // Appends a reply to the first comment with id `parentId` (itself possibly a
-// reply) and returns the reply's id; empty, with nothing changed, when there
-// is no such comment. Marks both comments parts.
+// reply), anchors it in the body beside its parent as Word does, and returns
+// the reply's id; empty, with nothing changed, when there is no such comment.
+// Throws WordError::invalidParameter when the body holds no mark of the
+// parent for the reply to stand beside. Marks the document and both comments
+// parts.
 std::optional<std::int64_t> replyToComment(WordDocument& document, std::int64_t parentId, std::string author,
                                            std::string text);
 

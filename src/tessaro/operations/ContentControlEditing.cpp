@@ -12,6 +12,7 @@
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
 
+#include <pugixml.hpp>
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
@@ -310,10 +311,23 @@ std::vector<RegexHit> findAll(const icu::RegexPattern& pattern, std::string_view
   return hits;
 }
 
+// The text of a w:t element's content: the five predefined entities and
+// character references replaced by their characters, as any XML reader
+// shows them. Content that does not read as text stays as it stands.
+std::string decodedText(std::string_view content) {
+  if (content.find('&') == std::string_view::npos) return std::string(content);
+  const std::string wrapped = "<t>" + std::string(content) + "</t>";
+  pugi::xml_document parsed;
+  if (!parsed.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+    return std::string(content);
+  }
+  return parsed.document_element().child_value();
+}
+
 std::string joinedTextElements(std::string_view xml) {
   std::string out;
   for (const RegexHit& hit : findAll(textElementPattern(), xml)) {
-    out += xml.substr(hit.groupBegin, hit.groupEnd - hit.groupBegin);
+    out += decodedText(xml.substr(hit.groupBegin, hit.groupEnd - hit.groupBegin));
   }
   return out;
 }
@@ -378,8 +392,12 @@ void forEachContentControl(const WordDocument& document, const ControlVisitor& v
 }
 
 std::string contentControlText(std::string_view content) {
-  if (content.find('<') == std::string_view::npos) return std::string(content);
-  return joinedTextElements(content);
+  // Content is XML when it is written as XML: from "<w:" on, or read from a
+  // file (a well-formed fragment). Other text, a "<" in it or not, is
+  // written as the text of one run.
+  const bool xml = content.starts_with("<w:") ||
+                   (content.starts_with("<") && reader::runLevelContentXML(content).has_value());
+  return xml ? joinedTextElements(content) : std::string(content);
 }
 
 bool holdsRepeatingSection(std::string_view xml, std::int64_t id) {
@@ -424,10 +442,12 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
                           refuseKind(control);
                           // Written inside a paragraph: runs only.
                           control.content = run;
+                          control.sdt.showingPlaceholder = false;
                         },
                         [&](BlockContentControl& block) {
                           refuseKind(block.control);
                           block.control.content = "<w:p>" + run + "</w:p>";
+                          block.control.sdt.showingPlaceholder = false;
                           block.children = {BodyChild::paragraph(Paragraph(newText))};
                         }});
 }
@@ -453,9 +473,13 @@ void replaceContentControlContent(WordDocument& document, std::int64_t id, const
   const std::string trimmed = checkedContentXML(contentXML);
   const std::string runLevel = *reader::runLevelContentXML(trimmed);
   mutateContentControl(document, id,
-                       {[&](ContentControl& control) { control.content = runLevel; },
+                       {[&](ContentControl& control) {
+                          control.content = runLevel;
+                          control.sdt.showingPlaceholder = false;
+                        },
                         [&](BlockContentControl& block) {
                           block.control.content = trimmed;
+                          block.control.sdt.showingPlaceholder = false;
                           block.children = blockContentFor(trimmed);
                         }},
                        true);

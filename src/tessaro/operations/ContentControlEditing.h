@@ -19,7 +19,9 @@ namespace tessaro {
 // part.
 
 // The control's content becomes the text (escaped, spaces kept): one run for
-// a control inside a paragraph, one paragraph for a block control. Kinds
+// a control inside a paragraph, one paragraph for a block control. The new
+// content is no placeholder text (here and for replaced content): Word would
+// otherwise show it in the placeholder style and drop it on the first click. Kinds
 // whose content is not free text (picture, lists, check box, group,
 // repeating sections) throw WordError::unsupportedSDTType.
 void updateContentControl(WordDocument& document, std::int64_t id, const std::string& newText);
@@ -54,12 +56,14 @@ std::optional<std::string> disallowedElement(std::string_view contentXML);
 void forEachContentControl(const WordDocument& document,
                            const std::function<void(const ContentControl&, std::int64_t paragraphIndex)>& visit);
 
-// The text of a control's content: plain text as it stands, XML as the
-// contents of its w:t elements joined (references not decoded).
+// The text of a control's content: plain text as it stands (also when it
+// holds "<"), XML as the contents of its w:t elements joined, entity and
+// character references decoded (the text is stored escaped once, as the XML
+// it is written as).
 std::string contentControlText(std::string_view content);
 
 // Repeating sections kept as XML in a body-level element: whether the XML
-// holds the section with the id, its items' texts in order (references not
+// holds the section with the id, its items' texts in order (references
 // decoded), and the XML with one item's text set (escaped, taken literally):
 // the item's first w:t gets it and its other w:t are emptied; an item with
 // no w:t gets a paragraph and run holding it. An index naming no item gives

@@ -18,12 +18,16 @@ namespace {
 
 
 // The path to paragraph `at`; empty when `at` is the count (append).
-// WordError::invalidIndex for any other index naming no paragraph.
+// WordError::invalidIndex for any other index naming no paragraph,
+// SDTError::lockViolation for one inside a control locked for editing.
 std::vector<std::size_t> validatedPath(const WordDocument& document, std::int64_t at) {
   std::vector<std::size_t> path;
   if (at < 0) throw WordError::invalidIndex(at);
   std::int64_t remaining = at;
-  if (pathToListedParagraph(document.body.children, remaining, path)) return path;
+  if (pathToListedParagraph(document.body.children, remaining, path)) {
+    document.checkListedParagraphEditable(at);  // a locked control refuses
+    return path;
+  }
   if (remaining != 0) throw WordError::invalidIndex(at);
   return path;
 }
@@ -153,19 +157,16 @@ void insertContentControl(WordDocument& document, ContentControl control, std::i
 }
 
 void insertContentControlParagraph(WordDocument& document, ContentControl control, std::int64_t at) {
-  validatedPath(document, at);
+  const std::vector<std::size_t> path = validatedPath(document, at);
   const std::string xml = control.generateXML();
-  // w:document, w:body and the new paragraph stand above the control.
-  requireReadableNesting("Content XML", 3, xml);
+  // w:document, w:body and the new paragraph stand above the control, and
+  // at most the w:sdt and w:sdtContent of each block control on the way.
+  const auto controls = static_cast<std::int64_t>(path.empty() ? 0 : path.size() - 1);
+  requireReadableNesting("Content XML", 3 + 2 * controls, xml);
   declareBodyExtensions(document, xml);
-  auto& children = document.body.children.edit();
-  std::int64_t remaining = at;
-  auto place = std::find_if(children.begin(), children.end(),
-                            [&](const BodyChild& child) { return child.asParagraph() && remaining-- == 0; });
   Paragraph paragraph;
   paragraph.children.emplace_back(std::move(control));
-  children.insert(place, BodyChild::paragraph(std::move(paragraph)));
-  document.markPartDirty(kDocumentPart);
+  document.insertListedParagraph(std::move(paragraph), at);  // listed at `at`
 }
 
 void insertRepeatingSectionAt(WordDocument& document, const RepeatingSection& section, std::int64_t at) {

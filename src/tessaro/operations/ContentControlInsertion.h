@@ -31,10 +31,9 @@ void insertFieldCode(WordDocument& document, const AnyFieldCode& field, std::int
 void insertContentControl(WordDocument& document, ContentControl control, std::int64_t at);
 
 // The control inside a new paragraph of its own (no runs, default
-// properties), standing just before the at-th paragraph among the body's
-// own children (at the end of the body when there are fewer). `at` is
-// checked against the getParagraphs() count: below 0 or above it
-// WordError::invalidIndex and nothing changes.
+// properties), which getParagraphs() then lists at `at`
+// (WordDocument::insertListedParagraph; the count appends it). Below 0 or
+// above the count WordError::invalidIndex, and nothing changes.
 void insertContentControlParagraph(WordDocument& document, ContentControl control, std::int64_t at);
 
 // The section (its id set by the caller) as a kept block element at the

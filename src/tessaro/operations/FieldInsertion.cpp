@@ -11,40 +11,11 @@ namespace tessaro {
 namespace {
 
 
-// Appends `run` to the `remaining`-th paragraph of the blocks counted as
-// getParagraphs() counts them (block controls entered, tables not); true
-// once it is placed, with the changed path written back into `blocks`.
-bool appendToListedParagraph(std::vector<BodyChild>& blocks, std::int64_t& remaining, const Run& run) {
-  for (BodyChild& child : blocks) {
-    if (child.asParagraph()) {
-      if (remaining-- == 0) {
-        child.editParagraph()->children.push_back(run);
-        return true;
-      }
-    } else if (const auto* control = child.asContentControl()) {
-      std::vector<BodyChild> inner = control->children;
-      if (appendToListedParagraph(inner, remaining, run)) {
-        child.editContentControl()->children = std::move(inner);
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 // A run carrying `xml` verbatim, appended to the index-th listed paragraph.
 void appendInlineXML(WordDocument& document, std::int64_t index, std::string xml) {
-  if (index < 0 || static_cast<std::uint64_t>(index) >= document.getParagraphs().size()) {
-    throw WordError::invalidIndex(index);
-  }
   Run run;
   run.rawXML = xml;
-  std::vector<BodyChild> body = document.body.children.get();
-  std::int64_t remaining = index;
-  // Success always means a change: a paragraph the count names but the walk
-  // does not reach is refused like any other index.
-  if (!appendToListedParagraph(body, remaining, run)) throw WordError::invalidIndex(index);
-  document.body.children = std::move(body);
+  document.editListedParagraph(index).children.push_back(std::move(run));
   declareBodyExtensions(document, xml);  // a check box is Word 2010 markup
   document.markPartDirty(kDocumentPart);
 }

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "tessaro/operations/ParagraphMarkup.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 TextPrefilter::TextPrefilter(std::string_view find, bool matchCase)
@@ -104,6 +107,75 @@ std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, Text
     found.push_back(std::move(occurrence));
   }
   return found;
+}
+
+namespace {
+
+// What of a run's formatting the markup shows; runs with equal marks read
+// as one stretch.
+struct Marks {
+  bool bold = false;
+  bool italic = false;
+  bool strikethrough = false;
+  std::optional<UnderlineType> underline;
+  std::optional<HighlightColor> highlight;
+  std::optional<std::string> color;  // the name shown
+
+  bool emphasised() const { return bold || italic || strikethrough; }
+  friend bool operator==(const Marks&, const Marks&) = default;
+};
+
+Marks marksOf(const RunProperties& p) {
+  Marks marks;
+  marks.bold = static_cast<bool>(p.bold);
+  marks.italic = static_cast<bool>(p.italic);
+  marks.strikethrough = static_cast<bool>(p.strikethrough);
+  marks.underline = p.underline;
+  marks.highlight = p.highlight;
+  if (p.color) marks.color = colorDisplayName(*p.color);
+  return marks;
+}
+
+// The text in its marks: bold innermost, then italic, strikethrough, color,
+// highlight and underline outermost.
+void appendMarked(std::string& out, const Marks& marks, std::string_view text) {
+  if (marks.underline) out.append("{{underline:").append(rawValue(*marks.underline)).append("}}");
+  if (marks.highlight) out.append("{{highlight:").append(rawValue(*marks.highlight)).append("}}");
+  if (marks.color) out.append("{{color:").append(*marks.color).append("}}");
+  const std::string_view core = marks.emphasised() ? text::trimWhiteSpace(text) : text;
+  const std::size_t lead = core.empty() ? text.size() : static_cast<std::size_t>(core.data() - text.data());
+  out += text.substr(0, lead);
+  if (!core.empty()) {
+    if (marks.strikethrough) out += "~~";
+    if (marks.italic) out += '*';
+    if (marks.bold) out += "**";
+    out += core;
+    if (marks.bold) out += "**";
+    if (marks.italic) out += '*';
+    if (marks.strikethrough) out += "~~";
+    out += text.substr(lead + core.size());
+  }
+  if (marks.color) out += "{{/color}}";
+  if (marks.highlight) out += "{{/highlight}}";
+  if (marks.underline) out += "{{/underline}}";
+}
+
+}  // namespace
+
+void appendRunsMarkup(std::string& out, const std::vector<const Run*>& runs) {
+  std::optional<Marks> current;
+  std::string stretch;
+  for (const Run* run : runs) {
+    if (run->text.empty()) continue;
+    Marks marks = marksOf(run->properties);
+    if (current && marks != *current) {
+      appendMarked(out, *current, stretch);
+      stretch.clear();
+    }
+    current = std::move(marks);
+    stretch += run->text;
+  }
+  if (current) appendMarked(out, *current, stretch);
 }
 
 }  // namespace tessaro

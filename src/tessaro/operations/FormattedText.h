@@ -53,4 +53,14 @@ std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, Text
                                                 std::int64_t contextCharacters,
                                                 const TextPrefilter* prefilter = nullptr);
 
+// The read-back markup of a stretch of a paragraph's runs (no hyperlink
+// between them), with the marks appendRunMarkup() writes: adjacent runs with
+// the same marks are written as one, so that a word split over several runs
+// is not cut by marks that Markdown would read as other emphasis; runs
+// without text write nothing and do not split a stretch; white space at
+// either end of an emphasised stretch stands outside its "**", "*" and "~~"
+// (emphasis that starts or ends with a space is no emphasis in Markdown)
+// and inside its {{..}} marks.
+void appendRunsMarkup(std::string& out, const std::vector<const Run*>& runs);
+
 }  // namespace tessaro

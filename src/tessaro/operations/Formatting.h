@@ -8,13 +8,15 @@
 
 namespace tessaro {
 
-// Formatting of one body paragraph, addressed by its top-level paragraph
-// index (WordDocument::bodyPositionOfParagraph). An index that names no
-// top-level paragraph is WordError::invalidIndex carrying it; nothing
-// changes and nothing is marked. Every success marks "word/document.xml",
-// also when the paragraph had nothing to change. Only the paragraph's own
-// runs are touched: runs inside its hyperlinks, fields, content controls
-// and alternate content keep their formatting.
+// Formatting of one body paragraph, addressed by its listed index
+// (WordDocument::slotOfListedParagraph: paragraphs of block content controls
+// count, table cells do not). An index that names no listed paragraph is
+// WordError::invalidIndex carrying it, one inside a control locked for
+// editing SDTError::lockViolation; nothing changes and nothing is marked.
+// Every success marks "word/document.xml", also when the paragraph had
+// nothing to change. Only the paragraph's own runs are touched: runs inside
+// its hyperlinks, fields, content controls and alternate content keep their
+// formatting.
 
 // Each own run's properties merged with `properties` (RunProperties::merge).
 void formatParagraph(WordDocument& document, std::int64_t index, const RunProperties& properties);
@@ -22,11 +24,6 @@ void formatParagraph(WordDocument& document, std::int64_t index, const RunProper
 void setParagraphFormat(WordDocument& document, std::int64_t index, const ParagraphProperties& properties);
 // The paragraph's style set to the id, which is not checked.
 void applyStyle(WordDocument& document, std::int64_t index, std::string styleId);
-
-// These are also refused when the index is not below the number of
-// paragraphs getParagraphs() lists; an index within the listing that names
-// no top-level paragraph (one inside a block content control) is refused
-// all the same rather than silently doing nothing.
 
 // The paragraph's border replaced as a whole.
 void setParagraphBorder(WordDocument& document, std::int64_t index, const ParagraphBorder& border);

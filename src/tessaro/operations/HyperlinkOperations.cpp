@@ -108,12 +108,12 @@ WordError linkNotFound(const std::string& id) { return WordError::invalidFormat(
 // (the link's id included) is taken.
 template <typename Make>
 std::string placeLink(WordDocument& document, std::optional<std::int64_t> at, Make make) {
-  const std::size_t position = at ? document.bodyPositionOfParagraph(*at) : document.body.children.size();
+  if (at) document.checkListedParagraphEditable(*at);  // refuses before an id is taken
   const std::int64_t next = addOrThrow(document.nextHyperlinkId, 1, "hyperlink id");
   std::string id = "hyperlink_" + std::to_string(document.nextHyperlinkId);
   Hyperlink link = make(id);
   if (at) {
-    document.body.children[position].editParagraph()->children.push_back(std::move(link));
+    document.editListedParagraph(*at).children.push_back(std::move(link));
   } else {
     Paragraph paragraph;
     paragraph.children.push_back(std::move(link));
@@ -133,10 +133,10 @@ std::mt19937_64& randomEngine() {
 // id once the index is known to be good.
 template <typename Make>
 std::string attachTypedLink(WordDocument& document, std::int64_t paragraphIndex, Make make) {
-  const std::size_t position = document.bodyPositionOfParagraph(paragraphIndex);
+  document.checkListedParagraphEditable(paragraphIndex);  // refuses before the style is added
   ensureHyperlinkStyle(document);
   std::string id = "hl-" + TempFolders::makeUUIDString().substr(0, 8);
-  document.body.children[position].editParagraph()->children.push_back(make(id));
+  document.editListedParagraph(paragraphIndex).children.push_back(make(id));
   document.markPartDirty(kDocumentPart);
   return id;
 }
@@ -145,7 +145,7 @@ std::string attachTypedLink(WordDocument& document, std::int64_t paragraphIndex,
 
 std::string insertHyperlink(WordDocument& document, const std::string& url, const std::string& text,
                             std::optional<std::int64_t> at, std::optional<std::string> tooltip) {
-  if (at) document.bodyPositionOfParagraph(*at);  // refuses before a relationship is made
+  if (at) document.checkListedParagraphEditable(*at);  // refuses before a relationship is made
   const std::string relationshipId = nextDocumentRelationshipId(document);
   std::string id = placeLink(document, at, [&](std::string linkId) {
     return Hyperlink::external(std::move(linkId), text, url, relationshipId, std::move(tooltip));

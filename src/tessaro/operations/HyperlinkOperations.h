@@ -25,8 +25,10 @@ struct HyperlinkEntry {
 // A link to `url` holding `text` in the link style, with the id
 // "hyperlink_N" from the document's counter and a fresh relationship of the
 // main part. Without `at` it goes into a new paragraph at the end of the
-// body, else at the end of that top-level paragraph; an index naming none is
-// WordError::invalidIndex, and then nothing changes.
+// body, else at the end of the listed paragraph `at`
+// (WordDocument::getParagraphs()); an index naming none is
+// WordError::invalidIndex, a paragraph of a locked control
+// SDTError::lockViolation, and then nothing changes.
 std::string insertHyperlink(WordDocument& document, const std::string& url, const std::string& text,
                             std::optional<std::int64_t> at, std::optional<std::string> tooltip = std::nullopt);
 // The same for a link to a bookmark by name (which need not exist); no
@@ -51,11 +53,12 @@ std::vector<HyperlinkEntry> getHyperlinks(const WordDocument& document);
 // the top-level paragraphs; WordError::hyperlinkNotFound when they hold none.
 void setHyperlinkTooltip(WordDocument& document, const std::string& hyperlinkId, std::optional<std::string> tooltip);
 
-// Ready-styled links put into an existing top-level paragraph, with ids
+// Ready-styled links put into an existing listed paragraph, with ids
 // "hl-" + 8 upper-case hexadecimal digits of a random UUID. Each adds the
 // "Hyperlink" character style when the document lacks it and marks
-// "word/document.xml"; an index naming no top-level paragraph is
-// WordError::invalidIndex, and then nothing changes. Return the link id.
+// "word/document.xml"; an index naming no listed paragraph is
+// WordError::invalidIndex, a paragraph of a locked control
+// SDTError::lockViolation, and then nothing changes. Return the link id.
 
 // A link to an address, held by a new relationship of the main part
 // (drawTypedLinkRelationshipId).

@@ -9,7 +9,6 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/BlockEditWalk.h"
-#include "tessaro/operations/ParagraphPath.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -88,15 +87,7 @@ std::vector<std::pair<std::optional<std::int64_t>, std::string>> tabsOf(const Ra
 }  // namespace
 
 void editListedParagraph(WordDocument& document, std::int64_t index, const std::function<void(Paragraph&)>& change) {
-  std::vector<std::size_t> path;
-  std::int64_t remaining = index;
-  if (index < 0 || !pathToListedParagraph(document.body.children.get(), remaining, path)) throw WordError::invalidIndex(index);
-  // Only the nodes on the path are copied.
-  BodyChild* child = &document.body.children[path.front()];
-  for (std::size_t depth = 1; depth < path.size(); ++depth) {
-    child = &child->editContentControl()->children[path[depth]];
-  }
-  change(*child->editParagraph());
+  change(document.editListedParagraph(index));
   document.markPartDirty(kDocumentPart);
 }
 

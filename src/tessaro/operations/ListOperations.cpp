@@ -1,8 +1,12 @@
 #include "tessaro/operations/ListOperations.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string_view>
 #include <utility>
+
+#include <pugixml.hpp>
 
 #include "tessaro/errors/WordError.h"
 
@@ -11,11 +15,12 @@ namespace {
 
 constexpr const char* kNumberingPart = "word/numbering.xml";
 
-// The top-level paragraph at the index, to change; the body part marked.
+// The listed paragraph at the index, to change; the body part marked.
 // Callers have made every other check before.
-Paragraph& editListParagraph(WordDocument& document, std::size_t at) {
+Paragraph& editListParagraph(WordDocument& document, std::int64_t at) {
+  Paragraph& paragraph = document.editListedParagraph(at);
   document.markPartDirty(kDocumentPart);
-  return *document.body.children[at].editParagraph();
+  return paragraph;
 }
 
 bool hasNum(const Numbering& numbering, std::int64_t numId) {
@@ -37,6 +42,54 @@ std::int64_t insertList(WordDocument& document, const std::vector<std::string>& 
   }
   document.markPartDirty(kNumberingPart);
   return numId;
+}
+
+// The w:val of a definition's kept child with that name (w:styleLink,
+// w:numStyleLink); empty when it has none.
+std::string keptChildValue(const AbstractNum& definition, std::string_view name) {
+  for (const RawElement& child : definition.rawChildren) {
+    if (child.name != name) continue;
+    pugi::xml_document parsed;
+    if (!parsed.load_buffer(child.xml.data(), child.xml.size(), pugi::parse_default)) continue;
+    return parsed.document_element().attribute("w:val").value();
+  }
+  return {};
+}
+
+const AbstractNum* definitionWithId(const Numbering& numbering, std::int64_t abstractNumId) {
+  for (const auto& definition : numbering.abstractNums) {
+    if (definition->abstractNumId == abstractNumId) return &*definition;
+  }
+  return nullptr;
+}
+
+// A new instance counts on from where earlier instances of the definition
+// stopped unless it restarts its levels: one start override per level of the
+// definition (through its numbering style when it only links to one), at the
+// level's own start, in level order. A definition whose levels cannot be
+// found restarts the level the paragraph takes, at 1.
+std::vector<LvlOverride> restartOverrides(const Numbering& numbering, std::int64_t abstractNumId,
+                                          std::int64_t level) {
+  const AbstractNum* definition = definitionWithId(numbering, abstractNumId);
+  if (definition && definition->levels.empty()) {
+    const std::string style = keptChildValue(*definition, "numStyleLink");
+    const auto linked = std::find_if(numbering.abstractNums.begin(), numbering.abstractNums.end(),
+                                     [&](const Shared<AbstractNum>& candidate) {
+                                       return !style.empty() && !candidate->levels.empty() &&
+                                              keptChildValue(*candidate, "styleLink") == style;
+                                     });
+    definition = linked == numbering.abstractNums.end() ? nullptr : &**linked;
+  }
+  std::map<std::int64_t, std::int64_t> starts;
+  if (definition) {
+    for (const auto& defined : definition->levels) {
+      if (defined->ilvl >= 0 && defined->ilvl <= kMaxListLevel) starts.emplace(defined->ilvl, defined->start);
+    }
+  }
+  if (starts.empty()) starts.emplace(std::clamp<std::int64_t>(level, 0, kMaxListLevel), 1);
+  std::vector<LvlOverride> overrides;
+  for (const auto& [ilvl, start] : starts) overrides.emplace_back(ilvl, start);
+  return overrides;
 }
 
 void collectReferences(const ParagraphProperties& properties, std::set<std::int64_t>& out) {
@@ -80,8 +133,8 @@ std::int64_t insertNumberedList(WordDocument& document, const std::vector<std::s
 }
 
 void setListLevel(WordDocument& document, std::int64_t paragraphIndex, std::int64_t level) {
-  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
-  if (!document.body.children.at(at).asParagraph()->properties.numbering) {
+  const std::int64_t at = paragraphIndex;
+  if (!document.listedParagraph(at).properties.numbering) {
     throw WordError::invalidFormat("Paragraph is not part of a list");
   }
   if (level < 0 || level > kMaxListLevel) throw WordError::invalidParameter("level", "Must be between 0 and 8");
@@ -89,13 +142,13 @@ void setListLevel(WordDocument& document, std::int64_t paragraphIndex, std::int6
 }
 
 void addToList(WordDocument& document, std::int64_t paragraphIndex, std::int64_t numId, std::int64_t level) {
-  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  const std::int64_t at = paragraphIndex;
   editListParagraph(document, at).properties.numbering = NumberingInfo{numId, level};
 }
 
 void removeFromList(WordDocument& document, std::int64_t paragraphIndex) {
-  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
-  if (!document.body.children.at(at).asParagraph()->properties.numbering) {
+  const std::int64_t at = paragraphIndex;
+  if (!document.listedParagraph(at).properties.numbering) {
     // Nothing to clear: the paragraph keeps its bytes as read.
     document.markPartDirty(kDocumentPart);
     return;
@@ -142,7 +195,7 @@ void overrideNumberingLevel(WordDocument& document, std::int64_t numId, std::int
 void assignNumberingToParagraph(WordDocument& document, std::int64_t paragraphIndex, std::int64_t numId,
                                 std::int64_t level) {
   if (!hasNum(document.numbering, numId)) throw WordError::numIdNotFound(numId);
-  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  const std::int64_t at = paragraphIndex;
   editListParagraph(document, at).properties.numbering = NumberingInfo{numId, level};
   document.markPartDirty(kNumberingPart);
 }
@@ -160,11 +213,12 @@ std::int64_t startNewList(WordDocument& document, std::int64_t paragraphIndex, s
     throw WordError::abstractNumIdNotFound(abstractNumId);
   }
   // Checked before the instance is added, so a bad index leaves no unused instance behind.
-  document.bodyPositionOfParagraph(paragraphIndex);
+  document.checkListedParagraphEditable(paragraphIndex);
   const std::int64_t numId = document.numbering.nextNumId();
   Num instance;
   instance.numId = numId;
   instance.abstractNumId = abstractNumId;
+  instance.lvlOverrides = restartOverrides(document.numbering, abstractNumId, level);
   document.numbering.nums.emplace_back(std::move(instance));
   assignNumberingToParagraph(document, paragraphIndex, numId, level);
   return numId;

@@ -52,7 +52,9 @@ void assignNumberingToParagraph(WordDocument& document, std::int64_t paragraphIn
 void continueList(WordDocument& document, std::int64_t paragraphIndex, std::int64_t previousListNumId);
 // A new instance over an existing definition (WordError::abstractNumIdNotFound),
 // with the paragraph in it; the paragraph index is checked before the
-// instance is added. Returns the new numId.
+// instance is added. The instance restarts every level of the definition at
+// the level's start (a start override per level), so that its numbering does
+// not carry on from earlier instances. Returns the new numId.
 std::int64_t startNewList(WordDocument& document, std::int64_t paragraphIndex, std::int64_t abstractNumId,
                           std::int64_t level);
 

@@ -58,15 +58,15 @@ bool isReferenceTo(const RawElement& element, const NoteNames& names, std::int64
 template <NoteKind Kind>
 std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, std::string text,
                         std::int64_t paragraphIndex) {
-  std::size_t at = 0;
+  WordDocument::ParagraphSlot slot;
   try {
-    at = document.bodyPositionOfParagraph(paragraphIndex);
+    slot = document.slotOfListedParagraph(paragraphIndex);
   } catch (const WordError&) {
     throw NoteError::invalidParagraphIndex(paragraphIndex);
   }
   const std::int64_t id = notes.nextNoteId();
   const NoteNames& names = namesOf<Kind>();
-  document.body.children[at].editParagraph()->children.emplace_back(referenceRun(names, id));
+  slot.paragraph().children.emplace_back(referenceRun(names, id));
   const bool partIsNew = notes.notes.empty();
   notes.notes.push_back(Note(Kind, id, std::move(text), paragraphIndex));
   markNoteParts(document, names, partIsNew);

@@ -153,20 +153,22 @@ void setColumns(WordDocument& document, std::int64_t count, std::int64_t space, 
 }
 
 void setParagraphSectionBreak(WordDocument& document, std::int64_t paragraphIndex, SectionBreakType type) {
-  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex, "a section break");
   document.body.children[at].editParagraph()->properties.sectionBreak = type;
   document.markPartDirty(kDocumentPart);
 }
 
 void insertColumnBreak(WordDocument& document, std::int64_t paragraphIndex) {
-  if (paragraphIndex < 0 || static_cast<std::size_t>(paragraphIndex) >= document.getParagraphs().size()) {
-    throw WordError::invalidIndex(paragraphIndex);
-  }
+  // The break's paragraph goes right after the one named, in the same list
+  // (inside its content control when it stands in one): it is listed next.
+  const WordDocument::ParagraphSlot slot = document.slotOfListedParagraph(paragraphIndex);
   Run run;
   run.rawElements = std::vector<RawElement>{{"br", "<w:br w:type=\"column\"/>"}};
   Paragraph paragraph;
   paragraph.children.emplace_back(std::move(run));
-  placeParagraph(document, std::move(paragraph), paragraphIndex + 1);
+  slot.blocks->insert(slot.blocks->begin() + static_cast<std::ptrdiff_t>(slot.position + 1),
+                      BodyChild::paragraph(std::move(paragraph)));
+  document.markPartDirty(kDocumentPart);
 }
 
 }  // namespace tessaro

@@ -52,14 +52,16 @@ void insertSectionBreak(WordDocument& document, SectionBreakType type, std::opti
 // attributes kept from the file for the earlier columns no longer apply.
 void setColumns(WordDocument& document, std::int64_t count, std::int64_t space, bool separator);
 
-// The top-level paragraph (index over the body's direct paragraphs) ends a
+// The listed paragraph (WordDocument::getParagraphs() numbering) ends a
 // section of `type`; whatever its own w:sectPr kept from the file stays, only
-// the type changes. WordError::invalidIndex when out of range.
+// the type changes. WordError::invalidIndex when out of range; one inside a
+// block content control is refused (a section cannot end inside it).
 void setParagraphSectionBreak(WordDocument& document, std::int64_t paragraphIndex, SectionBreakType type);
 
-// A paragraph whose one run holds only a column break, placed at body-child
-// position paragraphIndex + 1 (clamped). The index counts getParagraphs();
-// out of range is WordError::invalidIndex.
+// A paragraph whose one run holds only a column break, placed right after
+// the listed paragraph `paragraphIndex` in the list that holds it (inside its
+// block content control when it stands in one), so that it is listed next.
+// Out of range is WordError::invalidIndex; a locked control refuses.
 void insertColumnBreak(WordDocument& document, std::int64_t paragraphIndex);
 
 }  // namespace tessaro

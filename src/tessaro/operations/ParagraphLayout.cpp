@@ -15,8 +15,7 @@ namespace {
 
 
 Paragraph& editParagraph(WordDocument& document, std::int64_t paragraphIndex) {
-  const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
-  return *document.body.children[at].editParagraph();
+  return document.editListedParagraph(paragraphIndex);
 }
 
 template <typename Properties>
@@ -324,7 +323,9 @@ void takeDropCap(WordDocument& document, std::size_t at, std::int64_t paragraphI
 }  // namespace
 
 void setDropCap(WordDocument& document, std::int64_t paragraphIndex, const std::optional<DropCap>& dropCap) {
-  std::size_t at = document.bodyPositionOfParagraph(paragraphIndex);
+  // The letter stands in a paragraph of its own before the text, framed:
+  // inside a content control that would split it.
+  std::size_t at = document.bodyPositionOfParagraph(paragraphIndex, "a drop cap");
   // A copy shares the list: it puts the body back when a refusal comes
   // after the old drop cap was joined back.
   const SharedVector<BodyChild> before = document.body.children;

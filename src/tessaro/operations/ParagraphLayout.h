@@ -10,10 +10,12 @@
 
 namespace tessaro {
 
-// Layout of single top-level paragraphs, addressed by their index among the
-// body's direct paragraphs (tables and content controls are passed over).
-// An index out of range is WordError::invalidIndex and changes nothing;
-// every call that completes marks "word/document.xml".
+// Layout of single body paragraphs, addressed by their listed index
+// (WordDocument::getParagraphs(): paragraphs of block content controls
+// count, table cells do not). An index out of range is
+// WordError::invalidIndex, a paragraph of a locked control
+// SDTError::lockViolation; either changes nothing. Every call that completes
+// marks "word/document.xml".
 
 // A run holding the one character (default formatting, in `font` when given)
 // as the paragraph's first run, or appended. A character that XML 1.0 does
@@ -45,8 +47,9 @@ struct DropCap {
 // in the formatting of the text it came from); without `dropCap` that is
 // all (a paragraph framed whole as a drop cap loses the frame; one without
 // a drop cap stays as it is). A paragraph that does not begin with a letter
-// in a run of text is WordError::invalidParameter "paragraph_index", and
-// nothing changes.
+// in a run of text, or one inside a block content control (the letter's
+// paragraph would split it), is WordError::invalidParameter
+// "paragraph_index", and nothing changes.
 void setDropCap(WordDocument& document, std::int64_t paragraphIndex, const std::optional<DropCap>& dropCap);
 
 // The paragraph's borders become one bottom line (space 1); the other sides

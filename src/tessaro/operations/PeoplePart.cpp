@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/files/TempFolders.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -136,7 +137,44 @@ RootBounds peopleRoot(std::string_view text, bool toInsert) {
   return {bytes->startTagEnd, bytes->end, selfClosing};
 }
 
+std::string presenceElement(const PresenceInfo& presence) {
+  return "<w15:presenceInfo w15:providerId=\"" + escapeXMLAttribute(presence.providerId) + "\" w15:userId=\"" +
+         escapeXMLAttribute(presence.userId) + "\"/>";
+}
+
 }  // namespace
+
+std::string setPersonPresenceInPart(std::string_view text, const ParsedPerson& person, const PresenceInfo& presence) {
+  peopleRoot(text, false);
+  const std::string element = presenceElement(presence);
+  const std::size_t close = text.find('>', person.begin + kPersonTag.size());
+  std::string out(text);
+  if (close + 1 == person.end && text[close - 1] == '/') {
+    // "<w15:person .../>" takes content: "<w15:person ...>" + element + end tag.
+    out.replace(close - 1, 2, ">" + element + std::string(kPersonEnd));
+    return out;
+  }
+  const std::size_t contentStart = close + 1;
+  const std::string_view content = text.substr(contentStart, person.end - kPersonEnd.size() - contentStart);
+  for (std::size_t at = content.find(kPresenceTag); at != std::string_view::npos;
+       at = content.find(kPresenceTag, at + 1)) {
+    if (!boundaryAfter(content, at + kPresenceTag.size())) continue;
+    const std::size_t tagClose = content.find('>', at);
+    if (tagClose == std::string_view::npos) break;
+    std::size_t end = tagClose + 1;
+    if (content[tagClose - 1] != '/') {
+      constexpr std::string_view kPresenceEnd = "</w15:presenceInfo>";
+      const std::size_t endTag = content.find(kPresenceEnd, tagClose);
+      if (endTag == std::string_view::npos) break;
+      end = endTag + kPresenceEnd.size();
+    }
+    out.replace(contentStart + at, end - at, element);
+    return out;
+  }
+  // No presence information yet: it is the person's only child in the schema.
+  out.insert(contentStart, element);
+  return out;
+}
 
 std::string decodeXMLAttributeValue(std::string_view value) {
   std::string out;
@@ -207,14 +245,39 @@ std::vector<ParsedPerson> extractPeople(std::string_view text) {
   return out;
 }
 
+const ParsedPerson* findPerson(const std::vector<ParsedPerson>& people, std::string_view id) {
+  for (const auto& person : people) {
+    if (person.personId() == id) return &person;
+  }
+  for (const auto& person : people) {
+    if (person.author == id) return &person;
+  }
+  for (const auto& person : people) {
+    if (person.userId == id) return &person;
+  }
+  return nullptr;
+}
+
 std::optional<std::string> resolveAuthor(const std::vector<ParsedPerson>& people, std::string_view id) {
-  for (const auto& person : people) {
-    if (person.personId() == id) return person.author;
-  }
-  for (const auto& person : people) {
-    if (person.author == id) return person.author;
-  }
-  return std::nullopt;
+  const ParsedPerson* person = findPerson(people, id);
+  return person ? std::optional<std::string>(person->author) : std::nullopt;
+}
+
+PresenceInfo presenceOfName(std::string_view name) { return {"None", std::string(name)}; }
+
+PresenceInfo presenceOfEmail(std::string_view email, std::string_view guid) {
+  return {"AD", "S::" + std::string(email) + "::" + std::string(guid)};
+}
+
+std::string newPersonGuid() {
+  std::string guid = TempFolders::makeUUIDString();
+  std::transform(guid.begin(), guid.end(), guid.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return guid;
+}
+
+bool isStorableEmail(std::string_view email) {
+  return !email.empty() && email.find("::") == std::string_view::npos;
 }
 
 std::string storedPersonName(std::string_view name) { return decodeXMLAttributeValue(escapeXMLAttribute(name)); }
@@ -231,10 +294,13 @@ std::string uniqueAuthorName(const std::vector<ParsedPerson>& people, const std:
 }
 
 std::string addPersonToPart(std::string_view text, std::string_view name) {
+  return addPersonToPart(text, name, presenceOfName(name));
+}
+
+std::string addPersonToPart(std::string_view text, std::string_view name, const PresenceInfo& presence) {
   const RootBounds root = peopleRoot(text, true);
-  const std::string escaped = escapeXMLAttribute(name);
-  const std::string person = "<w15:person w15:author=\"" + escaped + "\"><w15:presenceInfo w15:providerId=\"None\" w15:userId=\"" +
-                             escaped + "\"/></w15:person>";
+  const std::string person =
+      "<w15:person w15:author=\"" + escapeXMLAttribute(name) + "\">" + presenceElement(presence) + "</w15:person>";
   std::string out(text);
   if (root.selfClosing) {
     // "<w15:people .../>" becomes "<w15:people ...>" + person + end tag.

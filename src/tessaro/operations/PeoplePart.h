@@ -44,9 +44,30 @@ struct ParsedPerson {
 // is seen; never fails.
 std::vector<ParsedPerson> extractPeople(std::string_view text);
 
-// The author of the first person whose id is `id`, else of the first whose
-// author is `id`; nothing when none.
+// The first person whose id is `id`, else the first whose author is `id`,
+// else the first whose user id is `id` (a person added without an e-mail
+// keeps the name it was added under as user id, so that name still finds it
+// after a rename); null when none.
+const ParsedPerson* findPerson(const std::vector<ParsedPerson>& people, std::string_view id);
+// The author of findPerson's person; nothing when none.
 std::optional<std::string> resolveAuthor(const std::vector<ParsedPerson>& people, std::string_view id);
+
+// What w15:presenceInfo says of a person. The part has no place for
+// anything else (a colour, say).
+struct PresenceInfo {
+  std::string providerId;
+  std::string userId;
+};
+// Provider "None" with the name as user id: a person known by name only.
+PresenceInfo presenceOfName(std::string_view name);
+// Word's form for an account with an e-mail address: provider "AD", user id
+// "S::<email>::<guid>", read back by extractPeople as email and guid.
+PresenceInfo presenceOfEmail(std::string_view email, std::string_view guid);
+// A new guid for presenceOfEmail: random, lower-case, as Word writes them.
+std::string newPersonGuid();
+// Whether the address can be stored and read back as itself: not empty and
+// without the "::" that separates the pieces of the user id.
+bool isStorableEmail(std::string_view email);
 
 // The name as the part will hold it and read it back: characters XML
 // cannot carry dropped, ill-formed UTF-8 replaced.
@@ -56,12 +77,19 @@ std::string storedPersonName(std::string_view name);
 // the first not taken.
 std::string uniqueAuthorName(const std::vector<ParsedPerson>& people, const std::string& name);
 
-// The part with a person of that name (provider "None", the name as user
-// id) as the root's last child. A self-closing root is expanded in place.
-// A part that is not well-formed XML, holds a document type declaration, or
-// whose root is not a w15:people element that can take a child is refused
-// (WordError::parseError or XMLHardeningError), never replaced.
+// The part with a person of that name and presence information (by default
+// presenceOfName) as the root's last child. A self-closing root is expanded
+// in place. A part that is not well-formed XML, holds a document type
+// declaration, or whose root is not a w15:people element that can take a
+// child is refused (WordError::parseError or XMLHardeningError), never
+// replaced.
 std::string addPersonToPart(std::string_view text, std::string_view name);
+std::string addPersonToPart(std::string_view text, std::string_view name, const PresenceInfo& presence);
+
+// The person (as extracted from this same text) with its presence
+// information replaced, or added when it had none; everything else as it
+// was. The part must be well-formed, as for addPersonToPart.
+std::string setPersonPresenceInPart(std::string_view text, const ParsedPerson& person, const PresenceInfo& presence);
 
 // Every person of that author renamed (the w15:author value only). The part
 // must be well-formed, as for addPersonToPart.

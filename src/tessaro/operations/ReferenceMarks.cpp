@@ -620,12 +620,11 @@ void insertIndexEntry(WordDocument& document, std::int64_t at, const std::string
 
 void insertFieldParagraph(WordDocument& document, std::int64_t at, const std::string& style,
                           const std::string& instruction) {
-  if (at < 0 || static_cast<std::uint64_t>(at) > document.getParagraphs().size()) throw WordError::invalidIndex(at);
   Run run;
   run.rawXML = complexFieldXML(instruction, std::nullopt);
   ParagraphProperties properties;
   properties.style = style;
-  document.insertParagraph(Paragraph({std::move(run)}, std::move(properties)), at);
+  document.insertListedParagraph(Paragraph({std::move(run)}, std::move(properties)), at);
 }
 
 }  // namespace tessaro

@@ -60,9 +60,10 @@ std::string indexEntryInstruction(const std::string& mainEntry, const std::optio
 // index naming none is WordError::invalidIndex.
 void insertIndexEntry(WordDocument& document, std::int64_t at, const std::string& instruction);
 
-// A paragraph of the style holding one field with the instruction, at the
-// body-child position `at`; `at` below 0 or above the number of paragraphs
-// of getParagraphs() is WordError::invalidIndex, and nothing changes.
+// A paragraph of the style holding one field with the instruction, listed
+// at `at` by getParagraphs() (WordDocument::insertListedParagraph); `at`
+// below 0 or above the number of listed paragraphs is
+// WordError::invalidIndex, and nothing changes.
 void insertFieldParagraph(WordDocument& document, std::int64_t at, const std::string& style,
                           const std::string& instruction);
 

@@ -1,18 +1,111 @@
 #include "tessaro/operations/TextReplacement.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tessaro/text/TextReplacementEngine.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/text/TextReplacementEngine.h"
 
 namespace tessaro {
 namespace {
 
 namespace engine = TextReplacementEngine;
+
+// While the document tracks changes, a replacement in a paragraph's own runs
+// is recorded: the replaced text is marked deleted and the replacement stands
+// after it as an insertion, each with a new id. The records are gathered
+// here and stored with the document only when the whole request succeeded.
+struct Tracking {
+  std::string author;
+  Revision::Date date;
+  std::int64_t nextId = 1;
+  RevisionSource source = RevisionSource::body();
+  std::vector<Revision> records{};
+
+  std::int64_t takeId() {
+    const std::int64_t id = nextId;
+    nextId = addOrThrow(nextId, 1, "The next revision id");
+    return id;
+  }
+};
+
+// A copy of the run holding only part of its text, written from the model;
+// what it holds besides its text goes with the piece that keeps it.
+Run runPiece(const Run& run, std::string text, bool keepsExtras) {
+  Run piece = run;
+  piece.dropSources();
+  piece.text = std::move(text);
+  if (!keepsExtras) {
+    piece.drawing.reset();
+    piece.rawXML.reset();
+    piece.rawElements.reset();
+    piece.contentOrder.reset();
+  }
+  return piece;
+}
+
+// Records one match of a paragraph's own runs as tracked: the runs' bytes
+// from (fromChild, fromByte) up to (toChild, toByte) are marked with the
+// deletion, and the replacement follows them as the insertion. Runs already
+// removed and children other than text runs in between stay as they are.
+void trackMatch(Paragraph& paragraph, std::size_t fromChild, std::size_t fromByte, std::size_t toChild,
+                std::size_t toByte, const std::string& replacement, std::optional<std::int64_t> deletionId,
+                std::optional<std::int64_t> insertionId, std::int64_t flatIndex, Tracking& tracking) {
+  std::vector<ParagraphChild> rebuilt;
+  rebuilt.reserve(paragraph.children.size() + 3);
+  std::string replaced;
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    ParagraphChild& child = paragraph.children[i];
+    const Run* run = child.asRun();
+    const bool inRange = i >= fromChild && i <= toChild;
+    if (!run || !inRange || !engine::carriesText(*run) || isRemovedRun(*run, paragraph.revisions)) {
+      rebuilt.push_back(std::move(child));
+      continue;
+    }
+    const std::size_t lo = i == fromChild ? fromByte : 0;
+    const std::size_t hi = i == toChild ? toByte : run->text.size();
+    std::string head = run->text.substr(0, lo);
+    std::string middle = run->text.substr(lo, hi - lo);
+    std::string tail = run->text.substr(hi);
+    const bool last = i == toChild;
+    const Run original = *run;
+    if (!head.empty()) rebuilt.emplace_back(runPiece(original, std::move(head), middle.empty() && tail.empty()));
+    if (!middle.empty()) {
+      replaced += middle;
+      Run marked = runPiece(original, std::move(middle), tail.empty());
+      marked.revisionId = deletionId;
+      rebuilt.emplace_back(std::move(marked));
+    }
+    if (last && insertionId) {
+      Run inserted(replacement, original.rawXML || original.properties.extras->rawXML ? RunProperties{} : original.properties);
+      inserted.revisionId = *insertionId;
+      rebuilt.emplace_back(std::move(inserted));
+    }
+    if (!tail.empty()) rebuilt.emplace_back(runPiece(original, std::move(tail), true));
+  }
+  paragraph.children = std::move(rebuilt);
+  auto record = [&](Revision revision) {
+    revision.source = tracking.source;
+    paragraph.revisions.push_back(revision);
+    tracking.records.push_back(std::move(revision));
+  };
+  if (deletionId) {
+    record(Revision::make(*deletionId, RevisionType::deletion, tracking.author, flatIndex, replaced, std::nullopt,
+                          tracking.date));
+  }
+  if (insertionId) {
+    record(Revision::make(*insertionId, RevisionType::insertion, tracking.author, flatIndex, std::nullopt,
+                          replacement, tracking.date));
+  }
+}
 
 // One replacement request walked over block content. Every walk reads the
 // nodes as they are and edits a copy of the child that holds a change, so
@@ -20,7 +113,14 @@ namespace engine = TextReplacementEngine;
 // store it.
 class Replacer {
  public:
-  explicit Replacer(TextMatcher& matcher) : matcher_(matcher) {}
+  Replacer(TextMatcher& matcher, Tracking* tracking) : matcher_(matcher), tracking_(tracking) {}
+
+  // Starts a story (the body, a header, a footer, a note): its paragraphs
+  // are numbered from 0 and its records name it.
+  void beginStory(RevisionSource source) {
+    flat_ = 0;
+    if (tracking_) tracking_->source = std::move(source);
+  }
 
   // Replaces in a list of block children; changed children go to `changed`
   // by index. The number replaced.
@@ -40,7 +140,7 @@ class Replacer {
   std::int64_t block(BodyChild& child, bool inCell, bool& edited) {
     switch (child.kind()) {
       case BodyChild::Kind::paragraph:
-        return paragraph(child, edited);
+        return paragraph(child, edited, flat_++);
       case BodyChild::Kind::table:
         return inCell ? 0 : table(child, edited);
       case BodyChild::Kind::contentControl: {
@@ -68,7 +168,10 @@ class Replacer {
       const TableRow& row = *table.rows[r];
       for (std::size_t c = 0; c < row.cells.size(); ++c) {
         std::vector<std::pair<std::size_t, BodyChild>> changed;
+        // A cell's nested tables, which are not searched, still hold numbered paragraphs.
+        const std::int64_t cellStart = flat_;
         count += blocks(row.cells[c]->children, true, changed);
+        flat_ = cellStart + flatParagraphIndex(row.cells[c]->children, row.cells[c]->children.size());
         if (changed.empty()) continue;
         if (!own) own = child.editTable();
         TableCell& cell = own->rows[r].edit().cells[c].edit();
@@ -82,20 +185,32 @@ class Replacer {
   // A paragraph's surfaces, each searched on its own. Everything is found
   // before the paragraph is touched, so an unchanged paragraph keeps its
   // node (and its bytes as read).
-  std::int64_t paragraph(BodyChild& child, bool& edited) {
+  //
+  // Only the text shown is searched: runs of a tracked deletion or move away
+  // are left out, so a match never takes in deleted text and no replacement
+  // is written into it.
+  std::int64_t paragraph(BodyChild& child, bool& edited, std::int64_t flatIndex) {
     const Paragraph& paragraph = *child.asParagraph();
     std::int64_t count = 0;
 
     std::vector<const Run*> runs;
     std::vector<std::size_t> runChildren;
     for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
-      if (const Run* run = paragraph.children[i].asRun()) {
+      const Run* run = paragraph.children[i].asRun();
+      if (run && !isRemovedRun(*run, paragraph.revisions)) {
         runs.push_back(run);
         runChildren.push_back(i);
       }
     }
-    const engine::RunListEdit ownRuns = engine::planRunListReplacement(runs, matcher_);
-    count += ownRuns.replacements;
+    engine::RunListEdit ownRuns;
+    std::vector<TrackedMatch> trackedMatches;
+    if (tracking_) {
+      trackedMatches = trackedMatchesIn(runs, runChildren);
+      count += static_cast<std::int64_t>(trackedMatches.size());
+    } else {
+      ownRuns = engine::planRunListReplacement(runs, matcher_);
+      count += ownRuns.replacements;
+    }
 
     std::vector<std::pair<std::size_t, ParagraphChild>> replaced;
     for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
@@ -127,7 +242,7 @@ class Replacer {
       if (copy) replaced.emplace_back(i, std::move(*copy));
     }
 
-    if (!ownRuns.changesRuns() && replaced.empty()) return count;
+    if (!ownRuns.changesRuns() && trackedMatches.empty() && replaced.empty()) return count;
     Paragraph& target = *child.editParagraph();
     // The replaced nodes are new ones: written from the model.
     for (auto& [at, node] : replaced) target.children[at] = std::move(node);
@@ -135,8 +250,70 @@ class Replacer {
     for (auto it = ownRuns.removed.rbegin(); it != ownRuns.removed.rend(); ++it) {
       target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[*it]));
     }
+    // Ids are taken in text order; the matches are made from the last one
+    // back, so that the places of the earlier ones hold.
+    if (!trackedMatches.empty()) {
+      std::vector<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>> ids;
+      for (const TrackedMatch& match : trackedMatches) {
+        std::optional<std::int64_t> deletion;
+        std::optional<std::int64_t> insertion;
+        if (match.fromChild != match.toChild || match.fromByte != match.toByte) deletion = tracking_->takeId();
+        if (!match.replacement.empty()) insertion = tracking_->takeId();
+        ids.emplace_back(deletion, insertion);
+      }
+      for (std::size_t k = trackedMatches.size(); k-- > 0;) {
+        const TrackedMatch& match = trackedMatches[k];
+        trackMatch(target, match.fromChild, match.fromByte, match.toChild, match.toByte, match.replacement,
+                   ids[k].first, ids[k].second, flatIndex, *tracking_);
+      }
+    }
     edited = true;
     return count;
+  }
+
+  // One match of the own runs, as children indexes and bytes of their texts:
+  // from the byte where it starts to the byte after its end.
+  struct TrackedMatch {
+    std::size_t fromChild = 0;
+    std::size_t fromByte = 0;
+    std::size_t toChild = 0;
+    std::size_t toByte = 0;
+    std::string replacement;
+  };
+
+  std::vector<TrackedMatch> trackedMatchesIn(const std::vector<const Run*>& runs,
+                                             const std::vector<std::size_t>& runChildren) {
+    std::vector<TrackedMatch> out;
+    if (matcher_.findsNothing()) return out;
+    const FlatText flat = engine::flattenRuns(runs);
+    const std::vector<TextMatch> matches = matcher_.findAll(flat);
+    const std::size_t n = flat.characterCount();
+    for (const TextMatch& match : matches) {
+      if (n == 0 || match.start > n || match.end > n || match.end < match.start) continue;
+      const FlatText::Position& last = flat.map()[n - 1];
+      const std::size_t lastEnd = flat.pieceText(last.piece).size();
+      TrackedMatch place;
+      place.replacement = match.replacement;
+      if (match.start == n) {
+        place.fromChild = place.toChild = runChildren[last.piece];
+        place.fromByte = place.toByte = lastEnd;
+      } else {
+        const FlatText::Position& from = flat.map()[match.start];
+        place.fromChild = runChildren[from.piece];
+        place.fromByte = from.byte;
+        if (match.end == match.start) {
+          place.toChild = place.fromChild;
+          place.toByte = place.fromByte;
+        } else {
+          // The end is taken after the last matched character, in its own run.
+          const FlatText::Position& end = flat.map()[match.end - 1];
+          place.toChild = runChildren[end.piece];
+          place.toByte = end.byte + flat.characters(match.end - 1, match.end).size();
+        }
+      }
+      out.push_back(std::move(place));
+    }
+    return out;
   }
 
   // A link with an edit of its runs. A link read and not edited is written
@@ -191,6 +368,8 @@ class Replacer {
   }
 
   TextMatcher& matcher_;
+  Tracking* tracking_ = nullptr;
+  std::int64_t flat_ = 0;
 };
 
 // Replaces in the block content of entry i of a list of headers, footers or
@@ -210,48 +389,70 @@ std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& 
 std::int64_t replaceText(WordDocument& document, std::string_view find, std::string_view with,
                          const ReplaceOptions& options, std::int32_t timeLimit) {
   TextMatcher matcher(find, with, options, timeLimit);
-  Replacer replacer(matcher);
+  std::optional<Tracking> tracking;
+  if (isTrackChangesEnabled(document)) {
+    tracking.emplace();
+    tracking->author = resolveAuthor(document, std::nullopt);
+    tracking->date = std::chrono::system_clock::now();
+    tracking->nextId = allocateRevisionId(document);
+  }
+  Replacer replacer(matcher, tracking ? &*tracking : nullptr);
   // Everything is done on copies (which share every node they do not
   // change) and stored only at the end, so a pattern that fails half-way
   // leaves the document as it was.
   std::set<std::string> marked;
   BlockList body = document.body.children;
   std::vector<std::pair<std::size_t, BodyChild>> changed;
+  replacer.beginStory(RevisionSource::body());
   std::int64_t total = replacer.blocks(body.get(), false, changed);
   for (auto& [at, replacement] : changed) body[at] = std::move(replacement);
   if (total > 0) marked.insert(kDocumentPart);
+  // The records of tracked replacements join the document's list, by id.
+  auto storeRecords = [&] {
+    if (!tracking || tracking->records.empty()) return;
+    std::sort(tracking->records.begin(), tracking->records.end(),
+              [](const Revision& a, const Revision& b) { return a.id < b.id; });
+    for (Revision& record : tracking->records) document.revisions.revisions.push_back(std::move(record));
+  };
   if (options.scope == ReplaceScope::bodyAndTables) {
     if (total > 0) document.body.children = std::move(body);
+    storeRecords();
     for (const auto& part : marked) document.markPartDirty(part);
     return total;
   }
 
-  auto stories = [&](auto list) {
+  auto stories = [&](auto list, auto source) {
     for (std::size_t i = 0; i < list.size(); ++i) {
+      replacer.beginStory(source(list.get()[i]));
       const std::int64_t count = replaceInEntry(list, i, replacer);
       total += count;
       if (count > 0) marked.insert("word/" + list.get()[i].fileName());
     }
     return list;
   };
-  SharedVector<Header> headers = stories(document.headers);
-  SharedVector<Footer> footers = stories(document.footers);
+  SharedVector<Header> headers = stories(document.headers, [](const Header& h) { return RevisionSource::header(h.id); });
+  SharedVector<Footer> footers = stories(document.footers, [](const Footer& f) { return RevisionSource::footer(f.id); });
 
-  auto notes = [&](SharedVector<Note> list, const std::string& partPath) {
+  auto notes = [&](SharedVector<Note> list, const std::string& partPath, bool footnotes) {
     std::int64_t partCount = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) partCount += replaceInEntry(list, i, replacer);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::int64_t id = list.get()[i].id;
+      replacer.beginStory(footnotes ? RevisionSource::footnote(id) : RevisionSource::endnote(id));
+      partCount += replaceInEntry(list, i, replacer);
+    }
     total += partCount;
     if (partCount > 0) marked.insert(partPath);
     return list;
   };
-  SharedVector<Note> footnotes = notes(document.footnotes.notes, "word/footnotes.xml");
-  SharedVector<Note> endnotes = notes(document.endnotes.notes, "word/endnotes.xml");
+  SharedVector<Note> footnotes = notes(document.footnotes.notes, "word/footnotes.xml", true);
+  SharedVector<Note> endnotes = notes(document.endnotes.notes, "word/endnotes.xml", false);
 
   document.body.children = std::move(body);
   document.headers = std::move(headers);
   document.footers = std::move(footers);
   document.footnotes.notes = std::move(footnotes);
   document.endnotes.notes = std::move(endnotes);
+  storeRecords();
   for (const auto& part : marked) document.markPartDirty(part);
   return total;
 }

@@ -22,14 +22,22 @@ namespace tessaro {
 // replaceInAlternateContent), each inline content control's content XML and
 // its nested controls' content.
 //
+// Only the text shown is searched: the runs of a tracked deletion or move
+// away are neither matched nor written into. While the document tracks
+// changes, a match in a paragraph's own runs is recorded: the replaced text
+// is marked as a deletion and the replacement follows it as an insertion
+// (each a new id, the tracking author, the current time), both recorded in
+// the paragraph and in the document's list. Matches in hyperlinks, fields,
+// alternate content and inline controls are replaced in place.
+//
 // Marks exactly the parts where something was replaced: "word/document.xml",
 // "word/" + a header's or footer's file name, "word/footnotes.xml",
 // "word/endnotes.xml"; no match marks nothing. An empty search text, or a
 // document without text, replaces nothing and reports no bad pattern.
 //
-// ReplaceError::invalidRegex when the pattern does not compile or runs out
-// of `timeLimit` on some text: the document is then exactly as it was,
-// nothing marked.
+// ReplaceError::invalidRegex when the pattern does not compile,
+// ReplaceError::patternTimedOut when it runs out of `timeLimit` on some
+// text: the document is then exactly as it was, nothing marked.
 std::int64_t replaceText(WordDocument& document, std::string_view find, std::string_view with,
                          const ReplaceOptions& options, std::int32_t timeLimit = kReplacePatternTimeLimit);
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/TextMatcher.h"
 
 namespace tessaro {
@@ -73,8 +74,8 @@ class Paragraphs {
     }
   }
 
-  // The whole text as one piece: characters are read across run
-  // boundaries. A paragraph keeps it, with what searches learn about it
+  // The whole text shown as one piece (a tracked deletion or move away is
+  // not searched): characters are read across run boundaries. A paragraph keeps it, with what searches learn about it
   // (its lower-cased and composed forms), for the next search of the same
   // document: trusted while the paragraph is still as read, else only while
   // its text is the same, as any edit may have changed it.
@@ -82,10 +83,10 @@ class Paragraphs {
                  std::optional<TextSearchHit::Cell> cell) {
     const FlatText* kept = paragraph.searchableText.get();
     if (!paragraph.source) {
-      std::string text = paragraph.getText();
+      std::string text = visibleText(paragraph);
       if (!kept || kept->text() != text) kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(std::move(text)));
     } else if (!kept) {
-      kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(paragraph.getText()));
+      kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(visibleText(paragraph)));
     }
     if (!kept->empty()) places_.push_back({kept, number, cell});
   }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/TextInsertion.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -15,9 +17,10 @@ namespace tessaro {
 namespace {
 
 
-// A top-level paragraph: where it stands in the body and its flat number.
+// A listed paragraph (WordDocument::getParagraphs()): its index there and
+// its flat number.
 struct Target {
-  std::size_t at = 0;
+  std::int64_t listed = 0;
   std::int64_t flat = 0;
 };
 
@@ -25,21 +28,26 @@ void requireTracking(const WordDocument& document) {
   if (!isTrackChangesEnabled(document)) throw WordError::trackChangesNotEnabled();
 }
 
+// Refuses a paragraph of a locked control as it refuses a missing one: the
+// flat number counts through the block controls on the way down.
 Target locate(const WordDocument& document, std::int64_t paragraphIndex) {
-  const auto at = bodyIndexForParagraph(document, paragraphIndex);
-  if (!at) throw WordError::invalidIndex(paragraphIndex);
-  return Target{*at, flatParagraphIndex(document.body.children.get(), *at)};
+  const std::vector<std::size_t> path = document.checkListedParagraphEditable(paragraphIndex);
+  std::int64_t flat = 0;
+  const std::vector<BodyChild>* blocks = &document.body.children.get();
+  for (std::size_t depth = 0; depth < path.size(); ++depth) {
+    flat += flatParagraphIndex(*blocks, path[depth]);
+    if (depth + 1 < path.size()) blocks = &(*blocks)[path[depth]].asContentControl()->children;
+  }
+  return Target{paragraphIndex, flat};
 }
 
 const Paragraph& paragraphAt(const WordDocument& document, const Target& target) {
-  return *document.body.children.get()[target.at].asParagraph();
+  return document.listedParagraph(target.listed);
 }
 
-std::int64_t totalLength(const Paragraph& paragraph) {
-  std::int64_t total = 0;
-  for (const Run* run : paragraph.runs()) total += text::characterCount(run->text);
-  return total;
-}
+// The characters the paragraph's own runs show: a tracked deletion or move
+// away counts none.
+std::int64_t totalLength(const Paragraph& paragraph) { return visibleRunLength(paragraph); }
 
 // Everything a run holds besides its text and marks: a split writes it once,
 // with the last piece (kept elements are written after the text).
@@ -78,48 +86,12 @@ std::string trailing(const std::string& text, std::int64_t characters) {
   return text.substr(text::characterByteOffset(text, characters));
 }
 
-// Places `added` at `position` (validated): in front of the run starting
-// there, else inside the run spanning it, split in two around it.
-void placeRun(Paragraph& paragraph, std::int64_t position, Run added) {
-  auto& children = paragraph.children;
-  std::optional<std::size_t> firstRun, lastRun;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (!children[i].asRun()) continue;
-    if (!firstRun) firstRun = i;
-    lastRun = i;
-  }
-  const std::int64_t total = totalLength(paragraph);
-  if (position == 0 && firstRun) {
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(*firstRun), std::move(added));
-    return;
-  }
-  if (position == total) {
-    const std::size_t at = lastRun ? *lastRun + 1 : children.size();
-    children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
-    return;
-  }
-  std::int64_t start = 0;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const Run* run = children[i].asRun();
-    if (!run) continue;
-    const std::int64_t length = text::characterCount(run->text);
-    if (start == position) {
-      children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), std::move(added));
-      return;
-    }
-    if (start < position && position < start + length) {
-      const std::int64_t inside = position - start;
-      std::vector<ParagraphChild> pieces = cut(*run, {{leading(run->text, inside), std::nullopt}});
-      pieces.emplace_back(std::move(added));
-      for (auto& piece : cut(*run, {{trailing(run->text, inside), std::nullopt}})) pieces.push_back(std::move(piece));
-      // Only the first cut of the two must lose the extras.
-      if (Run* first = pieces.front().editRun()) dropExtras(*first);
-      children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
-      children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), pieces.begin(), pieces.end());
-      return;
-    }
-    start += length;
-  }
+// Places `added` at `position` (validated): in front of the shown run
+// starting there, else inside the run spanning it, split in two around it;
+// never inside a tracked deletion or move away (at the end it goes after a
+// trailing one, at the start before a leading one).
+void placeRun(Paragraph& paragraph, std::int64_t position, Run added, bool atEnd = false) {
+  placeRunAtGap(paragraph, runGapAt(paragraph, position, atEnd), std::move(added));
 }
 
 // Marks the characters [start, end) (validated) with `id` and returns them.
@@ -130,7 +102,8 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
   std::int64_t s = 0;
   for (ParagraphChild& child : paragraph.children) {
     const Run* run = child.asRun();
-    if (!run || run->text.empty()) {
+    // Text already deleted or moved away is neither counted nor marked again.
+    if (!run || run->text.empty() || isRemovedRun(*run, paragraph.revisions)) {
       rebuilt.push_back(std::move(child));
       continue;
     }
@@ -171,7 +144,20 @@ void record(WordDocument& document, Paragraph& paragraph, const Revision& revisi
 }
 
 Paragraph& editAt(WordDocument& document, const Target& target) {
-  return *document.body.children[target.at].editParagraph();
+  return document.editListedParagraph(target.listed);
+}
+
+// The insertion at a validated position.
+std::int64_t insertAt(WordDocument& document, const Target& target, std::string text, std::int64_t position,
+                      bool atEnd, const std::optional<std::string>& author, std::optional<Revision::Date> date) {
+  const std::int64_t id = allocateRevisionId(document);
+  const Revision revision = Revision::make(id, RevisionType::insertion, resolveAuthor(document, author), target.flat,
+                                           std::nullopt, text, dateOrNow(date));
+  Paragraph& paragraph = editAt(document, target);
+  placeRun(paragraph, position, insertedRun(std::move(text), id), atEnd);
+  record(document, paragraph, revision);
+  document.markPartDirty(kDocumentPart);
+  return id;
 }
 
 }  // namespace
@@ -184,14 +170,19 @@ std::int64_t insertTextAsRevision(WordDocument& document, std::string text, std:
   if (position < 0 || position > totalLength(paragraphAt(document, target))) {
     throw WordError::invalidIndex(position);
   }
-  const std::int64_t id = allocateRevisionId(document);
-  const Revision revision = Revision::make(id, RevisionType::insertion, resolveAuthor(document, author), target.flat,
-                                           std::nullopt, text, dateOrNow(date));
-  Paragraph& paragraph = editAt(document, target);
-  placeRun(paragraph, position, insertedRun(std::move(text), id));
-  record(document, paragraph, revision);
-  document.markPartDirty(kDocumentPart);
-  return id;
+  return insertAt(document, target, std::move(text), position, false, author, date);
+}
+
+void insertTextFollowingTracking(WordDocument& document, std::int64_t paragraphIndex, const std::string& text,
+                                 std::optional<std::int64_t> position) {
+  if (!isTrackChangesEnabled(document) || text.empty()) {
+    insertTextInParagraph(document, paragraphIndex, text, position);
+    return;
+  }
+  const Target target = locate(document, paragraphIndex);
+  const std::int64_t total = totalLength(paragraphAt(document, target));
+  const std::int64_t at = position ? std::clamp<std::int64_t>(*position, 0, total) : total;
+  insertAt(document, target, text, at, !position, std::nullopt, std::nullopt);
 }
 
 std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagraph, std::int64_t start,

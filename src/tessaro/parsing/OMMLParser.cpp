@@ -41,7 +41,8 @@ std::size_t countBetween(std::string_view text, std::string_view pattern, std::s
 // "<" + tag... and the last "</" + tag + ">".
 std::optional<std::string_view> stripWrapper(std::string_view text, std::string_view tag) {
   const std::string open = "<" + std::string(tag);
-  if (!text.starts_with(open)) return std::nullopt;
+  // The whole name: "<m:oMath" does not open an m:oMathPara.
+  if (!text.starts_with(open) || text.size() == open.size() || !endsName(text[open.size()])) return std::nullopt;
   const std::size_t startEnd = text.find('>', open.size());
   if (startEnd == npos) return std::nullopt;
   const std::size_t end = text.rfind("</" + std::string(tag) + ">");
@@ -180,50 +181,76 @@ std::optional<MathComponent> parseBlock(std::string_view element, int level) {
   return UnknownMath(std::string(element));
 }
 
-MathList parseChildren(std::string_view text, int level) {
-  MathList components;
+// The end of the m: element that starts at `start` (just past its end tag,
+// matched by counting nested elements of its name); npos when it is not
+// closed or its start tag does not end.
+std::size_t mathElementEnd(std::string_view text, std::size_t start) {
+  const std::size_t nameStart = start + 3;
+  const std::size_t nameStop = nameEnd(text, nameStart);
+  const std::size_t startTagEnd = text.find('>', nameStop);
+  if (startTagEnd == npos) return npos;
+  if (startTagEnd > 0 && startTagEnd - 1 >= nameStop && text[startTagEnd - 1] == '/') return startTagEnd + 1;
+  const std::string_view name = text.substr(nameStart, nameStop - nameStart);
+  const std::string endTag = "</m:" + std::string(name) + ">";
+  const std::string startPattern = "<m:" + std::string(name);
+  std::size_t depth = 1;
+  std::size_t search = startTagEnd + 1;
+  while (true) {
+    if (search >= text.size()) return npos;
+    const std::size_t end = text.find(endTag, search);
+    if (end == npos) return npos;
+    depth += countBetween(text, startPattern, search, end, true);
+    --depth;
+    search = end + endTag.size();
+    if (depth == 0) return search;
+  }
+}
+
+// Calls `visit` with each m: element of a child list, in order; an element
+// that is not closed ends the list (it and the rest are dropped).
+template <typename Visit>
+void forEachMathElement(std::string_view text, Visit&& visit) {
   std::size_t position = 0;
   while (true) {
     const std::size_t start = text.find("<m:", position);
-    if (start == npos) return components;
-    const std::size_t nameStart = start + 3;
-    const std::size_t nameStop = nameEnd(text, nameStart);
-    const std::size_t startTagEnd = text.find('>', nameStop);
-    if (startTagEnd == npos) return components;
-
-    std::size_t elementEnd = 0;
-    if (startTagEnd > 0 && startTagEnd - 1 >= nameStop && text[startTagEnd - 1] == '/') {
-      elementEnd = startTagEnd + 1;
-    } else {
-      const std::string_view name = text.substr(nameStart, nameStop - nameStart);
-      const std::string endTag = "</m:" + std::string(name) + ">";
-      const std::string startPattern = "<m:" + std::string(name);
-      std::size_t depth = 1;
-      std::size_t search = startTagEnd + 1;
-      while (true) {
-        if (search >= text.size()) return components;
-        const std::size_t end = text.find(endTag, search);
-        if (end == npos) return components;  // unclosed: it and the rest are dropped
-        depth += countBetween(text, startPattern, search, end, true);
-        --depth;
-        search = end + endTag.size();
-        if (depth == 0) break;
-      }
-      elementEnd = search;
-    }
-    if (auto component = parseBlock(text.substr(start, elementEnd - start), level)) {
-      components.push_back(std::move(*component));
-    }
-    position = elementEnd;
+    if (start == npos) return;
+    const std::size_t end = mathElementEnd(text, start);
+    if (end == npos) return;
+    visit(text.substr(start, end - start));
+    position = end;
   }
+}
+
+MathList parseChildren(std::string_view text, int level) {
+  MathList components;
+  forEachMathElement(text, [&](std::string_view element) {
+    if (auto component = parseBlock(element, level)) components.push_back(std::move(*component));
+  });
+  return components;
 }
 
 }  // namespace
 
 MathList parse(std::string_view xml) {
-  std::string_view text = text::trimWhiteSpace(xml);
-  if (auto inner = stripWrapper(text, "m:oMathPara")) text = *inner;
-  if (auto inner = stripWrapper(text, "m:oMath")) text = *inner;
+  const std::string_view text = text::trimWhiteSpace(xml);
+  if (auto paragraph = stripWrapper(text, "m:oMathPara")) {
+    // A math paragraph's properties are no math; its equations (Word writes
+    // one per line of a multi-line display) are read one after another.
+    MathList components;
+    forEachMathElement(*paragraph, [&](std::string_view element) {
+      const std::string_view name = element.substr(3, nameEnd(element, 3) - 3);
+      if (name == "oMathParaPr") return;
+      if (name == "oMath") {
+        const auto equation = stripWrapper(element, "m:oMath");  // none when written empty, <m:oMath/>
+        if (!equation) return;
+        for (MathComponent& component : parseChildren(*equation, 1)) components.push_back(std::move(component));
+      } else if (auto component = parseBlock(element, 1)) {
+        components.push_back(std::move(*component));
+      }
+    });
+    return components;
+  }
+  if (auto equation = stripWrapper(text, "m:oMath")) return parseChildren(*equation, 1);
   return parseChildren(text, 1);
 }
 

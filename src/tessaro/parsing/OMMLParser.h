@@ -10,6 +10,9 @@ namespace tessaro::OMMLParser {
 // paragraph or a run keeps it) into math components, for read-back and
 // display text only: nothing is written back from them.
 //
+// An m:oMathPara gives the components of each of its m:oMath in turn; its
+// m:oMathParaPr (the paragraph's justification) is not math and gives none.
+//
 // The text is scanned, not parsed as XML: only elements written with the
 // prefix "m" are seen, and m:r, m:f, m:sSub, m:sSup, m:sSubSup, m:rad,
 // m:nary and m:acc are read into records; every other m: element of a child

@@ -504,7 +504,10 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     matches.push_back({start, end, std::move(replacement)});
     setBytes(text, matches.back());
   }
-  if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);  // out of time or stack
+  // The pattern compiled: the engine stopped it, at its time limit or (far
+  // more rarely) at its backtracking stack's.
+  if (status == U_REGEX_TIME_OUT) throw ReplaceError::patternTimedOut(find_);
+  if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);
   return matches;
 }
 

@@ -138,7 +138,7 @@ inline constexpr std::int32_t kReplacePatternTimeLimit = 1000;
 // compiled on the first search of a text that has characters, so a request
 // that never meets text never reports a bad pattern; it runs under
 // `timeLimit`. ReplaceError::invalidRegex (carrying `find` as given) when it
-// does not compile or runs out of time.
+// does not compile, ReplaceError::patternTimedOut when it runs out of time.
 class TextMatcher {
  public:
   TextMatcher(std::string_view find, std::string_view with, const ReplaceOptions& options,

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <limits>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 
@@ -79,23 +81,48 @@ TEST_F(CommentToolsTest, CommentReplyResolveAndThreadReplies) {
             (std::set<std::string>{"word/comments.xml", "word/commentsExtended.xml", "word/document.xml"}));
 }
 
-TEST_F(CommentToolsTest, UpdateAndDeleteKeepRepliesAndMarkTheRightParts) {
+TEST_F(CommentToolsTest, UpdateKeepsRepliesAndDeleteTakesThemAlong) {
   h.ok("insert_comment", R"({"doc_id":"d","text":"one","author":"Ann","paragraph_index":0})");
   h.ok("reply_to_comment", R"({"doc_id":"d","comment_id":1,"reply_text":"r","author":"Bob"})");
+  h.ok("reply_to_comment", R"({"doc_id":"d","comment_id":2,"reply_text":"rr","author":"Cy"})");
+  h.ok("insert_comment", R"({"doc_id":"d","text":"two","author":"Dee","paragraph_index":0})");
+  h.ok("reply_to_comment", R"({"doc_id":"d","comment_id":4,"reply_text":"r4"})");
   EXPECT_EQ(h.ok("update_comment", R"({"doc_id":"d","comment_id":1,"text":"changed"})"), "Updated comment 1");
   EXPECT_EQ(comments().at(0).text, "changed");
   EXPECT_EQ(comments().at(0).author, "Ann");
+  EXPECT_EQ(comments().size(), 5u);
+  const auto paragraph = [&] { return session().document.body.children.get()[0].asParagraph()->toXML(); };
+  // Deleting a reply takes its own reply along and leaves its parent.
+  EXPECT_EQ(h.ok("delete_comment", R"({"doc_id":"d","comment_id":2})"), "Deleted comment 2");
+  ASSERT_EQ(comments().size(), 3u);
+  EXPECT_EQ(h.ok("list_comment_threads", R"({"doc_id":"d"})").find(R"("replies":[2)"), std::string::npos);
+  // Deleting a root removes the whole thread, anchors and all; the other
+  // thread stays anchored.
   EXPECT_EQ(h.ok("delete_comment", R"({"doc_id":"d","comment_id":1})"), "Deleted comment 1");
-  ASSERT_EQ(comments().size(), 1u);
-  EXPECT_EQ(comments()[0].parentId, 1);
-  EXPECT_EQ(session().document.body.children.get()[0].asParagraph()->toXML().find("commentRange"), std::string::npos);
-  // The orphaned reply is no root, and its lost parent is not found.
-  EXPECT_EQ(h.ok("list_comment_threads", R"({"doc_id":"d"})"), "[]");
+  ASSERT_EQ(comments().size(), 2u);
+  EXPECT_EQ(comments()[0].id, 4);
+  EXPECT_EQ(comments()[1].parentId, 4);
+  for (const std::string id : {"1", "2", "3"}) {
+    EXPECT_EQ(paragraph().find("w:id=\"" + id + "\""), std::string::npos) << id << paragraph();
+  }
+  for (const std::string id : {"4", "5"}) {
+    EXPECT_NE(paragraph().find("<w:commentReference w:id=\"" + id + "\"/>"), std::string::npos) << id << paragraph();
+  }
   EXPECT_EQ(h.error("get_comment_thread", R"({"doc_id":"d","root_comment_id":1})"),
             "Error: root_comment_id not found: 1");
   const std::string listing = h.ok("list_comments", R"({"doc_id":"d"})");
-  EXPECT_TRUE(listing.starts_with("Comments (1):\n- [ID: 2] Bob (")) << listing;
-  EXPECT_TRUE(listing.ends_with("): \"r\" (para -1)\n")) << listing;
+  EXPECT_TRUE(listing.starts_with("Comments (2):\n- [ID: 4] Dee (")) << listing;
+  EXPECT_TRUE(listing.ends_with("): \"r4\" (para -1)\n")) << listing;
+}
+
+// A reply read from a file whose parent is gone is no root and no one's reply.
+TEST_F(CommentToolsTest, AnOrphanedReplyIsInNoThread) {
+  WordDocument document = alphaBeta();
+  document.comments.edit().comments.push_back(storedComment(2, "Bob", "r", 1));
+  reset(std::move(document));
+  EXPECT_EQ(h.ok("list_comment_threads", R"({"doc_id":"d"})"), "[]");
+  EXPECT_EQ(h.error("get_comment_thread", R"({"doc_id":"d","root_comment_id":1})"),
+            "Error: root_comment_id not found: 1");
 }
 
 TEST_F(CommentToolsTest, ListingShowsDatesInUtcAndTextsUnescaped) {
@@ -234,6 +261,120 @@ TEST_F(CommentToolsTest, ThreadToolsOnADocumentWithoutComments) {
   EXPECT_EQ(h.error("insert_comment", R"({"doc_id":"d","text":"t","author":"a","paragraph_index":0})"),
             "Error: Invalid paragraph index: 0");
   EXPECT_FALSE(session().dirty);
+}
+
+// A reply with nothing in the document to anchor it is refused, not stored
+// to be dropped by Word.
+TEST_F(CommentToolsTest, AReplyToAnUnanchoredCommentIsRefused) {
+  WordDocument document = alphaBeta();
+  document.comments.edit().comments.push_back(storedComment(1, "Ann", "nowhere", std::nullopt));
+  reset(std::move(document));
+  const std::vector<Comment> before = comments();
+  EXPECT_EQ(h.error("reply_to_comment", R"({"doc_id":"d","comment_id":1,"reply_text":"r"})"),
+            "Error: Invalid parameter 'comment_id': Comment with ID 1 has no mark in the document body for a reply "
+            "to stand beside");
+  EXPECT_EQ(comments(), before);
+  EXPECT_FALSE(session().dirty);
+}
+
+// The comment marks of a saved main part, in order, as "S<id>" (range
+// start), "E<id>" (range end) and "R<id>" (reference), joined by spaces.
+std::string commentMarks(const std::string& documentXML) {
+  static const std::regex mark(R"re(<w:comment(RangeStart|RangeEnd|Reference) w:id="(\d+)"/>)re");
+  std::string out;
+  for (std::sregex_iterator it(documentXML.begin(), documentXML.end(), mark), end; it != end; ++it) {
+    const std::string kind = (*it)[1];
+    out += (out.empty() ? "" : " ") + std::string(kind == "RangeStart" ? "S" : kind == "RangeEnd" ? "E" : "R") +
+           (*it)[2].str();
+  }
+  return " " + out + " ";
+}
+
+// Every comment of the comments part is referred to from the main part, and
+// nothing else is: Word drops a comment nothing refers to.
+void expectEveryCommentAnchored(const ziptest::Entries& saved) {
+  static const std::regex comment(R"re(<w:comment [^>]*w:id="(\d+)")re");
+  static const std::regex reference(R"re(<w:commentReference w:id="(\d+)"/>)re");
+  const auto ids = [](const std::string& xml, const std::regex& pattern) {
+    std::multiset<std::string> found;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), pattern), end; it != end; ++it) found.insert((*it)[1]);
+    return found;
+  };
+  EXPECT_EQ(ids(ziptest::entry(saved, "word/comments.xml").value_or(""), comment),
+            ids(ziptest::entry(saved, "word/document.xml").value_or(""), reference));
+}
+
+// On real files: a reply is anchored beside its parent as Word anchors one,
+// the thread link reaches the extended part (made when the file had none),
+// resolving still works, the thread reads back after a save, and deleting
+// the parent takes the replies and all their anchors along.
+TEST(CommentToolsCorpusTest, RepliesAreAnchoredBesideTheirParentsAndLeaveWithThem) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    std::string file;
+    int parent;
+    std::string replies;  // list_comment_threads' replies of the parent after two new ones
+    std::string starts, ends;  // the marks around the parent after the replies
+  } cases[] = {
+      // No extended part yet; one comment per paragraph.
+      {"openxmlsdk__2_Comments.docx", 0, "2,3", " S0 S2 S3 ", " E0 R0 E2 R2 E3 R3 "},
+      // Word's threads: the new replies follow the two it made.
+      {"docx2python__comments.docx", 1, "2,3,9,10", " S1 S2 S3 S9 S10 S4 ", " E1 R1 E2 R2 E3 R3 E9 R9 E10 R10 E4 "},
+      // In a table, from one paragraph to another.
+      {"openxmlsdk__Comment035.docx", 9, "23,24", " S9 S23 S24 E0 ", " E9 R9 E23 R23 E24 R24 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::TempDir dir;
+    WordMCPServer server(false, [](std::string_view) {}, PackageIO::library());
+    const auto call = [&](const std::string& tool, const std::string& json) {
+      const auto r = server.handleToolCall(tool, Json::parse(json));
+      EXPECT_FALSE(r.isError) << tool << ": " << r.text;
+      return r.text;
+    };
+    const std::string parent = std::to_string(c.parent);
+    const std::string source = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+    call("open_document", R"({"doc_id":"a","path":)" + quoted(source) + "}");
+    call("reply_to_comment", R"({"doc_id":"a","comment_id":)" + parent + R"(,"reply_text":"first","author":"Zed"})");
+    call("reply_to_comment", R"({"doc_id":"a","comment_id":)" + parent + R"(,"reply_text":"second"})");
+    EXPECT_EQ(call("resolve_comment", R"({"doc_id":"a","comment_id":)" + parent + "}"),
+              "Comment " + parent + " resolved");
+    const std::string path = dir.file("out.docx");
+    call("save_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+
+    const auto saved = ziptest::entriesOfFile(path);
+    const std::string marks = commentMarks(ziptest::entry(saved, "word/document.xml").value_or(""));
+    EXPECT_NE(marks.find(c.starts), std::string::npos) << marks;
+    EXPECT_NE(marks.find(c.ends), std::string::npos) << marks;
+    expectEveryCommentAnchored(saved);
+    const std::string rels = ziptest::entry(saved, "word/_rels/document.xml.rels").value_or("");
+    EXPECT_NE(rels.find("Target=\"commentsExtended.xml\""), std::string::npos);
+    EXPECT_NE(ziptest::entry(saved, "[Content_Types].xml").value_or("").find("/word/commentsExtended.xml"),
+              std::string::npos);
+
+    call("open_document", R"({"doc_id":"b","path":)" + quoted(path) + "}");
+    const std::string threads = call("list_comment_threads", R"({"doc_id":"b"})");
+    EXPECT_NE(threads.find(R"({"root_comment_id":)" + parent + R"(,"replies":[)" + c.replies + R"(],"resolved":true,)"),
+              std::string::npos)
+        << threads;
+
+    call("delete_comment", R"({"doc_id":"b","comment_id":)" + parent + "}");
+    const std::string again = dir.file("again.docx");
+    call("save_document", R"({"doc_id":"b","path":)" + quoted(again) + "}");
+    const auto resaved = ziptest::entriesOfFile(again);
+    const std::string left = commentMarks(ziptest::entry(resaved, "word/document.xml").value_or(""));
+    for (std::size_t from = 0, comma = 0; from <= c.replies.size(); from = comma + 1) {
+      comma = std::min(c.replies.find(',', from), c.replies.size());
+      const std::string id = c.replies.substr(from, comma - from);
+      for (const std::string mark : {"S", "E", "R"}) {
+        EXPECT_EQ(left.find(" " + mark + id + " "), std::string::npos) << id << left;
+        EXPECT_EQ(left.find(" " + mark + parent + " "), std::string::npos) << left;
+      }
+    }
+    expectEveryCommentAnchored(resaved);
+    const Json lookup = Json::parse(R"({"doc_id":"b","root_comment_id":)" + parent + "}");
+    EXPECT_EQ(server.handleToolCall("get_comment_thread", lookup).text, "Error: root_comment_id not found: " + parent);
+  }
 }
 
 // Through the real package format: the thread and its durable id come back

@@ -7,9 +7,11 @@
 #include "server/WordMCPServer.h"
 #include "server/handlers/SessionChecks.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/LibreOffice.h"
+#include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
@@ -80,8 +82,8 @@ TEST_F(ContentControlToolsTest, InsertionRefusalsChangeNothing) {
     const char* reply;
   } cases[] = {
       {R"({"doc_id":"cc","paragraph_index":0,"type":"DropDownList","tag":"t"})",
-       "Error: Invalid parameter 'type': Unknown SDT type: 'DropDownList'. Valid: richText, text, picture, date, "
-       "dropDownList, comboBox, checkbox, bibliography, citation, group, repeatingSectionItem"},
+       "Error: Invalid parameter 'type': Unknown SDT type: 'DropDownList'. Valid: richText, plainText (or text), "
+       "picture, date, dropDownList, comboBox, checkbox, bibliography, citation, group, repeatingSectionItem"},
       {R"({"doc_id":"cc","paragraph_index":0,"type":"repeatingSection","tag":"t"})",
        "Error: Invalid parameter 'type': type='repeatingSection' is rejected \u2014 use insert_repeating_section "
        "tool for repeating sections"},
@@ -148,7 +150,7 @@ TEST_F(ContentControlToolsTest, TextUpdatesAndLookupsAnswerInJson) {
             "Updated content control id=1 text");
   const std::string got = h.ok("get_content_control", R"({"doc_id":"cc","tag":"name"})");
   const std::string tail =
-      R"("current_text": "C&amp;D", "paragraph_index": 0, "parent_sdt_id": null, )"
+      R"("current_text": "C&D", "paragraph_index": 0, "parent_sdt_id": null, )"
       R"("content_xml": "<w:r><w:t xml:space=\"preserve\">C&amp;D</w:t></w:r>" })";
   ASSERT_GE(got.size(), tail.size());
   EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
@@ -345,7 +347,7 @@ TEST_F(ContentControlToolsTest, RepeatingSectionItemsAreListedAndSetLiterally) {
             R"([{ "index": 0, "text": "a" }, { "index": 1, "text": "b" }, { "index": 2, "text": "c$1" }])");
   h.ok("update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":0,"text":"<\\&>"})");
   EXPECT_EQ(h.ok("list_repeating_section_items", R"({"doc_id":"cc","id":1})"),
-            R"([{ "index": 0, "text": "&lt;\\&amp;&gt;" }, { "index": 1, "text": "b" }, { "index": 2, "text": "c$1" }])");
+            R"([{ "index": 0, "text": "<\\&>" }, { "index": 1, "text": "b" }, { "index": 2, "text": "c$1" }])");
   // The section stands at body level, not inside a paragraph.
   EXPECT_EQ(doc().body.children[0].kind(), BodyChild::Kind::rawBlockElement);
 
@@ -397,7 +399,7 @@ TEST_F(ContentControlToolsTest, ControlsAndSectionsSaveReopenAndConvert) {
   open("again", read, {});
   const std::string listed = h.ok("list_content_controls", R"({"doc_id":"again"})");
   for (const char* expected :
-       {R"("id": 1, "tag": "name")", R"("current_text": "C&amp;D")", R"("id": 2, "tag": "ok", "type": "checkbox")",
+       {R"("id": 1, "tag": "name")", R"("current_text": "C&D")", R"("id": 2, "tag": "ok", "type": "checkbox")",
         R"("id": 3, "tag": "rs", "alias": "Items", "type": "repeatingSection")"}) {
     EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
   }
@@ -407,6 +409,112 @@ TEST_F(ContentControlToolsTest, ControlsAndSectionsSaveReopenAndConvert) {
   const auto soffice = officetest::office();
   if (!soffice) GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
   officetest::expectConvertToPDF(*soffice, {path}, dir.path);
+}
+
+// A real file with a plain-text control (id 1418037905, tag "Name") that
+// shows its placeholder text, opened from a copy.
+struct ContentControlCorpusTest : ::testing::Test {
+  testing::LibraryHarness h;
+  TempDir dir;
+  void SetUp() override {
+    VELNOR_REQUIRE_CORPUS("public");
+    open("d", velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "docx4j__conventions.docx",
+                                          dir.path));
+  }
+  void open(const std::string& docId, const std::string& path) {
+    h.ok("open_document", R"({"doc_id":")" + docId + R"(","path":)" + quoted(path) + "}");
+  }
+  // Saves the session and answers the saved main document part.
+  std::string save(const std::string& name) {
+    const std::string path = dir.file(name);
+    h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+    return ziptest::entry(ziptest::entriesOfFile(path), "word/document.xml").value_or("");
+  }
+};
+
+// Every kind the catalogue offers is accepted ("plainText" as well as
+// "text"); drop-down lists and combo boxes carry their entries into the
+// file, and a list without entries is refused, changing nothing.
+TEST_F(ContentControlCorpusTest, CatalogueKindsAreAcceptedAndListsKeepTheirEntries) {
+  const std::string items = R"(,"list_items":["Red","Green & Blue"])";
+  const struct {
+    std::string type, extra, listed;
+  } kinds[] = {
+      {"richText", "", "richText"},         {"plainText", "", "text"}, {"text", "", "text"},
+      {"picture", "", "picture"},           {"date", "", "date"},      {"dropDownList", items, "dropDownList"},
+      {"comboBox", items, "comboBox"},      {"checkbox", "", "checkbox"},
+  };
+  for (const auto& k : kinds) {
+    const std::string reply = h.ok("insert_content_control", R"({"doc_id":"d","paragraph_index":0,"type":")" + k.type +
+                                                                 R"(","tag":"k_)" + k.type + "\"" + k.extra + "}");
+    EXPECT_EQ(reply.rfind("Inserted " + k.type + " content control 'k_" + k.type + "' (id=", 0), 0u) << reply;
+  }
+  const Refusal refusals[] = {
+      {"insert_content_control", R"({"doc_id":"d","paragraph_index":0,"type":"dropDownList","tag":"t"})",
+       "Error: Missing required parameter: list_items (required for dropDownList)"},
+      {"insert_content_control",
+       R"({"doc_id":"d","paragraph_index":0,"type":"comboBox","tag":"t","list_items":[]})",
+       "Error: Missing required parameter: list_items (required for comboBox)"},
+      {"insert_content_control",
+       R"({"doc_id":"d","paragraph_index":0,"type":"dropDownList","tag":"t","list_items":["a",1]})",
+       "Error: Invalid parameter 'list_items': Each item must be a non-empty string"},
+      {"insert_content_control",
+       R"({"doc_id":"d","paragraph_index":0,"type":"dropDownList","tag":"t","list_items":["a",""]})",
+       "Error: Invalid parameter 'list_items': Each item must be a non-empty string"},
+      {"insert_content_control",
+       R"({"doc_id":"d","paragraph_index":0,"type":"comboBox","tag":"t","list_items":["a","b","a"]})",
+       "Error: Invalid parameter 'list_items': 'a' is given more than once"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.args);
+    EXPECT_EQ(testing::refusedUnchanged(h, "d", r.tool, r.args), r.reply);
+  }
+
+  const std::string xml = save("kinds.docx");
+  for (const char* list : {"dropDownList", "comboBox"}) {
+    EXPECT_NE(xml.find(std::string("<w:") + list +
+                       "><w:listItem w:displayText=\"Red\" w:value=\"Red\"/><w:listItem w:displayText=\"Green "
+                       "&amp; Blue\" w:value=\"Green &amp; Blue\"/></w:" + list + ">"),
+              std::string::npos)
+        << list;
+  }
+  open("again", dir.file("kinds.docx"));
+  for (const auto& k : kinds) {
+    const Json found = Json::parse(h.ok("get_content_control", R"({"doc_id":"again","tag":"k_)" + k.type + "\"}"));
+    EXPECT_EQ(found["type"], k.listed) << k.type;
+  }
+}
+
+// What a control's text is set to reads back as that text, before and after
+// a save: stored once, escaped only in the XML; and it is no longer shown as
+// the placeholder it replaced.
+TEST_F(ContentControlCorpusTest, TextOfAControlReadsBackAsWritten) {
+  EXPECT_NE(h.ok("get_content_control", R"({"doc_id":"d","id":1418037905})").find(
+                R"("current_text": "Click here to enter text.")"),
+            std::string::npos);
+  EXPECT_EQ(h.ok("update_content_control_text", R"({"doc_id":"d","id":1418037905,"text":"a & b <c>"})"),
+            "Updated content control id=1418037905 text");
+  const std::string updated = h.ok("get_content_control", R"({"doc_id":"d","tag":"Name"})");
+  EXPECT_NE(updated.find(R"("current_text": "a & b <c>")"), std::string::npos) << updated;
+  EXPECT_NE(updated.find(R"("content_xml": "<w:r><w:t xml:space=\"preserve\">a &amp; b &lt;c&gt;</w:t></w:r>")"),
+            std::string::npos)
+      << updated;
+  // Plain content holding "<" is text, not XML.
+  h.ok("insert_content_control",
+       R"({"doc_id":"d","paragraph_index":0,"type":"plainText","tag":"plain","content":"x < y & z"})");
+  EXPECT_NE(h.ok("get_content_control", R"({"doc_id":"d","tag":"plain"})").find(R"("current_text": "x < y & z")"),
+            std::string::npos);
+
+  const std::string xml = save("text.docx");
+  EXPECT_NE(xml.find(R"(<w:t xml:space="preserve">a &amp; b &lt;c&gt;</w:t>)"), std::string::npos);
+  EXPECT_EQ(xml.find("a &amp;amp; b"), std::string::npos);
+  const std::size_t control = xml.find(R"(<w:id w:val="1418037905"/>)");
+  ASSERT_NE(control, std::string::npos);
+  EXPECT_EQ(xml.substr(control, xml.find("</w:sdtPr>", control) - control).find("showingPlcHdr"), std::string::npos);
+  open("again", dir.file("text.docx"));
+  const std::string listed = h.ok("list_content_controls", R"({"doc_id":"again"})");
+  EXPECT_NE(listed.find(R"("current_text": "a & b <c>")"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(R"("current_text": "x < y & z")"), std::string::npos) << listed;
 }
 
 }  // namespace content_control_tools_test

@@ -251,9 +251,9 @@ TEST_F(DecorationSaveTest, KerningFromTheRecordStandsAlone) {
   EXPECT_EQ(occurrences(xml, R"(<w:position w:val="-2"/>)"), 1u) << xml;
 }
 
-TEST_F(DecorationSaveTest, IndexBeyondTheTopLevelParagraphsIsRefused) {
-  // Two listed paragraphs, one of them inside a block content control: only
-  // index 0 names a paragraph these tools edit.
+TEST_F(DecorationSaveTest, IndexBeyondTheListedParagraphsIsRefused) {
+  // Two listed paragraphs, the second inside a block content control: index
+  // 1 edits that one, index 2 names none.
   open(R"(<w:p><w:r><w:t>Top</w:t></w:r></w:p>)"
        R"(<w:sdt><w:sdtPr/><w:sdtContent><w:p><w:r><w:t>Inside</w:t></w:r></w:p></w:sdtContent></w:sdt>)");
   const struct {
@@ -265,11 +265,13 @@ TEST_F(DecorationSaveTest, IndexBeyondTheTopLevelParagraphsIsRefused) {
       {"set_text_effect", R"(,"effect":"shimmer")"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(h.error(c.tool, R"({"doc_id":"d","paragraph_index":1)" + c.args + "}"), "Error: Invalid index: 1");
+    EXPECT_EQ(h.error(c.tool, R"({"doc_id":"d","paragraph_index":2)" + c.args + "}"), "Error: Invalid index: 2");
   }
   EXPECT_FALSE(h.server.sessions().find("d")->dirty);
-  h.ok("set_text_effect", R"({"doc_id":"d","paragraph_index":0,"effect":"shimmer"})");
-  EXPECT_EQ(occurrences(savedBody(), "<w:effect "), 1u);
+  h.ok("set_text_effect", R"({"doc_id":"d","paragraph_index":1,"effect":"shimmer"})");
+  const std::string body = savedBody();
+  EXPECT_EQ(occurrences(body, "<w:effect "), 1u);
+  EXPECT_NE(body.find(R"(<w:sdtContent><w:p><w:r><w:rPr><w:effect w:val="shimmer"/>)"), std::string::npos) << body;
 }
 
 }  // namespace decoration_tools_test

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "server/WordMCPServer.h"
 #include "server/handlers/SessionChecks.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "support/SchemaValidator.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/LibreOffice.h"
+#include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace velnor::server {
@@ -307,6 +311,19 @@ TEST_F(EquationToolsTest, DeletingTakesAnEmptiedParagraphWithIt) {
             "Error: Invalid index: 9223372036854775807");
 }
 
+// An emptied paragraph that ends a section stays, so the section does too.
+TEST_F(EquationToolsTest, DeletingKeepsAParagraphThatEndsASection) {
+  WordDocument document;
+  Paragraph ending;
+  ending.properties.sectionBreak = SectionBreakType::continuous;
+  document.appendParagraph(std::move(ending));
+  open("s", {}, std::move(document));
+  h.ok("insert_equation", R"({"doc_id":"s","latex":"x","display_mode":false,"paragraph_index":0})");
+  EXPECT_EQ(h.ok("delete_equation", R"({"doc_id":"s","index":0})"), "Deleted equation [0].");
+  ASSERT_EQ(doc("s").body.children.size(), 1u);
+  EXPECT_EQ(doc("s").body.children.get()[0].asParagraph()->properties.sectionBreak, SectionBreakType::continuous);
+}
+
 TEST_F(EquationToolsTest, EquationsSaveReopenAndConvert) {
   insertDisplayAndInline();
   h.ok("insert_equation",
@@ -323,6 +340,219 @@ TEST_F(EquationToolsTest, EquationsSaveReopenAndConvert) {
   const auto soffice = officetest::office();
   if (!soffice) GTEST_SKIP() << "LibreOffice (soffice) is not installed; the conversion check is skipped";
   officetest::expectConvertToPDF(*soffice, {path}, dir.path);
+}
+
+// --- Equations of files ---
+
+// The Office Math elements standing in a main part, each whole as stored:
+// an m:oMathPara with what it holds, or an m:oMath of its own.
+std::vector<std::string> mathElements(const std::string& xml) {
+  std::vector<std::string> found;
+  for (std::size_t at = xml.find("<m:oMath"); at != std::string::npos; at = xml.find("<m:oMath", at)) {
+    const bool paragraph = xml.compare(at, 12, "<m:oMathPara") == 0 && xml[at + 12] != 'P';
+    const std::string end = paragraph ? "</m:oMathPara>" : "</m:oMath>";
+    const std::size_t stop = xml.find(end, at);
+    if (stop == std::string::npos) break;
+    found.push_back(xml.substr(at, stop + end.size() - at));
+    at = stop + end.size();
+  }
+  return found;
+}
+
+std::string mainPart(const std::string& path) {
+  return ziptest::entry(ziptest::entriesOfFile(path), "word/document.xml").value_or("");
+}
+
+// The parts of `saved` whose schema errors `source` did not have.
+void expectNoNewSchemaErrors(const std::string& source, const std::string& saved, const TempDir& dir) {
+  if (const auto missing = velnor::testing::validatorMissing()) {
+    std::cerr << "Warning: schema check skipped: " << *missing << "\n";
+    return;
+  }
+  const auto verdicts = velnor::testing::validatePackages({source, saved}, dir.path);
+  for (const auto& regression : velnor::testing::regressions(verdicts.at(source), verdicts.at(saved))) {
+    ADD_FAILURE() << saved << " " << regression.part << ": "
+                  << (regression.messages.empty() ? "" : regression.messages.front());
+  }
+}
+
+struct EquationFileTest : ::testing::Test {
+  testing::LibraryHarness h;
+  TempDir dir;
+
+  void SetUp() override { VELNOR_REQUIRE_CORPUS("public"); }
+  // A copy of the corpus file opened as `id`; its path.
+  std::string open(const std::string& id, const std::string& file) {
+    const std::string path = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / file, dir.path);
+    h.ok("open_document", R"({"doc_id":")" + id + R"(","path":)" + testing::quoted(path) + "}");
+    return path;
+  }
+  std::string save(const std::string& id, const std::string& name) {
+    const std::string path = dir.file(name);
+    h.ok("save_document", R"({"doc_id":")" + id + R"(","path":)" + testing::quoted(path) + "}");
+    return path;
+  }
+  std::string list(const std::string& id) { return h.ok("list_equations", R"({"doc_id":")" + id + R"("})"); }
+  std::string get(const std::string& id, int index) {
+    return h.ok("get_equation", R"({"doc_id":")" + id + R"(","index":)" + std::to_string(index) + "}");
+  }
+};
+
+// Equations as Word and other writers store them, m:oMath and m:oMathPara
+// elements of a paragraph, are the equation tools' equations, numbered
+// among the paragraph's runs as an inserted one is.
+TEST_F(EquationFileTest, EquationsOfWordFilesAreListedAndDescribed) {
+  const struct {
+    std::string file, listing;
+    int index;
+    std::string description;
+  } cases[] = {
+      // Two inline equations among text and links, then three display ones,
+      // each with its m:oMathParaPr.
+      {"pandoc__equations.docx",
+       "Equations in 'f' (5 total):\n  [0] inline at paragraph 0, run 17\n  [1] inline at paragraph 0, run 21\n"
+       "  [2] display at paragraph 1, run 0\n  [3] display at paragraph 3, run 0\n  [4] display at paragraph 5, run 0\n",
+       2,
+       "Equation [2]:\n  paragraph_index: 1\n  display_mode: true\n  components: [MathSubSuperScript, MathRun, "
+       "MathNary, MathSubSuperScript, MathRun, MathSubSuperScript, MathSubSuperScript, MathRun]\n"
+       "  raw_xml_length: 1266"},
+      // Seven inline equations after a numbering run, one display equation.
+      {"openxmlsdk__equation.docx",
+       "Equations in 'f' (8 total):\n  [0] inline at paragraph 0, run 1\n  [1] inline at paragraph 1, run 1\n"
+       "  [2] inline at paragraph 2, run 1\n  [3] inline at paragraph 3, run 2\n  [4] inline at paragraph 4, run 1\n"
+       "  [5] inline at paragraph 5, run 1\n  [6] inline at paragraph 6, run 1\n  [7] display at paragraph 7, run 2\n",
+       7,
+       "Equation [7]:\n  paragraph_index: 7\n  display_mode: true\n  components: [MathSubSuperScript, MathRun, "
+       "MathNary]\n  raw_xml_length: 3146"},
+      {"powertools__WC031-Two-Maths-Before.docx",
+       "Equations in 'f' (2 total):\n  [0] display at paragraph 1, run 0\n  [1] display at paragraph 2, run 0\n", 0,
+       "Equation [0]:\n  paragraph_index: 1\n  display_mode: true\n  components: [MathRun, MathSubSuperScript]\n"
+       "  raw_xml_length: 490"},
+      // Strict vocabulary, after tables (which count among the body's children).
+      {"openxmlsdk__Strict01.docx", "Equations in 'f' (1 total):\n  [0] display at paragraph 43, run 0\n", 0,
+       "Equation [0]:\n  paragraph_index: 43\n  display_mode: true\n  components: [MathSubSuperScript, MathRun, "
+       "MathNary]\n  raw_xml_length: 3231"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    open("f", c.file);
+    EXPECT_EQ(list("f"), c.listing);
+    EXPECT_EQ(get("f", c.index), c.description);
+    h.ok("close_document", R"({"doc_id":"f"})");
+  }
+}
+
+// Inserted equations are read back from the saved file as the same
+// equations, with the same numbers and descriptions, and a read one can be
+// rewritten and deleted like an inserted one.
+TEST_F(EquationFileTest, InsertedEquationsKeepTheirNumbersThroughASaveAndAReopening) {
+  const std::string source = open("w", "powertools__WC031-Two-Maths-Before.docx");
+  h.ok("insert_equation", R"({"doc_id":"w","components":{"type":"run","text":"x<y"},"display_mode":false,)"
+                          R"("paragraph_index":0})");
+  h.ok("insert_equation", R"({"doc_id":"w","latex":"\\sum_{i=1}^{n} \\frac{a}{b}"})");
+  const std::string listing = list("w");
+  EXPECT_EQ(listing.substr(0, listing.find("  [3]")),
+            "Equations in 'w' (4 total):\n  [0] inline at paragraph 0, run 1\n  [1] display at paragraph 1, run 0\n"
+            "  [2] display at paragraph 2, run 0\n");
+  std::vector<std::string> descriptions;
+  for (int i = 0; i < 4; ++i) descriptions.push_back(get("w", i));
+  const std::string saved = save("w", "inserted.docx");
+
+  h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(saved) + "}");
+  const std::string reread = list("r");
+  EXPECT_EQ(reread.substr(reread.find('(')), listing.substr(listing.find('(')));
+  for (int i = 0; i < 4; ++i) {
+    std::string again = get("r", i);
+    EXPECT_EQ(again, descriptions[static_cast<std::size_t>(i)]);
+  }
+
+  // Rewritten and deleted as read: the inline one becomes a fraction, the
+  // first display one goes with its paragraph.
+  EXPECT_EQ(h.ok("update_equation", R"({"doc_id":"r","index":0,"components":{"type":"fraction",)"
+                                    R"("numerator":[{"type":"run","text":"p"}],"denominator":[{"type":"run","text":"q"}]}})"),
+            "Updated equation [0].");
+  EXPECT_EQ(h.ok("delete_equation", R"({"doc_id":"r","index":1})"), "Deleted equation [1].");
+  const std::string edited = save("r", "edited.docx");
+  h.ok("open_document", R"({"doc_id":"e","path":)" + testing::quoted(edited) + "}");
+  const std::string last = list("e");
+  EXPECT_EQ(last.substr(0, last.find("  [2]")),
+            "Equations in 'e' (3 total):\n  [0] inline at paragraph 0, run 1\n  [1] display at paragraph 1, run 0\n");
+  const std::string fraction = std::string("<m:oMath ") + kMathNamespace +
+                               "><m:f><m:num><m:r><m:t>p</m:t></m:r></m:num><m:den><m:r><m:t>q</m:t></m:r></m:den>"
+                               "</m:f></m:oMath>";
+  EXPECT_EQ(get("e", 0), "Equation [0]:\n  paragraph_index: 0\n  display_mode: false\n  components: [MathFraction]\n"
+                         "  raw_xml_length: " + std::to_string(fraction.size()));
+  EXPECT_NE(mainPart(edited).find(fraction), std::string::npos);
+  // The untouched display equation is written as it was read.
+  const std::vector<std::string> read = mathElements(mainPart(source));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_NE(mainPart(edited).find(read[1]), std::string::npos);
+  EXPECT_EQ(mainPart(edited).find(read[0]), std::string::npos);
+  expectNoNewSchemaErrors(source, edited, dir);
+}
+
+// A read equation is rewritten in its place (a display one keeping its
+// justification) or deleted; every equation not edited is saved byte for
+// byte as read.
+TEST_F(EquationFileTest, ReadEquationsAreRewrittenAndDeletedInPlace) {
+  const std::string source = open("q", "openxmlsdk__equation.docx");
+  const std::vector<std::string> read = mathElements(mainPart(source));
+  ASSERT_EQ(read.size(), 8u);
+  const std::string nary = R"({"type":"nary","op":"∑","base":[{"type":"run","text":"k"}]})";
+  EXPECT_EQ(h.ok("update_equation", R"({"doc_id":"q","index":7,"components":)" + nary + "}"), "Updated equation [7].");
+  EXPECT_EQ(h.ok("update_equation", R"({"doc_id":"q","index":1,"display_mode":true,"components":)" + nary + "}"),
+            "Updated equation [1].");
+  EXPECT_EQ(h.ok("delete_equation", R"({"doc_id":"q","index":3})"), "Deleted equation [3].");
+  // The third paragraph keeps its text around the deleted equation.
+  EXPECT_EQ(list("q"),
+            "Equations in 'q' (7 total):\n  [0] inline at paragraph 0, run 1\n  [1] display at paragraph 1, run 1\n"
+            "  [2] inline at paragraph 2, run 1\n  [3] inline at paragraph 4, run 1\n  [4] inline at paragraph 5, run 1\n"
+            "  [5] inline at paragraph 6, run 1\n  [6] display at paragraph 7, run 2\n");
+  const std::string saved = save("q", "edited.docx");
+  const std::string xml = mainPart(saved);
+  const std::string math = "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><m:oMath><m:nary>";
+  EXPECT_NE(xml.find("<m:oMathPara " + math), std::string::npos);
+  for (const std::size_t kept : {0u, 2u, 4u, 5u, 6u}) {
+    EXPECT_NE(xml.find(read[kept]), std::string::npos) << "equation " << kept << " was rewritten";
+  }
+  for (const std::size_t gone : {1u, 3u, 7u}) EXPECT_EQ(xml.find(read[gone]), std::string::npos) << gone;
+  expectNoNewSchemaErrors(source, saved, dir);
+  h.ok("open_document", R"({"doc_id":"again","path":)" + testing::quoted(saved) + "}");
+  const std::string before = list("q"), after = list("again");
+  EXPECT_EQ(after.substr(after.find('(')), before.substr(before.find('(')));
+
+  // A display equation rewritten keeps its m:oMathParaPr; an equation
+  // beside a rewritten one in the same paragraph stays as read.
+  const std::string justified = open("j", "pandoc__equations.docx");
+  h.ok("update_equation", R"({"doc_id":"j","index":3,"components":{"type":"run","text":"z"}})");
+  h.ok("update_equation", R"({"doc_id":"j","index":0,"components":{"type":"run","text":"e"}})");
+  const std::string rewritten = save("j", "justified.docx");
+  EXPECT_NE(mainPart(rewritten).find("<m:oMathPara " + math.substr(0, math.find('>') + 1) +
+                                     "<m:oMathParaPr><m:jc m:val=\"center\" /></m:oMathParaPr><m:oMath><m:r><m:t>z"),
+            std::string::npos);
+  const std::vector<std::string> pandoc = mathElements(mainPart(justified));
+  ASSERT_EQ(pandoc.size(), 5u);
+  for (const std::size_t kept : {1u, 2u, 4u}) EXPECT_NE(mainPart(rewritten).find(pandoc[kept]), std::string::npos);
+  expectNoNewSchemaErrors(justified, rewritten, dir);
+}
+
+// What a component tree cannot hold (a tracked change inside the math) is
+// not thrown away by a rewrite: the refusal says why and changes nothing,
+// and the equation saves as read. Word's own "_GoBack" mark is no such thing.
+TEST_F(EquationFileTest, EquationsHoldingMoreThanMathAreKeptAsRead) {
+  const std::string source = open("t", "powertools__011-InsertedMathChar.docx");
+  EXPECT_EQ(list("t"), "Equations in 't' (1 total):\n  [0] display at paragraph 0, run 0\n");
+  EXPECT_EQ(testing::refusedUnchanged(h, "t", "update_equation",
+                                      R"({"doc_id":"t","index":0,"components":{"type":"run","text":"z"}})"),
+            "Error: Invalid parameter 'index': equation [0] cannot be replaced: it holds a tracked change (w:ins) "
+            "that a new component tree would drop; it is kept as read.");
+  h.ok("insert_paragraph", R"({"doc_id":"t","text":"After"})");
+  const std::string saved = save("t", "kept.docx");
+  EXPECT_NE(mainPart(saved).find(mathElements(mainPart(source)).at(0)), std::string::npos);
+
+  open("g", "powertools__RP013-Deleted-Math-Control-Char-Rejected.docx");
+  EXPECT_EQ(h.ok("update_equation", R"({"doc_id":"g","index":0,"components":{"type":"run","text":"z"}})"),
+            "Updated equation [0].");
 }
 
 }  // namespace equation_tools_test

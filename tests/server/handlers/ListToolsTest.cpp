@@ -411,5 +411,69 @@ TEST(ListToolsSaveTest, SavedNumberingPartKeepsWhatItRead) {
   EXPECT_EQ(reread.size(), listed.size());
 }
 
+// A new list restarts its numbering: its instance carries a start override
+// for every level of the definition, at the level's own start (through the
+// numbering style a definition may only link to), and keeps them through a
+// save and a reopen.
+TEST(ListToolsSaveTest, StartNewListRestartsEveryLevelOnRealFiles) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const auto overrides = [](const std::vector<int>& starts) {
+    std::string xml;
+    for (std::size_t ilvl = 0; ilvl < starts.size(); ++ilvl) {
+      xml += "<w:lvlOverride w:ilvl=\"" + std::to_string(ilvl) + "\"><w:startOverride w:val=\"" +
+             std::to_string(starts[ilvl]) + "\"/></w:lvlOverride>";
+    }
+    return xml;
+  };
+  const std::vector<int> ones(9, 1);
+  const struct {
+    std::string file;
+    int paragraph, abstractNumId;
+    std::vector<int> starts;
+  } cases[] = {
+      // Four items "1." to "4." of one instance; the third starts a new list.
+      {"docx4j__numbering_indentation.docx", 7, 0, ones},
+      // A definition whose first level starts at viii.
+      {"docx2python__example_numbering.docx", 9, 26, {8, 1, 1, 1, 1, 1, 1, 1, 1}},
+      // A definition that only links to a numbering style: the levels are
+      // those of the definition behind the style.
+      {"docx4j__headers_footers.docx", 0, 22, ones},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    WordMCPServer server(false, [](std::string_view) {}, PackageIO::library());
+    const auto call = [&](const std::string& tool, const std::string& json) {
+      const auto r = server.handleToolCall(tool, Json::parse(json));
+      EXPECT_FALSE(r.isError) << tool << ": " << r.text;
+      return r.text;
+    };
+    const std::string source = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+    call("open_document", R"({"doc_id":"n","path":)" + testing::quoted(source) + "}");
+    const Json reply = Json::parse(call("start_new_list", R"({"doc_id":"n","paragraph_index":)" +
+                                                              std::to_string(c.paragraph) + R"(,"abstract_num_id":)" +
+                                                              std::to_string(c.abstractNumId) + "}"));
+    const std::string numId = std::to_string(reply["num_id"].get<std::int64_t>());
+    const std::string path = dir.file("out.docx");
+    call("save_document", R"({"doc_id":"n","path":)" + testing::quoted(path) + "}");
+
+    const std::string saved = *ziptest::entry(ziptest::entriesOfFile(path), "word/numbering.xml");
+    EXPECT_NE(saved.find("<w:num w:numId=\"" + numId + "\"><w:abstractNumId w:val=\"" +
+                         std::to_string(c.abstractNumId) + "\"/>" + overrides(c.starts) + "</w:num>"),
+              std::string::npos);
+    const std::string body = *ziptest::entry(ziptest::entriesOfFile(path), "word/document.xml");
+    EXPECT_NE(body.find("<w:numId w:val=\"" + numId + "\"/>"), std::string::npos);
+
+    call("open_document", R"({"doc_id":"m","path":)" + testing::quoted(path) + "}");
+    const Json reread = Json::parse(call("get_numbering_definition", R"({"doc_id":"m","num_id":)" + numId + "}"));
+    ASSERT_EQ(reread.size(), 1u);
+    ASSERT_EQ(reread[0]["lvl_overrides"].size(), c.starts.size());
+    for (std::size_t ilvl = 0; ilvl < c.starts.size(); ++ilvl) {
+      EXPECT_EQ(reread[0]["lvl_overrides"][ilvl]["ilvl"], ilvl);
+      EXPECT_EQ(reread[0]["lvl_overrides"][ilvl]["start_override"], c.starts[ilvl]);
+    }
+  }
+}
+
 }  // namespace list_tools_test
 }  // namespace velnor::server

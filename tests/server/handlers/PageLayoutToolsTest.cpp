@@ -213,11 +213,11 @@ TEST_F(PageLayoutToolsTest, ContinuousBreakOnAReadSectionChangesOnlyItsType) {
 TEST_F(PageLayoutToolsTest, ColumnBreakFollowsTheParagraph) {
   EXPECT_EQ(h.ok("insert_column_break", R"({"doc_id":"d","paragraph_index":1})"),
             "Inserted column break after paragraph 1");
-  EXPECT_EQ(bodyKinds(h.doc()), "[one][table][][two]");
-  EXPECT_EQ(DocxWriter::xmlForBodyChild(h.doc().body.children[2]), R"(<w:p><w:r><w:br w:type="column"/></w:r></w:p>)");
-  // The position counts the table too, so the break lands one block early.
-  h.ok("insert_column_break", R"({"doc_id":"d","paragraph_index":2})");
-  EXPECT_EQ(bodyKinds(h.doc()), "[one][table][][][two]");
+  EXPECT_EQ(bodyKinds(h.doc()), "[one][table][two][]");
+  EXPECT_EQ(DocxWriter::xmlForBodyChild(h.doc().body.children[3]), R"(<w:p><w:r><w:br w:type="column"/></w:r></w:p>)");
+  // The table between does not count: the break follows paragraph 0.
+  h.ok("insert_column_break", R"({"doc_id":"d","paragraph_index":0})");
+  EXPECT_EQ(bodyKinds(h.doc()), "[one][][table][two][]");
   for (const char* index : {"-1", "4"}) {
     EXPECT_EQ(h.error("insert_column_break", std::string(R"({"doc_id":"d","paragraph_index":)") + index + "}"),
               std::string("Error: Invalid index: ") + index);

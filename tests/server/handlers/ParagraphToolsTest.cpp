@@ -2,12 +2,15 @@
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
 namespace paragraph_tools_test {
 
 using testing::Harness;
 using testing::quoted;
+using testing::listedParagraph;
 using namespace tessaro;
 
 Table oneCellTable(const std::string& text) {
@@ -186,6 +189,66 @@ TEST_F(ParagraphToolsTest, ReadersListAndCount) {
   EXPECT_EQ(h.error("get_text", R"({"doc_id":"d"})"), "Error: Missing required parameter: source_path");
   EXPECT_EQ(h.error("get_paragraphs", R"({})"), "Error: Missing required parameter: source_path or doc_id");
   EXPECT_FALSE(h.server.sessions().find("d")->dirty);
+}
+
+// The texts inside every element `name` (w:del, w:moveFrom, w:ins) of the XML.
+std::string insideAll(const std::string& xml, const std::string& name) {
+  std::string out;
+  for (std::size_t at = 0; (at = xml.find("<" + name + " ", at)) != std::string::npos;) {
+    const std::size_t end = xml.find("</" + name + ">", at);
+    out += xml.substr(at, end - at) + "|";
+    at = end;
+  }
+  return out;
+}
+
+// New text at the end (or the start) of a paragraph whose last (first) run is
+// tracked as deleted or moved away stands outside that run: accepting keeps
+// it, rejecting keeps it unless it was itself tracked, and with tracking on it
+// is an insertion of its own.
+TEST(ParagraphToolsCorpusTest, InsertedTextNeverLandsInsideATrackedDeletion) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    const char* file;
+    int paragraph;
+    const char* position;  // JSON member or ""
+    bool tracking;
+    std::string accepted, rejected;
+  } cases[] = {
+      // "W", "a", "rld" inserted, then "Hello " deleted.
+      {"docx-rs__history.docx", 0, "", false, "(Normal) Warld!...", "(Normal) Hello !..."},
+      {"docx-rs__history.docx", 0, "", true, "(Normal) Warld!...", "(Normal) Hello ..."},
+      {"docx-rs__history.docx", 0, R"(,"position":99)", true, "(Normal) Warld!...", "(Normal) Hello ..."},
+      // A paragraph holding only text moved away (its runs written with w:t).
+      // (Rejecting this file's move is checked where revisions are reviewed.)
+      {"pandoc__track_changes_move.docx", 3, "", false, "(Normal) !...", ""},
+      {"pandoc__track_changes_move.docx", 3, R"(,"position":0)", true, "(Normal) !...", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.tracking ? " tracked" : "") + c.position);
+    testing::TempDir dir;
+    testing::LibraryHarness server;
+    const std::string source = (velnor::testing::corpusFolder("public") / c.file).string();
+    server.ok("open_document", R"({"doc_id":"c","path":)" + quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
+    if (c.tracking) server.ok("enable_track_changes", R"({"doc_id":"c","author":"Tester"})");
+    server.ok("insert_text",
+              R"({"doc_id":"c","paragraph_index":)" + std::to_string(c.paragraph) + R"(,"text":"!")" + c.position + "}");
+    const std::string path = dir.file("out.docx");
+    server.ok("save_document", R"({"doc_id":"c","path":)" + quoted(path) + "}");
+    const std::string xml = *ziptest::entry(ziptest::entriesOfFile(path), "word/document.xml");
+    EXPECT_EQ(insideAll(xml, "w:del").find('!'), std::string::npos) << xml;
+    EXPECT_EQ(insideAll(xml, "w:moveFrom").find('!'), std::string::npos) << xml;
+    EXPECT_EQ(insideAll(xml, "w:ins").find("<w:t>!</w:t>") != std::string::npos, c.tracking) << xml;
+
+    for (const auto& [tool, expected] : {std::pair{"accept_all_revisions", c.accepted}, {"reject_all_revisions", c.rejected}}) {
+      if (expected.empty()) continue;
+      server.ok("open_document", R"({"doc_id":"r","path":)" + quoted(path) + "}");
+      server.ok(tool, R"({"doc_id":"r"})");
+      const std::string listing = server.ok("get_paragraphs", R"({"doc_id":"r"})");
+      EXPECT_EQ(listedParagraph(listing, c.paragraph), expected) << tool << "\n" << listing;
+      server.ok("close_document", R"({"doc_id":"r","discard_changes":true})");
+    }
+  }
 }
 
 }  // namespace paragraph_tools_test

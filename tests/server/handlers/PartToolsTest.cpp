@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 #include "tessaro/operations/ArchiveParts.h"
 #include "tessaro/support/ZipEntries.h"
 
@@ -294,6 +296,62 @@ TEST_F(PartToolsTest, NewPartsKeepTheirRegistrationThroughALaterRelationshipEdit
   EXPECT_NE(types.find("PartName=\"/word/webSettings.xml\""), std::string::npos) << types;
   open("r");
   EXPECT_NE(h.ok("list_people", R"({"doc_id":"r"})"), "[]");
+}
+
+// On real files, with a people part from Word and without one: an e-mail
+// is stored where Word keeps it and read back, a colour is reported as not
+// stored, and the id add_person answers keeps naming its person through
+// renames, a save and a reopen, so delete_person finds it.
+TEST(PartToolsCorpusTest, PeopleKeepTheirEmailAndTheirIds) {
+  VELNOR_REQUIRE_CORPUS("public");
+  for (const std::string file : {"docx2python__comments.docx", "openxmlsdk__2_Comments.docx"}) {
+    SCOPED_TRACE(file);
+    TempDir dir;
+    Harness h{PackageIO::library()};
+    const std::string source = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / file, dir.path);
+    h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(source) + "}");
+    const std::string before = h.ok("list_people", R"({"doc_id":"a"})");
+
+    // Addresses that could not be read back as themselves are refused.
+    for (const std::string email : {"", "a::b@x.org"}) {
+      EXPECT_EQ(h.error("add_person", R"({"doc_id":"a","display_name":"Ann","email":)" + testing::quoted(email) + "}"),
+                "Error: Invalid parameter 'email': an e-mail address must not be empty or contain \"::\"");
+    }
+    EXPECT_EQ(h.ok("list_people", R"({"doc_id":"a"})"), before);
+    EXPECT_FALSE(h.server.sessions().find("a")->dirty);
+
+    const Json added = Json::parse(
+        h.ok("add_person", R"({"doc_id":"a","display_name":"Ann Lee","email":"ann@example.com","color":"#C00000"})"));
+    const std::string ann = added["person_id"];
+    const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    EXPECT_TRUE(std::regex_match(ann, guid)) << ann;
+    EXPECT_EQ(added["note"], "color was not stored: the people part has no place for it");
+    EXPECT_EQ(h.ok("add_person", R"({"doc_id":"a","display_name":"Bo"})"), R"({"person_id":"Bo"})");
+    EXPECT_EQ(h.ok("update_person", R"({"doc_id":"a","person_id":"Bo","display_name":"Bob","color":"red"})"),
+              "Updated person Bo (person_id is now Bob); color was not stored: the people part has no place for it");
+    EXPECT_EQ(h.ok("update_person", R"({"doc_id":"a","person_id":")" + ann + R"(","display_name":"Ann Li"})"),
+              "Updated person " + ann);
+    EXPECT_EQ(h.ok("update_person", R"({"doc_id":"a","person_id":")" + ann + R"(","email":"ann.li@example.com"})"),
+              "Updated person " + ann);
+    const std::string path = dir.file("out.docx");
+    h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+
+    h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(path) + "}");
+    const std::string listed = h.ok("list_people", R"({"doc_id":"b"})");
+    EXPECT_EQ(listed, before.substr(0, before.size() - 1) + (before == "[]" ? "" : ",") + R"({"person_id":")" + ann +
+                          R"(","display_name_id":"Ann Li","display_name":"Ann Li","email":"ann.li@example.com","color":null,"provider_id":"AD"},)"
+                          R"({"person_id":"Bob","display_name_id":"Bob","display_name":"Bob","email":null,"color":null,"provider_id":"None"}])");
+    // A person known by name only gets a guid with its first e-mail: its new id is named.
+    const std::string cy = h.ok("update_person", R"({"doc_id":"b","person_id":"Bob","email":"bob@example.com"})");
+    EXPECT_TRUE(std::regex_match(cy, std::regex("Updated person Bob \\(person_id is now [0-9a-f-]{36}\\)"))) << cy;
+    EXPECT_NE(h.ok("list_people", R"({"doc_id":"b"})").find(R"("display_name":"Bob","email":"bob@example.com")"),
+              std::string::npos);
+    // The ids add_person gave still find their persons.
+    EXPECT_EQ(h.ok("delete_person", R"({"doc_id":"b","person_id":")" + ann + "\"}"), R"({"comments_orphaned":0})");
+    EXPECT_EQ(h.ok("delete_person", R"({"doc_id":"a","person_id":"Bo"})"), R"({"comments_orphaned":0})");
+    EXPECT_EQ(h.ok("delete_person", R"({"doc_id":"b","person_id":"Bob"})"), R"({"comments_orphaned":0})");
+    EXPECT_EQ(h.ok("list_people", R"({"doc_id":"b"})"), before);
+  }
 }
 
 }  // namespace part_tools_test

@@ -4,12 +4,14 @@
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 
 namespace velnor::server {
 namespace read_back_tools_test {
 
 using testing::Harness;
 using testing::quoted;
+using testing::TempDir;
 using namespace tessaro;
 
 tessaro::Run run(std::string text, const std::function<void(RunProperties&)>& format = {}) {
@@ -132,11 +134,60 @@ TEST_F(ReadBackToolsTest, MarkupWrapsInnermostFirstAndTrimsTheWhole) {
                       })}),
        paragraph({run("last  \n")})});
   EXPECT_EQ(ok("get_text_with_formatting", ""),
-            "[0]   lead**b****{{underline:single}}{{color:#123456}}**u**{{/color}}{{/underline}}\n[1] last");
+            "[0]   lead**b**{{underline:single}}{{color:#123456}}**u**{{/color}}{{/underline}}\n[1] last");
   // An index of another kind counts as absent.
   EXPECT_EQ(ok("get_text_with_formatting", R"("paragraph_index":"1")"), ok("get_text_with_formatting", ""));
   use(WordDocument());
   EXPECT_EQ(ok("get_text_with_formatting", ""), "");
+}
+
+// Adjacent runs of the same marks are marked once, so that Markdown reads
+// the emphasis as the document shows it; the white space at the ends of an
+// emphasised stretch stands outside its Markdown marks.
+TEST_F(ReadBackToolsTest, MarkupMergesRunsOfTheSameMarks) {
+  const auto italic = [](RunProperties& r) { r.italic = true; };
+  const auto bold = [](RunProperties& r) { r.bold = true; };
+  const auto redItalic = [](RunProperties& r) {
+    r.italic = true;
+    r.color = std::string("FF0000");
+  };
+  const struct {
+    std::vector<tessaro::Run> runs;
+    std::string line;
+  } cases[] = {
+      {{run("Refining the ", italic), run("P", italic), run("lan", italic)}, "*Refining the Plan*"},
+      {{run("bold ", bold), run("word", bold), run(" end")}, "**bold word** end"},
+      {{run("Go ", bold), run(" now ", italic), run("!")}, "**Go**  *now* !"},
+      {{run("a", bold), run("", italic), run("b", bold)}, "**ab**"},
+      {{run("  ", italic), run("x")}, "  x"},
+      {{run("red ", redItalic), run("x", [](RunProperties& r) { r.color = std::string("ff0000"); })},
+       "{{color:red}}*red* {{/color}}{{color:red}}x{{/color}}"},
+  };
+  for (const auto& c : cases) {
+    use({paragraph(c.runs)});
+    EXPECT_EQ(ok("get_text_with_formatting", R"("paragraph_index":0)"), "[0] " + c.line);
+  }
+  // A link between two runs keeps them apart.
+  Paragraph linked = paragraph({run("a", italic), run("b", italic)});
+  linked.children.insert(linked.children.begin() + 1, link("l", std::string("https://e.x"), std::nullopt));
+  use({linked});
+  EXPECT_EQ(ok("get_text_with_formatting", R"("paragraph_index":0)"), "[0] *a* [l](https://e.x)*b*");
+}
+
+// A real file whose words are split over runs of the same formatting.
+TEST_F(ReadBackToolsTest, MarkupOfARealFileMarksWholeWords) {
+  VELNOR_REQUIRE_CORPUS("public");
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "pandoc__normalize.docx", dir.path);
+  testing::LibraryHarness library;
+  library.ok("open_document", R"({"doc_id":"n","path":)" + quoted(path) + "}");
+  const auto line = [&](int index) {
+    return library.ok("get_text_with_formatting", R"({"doc_id":"n","paragraph_index":)" + std::to_string(index) + "}");
+  };
+  // Letters in as many fonts as runs, after two italic spaces.
+  EXPECT_EQ(line(0), "[0]   These are different fonts.");
+  EXPECT_EQ(line(2), "[2] **These** ***are*** ~~***different***~~ **fonts.**");
 }
 
 TEST_F(ReadBackToolsTest, FormattedTextListingRulesAndRanges) {

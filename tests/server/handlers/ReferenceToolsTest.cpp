@@ -146,7 +146,8 @@ TEST_F(ReferenceToolsTest, IndexAndTableOfFiguresAreParagraphsOfTheirOwn) {
     SetUp();
     EXPECT_EQ(h.ok(c.tool, std::string(R"({"doc_id":"d",)") + c.args + "}"), c.reply);
     const auto at = static_cast<std::size_t>(Json::parse(std::string("{") + c.args + "}")["paragraph_index"].get<int>());
-    const Paragraph* inserted = session().document.body.children.at(at).asParagraph();
+    // The new paragraph is listed at the index the reply names.
+    const Paragraph* inserted = session().document.getParagraphs().at(at);
     ASSERT_TRUE(inserted) << c.args;
     EXPECT_EQ(inserted->properties.style, c.style);
     ASSERT_EQ(inserted->children.size(), 1u);

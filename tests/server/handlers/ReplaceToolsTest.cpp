@@ -2,11 +2,14 @@
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
+#include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
 namespace replace_tools_test {
 
 using testing::Harness;
+using testing::listedParagraph;
 using namespace tessaro;
 
 // [0] "ab-cd", [1] "ABC Abc abc", [2] "Hel" (bold) + "lo there", a header "ab-cd head".
@@ -93,7 +96,7 @@ TEST_F(ReplaceToolsTest, ReplaceTextRefusalsStoreNothing) {
   } cases[] = {
       {R"("find":"(","replace":"x","regex":true)", "Error: invalid regex pattern '('"},
       // A pattern that backtracks without end runs out of time instead.
-      {R"("find":"(a+)+$","replace":"x","regex":true)", "Error: invalid regex pattern '(a+)+$'"},
+      {R"("find":"(a+)+$","replace":"x","regex":true)", "Error: regex pattern '(a+)+$' ran out of time"},
       {R"("find":"a","replace":"x","scope":"Body")", "Error: invalid scope 'Body'. Use 'body' or 'all'."},
       {R"("replace":"x")", "Error: Missing required parameter: find"},
       {R"("find":"a","replace":5)", "Error: Missing required parameter: replace"},
@@ -165,10 +168,115 @@ TEST_F(ReplaceToolsTest, DryRunReportsAndChangesNothing) {
 TEST_F(ReplaceToolsTest, BatchReportsOtherErrorsInTheirDebuggingForm) {
   auto result = h.server.handleToolCall(
       "replace_text_batch", Json{{"doc_id", "d"}, {"replacements", {{{"find", "a"}, {"replace", "\xFF"}}}}});
-  EXPECT_FALSE(result.isError);
+  // Every item failed: the batch failed.
+  EXPECT_TRUE(result.isError);
   EXPECT_EQ(result.text,
             "Replace batch: 0 applied, 1 failed\n\nDetails:\n"
             "  [0] FAIL: invalidParameter(\"replace\", \"not valid UTF-8 text\")\n");
+}
+
+// Deleted text is neither matched nor written into: with "ABC" of
+// "ABCDEFGH tail" deleted as a revision, "ABCDEFGH" is not there to replace,
+// and a replacement of shown text is live (tracked: an insertion after the
+// replaced text marked deleted). The same holds for a deletion read from the
+// file, and search_text reads the same shown text.
+TEST(ReplaceToolsCorpusTest, ReplacementsMatchAndWriteOnlyTheShownText) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const std::string source = (velnor::testing::corpusFolder("public") / "powertools__001-DeletedRun.docx").string();
+  const struct {
+    bool tracking;
+    std::vector<std::string> inXML;  // pieces the saved body holds
+    std::string accepted0, rejected0, rejected1;
+  } cases[] = {
+      {false,
+       {"<w:t>xyzGH tail</w:t>", "<w:t>Video X</w:t>"},
+       "(Normal) xyzGH tail...", "(Normal) ABCxyzGH tail...", "(Heading1) Video Xpowerful  to help you prove your point. Whe..."},
+      {true,
+       {"<w:delText xml:space=\"preserve\">DEF</w:delText>", "<w:t>xyz</w:t></w:r></w:ins>",
+        "<w:delText xml:space=\"preserve\">provides a </w:delText>"},
+       "(Normal) xyzGH tail...", "(Normal) ABCDEFGH tail...", "(Heading1) Video provides a powerful way to help you prove yo..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tracking ? "tracked" : "untracked");
+    testing::TempDir dir;
+    testing::LibraryHarness server;
+    server.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
+    server.ok("insert_paragraph", R"({"doc_id":"c","text":"ABCDEFGH tail","index":0})");
+    server.ok("enable_track_changes", R"({"doc_id":"c","author":"Tester"})");
+    server.ok("delete_text_as_revision", R"({"doc_id":"c","paragraph_index":0,"start":0,"end":3})");
+    if (!c.tracking) server.ok("disable_track_changes", R"({"doc_id":"c"})");
+
+    EXPECT_EQ(server.ok("search_text", R"({"doc_id":"c","query":"ABCDEFGH"})"), "No matches found for 'ABCDEFGH'");
+    EXPECT_EQ(server.ok("search_text", R"({"doc_id":"c","query":"DEFGH"})"),
+              "Found 1 match(es) for 'DEFGH':\n- Paragraph 0, position 0: \"DEFGH\"\n");
+    EXPECT_EQ(server.ok("search_text", R"({"doc_id":"c","query":"a way"})"),
+              "Found 1 match(es) for 'a way':\n- Paragraph 1, position 15: \"a way\"\n");
+    EXPECT_EQ(server.ok("replace_text", R"({"doc_id":"c","find":"ABCDEFGH","replace":"ZZZZZZZZ"})"),
+              "Replaced 0 occurrence(s) of 'ABCDEFGH' with 'ZZZZZZZZ'");
+    EXPECT_EQ(server.ok("replace_text", R"({"doc_id":"c","find":"a powerful way","replace":"X"})"),
+              "Replaced 0 occurrence(s) of 'a powerful way' with 'X'");
+    EXPECT_EQ(server.ok("replace_text", R"({"doc_id":"c","find":"DEF","replace":"xyz"})"),
+              "Replaced 1 occurrence(s) of 'DEF' with 'xyz'");
+    EXPECT_EQ(server.ok("replace_text_batch", R"({"doc_id":"c","replacements":[{"find":"provides a way","replace":"X"}]})"),
+              "Replace batch: 1 applied, 0 failed\n\nDetails:\n  [0] 'provides a way' \u2192 1 replaced\n");
+
+    const std::string path = dir.file("out.docx");
+    server.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+    const std::string xml = *ziptest::entry(ziptest::entriesOfFile(path), "word/document.xml");
+    for (const std::string& piece : c.inXML) EXPECT_NE(xml.find(piece), std::string::npos) << piece << "\n" << xml;
+    EXPECT_EQ(xml.find("ZZZ"), std::string::npos);
+    EXPECT_EQ(xml.find("<w:delText>xyz"), std::string::npos);
+
+    server.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+    server.ok("accept_all_revisions", R"({"doc_id":"a"})");
+    const std::string accepted = server.ok("get_paragraphs", R"({"doc_id":"a"})");
+    EXPECT_EQ(listedParagraph(accepted, 0), c.accepted0);
+    EXPECT_EQ(listedParagraph(accepted, 1), "(Heading1) Video X to help you prove your point. When you cli...");
+    server.ok("close_document", R"({"doc_id":"a","discard_changes":true})");
+    server.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+    server.ok("reject_all_revisions", R"({"doc_id":"r"})");
+    const std::string rejected = server.ok("get_paragraphs", R"({"doc_id":"r"})");
+    EXPECT_EQ(listedParagraph(rejected, 0), c.rejected0);
+    EXPECT_EQ(listedParagraph(rejected, 1), c.rejected1);
+  }
+}
+
+// A valid pattern stopped by the time limit is reported as such, not as an
+// invalid one; a batch whose every item failed is a failure that stores
+// nothing, while a partial failure stays a success with its counts.
+TEST(ReplaceToolsCorpusTest, FailuresSayWhatFailed) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const std::string source = (velnor::testing::corpusFolder("public") / "powertools__001-DeletedRun.docx").string();
+  testing::TempDir dir;
+  testing::LibraryHarness server;
+  server.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
+  server.ok("insert_paragraph", R"({"doc_id":"c","text":")" + std::string(40, 'a') + R"(!","index":0})");
+  server.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(dir.file("saved.docx")) + "}");
+  const tessaro::WordDocument before = server.doc("c");
+
+  const struct {
+    const char* tool;
+    std::string args, reply;
+  } refusals[] = {
+      {"replace_text", R"("find":"(a+)+$","replace":"x","regex":true)", "Error: regex pattern '(a+)+$' ran out of time"},
+      {"replace_text", R"("find":"(","replace":"x","regex":true)", "Error: invalid regex pattern '('"},
+      {"replace_text_batch", R"("replacements":[{"find":"(a+)+$","replace":"x","regex":true}])",
+       "Replace batch: 0 applied, 1 failed\n\nDetails:\n  [0] FAIL: regex ran out of time: (a+)+$\n"},
+      {"replace_text_batch", R"("replacements":[{"find":"(","replace":"x","regex":true},{"find":"a"}])",
+       "Replace batch: 0 applied, 2 failed\n\nDetails:\n  [0] FAIL: invalid regex: (\n"
+       "  [1] FAIL: missing 'replace' field\n"},
+      {"replace_text_batch", R"("replacements":[{"find":"(","replace":"x","regex":true}],"dry_run":true)",
+       "Replace batch: 0 applied, 1 failed (dry_run; disk not saved)\n\nDetails:\n  [0] FAIL: invalid regex: (\n"},
+  };
+  for (const auto& c : refusals) {
+    EXPECT_EQ(server.error(c.tool, R"({"doc_id":"c",)" + c.args + "}"), c.reply) << c.args;
+    EXPECT_EQ(server.doc("c"), before) << c.args;
+    EXPECT_FALSE(server.session("c").dirty) << c.args;
+  }
+  EXPECT_EQ(server.ok("replace_text_batch",
+                      R"({"doc_id":"c","replacements":[{"find":"(","replace":"x","regex":true},{"find":"!","replace":"?"}]})"),
+            "Replace batch: 1 applied, 1 failed\n\nDetails:\n  [0] FAIL: invalid regex: (\n  [1] '!' \u2192 1 replaced\n");
+  EXPECT_TRUE(server.session("c").dirty);
 }
 
 }  // namespace replace_tools_test

@@ -88,7 +88,8 @@ TEST_F(TrackedEditToolsTest, DeletionAndMoveMarkTheirRangesAndWriteTheirWrappers
   EXPECT_EQ(runs(0), "[Hel][lo #1][wo#1][rld]");
   EXPECT_NE(paragraph(0).toXML().find("<w:delText"), std::string::npos);
 
-  EXPECT_EQ(h.ok("move_text_as_revision", R"({"doc_id":"d","from_paragraph_index":0,"from_start":9,"from_end":11,
+  // Offsets count the text shown: "Helrld" after the deletion, so "ld" is 4 to 6.
+  EXPECT_EQ(h.ok("move_text_as_revision", R"({"doc_id":"d","from_paragraph_index":0,"from_start":4,"from_end":6,
                                               "to_paragraph_index":1,"to_position":3})"),
             "Moved text as revisions: from_id=2 to_id=3");
   EXPECT_EQ(runs(0), "[Hel][lo #1][wo#1][r][ld#2]");

@@ -57,4 +57,14 @@ struct LibraryHarness : Harness {
 
 inline std::string quoted(const std::string& s) { return Json(s).dump(); }
 
+// The line of one paragraph in a get_paragraphs listing, without its index;
+// "(none)" when the listing has no such paragraph.
+inline std::string listedParagraph(const std::string& listing, std::size_t index) {
+  const std::string head = "[" + std::to_string(index) + "] ";
+  const std::size_t at = listing.find(head);
+  if (at == std::string::npos) return "(none)";
+  const std::size_t start = at + head.size();
+  return listing.substr(start, listing.find('\n', start) - start);
+}
+
 }  // namespace velnor::server::testing

@@ -39,6 +39,23 @@ TEST(ContentControlTest, KindElements) {
   }
 }
 
+// Entries of a list stand in its kind element, escaped; a kind element kept
+// from a file holds its own entries and wins while the kind is unchanged.
+TEST(ContentControlTest, ListEntriesInTheKindElement) {
+  StructuredDocumentTag sdt;
+  sdt.type = SDTType::comboBox;
+  sdt.listItems = {{"A & B", "a"}, {"\"C\"", "c"}};
+  EXPECT_EQ(sdt.toSdtPrXML(),
+            "<w:sdtPr><w:comboBox><w:listItem w:displayText=\"A &amp; B\" w:value=\"a\"/>"
+            "<w:listItem w:displayText=\"&quot;C&quot;\" w:value=\"c\"/></w:comboBox></w:sdtPr>");
+  sdt.type = SDTType::plainText;
+  EXPECT_EQ(sdt.toSdtPrXML(), "<w:sdtPr><w:text/></w:sdtPr>");
+  sdt.type = SDTType::dropDownList;
+  sdt.rawChildren = {{"dropDownList", "<w:dropDownList w:lastValue=\"x\"><w:listItem w:value=\"x\"/></w:dropDownList>"}};
+  EXPECT_EQ(sdt.toSdtPrXML(),
+            "<w:sdtPr><w:dropDownList w:lastValue=\"x\"><w:listItem w:value=\"x\"/></w:dropDownList></w:sdtPr>");
+}
+
 TEST(ContentControlTest, PropertiesInSchemaOrder) {
   StructuredDocumentTag sdt;
   sdt.type = SDTType::plainText;

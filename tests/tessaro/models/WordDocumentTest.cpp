@@ -193,7 +193,7 @@ TEST(WordDocumentTest, WordsAreSeparatedByWhiteSpaceAndLineBreaksOnly) {
   }
 }
 
-TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
+TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressListedParagraphs) {
   WordDocument doc;
   doc.insertParagraph(para("b"), 0);  // empty body: appends
   doc.insertParagraph(para("a"), -5);
@@ -213,7 +213,7 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
 
   doc.body.children.push_back(BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(para("cc"))}));
   WordDocument before = doc;
-  for (std::int64_t bad : {-1, 3, 4}) {
+  for (std::int64_t bad : {-1, 4, 5}) {
     try {
       doc.deleteParagraph(bad);
       ADD_FAILURE() << bad;
@@ -223,8 +223,14 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressTopLevelParagraphs) {
     EXPECT_THROW(doc.updateParagraph(bad, "z"), WordError);
   }
   EXPECT_EQ(doc, before);
+  // The control's paragraph is listed as 3; deleting it takes the control,
+  // which would be left empty.
+  doc.updateParagraph(3, "dd");
   doc.deleteParagraph(0);
-  EXPECT_EQ(doc.getText(), "new\nc\ncc");
+  EXPECT_EQ(doc.getText(), "new\nc\ndd");
+  doc.deleteParagraph(2);
+  EXPECT_EQ(doc.getText(), "new\nc");
+  EXPECT_EQ(doc.body.children.size(), 2u);
 }
 
 // A copy shares the body and its blocks; an edit gives the copy its own

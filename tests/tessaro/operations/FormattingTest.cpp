@@ -161,10 +161,10 @@ TEST(FormattingTest, AParagraphWithoutRunsIsMarkedButKept) {
   }
 }
 
-// Every operation refuses an index that names no top-level paragraph. The
-// third paragraph of the listing stands in a block content control: within
-// the listing's bound, but no top-level paragraph, so it is refused too.
-TEST(FormattingTest, AnIndexNamingNoTopLevelParagraphIsRefused) {
+// Every operation refuses an index past the listing. The third paragraph
+// of the listing stands in a block content control: it is the one index 2
+// acts on.
+TEST(FormattingTest, AnIndexPastTheListingIsRefusedAndOneInAControlActs) {
   WordDocument document = paragraphsDocument({"a", "b"});
   document.body.children.push_back(
       BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(Paragraph("inside"))}));
@@ -173,14 +173,18 @@ TEST(FormattingTest, AnIndexNamingNoTopLevelParagraphIsRefused) {
 
   const std::vector<std::function<void(WordDocument&, std::int64_t)>> operations = {
       [](WordDocument& d, std::int64_t i) { formatParagraph(d, i, boldProperties()); },
-      [](WordDocument& d, std::int64_t i) { setParagraphFormat(d, i, ParagraphProperties{}); },
+      [](WordDocument& d, std::int64_t i) {
+        ParagraphProperties centred;
+        centred.alignment = Alignment::center;
+        setParagraphFormat(d, i, centred);
+      },
       [](WordDocument& d, std::int64_t i) { applyStyle(d, i, "Heading1"); },
       [](WordDocument& d, std::int64_t i) { setParagraphBorder(d, i, ParagraphBorder{}); },
       [](WordDocument& d, std::int64_t i) { setParagraphShading(d, i, "FF0000", std::nullopt); },
       [](WordDocument& d, std::int64_t i) { setCharacterSpacing(d, i, 1, std::nullopt, std::nullopt); },
       [](WordDocument& d, std::int64_t i) { setTextEffect(d, i, TextEffect::lights); },
   };
-  const std::vector<std::int64_t> indexes = {-1, 2, 3, std::numeric_limits<std::int64_t>::max(),
+  const std::vector<std::int64_t> indexes = {-1, 3, std::numeric_limits<std::int64_t>::max(),
                                              std::numeric_limits<std::int64_t>::min()};
   for (std::size_t o = 0; o < operations.size(); ++o) {
     for (std::int64_t index : indexes) {
@@ -188,6 +192,11 @@ TEST(FormattingTest, AnIndexNamingNoTopLevelParagraphIsRefused) {
       expectRefused(
           document, [&](WordDocument& d) { operations[o](d, index); }, "Invalid index: " + std::to_string(index));
     }
+    WordDocument copy = document;
+    operations[o](copy, 2);
+    EXPECT_FALSE(*copy.getParagraphs()[2] == *document.getParagraphs()[2]) << o;
+    EXPECT_TRUE(*copy.getParagraphs()[0] == *document.getParagraphs()[0]) << o;
+    EXPECT_TRUE(*copy.getParagraphs()[1] == *document.getParagraphs()[1]) << o;
   }
 }
 

@@ -59,13 +59,18 @@ TEST(HyperlinkOperationsTest, InsertsNumberTheLinksAndPlaceThem) {
                                          {"hyperlink_1", "A", "https://a.example", std::nullopt, "external"},
                                          {"hyperlink_2", "B", std::nullopt, "nowhere", "internal"}}));
 
-  // Only top-level paragraphs count: index 1 of [table, A, control, B] is B.
+  // Paragraphs count as the listing shows them: of [table, A, control[p],
+  // B] index 1 is the control's paragraph and 2 is B.
   ReadPackage read(
       "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>"
       "<w:sdt><w:sdtPr><w:id w:val=\"1\"/></w:sdtPr><w:sdtContent><w:p/></w:sdtContent></w:sdt>"
       "<w:p><w:r><w:t>B</w:t></w:r></w:p>");
-  insertInternalLink(read.document, "x", "to x", 1);
+  insertInternalLink(read.document, "x", "to x", 2);
   EXPECT_NE(DocxWriter::documentXML(read.document).find("<w:t>B</w:t></w:r><w:hyperlink"), std::string::npos);
+  insertInternalLink(read.document, "y", "to y", 1);
+  EXPECT_NE(DocxWriter::documentXML(read.document).find("<w:sdtContent><w:p><w:hyperlink w:anchor=\"y\""),
+            std::string::npos)
+      << DocxWriter::documentXML(read.document);
 }
 
 TEST(HyperlinkOperationsTest, RefusalsChangeNothing) {

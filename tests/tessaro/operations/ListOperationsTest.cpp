@@ -144,7 +144,8 @@ TEST(ListOperationsTest, StartNewListAddsAnInstanceOverTheDefinition) {
 }
 
 // Every refusal, in the order the checks come; a bad paragraph index in
-// startNewList leaves no unused instance behind.
+// startNewList leaves no unused instance behind. The control's paragraph is
+// listed as 2, so 3 is the first index past the listing.
 TEST(ListOperationsTest, RefusalsChangeNothing) {
   WordDocument document = listDocument();
   document.body.children.push_back(
@@ -154,14 +155,14 @@ TEST(ListOperationsTest, RefusalsChangeNothing) {
     std::function<void(WordDocument&)> operation;
     std::string message;
   } cases[] = {
-      {[](WordDocument& d) { setListLevel(d, 2, 0); }, "Invalid index: 2"},
+      {[](WordDocument& d) { setListLevel(d, 3, 0); }, "Invalid index: 3"},
       {[](WordDocument& d) { setListLevel(d, -1, 0); }, "Invalid index: -1"},
       {[](WordDocument& d) { setListLevel(d, 1, 99); }, "Invalid format: Paragraph is not part of a list"},
       {[](WordDocument& d) { setListLevel(d, 0, 9); }, "Invalid parameter 'level': Must be between 0 and 8"},
       {[](WordDocument& d) { setListLevel(d, 0, -1); }, "Invalid parameter 'level': Must be between 0 and 8"},
       {[](WordDocument& d) { setListLevel(d, 0, kMax); }, "Invalid parameter 'level': Must be between 0 and 8"},
       {[](WordDocument& d) { addToList(d, kMax, 1, 0); }, "Invalid index: " + std::to_string(kMax)},
-      {[](WordDocument& d) { removeFromList(d, 2); }, "Invalid index: 2"},
+      {[](WordDocument& d) { removeFromList(d, 3); }, "Invalid index: 3"},
       {[](WordDocument& d) { createNumberingDefinition(d, {}); }, "Invalid index: 0"},
       {[](WordDocument& d) { createNumberingDefinition(d, std::vector<Level>(10)); }, "Invalid index: 10"},
       {[](WordDocument& d) { overrideNumberingLevel(d, 2, 0, 1); }, "Numbering numId not found: 2"},
@@ -169,7 +170,7 @@ TEST(ListOperationsTest, RefusalsChangeNothing) {
       {[](WordDocument& d) { assignNumberingToParagraph(d, 5, 1, 0); }, "Invalid index: 5"},
       {[](WordDocument& d) { continueList(d, -1, 1); }, "Invalid index: -1"},
       {[](WordDocument& d) { startNewList(d, 5, 3, 0); }, "Numbering abstractNumId not found: 3"},
-      {[](WordDocument& d) { startNewList(d, 2, 0, 0); }, "Invalid index: 2"},
+      {[](WordDocument& d) { startNewList(d, 3, 0, 0); }, "Invalid index: 3"},
       {[](WordDocument& d) { startNewList(d, -1, 0, 0); }, "Invalid index: -1"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -23,17 +23,16 @@ TEST(OMMLParserTest, ReadsEquationsIntoComponents) {
       {"paragraph wrapper then equation", kPara + "<m:oMath>" + kX + "</m:oMath></m:oMathPara>", "r\"x\""},
       {"equation alone, trimmed", "\n  <m:oMath>" + kX + "</m:oMath>\n", "r\"x\""},
       {"bare children", kX + "<m:r><m:t>y</m:t></m:r>", "r\"x\",r\"y\""},
-      // Unwrapping is by prefix and by the last end tag, as Word never writes
-      // the cases below; the results are what the scan gives.
-      {"space between the wrappers keeps the equation whole",
-       kPara + "\n<m:oMath>" + kX + "</m:oMath></m:oMathPara>", "?{<m:oMath>" + kX + "</m:oMath>}"},
-      {"second equation of a paragraph is lost with its end tag",
-       "<m:oMathPara><m:oMath>" + kX + "</m:oMath><m:oMath><m:r><m:t>y</m:t></m:r></m:oMath></m:oMathPara>",
-       "r\"x\""},
-      {"paragraph properties taken for the equation's start tag",
+      // A math paragraph as Word and other writers store it: its properties
+      // give nothing, each of its equations gives its components.
+      {"space between the wrappers", kPara + "\n<m:oMath>" + kX + "</m:oMath></m:oMathPara>", "r\"x\""},
+      {"every equation of a paragraph, in order",
+       "<m:oMathPara><m:oMath>" + kX + "</m:oMath>\n<m:oMath><m:r><m:t>y</m:t></m:r></m:oMath><m:oMath/></m:oMathPara>",
+       "r\"x\",r\"y\""},
+      {"paragraph properties are not math",
        "<m:oMathPara><m:oMathParaPr><m:jc m:val=\"left\"/></m:oMathParaPr><m:oMath>" + kX +
            "</m:oMath></m:oMathPara>",
-       "?{<m:jc m:val=\"left\"/>}"},
+       "r\"x\""},
       {"styled run, entities decoded once", "<m:r><m:rPr><m:sty m:val=\"b\"/></m:rPr><m:t>a&amp;lt;b</m:t></m:r>",
        "r:b\"a&lt;b\""},
       {"unknown style is absent", "<m:r><m:rPr><m:sty m:val=\"x\"/></m:rPr><m:t>a</m:t></m:r>", "r\"a\""},

@@ -143,14 +143,15 @@ TEST(RoundTripCorpusTest, UnchangedPackagesAreWrittenBackByteForByte) {
 
 // The first top-level paragraph with text that refers to no relationship
 // (replacing a picture's or a link's paragraph rightly drops its
-// relationship), by its paragraph index.
+// relationship), by its listed index (getParagraphs()).
 std::optional<std::int64_t> firstParagraphWithText(const WordDocument& document) {
-  std::int64_t index = 0;
+  const std::vector<const Paragraph*> listed = document.getParagraphs();
   for (const auto& child : document.body.children) {
     const Paragraph* p = child.asParagraph();
     if (!p) continue;
-    if (!p->getText().empty() && p->source && relationshipIdsReferencedBy(std::string(p->source.text())).empty()) return index;
-    ++index;
+    if (!p->getText().empty() && p->source && relationshipIdsReferencedBy(std::string(p->source.text())).empty()) {
+      return std::find(listed.begin(), listed.end(), p) - listed.begin();
+    }
   }
   return std::nullopt;
 }

@@ -1,0 +1,107 @@
+#include "tessaro/models/TrackedRuns.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tessaro/text/Text.h"
+
+namespace tessaro {
+
+bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions) {
+  if (!run.revisionId) return false;
+  for (const Revision& revision : revisions) {
+    // The first record with the id names the wrapper, as the writer reads it.
+    if (revision.id == *run.revisionId) {
+      return revision.type == RevisionType::deletion || revision.type == RevisionType::moveFrom;
+    }
+  }
+  return false;
+}
+
+void appendVisibleText(const Paragraph& paragraph, std::string& out) {
+  const auto shown = [&](const Run& run) {
+    if (!isRemovedRun(run, paragraph.revisions)) out += run.text;
+  };
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      shown(*run);
+    } else if (const auto* link = child.as<Hyperlink>()) {
+      for (const Run& run : link->runs) shown(run);
+    } else if (const auto* field = child.as<FieldSimple>()) {
+      for (const Run& run : field->runs) shown(run);
+    }
+  }
+}
+
+std::string visibleText(const Paragraph& paragraph) {
+  std::string out;
+  appendVisibleText(paragraph, out);
+  return out;
+}
+
+std::int64_t visibleRunLength(const Paragraph& paragraph) {
+  std::int64_t total = 0;
+  for (const ParagraphChild& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (run && !run->text.empty() && !isRemovedRun(*run, paragraph.revisions)) {
+      total += text::characterCount(run->text);
+    }
+  }
+  return total;
+}
+
+RunGap runGapAt(const Paragraph& paragraph, std::int64_t position, bool atEnd) {
+  const auto& children = paragraph.children;
+  std::optional<std::size_t> firstRun;
+  std::optional<std::size_t> lastRun;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (!children[i].asRun()) continue;
+    if (!firstRun) firstRun = i;
+    lastRun = i;
+  }
+  if (!firstRun) return {children.size()};
+  const std::int64_t total = visibleRunLength(paragraph);
+  const std::int64_t cut = std::clamp<std::int64_t>(position, 0, total);
+  if (total == 0) return {atEnd ? *lastRun + 1 : *firstRun};
+  if (cut == 0) return {*firstRun};
+  if (cut == total) return {*lastRun + 1};
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Run* run = children[i].asRun();
+    if (!run || run->text.empty() || isRemovedRun(*run, paragraph.revisions)) continue;
+    const std::int64_t length = text::characterCount(run->text);
+    if (start == cut) return {i};
+    if (cut < start + length) return {i, i, cut - start};
+    start += length;
+  }
+  return {*lastRun + 1};
+}
+
+std::size_t placeRunAtGap(Paragraph& paragraph, const RunGap& gap, Run added) {
+  auto& children = paragraph.children;
+  if (!gap.inside) {
+    const std::size_t at = std::min(gap.at, children.size());
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+    return at;
+  }
+  const std::size_t i = *gap.inside;
+  const Run& run = *children[i].asRun();
+  const std::size_t byte = text::characterByteOffset(run.text, gap.offset);
+  // What the run holds besides its text is written once, with the second half.
+  Run first = run;
+  first.dropSources();
+  first.text = run.text.substr(0, byte);
+  first.drawing.reset();
+  first.rawXML.reset();
+  first.rawElements.reset();
+  first.contentOrder.reset();
+  Run second = run;
+  second.dropSources();
+  second.text = run.text.substr(byte);
+  children[i] = std::move(first);
+  children.insert(children.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(added));
+  children.insert(children.begin() + static_cast<std::ptrdiff_t>(i) + 2, std::move(second));
+  return i + 1;
+}
+
+}  // namespace tessaro

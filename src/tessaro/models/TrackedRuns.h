@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/Paragraph.h"
+
+namespace tessaro {
+
+// The runs of a paragraph as tracked changes leave them: a run in a tracked
+// deletion (w:del) or a move away (w:moveFrom) no longer shows its text, so
+// edits neither count it, match it, nor write into it.
+
+// True when the run stands in a deletion or a move away recorded among
+// `revisions` (the paragraph's own records).
+bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions);
+
+// The paragraph's shown text: Paragraph::appendText without the removed runs.
+void appendVisibleText(const Paragraph& paragraph, std::string& out);
+std::string visibleText(const Paragraph& paragraph);
+
+// Characters shown by the paragraph's own runs (hyperlinks, fields and
+// removed runs add none).
+std::int64_t visibleRunLength(const Paragraph& paragraph);
+
+// Where a character position among the own runs' shown text lies.
+struct RunGap {
+  // Children index before which something placed at the position goes.
+  std::size_t at = 0;
+  // The position falls strictly inside this run (a children index): it has
+  // to be cut there first. `offset` counts its characters before the cut.
+  std::optional<std::size_t> inside{};
+  std::int64_t offset = 0;
+};
+
+// The gap at `position` (clamped into the shown text): the start puts it
+// before the first run, the end after the last one, so a leading deletion
+// stays after it and a trailing one before it; between characters it is
+// in front of the shown run that starts there (after any removed run before
+// it). With no shown text at all, `atEnd` picks the end. Never inside a
+// removed run.
+RunGap runGapAt(const Paragraph& paragraph, std::int64_t position, bool atEnd);
+
+// Puts `added` at the gap, cutting the run it falls into in two (both halves
+// keep its formatting and marks; what it holds besides text stays with the
+// second). Returns the children index of `added`.
+std::size_t placeRunAtGap(Paragraph& paragraph, const RunGap& gap, Run added);
+
+}  // namespace tessaro
