@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Corpus.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/ReaderSupport.h"
@@ -48,6 +49,7 @@ Paragraph* firstParagraphWithText(std::vector<BodyChild>& children) {
 // Every body of the public corpus goes back byte for byte when nothing
 // changed, and an edit of one paragraph leaves every other block as read.
 TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
+  VELNOR_REQUIRE_CORPUS("public");
   const std::vector<StyleInfo> styles;
   const Numbering numbering;
   const RelationshipsCollection relationships;
@@ -58,7 +60,7 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
   const bool full = std::getenv("VELNOR_FULL_CORPUS") != nullptr;
   int packages = 0, exact = 0, edited = 0;
   std::vector<std::string> failures;
-  for (const auto& entry : std::filesystem::directory_iterator(VELNOR_CORPUS_DIR "/public")) {
+  for (const auto& entry : std::filesystem::directory_iterator(velnor::testing::corpusFolder("public"))) {
     if (entry.path().extension() != ".docx") continue;
     const auto bytes = documentPart(entry.path(), full ? SIZE_MAX : kSizeLimit);
     if (!bytes) continue;
