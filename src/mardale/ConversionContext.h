@@ -32,8 +32,8 @@ struct ConversionContext {
   std::optional<FigureExtractor> figureExtractor{};
   std::optional<HeadingHeuristic> headingHeuristic{};
   std::optional<MetadataCollector> metadataCollector{};
-  // Set while a table cell's content is built: only "|" and line breaks of
-  // the document's text are escaped there.
+  // Set while a table cell's content is built: "|" and line breaks of the
+  // document's text would end the cell or the row there.
   bool inTableCell = false;
   // How the text written so far ends: a list item must be followed by an
   // empty line before any other block, or that block joins the item.

@@ -4,6 +4,7 @@
 #include "mardale/WordConverter.h"
 #include "pennick/Escaping.h"
 #include "pennick/InlineFormatting.h"
+#include "pennick/InlineLine.h"
 #include "pennick/MarkdownWriter.h"
 #include "tessaro/text/Text.h"
 
@@ -14,21 +15,6 @@ using bridlow::StreamingOutput;
 using tessaro::Paragraph;
 
 namespace {
-
-void removeAll(std::string& text, std::string_view marker) {
-  std::size_t found = text.find(marker);
-  if (found == std::string::npos) return;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  while (found != std::string::npos) {
-    out.append(text, from, found - from);
-    from = found + marker.size();
-    found = text.find(marker, from);
-  }
-  out.append(text, from, std::string::npos);
-  text = std::move(out);
-}
 
 // The number in w:id="..." of a kept note reference; none when unreadable.
 std::optional<std::int64_t> referenceId(const std::string& xml) {
@@ -89,6 +75,9 @@ std::string cellSafe(std::string_view text) {
 // the definition holds the text alone.
 std::string_view noteText(const tessaro::Note& note) { return tessaro::text::trimWhiteSpace(note.text); }
 
+// A definition's text starts a block, as a paragraph's does.
+std::string noteMarkdown(const tessaro::Note& note) { return pennick::escapeText(noteText(note)); }
+
 std::string yamlQuoted(std::string_view value) {
   std::string out = "\"";
   for (char c : value) {
@@ -101,26 +90,31 @@ std::string yamlQuoted(std::string_view value) {
 
 }  // namespace
 
-std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, ConversionContext& context) {
+std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, ConversionContext& context,
+                                                  pennick::LinePlace place) {
   // Runs, links and note references in the paragraph's own order, so a link
   // or a reference in mid-sentence stays where it stands.
-  std::string content;
+  pennick::InlineLine line;
   for (const auto& child : paragraph.children) {
     if (const auto* link = child.as<tessaro::Hyperlink>()) {
+      const auto target = hyperlinkTarget(*link, context.document);
+      if (!target) {
+        line.text(link->text());
+        continue;
+      }
       std::string text = link->text();
       if (context.inTableCell) text = cellSafe(text);
-      const auto target = hyperlinkTarget(*link, context.document);
-      content += target ? pennick::inl::link(text, context.inTableCell ? cellSafe(*target) : *target) : text;
+      line.markup(pennick::inl::link(text, context.inTableCell ? cellSafe(*target) : *target));
       continue;
     }
     // A simple field reads as the result it shows.
     if (const auto* field = child.as<tessaro::FieldSimple>()) {
-      for (const auto& run : field->runs) content += formatRun(run, context);
+      for (const auto& run : field->runs) formatRun(run, context, line);
       continue;
     }
     const auto* run = child.asRun();
     if (!run) continue;
-    content += formatRun(*run, context);
+    formatRun(*run, context, line);
     if (!run->rawElements) continue;
     for (const auto& element : *run->rawElements) {
       const bool footnote = element.name == "footnoteReference";
@@ -128,45 +122,47 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
       const auto id = referenceId(element.xml);
       if (!id) continue;
       if (footnote) {
-        content += pennick::inl::footnoteRef(std::to_string(*id));
+        line.markup(pennick::inl::footnoteRef(std::to_string(*id)));
         context.referencedFootnoteIds.insert(*id);
       } else {
         const std::string label = "en" + std::to_string(*id);
-        content += pennick::inl::footnoteRef(label);
+        line.markup(pennick::inl::footnoteRef(label));
         context.referencedEndnoteIds.insert(*id);
         context.endnoteIdMapping[*id] = label;
       }
     }
   }
-  // Adjacent runs of the same emphasis become one span.
-  removeAll(content, "******");
-  removeAll(content, "****");
-  removeAll(content, "~~~~");
-  return content;
+  return line.render(context.inTableCell ? pennick::LinePlace::tableCell : place);
 }
 
-std::string WordConverter::formatRun(const tessaro::Run& run, ConversionContext& context) {
-  if (run.drawing) return formatDrawing(*run.drawing, context);
-  if (run.text.empty()) return {};
-  const std::string text = context.inTableCell ? cellSafe(run.text) : run.text;
+void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& context, pennick::InlineLine& line) {
+  if (run.drawing) {
+    line.markup(formatDrawing(*run.drawing, context));
+    return;
+  }
+  if (run.text.empty()) return;
   if (run.semantic && run.semantic->type.kind == tessaro::SemanticElementType::Kind::codeBlock) {
-    return pennick::inl::code(text);
+    line.markup(pennick::inl::code(context.inTableCell ? cellSafe(run.text) : run.text));
+    return;
   }
   const auto& properties = run.properties;
-  const bool bold = properties.bold.isOn();
-  const bool italic = properties.italic.isOn();
-  std::string result = bold && italic ? pennick::inl::boldItalic(text)
-                       : bold         ? pennick::inl::bold(text)
-                       : italic       ? pennick::inl::italic(text)
-                                      : text;
-  if (properties.strikethrough.isOn()) result = pennick::inl::strikethrough(result);
+  const pennick::Emphasis emphasis{properties.bold.isOn(), properties.italic.isOn(),
+                                   properties.strikethrough.isOn()};
+  std::string opening;
+  std::string closing;
   if (context.options.useHTMLExtensions) {
-    if (properties.underline) result = "<u>" + result + "</u>";
-    if (properties.verticalAlign == tessaro::VerticalAlign::superscript) result = "<sup>" + result + "</sup>";
-    if (properties.verticalAlign == tessaro::VerticalAlign::subscript) result = "<sub>" + result + "</sub>";
-    if (properties.highlight) result = "<mark>" + result + "</mark>";
+    const auto wrap = [&](std::string_view tag) {
+      opening = "<" + std::string(tag) + ">" + opening;
+      closing += "</" + std::string(tag) + ">";
+    };
+    if (properties.underline) wrap("u");
+    if (properties.verticalAlign == tessaro::VerticalAlign::superscript) wrap("sup");
+    if (properties.verticalAlign == tessaro::VerticalAlign::subscript) wrap("sub");
+    if (properties.highlight) wrap("mark");
   }
-  return result;
+  line.markup(opening);
+  line.text(run.text, emphasis);
+  line.markup(closing);
 }
 
 std::string WordConverter::formatDrawing(const tessaro::Drawing& drawing, ConversionContext& context) {
@@ -217,7 +213,7 @@ void WordConverter::processTable(const tessaro::Table& table, ConversionContext&
       for (const Paragraph* paragraph : cell->paragraphs()) {
         if (!first) text += ' ';
         first = false;
-        text += formatParagraphContent(*paragraph, context);
+        text += formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell);
       }
       cells.push_back(std::move(text));
     }
@@ -244,14 +240,14 @@ void WordConverter::emitFootnoteDefinitions(const ConversionContext& context, St
   for (std::int64_t id : context.referencedFootnoteIds) {
     for (const auto& note : context.document.footnotes.notes) {
       if (note.id != id) continue;
-      output.writeLine("[^" + std::to_string(id) + "]: " + std::string(noteText(note)));
+      output.writeLine("[^" + std::to_string(id) + "]: " + noteMarkdown(note));
       break;
     }
   }
   for (const auto& [id, label] : context.endnoteIdMapping) {
     for (const auto& note : context.document.endnotes.notes) {
       if (note.id != id) continue;
-      output.writeLine("[^" + label + "]: " + std::string(noteText(note)));
+      output.writeLine("[^" + label + "]: " + noteMarkdown(note));
       break;
     }
   }

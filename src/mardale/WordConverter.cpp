@@ -296,9 +296,6 @@ void WordConverter::processParagraph(const Paragraph& paragraph, ConversionConte
     return;
   }
 
-  const std::string content = formatParagraphContent(paragraph, context);
-  if (isBlankText(content)) return;
-
   // A flag and a number rather than an optional: g++ at -O2 takes the
   // optional's value for uninitialised on one of the roads below.
   bool heading = styleClass && styleClass->headingLevel;
@@ -315,6 +312,10 @@ void WordConverter::processParagraph(const Paragraph& paragraph, ConversionConte
       }
     }
   }
+  // Whether the text is written after "# " decides what in it must be escaped.
+  const std::string content =
+      formatParagraphContent(paragraph, context, heading ? pennick::LinePlace::heading : pennick::LinePlace::block);
+  if (isBlankText(content)) return;
   if (heading) {
     startBlock(context, output);
     output.writeLine(std::string(static_cast<std::size_t>(level), '#') + " " + content);

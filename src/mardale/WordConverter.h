@@ -7,6 +7,7 @@
 
 #include "bridlow/DocumentConverter.h"
 #include "mardale/ConversionContext.h"
+#include "pennick/InlineLine.h"
 #include "tessaro/models/Style.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/reader/BodyBlockStream.h"
@@ -49,8 +50,10 @@ class WordConverter final : public bridlow::DocumentConverter {
   static void emitFootnoteDefinitions(const ConversionContext& context, bridlow::StreamingOutput& output);
   static void writeFrontmatter(const tessaro::WordDocument& document, bridlow::StreamingOutput& output);
 
-  static std::string formatParagraphContent(const tessaro::Paragraph& paragraph, ConversionContext& context);
-  static std::string formatRun(const tessaro::Run& run, ConversionContext& context);
+  // The paragraph's inline Markdown, escaped for where it is written.
+  static std::string formatParagraphContent(const tessaro::Paragraph& paragraph, ConversionContext& context,
+                                            pennick::LinePlace place = pennick::LinePlace::block);
+  static void formatRun(const tessaro::Run& run, ConversionContext& context, pennick::InlineLine& line);
   static std::string formatDrawing(const tessaro::Drawing& drawing, ConversionContext& context);
   static std::string collectPlainText(const tessaro::Paragraph& paragraph);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,48 @@ enum class EscapeContext { paragraph, tableCell, codeSpan, url, raw };
 //   url        space, "(" and ")" percent-encoded, nothing else
 //   raw        unchanged
 std::string escape(std::string_view text, EscapeContext context);
+
+// Whether other parts of the same line hold a delimiter that a sign of the
+// text could pair with: a lone "*" in "2*3" is text, beside a second one it
+// would be emphasis.
+struct Partners {
+  bool star = false;
+  bool underscore = false;
+  bool tilde = false;
+  bool backtick = false;
+};
+
+// Where a piece of document text stands in the Markdown line.
+struct TextPlace {
+  // What the text's first character begins: the first line of a block (a
+  // paragraph, a list item's or a quote's text), a line that continues a
+  // paragraph after a line break, or nothing (mid-line).
+  enum class Start { block, continuation, inside };
+  Start start = Start::block;
+  // The text of an ATX heading: a closing run of "#" would be dropped, and a
+  // line feed would end the heading.
+  bool heading = false;
+  // A pipe table cell: "|" would end the cell, a line feed the row.
+  bool tableCell = false;
+  // The characters written just before and just after the text on its line;
+  // 0 for the line's edge.
+  char32_t before = 0;
+  char32_t after = 0;
+  // None: worked out from the text alone.
+  std::optional<Partners> partners{};
+};
+
+// Document text as Markdown that renders as that text: a backslash (or, for
+// leading white space, a character reference) only where CommonMark with the
+// GitHub extensions would read syntax - a block marker at a line's start
+// ("#", ">", "-", "+", "*", "1." and "1)", a fence, a rule or setext line,
+// four leading spaces, a reference definition), emphasis, strike and code
+// delimiters that could pair, "<" opening a tag or autolink, "]" before "("
+// or "[", "!" before a link, "[^" of a note reference, "&" of a character
+// reference, a backslash before punctuation or a line end, "|" in a cell.
+std::string escapeText(std::string_view text, const TextPlace& place = {});
+
+// The delimiters of the text that could open or close a span.
+Partners partnersIn(std::string_view text);
 
 }  // namespace pennick

@@ -109,7 +109,8 @@ TEST(WordConverterTest, Blocks) {
       {"emphasis of adjacent runs merges",
        {ofRuns({textRun("a", true), textRun("b", true), textRun("", true), textRun(" c")})}, "**ab** c\n\n"},
       {"struck runs merge and code runs become spans", {struck}, "~~ab~~`x = 1`\n\n"},
-      {"run text is not escaped", {Paragraph("*not* _emphasis_ # [x]")}, "*not* _emphasis_ # [x]\n\n"},
+      {"run text is escaped where it would be markup", {Paragraph("*not* _emphasis_ # [x]")},
+       "\\*not\\* \\_emphasis\\_ # [x]\n\n"},
   };
   for (const auto& c : cases) {
     WordDocument document = documentOf(c.paragraphs);

@@ -2,6 +2,7 @@
 
 #include "pennick/Escaping.h"
 #include "pennick/InlineFormatting.h"
+#include "pennick/InlineLine.h"
 
 namespace pennick {
 namespace escaping_test {
@@ -67,6 +68,172 @@ TEST(EscapingTest, InlineSpans) {
       {inl::htmlEntity("amp"), "&amp;"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+// Document text is escaped where CommonMark with the GitHub extensions would
+// read it as syntax, and nowhere else.
+TEST(EscapingTest, DocumentTextOnlyWhereItWouldBeSyntax) {
+  using Start = TextPlace::Start;
+  const TextPlace block;
+  TextPlace inside;
+  inside.start = Start::inside;
+  TextPlace continuation;
+  continuation.start = Start::continuation;
+  TextPlace heading = inside;
+  heading.heading = true;
+  TextPlace cell = inside;
+  cell.tableCell = true;
+  TextPlace beforeStar = inside;  // an emphasis marker follows
+  beforeStar.after = U'*';
+  TextPlace beforeLink = inside;  // a link follows
+  beforeLink.after = U'[';
+  TextPlace beforeSpace = block;  // a piece starting with a space follows
+  beforeSpace.after = U' ';
+  TextPlace beforeBold = block;
+  beforeBold.after = U'*';
+  struct Case {
+    std::string text;
+    TextPlace place;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Block markers at a line's start.
+      {"# not a heading", block, "\\# not a heading"},
+      {"###### six", block, "\\###### six"},
+      {"####### seven", block, "####### seven"},
+      {"#hashtag", block, "#hashtag"},
+      {"#", block, "\\#"},
+      {"> not a quote", block, "\\> not a quote"},
+      {"- dash", block, "\\- dash"},
+      {"+ plus", block, "\\+ plus"},
+      {"* star", block, "\\* star"},
+      {"-5 degrees", block, "-5 degrees"},
+      {"-", beforeSpace, "\\-"},
+      {"-", beforeBold, "-"},
+      {"1. not a list", block, "1\\. not a list"},
+      {"1) not a list", block, "1\\) not a list"},
+      {"2024. A year", block, "2024\\. A year"},
+      {"1234567890. too long", block, "1234567890. too long"},
+      {"3.14 is pi", block, "3.14 is pi"},
+      {"    four spaces", block, "&#32;   four spaces"},
+      {"\tone tab", block, "&#9;one tab"},
+      {"   three spaces", block, "   three spaces"},
+      {"     ", block, "     "},
+      {" \t\u3000", block, " \t\u3000"},
+      {"---", block, "\\---"},
+      {"- - -", block, "\\- - -"},
+      {"***", block, "\\*\\*\\*"},
+      {"___", block, "\\_\\_\\_"},
+      {"--- and more", block, "--- and more"},
+      {"===", block, "==="},
+      {"```js", block, "\\```js"},
+      {"~~~", block, "\\~\\~\\~"},
+      {"[a]: http://x", block, "\\[a]: http://x"},
+      {"# mid-line", inside, "# mid-line"},
+      {"> mid-line", inside, "> mid-line"},
+      {"1. mid-line", inside, "1. mid-line"},
+      // A line that continues a paragraph: only what interrupts one.
+      {"a\n# b", block, "a\n\\# b"},
+      {"===", continuation, "\\==="},
+      {"--", continuation, "\\--"},
+      {"1. one", continuation, "1\\. one"},
+      {"2. two", continuation, "2. two"},
+      {"    four", continuation, "    four"},
+      // Emphasis, strike and code delimiters that could pair.
+      {"2*3", inside, "2*3"},
+      {"2*3*4", inside, "2\\*3\\*4"},
+      {"a * b * c", inside, "a * b * c"},
+      {"*not* emphasis", inside, "\\*not\\* emphasis"},
+      {"snake_case_name", inside, "snake_case_name"},
+      {"_under_", inside, "\\_under\\_"},
+      {"~~gone~~", inside, "\\~\\~gone\\~\\~"},
+      {"a ~~~~ b ****", inside, "a ~~~~ b ****"},
+      {"x*", beforeStar, "x\\*"},
+      {"one ` tick", inside, "one ` tick"},
+      {"`code`", inside, "\\`code\\`"},
+      // Tags, links, images, note references, character references.
+      {"a <b> c", inside, "a \\<b> c"},
+      {"a < b > c", inside, "a < b > c"},
+      {"<!-- x -->", block, "\\<!-- x -->"},
+      {"</p>", inside, "\\</p>"},
+      {"<http://x>", inside, "\\<http://x>"},
+      {"[link](x)", inside, "[link\\](x)"},
+      {"![image](x)", inside, "![image\\](x)"},
+      {"[a][b]", inside, "[a\\][b]"},
+      {"see [1]", inside, "see [1]"},
+      {"[^1]", inside, "\\[^1]"},
+      {"wow!", beforeLink, "wow\\!"},
+      {"wow!", inside, "wow!"},
+      {"AT&T", inside, "AT&T"},
+      {"&copy; &#169;", inside, "\\&copy; \\&#169;"},
+      // Backslashes.
+      {"C:\\path", inside, "C:\\path"},
+      {"a\\*b", inside, "a\\\\*b"},
+      {"end\\\nnext", block, "end\\\\\nnext"},
+      {"end\\", inside, "end\\"},
+      // Headings and cells.
+      {"C# and F#", heading, "C# and F#"},
+      {"Issue #", heading, "Issue \\#"},
+      {"Item #5", heading, "Item #5"},
+      {"a\nb", heading, "a b"},
+      {"a|b\r\nc", cell, "a\\|b c"},
+      {"a|b", inside, "a|b"},
+      // A sign that is part of a character is never escaped.
+      {"#\u0301 x", block, "#\u0301 x"},
+      {"", block, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeText(c.text, c.place), c.expected) << c.text;
+}
+
+// Adjacent runs of one emphasis are one span; white space at a span's edge
+// stands outside its markers; markers that could not open or close are left
+// out rather than shown.
+TEST(EscapingTest, EmphasisThatRenders) {
+  const Emphasis plain;
+  const Emphasis bold{true, false, false};
+  const Emphasis italic{false, true, false};
+  const Emphasis both{true, true, false};
+  const Emphasis strike{false, false, true};
+  struct Piece {
+    std::string text;
+    Emphasis emphasis;
+    bool markup = false;
+  };
+  struct Case {
+    std::vector<Piece> pieces;
+    LinePlace place;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{"Note: ", bold}, {"text", plain}}, LinePlace::block, "**Note:** text"},
+      {{{"a", bold}, {"b", bold}, {" c", plain}}, LinePlace::block, "**ab** c"},
+      {{{" a ", bold}}, LinePlace::block, " **a** "},
+      {{{"word", italic}, {" and", plain}}, LinePlace::block, "_word_ and"},
+      {{{"un", plain}, {"believ", italic}, {"able", plain}}, LinePlace::block, "un*believ*able"},
+      {{{"x", both}}, LinePlace::block, "***x***"},
+      {{{"gone", strike}, {" kept", plain}}, LinePlace::block, "~~gone~~ kept"},
+      {{{"x", bold}, {"****", plain}}, LinePlace::block, "**x**\\*\\*\\*\\*"},
+      {{{"a", strike}, {"~~~~", plain}}, LinePlace::block, "~~a~~\\~\\~\\~\\~"},
+      {{{"a*b", bold}}, LinePlace::block, "**a\\*b**"},
+      {{{"Note:", bold}, {"text", plain}}, LinePlace::block, "Note:text"},
+      {{{"# a", plain}, {"b", bold}}, LinePlace::block, "\\# a**b**"},
+      {{{"# a", bold}}, LinePlace::block, "**# a**"},
+      {{{"a", plain}, {"  \n", plain, true}, {"# b", plain}}, LinePlace::block, "a  \n\\# b"},
+      {{{"see", plain}, {"!", plain}, {"[x](u)", plain, true}}, LinePlace::block, "see\\![x](u)"},
+      {{{"x", bold}, {"|y", plain}}, LinePlace::tableCell, "**x**\\|y"},
+      {{{"Issue #", plain}}, LinePlace::heading, "Issue \\#"},
+  };
+  for (const auto& c : cases) {
+    InlineLine line;
+    for (const auto& piece : c.pieces) {
+      if (piece.markup) {
+        line.markup(piece.text);
+      } else {
+        line.text(piece.text, piece.emphasis);
+      }
+    }
+    EXPECT_EQ(line.render(c.place), c.expected) << c.expected;
+  }
 }
 
 }  // namespace escaping_test

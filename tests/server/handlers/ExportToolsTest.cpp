@@ -7,6 +7,7 @@
 #include "mardale/ReportFixture.h"
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 #include "tessaro/package/PackageArchive.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
@@ -42,6 +43,42 @@ TEST_F(ExportToolsTest, ReportWithItsFigure) {
             "| H1 | H2 |\n|---|---|\n| a\\|b | c |\n\n![Dot chart](figures/dot.png)\n\n[^1]: A note\n");
   const auto png = mardale::testing::pngLikeBytes();
   EXPECT_EQ(slurp(dir.file("out/figures/dot.png")), std::string(png.begin(), png.end()));
+}
+
+// Document text that looks like Markdown or HTML is escaped where it would be
+// read as markup, and only there: each line comes back as the text it shows.
+TEST_F(ExportToolsTest, DocumentTextIsNotReadAsMarkup) {
+  VELNOR_REQUIRE_CORPUS("public");
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"docx4j__conventions.docx",
+       {
+           "The OpenXML element for a content control is \\<w:sdt>.",
+           "&#32;   \\<w:sdt>",
+           "1\\. content in the sdt tag is minimised, which is necessary since Word restricts the tag content to 64 "
+           "characters",
+           "invoice_preprocessed_OUT.xml is the result of processing invoice.docx, using the docx4j implementation "
+           "of this convention.",
+       }},
+      {"docx4j__OpenDoPE_XHTML.docx",
+       {
+           "\\# If true (default is false), h1, h2 etc will be converted to corresponding Word style,",
+           "\\# UNLESS:",
+           "Paragraph content should convert reasonably well, including hyperlinks, and \\<b>, \\<u>, \\<i>, \\<br>.",
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::string source = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+    const std::string out = dir.file(c.file + ".md");
+    h.ok("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) + "}");
+    const std::string markdown = slurp(out);
+    for (const auto& line : c.lines) {
+      EXPECT_NE(markdown.find("\n" + line + "\n"), std::string::npos) << c.file << ": " << line;
+    }
+  }
 }
 
 TEST_F(ExportToolsTest, FiguresDirectoryElsewhereAndUndecodablePictures) {

@@ -1,0 +1,161 @@
+// A paragraph's inline Markdown: escaping and emphasis markers that render.
+#include "pennick/InlineLine.h"
+
+#include <algorithm>
+
+#include "pennick/TextScan.h"
+#include "tessaro/text/Text.h"
+
+namespace pennick {
+namespace {
+
+// The runs of equal signs in a marker string must open (or close) with these
+// neighbours, or the marker shows as text.
+bool markersWork(std::string_view markers, char32_t before, char32_t after, bool opening) {
+  for (std::size_t i = 0; i < markers.size();) {
+    std::size_t j = i + 1;
+    while (j < markers.size() && markers[j] == markers[i]) ++j;
+    const char32_t runBefore = i == 0 ? before : static_cast<char32_t>(markers[i - 1]);
+    const char32_t runAfter = j == markers.size() ? after : static_cast<char32_t>(markers[j]);
+    const char32_t sign = static_cast<char32_t>(markers[i]);
+    if (!(opening ? canOpen(sign, runBefore, runAfter) : canClose(sign, runBefore, runAfter))) return false;
+    i = j;
+  }
+  return true;
+}
+
+std::string openingMarkers(const Emphasis& emphasis, bool starItalic) {
+  std::string open;
+  if (emphasis.strike) open += "~~";
+  if (emphasis.italic) open += starItalic ? "*" : "_";
+  if (emphasis.bold) open += "**";
+  return open;
+}
+
+bool isWordCharacter(char32_t c) { return !isSpaceLike(c) && !isPunctuationLike(c); }
+
+}  // namespace
+
+void InlineLine::text(std::string_view text, Emphasis emphasis) {
+  if (text.empty()) return;
+  if (!pieces_.empty() && !pieces_.back().markup && pieces_.back().emphasis == emphasis) {
+    pieces_.back().text += text;
+    return;
+  }
+  pieces_.push_back({std::string(text), emphasis, false});
+}
+
+void InlineLine::markup(std::string_view markdown) {
+  if (markdown.empty()) return;
+  pieces_.push_back({std::string(markdown), {}, true});
+}
+
+std::string InlineLine::render(LinePlace place) const {
+  // Which delimiters some other part of the line could pair with.
+  std::string allText;
+  Partners partners;
+  for (const Piece& piece : pieces_) {
+    if (piece.markup) {
+      const auto holds = [&](char c) { return piece.text.find(c) != std::string::npos; };
+      partners.star = partners.star || holds('*');
+      partners.underscore = partners.underscore || holds('_');
+      partners.tilde = partners.tilde || holds('~');
+      partners.backtick = partners.backtick || holds('`');
+      continue;
+    }
+    allText += piece.text;
+    partners.star = partners.star || piece.emphasis.bold || piece.emphasis.italic;
+    partners.underscore = partners.underscore || piece.emphasis.italic;
+    partners.tilde = partners.tilde || piece.emphasis.strike;
+  }
+  const Partners inText = partnersIn(allText);
+  partners.star = partners.star || inText.star;
+  partners.underscore = partners.underscore || inText.underscore;
+  partners.tilde = partners.tilde || inText.tilde;
+  partners.backtick = partners.backtick || inText.backtick;
+
+  // The first character written for a piece: a marker, when the piece's
+  // text starts with a word.
+  const auto firstWritten = [&](std::size_t index) -> char32_t {
+    for (; index < pieces_.size(); ++index) {
+      const Piece& piece = pieces_[index];
+      if (piece.text.empty()) continue;
+      const char32_t first = firstCodePoint(piece.text);
+      if (!piece.markup && piece.emphasis.any() && !isSpaceLike(first)) return U'*';
+      return first;
+    }
+    return 0;
+  };
+
+  std::string out;
+  for (std::size_t index = 0; index < pieces_.size(); ++index) {
+    const Piece& piece = pieces_[index];
+    if (piece.markup) {
+      out += piece.text;
+      continue;
+    }
+    TextPlace at;
+    at.heading = place == LinePlace::heading;
+    at.tableCell = place == LinePlace::tableCell;
+    at.partners = partners;
+    at.start = place != LinePlace::block ? TextPlace::Start::inside
+               : out.empty()             ? TextPlace::Start::block
+               : out.back() == '\n'      ? TextPlace::Start::continuation
+                                         : TextPlace::Start::inside;
+    at.before = lastCodePoint(out);
+    at.after = firstWritten(index + 1);
+
+    const std::string_view text = piece.text;
+    const std::string_view core = tessaro::text::trimWhiteSpace(text);
+    if (!piece.emphasis.any() || core.empty()) {
+      out += escapeText(text, at);
+      continue;
+    }
+    // White space at the edges stands outside the markers, where it lets
+    // them open and close.
+    const std::string_view leading = text.substr(0, static_cast<std::size_t>(core.data() - text.data()));
+    const std::string_view trailing = text.substr(leading.size() + core.size());
+    const char32_t before = leading.empty() ? at.before : lastCodePoint(leading);
+    const char32_t after = trailing.empty() ? at.after : firstCodePoint(trailing);
+    // Inside a word only "*" marks emphasis; "***" is one run where "_**"
+    // would be two.
+    const bool inWord = isWordCharacter(before) || isWordCharacter(after) ||
+                        (piece.emphasis.bold && piece.emphasis.italic);
+    std::string written;
+    for (const bool starItalic : {inWord, !inWord}) {
+      const std::string open = openingMarkers(piece.emphasis, starItalic);
+      const std::string close(open.rbegin(), open.rend());
+      TextPlace inside = at;
+      inside.start = TextPlace::Start::inside;
+      inside.before = static_cast<char32_t>(open.back());
+      inside.after = static_cast<char32_t>(close.front());
+      const std::string content = escapeText(core, inside);
+      if (markersWork(open, before, firstCodePoint(content), true) &&
+          markersWork(close, lastCodePoint(content), after, false)) {
+        written = open + content + close;
+        break;
+      }
+      if (!piece.emphasis.italic) break;
+    }
+    if (written.empty()) {
+      // Markers that would show as text are left out: the words stay.
+      out += escapeText(text, at);
+      continue;
+    }
+    if (!leading.empty()) {
+      TextPlace edge = at;
+      edge.after = U'*';
+      out += escapeText(leading, edge);
+    }
+    out += written;
+    if (!trailing.empty()) {
+      TextPlace edge = at;
+      edge.start = TextPlace::Start::inside;
+      edge.before = U'*';
+      out += escapeText(trailing, edge);
+    }
+  }
+  return out;
+}
+
+}  // namespace pennick

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pennick/Escaping.h"
+
+namespace pennick {
+
+struct Emphasis {
+  bool bold = false;
+  bool italic = false;
+  bool strike = false;
+  bool any() const noexcept { return bold || italic || strike; }
+  bool operator==(const Emphasis&) const = default;
+};
+
+// Where a line of inline Markdown is written.
+enum class LinePlace {
+  block,      // starts a block: a paragraph, a list item's or a quote's text, a note definition
+  heading,    // after "# "
+  tableCell,  // inside "| ... |"
+};
+
+// The inline Markdown of one paragraph, gathered piece by piece and written
+// at once: document text is escaped where it would read as syntax, knowing
+// its neighbours on the line, and emphasis markers are set where they render.
+class InlineLine {
+ public:
+  // Document text; joins the text before it when the emphasis is the same,
+  // so adjacent runs make one span.
+  void text(std::string_view text, Emphasis emphasis = {});
+  // Markdown written as it is (links, code spans, note references, breaks).
+  void markup(std::string_view markdown);
+
+  std::string render(LinePlace place) const;
+
+ private:
+  struct Piece {
+    std::string text;
+    Emphasis emphasis;
+    bool markup;
+  };
+  std::vector<Piece> pieces_;
+};
+
+}  // namespace pennick
