@@ -119,9 +119,26 @@ bool isDelimiter(char32_t c) noexcept { return c == U'*' || c == U'_' || c == U'
 
 enum Mark : char { none, backslash, reference };
 
+// Text that no place can make syntax: no ASCII punctuation, no line end or
+// tab, and, where a line may start, no leading blank or digit. Most runs of
+// a document are such text, and it goes out as it came, without decoding.
+bool plainText(std::string_view text, TextPlace::Start start) {
+  if (text.empty()) return true;
+  if (start != TextPlace::Start::inside) {
+    const char first = text.front();
+    if (first == ' ' || first == '\t' || (first >= '0' && first <= '9')) return false;
+  }
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isAsciiPunctuation(byte) || c == '\n' || c == '\r' || c == '\t') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Partners partnersIn(std::string_view text) {
+  if (plainText(text, TextPlace::Start::inside)) return {};
   const auto points = decode(text);
   const std::size_t n = points.size();
   int star = 0;
@@ -143,6 +160,7 @@ Partners partnersIn(std::string_view text) {
 }
 
 std::string escapeText(std::string_view text, const TextPlace& place) {
+  if (plainText(text, place.start)) return std::string(text);
   const auto points = decode(text);
   const std::size_t n = points.size();
   const Partners partners = place.partners ? *place.partners : partnersIn(text);
