@@ -8,6 +8,7 @@
 #include "tessaro/errors/SDTError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/ListedParagraph.h"
+#include "tessaro/models/ShownText.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/text/Utf8.h"
 #include "tessaro/text/WordScan.h"
@@ -55,19 +56,7 @@ void appendTextOfBodyChild(const BodyChild& child, std::string& out) {
   }
 }
 
-// Every block's text followed by a line feed, untrimmed.
-std::string bodyText(const std::vector<BodyChild>& children) {
-  std::size_t size = 0;
-  for (const auto& child : children) {
-    if (const auto* p = child.asParagraph()) size += p->textSize() + 1;
-  }
-  std::string text;
-  text.reserve(size);
-  for (const auto& child : children) appendTextOfBodyChild(child, text);
-  return text;
-}
-
-// Calls visit(child) with each block whose text is a unit of bodyText():
+// Calls visit(child) with each block whose text is one unit of the counts:
 // paragraphs and tables, those of block controls included.
 template <typename Visit>
 void forEachTextBlock(const std::vector<BodyChild>& children, Visit& visit) {
@@ -285,7 +274,10 @@ std::vector<const Paragraph*> WordDocument::getAllParagraphs() const {
 }
 
 std::string WordDocument::getText() const {
-  std::string text = bodyText(body.children);
+  // The text as shown (tabs, breaks, inline containers), not the run texts
+  // that counts and searches work on.
+  std::string text;
+  appendShownText(body.children, text);
   // Line breaks are all Unicode white space, so this trims both. A trimmed
   // text comes back repaired, as its code points re-encoded.
   const std::string_view trimmed = text::trimWhiteSpace(text);

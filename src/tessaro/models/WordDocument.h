@@ -127,7 +127,8 @@ struct WordDocument {
   std::vector<const Paragraph*> getParagraphs() const;
   // Every body paragraph, table cells included (nested tables not entered).
   std::vector<const Paragraph*> getAllParagraphs() const;
-  // The body as plain text, trimmed of white space and line breaks at both ends.
+  // The body as plain text as a reader sees it (see ShownText.h), trimmed of
+  // white space and line breaks at both ends.
   std::string getText() const;
 
   void appendParagraph(Paragraph paragraph);

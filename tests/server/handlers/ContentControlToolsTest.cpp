@@ -292,8 +292,8 @@ TEST_F(ContentControlToolsTest, NestedControlsAreListedUnderTheirHolder) {
 }
 
 TEST_F(ContentControlToolsTest, DeletingKeepsWhatTheControlHeldInItsPlace) {
-  // The body text leaves out what controls hold, so it shows what was kept
-  // as plain runs and paragraphs.
+  // The body text shows what controls hold in place, as what was kept as
+  // plain runs and paragraphs.
   const struct {
     const char* args;
     const char* reply;
@@ -301,13 +301,13 @@ TEST_F(ContentControlToolsTest, DeletingKeepsWhatTheControlHeldInItsPlace) {
     bool nestedKept;   // whether the nested control is still written
   } cases[] = {
       {R"({"doc_id":"n","id":2})", "Deleted content control id=2 (keep_content=true)",
-       "inner one\ninner two\nLead kept run tail", true},
+       "inner one\ninner two\nLead kept rundeep tail", true},
       {R"({"doc_id":"n","id":2,"keep_content":false})", "Deleted content control id=2 (keep_content=false)",
        "inner one\ninner two\nLead  tail", false},
       {R"({"doc_id":"n","id":1,"keep_content":"no"})", "Deleted content control id=1 (keep_content=true)",
-       "inner one\ninner two\nLead  tail", true},
+       "inner one\ninner two\nLead kept rundeep tail", true},
       {R"({"doc_id":"n","id":1,"keep_content":false})", "Deleted content control id=1 (keep_content=false)",
-       "Lead  tail", true},
+       "Lead kept rundeep tail", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -334,7 +334,7 @@ TEST_F(ContentControlToolsTest, BlockControlUpdatesReachTheFile) {
   TempDir dir;
   DocxWriter::write(doc("n"), dir.file("d.docx"));
   WordDocument read = DocxReader::read(dir.file("d.docx"));
-  EXPECT_EQ(read.getText(), "first\nsecond\nLead  tail");
+  EXPECT_EQ(read.getText(), "first\nsecond\nLead kept rundeep tail");
   read.close();
 }
 

@@ -209,5 +209,43 @@ TEST_F(ExportToolsTest, ExportText) {
   EXPECT_EQ(h.error("export_text", "{\"path\":1}"), "Error: Missing required parameter: doc_id");
 }
 
+// What a reader of the file sees, in every tool that reads the text back:
+// tabs and breaks keep words apart, text in smart tags and inline content
+// controls stands in place, text moved away is gone.
+TEST_F(ExportToolsTest, ReadBackTextIsTheShownText) {
+  VELNOR_REQUIRE_CORPUS("public");
+  struct Case {
+    const char* file;
+    std::string text;  // get_text, get_document_text and export_text
+  };
+  const Case cases[] = {
+      // A page break ends a page (here a paragraph), tabs stand between words.
+      {"docx-rs__tab_and_break.docx", "Start\n\nBreak\tTabaaa\taaaaa"},
+      // A line break inside a paragraph.
+      {"powertools__WC038-Document-With-BR-Before.docx", "Video provides a \npowerful way."},
+      // A table of contents line: the title, a tab, the page number.
+      {"powertools__HC022-Table-Of-Contents.docx", "Video provides a powerful way to help you prove your point.\t1\n"},
+      {"openxmlsdk__smartTag_Nesting.docx", "This person is John Smith, and he is a person."},
+      {"powertools__InlineContentControl.docx", "click it and a button for layout Indsæt produktnavn. options appears"},
+      {"powertools__RP017-Inserted-CC.docx", "Video provides a powerful way"},
+      {"pandoc__nested_smart_tags.docx", "the king of Egypt died; and the children of Israel sighed"},
+      // Text moved away is not shown: the moved sentence stands once.
+      {"pandoc__track_changes_move.docx",
+       "Here is some text.\n\nHere is the text to be moved.\n\nHere is some more text."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+    const std::string text = h.ok("get_text", "{\"source_path\":" + quoted(path) + "}");
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_EQ(text.find("moved"), text.rfind("moved")) << text;
+    EXPECT_EQ(h.ok("get_document_text", "{\"source_path\":" + quoted(path) + "}"), text);
+    h.ok("open_document", "{\"path\":" + quoted(path) + ",\"doc_id\":\"t\"}");
+    h.ok("export_text", "{\"doc_id\":\"t\",\"path\":" + quoted(dir.file("t.txt")) + "}");
+    EXPECT_EQ(slurp(dir.file("t.txt")), text);
+    h.ok("close_document", "{\"doc_id\":\"t\"}");
+  }
+}
+
 }  // namespace export_tools_test
 }  // namespace velnor::server

@@ -1,0 +1,251 @@
+#include "tessaro/models/ShownText.h"
+
+#include <algorithm>
+#include <pugixml.hpp>
+
+#include "tessaro/models/ParagraphDisplayText.h"
+#include "tessaro/models/TrackedRuns.h"
+
+namespace tessaro {
+namespace {
+
+std::string_view localNameOf(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool holdsMath(std::string_view xml) { return xml.find("oMath") != std::string_view::npos; }
+
+bool isPageBreak(std::string_view brXML) { return brXML.find("w:type=\"page\"") != std::string_view::npos; }
+
+// What a kept run child shows: tabs and breaks are white space a reader sees.
+void appendElementText(const RawElement& element, std::string& out) {
+  const std::string_view name = element.name;
+  if (name == "tab" || name == "ptab") {
+    out += '\t';
+  } else if (name == "br") {
+    out += isPageBreak(element.xml) ? kPageBreakMark : '\n';
+  } else if (name == "cr") {
+    out += '\n';
+  } else if (name == "ruby") {
+    appendShownTextOfXML(element.xml, out);  // the base text; the guide above it is skipped
+  }
+}
+
+// Parts of kept XML that show no text where they stand: tracked deletions
+// and moves away, field codes, properties, and text boxes (which stand apart
+// from the line that anchors them). Of alternate content the fallback is
+// read, as for the runs the reader takes from it.
+bool showsNoText(std::string_view local) {
+  return local == "delText" || local == "instrText" || local == "delInstrText" || local == "del" ||
+         local == "moveFrom" || local == "rPr" || local == "pPr" || local == "sdtPr" || local == "sdtEndPr" ||
+         local == "txbxContent" || local == "Choice" || local == "fldData" || local == "rt";
+}
+
+void walk(pugi::xml_node node, std::string& out, bool& paragraphSeen) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localNameOf(child.name());
+    if (local == "t") {
+      for (pugi::xml_node text = child.first_child(); text; text = text.next_sibling()) {
+        if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) out += text.value();
+      }
+    } else if (local == "tab" || local == "ptab") {
+      // w:tab inside w:tabs (paragraph properties) is never reached: pPr is skipped.
+      out += '\t';
+    } else if (local == "br") {
+      const std::string_view type = child.attribute("w:type").value();
+      out += type == "page" ? kPageBreakMark : '\n';
+    } else if (local == "cr") {
+      out += '\n';
+    } else if (!showsNoText(local)) {
+      if (local == "p") {
+        if (paragraphSeen) out += '\n';
+        paragraphSeen = true;
+      }
+      walk(child, out, paragraphSeen);
+    }
+  }
+}
+
+void appendRunsShown(const std::vector<Run>& runs, const std::vector<Revision>& revisions, std::string& out) {
+  for (const Run& run : runs) {
+    if (!isRemovedRun(run, revisions)) appendShownRunText(run, out);
+  }
+}
+
+void appendControlShown(const ContentControl& control, std::string& out) {
+  if (control.content.starts_with("<")) {
+    appendShownTextOfXML(control.content, out);
+  } else {
+    out += control.content;  // text content, written as one run
+  }
+  // Nested controls the content does not hold itself are written after it.
+  if (control.content.find("<w:sdt") != std::string::npos) return;
+  for (const ContentControl& child : control.children) appendControlShown(child, out);
+}
+
+void appendHyperlinkShown(const Hyperlink& link, const std::vector<Revision>& revisions, std::string& out) {
+  // What the link writes: its children as read while its runs are those it
+  // was read with, else its runs.
+  if (link.childrenHoldRuns()) {
+    for (const HyperlinkChild& child : link.children) {
+      if (const Run* run = std::get_if<Run>(&child)) {
+        if (!isRemovedRun(*run, revisions)) appendShownRunText(*run, out);
+      } else {
+        appendShownTextOfXML(std::get<std::string>(child), out);
+      }
+    }
+    return;
+  }
+  appendRunsShown(link.runs, revisions, out);
+  for (const std::string& raw : link.rawChildren) appendShownTextOfXML(raw, out);
+}
+
+void appendCellShown(const TableCell& cell, std::string& out) {
+  bool first = true;
+  for (const auto& child : cell.children) {
+    if (!child.asParagraph() && !child.asTable() && !child.asContentControl()) continue;
+    if (!first) out += '\n';
+    first = false;
+    std::string block;
+    appendShownText(std::vector<BodyChild>{child}, block);
+    if (!block.empty() && block.back() == '\n') block.pop_back();
+    out += block;
+  }
+}
+
+}  // namespace
+
+void appendShownRunText(const Run& run, std::string& out) {
+  if (run.rawXML) {
+    if (holdsMath(*run.rawXML)) {
+      out += mathText(*run.rawXML);
+    } else {
+      appendShownTextOfXML(*run.rawXML, out);
+    }
+    return;
+  }
+  static const std::vector<RawElement> kNone;
+  const std::vector<RawElement>& elements = run.rawElements ? *run.rawElements : kNone;
+  if (run.contentOrder) {
+    // Followed while it still names the run's text and kept elements.
+    const auto& pieces = *run.contentOrder;
+    std::string text;
+    std::size_t elementCount = 0;
+    for (const RunContentPiece& piece : pieces) {
+      if (piece.kind == RunContentPiece::Kind::text) text += piece.text;
+      if (piece.kind == RunContentPiece::Kind::element) ++elementCount;
+    }
+    if (text == run.text && elementCount == elements.size()) {
+      std::size_t next = 0;
+      for (const RunContentPiece& piece : pieces) {
+        if (piece.kind == RunContentPiece::Kind::text) {
+          out += piece.text;
+        } else if (piece.kind == RunContentPiece::Kind::element) {
+          appendElementText(elements[next++], out);
+        }
+      }
+      return;
+    }
+  }
+  out += run.text;
+  for (const RawElement& element : elements) appendElementText(element, out);
+}
+
+void appendShownTextOfXML(std::string_view xml, std::string& out) {
+  if (xml.empty()) return;
+  // pugixml reads prefixes as part of the names, so a fragment needs no
+  // namespace declarations: only one root around it.
+  std::string wrapped = "<fragment>";
+  wrapped += xml;
+  wrapped += "</fragment>";
+  pugi::xml_document document;
+  if (!document.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                            pugi::encoding_utf8)) {
+    return;
+  }
+  bool paragraphSeen = false;
+  walk(document.first_child(), out, paragraphSeen);
+}
+
+void appendShownText(const Paragraph& paragraph, std::string& out) {
+  const std::vector<Revision>& revisions = paragraph.revisions;
+  for (const ParagraphChild& child : paragraph.children) {
+    switch (child.kind()) {
+      case ParagraphChild::Kind::run: {
+        const Run& run = *child.as<Run>();
+        if (!isRemovedRun(run, revisions)) appendShownRunText(run, out);
+        break;
+      }
+      case ParagraphChild::Kind::hyperlink:
+        appendHyperlinkShown(*child.as<Hyperlink>(), revisions, out);
+        break;
+      case ParagraphChild::Kind::field:
+        appendRunsShown(child.as<FieldSimple>()->runs, revisions, out);
+        break;
+      case ParagraphChild::Kind::alternateContent: {
+        const AlternateContent& block = *child.as<AlternateContent>();
+        if (block.fallbackRunsModified()) {
+          appendRunsShown(block.fallbackRuns(), revisions, out);
+        } else {
+          appendShownTextOfXML(block.rawXML, out);
+        }
+        break;
+      }
+      case ParagraphChild::Kind::contentControl:
+        appendControlShown(*child.as<ContentControl>(), out);
+        break;
+      case ParagraphChild::Kind::kept: {
+        const RawElement& element = *child.as<RawElement>();
+        if (element.name == "oMath" || element.name == "oMathPara") {
+          out += mathText(element.xml);
+        } else {
+          appendShownTextOfXML(element.xml, out);  // a del or moveFrom wrapper shows nothing
+        }
+        break;
+      }
+      case ParagraphChild::Kind::bookmarkMarker:
+      case ParagraphChild::Kind::commentMarker:
+      case ParagraphChild::Kind::permissionMarker:
+      case ParagraphChild::Kind::proofError:
+        break;
+    }
+  }
+}
+
+std::string shownText(const Paragraph& paragraph) {
+  std::string out;
+  appendShownText(paragraph, out);
+  std::replace(out.begin(), out.end(), kPageBreakMark, '\n');
+  return out;
+}
+
+void appendShownText(const Table& table, std::string& out) {
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    if (r > 0) out += '\n';
+    const auto& cells = table.rows[r]->cells;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (c > 0) out += '\t';
+      appendCellShown(*cells[c], out);
+    }
+  }
+}
+
+void appendShownText(const std::vector<BodyChild>& children, std::string& out) {
+  for (const auto& child : children) {
+    if (const auto* p = child.asParagraph()) {
+      const std::size_t start = out.size();
+      appendShownText(*p, out);
+      std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), kPageBreakMark, '\n');
+      out += '\n';
+    } else if (const auto* table = child.asTable()) {
+      appendShownText(*table, out);
+      out += '\n';
+    } else if (const auto* control = child.asContentControl()) {
+      appendShownText(control->children, out);
+    }
+  }
+}
+
+}  // namespace tessaro
