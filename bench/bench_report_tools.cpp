@@ -36,37 +36,21 @@ namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 
-fs::path corpusFile() {
-  const char* dir = std::getenv("VELNOR_CORPUS_DIR");
-  const fs::path root = dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path("/work/shared/corpus");
-  return root / "large" / "large-1000.docx";
-}
-
 // The session: a scratch copy open as "d", removed with the server's
 // checkpoints once the server is gone (declared first, destroyed last).
 struct Bench {
-  struct Folder {
-    fs::path path;
-    Folder() {
-      std::string pattern = (fs::temp_directory_path() / "velnor-bench-report-XXXXXX").string();
-      path = ::mkdtemp(pattern.data());
-    }
-    ~Folder() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } folder;
+  velnor::bench::Scratch folder{"report"};
   WordMCPServer server;
-  fs::path copy = folder.path / "large-1000.docx";
+  fs::path copy = folder.dir() / "large-1000.docx";
   bool ready = false;
 
   explicit Bench(benchmark::State& state) {
     velnor::bench::tuneAllocatorAsTheServerDoes();
-    if (!fs::exists(corpusFile())) {
+    if (folder.dir().empty() || !fs::exists(velnor::bench::largeDocument())) {
       state.SkipWithError("no large-1000.docx");
       return;
     }
-    fs::copy_file(corpusFile(), copy);
+    fs::copy_file(velnor::bench::largeDocument(), copy);
     if (!makeSecondVersion(state)) return;
     const auto opened = server.handleToolCall("open_document", {{"path", copy.string()}, {"doc_id", "d"}});
     if (opened.isError) {
@@ -93,8 +77,8 @@ struct Bench {
 
   // v2.docx: the file with 20 paragraphs spread over the body rewritten.
   bool makeSecondVersion(benchmark::State& state) {
-    const fs::path v2 = folder.path / "v2.docx";
-    fs::copy_file(corpusFile(), v2);
+    const fs::path v2 = folder.dir() / "v2.docx";
+    fs::copy_file(velnor::bench::largeDocument(), v2);
     fs::permissions(v2, fs::perms::owner_write, fs::perm_options::add);
     const auto opened = server.handleToolCall("open_document", {{"path", v2.string()}, {"doc_id", "v2"}});
     if (opened.isError) {
@@ -210,7 +194,7 @@ Json timeline(Bench& bench, bool pairs) {
   return Json{{"include_per_pair_diff", pairs},
               {"documents",
                {{{"path", bench.copy.string()}, {"label", "v1"}},
-                {{"path", (bench.folder.path / "v2.docx").string()}, {"label", "v2"}}}}};
+                {{"path", (bench.folder.dir() / "v2.docx").string()}, {"label", "v2"}}}}};
 }
 void BM_CompareDocumentsMarkdown(benchmark::State& s) {
   timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) { return timeline(bench, true); });
@@ -229,7 +213,7 @@ void BM_TimelineVersionsOnly(benchmark::State& s) {
 void BM_TimelineSplit(benchmark::State& state) {
   Bench bench(state);
   if (!bench.ready) return;
-  const std::vector<std::string> paths = {bench.copy.string(), (bench.folder.path / "v2.docx").string()};
+  const std::vector<std::string> paths = {bench.copy.string(), (bench.folder.dir() / "v2.docx").string()};
   std::map<std::string, std::vector<double>> steps;
   auto clock = std::chrono::steady_clock::now();
   const auto lap = [&](const char* step) {

@@ -8,6 +8,31 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
 jobs=$(nproc)
 
+# The shared folder beside the checkout is read-only for every test and
+# benchmark: a run that leaves a new file there (a session's checkpoint beside
+# a corpus file opened in place) fails. Names only, so the check costs nothing;
+# no shared folder, no check.
+shared_before=""
+if [ -d ../shared ]; then
+  shared_before=$(mktemp)
+  find ../shared -print | LC_ALL=C sort > "$shared_before"
+fi
+check_shared() {
+  local status=$?
+  if [ -n "$shared_before" ]; then
+    local added
+    added=$(find ../shared -print | LC_ALL=C sort | LC_ALL=C comm -13 "$shared_before" -)
+    rm -f "$shared_before"
+    if [ -n "$added" ]; then
+      echo "== FAILED: the run left new files under ../shared (copy a corpus file before a session opens it):"
+      echo "$added"
+      status=1
+    fi
+  fi
+  exit "$status"
+}
+trap check_shared EXIT
+
 echo "== Release build and unit tests"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNOR_WERROR=ON -DVELNOR_BUILD_BENCH=ON
 cmake --build build-release

@@ -10,11 +10,16 @@
 
 namespace velnor::testing {
 
-// The shared corpus of real-world documents, beside the repository. Read-only:
-// copy a file before changing it.
-inline std::filesystem::path corpusFolder(const std::string& sub) {
-  return std::filesystem::path(VELNOR_CORPUS_DIR) / sub;
+// The shared corpus of real-world documents: $VELNOR_CORPUS_DIR when set (a
+// run can point the tests at a copy), else the one beside the repository.
+// Read-only: copy a file before a session opens it.
+inline std::filesystem::path corpusRoot() {
+  const char* dir = std::getenv("VELNOR_CORPUS_DIR");
+  const std::filesystem::path root = dir != nullptr && *dir != '\0' ? dir : VELNOR_CORPUS_DIR;
+  return root.has_filename() ? root : root.parent_path();
 }
+
+inline std::filesystem::path corpusFolder(const std::string& sub) { return corpusRoot() / sub; }
 
 // The .docx files directly in a corpus folder, in name order.
 inline std::vector<std::filesystem::path> corpusFiles(const std::string& sub) {

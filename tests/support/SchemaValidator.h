@@ -33,7 +33,7 @@ struct PartVerdict {
 using PackageVerdict = std::map<std::string, PartVerdict>;
 
 inline std::filesystem::path validatorScript() {
-  return std::filesystem::path(VELNOR_CORPUS_DIR).parent_path() / "tools" / "validate_docx.py";
+  return velnor::testing::corpusRoot().parent_path() / "tools" / "validate_docx.py";
 }
 
 // Why the validator cannot run here, or nothing when it can.

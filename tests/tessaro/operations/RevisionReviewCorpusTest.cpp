@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/Corpus.h"
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/TrackChanges.h"
@@ -23,9 +24,10 @@ TEST(RevisionReviewCorpus, ResolvedRevisionsAreGoneAfterASave) {
       "docx-rs__insert_table.docx",      "docx-rs__paragraph_property_change.docx",
       "openxmlsdk__Comment024.docx",     "docx4j__sample-docxv2.docx",
   };
+  VELNOR_REQUIRE_CORPUS("public");
   packagetest::TemporaryRoot root;
   for (const char* name : names) {
-    const std::filesystem::path source = std::filesystem::path(VELNOR_CORPUS_DIR) / "public" / name;
+    const std::filesystem::path source = velnor::testing::corpusFolder("public") / name;
     if (!std::filesystem::exists(source)) continue;
     for (const bool accept : {true, false}) {
       const std::string where = std::string(name) + (accept ? " accepted" : " rejected");

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Corpus.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/NumberingReader.h"
 #include "tessaro/reader/StylesReader.h"
@@ -171,8 +172,8 @@ void checkPackage(const std::filesystem::path& package, Counts& counts) {
 }
 
 TEST(StylesNumberingCorpusTest, RealPartsSurviveARewrite) {
-  const std::filesystem::path corpus = VELNOR_CORPUS_DIR "/public";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  VELNOR_REQUIRE_CORPUS("public");
+  const std::filesystem::path corpus = velnor::testing::corpusFolder("public");
   std::vector<std::filesystem::path> packages;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     if (entry.path().extension() == ".docx") packages.push_back(entry.path());
