@@ -59,6 +59,8 @@ std::string jsonEscape(std::string_view text) {
   return out;
 }
 
+std::string jsonQuoted(std::string_view text) { return "\"" + jsonEscape(text) + "\""; }
+
 std::vector<std::string> detectPresentAnchors(const Json& args, const std::vector<std::string>& anchors) {
   std::vector<std::string> present;
   for (const std::string& key : anchors) {

@@ -19,6 +19,9 @@ using Json = mcp::Json;
 // below U+0020 as \u00xx, everything else unchanged.
 std::string jsonEscape(std::string_view text);
 
+// The text as a JSON string literal: jsonEscape()d, in quotation marks.
+std::string jsonQuoted(std::string_view text);
+
 // The placement keys of an insertion tool that are present with the kind
 // that counts for them (an object, a string or an integer), sorted.
 std::vector<std::string> detectPresentAnchors(const Json& args, const std::vector<std::string>& anchors);

@@ -11,6 +11,9 @@ PackageIO PackageIO::library() {
   io.readWithKey = [](const std::string& path, const tessaro::crypto::PackageKey& key) {
     return tessaro::DocxReader::read(path, {.key = &key});
   };
+  io.readScoped = [](const std::string& path, tessaro::ReadScope scope) {
+    return tessaro::DocxReader::read(path, {.scope = scope});
+  };
   io.write = [](const tessaro::WordDocument& document, const std::string& path) {
     tessaro::DocxWriter::write(document, path);
   };

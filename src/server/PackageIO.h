@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/reader/DocxReader.h"
 
 namespace velnor::server {
 
@@ -15,6 +16,9 @@ struct PackageIO {
   // The same for an encrypted package the key's password opens (a plain
   // package reads as with `read`). Optional: without it sessions read with `read`.
   std::function<tessaro::WordDocument(const std::string& path, const tessaro::crypto::PackageKey& key)> readWithKey;
+  // The same, reading only the parts the scope names (a report on the body and
+  // its comments), for reading only. Optional: without it `read` reads all.
+  std::function<tessaro::WordDocument(const std::string& path, tessaro::ReadScope scope)> readScoped;
   // Replaces the file at path atomically, or throws leaving it as it was.
   // Never changes the document: checkpoints and copies go this way.
   std::function<void(const tessaro::WordDocument& document, const std::string& path)> write;

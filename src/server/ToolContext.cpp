@@ -85,6 +85,11 @@ DocumentView ToolContext::readGuarded(const std::string& path) const {
   return DocumentView(sessions.io().read(guardedPath(path)));
 }
 
+tessaro::WordDocument ToolContext::readGuarded(const std::string& path, tessaro::ReadScope scope) const {
+  const PackageIO& io = sessions.io();
+  return io.readScoped ? io.readScoped(guardedPath(path), scope) : io.read(guardedPath(path));
+}
+
 DocumentView ToolContext::document(DocumentPrecedence precedence) const {
   const auto path = args.string("source_path");
   const auto docId = args.string("doc_id");

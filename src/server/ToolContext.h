@@ -76,6 +76,9 @@ class ToolContext {
   DocumentView document(DocumentPrecedence precedence) const;
   // A file read for this call after the existence and owner-file checks.
   DocumentView readGuarded(const std::string& path) const;
+  // The same, reading only the parts the scope names: for reading only. May
+  // be called from several threads at once.
+  tessaro::WordDocument readGuarded(const std::string& path, tessaro::ReadScope scope) const;
   // Those checks alone, for a tool that hands the file to another reader:
   // the path as the server reads it (a relative one against the working
   // folder). Errors: WordError::fileNotFound, the owner-file invalidFormat.

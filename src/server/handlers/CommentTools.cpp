@@ -24,7 +24,6 @@ std::string listingDate(Comment::Date date) {
   return text;
 }
 
-std::string jsonString(std::string_view text) { return "\"" + jsonEscape(text) + "\""; }
 
 std::string insertComment(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
@@ -114,7 +113,7 @@ std::string listCommentThreads(ToolContext& ctx) {
     reply += "],\"resolved\":";
     reply += thread.root->done ? "true" : "false";
     reply += ",\"durable_id\":";
-    reply += thread.root->paraId ? jsonString(*thread.root->paraId) : "null";
+    reply += thread.root->paraId ? jsonQuoted(*thread.root->paraId) : "null";
     reply += '}';
   }
   return reply + "]";
@@ -127,8 +126,8 @@ std::string getCommentThread(ToolContext& ctx) {
   const Comment* head = tessaro::findCommentById(document, rootId);
   if (!head) throw ToolFailure("Error: root_comment_id not found: " + std::to_string(rootId));
   const auto commentObject = [](const Comment& c, const std::string& replies) {
-    return "{\"comment_id\":" + std::to_string(c.id) + ",\"author\":" + jsonString(c.author) +
-           ",\"text\":" + jsonString(c.text) + ",\"replies\":[" + replies + "]}";
+    return "{\"comment_id\":" + std::to_string(c.id) + ",\"author\":" + jsonQuoted(c.author) +
+           ",\"text\":" + jsonQuoted(c.text) + ",\"replies\":[" + replies + "]}";
   };
   std::string replies;
   for (const Comment* reply : tessaro::directReplies(document, head->id)) {

@@ -14,6 +14,7 @@
 #include "tessaro/models/RepeatingSection.h"
 #include "tessaro/operations/ContentControlEditing.h"
 #include "tessaro/operations/ContentControlInsertion.h"
+#include "tessaro/operations/RepeatingSectionItems.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/models/WordDocument.h"
 
@@ -27,8 +28,6 @@ using tessaro::WordDocument;
 using tessaro::WordError;
 
 // --- JSON text ---
-
-std::string quotedJson(std::string_view text) { return "\"" + jsonEscape(text) + "\""; }
 
 std::string member(std::string_view key, const std::string& value) { return "\"" + std::string(key) + "\": " + value; }
 
@@ -82,11 +81,11 @@ std::vector<std::string> commonMembers(const ContentControl& control, std::int64
   const auto& sdt = control.sdt;
   std::vector<std::string> members;
   if (sdt.id) members.push_back(member("id", std::to_string(*sdt.id)));
-  if (sdt.tag) members.push_back(member("tag", quotedJson(*sdt.tag)));
-  if (sdt.alias) members.push_back(member("alias", quotedJson(*sdt.alias)));
+  if (sdt.tag) members.push_back(member("tag", jsonQuoted(*sdt.tag)));
+  if (sdt.alias) members.push_back(member("alias", jsonQuoted(*sdt.alias)));
   members.push_back(member("type", "\"" + std::string(tessaro::rawValue(sdt.type)) + "\""));
   members.push_back(member("lock_type", "\"" + std::string(tessaro::rawValue(sdt.lockType)) + "\""));
-  members.push_back(member("current_text", quotedJson(tessaro::contentControlText(control.content))));
+  members.push_back(member("current_text", jsonQuoted(tessaro::contentControlText(control.content))));
   members.push_back(member("paragraph_index", std::to_string(paragraphIndex)));
   return members;
 }
@@ -243,8 +242,8 @@ std::string getContentControl(ToolContext& ctx) {
   }
   if (matches.empty()) {
     const std::string query = object({member("id", optionalInteger(id)),
-                                      member("tag", tag ? quotedJson(*tag) : "null"),
-                                      member("alias", alias ? quotedJson(*alias) : "null")});
+                                      member("tag", tag ? jsonQuoted(*tag) : "null"),
+                                      member("alias", alias ? jsonQuoted(*alias) : "null")});
     throw ToolFailure(object({member("error", "\"not_found\""), member("query", query)}));
   }
   if (matches.size() > 1) {
@@ -257,7 +256,7 @@ std::string getContentControl(ToolContext& ctx) {
   const ControlRecord& found = matches.front();
   std::vector<std::string> members = commonMembers(*found.control, found.paragraphIndex);
   members.push_back(member("parent_sdt_id", optionalInteger(found.parentId)));
-  members.push_back(member("content_xml", quotedJson(found.control->content)));
+  members.push_back(member("content_xml", jsonQuoted(found.control->content)));
   return object(members);
 }
 
@@ -339,28 +338,15 @@ std::string deleteContentControl(ToolContext& ctx) {
 
 // --- Repeating section items ---
 
-// Position in the body of the kept element holding the section; empty when
-// none does.
-std::optional<std::size_t> sectionPosition(const WordDocument& document, std::int64_t id) {
-  const auto& children = document.body.children.get();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const auto* raw = children[i].asRawBlockElement();
-    if (raw && tessaro::holdsRepeatingSection(raw->xml, id)) return i;
-  }
-  return std::nullopt;
-}
-
 std::string listRepeatingSectionItems(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const WordDocument& document = ctx.session(docId).document;
   const std::int64_t id = ctx.args.requireInt("id");
-  const auto position = sectionPosition(document, id);
-  if (!position) throw ToolFailure(notFoundById("id", id));
-  const std::string& xml = document.body.children.get()[*position].asRawBlockElement()->xml;
+  const auto texts = tessaro::repeatingSectionItems(document, id);
+  if (!texts) throw ToolFailure(notFoundById("id", id));
   std::vector<std::string> items;
-  const std::vector<std::string> texts = tessaro::repeatingSectionItemTexts(xml);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    items.push_back(object({member("index", std::to_string(i)), member("text", quotedJson(texts[i]))}));
+  for (std::size_t i = 0; i < texts->size(); ++i) {
+    items.push_back(object({member("index", std::to_string(i)), member("text", jsonQuoted((*texts)[i]))}));
   }
   return array(items);
 }
@@ -372,18 +358,13 @@ std::string updateRepeatingSectionItem(ToolContext& ctx) {
   const std::int64_t itemIndex = ctx.args.requireInt("item_index");
   const std::string text = ctx.args.requireString("text");
   return ctx.edit(docId, [&](WordDocument& document) {
-    const auto position = sectionPosition(document, parentId);
-    if (!position) throw ToolFailure(notFoundById("parent_id", parentId));
-    const std::string& xml = document.body.children.get()[*position].asRawBlockElement()->xml;
-    const auto count = static_cast<std::int64_t>(tessaro::repeatingSectionItemTexts(xml).size());
-    if (itemIndex < 0 || itemIndex >= count) {
+    using Outcome = tessaro::RepeatingItemUpdate::Outcome;
+    const auto update = tessaro::setRepeatingSectionItemText(document, parentId, itemIndex, text);
+    if (update.outcome == Outcome::sectionNotFound) throw ToolFailure(notFoundById("parent_id", parentId));
+    if (update.outcome == Outcome::itemOutOfRange) {
       throw ToolFailure(object({member("error", "\"out_of_bounds\""), member("index", std::to_string(itemIndex)),
-                                member("count", std::to_string(count))}));
+                                member("count", std::to_string(update.itemCount))}));
     }
-    tessaro::RawElement changed = *document.body.children.get()[*position].asRawBlockElement();
-    changed.xml = tessaro::withRepeatingSectionItemText(changed.xml, itemIndex, text);
-    document.body.children.edit()[*position] = tessaro::BodyChild::rawBlockElement(std::move(changed));
-    document.markPartDirty(tessaro::kDocumentPart);
     return "Updated repeating section parent_id=" + std::to_string(parentId) +
            " item_index=" + std::to_string(itemIndex);
   });

@@ -1,6 +1,7 @@
 // The core properties of docProps/core.xml: setting the five a client may
 // write, listing all nine.
 #include "server/ToolRegistry.h"
+#include "tessaro/operations/CoreProperties.h"
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
@@ -20,19 +21,11 @@ std::string propertyTime(DocumentProperties::Date time) {
 std::string setDocumentProperties(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   ctx.session(docId);
-  const struct {
-    const char* key;
-    std::optional<std::string> DocumentProperties::*field;
-  } fields[] = {
-      {"title", &DocumentProperties::title},       {"subject", &DocumentProperties::subject},
-      {"creator", &DocumentProperties::creator},   {"keywords", &DocumentProperties::keywords},
-      {"description", &DocumentProperties::description},
-  };
+  const tessaro::CorePropertiesChange change{ctx.args.string("title"), ctx.args.string("subject"),
+                                             ctx.args.string("creator"), ctx.args.string("keywords"),
+                                             ctx.args.string("description")};
   return ctx.edit(docId, [&](WordDocument& document) {
-    for (const auto& f : fields) {
-      if (auto value = ctx.args.string(f.key)) document.properties.*f.field = std::move(*value);
-    }
-    document.markPartDirty("docProps/core.xml");
+    tessaro::setCoreProperties(document, change);
     return std::string("Updated document properties");
   });
 }

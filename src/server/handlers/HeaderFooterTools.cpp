@@ -1,6 +1,7 @@
 // Header and footer tools: adding and rewriting headers and footers and the
 // page number through the model, and listing, reading and deleting their
 // parts as the session's document holds them.
+#include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
@@ -85,26 +86,6 @@ std::string insertPageNumber(ToolContext& ctx) {
   });
 }
 
-// The escape of these replies: backslash, quote, line feed, carriage return
-// and tab by name; every other character as it is.
-std::string jsonEscapeBasic(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string quotedBasic(std::string_view text) { return "\"" + jsonEscapeBasic(text) + "\""; }
-
 // The part as the session's document holds it now, unsaved edits included.
 std::string partXML(const tessaro::Header& header) { return tessaro::headerPartXML(header); }
 std::string partXML(const tessaro::Footer& footer) { return tessaro::footerPartXML(footer); }
@@ -153,7 +134,7 @@ std::optional<std::string> watermarkEntry(const std::string& headerId, const std
   if (!tessaro::headerHasWatermark(xml)) return std::nullopt;
   const auto text = tessaro::watermarkText(xml);
   std::string entry = "{\"header_id\":\"" + headerId + "\",\"type\":";
-  return entry + (text ? "\"text\",\"text\":" + quotedBasic(*text) + "}" : "\"image\"}");
+  return entry + (text ? "\"text\",\"text\":" + jsonQuoted(*text) + "}" : "\"image\"}");
 }
 
 std::string listHeaders(ToolContext& ctx) {
@@ -173,11 +154,11 @@ std::string getHeader(ToolContext& ctx) {
   const std::string xml = partXML(*named.part);
   std::string watermark = "null";
   if (const auto text = tessaro::watermarkText(xml)) {
-    watermark = "{\"type\":\"text\",\"params\":{\"text\":" + quotedBasic(*text) + "}}";
+    watermark = "{\"type\":\"text\",\"params\":{\"text\":" + jsonQuoted(*text) + "}}";
   } else if (tessaro::headerHasWatermark(xml)) {
     watermark = "{\"type\":\"image\",\"params\":{}}";
   }
-  return "{\"text\":" + quotedBasic(tessaro::extractTextRuns(xml)) + ",\"xml\":" + quotedBasic(xml) +
+  return "{\"text\":" + jsonQuoted(tessaro::extractTextRuns(xml)) + ",\"xml\":" + jsonQuoted(xml) +
          ",\"watermark\":" + watermark + "}";
 }
 
@@ -217,9 +198,9 @@ std::string getFooter(ToolContext& ctx) {
   std::string fields;
   for (const auto& field : tessaro::extractFooterFields(xml)) {
     if (!fields.empty()) fields += ",";
-    fields += "{\"type\":" + quotedBasic(field.type) + ",\"instruction\":" + quotedBasic(field.instruction) + "}";
+    fields += "{\"type\":" + jsonQuoted(field.type) + ",\"instruction\":" + jsonQuoted(field.instruction) + "}";
   }
-  return "{\"text\":" + quotedBasic(tessaro::extractTextRuns(xml)) + ",\"xml\":" + quotedBasic(xml) + ",\"fields\":[" +
+  return "{\"text\":" + jsonQuoted(tessaro::extractTextRuns(xml)) + ",\"xml\":" + jsonQuoted(xml) + ",\"fields\":[" +
          fields + "]}";
 }
 

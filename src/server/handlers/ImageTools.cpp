@@ -178,8 +178,6 @@ std::string updateImage(ToolContext& ctx) {
   const auto height = ctx.args.integer("height");
   return ctx.edit(docId, [&](WordDocument& document) {
     tessaro::updateImage(document, imageId, width, height);
-    // Marked even when no size comes, as every call of the tool does.
-    document.markPartDirty(tessaro::kDocumentPart);
     std::vector<std::string> parts;
     if (width) parts.push_back("width: " + std::to_string(*width) + "px");
     if (height) parts.push_back("height: " + std::to_string(*height) + "px");

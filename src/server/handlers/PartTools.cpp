@@ -36,8 +36,7 @@ void writeArchivePart(ToolContext& ctx, const std::string& docId, std::string_vi
   session.dirty = true;
 }
 
-std::string jsonString(const std::string& text) { return "\"" + jsonEscape(text) + "\""; }
-std::string jsonOptional(const std::optional<std::string>& text) { return text ? jsonString(*text) : "null"; }
+std::string jsonOptional(const std::optional<std::string>& text) { return text ? jsonQuoted(*text) : "null"; }
 
 std::string listPeople(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
@@ -45,8 +44,8 @@ std::string listPeople(ToolContext& ctx) {
   std::string out = "[";
   for (const auto& person : people) {
     if (out.size() > 1) out += ",";
-    out += "{\"person_id\":" + jsonString(person.personId()) + ",\"display_name_id\":" + jsonString(person.author) +
-           ",\"display_name\":" + jsonString(person.author) + ",\"email\":" + jsonOptional(person.email) +
+    out += "{\"person_id\":" + jsonQuoted(person.personId()) + ",\"display_name_id\":" + jsonQuoted(person.author) +
+           ",\"display_name\":" + jsonQuoted(person.author) + ",\"email\":" + jsonOptional(person.email) +
            ",\"color\":" + jsonOptional(person.color) + ",\"provider_id\":" + jsonOptional(person.providerId) + "}";
   }
   return out + "]";
@@ -81,8 +80,8 @@ std::string addPerson(ToolContext& ctx) {
   writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, updated,
                    tessaro::PartRegistration{std::string(tessaro::kPeopleRelationshipType),
                                              std::string(tessaro::kPeopleContentType)});
-  std::string reply = "{\"person_id\":" + jsonString(email ? guid : name);
-  if (ctx.args.string("color")) reply += ",\"note\":" + jsonString(std::string(kColorNotStored));
+  std::string reply = "{\"person_id\":" + jsonQuoted(email ? guid : name);
+  if (ctx.args.string("color")) reply += ",\"note\":" + jsonQuoted(std::string(kColorNotStored));
   return reply + "}";
 }
 

@@ -2,11 +2,8 @@
 // its comment threads, and the change timeline of several versions. They
 // read and never store.
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <filesystem>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,8 +14,7 @@
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/DocumentComparison.h"
 #include "tessaro/operations/TrackChanges.h"
-#include "tessaro/reader/DocxReader.h"
-#include "tessaro/threads/SideBySide.h"
+#include "tessaro/operations/VersionDigests.h"
 
 namespace velnor::server {
 namespace {
@@ -57,59 +53,6 @@ std::string exportCommentThreads(ToolContext& ctx) {
   }
   const auto threads = buildCommentThreads(tessaro::getCommentsFull(*document), aliases);
   return formatCommentThreadsMarkdown(threads, format, includeResolved, detectOld, shownText(summarize));
-}
-
-// One version of a timeline as the report uses it: its row of the versions
-// table (without the label) and, when pairs are compared, its body digest,
-// or why it could not be read. The document itself is not kept.
-struct VersionRead {
-  std::exception_ptr error;
-  DocStats counts;
-  tessaro::BodyDigest body;
-};
-
-// A path as the server reads it: a relative one against the working folder.
-std::string resolved(const std::string& path) {
-  std::error_code error;
-  const auto absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.string();
-}
-
-// Reads the file (its body and comments only) and takes its counts and,
-// when asked, its snapshots; the document is dropped on return.
-VersionRead readVersion(const std::string& path, bool withSnapshots) {
-  VersionRead version;
-  try {
-    WordDocument document = tessaro::DocxReader::read(resolved(path), {.scope = tessaro::ReadScope::bodyAndComments});
-    std::int64_t revisions = 0;
-    // getRevisions() lists the body's revisions only.
-    for (const auto& revision : tessaro::getRevisionsFull(document)) {
-      revisions += revision.source.kind == tessaro::RevisionSource::Kind::body ? 1 : 0;
-    }
-    version.body = tessaro::digestBody(document, withSnapshots);
-    version.counts = {"", revisions, static_cast<std::int64_t>(tessaro::getCommentsFull(document).size()),
-                      version.body.bodyWords};
-    document.releaseBody();
-  } catch (...) {
-    version.error = std::current_exception();
-  }
-  return version;
-}
-
-// Reads the paths side by side, up to one reader per core, each holding one
-// document at a time. The reader keeps no state between reads, so versions
-// read side by side come out as read one after the other.
-std::vector<VersionRead> readVersions(const std::vector<std::string>& paths, bool withSnapshots) {
-  std::vector<VersionRead> versions(paths.size());
-  std::atomic<std::size_t> next{0};
-  const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-  const std::size_t readers = std::min(cores, paths.size());
-  tessaro::runSideBySide(readers, [&](std::size_t) {
-    // A read splits its own work too: the readers share the processors.
-    const tessaro::StretchLimit limit(cores / std::max<std::size_t>(readers, 1));
-    for (std::size_t i = next++; i < paths.size(); i = next++) versions[i] = readVersion(paths[i], withSnapshots);
-  });
-  return versions;
 }
 
 // The plain-text comparison report of two versions, base first, in mode
@@ -165,7 +108,10 @@ std::string compareDocumentsMarkdown(ToolContext& ctx) {
     slots.push_back(static_cast<std::size_t>(known - paths.begin()));
     if (known == paths.end()) paths.push_back(refs[i].first);
   }
-  const std::vector<VersionRead> versions = readVersions(paths, includePerPairDiff);
+  const std::vector<tessaro::VersionDigest> versions =
+      tessaro::digestVersions(paths, includePerPairDiff, [&ctx](const std::string& path) {
+        return ctx.readGuarded(path, tessaro::ReadScope::bodyAndComments);
+      });
   for (const std::size_t slot : slots) {
     if (versions[slot].error) std::rethrow_exception(versions[slot].error);
   }
@@ -173,8 +119,8 @@ std::string compareDocumentsMarkdown(ToolContext& ctx) {
 
   std::vector<DocStats> stats;
   for (std::size_t i = 0; i < refs.size(); ++i) {
-    stats.push_back(versions[slots[i]].counts);
-    stats.back().label = refs[i].second;
+    const tessaro::VersionDigest& version = versions[slots[i]];
+    stats.push_back({refs[i].second, version.bodyRevisions, version.comments, version.body.bodyWords});
   }
   std::vector<PairwiseDiff> diffs;
   if (includePerPairDiff) {

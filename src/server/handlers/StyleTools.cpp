@@ -173,7 +173,7 @@ std::string deleteStyle(ToolContext& ctx) {
 std::string chainEntry(const Style& style) {
   std::string out = "{ \"style_id\": \"" + jsonEscape(style.id) + "\", \"style_name\": \"" + jsonEscape(style.name) +
                     "\", \"style_type\": \"" + std::string(tessaro::rawValue(style.type)) + "\", \"based_on\": ";
-  out += style.basedOn ? "\"" + jsonEscape(*style.basedOn) + "\"" : std::string("null");
+  out += style.basedOn ? jsonQuoted(*style.basedOn) : std::string("null");
   out += " }";
   return out;
 }

@@ -39,7 +39,8 @@ std::string insertImage(WordDocument& document, const std::string& path, std::in
 // The first picture of a top-level body paragraph that shows the image:
 // each present size replaces that extent (no aspect ratio is kept).
 // Nothing found: WordError::invalidFormat "Image '<id>' not found"; a
-// negative or overflowing size: WordError. Marks "word/document.xml".
+// negative or overflowing size: WordError. Marks "word/document.xml", also
+// when no size is given.
 void updateImage(WordDocument& document, const std::string& imageId, std::optional<std::int64_t> widthPx,
                  std::optional<std::int64_t> heightPx);
 

@@ -134,6 +134,35 @@ TEST(ReportToolsTest, TimelineEntriesAreCheckedInOrder) {
             "# Manuscript Change Timeline\n");
 }
 
+// The timeline reads its versions as every other tool reads a file: through
+// the server's package reader (here the fake one of the harness) and after
+// the same path checks, so a file that Word holds open is refused.
+TEST(ReportToolsTest, TimelineReadsThroughTheServersPackageReaderAndPathChecks) {
+  TempDir dir;
+  const auto entry = [](const std::string& path, const std::string& label) {
+    return R"({"path":)" + testing::quoted(path) + R"(,"label":")" + label + "\"}";
+  };
+  Harness fake;
+  const std::string a = dir.file("a.docx");
+  const std::string b = dir.file("b.docx");
+  testing::spit(a, "FAKEDOCX\nAlpha beta\n");
+  testing::spit(b, "FAKEDOCX\nAlpha beta\ngamma\n");
+  EXPECT_EQ(fake.ok("compare_documents_markdown",
+                    R"({"include_per_pair_diff":false,"documents":[)" + entry(a, "a") + "," + entry(b, "b") + "]}"),
+            "# Manuscript Change Timeline\n\n## Versions\n\n| \\# | Label | Revisions | Comments | Words |\n"
+            "|---|---|---|---|---|\n| 1 | a | 0 | 0 | 2 |\n| 2 | b | 0 | 0 | 3 |\n");
+
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  const std::string copy =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "docx-rs__hello.docx", dir.path);
+  const std::string list = R"({"documents":[)" + entry(copy, "1") + "," + entry(copy, "2") + "]}";
+  h.ok("compare_documents_markdown", list);
+  testing::spit(dir.file("~$docx-rs__hello.docx"), "");
+  EXPECT_EQ(h.error("compare_documents_markdown", list),
+            "Error: Invalid format: File is open in Microsoft Word. Please save and close it first: docx-rs__hello.docx");
+}
+
 // The timeline reads only what its report needs; each pairwise block is
 // still byte for byte what compare_documents answers on the same two files
 // opened as sessions named like the labels.

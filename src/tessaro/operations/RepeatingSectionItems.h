@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaro/models/WordDocument.h"
+
+namespace tessaro {
+
+// The items of repeating sections the body keeps as XML: a section is found
+// by its control's id in the first body-level kept element that holds it.
+
+// The section's item texts in order (references decoded); nothing when no
+// body element holds the section.
+std::optional<std::vector<std::string>> repeatingSectionItems(const WordDocument& document, std::int64_t id);
+
+// What setting an item's text came to, with the section's item count when
+// the section was found.
+struct RepeatingItemUpdate {
+  enum class Outcome { updated, sectionNotFound, itemOutOfRange };
+  Outcome outcome = Outcome::updated;
+  std::int64_t itemCount = 0;
+};
+
+// Sets the text of the section's item at `index` (escaped, taken literally:
+// the item's first w:t gets it, its other w:t are emptied, an item with no
+// w:t gets a paragraph and run holding it) and marks the body part. An
+// unknown section or an index naming no item leaves the document unchanged
+// and unmarked, and the outcome says which.
+RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int64_t id, std::int64_t index,
+                                                std::string_view text);
+
+}  // namespace tessaro

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/DocumentComparison.h"
+
+namespace tessaro {
+
+// One version of a document as a timeline of versions reports it: the
+// revisions of its body, its comments and its body digest, or why it could
+// not be read. The document itself is not kept.
+struct VersionDigest {
+  std::exception_ptr error;
+  std::int64_t bodyRevisions = 0;
+  std::int64_t comments = 0;
+  BodyDigest body;
+};
+
+// Reads how a version is read: a path to a document (reading its body and
+// comments is enough). Called from several threads at once.
+using VersionReader = std::function<WordDocument(const std::string& path)>;
+
+// The versions at `paths`, in order, each read and digested (with its
+// paragraph snapshots when asked), side by side: up to one reader per core,
+// each holding one document at a time. A failed read is the version's error,
+// not thrown.
+std::vector<VersionDigest> digestVersions(const std::vector<std::string>& paths, bool withSnapshots,
+                                          const VersionReader& read);
+
+}  // namespace tessaro
