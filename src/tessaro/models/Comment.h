@@ -12,6 +12,7 @@
 #include "tessaro/errors/CommentError.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/ParagraphId.h"
+#include "tessaro/models/Relationship.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/SourceText.h"
 
@@ -113,8 +114,7 @@ struct CommentsCollection {
       "application/vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml";
   static constexpr std::string_view relationshipType =
       "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";
-  static constexpr std::string_view extendedRelationshipType =
-      "http://schemas.microsoft.com/office/2011/relationships/commentsExtended";
+  static constexpr std::string_view extendedRelationshipType = relationship_type_uri::commentsExtended;
 
   // The largest id plus 1, or 1 for an empty list. Throws
   // WordError::invalidFormat when the largest id is INT64_MAX.

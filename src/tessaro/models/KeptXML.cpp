@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLName.h"
 
@@ -33,11 +34,11 @@ std::string keptRootStart(std::string_view root, const KeptAttributes& attribute
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<";
   out += root;
   out += " xmlns:w=\"";
-  out += declared("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  out += declared("xmlns:w", ns::wordMain);
   out += "\"\n";
   out.append(root.size() + 2, ' ');
   out += "xmlns:r=\"";
-  out += declared("xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+  out += declared("xmlns:r", ns::relationships);
   out += '"';
   appendKeptAttributes(out, attributes, {"xmlns:w", "xmlns:r"});
   out += '>';

@@ -4,14 +4,9 @@
 
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/Namespaces.h"
 
 namespace tessaro {
-namespace {
-
-constexpr std::string_view kMathNamespace = "http://schemas.openxmlformats.org/officeDocument/2006/math";
-
-}  // namespace
-
 std::string MathEquation::plainText(std::string_view latex) {
   // In this order: "}{" only after the fraction's opening brace is gone.
   static constexpr std::pair<std::string_view, std::string_view> kReplacements[] = {
@@ -39,7 +34,7 @@ std::string MathEquation::plainText(std::string_view latex) {
 std::string MathEquation::toXML() const {
   std::string out;
   if (displayMode) out += "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>";
-  out += "<m:oMath xmlns:m=\"" + std::string(kMathNamespace) + "\"><m:r><m:t>";
+  out += "<m:oMath xmlns:m=\"" + std::string(ns::math) + "\"><m:r><m:t>";
   out += escapeXMLForField(plainText(latex));
   out += "</m:t></m:r></m:oMath>";
   if (displayMode) out += "</w:p>";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/xml/EnumNames.h"
+#include "tessaro/xml/Namespaces.h"
 
 namespace tessaro {
 
@@ -58,8 +59,7 @@ inline constexpr std::string_view commentsExtended =
 }  // namespace relationship_type_uri
 
 // The default namespace of every .rels part.
-inline constexpr std::string_view kPackageRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr std::string_view kPackageRelationshipsNamespace = ns::packageRelationships;
 
 // One entry of a .rels part.
 struct Relationship {

@@ -1,5 +1,9 @@
 #include "tessaro/models/SDTType.h"
 
+#include <string>
+
+#include "tessaro/xml/Namespaces.h"
+
 namespace tessaro {
 
 std::string_view kindElementXML(SDTType type) noexcept {
@@ -10,14 +14,22 @@ std::string_view kindElementXML(SDTType type) noexcept {
     case SDTType::date: return "<w:date/>";
     case SDTType::dropDownList: return "<w:dropDownList/>";
     case SDTType::comboBox: return "<w:comboBox/>";
-    case SDTType::checkbox: return "<w14:checkbox xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"/>";
+    case SDTType::checkbox: {
+      static const std::string element = "<w14:checkbox xmlns:w14=\"" + std::string(ns::word2010) + "\"/>";
+      return element;
+    }
     case SDTType::bibliography: return "<w:bibliography/>";
     case SDTType::citation: return "<w:citation/>";
     case SDTType::group: return "<w:group/>";
-    case SDTType::repeatingSection:
-      return "<w15:repeatingSection xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"/>";
-    case SDTType::repeatingSectionItem:
-      return "<w15:repeatingSectionItem xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\"/>";
+    case SDTType::repeatingSection: {
+      static const std::string element = "<w15:repeatingSection xmlns:w15=\"" + std::string(ns::word2012) + "\"/>";
+      return element;
+    }
+    case SDTType::repeatingSectionItem: {
+      static const std::string element =
+          "<w15:repeatingSectionItem xmlns:w15=\"" + std::string(ns::word2012) + "\"/>";
+      return element;
+    }
   }
   return "";
 }

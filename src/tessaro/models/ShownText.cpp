@@ -5,6 +5,7 @@
 
 #include "tessaro/models/ParagraphDisplayText.h"
 #include "tessaro/models/TrackedRuns.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -16,7 +17,7 @@ std::string_view localNameOf(std::string_view name) {
 
 bool holdsMath(std::string_view xml) { return xml.find("oMath") != std::string_view::npos; }
 
-bool isPageBreak(std::string_view brXML) { return brXML.find("w:type=\"page\"") != std::string_view::npos; }
+bool isPageBreak(std::string_view brXML) { return rawAttributeValue(brXML, "w:type") == "page"; }
 
 // What a kept run child shows: tabs and breaks are white space a reader sees.
 void appendElementText(const RawElement& element, std::string& out) {

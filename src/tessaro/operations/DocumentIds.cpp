@@ -5,6 +5,7 @@
 
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/xml/XMLCharacters.h"
 
 namespace tessaro {
@@ -12,19 +13,8 @@ namespace {
 
 // The value of the attribute within one start tag's attribute text.
 std::optional<std::int64_t> attributeNumber(std::string_view tag, std::string_view attribute) {
-  for (std::size_t at = tag.find(attribute); at != std::string_view::npos; at = tag.find(attribute, at + 1)) {
-    if (at == 0 || !isXMLSpace(tag[at - 1])) continue;
-    std::size_t i = at + attribute.size();
-    while (i < tag.size() && isXMLSpace(tag[i])) ++i;
-    if (i >= tag.size() || tag[i] != '=') continue;
-    ++i;
-    while (i < tag.size() && isXMLSpace(tag[i])) ++i;
-    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
-    const std::size_t close = tag.find(tag[i], i + 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    return parseInt64(tag.substr(i + 1, close - i - 1));
-  }
-  return std::nullopt;
+  const auto value = rawAttributeValue(tag, attribute);
+  return value ? parseInt64(*value) : std::nullopt;
 }
 
 std::int64_t oneAbove(std::int64_t largest, std::string_view what) { return addOrThrow(largest, 1, what); }

@@ -8,6 +8,7 @@
 #include "tessaro/models/Style.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/xml/XMLElement.h"
 
 namespace tessaro {
@@ -70,8 +71,8 @@ namespace {
 // w:dropCap "drop" or "margin").
 bool isDropCapFrame(const RawElement& child) {
   if (!isFrame(child)) return false;
-  return child.xml.find("w:dropCap=\"drop\"") != std::string::npos ||
-         child.xml.find("w:dropCap=\"margin\"") != std::string::npos;
+  const auto kind = rawAttributeValue(child.xml, "w:dropCap");
+  return kind == "drop" || kind == "margin";
 }
 
 bool holdsDropCap(const BodyChild& child) {

@@ -8,6 +8,7 @@
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/xml/XMLEscape.h"
 
 namespace tessaro {
@@ -26,21 +27,6 @@ bool isWordByte(char c) {
 }
 
 bool boundaryAfter(std::string_view text, std::size_t at) { return at >= text.size() || !isWordByte(text[at]); }
-bool boundaryBefore(std::string_view text, std::size_t at) { return at == 0 || !isWordByte(text[at - 1]); }
-
-// The raw value of the first `name="..."` in `tag` that starts at a word
-// boundary; nothing when there is none.
-std::optional<std::string_view> rawAttribute(std::string_view tag, std::string_view name) {
-  const std::string needle = std::string(name) + "=\"";
-  for (std::size_t at = tag.find(needle); at != std::string_view::npos; at = tag.find(needle, at + 1)) {
-    if (!boundaryBefore(tag, at)) continue;
-    const std::size_t valueStart = at + needle.size();
-    const std::size_t close = tag.find('"', valueStart);
-    if (close == std::string_view::npos) return std::nullopt;
-    return tag.substr(valueStart, close - valueStart);
-  }
-  return std::nullopt;
-}
 
 // The first value of the attribute in a start tag of `prefix` inside the
 // text, decoded.
@@ -52,7 +38,7 @@ std::optional<std::string> presenceAttribute(std::string_view content, std::stri
     const std::string_view tag =
         content.substr(at + kPresenceTag.size(), close == std::string_view::npos ? std::string_view::npos
                                                                                    : close - at - kPresenceTag.size());
-    if (auto value = rawAttribute(tag, name)) return decodeXMLAttributeValue(*value);
+    if (auto value = rawAttributeValue(tag, name)) return decodeXMLAttributeValue(*value);
     if (close == std::string_view::npos) break;
   }
   return std::nullopt;
@@ -224,7 +210,7 @@ std::string decodeXMLAttributeValue(std::string_view value) {
 std::vector<ParsedPerson> extractPeople(std::string_view text) {
   std::vector<ParsedPerson> out;
   for (const PersonElement& element : personElements(text)) {
-    const auto author = rawAttribute(element.attributes, "w15:author");
+    const auto author = rawAttributeValue(element.attributes, "w15:author");
     if (!author) continue;
     ParsedPerson person;
     person.author = decodeXMLAttributeValue(*author);
@@ -317,7 +303,7 @@ std::string renamePersonInPart(std::string_view text, std::string_view author, s
   std::string out;
   std::size_t copied = 0;
   for (const PersonElement& element : personElements(text)) {
-    const auto value = rawAttribute(element.attributes, "w15:author");
+    const auto value = rawAttributeValue(element.attributes, "w15:author");
     if (!value || decodeXMLAttributeValue(*value) != author) continue;
     const auto valueStart = static_cast<std::size_t>(value->data() - text.data());
     out.append(text.substr(copied, valueStart - copied));
@@ -333,7 +319,7 @@ std::string removePersonFromPart(std::string_view text, std::string_view author)
   std::string out;
   std::size_t copied = 0;
   for (const PersonElement& element : personElements(text)) {
-    const auto value = rawAttribute(element.attributes, "w15:author");
+    const auto value = rawAttributeValue(element.attributes, "w15:author");
     if (!value || decodeXMLAttributeValue(*value) != author) continue;
     out.append(text.substr(copied, element.begin - copied));
     copied = element.end;

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "tessaro/xml/Namespaces.h"
+
 namespace tessaro {
 namespace {
 
@@ -31,15 +33,12 @@ constexpr std::array kPairs{
     VELNOR_REL("theme", "theme"),
     VELNOR_REL("fontTable", "fontTable"),
     VELNOR_REL("webSettings", "webSettings"),
-    Pair{"http://purl.oclc.org/ooxml/officeDocument/relationships",
-         "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
-    Pair{"http://purl.oclc.org/ooxml/wordprocessingml/main",
-         "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
-    Pair{"http://purl.oclc.org/ooxml/officeDocument/math", "http://schemas.openxmlformats.org/officeDocument/2006/math"},
-    Pair{"http://purl.oclc.org/ooxml/drawingml/main", "http://schemas.openxmlformats.org/drawingml/2006/main"},
-    Pair{"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing",
-         "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
-    Pair{"http://purl.oclc.org/ooxml/drawingml/picture", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+    Pair{"http://purl.oclc.org/ooxml/officeDocument/relationships", ns::relationships},
+    Pair{"http://purl.oclc.org/ooxml/wordprocessingml/main", ns::wordMain},
+    Pair{"http://purl.oclc.org/ooxml/officeDocument/math", ns::math},
+    Pair{"http://purl.oclc.org/ooxml/drawingml/main", ns::drawingML},
+    Pair{"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", ns::wordprocessingDrawing},
+    Pair{"http://purl.oclc.org/ooxml/drawingml/picture", ns::picture},
 };
 
 #undef VELNOR_REL

@@ -21,6 +21,7 @@
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/RelationshipsOverlay.h"
 #include "tessaro/package/StrictNames.h"
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/zip/ZipHelper.h"
@@ -36,9 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-constexpr std::string_view kRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 const std::string kContentTypes = "[Content_Types].xml";
 const std::string kPackageRels = "_rels/.rels";
@@ -598,11 +596,11 @@ std::string DocxWriter::renderDocumentRootOpenTag(const RootAttributes& attribut
     return std::string(name) + "=\"" + escapeXMLAttributeValue(value, XMLEntities::four) + "\"";
   };
   if (attributes.empty()) {
-    return "<w:document " + attribute("xmlns:w", kMainNamespace) + " " + attribute("xmlns:r", kRelationshipsNamespace) +
+    return "<w:document " + attribute("xmlns:w", ns::wordMain) + " " + attribute("xmlns:r", ns::relationships) +
            ">";
   }
-  std::string w(kMainNamespace);
-  std::string r(kRelationshipsNamespace);
+  std::string w(ns::wordMain);
+  std::string r(ns::relationships);
   std::vector<std::pair<std::string, std::string>> namespaces;
   std::vector<std::pair<std::string, std::string>> others;
   for (const auto& [name, value] : attributes) {

@@ -8,6 +8,8 @@ namespace tessaro::ns {
 inline constexpr std::string_view wordMain = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline constexpr std::string_view relationships =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view math = "http://schemas.openxmlformats.org/officeDocument/2006/math";
+inline constexpr std::string_view packageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
 inline constexpr std::string_view markupCompatibility =
     "http://schemas.openxmlformats.org/markup-compatibility/2006";
 inline constexpr std::string_view word2010 = "http://schemas.microsoft.com/office/word/2010/wordml";

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tessaro {
+
+// A small scanner of attributes in XML kept as text, for a part or fragment
+// where a parser would cost more than the question it answers. It does not
+// check that the text is well-formed.
+
+// The raw (undecoded) value of the attribute named exactly `name` among the
+// attributes of a start tag (the tag whole, or only the text after its
+// element name): the name standing at the start or after a character that
+// cannot be part of a name, "=" with white space allowed around it, the value
+// in double or single quotes. Nothing when the attribute is not there or its
+// value is not closed. A name inside another attribute's value is never
+// taken for an attribute.
+std::optional<std::string_view> rawAttributeValue(std::string_view startTag, std::string_view name);
+
+}  // namespace tessaro
