@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,11 +35,7 @@ namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 
-fs::path corpusFile() {
-  const char* dir = std::getenv("VELNOR_CORPUS_DIR");
-  const fs::path root = dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path("/work/shared/corpus");
-  return root / "large" / "large-1000.docx";
-}
+fs::path corpusFile() { return velnor::bench::largeDocument(); }
 
 // The session: a scratch copy open as "d", removed with the server's
 // checkpoints once the server is gone (declared first, destroyed last).
@@ -185,6 +180,14 @@ void BM_UpdatePerson(benchmark::State& s) {
     return doc({{"person_id", i % 2 == 0 ? "P" : "Q"}, {"display_name", i % 2 == 0 ? "Q" : "P"}});
   });
 }
+// A person added, then deleted (timed).
+void BM_DeletePerson(benchmark::State& s) {
+  timeCalls(s, "delete_person", [](Bench& bench, std::int64_t i) {
+    const std::string name = "Gone " + std::to_string(i);
+    bench.server.handleToolCall("add_person", doc({{"display_name", name}}));
+    return doc({{"person_id", name}});
+  });
+}
 void BM_GetWebSettings(benchmark::State& s) { timeCalls(s, "get_web_settings", [](Bench&, auto) { return doc(); }); }
 void BM_UpdateWebSettings(benchmark::State& s) {
   timeCalls(s, "update_web_settings", [](Bench&, std::int64_t i) { return doc({{"allow_png", i % 2 == 0}}); });
@@ -280,6 +283,7 @@ REPORT_BENCH(BM_CommentThreads, 40);
 REPORT_BENCH(BM_ListPeople, 40);
 REPORT_BENCH(BM_AddPerson, 40);
 REPORT_BENCH(BM_UpdatePerson, 40);
+REPORT_BENCH(BM_DeletePerson, 40);
 REPORT_BENCH(BM_GetWebSettings, 40);
 REPORT_BENCH(BM_UpdateWebSettings, 40);
 REPORT_BENCH(BM_InsertCrossReference, 40);

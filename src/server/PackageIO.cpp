@@ -11,6 +11,7 @@ PackageIO PackageIO::library() {
   io.readWithKey = [](const std::string& path, const tessaro::crypto::PackageKey& key) {
     return tessaro::DocxReader::read(path, {.key = &key});
   };
+  io.readText = [](const std::string& path) { return tessaro::DocxReader::readText(path); };
   io.write = [](const tessaro::WordDocument& document, const std::string& path) {
     tessaro::DocxWriter::write(document, path);
   };

@@ -15,6 +15,10 @@ struct PackageIO {
   // The same for an encrypted package the key's password opens (a plain
   // package reads as with `read`). Optional: without it sessions read with `read`.
   std::function<tessaro::WordDocument(const std::string& path, const tessaro::crypto::PackageKey& key)> readWithKey;
+  // The text of the package at path, as read(path).getText() gives it,
+  // without building the document. Optional: without it the package is read
+  // with `read`.
+  std::function<std::string(const std::string& path)> readText;
   // Replaces the file at path atomically, or throws leaving it as it was.
   // Never changes the document: checkpoints and copies go this way.
   std::function<void(const tessaro::WordDocument& document, const std::string& path)> write;

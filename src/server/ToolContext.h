@@ -76,6 +76,9 @@ class ToolContext {
   DocumentView document(DocumentPrecedence precedence) const;
   // A file read for this call after the existence and owner-file checks.
   DocumentView readGuarded(const std::string& path) const;
+  // The text of the file at path (as readGuarded(path)->getText()), read
+  // with the same guards.
+  std::string readGuardedText(const std::string& path) const;
   // Those checks alone, for a tool that hands the file to another reader:
   // the path as the server reads it (a relative one against the working
   // folder). Errors: WordError::fileNotFound, the owner-file invalidFormat.
