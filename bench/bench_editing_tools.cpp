@@ -1,4 +1,4 @@
-// The formatting, search, replace and tracked edit tools on an open copy of
+// The formatting, search, replace, text insertion and tracked edit tools on an open copy of
 // the 1000-page document, each call timed on its own; "median_ms" is the
 // median call. Edits run with the session's default checkpoint. The copy
 // lives in a private folder, so checkpoints never land beside the corpus.
@@ -129,6 +129,12 @@ void BM_ReplaceTextBatch(benchmark::State& state) {
                 {"replacements", {Json{{"find", "Note"}, {"replace", "Note"}}, Json{{"find", "zebra"}, {"replace", "x"}}}}};
   });
 }
+void BM_InsertText(benchmark::State& state) {
+  timeTool(state, "insert_text", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"paragraph_index", spread(i)}, {"text", " added"}, {"position", 3}};
+  });
+}
+
 void BM_InsertTextAsRevision(benchmark::State& state) {
   timeTool(
       state, "insert_text_as_revision",
@@ -167,6 +173,7 @@ EDITING_BENCHMARK(BM_ReplaceTextEveryPage);
 EDITING_BENCHMARK(BM_ReplaceTextNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegex);
 EDITING_BENCHMARK(BM_ReplaceTextBatch);
+EDITING_BENCHMARK(BM_InsertText);
 EDITING_BENCHMARK(BM_InsertTextAsRevision);
 EDITING_BENCHMARK(BM_DeleteTextAsRevision);
 EDITING_BENCHMARK(BM_MoveTextAsRevision);

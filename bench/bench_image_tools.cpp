@@ -195,6 +195,12 @@ void BM_ExportAllImages(benchmark::State& state) {
   timeTool(state, "export_all_images", [&](std::int64_t) { return Json{{"output_dir", (ws.scratch.dir() / "all").string()}}; });
 }
 
+// The picture file as the page's watermark (replacing the last one).
+void BM_InsertImageWatermark(benchmark::State& state) {
+  Workspace ws;
+  timeTool(state, "insert_image_watermark", [&](std::int64_t) { return Json{{"image_path", ws.picture.string()}}; });
+}
+
 void BM_SetDocumentProperties(benchmark::State& state) {
   timeTool(state, "set_document_properties",
            [](std::int64_t i) { return Json{{"title", "Title " + std::to_string(i)}}; });
@@ -213,6 +219,7 @@ BENCHMARK(BM_DeleteImage)->Iterations(40)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_ListImages)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportImage)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportAllImages)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertImageWatermark)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetDocumentProperties)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetDocumentProperties)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 

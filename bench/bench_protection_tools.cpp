@@ -67,6 +67,23 @@ TOOL_BENCH(ClearTabStops, "clear_tab_stops", R"({"paragraph_index":500})");
 TOOL_BENCH(SetOutlineLevel, "set_outline_level", R"({"paragraph_index":500,"level":2})");
 TOOL_BENCH(SetDocumentPassword, "set_document_password", R"({"password":"open sesame"})");
 
+// A password set, then removed (timed).
+void BM_RemoveDocumentPassword(benchmark::State& state) {
+  const PrivateCopy copy(largeDocument(), "protection");
+  WordMCPServer server;
+  if (!openLarge(server, copy, state)) return;
+  const Json set = {{"doc_id", "b"}, {"password", "open sesame"}};
+  const Json remove = {{"doc_id", "b"}, {"current_password", "open sesame"}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    server.handleToolCall("set_document_password", set);
+    state.ResumeTiming();
+    auto result = server.handleToolCall("remove_document_password", remove);
+    if (result.isError) return state.SkipWithError(result.text.c_str());
+  }
+}
+BENCHMARK(BM_RemoveDocumentPassword)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A save of the open document after one edit, plain or encrypted.
 void save(benchmark::State& state, bool encrypted) {
   const PrivateCopy copy(largeDocument(), "protection");

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -169,6 +168,14 @@ void BM_UpdatePerson(benchmark::State& s) {
     return doc({{"person_id", i % 2 == 0 ? "P" : "Q"}, {"display_name", i % 2 == 0 ? "Q" : "P"}});
   });
 }
+// A person added, then deleted (timed).
+void BM_DeletePerson(benchmark::State& s) {
+  timeCalls(s, "delete_person", [](Bench& bench, std::int64_t i) {
+    const std::string name = "Gone " + std::to_string(i);
+    bench.server.handleToolCall("add_person", doc({{"display_name", name}}));
+    return doc({{"person_id", name}});
+  });
+}
 void BM_GetWebSettings(benchmark::State& s) { timeCalls(s, "get_web_settings", [](Bench&, auto) { return doc(); }); }
 void BM_UpdateWebSettings(benchmark::State& s) {
   timeCalls(s, "update_web_settings", [](Bench&, std::int64_t i) { return doc({{"allow_png", i % 2 == 0}}); });
@@ -264,6 +271,7 @@ REPORT_BENCH(BM_CommentThreads, 40);
 REPORT_BENCH(BM_ListPeople, 40);
 REPORT_BENCH(BM_AddPerson, 40);
 REPORT_BENCH(BM_UpdatePerson, 40);
+REPORT_BENCH(BM_DeletePerson, 40);
 REPORT_BENCH(BM_GetWebSettings, 40);
 REPORT_BENCH(BM_UpdateWebSettings, 40);
 REPORT_BENCH(BM_InsertCrossReference, 40);

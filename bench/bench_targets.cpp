@@ -12,6 +12,10 @@
 //                   stdio: every page the document needs is new to it
 //                   (reported, no target)
 //   GetTextDirect   get_text with source_path (Direct Mode)          <= 0.4 x floor
+//   ReadOverStdio/<tool>
+//                   export_markdown, get_text, get_document_text of the
+//                   file and export_text of a session, timed by a client
+//                   over stdio with the reply                        <= 0.25 x floor
 //   Tool/<tool>/<autosave_every>/<document>
 //                   one call on an open document: <= 10 ms without checkpoints
 //                   (autosave_every 0), <= 50 ms with the default one (1); on
@@ -30,9 +34,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/WordMCPServer.h"
+#include "tessaro/reader/DocxReader.h"
 
 #include "BenchSupport.h"
 
@@ -205,15 +211,20 @@ class ServerProcess {
     return ::write(toServer_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   }
   // The next message with this id; empty when the server stops first.
+  // A long answer comes in many reads: only the bytes of each new read are
+  // looked at for the line's end.
   std::optional<Json> answerTo(int id) {
+    std::size_t searched = 0;
     for (;;) {
-      const std::size_t newline = pending_.find('\n');
+      const std::size_t newline = pending_.find('\n', searched);
       if (newline != std::string::npos) {
-        Json message = Json::parse(pending_.substr(0, newline), nullptr, false);
+        Json message = Json::parse(std::string_view(pending_).substr(0, newline), nullptr, false);
         pending_.erase(0, newline + 1);
+        searched = 0;
         if (message.is_object() && message.value("id", -1) == id) return message;
         continue;
       }
+      searched = pending_.size();
       char buffer[65536];
       const ssize_t n = ::read(fromServer_, buffer, sizeof buffer);
       if (n <= 0) return std::nullopt;
@@ -228,6 +239,15 @@ class ServerProcess {
   std::string pending_;
 };
 
+// The MCP handshake a client starts with (its answer taken as id 1).
+bool initialized(ServerProcess& server) {
+  const Json initialize = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                           {"params", {{"protocolVersion", "2025-06-18"}, {"capabilities", Json::object()},
+                                       {"clientInfo", {{"name", "bench"}, {"version", "1"}}}}}};
+  return server.send(initialize) && server.answerTo(1) &&
+         server.send({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
+}
+
 void BM_OpenFirst(benchmark::State& state) {
   const Scratch scratch("targets");
   const auto copy = scratch.copyOf(largeDocument(kLarge1000));
@@ -235,11 +255,7 @@ void BM_OpenFirst(benchmark::State& state) {
   std::vector<double> times;
   runTimed(state, [&](double& ms) {
     ServerProcess server;
-    const Json initialize = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
-                             {"params", {{"protocolVersion", "2025-06-18"}, {"capabilities", Json::object()},
-                                         {"clientInfo", {{"name", "bench"}, {"version", "1"}}}}}};
-    if (!server.send(initialize) || !server.answerTo(1)) return false;
-    if (!server.send({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}})) return false;
+    if (!initialized(server)) return false;
     const Json open = {{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/call"},
                        {"params", {{"name", "open_document"}, {"arguments", openArgs(copy->string())}}}};
     const auto start = Clock::now();
@@ -263,6 +279,72 @@ void BM_GetTextDirect(benchmark::State& state) {
       [](WordMCPServer&) { return true; });
 }
 BENCHMARK(BM_GetTextDirect)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same text through the whole model (the file read, the model built,
+// its text taken and the model freed), the road get_text took before it
+// streamed, for comparison.
+void BM_GetTextWholeModel(benchmark::State& state) {
+  againstFloor(
+      state, 0,
+      [](WordMCPServer&, const std::string& path, const fs::path&) {
+        const std::string text = tessaro::DocxReader::read(path).getText();
+        benchmark::DoNotOptimize(text.data());
+        return !text.empty();
+      },
+      [](WordMCPServer&) { return true; });
+}
+BENCHMARK(BM_GetTextWholeModel)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A file read over stdio, as a client sees it: one server process, the call
+// timed from sending it to reading its whole answer (the reply text, the
+// whole document's for get_text, included). export_text writes the text of
+// a session, opened first (untimed); the others read the file afresh.
+void readOverStdio(benchmark::State& state, const std::string& tool) {
+  const Scratch scratch("targets");
+  const auto copy = scratch.copyOf(largeDocument(kLarge1000));
+  if (!copy) return state.SkipWithError("large corpus missing");
+  ServerProcess server;
+  if (!initialized(server)) return state.SkipWithError("no server");
+  int id = 2;
+  const auto callTool = [&](const std::string& name, const Json& args) -> std::optional<Json> {
+    const int callId = id++;
+    if (!server.send({{"jsonrpc", "2.0"}, {"id", callId}, {"method", "tools/call"},
+                      {"params", {{"name", name}, {"arguments", args}}}})) {
+      return std::nullopt;
+    }
+    return server.answerTo(callId);
+  };
+  Json args = {{"source_path", copy->string()}};
+  if (tool == "export_markdown") args = {{"source_path", copy->string()}, {"path", (scratch.dir() / "out.md").string()}};
+  if (tool == "export_text") {
+    if (!callTool("open_document", openArgs(copy->string()))) return state.SkipWithError("open_document failed");
+    args = {{"doc_id", "b"}, {"path", (scratch.dir() / "out.txt").string()}};
+  }
+  std::vector<double> times;
+  std::size_t replyBytes = 0;
+  runTimed(state, [&](double& ms) {
+    const auto start = Clock::now();
+    const auto answer = callTool(tool, args);
+    ms = millisecondsSince(start);
+    const bool ok = answer && answer->contains("result") && !(*answer)["result"].value("isError", false);
+    if (!ok) state.SkipWithError((tool + " failed in the server").c_str());
+    if (ok) replyBytes = (*answer)["result"].dump().size();
+    return ok;
+  }, times);
+  reportAgainstFloor(state, kLarge1000, times, 0.25);
+  state.counters["reply_KiB"] = static_cast<double>(replyBytes) / 1024.0;
+}
+
+const bool kReadsRegistered = [] {
+  for (const char* tool : {"export_markdown", "get_text", "get_document_text", "export_text"}) {
+    const std::string name = std::string("BM_ReadOverStdio/") + tool;
+    benchmark::RegisterBenchmark(name.c_str(), [tool](benchmark::State& state) { readOverStdio(state, tool); })
+        ->Iterations(11)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // One tool call on an open document; the calls that keep the document the
 // same size (an insert before each delete, a delete after each insert) are

@@ -164,8 +164,10 @@ void withClosing(tessaro::WordDocument& document, Work work) {
 
 void WordConverter::convert(const std::string& input, StreamingOutput& output, const ConversionOptions& options) const {
   // The sidecar tells what only the whole model knows (the final section,
-  // where each comment stands).
-  if (options.fidelity != FidelityTier::marker) {
+  // where each comment stands). The heading heuristic looks at the whole body
+  // before the first line is written, so with it a streamed body would be
+  // parsed twice: it is read once, whole, its blocks side by side.
+  if (options.fidelity != FidelityTier::marker && !options.headingHeuristic) {
     std::optional<tessaro::reader::BodyBlockStream> body;
     tessaro::WordDocument frame = tessaro::DocxReader::readLeavingBody(input, body);
     bool done = false;
@@ -181,6 +183,7 @@ void WordConverter::convert(const std::string& input, StreamingOutput& output, c
   }
   tessaro::WordDocument document = tessaro::DocxReader::read(input);
   withClosing(document, [&] { convert(document, output, options); });
+  document.releaseBody();
 }
 
 bool WordConverter::convertStreamed(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,

@@ -14,6 +14,7 @@ PackageIO PackageIO::library() {
   io.readScoped = [](const std::string& path, tessaro::ReadScope scope) {
     return tessaro::DocxReader::read(path, {.scope = scope});
   };
+  io.readText = [](const std::string& path) { return tessaro::DocxReader::readText(path); };
   io.write = [](const tessaro::WordDocument& document, const std::string& path) {
     tessaro::DocxWriter::write(document, path);
   };

@@ -19,6 +19,10 @@ struct PackageIO {
   // The same, reading only the parts the scope names (a report on the body and
   // its comments), for reading only. Optional: without it `read` reads all.
   std::function<tessaro::WordDocument(const std::string& path, tessaro::ReadScope scope)> readScoped;
+  // The text of the package at path, as read(path).getText() gives it,
+  // without building the document. Optional: without it the package is read
+  // with `read`.
+  std::function<std::string(const std::string& path)> readText;
   // Replaces the file at path atomically, or throws leaving it as it was.
   // Never changes the document: checkpoints and copies go this way.
   std::function<void(const tessaro::WordDocument& document, const std::string& path)> write;

@@ -90,6 +90,11 @@ tessaro::WordDocument ToolContext::readGuarded(const std::string& path, tessaro:
   return io.readScoped ? io.readScoped(guardedPath(path), scope) : io.read(guardedPath(path));
 }
 
+std::string ToolContext::readGuardedText(const std::string& path) const {
+  if (!sessions.io().readText) return readGuarded(path)->getText();
+  return sessions.io().readText(guardedPath(path));
+}
+
 DocumentView ToolContext::document(DocumentPrecedence precedence) const {
   const auto path = args.string("source_path");
   const auto docId = args.string("doc_id");

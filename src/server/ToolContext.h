@@ -79,6 +79,9 @@ class ToolContext {
   // The same, reading only the parts the scope names: for reading only. May
   // be called from several threads at once.
   tessaro::WordDocument readGuarded(const std::string& path, tessaro::ReadScope scope) const;
+  // The text of the file at path (as readGuarded(path)->getText()), read
+  // with the same guards.
+  std::string readGuardedText(const std::string& path) const;
   // Those checks alone, for a tool that hands the file to another reader:
   // the path as the server reads it (a relative one against the working
   // folder). Errors: WordError::fileNotFound, the owner-file invalidFormat.

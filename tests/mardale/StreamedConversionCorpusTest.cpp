@@ -50,6 +50,9 @@ Outcome run(const fs::path& folder, Convert convert) {
   options.figuresDirectory = (folder / "figures").string();
   options.markdownDirectory = folder.string();
   options.includeFrontmatter = true;
+  // The heading heuristic needs the whole body before the first line, so an
+  // export with it reads the file whole: the streamed road is the one without.
+  options.headingHeuristic = false;
   Outcome outcome;
   try {
     outcome.markdown = convert(options);

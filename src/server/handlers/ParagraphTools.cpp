@@ -14,8 +14,7 @@ using tessaro::WordDocument;
 
 // get_text reads a file only (Direct Mode), never a session.
 std::string getText(ToolContext& ctx) {
-  const DocumentView document = ctx.readGuarded(ctx.args.requireString("source_path"));
-  return document->getText();
+  return ctx.readGuardedText(ctx.args.requireString("source_path"));
 }
 
 std::string getParagraphs(ToolContext& ctx) {

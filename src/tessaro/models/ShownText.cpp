@@ -5,6 +5,8 @@
 
 #include "tessaro/models/ParagraphDisplayText.h"
 #include "tessaro/models/TrackedRuns.h"
+#include "tessaro/text/Text.h"
+#include "tessaro/text/Utf8.h"
 #include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
@@ -247,6 +249,14 @@ void appendShownText(const std::vector<BodyChild>& children, std::string& out) {
       appendShownText(control->children, out);
     }
   }
+}
+
+std::string trimmedDocumentText(std::string text) {
+  // Line breaks are all Unicode white space, so this trims both. A trimmed
+  // text comes back repaired, as its code points re-encoded.
+  const std::string_view trimmed = text::trimWhiteSpace(text);
+  if (trimmed.size() == text.size()) return text;
+  return toValidUtf8(trimmed);
 }
 
 }  // namespace tessaro

@@ -44,4 +44,9 @@ void appendShownText(const Table& table, std::string& out);
 // Every block's shown text followed by a line feed, page breaks as line feeds.
 void appendShownText(const std::vector<BodyChild>& children, std::string& out);
 
+// The body's shown text as the document's text: white space trimmed from
+// both ends (line breaks are white space), a trimmed text re-encoded as
+// valid UTF-8.
+std::string trimmedDocumentText(std::string text);
+
 }  // namespace tessaro

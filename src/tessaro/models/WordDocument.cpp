@@ -278,11 +278,7 @@ std::string WordDocument::getText() const {
   // that counts and searches work on.
   std::string text;
   appendShownText(body.children, text);
-  // Line breaks are all Unicode white space, so this trims both. A trimmed
-  // text comes back repaired, as its code points re-encoded.
-  const std::string_view trimmed = text::trimWhiteSpace(text);
-  if (trimmed.size() == text.size()) return text;
-  return toValidUtf8(trimmed);
+  return trimmedDocumentText(std::move(text));
 }
 
 void WordDocument::appendParagraph(Paragraph paragraph) {

@@ -290,7 +290,6 @@ std::optional<BodyLayout> BodyBlockStream::locate(std::string_view bytes) {
   if (layout.contentBegin == npos || scan.selfClosing(layout.contentBegin)) return std::nullopt;
   // The body's children up to its end tag: a long body's scanned in
   // stretches side by side.
-  constexpr std::size_t kStretchBytes = 512 * 1024;
   if (const std::size_t count = stretchCount(bytes.size() - layout.contentBegin, kStretchBytes); count > 1) {
     if (locateBlocksSideBySide(scan, count, layout)) return layout;
     layout.spans.clear();
@@ -362,6 +361,37 @@ void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visi
   RevisionIdRegistry revisionIds;
   const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds};
   readBlocks(whole, path_, layout_.spans, 0, layout_.spans.size(), context, visit);
+}
+
+void BodyBlockStream::forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const {
+  // Decompressed here, before the stretches share it.
+  const std::shared_ptr<const std::string>& whole = this->bytes();
+  const std::vector<std::size_t> bounds = stretchBounds(layout_.spans, layout_.contentEnd);
+  const std::size_t count = bounds.size() - 1;
+  std::vector<RevisionIdRegistry> revisionIds(count);
+  runSideBySide(count, [&](std::size_t k) {
+    const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds[k]};
+    readBlocks(whole, path_, layout_.spans, bounds[k], bounds[k + 1], context,
+               [&visit, k](ParsedBody& block) { visit(k, block); });
+  });
+}
+
+std::size_t BodyBlockStream::stretchesSideBySide() const {
+  return stretchBounds(layout_.spans, layout_.contentEnd).size() - 1;
+}
+
+std::vector<std::size_t> BodyBlockStream::stretchBounds(const std::vector<Span>& spans, std::size_t partBytes) {
+  const std::size_t count = std::min(stretchCount(partBytes, kStretchBytes), spans.size());
+  std::vector<std::size_t> bounds{0};
+  if (count >= 2) {
+    const std::size_t first = spans.front().begin;
+    const std::size_t total = spans.back().end - first;
+    for (std::size_t i = 0; i < spans.size() && bounds.size() < count; ++i) {
+      if (spans[i].begin - first >= total * bounds.size() / count && i > bounds.back()) bounds.push_back(i);
+    }
+  }
+  bounds.push_back(spans.size());
+  return bounds;
 }
 
 void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath,

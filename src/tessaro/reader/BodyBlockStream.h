@@ -89,6 +89,22 @@ class BodyBlockStream {
   // Not for two threads at once (the part is decompressed on first use).
   void forEach(const std::function<void(ParsedBody& block)>& visit) const;
 
+  // The reading forEach does, with the body cut into stretches (stretchBounds)
+  // read side by side: visit(k, block) is called on stretch k's thread with
+  // that stretch's blocks in order. Each stretch numbers the tracked changes
+  // it meets on its own, so the ids may differ from a read in order's: for
+  // readers that do not look at them. Errors as forEach's, the first stretch's
+  // first.
+  void forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const;
+  // How many stretches forEachSideBySide reads.
+  std::size_t stretchesSideBySide() const;
+
+  // Where the stretches of a body read side by side start, and the end (span
+  // indexes): one stretch per kStretchBytes of the part (stretchCount), of
+  // about equal bytes; {0, spans.size()} when one is enough.
+  static std::vector<std::size_t> stretchBounds(const std::vector<Span>& spans, std::size_t partBytes);
+  static constexpr std::size_t kStretchBytes = 512 * 1024;
+
   // The reading forEach does, over `spans` (the layout's of the same bytes)
   // with the caller's context: for a reader that keeps every block
   // and reads the rest of the package with the same context.

@@ -37,6 +37,7 @@
 #include "tessaro/reader/StylesReader.h"
 #include "tessaro/writer/StoryParts.h"
 #include "tessaro/models/ParagraphId.h"
+#include "tessaro/models/ShownText.h"
 #include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
@@ -103,10 +104,9 @@ class PackageRoad {
                                    std::string(main->root().name()) + ")");
     }
     if (bodyLayout_ && leftOutBody_) {
-      // The stream decompresses the part again when it is read: the bytes
-      // are not held while the other parts are read.
+      // The stream takes the part's bytes as they are: decompressing them
+      // again costs more than holding them while the other parts are read.
       collectParagraphIds(mainBytes_, paragraphIdsInUse_);
-      std::string().swap(mainBytes_);
     } else if (bodyLayout_) {
       if (full_) collectParagraphIds(mainBytes_, paragraphIdsInUse_);
     } else if (full_) {
@@ -137,8 +137,8 @@ class PackageRoad {
     }
     main.reset();
     if (bodyLayout_ && leftOutBody_) {
-      leftOutBody_->emplace(package_, mainPath, std::move(*bodyLayout_), documentRelationships_, styleInfos_,
-                            document_.numbering);
+      leftOutBody_->emplace(std::move(mainBytes_), mainPath, std::move(*bodyLayout_), documentRelationships_,
+                            styleInfos_, document_.numbering);
     }
 
     document_.images = std::move(images);
@@ -239,7 +239,7 @@ class PackageRoad {
   // the later parts go on with. Otherwise the body is read again in order.
   reader::ParsedBody readSpansSideBySide(const std::shared_ptr<const std::string>& bytes, const std::string& mainPath,
                                          const std::vector<reader::BodyBlockStream::Span>& spans) {
-    const std::vector<std::size_t> bounds = stretchesOf(spans, bytes->size());
+    const std::vector<std::size_t> bounds = reader::BodyBlockStream::stretchBounds(spans, bytes->size());
     if (bounds.size() > 2) {
       struct Stretch {
         reader::ParsedBody parsed;
@@ -280,25 +280,6 @@ class PackageRoad {
   static void append(reader::ParsedBody& into, reader::ParsedBody& piece) {
     for (auto& child : piece.children) into.children.push_back(std::move(child));
     if (piece.section) into.section = std::move(piece.section);
-  }
-
-  // Where the stretches of a body read side by side start, and the end: one
-  // stretch per kStretchBytes of the part (stretchCount), of about equal
-  // bytes. {0, size} when one is enough.
-  static std::vector<std::size_t> stretchesOf(const std::vector<reader::BodyBlockStream::Span>& spans,
-                                              std::size_t partBytes) {
-    constexpr std::size_t kStretchBytes = 512 * 1024;
-    const std::size_t count = std::min(stretchCount(partBytes, kStretchBytes), spans.size());
-    std::vector<std::size_t> bounds{0};
-    if (count >= 2) {
-      const std::size_t first = spans.front().begin;
-      const std::size_t total = spans.back().end - first;
-      for (std::size_t i = 0; i < spans.size() && bounds.size() < count; ++i) {
-        if (spans[i].begin - first >= total * bounds.size() / count && i > bounds.back()) bounds.push_back(i);
-      }
-    }
-    bounds.push_back(spans.size());
-    return bounds;
   }
 
   reader::BlockReadContext contextWith(const RelationshipsCollection& relationships,
@@ -472,6 +453,31 @@ WordDocument DocxReader::read(const std::string& path, const ReadOptions& option
 WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body) {
   body.reset();
   return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body);
+}
+
+std::string DocxReader::readText(const std::string& path) {
+  std::optional<reader::BodyBlockStream> body;
+  WordDocument frame = readLeavingBody(path, body);
+  if (!body) return frame.getText();
+  // Each stretch's text is taken a block at a time and the block dropped at
+  // once: the body's model is never held whole.
+  std::vector<std::string> stretches(body->stretchesSideBySide());
+  try {
+    body->forEachSideBySide([&stretches](std::size_t k, reader::ParsedBody& block) {
+      appendShownText(block.children, stretches[k]);
+    });
+  } catch (const reader::BodyBlockStream::Unstreamable&) {
+    return read(path).getText();
+  }
+  std::size_t size = 0;
+  for (const std::string& stretch : stretches) size += stretch.size();
+  std::string text = std::move(stretches.front());
+  text.reserve(size);
+  for (std::size_t k = 1; k < stretches.size(); ++k) {
+    text += stretches[k];
+    std::string().swap(stretches[k]);
+  }
+  return trimmedDocumentText(std::move(text));
 }
 
 }  // namespace tessaro

@@ -76,6 +76,12 @@ class DocxReader {
   // from the stream.
   static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body);
 
+  // The text of the document at `path` as read(path).getText() gives it,
+  // read without building the body's model: its blocks are read in stretches
+  // side by side, each block's text taken and the block dropped at once. The
+  // same errors as read(path).
+  static std::string readText(const std::string& path);
+
   // The part name of the main document part of a package: the target of the
   // package relationship of the office-document type when the package holds
   // that part, else "word/document.xml".

@@ -100,5 +100,44 @@ TEST(PieceReadCorpusTest, PiecesGiveTheModelTheWholePartGives) {
   EXPECT_GE(sound, std::getenv("VELNOR_FULL_CORPUS") ? 1000u : kSample);
 }
 
+// The text of a file read in stretches side by side, a block at a time, is
+// the text of the file read whole, and a file that cannot be read fails with
+// the same error on both roads.
+TEST(PieceReadCorpusTest, TextReadInStretchesIsTheWholeDocumentsText) {
+  VELNOR_REQUIRE_CORPUS("public");
+  constexpr std::size_t kSample = 60;
+  std::vector<fs::path> sample = velnor::testing::corpusSample("public", kSample, 3);
+  const std::size_t sound = sample.size();
+  if (fs::is_directory(velnor::testing::corpusFolder("malformed"))) {
+    for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("malformed"))) {
+      sample.push_back(entry.path());
+    }
+  }
+  for (const char* name : {"large-100.docx", "large-1000.docx"}) {
+    const fs::path large = velnor::testing::corpusFolder("large") / name;
+    if (fs::exists(large)) sample.push_back(large);
+  }
+  for (const fs::path& file : sample) {
+    SCOPED_TRACE(file.filename().string());
+    std::string streamed;
+    std::string whole;
+    std::string streamedError;
+    std::string wholeError;
+    try {
+      streamed = DocxReader::readText(file.string());
+    } catch (const std::exception& e) {
+      streamedError = e.what();
+    }
+    try {
+      whole = DocxReader::read(file.string()).getText();
+    } catch (const std::exception& e) {
+      wholeError = e.what();
+    }
+    EXPECT_EQ(streamedError, wholeError);
+    EXPECT_EQ(streamed, whole);
+  }
+  EXPECT_GE(sound, std::getenv("VELNOR_FULL_CORPUS") ? 1000u : kSample);
+}
+
 }  // namespace piece_read_corpus_test
 }  // namespace tessaro

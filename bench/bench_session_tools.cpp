@@ -1,0 +1,133 @@
+// Session tools on an open copy of the 1000-page document, opened with the
+// default checkpoint interval: creating, finalizing, reverting, reloading and
+// recovering a session, and the state and drift reports. Each call is timed
+// on its own ("median_ms" the median call, "min_ms" the fastest); what a call
+// needs first (an edit, a checkpoint, a session to finalize) is done before
+// the clock starts, and what it leaves (a created or finalized session)
+// cleared after it stops.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "server/WordMCPServer.h"
+
+#include "BenchSupport.h"
+
+namespace {
+
+using velnor::server::Json;
+using velnor::server::WordMCPServer;
+using velnor::bench::largeDocument;
+using velnor::bench::PrivateCopy;
+
+// The session: a private copy open as "d". The copy is declared before the
+// server so that the checkpoints the server writes beside it go with it.
+struct Bench {
+  PrivateCopy copy{largeDocument(), "session-tools"};
+  WordMCPServer server;
+  bool ready = false;
+
+  explicit Bench(benchmark::State& state) {
+    if (!copy) {
+      state.SkipWithError("no large-1000.docx");
+      return;
+    }
+    ready = call("open_document", {{"path", copy.file().string()}, {"doc_id", "d"}}, state);
+  }
+
+  bool call(const std::string& tool, const Json& args, benchmark::State& state) {
+    const auto result = server.handleToolCall(tool, args);
+    if (result.isError) state.SkipWithError((tool + ": " + result.text).c_str());
+    return !result.isError;
+  }
+};
+
+using Step = std::function<bool(Bench&, std::int64_t, benchmark::State&)>;
+
+bool nothing(Bench&, std::int64_t, benchmark::State&) { return true; }
+
+// One paragraph changed, so the session has something to revert or reload.
+bool edit(Bench& bench, std::int64_t i, benchmark::State& state) {
+  return bench.call("update_paragraph",
+                    {{"doc_id", "d"}, {"index", (i * 37) % 2000}, {"text", "Edited " + std::to_string(i)}}, state);
+}
+
+void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(std::int64_t)>& args,
+               const Step& before = nothing, const Step& after = nothing) {
+  velnor::bench::tuneAllocatorAsTheServerDoes();
+  Bench bench(state);
+  if (!bench.ready) return;
+  std::vector<double> calls;
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    if (!before(bench, i, state)) break;
+    const Json callArgs = args(i);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = bench.server.handleToolCall(tool, callArgs);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (result.isError) {
+      state.SkipWithError((tool + ": " + result.text).c_str());
+      break;
+    }
+    state.SetIterationTime(elapsed.count());
+    calls.push_back(elapsed.count() * 1000);
+    if (!after(bench, i, state)) break;
+    ++i;
+  }
+  if (calls.empty()) return;
+  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
+  state.counters["median_ms"] = calls[calls.size() / 2];
+  state.counters["min_ms"] = *std::min_element(calls.begin(), calls.end());
+}
+
+Json doc(Json extra = Json::object()) {
+  extra["doc_id"] = "d";
+  return extra;
+}
+
+void BM_GetDocumentSessionState(benchmark::State& s) {
+  timeCalls(s, "get_document_session_state", [](auto) { return doc(); });
+}
+void BM_CheckDiskDrift(benchmark::State& s) { timeCalls(s, "check_disk_drift", [](auto) { return doc(); }); }
+// A new empty document beside the open one, closed again untimed.
+void BM_CreateDocument(benchmark::State& s) {
+  timeCalls(
+      s, "create_document", [](std::int64_t i) { return Json{{"doc_id", "new" + std::to_string(i)}}; }, nothing,
+      [](Bench& bench, std::int64_t i, benchmark::State& state) {
+        return bench.call("close_document", {{"doc_id", "new" + std::to_string(i)}, {"discard_changes", true}}, state);
+      });
+}
+// The file is read again: an open's work.
+void BM_RevertToDisk(benchmark::State& s) { timeCalls(s, "revert_to_disk", [](auto) { return doc(); }, edit); }
+void BM_ReloadFromDisk(benchmark::State& s) {
+  timeCalls(s, "reload_from_disk", [](auto) { return doc({{"force", true}}); }, edit);
+}
+// The checkpoint of an edit read back in place of the session.
+void BM_RecoverFromAutosave(benchmark::State& s) {
+  timeCalls(s, "recover_from_autosave", [](auto) { return doc({{"discard_changes", true}}); },
+            [](Bench& bench, std::int64_t i, benchmark::State& state) {
+              return edit(bench, i, state) && bench.call("checkpoint", doc(), state);
+            });
+}
+// A save and a close; the copy is opened again untimed.
+void BM_FinalizeDocument(benchmark::State& s) {
+  timeCalls(s, "finalize_document", [](auto) { return doc(); }, edit,
+            [](Bench& bench, std::int64_t, benchmark::State& state) {
+              return bench.call("open_document", {{"path", bench.copy.file().string()}, {"doc_id", "d"}}, state);
+            });
+}
+
+#define SESSION_BENCH(name, calls) BENCHMARK(name)->Iterations(calls)->UseManualTime()->Unit(benchmark::kMillisecond)
+SESSION_BENCH(BM_GetDocumentSessionState, 40);
+SESSION_BENCH(BM_CheckDiskDrift, 40);
+SESSION_BENCH(BM_CreateDocument, 40);
+SESSION_BENCH(BM_RevertToDisk, 15);
+SESSION_BENCH(BM_ReloadFromDisk, 15);
+SESSION_BENCH(BM_RecoverFromAutosave, 15);
+SESSION_BENCH(BM_FinalizeDocument, 15);
+
+}  // namespace
