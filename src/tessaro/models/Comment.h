@@ -13,7 +13,7 @@
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 
