@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tessaro/reader/DocxReader.h"
-#include "tessaro/package/PackageArchive.h"
+#include "tessaro/zip/PackageArchive.h"
 
 #include "BenchSupport.h"
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "tessaro/files/AtomicFile.h"
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/zip/PackageArchive.h"
 
 #include "BenchSupport.h"
 

@@ -7,7 +7,7 @@
 #include "bridlow/DocumentConverter.h"
 #include "bridlow/StreamingOutput.h"
 #include "tessaro/files/FileSystemError.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace bridlow {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "tessaro/models/math/MathComponent.h"
+#include "tessaro/math/MathComponent.h"
 
 namespace sumerel::LaTeXMathParser {
 

@@ -9,7 +9,7 @@
 #include "sumerel/LaTeXParseError.h"
 #include "sumerel/TokenDictionary.h"
 #include "tessaro/text/Text.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace sumerel {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tessaro/models/math/MathComponent.h"
+#include "tessaro/math/MathComponent.h"
 
 namespace sumerel {
 

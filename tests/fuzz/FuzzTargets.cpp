@@ -15,16 +15,16 @@
 #include "sumerel/LaTeXParseError.h"
 #include "tessaro/crypto/AgileEncryption.h"
 #include "tessaro/crypto/CompoundFile.h"
+#include "tessaro/math/MathList.h"
+#include "tessaro/math/OMMLEquation.h"
+#include "tessaro/math/OMMLParser.h"
 #include "tessaro/models/ComplexField.h"
-#include "tessaro/models/math/MathList.h"
-#include "tessaro/parsing/OMMLEquation.h"
-#include "tessaro/parsing/OMMLParser.h"
-#include "tessaro/text/TextReplacementEngine.h"
 #include "tessaro/operations/SequenceFieldUpdate.h"
 #include "tessaro/parsing/FieldInstructionParser.h"
 #include "tessaro/parsing/FieldParser.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/xml/ContentXMLText.h"
 
 namespace velnor::fuzz {
 namespace {
@@ -175,7 +175,7 @@ void readOMML(const std::uint8_t* data, std::size_t size) {
   const tessaro::MathList list = tessaro::OMMLParser::parse(xml);
   (void)tessaro::visibleText(list);
   (void)tessaro::OMMLParser::parse(tessaro::toOMML(list));
-  (void)tessaro::TextReplacementEngine::flatTextOfContentXML(xml);
+  (void)tessaro::flatTextOfContentXML(xml);
   (void)tessaro::OMMLEquation::keptContent(xml);
   (void)tessaro::OMMLEquation::mathParagraphProperties(xml);
 }

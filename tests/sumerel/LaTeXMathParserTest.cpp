@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sumerel/LaTeXParseError.h"
-#include "tessaro/parsing/OMMLParser.h"
+#include "tessaro/math/OMMLParser.h"
 #include "tessaro/support/MathDump.h"
 
 namespace sumerel {

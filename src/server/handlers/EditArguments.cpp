@@ -5,7 +5,7 @@
 #include "server/HandlerHelpers.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace velnor::server::edit_arguments {
 

@@ -12,9 +12,9 @@
 #include "sumerel/LaTeXMathParser.h"
 #include "sumerel/LaTeXParseError.h"
 #include "tessaro/errors/WordError.h"
-#include "tessaro/models/math/MathComponent.h"
+#include "tessaro/math/MathComponent.h"
+#include "tessaro/math/OMMLParser.h"
 #include "tessaro/operations/BlockInsertion.h"
-#include "tessaro/parsing/OMMLParser.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {

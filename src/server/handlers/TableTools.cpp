@@ -4,7 +4,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/TableOperations.h"
 #include "tessaro/text/Text.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace velnor::server {
 namespace {

@@ -7,7 +7,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/operations/ThemeOperations.h"
-#include "tessaro/reader/XMLPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace velnor::server {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace velnor::mcp {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro::crypto {
 namespace {

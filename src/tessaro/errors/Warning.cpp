@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro {
 

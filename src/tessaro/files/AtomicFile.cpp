@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tessaro/package/PathValidator.h"
-#include "tessaro/files/TempFolders.h"
 #include "tessaro/files/FileSystemError.h"
+#include "tessaro/files/TempFolders.h"
 #include "tessaro/files/UniqueFd.h"
+#include "tessaro/opc/PathValidator.h"
 
 namespace tessaro::AtomicFile {
 namespace {

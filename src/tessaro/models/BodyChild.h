@@ -9,8 +9,8 @@
 #include "tessaro/models/ParagraphChildMarkers.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

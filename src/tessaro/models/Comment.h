@@ -14,7 +14,7 @@
 #include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

@@ -11,7 +11,7 @@
 #include "tessaro/errors/SDTError.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/SDTType.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {

@@ -1,6 +1,6 @@
 #include "tessaro/models/DocumentPartFrame.h"
 
-#include "tessaro/writer/StoryParts.h"
+#include "tessaro/opc/RelationshipsPath.h"
 
 namespace tessaro {
 namespace {
@@ -21,7 +21,7 @@ std::string_view tagName(std::string_view startTag) {
 
 }  // namespace
 
-std::string DocumentPartFrame::relationshipsPath() const { return StoryParts::relationshipsPathOf(partPath); }
+std::string DocumentPartFrame::relationshipsPath() const { return relationshipsPathOf(partPath); }
 
 std::string DocumentPartFrame::compose(const std::vector<std::string>& children,
                                        const std::optional<std::string>& section) const {

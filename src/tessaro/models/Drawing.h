@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tessaro/models/KeptXML.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tessaro/models/Run.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "tessaro/package/PathValidator.h"
+#include "tessaro/opc/PathValidator.h"
 #include "tessaro/text/Base64.h"
 
 namespace tessaro {

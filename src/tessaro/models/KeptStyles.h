@@ -8,8 +8,8 @@
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
 #include "tessaro/models/Style.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

@@ -20,8 +20,8 @@
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
 #include "tessaro/models/TextCountsMemo.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {

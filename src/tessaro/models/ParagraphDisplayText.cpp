@@ -1,7 +1,7 @@
 #include "tessaro/models/ParagraphDisplayText.h"
 
-#include "tessaro/parsing/OMMLParser.h"
-#include "tessaro/text/TextReplacementEngine.h"
+#include "tessaro/math/OMMLParser.h"
+#include "tessaro/xml/ContentXMLText.h"
 
 namespace tessaro {
 namespace {
@@ -52,7 +52,7 @@ void appendFallbackMath(std::string_view xml, std::string& out) {
 
 void appendControl(const ContentControl& control, std::string& out) {
   if (control.content.starts_with("<w:")) {
-    out += TextReplacementEngine::flatTextOfContentXML(control.content);
+    out += flatTextOfContentXML(control.content);
   } else {
     out += control.content;  // text content, written as one run
   }
@@ -63,7 +63,7 @@ void appendKept(const RawElement& element, std::string& out) {
   if (element.name == "oMath" || element.name == "oMathPara") {
     out += mathText(element.xml);
   } else {
-    out += TextReplacementEngine::flatTextOfContentXML(element.xml);
+    out += flatTextOfContentXML(element.xml);
   }
 }
 

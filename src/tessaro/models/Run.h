@@ -11,7 +11,7 @@
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

@@ -9,7 +9,7 @@
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/OnOff.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {

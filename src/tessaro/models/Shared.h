@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

@@ -6,7 +6,7 @@
 #include "tessaro/models/ParagraphDisplayText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/Text.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 #include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {

@@ -1,7 +1,7 @@
 #include "tessaro/models/StoryPart.h"
 
-#include "tessaro/package/PathValidator.h"
 #include "tessaro/models/StoryRootTag.h"
+#include "tessaro/opc/PathValidator.h"
 
 namespace tessaro {
 namespace {

@@ -11,7 +11,7 @@
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

@@ -12,8 +12,8 @@
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
 #include "tessaro/models/TableProperties.h"
+#include "tessaro/text/SourceText.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {

@@ -15,9 +15,9 @@
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Shared.h"
-#include "tessaro/models/SourceText.h"
-#include "tessaro/models/TextCountsMemo.h"
 #include "tessaro/models/TableProperties.h"
+#include "tessaro/models/TextCountsMemo.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 

@@ -10,9 +10,9 @@
 #include "tessaro/models/ListedParagraph.h"
 #include "tessaro/models/ShownText.h"
 #include "tessaro/text/Text.h"
-#include "tessaro/text/Utf8.h"
 #include "tessaro/text/WordScan.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro {
 namespace {

@@ -10,23 +10,23 @@
 #include <utility>
 #include <vector>
 
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Comment.h"
 #include "tessaro/models/DocumentPartFrame.h"
 #include "tessaro/models/DocumentProperties.h"
+#include "tessaro/models/DocumentProtection.h"
 #include "tessaro/models/Footer.h"
 #include "tessaro/models/Footnote.h"
 #include "tessaro/models/Header.h"
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/Image.h"
-#include "tessaro/models/DocumentProtection.h"
 #include "tessaro/models/KeptSettings.h"
 #include "tessaro/models/KeptStyles.h"
 #include "tessaro/models/Numbering.h"
 #include "tessaro/models/Revision.h"
 #include "tessaro/models/Section.h"
 #include "tessaro/models/Style.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace tessaro {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/opc/PathValidator.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/package/ContentTypesOverlay.h"
-#include "tessaro/package/PathValidator.h"
 #include "tessaro/package/RelationshipsOverlay.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {

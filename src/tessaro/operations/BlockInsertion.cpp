@@ -5,9 +5,9 @@
 
 #include "tessaro/errors/InsertLocationError.h"
 #include "tessaro/errors/WordError.h"
-#include "tessaro/models/math/MathComponent.h"
+#include "tessaro/math/MathComponent.h"
+#include "tessaro/math/OMMLEquation.h"
 #include "tessaro/operations/NestingLimit.h"
-#include "tessaro/parsing/OMMLEquation.h"
 
 namespace tessaro {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/math/MathList.h"
 #include "tessaro/models/InsertLocation.h"
-#include "tessaro/models/math/MathList.h"
 #include "tessaro/models/TableOfContents.h"
 #include "tessaro/models/WordDocument.h"
 

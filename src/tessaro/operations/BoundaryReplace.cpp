@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "tessaro/errors/ReplaceError.h"
+#include "tessaro/math/MathList.h"
+#include "tessaro/math/OMMLParser.h"
 #include "tessaro/models/TrackedRuns.h"
-#include "tessaro/models/math/MathList.h"
-#include "tessaro/parsing/OMMLParser.h"
+#include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/text/TextMatcher.h"
-#include "tessaro/text/TextReplacementEngine.h"
 
 namespace tessaro {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "tessaro/operations/PartTextPatterns.h"
 #include "tessaro/text/Text.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 #include "tessaro/writer/StoryParts.h"
 
 namespace tessaro {

@@ -5,9 +5,10 @@
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/files/TempFolders.h"
+#include "tessaro/opc/RelationshipsPath.h"
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/operations/DocumentIds.h"
-#include "tessaro/files/TempFolders.h"
 #include "tessaro/operations/StyleOperations.h"
 #include "tessaro/package/DocumentWalker.h"
 #include "tessaro/text/Numbers.h"
@@ -187,7 +188,7 @@ void updateHyperlink(WordDocument& document, const std::string& hyperlinkId, std
       document.hyperlinkReferences[static_cast<std::size_t>(found - references.begin())].url = *url;
     }
   }
-  document.markPartDirty(StoryParts::relationshipsPathOf(part->path));
+  document.markPartDirty(relationshipsPathOf(part->path));
 }
 
 void deleteHyperlink(WordDocument& document, const std::string& hyperlinkId) {
@@ -209,7 +210,7 @@ void deleteHyperlink(WordDocument& document, const std::string& hyperlinkId) {
     std::erase_if(document.hyperlinkReferences.edit(),
                   [&](const HyperlinkReference& r) { return r.relationshipId == *relationshipId; });
   }
-  document.markPartDirty(StoryParts::relationshipsPathOf(part->path));
+  document.markPartDirty(relationshipsPathOf(part->path));
 }
 
 std::vector<HyperlinkEntry> getHyperlinks(const WordDocument& document) {

@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/reader/XMLPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
 

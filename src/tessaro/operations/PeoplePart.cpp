@@ -5,11 +5,11 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/files/TempFolders.h"
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
 namespace {

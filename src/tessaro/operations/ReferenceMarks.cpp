@@ -18,7 +18,7 @@
 #include "tessaro/reader/ParagraphSemantics.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
-#include "tessaro/text/TextReplacementEngine.h"
+#include "tessaro/xml/ContentXMLText.h"
 
 namespace tessaro {
 namespace {
@@ -66,13 +66,13 @@ bool isContent(const ParagraphChild& child) {
 void appendVisibleText(const ParagraphChild& child, std::string& out) {
   if (const Run* run = child.asRun()) {
     out += run->text;
-    if (run->rawXML) out += TextReplacementEngine::flatTextOfContentXML(*run->rawXML);
+    if (run->rawXML) out += flatTextOfContentXML(*run->rawXML);
   } else if (const auto* link = child.as<Hyperlink>()) {
     out += link->text();
   } else if (const auto* field = child.as<FieldSimple>()) {
     for (const Run& run : field->runs) out += run.text;
   } else if (const auto* kept = child.as<RawElement>()) {
-    out += TextReplacementEngine::flatTextOfContentXML(kept->xml);
+    out += flatTextOfContentXML(kept->xml);
   }
 }
 

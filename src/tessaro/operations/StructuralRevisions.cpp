@@ -12,15 +12,15 @@
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/models/WordDocument.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/reader/HyperlinkReader.h"
 #include "tessaro/reader/ReaderSupport.h"
-#include "tessaro/reader/RunReader.h"
 #include "tessaro/reader/RunPropertiesReader.h"
+#include "tessaro/reader/RunReader.h"
 #include "tessaro/reader/SectionPropertiesReader.h"
 #include "tessaro/reader/TablePropertiesReader.h"
-#include "tessaro/reader/XMLPart.h"
-#include "tessaro/models/WordDocument.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
 namespace {

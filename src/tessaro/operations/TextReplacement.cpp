@@ -10,9 +10,9 @@
 
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/text/TextReplacementEngine.h"
 
 namespace tessaro {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/reader/XMLPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "tessaro/xml/XMLCharacters.h"
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/reader/XMLPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
 namespace {

@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tessaro/package/PathValidator.h"
+#include "tessaro/opc/PathValidator.h"
 
 namespace tessaro {
 

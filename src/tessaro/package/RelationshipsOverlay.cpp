@@ -2,10 +2,10 @@
 
 #include <map>
 
+#include "tessaro/models/Relationship.h"
 #include "tessaro/xml/XMLCharacters.h"
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/reader/XMLPart.h"
-#include "tessaro/models/Relationship.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
 namespace {

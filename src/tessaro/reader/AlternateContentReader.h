@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <pugixml.hpp>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/AlternateContent.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

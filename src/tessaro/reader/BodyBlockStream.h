@@ -11,9 +11,9 @@
 
 #include "tessaro/models/Numbering.h"
 #include "tessaro/models/Relationship.h"
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/ParagraphReader.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace tessaro::reader {
 

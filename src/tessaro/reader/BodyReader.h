@@ -5,11 +5,11 @@
 #include <pugixml.hpp>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
-#include "tessaro/reader/ParagraphReader.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Section.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/reader/ParagraphReader.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/Comment.h"
 #include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/Revision.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

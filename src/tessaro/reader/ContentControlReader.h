@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/ContentControl.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

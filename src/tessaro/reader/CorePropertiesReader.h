@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/DocumentProperties.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <pugixml.hpp>
 
-#include "tessaro/reader/BodyBlockStream.h"
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/DocumentPartFrame.h"
+#include "tessaro/reader/BodyBlockStream.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

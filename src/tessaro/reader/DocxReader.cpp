@@ -17,28 +17,28 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/errors/Warning.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/ParagraphId.h"
+#include "tessaro/models/ShownText.h"
+#include "tessaro/opc/RelationshipsPath.h"
 #include "tessaro/package/PackagePath.h"
 #include "tessaro/package/StrictNames.h"
-#include "tessaro/errors/Warning.h"
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/CommentsReader.h"
-#include "tessaro/reader/StoryPartReader.h"
 #include "tessaro/reader/CorePropertiesReader.h"
 #include "tessaro/reader/DocumentFrameReader.h"
 #include "tessaro/reader/DocumentPasses.h"
 #include "tessaro/reader/ImageReader.h"
-#include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/NumberingReader.h"
+#include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RelationshipsReader.h"
-#include "tessaro/reader/RootAttributesReader.h"
 #include "tessaro/reader/SettingsReader.h"
+#include "tessaro/reader/StoryPartReader.h"
 #include "tessaro/reader/StylesReader.h"
-#include "tessaro/writer/StoryParts.h"
-#include "tessaro/models/ParagraphId.h"
-#include "tessaro/models/ShownText.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/xml/RootAttributesReader.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
 namespace {
@@ -55,7 +55,7 @@ std::unique_ptr<XMLPart> readPart(const PackageArchive& package, const std::stri
 }
 
 RelationshipsCollection readRelationshipsOf(const PackageArchive& package, const std::string& partPath) {
-  return reader::parseRelationshipsPart(package, StoryParts::relationshipsPathOf(partPath));
+  return reader::parseRelationshipsPart(package, relationshipsPathOf(partPath));
 }
 
 RelationshipsCollection joined(const RelationshipsCollection& own, const RelationshipsCollection& document) {

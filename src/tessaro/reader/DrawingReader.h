@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/Drawing.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

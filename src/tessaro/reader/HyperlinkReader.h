@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -8,7 +8,7 @@
 #include "tessaro/models/Image.h"
 #include "tessaro/models/ImageDimensions.h"
 #include "tessaro/models/Relationship.h"
-#include "tessaro/package/PackageArchive.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace tessaro::reader {
 

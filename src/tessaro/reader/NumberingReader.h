@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/Numbering.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

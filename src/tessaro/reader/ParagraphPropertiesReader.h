@@ -3,8 +3,8 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -8,12 +8,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
-#include "tessaro/reader/ParagraphSemantics.h"
 #include "tessaro/models/Numbering.h"
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Revision.h"
+#include "tessaro/reader/ParagraphSemantics.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

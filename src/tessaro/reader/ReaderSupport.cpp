@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tessaro/unicode/Utf8.h"
 #include "tessaro/xml/XMLEscape.h"
-#include "tessaro/text/Utf8.h"
 
 namespace tessaro::reader {
 

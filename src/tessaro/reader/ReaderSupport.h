@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tessaro/xml/XMLCharacters.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/OnOff.h"
 #include "tessaro/models/RawElement.h"
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/xml/EnumNames.h"
+#include "tessaro/xml/XMLCharacters.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

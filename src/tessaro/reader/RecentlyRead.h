@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "tessaro/reader/XMLPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

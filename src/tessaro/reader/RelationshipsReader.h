@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tessaro/models/Relationship.h"
-#include "tessaro/package/PackageArchive.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace tessaro::reader {
 

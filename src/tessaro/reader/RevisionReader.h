@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Revision.h"
 #include "tessaro/models/Run.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

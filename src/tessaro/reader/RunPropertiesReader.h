@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/RunProperties.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Run.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

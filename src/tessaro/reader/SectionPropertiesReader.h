@@ -2,8 +2,8 @@
 
 #include <pugixml.hpp>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/Section.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/DocumentProtection.h"
 #include "tessaro/models/KeptSettings.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -4,7 +4,7 @@
 
 #include "tessaro/errors/Warning.h"
 #include "tessaro/reader/ReaderSupport.h"
-#include "tessaro/reader/RootAttributesReader.h"
+#include "tessaro/xml/RootAttributesReader.h"
 
 namespace tessaro::reader {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Footer.h"
 #include "tessaro/models/Footnote.h"
 #include "tessaro/models/Header.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/KeptStyles.h"
 #include "tessaro/models/Style.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <pugixml.hpp>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro::text {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "tessaro/errors/ReplaceError.h"
 #include "tessaro/text/Text.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro {
 

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "tessaro/text/Text.h"
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro::text {
 namespace {

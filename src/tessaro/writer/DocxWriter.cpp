@@ -14,22 +14,23 @@
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/files/AtomicFile.h"
 #include "tessaro/models/StoryRootTag.h"
-#include "tessaro/package/StoryPartNames.h"
+#include "tessaro/opc/RelationshipsPath.h"
 #include "tessaro/package/ContentTypesOverlay.h"
 #include "tessaro/package/ContentTypesPart.h"
 #include "tessaro/package/DocumentRelationships.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/RelationshipsOverlay.h"
+#include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/StrictNames.h"
-#include "tessaro/xml/Namespaces.h"
-#include "tessaro/xml/XMLEscape.h"
-#include "tessaro/reader/XMLPart.h"
-#include "tessaro/zip/ZipHelper.h"
-#include "tessaro/reader/RootAttributesReader.h"
-#include "tessaro/writer/StoryParts.h"
 #include "tessaro/writer/FixedParts.h"
 #include "tessaro/writer/NumberingPart.h"
+#include "tessaro/writer/StoryParts.h"
 #include "tessaro/writer/StylesPart.h"
+#include "tessaro/xml/Namespaces.h"
+#include "tessaro/xml/RootAttributesReader.h"
+#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLPart.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
 namespace {
@@ -280,7 +281,7 @@ void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candida
                        const std::vector<RelationshipDescriptor>& mainRelationships, const std::string& mainRelsPath) {
   if (candidates.empty()) return;
   std::set<std::string> removedRels;
-  for (const auto& part : candidates) removedRels.insert(ZipHelper::foldedName(StoryParts::relationshipsPathOf(part)));
+  for (const auto& part : candidates) removedRels.insert(ZipHelper::foldedName(relationshipsPathOf(part)));
 
   std::set<std::string> used;
   for (const auto& entry : mainRelationships) {
@@ -309,7 +310,7 @@ void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candida
   for (const auto& part : candidates) {
     if (used.contains(part)) continue;
     draft.remove(part);
-    draft.remove(StoryParts::relationshipsPathOf(part));
+    draft.remove(relationshipsPathOf(part));
     removed.insert(ZipHelper::foldedName("/" + part));
   }
   // A removed part's own content-type entry (a picture without an extension

@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/xml/XMLElement.h"
-#include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/SchemaPlace.h"
+#include "tessaro/text/Dates.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/SchemaOrder.h"
-#include "tessaro/reader/XMLPart.h"
-#include "tessaro/text/Dates.h"
+#include "tessaro/xml/XMLElement.h"
+#include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::FixedParts {
 namespace {

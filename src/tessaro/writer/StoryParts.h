@@ -45,10 +45,6 @@ struct PartWithRelationships {
   friend bool operator==(const PartWithRelationships&, const PartWithRelationships&) = default;
 };
 
-// The relationships part of the part at `partPath`: "_rels/" + its name +
-// ".rels" in the part's own folder ("word/_rels/header1.xml.rels").
-std::string relationshipsPathOf(std::string_view partPath);
-
 // A relationships part in the package's relationships format; the type is
 // the kept raw type, else the standard URI of the relationship's type.
 std::string relationshipsXML(const RelationshipsCollection& relationships);

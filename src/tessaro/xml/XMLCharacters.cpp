@@ -1,6 +1,6 @@
 #include "tessaro/xml/XMLCharacters.h"
 
-#include "tessaro/text/Utf8.h"
+#include "tessaro/unicode/Utf8.h"
 #include "tessaro/xml/XMLEscape.h"
 
 namespace tessaro {

@@ -24,8 +24,8 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/files/UniqueFd.h"
-#include "tessaro/text/Utf8.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro {
 

@@ -8,9 +8,9 @@
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace velnor::server {
 namespace export_tools_test {

@@ -7,10 +7,10 @@
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace velnor::server::testing {
 

@@ -20,8 +20,8 @@
 #include "server/support/FakePackageIO.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/files/FileBytes.h"
+#include "tessaro/zip/PackageArchive.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace velnor::server {

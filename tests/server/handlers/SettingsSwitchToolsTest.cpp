@@ -7,8 +7,8 @@
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
 #include "support/SchemaValidator.h"
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/zip/PackageArchive.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace velnor::server {

@@ -9,7 +9,7 @@
 
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Run.h"
-#include "tessaro/models/SourceText.h"
+#include "tessaro/text/SourceText.h"
 
 namespace tessaro {
 namespace shared_test {

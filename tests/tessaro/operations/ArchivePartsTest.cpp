@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/package/PackageArchive.h"
+#include "tessaro/zip/PackageArchive.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/models/math/MathComponent.h"
+#include "tessaro/math/MathComponent.h"
 #include "tessaro/operations/BlockInsertion.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/SampleDocuments.h"

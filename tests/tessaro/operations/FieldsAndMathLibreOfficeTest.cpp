@@ -12,21 +12,21 @@
 #include <string>
 
 #include "sumerel/LaTeXMathParser.h"
+#include "tessaro/math/MathComponent.h"
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/models/FormField.h"
 #include "tessaro/models/RepeatingSection.h"
 #include "tessaro/models/SequenceField.h"
 #include "tessaro/models/TableOfContents.h"
 #include "tessaro/models/TextScope.h"
-#include "tessaro/models/math/MathComponent.h"
 #include "tessaro/operations/BlockInsertion.h"
 #include "tessaro/operations/CaptionSequenceWrapping.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/ImageInsertion.h"
 #include "tessaro/operations/SequenceFieldUpdate.h"
 #include "tessaro/reader/DocxReader.h"
-#include "tessaro/writer/DocxWriter.h"
 #include "tessaro/support/LibreOffice.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace fields_and_math_libre_office_test {

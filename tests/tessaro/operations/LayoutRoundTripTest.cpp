@@ -14,12 +14,12 @@
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/ImageOperations.h"
 #include "tessaro/operations/NoteOperations.h"
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/LibreOffice.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace tessaro {
 namespace layout_round_trip_test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/text/Utf8.h"
 #include "support/PieceTexts.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro {
 namespace word_count_test {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "support/Corpus.h"
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 namespace body_corpus_test {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/CommentsReader.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 namespace comments_reader_test {

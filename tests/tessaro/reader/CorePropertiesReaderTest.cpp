@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/CorePropertiesReader.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 namespace core_properties_reader_test {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/DocumentFrameReader.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 namespace document_frame_reader_test {

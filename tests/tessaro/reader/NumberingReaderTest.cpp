@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/NumberingReader.h"
 #include "tessaro/writer/NumberingPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 namespace numbering_reader_test {

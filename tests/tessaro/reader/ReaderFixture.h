@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "tessaro/reader/XMLPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::readertest {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/SettingsReader.h"
 #include "tessaro/writer/FixedParts.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 namespace settings_reader_test {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "support/Corpus.h"
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/NumberingReader.h"
 #include "tessaro/reader/StylesReader.h"
 #include "tessaro/writer/NumberingPart.h"
 #include "tessaro/writer/StylesPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 namespace styles_numbering_corpus_test {

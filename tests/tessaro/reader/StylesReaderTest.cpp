@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/StylesReader.h"
 #include "tessaro/writer/StylesPart.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
 namespace styles_reader_test {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "tessaro/models/math/MathComponent.h"
+#include "tessaro/math/MathComponent.h"
 
 namespace tessaro {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/CorePropertiesReader.h"
 #include "tessaro/writer/FixedParts.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::FixedParts {
 namespace fixed_parts_test {

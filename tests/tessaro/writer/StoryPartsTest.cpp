@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaro/opc/RelationshipsPath.h"
 #include "tessaro/writer/StoryParts.h"
 
 namespace tessaro {

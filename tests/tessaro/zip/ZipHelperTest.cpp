@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/package/PackageArchive.h"
 #include "tessaro/files/TempFolders.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace tessaro {
 namespace zip_helper_test {

@@ -1,0 +1,75 @@
+#include "tessaro/xml/ContentXMLText.h"
+
+#include "tessaro/xml/Namespaces.h"
+
+namespace tessaro {
+namespace contentxml {
+
+std::string_view localName(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+void appendStringValue(pugi::xml_node element, std::string& out) {
+  for (pugi::xml_node node = element.first_child(); node && node != element;) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != element && !node.next_sibling()) node = node.parent();
+    if (node != element) node = node.next_sibling();
+  }
+}
+
+std::string stringValue(pugi::xml_node element) {
+  std::string text;
+  appendStringValue(element, text);
+  return text;
+}
+
+std::vector<pugi::xml_node> textElements(pugi::xml_node root) {
+  std::vector<pugi::xml_node> found;
+  for (pugi::xml_node node = root.first_child(); node && node != root;) {
+    bool enter = false;
+    if (node.type() == pugi::node_element) {
+      const std::string_view local = localName(node);
+      if (local == "t") {
+        found.push_back(node);
+      } else {
+        enter = local != "sdt" && local != "delText" && local != "instrText";
+      }
+    }
+    if (enter && node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != root && !node.next_sibling()) node = node.parent();
+    if (node != root) node = node.next_sibling();
+  }
+  return found;
+}
+
+std::string wrapperStart() { return std::string("<__sdtcontent xmlns:w=\"") + std::string(ns::wordMain) + "\">"; }
+
+}  // namespace contentxml
+
+std::string flatTextOfContentXML(std::string_view xml) {
+  if (xml.find("<w:t") == std::string_view::npos) return {};
+  std::string wrapped = contentxml::wrapperStart();
+  wrapped += xml;
+  wrapped += contentxml::kWrapperEnd;
+  pugi::xml_document document;
+  if (!document.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                            pugi::encoding_utf8)) {
+    return {};
+  }
+  const pugi::xml_node root = document.first_child();
+  if (!root) return {};
+  std::string text;
+  for (pugi::xml_node element : contentxml::textElements(root)) contentxml::appendStringValue(element, text);
+  return text;
+}
+
+}  // namespace tessaro

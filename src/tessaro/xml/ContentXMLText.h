@@ -1,0 +1,42 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaro {
+
+// The text a reader sees in run-level content XML (a content control's
+// content): the texts of every element named "t" (w:t, m:t, a:t: by local
+// name, whatever the prefix), in document order, joined with nothing;
+// w:delText, w:instrText and whole nested w:sdt elements are skipped (nested
+// controls are read on their own). The content is parsed inside a root that
+// binds the prefix w. Empty when the content holds no "<w:t" or is not
+// well-formed. Never fails, for any bytes.
+std::string flatTextOfContentXML(std::string_view xml);
+
+// The pieces the readers and editors of content XML share.
+namespace contentxml {
+
+// The name after the prefix.
+std::string_view localName(pugi::xml_node node);
+
+// The string value of an element: all text below it, in order. Iterative,
+// so deeply nested content cannot exhaust the stack.
+void appendStringValue(pugi::xml_node element, std::string& out);
+std::string stringValue(pugi::xml_node element);
+
+// The text elements of content XML below `root`, depth first in document
+// order: "t" is taken whole, w:sdt, w:delText and w:instrText are not
+// entered, every other element is. Iterative, as above.
+std::vector<pugi::xml_node> textElements(pugi::xml_node root);
+
+// Content XML is a run of elements with no root of its own: it is parsed
+// between these, which bind the prefix w.
+std::string wrapperStart();
+inline constexpr std::string_view kWrapperEnd = "</__sdtcontent>";
+
+}  // namespace contentxml
+}  // namespace tessaro
