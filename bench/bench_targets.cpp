@@ -16,6 +16,12 @@
 //                   export_markdown, get_text, get_document_text of the
 //                   file and export_text of a session, timed by a client
 //                   over stdio with the reply                        <= 0.25 x floor
+//   EditToCheckpoint
+//                   a one-paragraph edit with the default checkpoint, until
+//                   the checkpoint is on disk (get_session_state waits for
+//                   it): median <= 20 ms, and the server's processor time
+//                   for both (cpu_ms, all threads) <= 10 ms
+//   SaveAfterEdit   save_document after a one-paragraph edit           <= 0.15 x floor
 //   Tool/<tool>/<autosave_every>/<document>
 //                   one call on an open document: <= 10 ms without checkpoints
 //                   (autosave_every 0), <= 50 ms with the default one (1); on
@@ -24,6 +30,7 @@
 //
 // The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,6 +352,81 @@ const bool kReadsRegistered = [] {
   }
   return true;
 }();
+// Processor time of the whole process (every thread) so far.
+double processorMilliseconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Each iteration edits another paragraph: a different stretch of the main
+// part changes each time, as in a session.
+Json oneParagraphEdit(std::int64_t i) {
+  return {{"doc_id", "b"}, {"index", (i * 37) % 1000}, {"text", "Edited paragraph " + std::to_string(i)}};
+}
+
+void BM_EditToCheckpoint(benchmark::State& state) {
+  velnor::bench::tuneAllocatorAsTheServerDoes();
+  const Scratch scratch("targets");
+  const auto copy = scratch.copyOf(largeDocument(kLarge1000));
+  if (!copy) return state.SkipWithError("large corpus missing");
+  WordMCPServer server;
+  Json open = openArgs(copy->string());
+  open["autosave_every"] = 1;
+  if (!call(server, "open_document", open, state)) return;
+  // The first checkpoint deflates the whole main part: not what an edit costs.
+  if (!call(server, "update_paragraph", oneParagraphEdit(0), state) ||
+      !call(server, "update_paragraph", oneParagraphEdit(1), state) ||
+      !call(server, "get_session_state", {{"doc_id", "b"}}, state)) {
+    return;
+  }
+  std::vector<double> times;
+  std::vector<double> processor;
+  std::int64_t i = 2;
+  runTimed(state, [&](double& ms) {
+    const double cpuStart = processorMilliseconds();
+    const auto start = Clock::now();
+    const bool ok = call(server, "update_paragraph", oneParagraphEdit(i++), state) &&
+                    call(server, "get_session_state", {{"doc_id", "b"}}, state);
+    ms = millisecondsSince(start);
+    processor.push_back(processorMilliseconds() - cpuStart);
+    return ok;
+  }, times);
+  server.handleToolCall("close_document", kCloseArgs);
+  state.counters["median_ms"] = median(times);
+  state.counters["target_ms"] = 20;
+  state.counters["cpu_ms"] = median(processor);
+  state.counters["target_cpu_ms"] = 10;
+}
+BENCHMARK(BM_EditToCheckpoint)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SaveAfterEdit(benchmark::State& state) {
+  velnor::bench::tuneAllocatorAsTheServerDoes();
+  const Scratch scratch("targets");
+  const auto copy = scratch.copyOf(largeDocument(kLarge1000));
+  if (!copy) return state.SkipWithError("large corpus missing");
+  WordMCPServer server;
+  const Json save = {{"doc_id", "b"}, {"path", (scratch.dir() / "saved.docx").string()}};
+  // The first save after an edit deflates the whole main part: not what an
+  // edit costs.
+  std::int64_t i = 0;
+  if (!call(server, "open_document", openArgs(copy->string()), state) ||
+      !call(server, "update_paragraph", oneParagraphEdit(i++), state) || !call(server, "save_document", save, state)) {
+    return;
+  }
+  std::vector<double> times;
+  runTimed(state, [&](double& ms) {
+    if (!call(server, "update_paragraph", oneParagraphEdit(i++), state)) return false;
+    const auto start = Clock::now();
+    const bool ok = call(server, "save_document", save, state);
+    ms = millisecondsSince(start);
+    return ok;
+  }, times);
+  server.handleToolCall("close_document", kCloseArgs);
+  reportAgainstFloor(state, kLarge1000, times, 0.15);
+}
+BENCHMARK(BM_SaveAfterEdit)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One tool call on an open document; the calls that keep the document the
 // same size (an insert before each delete, a delete after each insert) are

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <zip.h>
+#include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +19,9 @@
 #include "server/support/FakePackageIO.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
+#include "support/ZlibInflate.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/writer/DocxWriter.h"
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
@@ -220,6 +226,108 @@ TEST(SessionStoreTest, ABackgroundCheckpointOfARealPackageHoldsTheStateBeforeThe
   EXPECT_EQ(checkpoint.getParagraphs().size() + 1, server.sessions().find("l")->document.getParagraphs().size());
   checkpoint.close();
   EXPECT_TRUE(warnings.empty());
+}
+
+// The main part of a saved package, inflated by zlib from its stored bytes
+// (a marker when they are not exactly one deflate stream), and whether the
+// CRC-32 the directory records is the text's.
+std::string mainPartByZlib(const std::string& path, bool& crcMatches) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) return "no archive";
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  std::string compressed;
+  if (zip_stat(archive, "word/document.xml", 0, &stat) == 0 && stat.comp_method == ZIP_CM_DEFLATE) {
+    compressed.resize(stat.comp_size);
+    zip_file_t* file = zip_fopen(archive, "word/document.xml", ZIP_FL_COMPRESSED);
+    const zip_int64_t n = file != nullptr ? zip_fread(file, compressed.data(), compressed.size()) : -1;
+    if (file != nullptr) zip_fclose(file);
+    if (n != static_cast<zip_int64_t>(compressed.size())) compressed.clear();
+  }
+  zip_discard(archive);
+  if (compressed.empty()) return "no deflated main part";
+  const std::string out = velnor::testing::inflatedByZlib(compressed, stat.size);
+  crcMatches = crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size())) == stat.crc;
+  return out;
+}
+
+// Checkpoints and saves after an edit deflate only the pieces of the main
+// part the edit changed: whatever was edited, the saved main part is one
+// stream of exactly the text a full serialization gives, that zlib, unzip
+// and the server itself read back; a save that fails changes nothing and
+// the next one is right again.
+TEST(SessionStoreTest, SavesAfterEditsHoldTheWholeMainPartAsOneStream) {
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
+  const std::string saved = dir.file("saved.docx");
+  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(), [](std::string_view) {});
+  const auto call = [&](const std::string& tool, const Json& args) {
+    const auto result = server.handleToolCall(tool, args);
+    EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
+    return result;
+  };
+  call("open_document", {{"doc_id", "d"}, {"path", path}, {"autosave_every", 1}});
+  const auto count = [&] {
+    return static_cast<std::int64_t>(server.sessions().find("d")->document.getParagraphs().size());
+  };
+  const auto update = [&](std::int64_t index, const std::string& text) {
+    call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
+  };
+  ASSERT_GT(count(), 200);
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"first block", [&] { update(0, "A new first paragraph"); }},
+      {"last block", [&] { update(count() - 1, "A new last paragraph"); }},
+      {"middle block", [&] { call("insert_paragraph", {{"doc_id", "d"}, {"index", count() / 2}, {"text", "Middle"}}); }},
+      {"many blocks",
+       [&] {
+         for (std::int64_t i = 0; i < 12; ++i) update(i * count() / 12, "Paragraph " + std::to_string(i));
+       }},
+      {"blocks deleted", [&] {
+         for (int i = 0; i < 3; ++i) call("delete_paragraph", {{"doc_id", "d"}, {"index", count() / 3}});
+       }},
+      {"the whole body", [&] { call("replace_text", {{"doc_id", "d"}, {"find", "e"}, {"replace", "E"}}); }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    edit();
+    call("save_document", {{"doc_id", "d"}, {"path", saved}});
+    const std::string expected = tessaro::DocxWriter::documentXML(server.sessions().find("d")->document);
+    bool crcMatches = false;
+    EXPECT_EQ(mainPartByZlib(saved, crcMatches), expected);
+    EXPECT_TRUE(crcMatches);
+    call("open_document", {{"doc_id", "r"}, {"path", saved}, {"autosave_every", 0}});
+    EXPECT_EQ(tessaro::DocxWriter::documentXML(server.sessions().find("r")->document), expected);
+    call("close_document", {{"doc_id", "r"}, {"discard_changes", true}});
+  }
+  if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("unzip -tqq '" + saved + "' >/dev/null 2>&1").c_str()), 0);
+  }
+
+  // A save that cannot be written leaves the session with its edit; the
+  // next save holds it.
+  spit(dir.file("blocked"), "a file, not a folder");
+  update(5, "Saved after a failure");
+  const std::string before = slurp(saved);
+  EXPECT_TRUE(server.handleToolCall("save_document", {{"doc_id", "d"}, {"path", dir.file("blocked/x.docx")}}).isError);
+  EXPECT_EQ(slurp(saved), before);
+  EXPECT_TRUE(server.sessions().find("d")->document.modifiedParts.count("word/document.xml"));
+  call("save_document", {{"doc_id", "d"}, {"path", saved}});
+  bool crcMatches = false;
+  EXPECT_EQ(mainPartByZlib(saved, crcMatches),
+            tessaro::DocxWriter::documentXML(server.sessions().find("d")->document));
+  EXPECT_TRUE(crcMatches);
+
+  // A checkpoint (written beside the saved file, of the state before the
+  // second edit after the save) reads back the same way.
+  update(7, "After the save");
+  const std::string checkpointText = tessaro::DocxWriter::documentXML(server.sessions().find("d")->document);
+  update(9, "And once more");
+  call("get_session_state", {{"doc_id", "d"}});
+  EXPECT_EQ(mainPartByZlib(saved + ".autosave.docx", crcMatches), checkpointText);
+  EXPECT_TRUE(crcMatches);
+  call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
 }
 
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {

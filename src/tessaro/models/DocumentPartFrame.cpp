@@ -28,7 +28,15 @@ std::string DocumentPartFrame::compose(const std::vector<std::string>& children,
   const std::size_t readCount = separators.empty() ? 0 : separators.size() - 1;
   const bool emptyElement = bodyEndTag.empty() && bodyStartTag.size() >= 2 &&
                             std::string_view(bodyStartTag).substr(bodyStartTag.size() - 2) == "/>";
-  std::string out = beforeBody;
+  std::string out;
+  // Reserved whole: a long body appended piece by piece would be copied
+  // again at every growth.
+  std::size_t size = beforeBody.size() + bodyStartTag.size() + bodyEndTag.size() + afterBody.size() +
+                     afterSection.size() + (section ? section->size() : 0) + 16;
+  for (const std::string& child : children) size += child.size();
+  for (const std::string& separator : separators) size += separator.size();
+  out.reserve(size + (children.size() + 1) * (separators.empty() ? 0 : separators.front().size()));
+  out += beforeBody;
   if (emptyElement && children.empty() && !section) return out + bodyStartTag + afterBody;
 
   if (emptyElement) {

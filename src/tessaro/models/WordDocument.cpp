@@ -226,7 +226,10 @@ std::optional<std::string> WordDocument::packageEntry(std::string_view partName)
   return packageArchive->read(partName);
 }
 
-void WordDocument::close() noexcept { packageArchive.reset(); }
+void WordDocument::close() noexcept {
+  packageArchive.reset();
+  mainPartDeflate.reset();
+}
 
 void WordDocument::releaseBody() noexcept {
   try {

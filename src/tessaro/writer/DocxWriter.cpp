@@ -665,10 +665,24 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
   return out;
 }
 
+namespace {
+
+// The changes, the main part's deflated through the document's pieces.
+std::vector<ZipHelper::Change> withMainPartPieces(std::vector<ZipHelper::Change> changes, const WordDocument& document,
+                                                  const std::string& mainPath) {
+  const std::string main = ZipHelper::foldedName(mainPath);
+  for (ZipHelper::Change& change : changes) {
+    if (ZipHelper::foldedName(change.name) == main) change.deflater = document.mainPartDeflate.get();
+  }
+  return changes;
+}
+
+}  // namespace
+
 std::string DocxWriter::writeData(const WordDocument& document) {
   PackageDraft draft(nullptr);
   writeFullBuild(document, draft);
-  return ZipHelper::pack(nullptr, draft.changes(fullBuildOrder(draft)));
+  return ZipHelper::pack(nullptr, withMainPartPieces(draft.changes(fullBuildOrder(draft)), document, kDocumentPart));
 }
 
 std::string DocxWriter::packageData(const WordDocument& document) {
@@ -679,7 +693,7 @@ std::string DocxWriter::packageData(const WordDocument& document) {
   if (document.modifiedParts.empty()) return base.bytes();
   PackageDraft draft(&base);
   writeOverlay(document, draft);
-  return ZipHelper::pack(&base.bytes(), draft.changes());
+  return ZipHelper::pack(&base.bytes(), withMainPartPieces(draft.changes(), document, document.documentPart.partPath));
 }
 
 void DocxWriter::write(const WordDocument& document, const std::string& path) {

@@ -26,6 +26,7 @@
 #include "tessaro/files/UniqueFd.h"
 #include "tessaro/threads/SideBySide.h"
 #include "tessaro/unicode/Utf8.h"
+#include "tessaro/zip/DeflatePieces.h"
 
 namespace tessaro {
 
@@ -541,15 +542,19 @@ zip_int64_t precompressedSource(void* state, void* data, zip_uint64_t length, zi
 // A source for one changed entry: deflated here, or the bytes themselves
 // (stored) when deflating does not make them smaller. The source refers to
 // `bytes`, which must outlive the archive's close.
-zip_source_t* changedEntrySource(zip_t* archive, const std::string& bytes, time_t packTime, bool& stored) {
-  std::string deflated = bytes.empty() ? std::string() : ZipHelper::deflate(bytes);
-  stored = bytes.empty() || deflated.size() >= bytes.size();
+zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change, time_t packTime, bool& stored) {
+  const std::string& bytes = *change.bytes;
+  IncrementalDeflate::Deflated deflated;
+  if (!bytes.empty() && change.deflater != nullptr) {
+    deflated = change.deflater->deflate(bytes);
+  } else if (!bytes.empty()) {
+    deflated = {ZipHelper::deflate(bytes), static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()))};
+  }
+  stored = bytes.empty() || deflated.bytes.size() >= bytes.size();
   if (stored) {
     return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
   }
-  auto* state = new Precompressed{std::move(deflated), bytes.size(),
-                                  static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())),
-                                  packTime, 0, {}};
+  auto* state = new Precompressed{std::move(deflated.bytes), bytes.size(), deflated.crc, packTime, 0, {}};
   zip_error_init(&state->error);
   zip_source_t* source = zip_source_function(archive, precompressedSource, state);
   if (source == nullptr) {
@@ -746,56 +751,12 @@ std::string ZipHelper::foldedName(std::string_view name) {
   return out;
 }
 
-namespace {
-
-// Raw deflate of data[from, to) by zlib at `level`, primed with the 32 KiB
-// before `from` so that matches reach back across the cut as in one stream.
-// A piece other than the last ends with a sync flush (an empty stored block:
-// byte-aligned, not final), so the pieces joined in order are one stream.
-std::string deflatePiece(std::string_view data, std::size_t from, std::size_t to, bool last, int level) {
-  z_stream stream{};
-  if (deflateInit2(&stream, std::clamp(level, 1, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::bad_alloc();
-  }
-  struct Ender {
-    z_stream* stream;
-    ~Ender() { deflateEnd(stream); }
-  } ender{&stream};
-  const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
-  if (from > 0) {
-    const std::size_t window = std::min<std::size_t>(from, std::size_t{1} << MAX_WBITS);
-    deflateSetDictionary(&stream, bytes + from - window, static_cast<uInt>(window));
-  }
-  // The bound of one stream, and room for the flush's empty block.
-  std::string out(deflateBound(&stream, static_cast<uLong>(to - from)) + 16, '\0');
-  stream.next_in = const_cast<Bytef*>(bytes + from);
-  stream.avail_in = static_cast<uInt>(to - from);
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH) != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) {
-    throw WordError::zipError("cannot deflate an entry");
-  }
-  out.resize(out.size() - stream.avail_out);
-  return out;
-}
-
-}  // namespace
-
 std::string ZipHelper::deflate(std::string_view data, int level) {
   // A long entry is deflated in pieces side by side (zlib's flush joins
   // them into one stream); libdeflate alone is faster than two or three.
   constexpr std::size_t kPieceBytes = 512 * 1024;
   if (const std::size_t pieces = stretchCount(data.size(), kPieceBytes); pieces >= 3) {
-    std::vector<std::string> deflated(pieces);
-    runInStretches(data.size(), pieces, [&](std::size_t k, std::size_t from, std::size_t to) {
-      deflated[k] = deflatePiece(data, from, to, k + 1 == pieces, level);
-    });
-    std::size_t size = 0;
-    for (const std::string& piece : deflated) size += piece.size();
-    std::string out;
-    out.reserve(size);
-    for (const std::string& piece : deflated) out += piece;
-    return out;
+    return joinPieces(deflatePieces(data, 0, data.size(), true, level, (data.size() + pieces - 1) / pieces));
   }
   const std::unique_ptr<libdeflate_compressor, CompressorReleaser> compressor(libdeflate_alloc_compressor(level));
   if (!compressor) {
@@ -871,7 +832,7 @@ std::string ZipHelper::pack(const std::string* baseBytes, const std::vector<Chan
       continue;
     }
     bool stored = false;
-    zip_source_t* source = changedEntrySource(opened, *change.bytes, packTime, stored);
+    zip_source_t* source = changedEntrySource(opened, change, packTime, stored);
     if (source == nullptr) {
       throw WordError::zipError(zip_strerror(opened));
     }

@@ -12,6 +12,8 @@ struct zip;
 
 namespace tessaro {
 
+class IncrementalDeflate;
+
 // The ZIP container operations of the package reader and writer. A package
 // is never unpacked to disk and never edited in place: its bytes are read
 // once, checked whole, and read from in memory; a save builds new bytes in
@@ -95,6 +97,9 @@ class ZipHelper {
   struct Change {
     std::string name;
     std::optional<std::string> bytes;
+    // Deflates the bytes when set, keeping the stream's pieces for the next
+    // version of the part.
+    IncrementalDeflate* deflater = nullptr;
   };
 
   // ZIP bytes: the base archive's entries in their order, each copied as

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Corpus.h"
+#include "support/ZlibInflate.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -507,20 +508,7 @@ TEST(ZipPackTest, ALongEntryDeflatedInPiecesIsOneStream) {
   while (xml.size() < 3 * 1024 * 1024) {
     xml += "<w:p><w:r><w:t>paragraph " + std::to_string(random() % 100000) + " \u00e9\u4e2d</w:t></w:r></w:p>";
   }
-  const auto inflated = [](const std::string& deflated, std::size_t size) {
-    std::string out(size + 1, '\0');
-    z_stream stream{};
-    inflateInit2(&stream, -MAX_WBITS);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
-    stream.avail_in = static_cast<uInt>(deflated.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&stream, Z_FINISH);
-    out.resize(out.size() - stream.avail_out);
-    const bool whole = result == Z_STREAM_END && stream.avail_in == 0;
-    inflateEnd(&stream);
-    return whole ? out : std::string("not one stream");
-  };
+  const auto inflated = velnor::testing::inflatedByZlib;
   for (const std::size_t limit : {kMaxStretches, std::size_t{1}}) {
     SCOPED_TRACE(limit);
     const StretchLimit stretches(limit);

@@ -1,0 +1,192 @@
+#include "tessaro/zip/DeflatePieces.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/threads/SideBySide.h"
+#include "tessaro/zip/ZipHelper.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
+// A stretch deflated on a thread of its own: about what makes the threads
+// worth starting.
+constexpr std::size_t kStretchBytes = 512 * 1024;
+
+std::uint32_t crcOf(std::string_view data, std::size_t from, std::size_t to) {
+  return static_cast<std::uint32_t>(libdeflate_crc32(0, data.data() + from, to - from));
+}
+
+// Pieces data[cuts[k], cuts[k + 1]) for k in [first, last), deflated by one
+// zlib stream primed with the window before cuts[first]; the piece ending at
+// the end of `cuts` is final when `finish`.
+void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts, std::size_t first, std::size_t last,
+                    bool finish, int level, std::vector<DeflatePiece>& out) {
+  z_stream stream{};
+  if (deflateInit2(&stream, std::clamp(level, 1, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::bad_alloc();
+  }
+  struct Ender {
+    z_stream* stream;
+    ~Ender() { deflateEnd(stream); }
+  } ender{&stream};
+  const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
+  if (const std::size_t start = cuts[first]; start > 0) {
+    const std::size_t window = std::min(start, kWindowBytes);
+    if (deflateSetDictionary(&stream, bytes + start - window, static_cast<uInt>(window)) != Z_OK) {
+      throw WordError::zipError("cannot deflate an entry");
+    }
+  }
+  for (std::size_t k = first; k < last; ++k) {
+    const std::size_t from = cuts[k];
+    const std::size_t to = cuts[k + 1];
+    const bool isLast = finish && k + 2 == cuts.size();
+    const int flush = isLast ? Z_FINISH : Z_SYNC_FLUSH;
+    // The bound of one stream, and room for the flush's empty block.
+    std::string piece(deflateBound(&stream, static_cast<uLong>(to - from)) + 16, '\0');
+    stream.next_in = const_cast<Bytef*>(bytes + from);
+    stream.avail_in = static_cast<uInt>(to - from);
+    stream.next_out = reinterpret_cast<Bytef*>(piece.data());
+    stream.avail_out = static_cast<uInt>(piece.size());
+    const int result = ::deflate(&stream, flush);
+    // A flush that filled the output exactly may have more to give.
+    if (result != (isLast ? Z_STREAM_END : Z_OK) || stream.avail_in != 0 || stream.avail_out == 0) {
+      throw WordError::zipError("cannot deflate an entry");
+    }
+    piece.resize(piece.size() - stream.avail_out);
+    out[k] = {from, to, crcOf(data, from, to), std::make_shared<const std::string>(std::move(piece))};
+  }
+}
+
+// Where [from, to) splits: pieces of equal size, none above `pieceBytes`.
+std::vector<std::size_t> cutPoints(std::size_t from, std::size_t to, std::size_t pieceBytes) {
+  const std::size_t length = to - from;
+  const std::size_t count = std::max<std::size_t>(1, (length + pieceBytes - 1) / std::max<std::size_t>(pieceBytes, 1));
+  std::vector<std::size_t> cuts(count + 1);
+  for (std::size_t k = 0; k <= count; ++k) cuts[k] = from + length * k / count;
+  return cuts;
+}
+
+// Length of the common start of `a` and `b`.
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  constexpr std::size_t kBlock = 4096;
+  std::size_t i = 0;
+  while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// Length of the common end of `a` and `b`, at most `limit`.
+std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t limit) {
+  const std::size_t n = std::min({a.size(), b.size(), limit});
+  constexpr std::size_t kBlock = 4096;
+  std::size_t i = 0;
+  while (i + kBlock <= n &&
+         std::memcmp(a.data() + a.size() - i - kBlock, b.data() + b.size() - i - kBlock, kBlock) == 0) {
+    i += kBlock;
+  }
+  while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::vector<DeflatePiece> deflatePieces(std::string_view data, std::size_t from, std::size_t to, bool finish,
+                                        int level, std::size_t pieceBytes) {
+  const std::vector<std::size_t> cuts = cutPoints(from, to, pieceBytes);
+  const std::size_t count = cuts.size() - 1;
+  std::vector<DeflatePiece> out(count);
+  const std::size_t stretches = std::min(count, stretchCount(to - from, kStretchBytes));
+  if (stretches < 2) {
+    deflateStretch(data, cuts, 0, count, finish, level, out);
+    return out;
+  }
+  runInStretches(count, stretches, [&](std::size_t, std::size_t first, std::size_t last) {
+    deflateStretch(data, cuts, first, last, finish, level, out);
+  });
+  return out;
+}
+
+std::string joinPieces(const std::vector<DeflatePiece>& pieces) {
+  std::size_t size = 0;
+  for (const DeflatePiece& piece : pieces) size += piece.bytes->size();
+  std::string out;
+  out.reserve(size);
+  for (const DeflatePiece& piece : pieces) out += *piece.bytes;
+  return out;
+}
+
+std::uint32_t combinedCrc(const std::vector<DeflatePiece>& pieces) {
+  uLong crc = 0;
+  for (const DeflatePiece& piece : pieces) {
+    crc = crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.to - piece.from));
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) {
+  if (data.size() < kMinimumBytes) {
+    return {ZipHelper::deflate(data), static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()))};
+  }
+  std::shared_ptr<const Version> last;
+  {
+    const std::lock_guard lock(mutex_);
+    last = last_;
+  }
+  constexpr int level = ZipHelper::kDeflateLevel;
+  auto next = std::make_shared<Version>();
+  next->data.assign(data);
+  if (!last || last->pieces.empty()) {
+    next->pieces = deflatePieces(data, 0, data.size(), true, level, kPieceBytes);
+  } else {
+    // The pieces before the first changed byte are kept, and so are those
+    // after the last one whose window lies after it too; the range between
+    // is deflated anew.
+    const std::string_view old = last->data;
+    const std::vector<DeflatePiece>& pieces = last->pieces;
+    const std::size_t prefix = commonPrefix(old, data);
+    const std::size_t suffix = commonSuffix(old, data, std::min(old.size(), data.size()) - prefix);
+    if (prefix == old.size() && prefix == data.size()) return {joinPieces(pieces), combinedCrc(pieces)};
+    // The last piece ends the stream: it is kept only as the last.
+    std::size_t head = 0;
+    while (head + 1 < pieces.size() && pieces[head].to <= prefix) ++head;
+    std::size_t tail = pieces.size();
+    while (tail > head) {
+      const DeflatePiece& piece = pieces[tail - 1];
+      if (piece.from - std::min(piece.from, kWindowBytes) < old.size() - suffix) break;
+      --tail;
+    }
+    std::size_t from = head > 0 ? pieces[head - 1].to : 0;
+    const std::size_t to = tail < pieces.size() ? pieces[tail].from - old.size() + data.size() : data.size();
+    // The stream needs its final block: with nothing between and no kept
+    // piece at the end, the last kept piece at the start is made again.
+    if (from == to && tail == pieces.size() && head > 0) from = pieces[--head].from;
+    next->pieces.reserve(pieces.size() + (to - from) / kPieceBytes + 1);
+    next->pieces.insert(next->pieces.end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(head));
+    if (from < to || tail == pieces.size()) {
+      std::vector<DeflatePiece> middle = deflatePieces(data, from, to, tail == pieces.size(), level, kPieceBytes);
+      std::move(middle.begin(), middle.end(), std::back_inserter(next->pieces));
+    }
+    for (std::size_t k = tail; k < pieces.size(); ++k) {
+      DeflatePiece piece = pieces[k];
+      piece.from = piece.from - old.size() + data.size();
+      piece.to = piece.to - old.size() + data.size();
+      next->pieces.push_back(std::move(piece));
+    }
+  }
+  Deflated out{joinPieces(next->pieces), combinedCrc(next->pieces)};
+  const std::lock_guard lock(mutex_);
+  last_ = std::move(next);
+  return out;
+}
+
+}  // namespace tessaro

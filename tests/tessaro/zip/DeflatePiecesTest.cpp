@@ -1,0 +1,119 @@
+#include "tessaro/zip/DeflatePieces.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ZlibInflate.h"
+#include "tessaro/threads/SideBySide.h"
+
+namespace tessaro {
+namespace {
+
+const auto inflated = velnor::testing::inflatedByZlib;
+
+std::uint32_t crcOf(const std::string& data) {
+  return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string paragraphs(std::mt19937& random, std::size_t bytes) {
+  std::string xml;
+  while (xml.size() < bytes) {
+    xml += "<w:p><w:r><w:t>paragraph " + std::to_string(random() % 100000) + " \u00e9\u4e2d</w:t></w:r></w:p>";
+  }
+  return xml;
+}
+
+std::size_t commonStart(const std::string& a, const std::string& b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+                                  a.begin());
+}
+
+std::size_t commonEnd(const std::string& a, const std::string& b) {
+  return static_cast<std::size_t>(
+      std::mismatch(a.rbegin(), a.rbegin() + std::min(a.size(), b.size()), b.rbegin()).first - a.rbegin());
+}
+
+// Each version of an edited text deflates to one stream of exactly that text
+// with its CRC-32, whatever the edit: at the start, at the end, in the
+// middle, in many places, across a cut, the whole text replaced, shrunk to
+// below the size kept in pieces and grown again.
+TEST(IncrementalDeflateTest, EveryVersionIsOneStreamOfItsText) {
+  std::mt19937 random(7);
+  std::string text = paragraphs(random, 2 * 1024 * 1024);
+  const auto at = [&](double where) { return static_cast<std::size_t>(where * static_cast<double>(text.size())); };
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"first byte", [&] { text[0] = 'X'; }},
+      {"last byte", [&] { text.back() = 'Y'; }},
+      {"insert in the middle", [&] { text.insert(at(0.5), "<w:p><w:r><w:t>new</w:t></w:r></w:p>"); }},
+      {"delete in the middle", [&] { text.erase(at(0.3), 5000); }},
+      {"across a cut", [&] { text.replace(IncrementalDeflate::kPieceBytes * 3 - 10, 20, "acrossthecut"); }},
+      {"many places",
+       [&] {
+         for (int i = 0; i < 40; ++i) text.insert(random() % text.size(), std::to_string(random()));
+       }},
+      {"append at the end", [&] { text += "<w:sectPr/>"; }},
+      {"cut the end", [&] { text.resize(text.size() - 100); }},
+      {"the whole text replaced", [&] { text = paragraphs(random, text.size()); }},
+      {"nothing changed", [] {}},
+      {"shrunk below pieces", [&] { text.resize(1000); }},
+      {"grown again", [&] { text += paragraphs(random, 3 * 1024 * 1024); }},
+      {"the start removed", [&] { text.erase(0, 700000); }},
+  };
+  for (const std::size_t stretches : {kMaxStretches, std::size_t{1}}) {
+    const StretchLimit limit(stretches);
+    IncrementalDeflate deflater;
+    for (const auto& [name, edit] : edits) {
+      SCOPED_TRACE(name);
+      edit();
+      const IncrementalDeflate::Deflated out = deflater.deflate(text);
+      EXPECT_EQ(inflated(out.bytes, text.size()), text);
+      EXPECT_EQ(out.crc, crcOf(text));
+      EXPECT_LT(out.bytes.size() * 3, text.size());
+    }
+  }
+}
+
+// An edit changes the stream only around it: the pieces before and after it
+// are copied, even where the text after it moved.
+TEST(IncrementalDeflateTest, AnEditChangesTheStreamOnlyAroundIt) {
+  std::mt19937 random(3);
+  std::string text = paragraphs(random, 4 * 1024 * 1024);
+  IncrementalDeflate deflater;
+  const std::string before = deflater.deflate(text).bytes;
+  text.insert(text.size() / 2, "<w:p><w:r><w:t>one more paragraph</w:t></w:r></w:p>");
+  const std::string after = deflater.deflate(text).bytes;
+  ASSERT_EQ(inflated(after, text.size()), text);
+  const std::size_t changed = after.size() - commonStart(before, after) - commonEnd(before, after);
+  EXPECT_LT(changed, 4 * IncrementalDeflate::kPieceBytes / 3) << "of " << after.size();
+}
+
+// Versions deflated from several threads at once are each right.
+TEST(IncrementalDeflateTest, ThreadsShareOneDeflater) {
+  std::mt19937 random(9);
+  const std::string base = paragraphs(random, 1024 * 1024);
+  IncrementalDeflate deflater;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        std::string text = base;
+        text.insert(static_cast<std::size_t>(t) * 200000 + static_cast<std::size_t>(i) * 1000, "edit");
+        const auto out = deflater.deflate(text);
+        if (inflated(out.bytes, text.size()) != text || out.crc != crcOf(text)) ++wrong[static_cast<std::size_t>(t)];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace tessaro
