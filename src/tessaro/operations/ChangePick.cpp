@@ -31,13 +31,24 @@ std::string whatByParent(pugi::xml_node change) {
 
 }  // namespace
 
+bool isMarker(std::string_view localName) {
+  // A tracked custom XML change is known by its start, which carries the author.
+  return isChangeRangeMarker(localName) && (localName.starts_with("move") || localName.ends_with("RangeEnd"));
+}
+
+std::string rangeEndOf(std::string_view localName) {
+  if (!localName.ends_with("RangeStart")) return {};
+  return std::string(localName.substr(0, localName.size() - 5)) + "End";
+}
+
 MetChange metChangeOf(pugi::xml_node change) {
   MetChange met;
   met.name = std::string(localOf(change.name()));
   if (pugi::xml_attribute id = change.attribute("w:id")) met.id = id.value();
   met.author = change.attribute("w:author").value();
   met.what = whatByParent(change);
-  met.marker = isChangeRangeMarker(met.name);
+  met.marker = isMarker(met.name);
+  if (!met.marker && isChangeRangeMarker(met.name)) met.what = "custom XML";
   return met;
 }
 
@@ -52,7 +63,8 @@ MetChange metChangeOf(std::string_view changeXML, std::string what) {
 MetChange metChangeOf(const RawElement& change, std::string what) {
   MetChange met = metChangeOf(change.xml, std::move(what));
   if (met.name.empty()) met.name = change.name;
-  met.marker = isChangeRangeMarker(met.name);
+  met.marker = isMarker(met.name);
+  if (!met.marker && isChangeRangeMarker(met.name)) met.what = "custom XML";
   return met;
 }
 

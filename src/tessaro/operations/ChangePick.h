@@ -21,7 +21,7 @@ struct MetChange {
   std::optional<std::string> id;   // its w:id as written
   std::string author;
   std::string what;                // what it marks: "paragraph mark", "table row", ... ("" for content)
-  bool marker = false;             // where a move begins or ends: goes with the moves, never listed
+  bool marker = false;             // see isMarker
   bool unknown = false;            // an element the model cannot settle: listed, never taken
   // Filled in by the pick:
   std::string part;                // the part key
@@ -56,6 +56,14 @@ class ChangePick {
   std::size_t taken_ = 0;
   std::map<std::tuple<std::string, std::string, std::string>, int> seen_;
 };
+
+// Whether an element of this local name only marks where a change ends or
+// where moves begin and end: it goes with its change (the moves), never
+// listed on its own.
+bool isMarker(std::string_view localName);
+// The end marker that goes with a range start ("customXmlInsRangeStart" ->
+// "customXmlInsRangeEnd"); empty for other names.
+std::string rangeEndOf(std::string_view localName);
 
 // What a change element says of itself; `what` from its parent's name.
 MetChange metChangeOf(pugi::xml_node change);

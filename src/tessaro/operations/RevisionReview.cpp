@@ -606,7 +606,7 @@ bool isMove(const ListedChange& change) { return change.type == "moveFrom" || ch
 void dropMoveMarkersWhenNoMoveIsLeft(WordDocument& document) {
   const std::vector<Found> left = findChanges(document);
   if (std::any_of(left.begin(), left.end(), [](const Found& f) { return isMove(f.listed); })) return;
-  ChangePick markers([](const MetChange& change) { return change.marker; });
+  ChangePick markers([](const MetChange& change) { return change.marker && change.name.starts_with("move"); });
   for (const std::string& part : resolveStructuralRevisions(document, true, &markers)) repairSettledFields(document, part);
 }
 
@@ -624,9 +624,10 @@ void settleOne(WordDocument& document, std::int64_t id, bool accept) {
       throw accept ? RevisionError::cannotAccept(reason) : RevisionError::cannotReject(reason);
     }
     WordDocument changed = document;
+    const std::string end = rangeEndOf(target.name);
     ChangePick one([&](const MetChange& change) {
-      return change.part == target.part && change.name == target.name && change.id == target.id &&
-             change.ordinal == target.ordinal;
+      if (change.part != target.part || change.id != target.id) return false;
+      return (change.name == target.name && change.ordinal == target.ordinal) || (!end.empty() && change.name == end);
     });
     const std::set<std::string> parts = resolveStructuralRevisions(changed, accept, &one);
     if (one.takenCount() == 0) throw RevisionError::notFound(id);
@@ -640,7 +641,10 @@ void settleOne(WordDocument& document, std::int64_t id, bool accept) {
 void resolveAll(WordDocument& document, bool accept) {
   const std::vector<Revision> records = document.revisions.revisions.get();
   std::vector<std::int64_t> failed;
-  std::set<std::string> changed;
+  // A record's edit of a table drops the table's grid change, which the
+  // model keeps only in the table's source: those are settled first.
+  ChangePick grids([](const MetChange& change) { return change.what == "table grid"; });
+  std::set<std::string> changed = resolveStructuralRevisions(document, accept, &grids);
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     try {
       changed.insert(resolve(document, it->id, accept, true));

@@ -180,6 +180,28 @@ std::string documentXML(const std::string& path) {
   return tessaro::PackageArchive::readFile(path).read("word/document.xml").value_or("");
 }
 
+// The part without the layout white space between tags (content kept as
+// read keeps its file's indentation), which means nothing to a reader.
+std::string withoutLayout(const std::string& xml) {
+  std::string out;
+  out.reserve(xml.size());
+  for (std::size_t i = 0; i < xml.size(); ++i) {
+    if (xml[i] == '>') {
+      std::size_t next = i + 1;
+      while (next < xml.size() && (xml[next] == ' ' || xml[next] == '\n' || xml[next] == '\r' || xml[next] == '\t')) ++next;
+      if (next < xml.size() && xml[next] == '<') {
+        out += '>';
+        i = next - 1;
+        continue;
+      }
+    }
+    // Nor before the end of an empty element's tag.
+    if (xml[i] == ' ' && xml.compare(i, 3, " />") == 0) continue;
+    out += xml[i];
+  }
+  return out;
+}
+
 // Every listed change settled one by one, by its id, in listing order,
 // gives what Word gave and what the all-changes tool gives; that tool
 // counts the changes listed, and nothing is listed afterwards. A change that
@@ -230,7 +252,9 @@ TEST(RevisionOracleTest, SettlingEachListedChangeGivesWhatSettlingAllGives) {
     EXPECT_EQ(joined(got.markupLeft), "");
     asWord += got.paragraphs == word.paragraphs;
     asAll += got.paragraphs == once.paragraphs;
-    sameXML += documentXML(each) == documentXML(all);
+    const bool same = withoutLayout(documentXML(each)) == withoutLayout(documentXML(all));
+    EXPECT_TRUE(same) << "document.xml settled one by one differs from all at once";
+    sameXML += same;
     clean += got.markupLeft.empty();
   }
   std::cout << "[ oracle   ] " << documents.size() << " documents, " << pairs.size() << " settlements of " << listed
