@@ -75,12 +75,11 @@ template <bool accept>
 std::string reviewAllRevisions(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   return ctx.edit(docId, [&](WordDocument& document) {
-    // The count is of the body's revisions as they stood, as listed.
-    const auto& all = tessaro::getRevisionsFull(document);
-    const auto n = std::count_if(all.begin(), all.end(), [](const tessaro::Revision& r) {
-      return r.source.kind == tessaro::RevisionSource::Kind::body;
-    });
-    const std::string count = std::to_string(n) + " revision(s)";
+    // The count is of the changes as they stood, as listed: those it settles
+    // (a change it cannot settle is named after it).
+    const auto listed = tessaro::listChanges(document);
+    const auto settles = std::count_if(listed.begin(), listed.end(), [](const auto& c) { return !c.unknown; });
+    const std::string count = std::to_string(settles) + " revision(s)";
     return accept ? resolveAll(document, tessaro::tryAcceptAllRevisions, "Accepted " + count)
                   : resolveAll(document, tessaro::tryRejectAllRevisions, "Rejected " + count);
   });
@@ -91,13 +90,20 @@ std::string getRevisions(ToolContext& ctx) {
   refuseFullText(ctx.args);
   const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
   const bool summarize = ctx.args.boolean("summarize").value_or(false);
-  const auto rows = tessaro::getRevisions(*document);
+  const auto rows = tessaro::listChanges(*document);
   if (rows.empty()) return "No revisions in document";
   const auto shown = [&](const std::string& text) { return summarize ? elideLongText(text) : text; };
   std::string reply = "Revisions in document (" + std::to_string(rows.size()) + "):\n";
   for (const auto& row : rows) {
     reply += "[" + std::to_string(row.id) + "] " + tessaro::text::toUpper(row.type) + " by " + row.author +
-             " at paragraph " + std::to_string(row.paragraphIndex) + "\n";
+             " at paragraph " + std::to_string(row.paragraphIndex);
+    if (row.part != tessaro::kDocumentPart) reply += " in " + row.part;
+    if (!row.what.empty()) reply += " (" + row.what + ")";
+    if (row.renumbered) {
+      reply += row.fileId ? " (w:id " + *row.fileId + " in the file belongs to another change)" : " (no w:id in the file)";
+    }
+    if (row.unknown) reply += " (not a change this server can settle: kept as read)";
+    reply += "\n";
     if (row.originalText) reply += "    Original: " + shown(*row.originalText) + "\n";
     if (row.newText) reply += "    New: " + shown(*row.newText) + "\n";
   }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/operations/ChangePick.h"
+
 namespace tessaro {
 namespace {
 
@@ -40,28 +42,27 @@ void printRangeMarkers(pugi::xml_node node, std::ostringstream& out) {
   }
 }
 
-// The first change mark (w:ins, w:del, w:moveFrom, w:moveTo) among the
-// element's children: that of a paragraph mark's w:rPr or a row's w:trPr.
-pugi::xml_node changeMarkIn(pugi::xml_node properties) {
+bool taken(pugi::xml_node change, ChangePick* pick) { return !pick || pick->take(metChangeOf(change)); }
+
+// The change marks among the element's children that the pick settles now.
+std::vector<pugi::xml_node> pickedMarks(pugi::xml_node properties, ChangePick* pick) {
+  std::vector<pugi::xml_node> picked;
   for (pugi::xml_node child : properties.children()) {
-    if (wrapperOf(child.name()) != Wrapper::none) return child;
+    if (wrapperOf(child.name()) != Wrapper::none && taken(child, pick)) picked.push_back(child);
   }
-  return {};
+  return picked;
 }
 
-// What the marks among the element's children say together.
-Wrapper marksIn(pugi::xml_node properties) {
-  Wrapper found = Wrapper::none;
-  for (pugi::xml_node child : properties.children()) {
-    const Wrapper mark = wrapperOf(child.name());
-    if (mark == Wrapper::none || mark == found) continue;
-    found = found == Wrapper::none ? mark : Wrapper::both;
-  }
-  return found;
+// Whether settling these marks takes the marked thing away: one of them
+// does on its own (an insertion rejected, a deletion accepted), so a mark
+// both added and removed goes when both are settled, either way.
+bool picksAway(const std::vector<pugi::xml_node>& picked, bool accept) {
+  return std::any_of(picked.begin(), picked.end(),
+                     [&](pugi::xml_node mark) { return takesAway(wrapperOf(mark.name()), accept); });
 }
 
-void removeChangeMarks(pugi::xml_node properties) {
-  while (pugi::xml_node mark = changeMarkIn(properties)) properties.remove_child(mark);
+void removeAll(const std::vector<pugi::xml_node>& nodes) {
+  for (pugi::xml_node node : nodes) node.parent().remove_child(node);
 }
 
 std::vector<pugi::xml_node> nodesOf(const pugi::xpath_node_set& hits) {
@@ -73,28 +74,33 @@ std::vector<pugi::xml_node> nodesOf(const pugi::xpath_node_set& hits) {
 // Numbering added under tracking (a w:ins inside w:numPr) stays, unmarked,
 // when accepted and goes when rejected; a w:numberingChange record goes
 // wherever it stands (in a w:numPr or a field character).
-void settleNumbering(pugi::xml_node node, bool accept) {
+void settleNumbering(pugi::xml_node node, bool accept, ChangePick* pick) {
   for (pugi::xml_node numPr : nodesOf(node.select_nodes(".//w:numPr[w:ins]"))) {
+    std::vector<pugi::xml_node> picked;
+    for (pugi::xml_node change : numPr.children("w:ins")) {
+      if (taken(change, pick)) picked.push_back(change);
+    }
+    if (picked.empty()) continue;
     if (!accept) {
       numPr.parent().remove_child(numPr);
       continue;
     }
-    while (pugi::xml_node change = numPr.child("w:ins")) numPr.remove_child(change);
+    removeAll(picked);
   }
   for (pugi::xml_node change : nodesOf(node.select_nodes(".//w:numberingChange"))) {
-    change.parent().remove_child(change);
+    if (taken(change, pick)) change.parent().remove_child(change);
   }
 }
 
 // The markers of where a move or a tracked custom XML change begins and
 // ends go with the change.
-void removeChangeRangeMarkers(pugi::xml_node node) {
+void removeChangeRangeMarkers(pugi::xml_node node, ChangePick* pick) {
   for (pugi::xml_node child = node.first_child(); child;) {
     const pugi::xml_node next = child.next_sibling();
     if (isChangeRangeMarker(unprefixed(child.name()))) {
-      node.remove_child(child);
+      if (taken(child, pick)) node.remove_child(child);
     } else {
-      removeChangeRangeMarkers(child);
+      removeChangeRangeMarkers(child, pick);
     }
     child = next;
   }
@@ -127,31 +133,41 @@ void settleCellMerge(pugi::xml_node tcPr, pugi::xml_node record, bool accept) {
 // Cells added or removed under tracking: one taken away goes (a row left
 // without cells goes with it); one that stays loses its mark; merges are
 // settled.
-void settleCells(pugi::xml_node node, bool accept) {
+void settleCells(pugi::xml_node node, bool accept, ChangePick* pick) {
   for (pugi::xml_node tcPr : nodesOf(node.select_nodes(".//w:tc/w:tcPr[w:cellIns or w:cellDel or w:cellMerge]"))) {
-    const bool added = tcPr.child("w:cellIns");
-    const bool removed = tcPr.child("w:cellDel");
-    if ((added && removed) || (accept ? removed : added)) {
+    std::vector<pugi::xml_node> marks;
+    std::vector<pugi::xml_node> merges;
+    bool added = false;
+    bool removed = false;
+    for (pugi::xml_node child : tcPr.children()) {
+      const std::string_view name = child.name();
+      if (name != "w:cellIns" && name != "w:cellDel" && name != "w:cellMerge") continue;
+      if (!taken(child, pick)) continue;
+      (name == "w:cellMerge" ? merges : marks).push_back(child);
+      added = added || name == "w:cellIns";
+      removed = removed || name == "w:cellDel";
+    }
+    if (accept ? removed : added) {
       pugi::xml_node cell = tcPr.parent();
       pugi::xml_node row = cell.parent();
       row.remove_child(cell);
       if (!row.child("w:tc")) row.parent().remove_child(row);
       continue;
     }
-    while (pugi::xml_node mark = tcPr.child("w:cellIns")) tcPr.remove_child(mark);
-    while (pugi::xml_node mark = tcPr.child("w:cellDel")) tcPr.remove_child(mark);
-    while (pugi::xml_node record = tcPr.child("w:cellMerge")) settleCellMerge(tcPr, record, accept);
+    removeAll(marks);
+    for (pugi::xml_node record : merges) settleCellMerge(tcPr, record, accept);
   }
 }
 
 // Rows added or removed under tracking: one taken away goes, and a table
 // left without rows goes with it; one that stays loses its mark.
-void settleRows(pugi::xml_node node, bool accept) {
+void settleRows(pugi::xml_node node, bool accept, ChangePick* pick) {
   for (pugi::xml_node row : nodesOf(node.select_nodes(".//w:tr[w:trPr/w:ins or w:trPr/w:del or w:trPr/w:moveFrom "
                                                       "or w:trPr/w:moveTo]"))) {
     pugi::xml_node trPr = row.child("w:trPr");
-    if (!takesAway(marksIn(trPr), accept)) {
-      removeChangeMarks(trPr);
+    const std::vector<pugi::xml_node> picked = pickedMarks(trPr, pick);
+    if (!picksAway(picked, accept)) {
+      removeAll(picked);
       continue;
     }
     pugi::xml_node table = row.parent();
@@ -165,14 +181,15 @@ void settleRows(pugi::xml_node node, bool accept) {
 // markers between them moving into it; the last paragraph of its list keeps
 // its mark. From the last to the first, so that a paragraph joins a next one
 // already resolved.
-void settleParagraphMarks(pugi::xml_node node, bool accept) {
+void settleParagraphMarks(pugi::xml_node node, bool accept, ChangePick* pick) {
   const std::vector<pugi::xml_node> marked = nodesOf(node.select_nodes(
       ".//w:p[w:pPr/w:rPr/w:ins or w:pPr/w:rPr/w:del or w:pPr/w:rPr/w:moveFrom or w:pPr/w:rPr/w:moveTo]"));
   for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
     pugi::xml_node paragraph = *it;
     pugi::xml_node rPr = paragraph.child("w:pPr").child("w:rPr");
-    const bool goes = takesAway(marksIn(rPr), accept);
-    removeChangeMarks(rPr);
+    const std::vector<pugi::xml_node> picked = pickedMarks(rPr, pick);
+    const bool goes = picksAway(picked, accept);
+    removeAll(picked);
     if (!goes) continue;
     std::vector<pugi::xml_node> between;
     pugi::xml_node next = paragraph.next_sibling();
@@ -221,10 +238,11 @@ const Unrecorded* unrecordedOf(std::string_view holder) {
 // Property changes below the node made final: accepted, the record goes;
 // rejected, the properties it recorded (those before the change) come back
 // in place of the present ones.
-void settleFormatChanges(pugi::xml_node node, bool accept) {
-  const std::vector<pugi::xml_node> changes =
+void settleFormatChanges(pugi::xml_node node, bool accept, ChangePick* pick) {
+  std::vector<pugi::xml_node> changes =
       nodesOf(node.select_nodes(".//w:rPrChange | .//w:pPrChange | .//w:tblPrChange | .//w:trPrChange | "
                                 ".//w:tcPrChange | .//w:sectPrChange | .//w:tblGridChange | .//w:tblPrExChange"));
+  std::erase_if(changes, [&](pugi::xml_node change) { return !taken(change, pick); });
   // Innermost last in document order: from the end, so no record is
   // handled after its holder has been rebuilt.
   for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
@@ -277,11 +295,14 @@ void undeleteText(pugi::xml_node node) {
 
 // Every wrapper below the node resolved in place, innermost first: one that
 // stays is replaced by its children, one that goes by its range markers.
-void settleWrappers(pugi::xml_node node, bool accept) {
+void settleWrappers(pugi::xml_node node, bool accept, ChangePick* pick) {
   for (pugi::xml_node child = node.first_child(); child;) {
     const pugi::xml_node next = child.next_sibling();
-    settleWrappers(child, accept);
-    if (const Wrapper wrapper = wrapperOf(child.name()); wrapper != Wrapper::none) {
+    settleWrappers(child, accept, pick);
+    // A mark in properties (a paragraph mark's, a row's, numbering's) is
+    // no wrapper: its own step met it.
+    if (const Wrapper wrapper = wrapperOf(child.name());
+        wrapper != Wrapper::none && !std::string_view(node.name()).ends_with("Pr") && taken(child, pick)) {
       const bool goes = takesAway(wrapper, accept);
       if (!goes && wrapper == Wrapper::removes) undeleteText(child);
       for (pugi::xml_node inner : child.children()) {
@@ -293,16 +314,44 @@ void settleWrappers(pugi::xml_node node, bool accept) {
   }
 }
 
+bool isChangeElement(std::string_view localName);
+
+// A change element this walk knows how to settle.
+bool isKnownChange(std::string_view localName) {
+  static constexpr std::string_view kKnown[] = {
+      "ins",          "del",           "moveFrom",       "moveTo",        "rPrChange", "pPrChange",
+      "tblPrChange",  "trPrChange",    "tcPrChange",     "sectPrChange",  "tblGridChange",
+      "tblPrExChange", "numberingChange", "cellIns",     "cellDel",       "cellMerge"};
+  return std::find(std::begin(kKnown), std::end(kKnown), localName) != std::end(kKnown) ||
+         isChangeRangeMarker(localName);
+}
+
+// Changes below the node that no step settles are shown to the pick, which
+// lists them; they stay as read.
+void meetUnknownChanges(pugi::xml_node node, ChangePick& pick) {
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = unprefixed(child.name());
+    if (!local.empty() && isChangeElement(local) && !isKnownChange(local)) {
+      MetChange met = metChangeOf(child);
+      met.unknown = true;
+      pick.take(std::move(met));
+    }
+    meetUnknownChanges(child, pick);
+  }
+}
+
 // Every change below the node. The marks of structure (numbering, rows,
 // paragraph marks) first, as the wrapper pass would take them for content.
-void settleAll(pugi::xml_node node, bool accept) {
-  settleNumbering(node, accept);
-  removeChangeRangeMarkers(node);
-  settleFormatChanges(node, accept);
-  settleRows(node, accept);
-  settleCells(node, accept);
-  settleParagraphMarks(node, accept);
-  settleWrappers(node, accept);
+void settleAll(pugi::xml_node node, bool accept, ChangePick* pick = nullptr) {
+  if (pick) meetUnknownChanges(node, *pick);
+  settleNumbering(node, accept, pick);
+  removeChangeRangeMarkers(node, pick);
+  settleFormatChanges(node, accept, pick);
+  settleRows(node, accept, pick);
+  settleCells(node, accept, pick);
+  settleParagraphMarks(node, accept, pick);
+  settleWrappers(node, accept, pick);
 }
 
 }  // namespace
@@ -396,11 +445,11 @@ std::string resolvedKeptWrapper(const std::string& wrapperXML, std::size_t tagEn
   return out.str();
 }
 
-std::optional<std::string> settledKeptElement(const std::string& xml, bool accept) {
+std::optional<std::string> settledKeptElement(const std::string& xml, bool accept, ChangePick* pick) {
   if (!holdsKeptChanges(xml)) return std::nullopt;
   pugi::xml_document doc;
   if (!parse(doc, xml)) return std::nullopt;
-  settleAll(doc, accept);
+  settleAll(doc, accept, pick);
   // Every top-level node: a wrapper kept whole stands in for its content.
   std::ostringstream out;
   for (pugi::xml_node node : doc.children()) node.print(out, "", pugi::format_raw, pugi::encoding_utf8);

@@ -8,6 +8,8 @@
 
 namespace tessaro {
 
+class ChangePick;
+
 // Tracked changes inside XML the model keeps as read (a revision wrapper
 // holding more than runs, math, smart tags, custom XML), resolved on the
 // text of that XML.
@@ -42,6 +44,8 @@ std::string resolvedKeptWrapper(const std::string& wrapperXML, std::size_t tagEn
 // added or removed under tracking kept or taken away. A kept wrapper itself
 // gives its content (or nothing). Empty when the element holds
 // no change (or is not well-formed), so the caller keeps it untouched.
-std::optional<std::string> settledKeptElement(const std::string& xml, bool accept);
+// With a pick, only the changes it takes are settled (it meets every change
+// the element holds, unknown ones too).
+std::optional<std::string> settledKeptElement(const std::string& xml, bool accept, ChangePick* pick = nullptr);
 
 }  // namespace tessaro

@@ -3,16 +3,20 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <map>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/ChangePick.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/operations/TrackChanges.h"
@@ -428,10 +432,219 @@ std::string resolve(WordDocument& document, std::int64_t revisionId, bool accept
   return *key;
 }
 
+// --- The listing, and settling one listed change ---
+
+std::string_view recordName(RevisionType type) {
+  if (isContentKind(type)) return wrapperName(type);
+  return type == RevisionType::paragraphChange ? "pPrChange" : "rPrChange";
+}
+
+std::string recordPart(const WordDocument& document, const RevisionSource& source) {
+  using Kind = RevisionSource::Kind;
+  switch (source.kind) {
+    case Kind::body:
+      return kDocumentPart;
+    case Kind::header:
+      if (const auto at = firstWithId(document.headers.get(), source.partId)) {
+        return "word/" + document.headers.get()[*at].fileName();
+      }
+      return {};
+    case Kind::footer:
+      if (const auto at = firstWithId(document.footers.get(), source.partId)) {
+        return "word/" + document.footers.get()[*at].fileName();
+      }
+      return {};
+    // A property change of a note settles even when its note is gone.
+    case Kind::footnote:
+      return "word/footnotes.xml";
+    case Kind::endnote:
+      return "word/endnotes.xml";
+  }
+  return {};
+}
+
+// A listed change and where to find it again: a record, or a change the
+// walk meets (by part, name, file id and place among those alike).
+struct Found {
+  ListedChange listed;
+  std::optional<MetChange> met;
+};
+
+std::vector<Found> findChanges(const WordDocument& document) {
+  std::vector<Found> found;
+  std::set<std::pair<std::string, std::string>> recorded;
+  for (const Revision& r : document.revisions.revisions.get()) {
+    // A record whose part is gone is no change the document holds.
+    std::string part = recordPart(document, r.source);
+    if (part.empty()) continue;
+    recorded.insert({std::string(recordName(r.type)), std::to_string(r.id)});
+    ListedChange listed;
+    listed.id = r.id;
+    listed.type = std::string(rawValue(r.type));
+    listed.author = r.author;
+    listed.paragraphIndex = r.paragraphIndex;
+    listed.originalText = r.originalText;
+    listed.newText = r.newText;
+    listed.part = std::move(part);
+    found.push_back({std::move(listed), std::nullopt});
+  }
+  // The walk that settles the rest, on a copy, taking nothing: it meets
+  // what settling all would settle.
+  std::vector<MetChange> met;
+  ChangePick lister(
+      [&](const MetChange& change) {
+        if (!change.marker && !recorded.contains({change.name, change.id.value_or("")})) met.push_back(change);
+        return false;
+      },
+      true);
+  WordDocument copy = document;
+  resolveStructuralRevisions(copy, true, &lister);
+  for (MetChange& change : met) {
+    ListedChange listed;
+    listed.type = change.name;
+    listed.author = change.author;
+    listed.paragraphIndex = std::max<std::int64_t>(change.paragraph, 0);
+    listed.part = change.part;
+    listed.what = change.what;
+    listed.unknown = change.unknown;
+    listed.fileId = change.id;
+    found.push_back({std::move(listed), std::move(change)});
+  }
+  // Ids: each change's own, unless taken by one before it or missing.
+  std::set<std::int64_t> used;
+  std::int64_t top = 0;
+  for (const Found& f : found) {
+    if (!f.met) {
+      used.insert(f.listed.id);
+      top = std::max(top, f.listed.id);
+    } else if (f.met->id) {
+      std::int64_t value = 0;
+      const std::string& text = *f.met->id;
+      if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc()) top = std::max(top, value);
+    }
+  }
+  for (Found& f : found) {
+    if (!f.met) continue;
+    std::int64_t value = 0;
+    const std::string text = f.met->id.value_or("");
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && !used.contains(value)) {
+      f.listed.id = value;
+    } else {
+      f.listed.id = ++top;
+      f.listed.renumbered = true;
+    }
+    used.insert(f.listed.id);
+  }
+  // The body first, then the other parts; by paragraph within a part, and
+  // in one place as settling all goes: a table's grid change first (a
+  // record's edit of the table would drop it), then the records, then the
+  // rest in the walk's order (so a paragraph mark comes after the content
+  // it ends, which may leave the paragraph empty, to go whole).
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    const auto rank = [](const Found& f) {
+      const int tier = !f.met ? 1 : f.listed.what == "table grid" ? 0 : 2;
+      return std::tuple(f.listed.part != kDocumentPart, f.listed.part, f.listed.paragraphIndex, tier);
+    };
+    return rank(a) < rank(b);
+  });
+  return found;
+}
+
+// The ids of the marks each part's paragraphs hold (runs, links, paragraph
+// changes, kept wrappers), by which a record is found.
+std::set<std::pair<std::string, std::int64_t>> heldMarks(const WordDocument& document) {
+  std::set<std::pair<std::string, std::int64_t>> held;
+  const auto collect = [&](const std::vector<BodyChild>& blocks, const std::string& key) {
+    flatWhere(blocks, [&](const Paragraph& paragraph) {
+      if (paragraph.paragraphFormatChangeRevisionId) held.insert({key, *paragraph.paragraphFormatChangeRevisionId});
+      anyRun(paragraph, [&](const Run& run) {
+        if (run.revisionId) held.insert({key, *run.revisionId});
+        if (run.formatChangeRevisionId) held.insert({key, *run.formatChangeRevisionId});
+        return false;
+      });
+      for (const ParagraphChild& child : paragraph.children) {
+        const RawElement* kept = child.as<RawElement>();
+        if (!kept || (kept->name != "ins" && kept->name != "del" && kept->name != "moveFrom" && kept->name != "moveTo")) {
+          continue;
+        }
+        // The id is read from the start tag only.
+        const std::string_view tag = std::string_view(kept->xml).substr(0, kept->xml.find('>'));
+        constexpr std::string_view kId = " w:id=\"";
+        if (const auto at = tag.find(kId); at != std::string_view::npos) {
+          std::int64_t value = 0;
+          const char* from = tag.data() + at + kId.size();
+          if (std::from_chars(from, tag.data() + tag.size(), value).ec == std::errc()) held.insert({key, value});
+        }
+      }
+      return false;
+    });
+  };
+  collect(document.body.children.get(), kDocumentPart);
+  for (const Header& header : document.headers.get()) collect(header.bodyChildren, "word/" + header.fileName());
+  for (const Footer& footer : document.footers.get()) collect(footer.bodyChildren, "word/" + footer.fileName());
+  for (const auto& note : document.footnotes.notes.get()) collect(note.bodyChildren, "word/footnotes.xml");
+  for (const auto& note : document.endnotes.notes.get()) collect(note.bodyChildren, "word/endnotes.xml");
+  return held;
+}
+
+// Records whose marks went with a change settled by the walk (runs in a row
+// or cell taken away, a paragraph joined) leave the list with them.
+void dropRecordsGoneWith(WordDocument& document, const std::set<std::pair<std::string, std::int64_t>>& heldBefore) {
+  const std::set<std::pair<std::string, std::int64_t>> heldAfter = heldMarks(document);
+  auto& records = document.revisions.revisions;
+  for (std::size_t i = records.size(); i-- > 0;) {
+    const Revision& r = records.get()[i];
+    const std::pair<std::string, std::int64_t> at{recordPart(document, r.source), r.id};
+    if (heldBefore.contains(at) && !heldAfter.contains(at)) records.erase(i);
+  }
+}
+
+bool isMove(const ListedChange& change) { return change.type == "moveFrom" || change.type == "moveTo"; }
+
+// The markers of where moves begin and end go once no move is left.
+void dropMoveMarkersWhenNoMoveIsLeft(WordDocument& document) {
+  const std::vector<Found> left = findChanges(document);
+  if (std::any_of(left.begin(), left.end(), [](const Found& f) { return isMove(f.listed); })) return;
+  ChangePick markers([](const MetChange& change) { return change.marker && change.name.starts_with("move"); });
+  for (const std::string& part : resolveStructuralRevisions(document, true, &markers)) repairSettledFields(document, part);
+}
+
+void settleOne(WordDocument& document, std::int64_t id, bool accept) {
+  const std::vector<Found> found = findChanges(document);
+  const auto at = std::find_if(found.begin(), found.end(), [&](const Found& f) { return f.listed.id == id; });
+  if (at == found.end() || !at->met) {
+    // A record not listed (its part is gone) still gets its say.
+    resolve(document, id, accept);
+  } else {
+    const MetChange& target = *at->met;
+    if (target.unknown) {
+      const std::string reason = "w:" + target.name + " (revision " + std::to_string(id) +
+                                 ") is not a change this server can settle; it is kept as read";
+      throw accept ? RevisionError::cannotAccept(reason) : RevisionError::cannotReject(reason);
+    }
+    WordDocument changed = document;
+    const std::string end = rangeEndOf(target.name);
+    ChangePick one([&](const MetChange& change) {
+      if (change.part != target.part || change.id != target.id) return false;
+      return (change.name == target.name && change.ordinal == target.ordinal) || (!end.empty() && change.name == end);
+    });
+    const std::set<std::string> parts = resolveStructuralRevisions(changed, accept, &one);
+    if (one.takenCount() == 0) throw RevisionError::notFound(id);
+    for (const std::string& part : parts) repairSettledFields(changed, part);
+    dropRecordsGoneWith(changed, heldMarks(document));
+    document = std::move(changed);
+  }
+  if (at != found.end() && isMove(at->listed)) dropMoveMarkersWhenNoMoveIsLeft(document);
+}
+
 void resolveAll(WordDocument& document, bool accept) {
   const std::vector<Revision> records = document.revisions.revisions.get();
   std::vector<std::int64_t> failed;
-  std::set<std::string> changed;
+  // A record's edit of a table drops the table's grid change, which the
+  // model keeps only in the table's source: those are settled first.
+  ChangePick grids([](const MetChange& change) { return change.what == "table grid"; });
+  std::set<std::string> changed = resolveStructuralRevisions(document, accept, &grids);
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     try {
       changed.insert(resolve(document, it->id, accept, true));
@@ -447,8 +660,14 @@ void resolveAll(WordDocument& document, bool accept) {
 
 }  // namespace
 
-void acceptRevision(WordDocument& document, std::int64_t revisionId) { resolve(document, revisionId, true); }
-void rejectRevision(WordDocument& document, std::int64_t revisionId) { resolve(document, revisionId, false); }
+std::vector<ListedChange> listChanges(const WordDocument& document) {
+  std::vector<ListedChange> listed;
+  for (Found& f : findChanges(document)) listed.push_back(std::move(f.listed));
+  return listed;
+}
+
+void acceptRevision(WordDocument& document, std::int64_t revisionId) { settleOne(document, revisionId, true); }
+void rejectRevision(WordDocument& document, std::int64_t revisionId) { settleOne(document, revisionId, false); }
 
 void tryAcceptAllRevisions(WordDocument& document) { resolveAll(document, true); }
 void tryRejectAllRevisions(WordDocument& document) { resolveAll(document, false); }

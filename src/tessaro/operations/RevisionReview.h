@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tessaro/models/WordDocument.h"
 
@@ -11,10 +14,37 @@ namespace tessaro {
 // document-wide list, its marks leave the model and its part is marked for
 // regeneration. Whether tracking is on plays no part.
 
-// RevisionError::notFound when no record has this id or the change cannot
+// One change as listed: every change the all-changes operations settle,
+// those the revision records hold and those found by the walk that settles
+// the rest (paragraph marks, rows, cells, table, section and numbering
+// changes, changes nested in what the model keeps as read), in the body,
+// headers, footers and notes.
+struct ListedChange {
+  // What accepting or rejecting it takes: the change's own w:id, unless
+  // another change listed before it has that id or it has none (`fileId`
+  // then says what the file holds).
+  std::int64_t id = 0;
+  std::string type;  // "ins", "rPrChange", "cellMerge", ... (records: the raw type)
+  std::string author;
+  std::int64_t paragraphIndex = 0;
+  std::optional<std::string> originalText{};
+  std::optional<std::string> newText{};
+  std::string part;  // the part key
+  std::string what;  // what it marks, when not content: "paragraph mark", "table row", ...
+  bool renumbered = false;
+  std::optional<std::string> fileId{};
+  bool unknown = false;  // an element the library cannot settle: kept as read
+};
+
+// Every change, the body's first, each part's in paragraph order.
+std::vector<ListedChange> listChanges(const WordDocument& document);
+
+// RevisionError::notFound when no listed change has this id or the change cannot
 // be found where it is held; the document is then unchanged.
 void acceptRevision(WordDocument& document, std::int64_t revisionId);
 void rejectRevision(WordDocument& document, std::int64_t revisionId);
+// A change the library cannot settle answers RevisionError::cannotAccept
+// (cannotReject) and stays as read.
 
 // Every revision, from the last record to the first; the changes that
 // succeed stay. RevisionError::partialFailure names the ids that failed, in

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/ChangePick.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
+#include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/HyperlinkReader.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunPropertiesReader.h"
@@ -55,12 +59,42 @@ Mark paragraphMark(const Paragraph& paragraph) {
   return markOf(*mark->extras->rawChildren);
 }
 
-// The mark's own change and any formatting change of it go: the mark keeps
-// its present formatting either way.
-void stripParagraphMark(Paragraph& paragraph) {
+// The change marks among kept children that the pick settles now.
+std::vector<RawElement> pickedMarks(const std::vector<RawElement>& kept, ChangePick* pick, const char* what) {
+  std::vector<RawElement> picked;
+  for (const RawElement& element : kept) {
+    if (isChangeMark(element) && taken(pick, metChangeOf(element, what))) picked.push_back(element);
+  }
+  return picked;
+}
+
+std::vector<RawElement> pickedParagraphMarks(const Paragraph& paragraph, ChangePick* pick) {
+  const auto& mark = paragraph.properties.extras->markRunProperties;
+  if (!mark || !mark->extras->rawChildren) return {};
+  return pickedMarks(*mark->extras->rawChildren, pick, "paragraph mark");
+}
+
+void erasePicked(std::vector<RawElement>& kept, const std::vector<RawElement>& picked) {
+  std::erase_if(kept, [&](const RawElement& e) { return std::find(picked.begin(), picked.end(), e) != picked.end(); });
+}
+
+// The mark's settled changes go: the mark keeps its present formatting.
+void stripParagraphMark(Paragraph& paragraph, const std::vector<RawElement>& picked) {
   auto& kept = paragraph.properties.extras.edit().markRunProperties->extras.edit().rawChildren;
-  std::erase_if(*kept, [](const RawElement& element) { return isChangeMark(element) || element.name == "rPrChange"; });
+  erasePicked(*kept, picked);
   if (kept->empty()) kept.reset();
+}
+
+// The first kept child of this name, or none.
+const RawElement* firstNamed(const std::vector<RawElement>& kept, std::string_view name) {
+  const auto at = std::find_if(kept.begin(), kept.end(), [&](const RawElement& element) { return element.name == name; });
+  return at == kept.end() ? nullptr : &*at;
+}
+
+// Whether the pick settles the first kept child of this name (false when there is none).
+bool picks(ChangePick* pick, const std::vector<RawElement>& kept, std::string_view name, const char* what) {
+  const RawElement* element = firstNamed(kept, name);
+  return element && taken(pick, metChangeOf(*element, what));
 }
 
 // The properties a change record (w:rPrChange, w:tblPrChange, ...) holds,
@@ -149,26 +183,38 @@ void settleParagraphSection(ParagraphProperties& properties, bool accept) {
 
 // Accepted, the change records go and the present properties stay;
 // rejected, added numbering goes and the mark takes back its formatting.
-void settleProperties(Paragraph& paragraph, bool accept) {
+void settleProperties(Paragraph& paragraph, bool accept, ChangePick* pick) {
   ParagraphPropertiesExtras& extras = paragraph.properties.extras.edit();
   if (!extras.numberingChanges.empty()) {
-    const bool added = std::any_of(extras.numberingChanges.begin(), extras.numberingChanges.end(),
+    std::vector<RawElement> picked;
+    for (const RawElement& element : extras.numberingChanges) {
+      if (taken(pick, metChangeOf(element, "numbering"))) picked.push_back(element);
+    }
+    const bool added = std::any_of(picked.begin(), picked.end(),
                                    [](const RawElement& element) { return element.name == "ins"; });
-    if (!accept && added) paragraph.properties.numbering.reset();
-    extras.numberingChanges.clear();
+    if (!accept && added) {
+      // The numbering goes, and every change of it with it.
+      paragraph.properties.numbering.reset();
+      extras.numberingChanges.clear();
+    } else {
+      erasePicked(extras.numberingChanges, picked);
+    }
   }
-  if (holds(extras.sectionChildren, "sectPrChange")) settleParagraphSection(paragraph.properties, accept);
+  if (picks(pick, extras.sectionChildren, "sectPrChange", "section")) settleParagraphSection(paragraph.properties, accept);
   if (keptPropertiesChanged(paragraph)) {
     // A w:numPr the model could not read (no usable w:numId) keeps its mark
     // as read; one whose numbering is rejected goes whole.
     std::vector<RawElement> settled;
     for (RawElement& element : extras.rawChildren) {
-      if (std::optional<std::string> xml = settledKeptElement(element.xml, accept)) element.xml = std::move(*xml);
+      if (std::optional<std::string> xml = settledKeptElement(element.xml, accept, pick)) element.xml = std::move(*xml);
       if (!element.xml.empty()) settled.push_back(std::move(element));
     }
     extras.rawChildren = std::move(settled);
   }
-  if (!markFormatChanged(paragraph)) return;
+  if (!markFormatChanged(paragraph) ||
+      !picks(pick, *extras.markRunProperties->extras->rawChildren, "rPrChange", "paragraph mark")) {
+    return;
+  }
   RunProperties& mark = *extras.markRunProperties;
   auto& kept = mark.extras.edit().rawChildren;
   const std::string changeXML = takeOut(*kept, "rPrChange");
@@ -201,10 +247,11 @@ bool controlKeepsChanges(const ContentControl& control) {
 }
 
 // The control's content settled; empty when it cannot be (then it stays).
-std::optional<std::string> settledControlContent(const std::string& content, bool accept) {
+std::optional<std::string> settledControlContent(const std::string& content, bool accept, ChangePick* pick) {
   constexpr std::string_view kOpen = "<c>";
   constexpr std::string_view kClose = "</c>";
-  std::optional<std::string> settled = settledKeptElement(std::string(kOpen) + content + std::string(kClose), accept);
+  std::optional<std::string> settled =
+      settledKeptElement(std::string(kOpen) + content + std::string(kClose), accept, pick);
   if (!settled) return std::nullopt;
   if (*settled == "<c/>") return std::string();
   if (!settled->starts_with(kOpen) || !settled->ends_with(kClose)) return std::nullopt;
@@ -224,9 +271,9 @@ bool sourceKeepsChanges(const T& element) {
 // The element read again from its settled XML, so that its typed view (the
 // runs) matches what it writes; empty when it cannot be.
 template <typename Read>
-auto settledAndRead(std::string_view source, bool accept, Read read)
+auto settledAndRead(std::string_view source, bool accept, ChangePick* pick, Read read)
     -> std::optional<decltype(read(std::declval<const XMLPart&>(), pugi::xml_node()))> {
-  std::optional<std::string> settled = settledKeptElement(std::string(source), accept);
+  std::optional<std::string> settled = settledKeptElement(std::string(source), accept, pick);
   if (!settled || settled->empty()) return std::nullopt;
   try {
     const XMLPart part(std::move(*settled), kDocumentPart);
@@ -251,41 +298,44 @@ bool keepsChanges(const Paragraph& paragraph) {
   });
 }
 
-void settleRunElements(Run& run, bool accept) {
+void settleRunElements(Run& run, bool accept, ChangePick* pick) {
   std::vector<RawElement> elements = *run.rawElements;
   for (RawElement& element : elements) {
-    if (auto settled = settledKeptElement(element.xml, accept)) element.xml = std::move(*settled);
+    if (auto settled = settledKeptElement(element.xml, accept, pick)) element.xml = std::move(*settled);
   }
   run.rawElements = std::move(elements);
 }
 
-std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept) {
+// Alternate content holds its content twice (choice and fallback): the
+// fallback's changes are settled as the choice's were, and met once.
+std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept, const std::function<bool(const MetChange&)>& asChoice) {
+  ChangePick mirror(asChoice);
   for (Run& run : runs) {
-    if (runKeepsChanges(run)) settleRunElements(run, accept);
+    if (runKeepsChanges(run)) settleRunElements(run, accept, &mirror);
   }
   return runs;
 }
 
-void settleKeptChildren(Paragraph& paragraph, bool accept) {
-  // Where a move began or ended means nothing once it is settled.
-  std::erase_if(paragraph.children, [](const ParagraphChild& child) {
+void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
+  // Where a move began or ended means nothing once the moves are settled.
+  std::erase_if(paragraph.children, [&](const ParagraphChild& child) {
     const RawElement* kept = child.as<RawElement>();
-    return kept && isChangeRangeMarker(kept->name);
+    return kept && isChangeRangeMarker(kept->name) && taken(pick, metChangeOf(*kept, ""));
   });
   for (ParagraphChild& child : paragraph.children) {
     if (const RawElement* kept = child.as<RawElement>()) {
-      if (auto settled = settledKeptElement(kept->xml, accept)) {
+      if (auto settled = settledKeptElement(kept->xml, accept, pick)) {
         child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
       }
     } else if (const Run* run = child.asRun(); run && runKeepsChanges(*run)) {
-      settleRunElements(*child.editRun(), accept);
+      settleRunElements(*child.editRun(), accept, pick);
     } else if (const ContentControl* control = child.as<ContentControl>(); control && controlKeepsChanges(*control)) {
-      if (auto settled = settledControlContent(control->content, accept)) {
+      if (auto settled = settledControlContent(control->content, accept, pick)) {
         child.edit<ContentControl>()->content = std::move(*settled);
       }
     } else if (const Hyperlink* link = child.as<Hyperlink>(); link && sourceKeepsChanges(*link)) {
       // The relationships only resolve the address, which the link keeps.
-      auto read = settledAndRead(link->source.text(), accept, [&](const XMLPart& part, pugi::xml_node root) {
+      auto read = settledAndRead(link->source.text(), accept, pick, [&](const XMLPart& part, pugi::xml_node root) {
         return reader::parseHyperlink(part, root, RelationshipsCollection{}, 0);
       });
       if (read) {
@@ -294,14 +344,25 @@ void settleKeptChildren(Paragraph& paragraph, bool accept) {
         child = ParagraphChild(std::move(*read));
       }
     } else if (const FieldSimple* field = child.as<FieldSimple>(); field && sourceKeepsChanges(*field)) {
-      auto read = settledAndRead(field->source.text(), accept, [](const XMLPart& part, pugi::xml_node root) {
+      auto read = settledAndRead(field->source.text(), accept, pick, [](const XMLPart& part, pugi::xml_node root) {
         return reader::parseFieldSimple(part, root, RelationshipsCollection{});
       });
       if (read) child = ParagraphChild(std::move(*read));
     } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
       // Choice and fallback hold the same content twice; both are settled alike.
-      if (auto settled = settledKeptElement(alternate->rawXML, accept)) {
-        child = ParagraphChild(AlternateContent(std::move(*settled), settledFallbackRuns(alternate->fallbackRuns(), accept)));
+      std::map<std::pair<std::string, std::string>, bool> decided;
+      ChangePick choice([&](const MetChange& change) {
+        const bool take = taken(pick, change);
+        decided[{change.name, change.id.value_or("")}] = take;
+        return take;
+      });
+      if (auto settled = settledKeptElement(alternate->rawXML, accept, &choice)) {
+        const auto asChoice = [&](const MetChange& change) {
+          const auto at = decided.find({change.name, change.id.value_or("")});
+          return at != decided.end() && at->second;
+        };
+        child = ParagraphChild(
+            AlternateContent(std::move(*settled), settledFallbackRuns(alternate->fallbackRuns(), accept, asChoice)));
       }
     }
   }
@@ -363,7 +424,10 @@ void settleCellMerge(TableCellProperties& properties, bool accept) {
 // rejected, the properties they recorded come back.
 // `gridChange` is the table's grid change as read (its source is gone once
 // the table is being edited).
-void settleTableProperties(Table& table, const std::string& gridChange, bool accept) {
+void settleTableProperties(Table& table, const std::string& gridChange, bool accept, ChangePick* pick) {
+  // The grid change lives only in the source the edit drops: it is settled
+  // with the table's other changes even when the pick does not take it.
+  if (!gridChange.empty()) taken(pick, metChangeOf(gridChange, "table grid"));
   if (!gridChange.empty() && !accept) {
     table.gridColumns = recordedProperties(gridChange, "w:tblGrid", [](const XMLPart&, pugi::xml_node old) {
       std::vector<std::int64_t> widths;
@@ -375,7 +439,7 @@ void settleTableProperties(Table& table, const std::string& gridChange, bool acc
       return widths;
     });
   }
-  if (!holds(table.properties.rawChildren, "tblPrChange")) return;
+  if (!picks(pick, table.properties.rawChildren, "tblPrChange", "table")) return;
   const std::string record = takeOut(table.properties.rawChildren, "tblPrChange");
   if (accept) return;
   table.properties = recordedProperties(record, "w:tblPr", reader::parseTableProperties);
@@ -391,11 +455,11 @@ void settleTableProperties(Table& table, const std::string& gridChange, bool acc
   table.explicitLayout = old.second;
 }
 
-void settleRowProperties(TableRow& row, bool accept) {
+void settleRowProperties(TableRow& row, bool accept, ChangePick* pick) {
   if (row.propertyExceptionsXML) {
-    if (auto settled = settledKeptElement(*row.propertyExceptionsXML, accept)) row.propertyExceptionsXML = *settled;
+    if (auto settled = settledKeptElement(*row.propertyExceptionsXML, accept, pick)) row.propertyExceptionsXML = *settled;
   }
-  if (holds(row.properties.rawChildren, "trPrChange")) {
+  if (picks(pick, row.properties.rawChildren, "trPrChange", "table row")) {
     const std::string record = takeOut(row.properties.rawChildren, "trPrChange");
     if (!accept) {
       // The row's own insertion or deletion is not part of what the record holds.
@@ -410,7 +474,7 @@ void settleRowProperties(TableRow& row, bool accept) {
     return e.name == "cellIns" || e.name == "cellDel" || e.name == "cellMerge";
   };
   for (auto& cell : row.cells) {
-    if (!holds(cell->properties.rawChildren, "tcPrChange")) continue;
+    if (!picks(pick, cell->properties.rawChildren, "tcPrChange", "table cell")) continue;
     TableCellProperties& properties = cell.edit().properties;
     const std::string record = takeOut(properties.rawChildren, "tcPrChange");
     if (accept) continue;
@@ -426,22 +490,42 @@ void settleRowProperties(TableRow& row, bool accept) {
 
 // The row's cells settled: a cell taken away goes, one that stays loses its
 // mark and its merge is made final. False when no cell is left.
-bool settleCells(TableRow& row, bool accept) {
+bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
   NodeList<TableCell> cells;
   bool anyCell = false;
   for (const auto& entry : row.cells.entries()) {
     const auto* cell = std::get_if<Shared<TableCell>>(&entry);
     if (!cell) {
-      if (!isChangeRangeMarker(std::get<RawElement>(entry).name)) cells.keep(std::get<RawElement>(entry));
+      const RawElement& kept = std::get<RawElement>(entry);
+      if (!isChangeRangeMarker(kept.name) || !taken(pick, metChangeOf(kept, ""))) cells.keep(kept);
       continue;
     }
-    const Mark mark = cellMark(**cell);
+    std::vector<RawElement> picked;
+    for (const RawElement& e : (*cell)->properties.rawChildren) {
+      if ((e.name == "cellIns" || e.name == "cellDel" || e.name == "cellMerge") &&
+          taken(pick, metChangeOf(e, "table cell"))) {
+        picked.push_back(e);
+      }
+    }
+    const Mark mark = markOf(picked, "cellIns", "cellDel");
     if (mark != Mark::none && takesAway(mark, accept)) continue;
     Shared<TableCell> kept = *cell;
-    if (cellChanged(**cell)) {
+    if (!picked.empty()) {
       TableCellProperties& properties = kept.edit().properties;
-      std::erase_if(properties.rawChildren, [](const RawElement& e) { return e.name == "cellIns" || e.name == "cellDel"; });
-      while (holds(properties.rawChildren, "cellMerge")) settleCellMerge(properties, accept);
+      std::vector<RawElement> merges;
+      std::copy_if(picked.begin(), picked.end(), std::back_inserter(merges),
+                   [](const RawElement& e) { return e.name == "cellMerge"; });
+      const auto isPickedMerge = [&](const RawElement& e) {
+        return std::find(merges.begin(), merges.end(), e) != merges.end();
+      };
+      std::erase_if(picked, [](const RawElement& e) { return e.name == "cellMerge"; });
+      erasePicked(properties.rawChildren, picked);
+      // Each picked merge record in turn, the first one left being the next.
+      while (std::any_of(properties.rawChildren.begin(), properties.rawChildren.end(), isPickedMerge)) {
+        const auto at = std::find_if(properties.rawChildren.begin(), properties.rawChildren.end(), isPickedMerge);
+        std::rotate(properties.rawChildren.begin(), at, at + 1);
+        settleCellMerge(properties, accept);
+      }
     }
     cells.push_back(std::move(kept));
     anyCell = true;
@@ -490,31 +574,61 @@ bool holdsMarks(const std::vector<BodyChild>& children) {
 // content may go whole (the control goes with it).
 enum class Container { story, cell, control };
 
-void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container container);
+void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container container, ChangePick* pick,
+                   std::int64_t base);
 
-// The table resolved; false when no row is left.
-bool resolveTable(Table& table, const std::string& gridChange, bool accept) {
-  settleTableProperties(table, gridChange, accept);
+std::int64_t paragraphsIn(const std::vector<BodyChild>& children) {
+  return flatParagraphIndex(children, children.size());
+}
+
+// The flat number of the first paragraph of each cell of the row, the
+// row's first at `base`; empty unless the pick asks for places.
+std::vector<std::int64_t> cellBases(const TableRow& row, std::int64_t base, ChangePick* pick) {
+  std::vector<std::int64_t> bases;
+  if (!pick || !pick->wantsPlaces()) return bases;
+  for (const auto& cell : row.cells) {
+    bases.push_back(base);
+    base += paragraphsIn(cell->children);
+  }
+  return bases;
+}
+
+// The table resolved (its first paragraph numbered `base`); false when no
+// row is left.
+bool resolveTable(Table& table, const std::string& gridChange, bool accept, ChangePick* pick, std::int64_t base) {
+  if (pick) pick->paragraph = base;
+  settleTableProperties(table, gridChange, accept, pick);
   NodeList<TableRow> rows;
   bool anyRow = false;
   for (const auto& entry : table.rows.entries()) {
     const auto* row = std::get_if<Shared<TableRow>>(&entry);
     if (!row) {
-      if (!isChangeRangeMarker(std::get<RawElement>(entry).name)) rows.keep(std::get<RawElement>(entry));
+      const RawElement& kept = std::get<RawElement>(entry);
+      if (!isChangeRangeMarker(kept.name) || !taken(pick, metChangeOf(kept, ""))) rows.keep(kept);
       continue;
     }
-    const Mark mark = rowMark(**row);
+    const std::vector<std::int64_t> bases = cellBases(**row, base, pick);
+    if (pick && pick->wantsPlaces()) {
+      pick->paragraph = base;
+      for (const auto& cell : (*row)->cells) base += paragraphsIn(cell->children);
+    }
+    const std::vector<RawElement> picked = pickedMarks((*row)->properties.rawChildren, pick, "table row");
+    const Mark mark = markOf(picked);
     if (mark != Mark::none && takesAway(mark, accept)) continue;
     Shared<TableRow> kept = *row;
     const bool cellsMarked = std::any_of((*row)->cells.begin(), (*row)->cells.end(),
                                          [](const Shared<TableCell>& cell) { return holdsMarks(cell->children); });
     if (mark != Mark::none || cellsMarked || rowPropertiesChanged(**row) || holdsChangeRangeMarker((*row)->cells)) {
       TableRow& edited = kept.edit();
-      std::erase_if(edited.properties.rawChildren, isChangeMark);
-      settleRowProperties(edited, accept);
-      if (!settleCells(edited, accept)) continue;
+      erasePicked(edited.properties.rawChildren, picked);
+      settleRowProperties(edited, accept, pick);
+      if (!settleCells(edited, accept, pick)) continue;
+      // Cells taken away leave no number behind: the bases are of the cells as read.
+      std::size_t c = 0;
       for (auto& cell : edited.cells) {
-        if (holdsMarks(cell->children)) resolveBlocks(cell.edit().children, accept, Container::cell);
+        const std::int64_t at = c < bases.size() ? bases[c] : -1;
+        ++c;
+        if (holdsMarks(cell->children)) resolveBlocks(cell.edit().children, accept, Container::cell, pick, at);
       }
     }
     rows.push_back(std::move(kept));
@@ -603,7 +717,8 @@ std::vector<Following> followingAsRead(const std::vector<BodyChild>& children) {
 // A paragraph whose mark is taken away: joined with the next paragraph
 // (whose properties stay), the range markers between them moving into it;
 // with nothing after it, gone when it holds nothing, else kept unmarked.
-void takeMarkAway(std::vector<BodyChild>& children, std::size_t i, Following following, Container container) {
+void takeMarkAway(std::vector<BodyChild>& children, std::size_t i, Following following, Container container,
+                  const std::vector<RawElement>& picked) {
   std::size_t next = i + 1;
   while (next < children.size() && isBlockMarker(children[next])) ++next;
   const auto from = children.begin() + static_cast<std::ptrdiff_t>(i);
@@ -627,7 +742,7 @@ void takeMarkAway(std::vector<BodyChild>& children, std::size_t i, Following fol
                     std::make_move_iterator(markers.end()));
     return;
   }
-  stripParagraphMark(*children[i].editParagraph());
+  stripParagraphMark(*children[i].editParagraph(), picked);
 }
 
 bool holdsBlocks(const std::vector<BodyChild>& children) {
@@ -636,39 +751,54 @@ bool holdsBlocks(const std::vector<BodyChild>& children) {
   });
 }
 
-void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container container) {
-  // Where a move began or ended means nothing once it is settled.
-  std::erase_if(children, [](const BodyChild& child) {
+void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container container, ChangePick* pick,
+                   std::int64_t base) {
+  // Where a move began or ended means nothing once the moves are settled.
+  std::erase_if(children, [&](const BodyChild& child) {
     const RawElement* kept = child.asRawBlockElement();
-    return kept && isChangeRangeMarker(kept->name);
+    return kept && isChangeRangeMarker(kept->name) && taken(pick, metChangeOf(*kept, ""));
   });
   // Blocks before the one being resolved keep their places, so what
   // followed each as read is known by its index.
   const std::vector<Following> following = followingAsRead(children);
+  const bool places = pick && pick->wantsPlaces();
   // From the end, so that a paragraph joins a next one already resolved.
   for (std::size_t i = children.size(); i-- > 0;) {
     BodyChild& child = children[i];
+    const std::int64_t at = places ? base + flatParagraphIndex(children, i) : -1;
+    if (pick) pick->paragraph = at;
     if (child.asParagraph()) {
-      if (keepsChanges(*child.asParagraph())) settleKeptChildren(*child.editParagraph(), accept);
-      if (propertiesChanged(*child.asParagraph())) settleProperties(*child.editParagraph(), accept);
-      const Mark mark = paragraphMark(*child.asParagraph());
+      if (keepsChanges(*child.asParagraph())) settleKeptChildren(*child.editParagraph(), accept, pick);
+      if (propertiesChanged(*child.asParagraph())) settleProperties(*child.editParagraph(), accept, pick);
+      if (pick) pick->paragraph = at;
+      const std::vector<RawElement> picked = pickedParagraphMarks(*child.asParagraph(), pick);
+      const Mark mark = markOf(picked);
       if (mark == Mark::none) continue;
       if (takesAway(mark, accept)) {
-        takeMarkAway(children, i, following[i], container);
+        takeMarkAway(children, i, following[i], container, picked);
       } else {
-        stripParagraphMark(*child.editParagraph());
+        stripParagraphMark(*child.editParagraph(), picked);
       }
     } else if (const Table* t = child.asTable()) {
       if (!tableHoldsMarks(*t)) continue;
       const std::string gridChange(gridChangeOf(*t));
-      if (!resolveTable(*child.editTable(), gridChange, accept)) {
+      // Rewritten, a table loses what the model does not read (its grid
+      // change): one holding nothing the pick takes stays as read.
+      Table settled = *t;
+      const std::size_t takenBefore = pick ? pick->takenCount() : 0;
+      const bool anyRow = resolveTable(settled, gridChange, accept, pick, at);
+      if (pick && pick->takenCount() == takenBefore) continue;
+      settled.source = {};
+      if (!anyRow) {
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        *child.editTable() = std::move(settled);
       }
     } else if (const auto* c = child.asContentControl()) {
       if (!holdsMarks(c->children)) continue;
       const bool heldBlocks = holdsBlocks(c->children);
       std::vector<BodyChild>& content = child.editContentControl()->children;
-      resolveBlocks(content, accept, Container::control);
+      resolveBlocks(content, accept, Container::control, pick, at);
       if (heldBlocks && !holdsBlocks(content)) {
         // Left with nothing to hold (its content was all taken away), the control goes; its markers stay.
         std::vector<BodyChild> markers = std::move(content);
@@ -678,7 +808,7 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container cont
       }
     } else if (const RawElement* kept = child.asRawBlockElement(); kept && holdsKeptChanges(kept->xml)) {
       // Block content kept as read (custom XML around paragraphs, ...).
-      if (auto settled = settledKeptElement(kept->xml, accept)) {
+      if (auto settled = settledKeptElement(kept->xml, accept, pick)) {
         if (settled->empty()) {
           children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
@@ -903,32 +1033,44 @@ void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_
 
 }  // namespace
 
-std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept) {
+std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick) {
   std::set<std::string> changed;
-  if (holds(document.sectionProperties->rawChildren, "sectPrChange")) {
+  if (pick) {
+    pick->part = kDocumentPart;
+    pick->paragraph = -1;
+  }
+  if (picks(pick, document.sectionProperties->rawChildren, "sectPrChange", "section")) {
     SectionProperties& section = document.sectionProperties.edit();
     const std::string record = takeOut(section.rawChildren, "sectPrChange");
     if (!accept) section = restoredSection(record, section);
     changed.insert(kDocumentPart);
   }
-  if (holdsMarks(document.body.children.get())) {
-    resolveBlocks(document.body.children.edit(), accept, Container::story);
-    changed.insert(kDocumentPart);
-  }
+  const auto resolveStory = [&](const std::vector<BodyChild>& read, const std::string& key, auto store) {
+    if (!holdsMarks(read)) return;
+    if (pick) pick->part = key;
+    // Walked on a copy: a walk that settles nothing leaves the part as read.
+    std::vector<BodyChild> settled = read;
+    const std::size_t takenBefore = pick ? pick->takenCount() : 0;
+    resolveBlocks(settled, accept, Container::story, pick, 0);
+    if (pick && pick->takenCount() == takenBefore) return;
+    store(std::move(settled));
+    changed.insert(key);
+  };
+  resolveStory(document.body.children.get(), kDocumentPart,
+               [&](std::vector<BodyChild> settled) { document.body.children.edit() = std::move(settled); });
   const auto resolveStories = [&](auto& stories) {
     for (std::size_t i = 0; i < stories.size(); ++i) {
-      if (!holdsMarks(stories.get()[i].bodyChildren)) continue;
-      resolveBlocks(stories[i].bodyChildren, accept, Container::story);
-      changed.insert("word/" + stories.get()[i].fileName());
+      resolveStory(stories.get()[i].bodyChildren, "word/" + stories.get()[i].fileName(),
+                   [&](std::vector<BodyChild> settled) { stories[i].bodyChildren = std::move(settled); });
     }
   };
   resolveStories(document.headers);
   resolveStories(document.footers);
   for (auto* notes : {&document.footnotes.notes, &document.endnotes.notes}) {
+    const std::string key = notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml";
     for (std::size_t i = 0; i < notes->size(); ++i) {
-      if (!holdsMarks(notes->get()[i].bodyChildren)) continue;
-      resolveBlocks((*notes)[i].bodyChildren, accept, Container::story);
-      changed.insert(notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml");
+      resolveStory(notes->get()[i].bodyChildren, key,
+                   [&](std::vector<BodyChild> settled) { (*notes)[i].bodyChildren = std::move(settled); });
     }
   }
   for (const std::string& part : changed) document.markPartDirty(part);

@@ -8,6 +8,8 @@
 
 namespace tessaro {
 
+class ChangePick;
+
 // Tracked changes that the revision list does not hold because they mark
 // structure rather than text: an inserted or deleted paragraph mark (in the
 // mark's w:rPr), an inserted or deleted table row (in w:trPr) or cell
@@ -29,8 +31,11 @@ namespace tessaro {
 // what is kept as read: text boxes (a drawing's and a VML shape's, in
 // alternate content both alike), math, smart tags, custom XML, inline
 // content controls, links and simple fields.
+// With a pick, only the changes it takes are settled; it meets every change
+// this walk reaches, in one order, and a part in which it takes none is
+// left as read.
 // Returns the parts changed, already marked.
-std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept);
+std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick = nullptr);
 
 // A field partly tracked stays a field once its changes are settled: in the
 // part with this key, a field character separate or end with no field
