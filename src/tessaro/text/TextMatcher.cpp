@@ -555,6 +555,23 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     return unitBounds;
   };
 
+  // Where each code point is a character, a unit offset's character is the
+  // code points before it, counted on from the last match.
+  const bool pointsAreCharacters = !oneUnitPerCharacter && text.codePointsAreCharacters();
+  const UChar* unitAt = units.getBuffer();
+  std::int32_t countedUnits = 0;
+  std::size_t countedPoints = 0;
+  auto pointsBefore = [&](std::int32_t unit) {
+    if (unit < countedUnits) {
+      countedUnits = 0;
+      countedPoints = 0;
+    }
+    for (; countedUnits < unit; ++countedUnits) {
+      if (!U16_IS_TRAIL(unitAt[countedUnits])) ++countedPoints;
+    }
+    return countedPoints;
+  };
+
   std::vector<TextMatch> matches;
   UErrorCode status = U_ZERO_ERROR;
   matcher_->reset(units);
@@ -565,7 +582,10 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     if (U_FAILURE(status)) break;
     std::size_t start = static_cast<std::size_t>(unitStart);
     std::size_t end = static_cast<std::size_t>(unitEnd);
-    if (!oneUnitPerCharacter) {
+    if (pointsAreCharacters) {
+      start = pointsBefore(unitStart);
+      end = pointsBefore(unitEnd);
+    } else if (!oneUnitPerCharacter) {
       // Bounds widen to whole characters: the start back, the end forward.
       const std::vector<std::int32_t>& bounds = boundaries();
       const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
