@@ -123,6 +123,57 @@ void BM_ReplaceTextRegex(benchmark::State& state) {
     return Json{{"doc_id", "d"}, {"find", "Chapter ([0-9]+)"}, {"replace", "Chapter $1"}, {"regex", true}};
   });
 }
+// A pattern given as it is on every call.
+void replacePattern(benchmark::State& state, const std::string& find, const std::string& with) {
+  timeTool(state, "replace_text", [find, with](std::int64_t) {
+    return Json{{"doc_id", "d"}, {"find", find}, {"replace", with}, {"regex", true}};
+  });
+}
+// A pattern that matches nothing in the document; the same with a branch
+// that never matches, so that no text is required of a match and the engine
+// runs over every paragraph.
+void BM_ReplaceTextRegexNoMatch(benchmark::State& state) { replacePattern(state, "(\\w+)ing\\b", "$1ed"); }
+void BM_ReplaceTextRegexNoMatchNothingRequired(benchmark::State& state) {
+  replacePattern(state, "(\\w+)ing\\b|(?!)", "$1ed");
+}
+// A word the document holds about 11,000 times, split and joined again by
+// turns, so that every call changes every one of them.
+void BM_ReplaceTextRegexManyMatches(benchmark::State& state) {
+  timeTool(state, "replace_text", [](std::int64_t i) {
+    return Json{{"doc_id", "d"},
+                {"find", i % 2 == 0 ? "\\b(gro)(wth)\\b" : "\\b(gro)-(wth)\\b"},
+                {"replace", i % 2 == 0 ? "$1-$2" : "$1$2"},
+                {"regex", true}};
+  });
+}
+// A word the document holds about 11,000 times, swapped back and forth so
+// that every call changes every one of them.
+void BM_ReplaceTextManyMatches(benchmark::State& state) {
+  timeTool(state, "replace_text", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"find", i % 2 == 0 ? "data" : "DATA"}, {"replace", i % 2 == 0 ? "DATA" : "data"}};
+  });
+}
+// 10,000 matches in one paragraph, swapped back and forth, as text or as
+// a pattern with a group.
+std::string manyWords(const std::string& word, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += word + " ";
+  return text;
+}
+void swapInOneParagraph(benchmark::State& state, bool regex) {
+  timeTool(
+      state, "replace_text",
+      [regex](std::int64_t i) {
+        const bool even = i % 2 == 0;
+        return Json{{"doc_id", "d"},
+                    {"find", regex ? (even ? "(qwe)rty" : "(QWE)RTY") : (even ? "qwerty" : "QWERTY")},
+                    {"replace", even ? "QWERTY" : "qwerty"},
+                    {"regex", regex}};
+      },
+      false, {{"insert_paragraph", Json{{"doc_id", "d"}, {"text", manyWords("qwerty", 10000)}, {"index", 5}}}});
+}
+void BM_ReplaceTextManyMatchesInOneParagraph(benchmark::State& state) { swapInOneParagraph(state, false); }
+void BM_ReplaceTextRegexManyMatchesInOneParagraph(benchmark::State& state) { swapInOneParagraph(state, true); }
 void BM_ReplaceTextBatch(benchmark::State& state) {
   timeTool(state, "replace_text_batch", [](std::int64_t) {
     return Json{{"doc_id", "d"},
@@ -172,6 +223,12 @@ EDITING_BENCHMARK(BM_SearchTextBatch);
 EDITING_BENCHMARK(BM_ReplaceTextEveryPage);
 EDITING_BENCHMARK(BM_ReplaceTextNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegex);
+EDITING_BENCHMARK(BM_ReplaceTextRegexNoMatch);
+EDITING_BENCHMARK(BM_ReplaceTextRegexNoMatchNothingRequired);
+EDITING_BENCHMARK(BM_ReplaceTextRegexManyMatches);
+EDITING_BENCHMARK(BM_ReplaceTextManyMatches);
+EDITING_BENCHMARK(BM_ReplaceTextManyMatchesInOneParagraph);
+EDITING_BENCHMARK(BM_ReplaceTextRegexManyMatchesInOneParagraph);
 EDITING_BENCHMARK(BM_ReplaceTextBatch);
 EDITING_BENCHMARK(BM_InsertText);
 EDITING_BENCHMARK(BM_InsertTextAsRevision);

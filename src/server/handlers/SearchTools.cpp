@@ -2,7 +2,9 @@
 // query or a list of them, in Session Mode or Direct Mode.
 #include <charconv>
 #include <exception>
+#include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -59,14 +61,20 @@ std::size_t hitLineSize(const tessaro::TextSearchHit& hit) {
   return size + kParagraph.size() + digitCount(hit.paragraph.value_or(0));
 }
 
-// search_text's reply for the hits of a query.
-std::string searchReply(const std::string& query, const std::vector<tessaro::TextSearchHit>& hits) {
+// search_text's reply for the hits of a query, listing at most `listed` of
+// them; the rest are counted on a closing line that names the limit.
+std::string searchReply(const std::string& query, const std::vector<tessaro::TextSearchHit>& hits,
+                        std::size_t listed = std::numeric_limits<std::size_t>::max(), std::string_view limit = {}) {
   if (hits.empty()) return "No matches found for '" + query + "'";
   std::string reply = "Found " + std::to_string(hits.size()) + " match(es) for '" + query + "':\n";
+  const std::size_t shown = std::min(listed, hits.size());
   std::size_t size = reply.size();
-  for (const auto& hit : hits) size += hitLineSize(hit);
+  for (std::size_t i = 0; i < shown; ++i) size += hitLineSize(hits[i]);
   reply.reserve(size);
-  for (const auto& hit : hits) appendHitLine(reply, hit);
+  for (std::size_t i = 0; i < shown; ++i) appendHitLine(reply, hits[i]);
+  if (shown < hits.size()) {
+    reply += "... and " + std::to_string(hits.size() - shown) + " more match(es) (" + std::string(limit) + ")\n";
+  }
   return reply;
 }
 
@@ -83,11 +91,16 @@ std::string debugForm(const std::exception& error) {
   return error.what();
 }
 
+// A batch answers at most this many queries, and lists at most this many
+// matches in all (each query's count stays whole), so that its reply stays
+// a size a client can read.
+constexpr std::size_t kBatchQueryLimit = 1000;
+constexpr std::size_t kBatchListedMatchLimit = 10000;
+
 // One query of a batch is answered as search_text answers it, with the
-// call's arguments but this query and its own case rule. A file named by
-// source_path is read again for each query, as a search of its own would
-// read it; a session's document, the same for every query, is walked once
-// for all of them.
+// call's arguments but this query and its own case rule. The document (a
+// file named by source_path read once, or a session's) is walked once for
+// all of them.
 std::string searchTextBatch(ToolContext& ctx) {
   const Json* queries = ctx.args.array("queries");
   if (queries == nullptr) throw tessaro::WordError::missingParameter("queries (array)");
@@ -98,9 +111,11 @@ std::string searchTextBatch(ToolContext& ctx) {
     bool caseSensitive = false;
     const char* failure = nullptr;
   };
+  const std::size_t answered = std::min(queries->size(), kBatchQueryLimit);
   std::vector<Item> items;
-  items.reserve(queries->size());
-  for (const Json& element : *queries) {
+  items.reserve(answered);
+  for (std::size_t i = 0; i < answered; ++i) {
+    const Json& element = (*queries)[i];
     Item& item = items.emplace_back();
     if (element.is_string()) {
       item.query = element.get<std::string>();
@@ -121,34 +136,23 @@ std::string searchTextBatch(ToolContext& ctx) {
   // Each usable element's search_text reply, or its error in debugging form.
   std::vector<std::string> found(items.size());
   std::vector<std::optional<std::string>> errors(items.size());
-  if (!ctx.args.string("source_path")) {
-    try {
-      const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
-      std::vector<tessaro::TextSearchQuery> asked;
-      for (const Item& item : items) {
-        if (!item.failure) asked.push_back({item.query, item.caseSensitive});
-      }
-      auto hits = tessaro::searchTexts(*document, asked);
-      for (std::size_t i = 0, n = 0; i < items.size(); ++i) {
-        if (!items[i].failure) found[i] = searchReply(items[i].query, hits[n++]);
-      }
-    } catch (const std::exception& error) {
-      for (std::size_t i = 0; i < items.size(); ++i) errors[i] = debugForm(error);
+  try {
+    const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
+    std::vector<tessaro::TextSearchQuery> asked;
+    for (const Item& item : items) {
+      if (!item.failure) asked.push_back({item.query, item.caseSensitive});
     }
-  } else {
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    auto hits = tessaro::searchTexts(*document, asked);
+    const std::string limit = "limited to " + std::to_string(kBatchListedMatchLimit) + " matches listed per batch";
+    std::size_t listable = kBatchListedMatchLimit;
+    for (std::size_t i = 0, n = 0; i < items.size(); ++i) {
       if (items[i].failure) continue;
-      Json arguments = ctx.args.json();
-      arguments.erase("queries");
-      arguments["query"] = items[i].query;
-      arguments["case_sensitive"] = items[i].caseSensitive;
-      ToolContext one("search_text", arguments, ctx.sessions, ctx.debugLog);
-      try {
-        found[i] = searchText(one);
-      } catch (const std::exception& error) {
-        errors[i] = debugForm(error);
-      }
+      const std::vector<tessaro::TextSearchHit>& own = hits[n++];
+      found[i] = searchReply(items[i].query, own, listable, limit);
+      listable -= std::min(listable, own.size());
     }
+  } catch (const std::exception& error) {
+    for (std::size_t i = 0; i < items.size(); ++i) errors[i] = debugForm(error);
   }
 
   std::string reply;
@@ -173,6 +177,10 @@ std::string searchTextBatch(ToolContext& ctx) {
       reply += found[i];
       reply += '\n';
     }
+  }
+  if (answered < queries->size()) {
+    reply += "\n... and " + std::to_string(queries->size() - answered) + " more queries not searched (limited to " +
+             std::to_string(kBatchQueryLimit) + " queries per batch)\n";
   }
   return reply;
 }

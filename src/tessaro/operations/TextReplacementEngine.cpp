@@ -41,60 +41,55 @@ std::vector<pugi::xml_node> branchRunTextElements(pugi::xml_node branch) {
   return found;
 }
 
-// The new text of each piece after the matches, applied from the last to
-// the first against the one flat text, so that every match finds the text
-// before its end as it was. Pieces wholly inside a match are `between`: a
-// run list drops them, XML empties them.
+// The new text of each piece after the matches. Matches come in text order
+// without overlapping, so each piece's new text is built in one pass: the
+// text since the last match that touched it, then the replacement. Pieces
+// wholly inside a match are `between`: a run list drops them, XML empties
+// them.
 struct PieceEdits {
   std::vector<std::optional<std::string>> texts;  // by piece, when changed
   std::vector<bool> between;
 };
 
 PieceEdits planPieces(const FlatText& flat, std::size_t pieceCount, const std::vector<TextMatch>& matches) {
-  std::vector<std::string> current(pieceCount);
-  for (std::size_t p = 0; p < pieceCount; ++p) current[p] = std::string(flat.pieceText(p));
+  std::vector<std::string> built(pieceCount);
+  // Where each piece's text is taken up again after the last match in it.
+  std::vector<std::size_t> resume(pieceCount, 0);
   std::vector<bool> touched(pieceCount, false);
   std::vector<bool> between(pieceCount, false);
-  const std::size_t n = flat.characterCount();
-  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-    if (n == 0 || match->start > n || match->end > n || match->end < match->start) continue;
-    std::size_t a = 0;
-    std::size_t aByte = 0;
-    std::size_t b = 0;
-    std::size_t bByte = 0;
-    const FlatText::Position& last = flat.map()[n - 1];
-    const std::size_t lastLength = flat.pieceText(last.piece).size();
-    if (match->start == n) {  // empty, at the very end: appended to the last character's piece
-      a = b = last.piece;
-      aByte = bByte = lastLength;
-    } else {
-      a = flat.map()[match->start].piece;
-      aByte = flat.map()[match->start].byte;
-      if (match->end < n) {
-        b = flat.map()[match->end].piece;
-        bByte = flat.map()[match->end].byte;
-      } else {
-        b = last.piece;
-        bByte = lastLength;
-      }
+  const std::size_t size = flat.text().size();
+  std::size_t lastEnd = 0;
+  for (const TextMatch& match : matches) {
+    if (flat.empty() || match.endByte > size || match.endByte < match.firstByte || match.firstByte < lastEnd) continue;
+    lastEnd = match.endByte;
+    const FlatText::PiecePlace a = flat.placeOfByte(match.firstByte);
+    const FlatText::PiecePlace b = flat.placeOfByte(match.endByte);
+    if (a.piece >= pieceCount || b.piece >= pieceCount) continue;
+    const std::string_view aText = flat.pieceText(a.piece);
+    built[a.piece].append(aText.substr(resume[a.piece], a.byte - resume[a.piece]));
+    built[a.piece] += match.replacement;
+    touched[a.piece] = true;
+    if (a.piece == b.piece) {
+      resume[a.piece] = b.byte;
+      continue;
     }
-    if (a == b) {
-      current[a] = current[a].substr(0, aByte) + match->replacement + current[a].substr(bByte);
-    } else {
-      current[a] = current[a].substr(0, aByte) + match->replacement;
-      current[b] = current[b].substr(bByte);
-      for (std::size_t p = a + 1; p < b; ++p) {
-        if (!flat.pieceHasText(p)) continue;
-        between[p] = true;
-        current[p].clear();
-      }
-      touched[b] = true;
+    resume[a.piece] = aText.size();
+    for (std::size_t p = a.piece + 1; p < b.piece; ++p) {
+      if (flat.pieceHasText(p)) between[p] = true;
     }
-    touched[a] = true;
+    resume[b.piece] = b.byte;
+    touched[b.piece] = true;
   }
   PieceEdits edits{std::vector<std::optional<std::string>>(pieceCount), std::move(between)};
   for (std::size_t p = 0; p < pieceCount; ++p) {
-    if ((touched[p] || edits.between[p]) && current[p] != flat.pieceText(p)) edits.texts[p] = std::move(current[p]);
+    if (edits.between[p]) {
+      if (flat.pieceHasText(p)) edits.texts[p] = std::string();
+      continue;
+    }
+    if (!touched[p]) continue;
+    const std::string_view original = flat.pieceText(p);
+    built[p].append(original.substr(resume[p]));
+    if (built[p] != original) edits.texts[p] = std::move(built[p]);
   }
   return edits;
 }

@@ -5,7 +5,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/utf8.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <optional>
 
 #include "tessaro/errors/ReplaceError.h"
+#include "tessaro/text/PatternLiterals.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/unicode/Utf8.h"
 
@@ -160,6 +163,15 @@ std::string_view FlatText::pieceText(std::size_t piece) const {
                                    [](const Piece& p, std::size_t wanted) { return p.piece < wanted; });
   if (it == pieces_.end() || it->piece != piece) return {};
   return std::string_view(text_).substr(it->begin, it->end - it->begin);
+}
+
+FlatText::PiecePlace FlatText::placeOfByte(std::size_t byte) const {
+  if (pieces_.empty()) return {};
+  // The first piece ending after the byte holds it.
+  const auto it = std::upper_bound(pieces_.begin(), pieces_.end(), byte,
+                                   [](std::size_t at, const Piece& piece) { return at < piece.end; });
+  if (it == pieces_.end()) return {pieces_.back().piece, pieces_.back().end - pieces_.back().begin};
+  return {it->piece, byte - it->begin};
 }
 
 std::vector<std::string_view> FlatText::pieceTexts() const {
@@ -426,7 +438,75 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
+// The longest of the texts every match of the pattern holds; when case is
+// folded, only ASCII is taken (lower-cased), since only there is folding a
+// matter of bytes.
+std::string requiredTextOf(std::string_view pattern, bool matchCase) {
+  std::string best;
+  for (const std::string& literal : requiredLiterals(pattern)) {
+    if (matchCase) {
+      if (literal.size() > best.size()) best = literal;
+      continue;
+    }
+    std::string piece;
+    for (std::size_t i = 0; i <= literal.size(); ++i) {
+      if (i < literal.size() && static_cast<unsigned char>(literal[i]) < 0x80) {
+        piece += asciiLower(literal[i]);
+        continue;
+      }
+      if (piece.size() > best.size()) best = piece;
+      piece.clear();
+    }
+  }
+  return best;
+}
+
+// The characters beyond ASCII whose case folding holds ASCII (the Kelvin
+// sign, long s, sharp s, the "fi" ligature, dotted capital I ...): a text
+// holding one may match a case-folded ASCII text that its bytes do not hold.
+const icu::UnicodeSet& foldingIntoAscii() {
+  struct Built {
+    icu::UnicodeSet set;
+    Built() {
+      UErrorCode status = U_ZERO_ERROR;
+      const icu::UnicodeSet changing(UNICODE_STRING_SIMPLE("[:Changes_When_Casefolded:]"), status);
+      if (U_FAILURE(status)) {
+        set.add(0x80, 0x10FFFF);  // not known: any of them may
+      } else {
+        for (std::int32_t r = 0; r < changing.getRangeCount(); ++r) {
+          for (UChar32 c = std::max<UChar32>(changing.getRangeStart(r), 0x80); c <= changing.getRangeEnd(r); ++c) {
+            UChar source[2];
+            std::int32_t length = 0;
+            U16_APPEND_UNSAFE(source, length, c);
+            UChar folded[16];
+            UErrorCode foldStatus = U_ZERO_ERROR;
+            const std::int32_t foldedLength = u_strFoldCase(folded, 16, source, length, U_FOLD_CASE_DEFAULT, &foldStatus);
+            if (U_FAILURE(foldStatus)) {
+              set.add(c);
+              continue;
+            }
+            if (std::any_of(folded, folded + foldedLength, [](UChar unit) { return unit < 0x80; })) set.add(c);
+          }
+        }
+      }
+      set.freeze();
+    }
+  };
+  static const Built built;
+  return built.set;
+}
+
 }  // namespace
+
+// False only when no match can lie in the text: it lacks the required text
+// (and, when case is folded, every character that could fold into it).
+bool TextMatcher::mayMatchPattern(const FlatText& text) const {
+  if (options_.matchCase) return findBytes(text.text(), requiredText_, 0) != std::string_view::npos;
+  if (findBytes(text.asciiLowered(), requiredText_, 0) != std::string_view::npos) return true;
+  const std::string& bytes = text.text();
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  return foldingIntoAscii().spanUTF8(bytes.data(), length, USET_SPAN_NOT_CONTAINED) != length;
+}
 
 std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   // A text ICU cannot index (over 2^31 UTF-16 units) is far beyond any
@@ -444,7 +524,9 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     if (U_FAILURE(status) || !matcher_) throw ReplaceError::invalidRegex(find_);
     matcher_->setTimeLimit(timeLimit_, status);
     if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);
+    requiredText_ = requiredTextOf(find_, options_.matchCase);
   }
+  if (!requiredText_.empty() && !mayMatchPattern(text)) return {};
 
   // The text in UTF-16, piece by piece as it was segmented.
   // (The pieces lie one after another in the text; well-formed text is
@@ -473,6 +555,23 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     return unitBounds;
   };
 
+  // Where each code point is a character, a unit offset's character is the
+  // code points before it, counted on from the last match.
+  const bool pointsAreCharacters = !oneUnitPerCharacter && text.codePointsAreCharacters();
+  const UChar* unitAt = units.getBuffer();
+  std::int32_t countedUnits = 0;
+  std::size_t countedPoints = 0;
+  auto pointsBefore = [&](std::int32_t unit) {
+    if (unit < countedUnits) {
+      countedUnits = 0;
+      countedPoints = 0;
+    }
+    for (; countedUnits < unit; ++countedUnits) {
+      if (!U16_IS_TRAIL(unitAt[countedUnits])) ++countedPoints;
+    }
+    return countedPoints;
+  };
+
   std::vector<TextMatch> matches;
   UErrorCode status = U_ZERO_ERROR;
   matcher_->reset(units);
@@ -483,7 +582,10 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     if (U_FAILURE(status)) break;
     std::size_t start = static_cast<std::size_t>(unitStart);
     std::size_t end = static_cast<std::size_t>(unitEnd);
-    if (!oneUnitPerCharacter) {
+    if (pointsAreCharacters) {
+      start = pointsBefore(unitStart);
+      end = pointsBefore(unitEnd);
+    } else if (!oneUnitPerCharacter) {
       // Bounds widen to whole characters: the start back, the end forward.
       const std::vector<std::int32_t>& bounds = boundaries();
       const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;

@@ -47,6 +47,15 @@ class FlatText {
   // appended in ascending order.
   void append(std::size_t piece, std::string_view pieceText);
 
+  // Where a byte of text() lies: the piece holding it and the byte's offset
+  // in that piece's text; the end of the text (and any byte past it) is the
+  // end of the last piece. {0, 0} for an empty text.
+  struct PiecePlace {
+    std::size_t piece = 0;
+    std::size_t byte = 0;
+  };
+  PiecePlace placeOfByte(std::size_t byte) const;
+
   // The pieces' texts joined.
   const std::string& text() const noexcept { return text_; }
   bool empty() const noexcept { return text_.empty(); }
@@ -182,6 +191,11 @@ class TextMatcher {
   // its key (0 not asked yet, 1 yes, 2 no): texts repeat their letters.
   std::vector<std::uint8_t> keepsKey_;
   const icu::Normalizer2* nfc_ = nullptr;  // owned by ICU
+  // A text every match holds (ASCII lower-cased when case is folded), read
+  // from the pattern as it compiles; empty when none is known. A text
+  // without it is passed over without converting it for the engine.
+  std::string requiredText_;
+  bool mayMatchPattern(const FlatText& text) const;
   std::unique_ptr<icu::RegexPattern> pattern_;
   std::unique_ptr<icu::RegexMatcher> matcher_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
@@ -180,6 +182,90 @@ TEST_F(ReplaceToolsTest, BatchReportsOtherErrorsInTheirDebuggingForm) {
 // and a replacement of shown text is live (tracked: an insertion after the
 // replaced text marked deleted). The same holds for a deletion read from the
 // file, and search_text reads the same shown text.
+// Patterns keep ICU's meaning: back references, Unicode properties, look-
+// ahead, inline flags, and case folding that reaches beyond ASCII. Counts
+// take in the fixture's own paragraphs.
+TEST_F(ReplaceToolsTest, PatternsKeepTheirMeaning) {
+  const struct {
+    std::string text, args, after;
+    int count;
+  } cases[] = {
+      {"the the cat sat sat down", R"j("find":"\\b(\\w+) \\1\\b","replace":"$1")j", "the cat sat down", 2},
+      {"Hello World", R"j("find":"(?<first>\\p{Lu})(\\p{Ll}+)","replace":"$2$1")j", "elloH orldW", 4},
+      {"sing ring bring", R"j("find":"\\w+(?=ing\\b)","replace":"X")j", "Xing Xing Xing", 3},
+      {"HeLLo there", R"j("find":"(?i)hello","replace":"Bye")j", "Bye there", 2},
+      {"\u212Aelvin 5, kelvin 6", R"j("find":"kelvin (\\d)","replace":"K$1","match_case":false)j", "K5, K6", 2},
+      {"Stra\u00dfe", R"j("find":"stra(ss)e","replace":"x","match_case":false)j", "x", 1},
+      {"no digits here", R"j("find":"[0-9]{2,}ing","replace":"x")j", "no digits here", 0},
+  };
+  for (const auto& c : cases) {
+    open();
+    h.ok("insert_paragraph", R"({"doc_id":"d","index":0,"text":")" + c.text + R"("})");
+    const std::string reply = h.ok("replace_text", R"({"doc_id":"d","regex":true,)" + c.args + "}");
+    EXPECT_EQ(reply.rfind("Replaced " + std::to_string(c.count) + " occurrence(s)", 0), 0u) << c.args << reply;
+    EXPECT_EQ(session().document.getParagraphs()[0]->getText(), c.after) << c.args;
+  }
+}
+
+// Many matches in one paragraph are each made in the run that holds them,
+// and every run keeps its formatting.
+TEST(ReplaceToolsCorpusTest, ManyMatchesInOneParagraphKeepTheirRuns) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const std::string source =
+      (velnor::testing::corpusFolder("public") / "openxmlsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE.docx")
+          .string();
+  testing::TempDir dir;
+  testing::LibraryHarness server;
+  server.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
+  auto letters = [](const std::string& text) { return std::count(text.begin(), text.end(), 'e'); };
+  // The paragraph of several runs with the most "e"s.
+  std::size_t chosen = 0;
+  std::ptrdiff_t most = 0;
+  const auto paragraphs = server.doc("c").getParagraphs();
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    if (paragraphs[i]->runs().size() > 1 && letters(paragraphs[i]->getText()) > most) {
+      most = letters(paragraphs[i]->getText());
+      chosen = i;
+    }
+  }
+  ASSERT_GT(most, 100);
+  const std::string original = paragraphs[chosen]->getText();
+  auto runsOf = [&] {
+    std::vector<tessaro::Run> runs;
+    for (const tessaro::Run* run : server.doc("c").getParagraphs()[chosen]->runs()) runs.push_back(*run);
+    return runs;
+  };
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  const struct {
+    std::string args, from, to;
+  } cases[] = {
+      {R"j("find":"e","replace":"E")j", "e", "E"},
+      {R"j("find":"(E)","replace":"<$1$1>","regex":true)j", "E", "<EE>"},
+      {R"j("find":"<EE>","replace":"e")j", "<EE>", "e"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<tessaro::Run> before = runsOf();
+    server.ok("replace_text", R"({"doc_id":"c",)" + c.args + "}");
+    const std::vector<tessaro::Run> after = runsOf();
+    ASSERT_EQ(after.size(), before.size()) << c.args;
+    for (std::size_t r = 0; r < before.size(); ++r) {
+      EXPECT_EQ(after[r].text, replaced(before[r].text, c.from, c.to)) << c.args << " run " << r;
+      EXPECT_EQ(after[r].properties, before[r].properties) << c.args << " run " << r;
+    }
+  }
+  // Back where it started: the saved file reads the same text.
+  const std::string path = dir.file("out.docx");
+  EXPECT_EQ(server.doc("c").getParagraphs()[chosen]->getText(), original);
+  server.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+  server.ok("open_document", R"({"doc_id":"s","path":)" + testing::quoted(path) + "}");
+  EXPECT_EQ(server.doc("s").getParagraphs()[chosen]->getText(), original);
+}
+
 TEST(ReplaceToolsCorpusTest, ReplacementsMatchAndWriteOnlyTheShownText) {
   VELNOR_REQUIRE_CORPUS("public");
   const std::string source = (velnor::testing::corpusFolder("public") / "powertools__001-DeletedRun.docx").string();

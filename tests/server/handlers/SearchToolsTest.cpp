@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 #include "tessaro/operations/TextSearch.h"
 
 namespace velnor::server {
@@ -117,7 +119,7 @@ TEST_F(SearchToolsTest, BatchAnswersEveryElementInOrder) {
        "\n=== [1] query='aa' ===\nFound 2 match(es) for 'aa':\n- Paragraph 1, position 0: \"aa\"\n"
        "- Paragraph 1, position 2: \"aa\"\n\n"},
       {R"("queries":["a"])", "\n=== [0] query='a' ERROR: missingParameter(\"source_path or doc_id\") ===\n"},
-      // A file is read for each query; it wins over the session.
+      // A file wins over the session.
       {R"("source_path":"/nonexistent/a.docx","doc_id":"d","queries":["a",[],"say"])",
        "\n=== [0] query='a' ERROR: fileNotFound(\"/nonexistent/a.docx\") ===\n"
        "\n=== [1] FAIL: query must be string or object ===\n"
@@ -135,6 +137,42 @@ TEST_F(SearchToolsTest, BatchSearchesANamedFileInsteadOfTheSession) {
                  R"({"doc_id":"d","source_path":)" + quoted(dir.file("f.docx")) + R"(,"queries":["TEXT","hello"]})"),
             "\n=== [0] query='TEXT' ===\nFound 1 match(es) for 'TEXT':\n- Paragraph 0, position 5: \"text\"\n\n"
             "\n=== [1] query='hello' ===\nNo matches found for 'hello'\n");
+}
+
+// A batch answers at most 1000 queries and lists at most 10000 matches in
+// all; each query still says how many it found, and the reply says what was
+// left out and why.
+TEST(SearchToolsCorpusTest, BatchRepliesAreBounded) {
+  VELNOR_REQUIRE_CORPUS("public");
+  TempDir dir;
+  testing::LibraryHarness server;
+  const std::string file = velnor::testing::corpusCopy(
+      velnor::testing::corpusFolder("public") / "openxmlsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE.docx",
+      dir.path);
+  Json queries = Json::array({"e", "e", "section"});
+  while (queries.size() < 1003) queries.push_back("zzqq");
+  const std::string reply =
+      server.ok("search_text_batch", Json{{"source_path", file}, {"queries", queries}}.dump());
+  const std::string single = server.ok("search_text", Json{{"source_path", file}, {"query", "e"}}.dump());
+  const std::string total = single.substr(6, single.find(' ', 6) - 6);  // "Found N match(es)"
+  ASSERT_GT(std::stoi(total), 10000);
+  const std::string more = std::to_string(std::stoi(total) - 10000);
+  auto section = [&](int i) {
+    const std::string head = "\n=== [" + std::to_string(i) + "] ";
+    const std::size_t from = reply.find(head);
+    const std::size_t to = reply.find("\n=== [", from + 1);
+    return from == std::string::npos ? std::string() : reply.substr(from, to == std::string::npos ? to : to - from);
+  };
+  const std::string first = section(0);
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 10000 + 5) << first.substr(0, 200);
+  EXPECT_NE(first.find("Found " + total + " match(es) for 'e':\n- "), std::string::npos);
+  EXPECT_NE(first.find("\n... and " + more + " more match(es) (limited to 10000 matches listed per batch)\n"),
+            std::string::npos);
+  EXPECT_EQ(section(1), "\n=== [1] query='e' ===\nFound " + total + " match(es) for 'e':\n... and " + total +
+                            " more match(es) (limited to 10000 matches listed per batch)\n\n");
+  const std::string tail = "\n... and 3 more queries not searched (limited to 1000 queries per batch)\n";
+  EXPECT_EQ(section(999), "\n=== [999] query='zzqq' ===\nNo matches found for 'zzqq'\n" + tail);
+  EXPECT_EQ(section(1000), "");
 }
 
 TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {

@@ -1,0 +1,104 @@
+#include "tessaro/text/PatternLiterals.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tessaro/text/TextMatcher.h"
+
+namespace tessaro {
+namespace pattern_literals_test {
+
+using Texts = std::vector<std::string>;
+
+TEST(PatternLiteralsTest, OnlyTextsEveryMatchHoldsAreTaken) {
+  const struct {
+    const char* pattern;
+    Texts texts;
+  } cases[] = {
+      {"(\\w+)ing\\b", {"ing"}},
+      {"Chapter ([0-9]+)", {"Chapter "}},
+      {"\\b(gro)(wth)\\b", {"gro", "wth"}},
+      {"abc?d", {"ab", "d"}},
+      {"ab+c", {"ab", "c"}},
+      {"ab*c", {"a", "c"}},
+      {"a{0,3}bc{2}d", {"bc", "d"}},
+      {"x\\.y\\$", {"x.y$"}},
+      {"caf\u00e9 [a-z]+ au lait", {"caf\u00e9 ", " au lait"}},
+      {"(?:note)+ (?<n>da)ta", {"note", " ", "da", "ta"}},
+      {"(?:ab)? end", {" end"}},
+      {"(ab|cd)ef", {"ef"}},
+      {"(?=look)ahead", {"ahead"}},
+      {"[]x]y", {}},
+      // Nothing is taken where any branch or flag is in doubt.
+      {"ab|cd", {}},
+      {"(?i)abc", {}},
+      {"\\Qa.b\\E", {}},
+      {"\\x41bc", {}},
+      {"[[a-z]&&[^b]]xyz", {}},
+      {"*abc", {}},
+      {"\\d+", {}},
+      {"(a+)+$", {"a"}},
+      {"\xff" "abc", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(requiredLiterals(c.pattern), c.texts) << c.pattern;
+}
+
+// What ICU itself finds in a whole text: (start, end) in UTF-16 units.
+std::vector<std::pair<std::size_t, std::size_t>> icuMatches(const std::string& pattern, const std::string& text,
+                                                            bool matchCase) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError where{};
+  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+      icu::UnicodeString::fromUTF8(pattern), matchCase ? 0 : UREGEX_CASE_INSENSITIVE, where, status));
+  EXPECT_TRUE(U_SUCCESS(status)) << pattern;
+  if (U_FAILURE(status)) return {};
+  const icu::UnicodeString units = icu::UnicodeString::fromUTF8(text);
+  std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(units, status));
+  std::vector<std::pair<std::size_t, std::size_t>> found;
+  while (matcher->find(status) && U_SUCCESS(status)) {
+    found.emplace_back(static_cast<std::size_t>(matcher->start(status)), static_cast<std::size_t>(matcher->end(status)));
+  }
+  return found;
+}
+
+// The matcher passes texts over by what the pattern requires; it must find
+// exactly what the engine finds over every text, case folded or not. The
+// texts hold one UTF-16 unit per character, so offsets compare directly;
+// among them characters whose case folding is ASCII (Kelvin sign, long s,
+// sharp s, the "fi" ligature, dotted capital I).
+TEST(PatternLiteralsTest, PassingTextsOverFindsWhatTheEngineFinds) {
+  const std::vector<std::string> patterns = {
+      "(\\w+)ing\\b", "Chapter ([0-9]+)", "\\b(gro)(wth)\\b", "kelvin \\d", "stra(ss)e", "fin\\w*", "is\\b",
+      "(a+)+b",       "data|model",       "(\\w)\\1",         "\\p{Lu}\\p{Ll}+", "(?i)STRASSE", "x*",
+  };
+  const std::vector<std::string> texts = {
+      "Chapter 12 shows growth and growing data",
+      "\u212Aelvin 5 and KELVIN 6",
+      "Stra\u00dfe, STRASSE, stra\u017fse",
+      "\ufb01nal Final",
+      "\u0130S this",
+      "aaaab model committee",
+      "nothing to see",
+      "\u4e2d\u6587 growth \u6bb5\u843d",
+  };
+  for (const bool matchCase : {true, false}) {
+    for (const std::string& pattern : patterns) {
+      TextMatcher matcher(pattern, "", ReplaceOptions{ReplaceScope::bodyAndTables, true, matchCase});
+      for (const std::string& text : texts) {
+        std::vector<std::pair<std::size_t, std::size_t>> ours;
+        for (const TextMatch& match : matcher.findAll(FlatText(text))) ours.emplace_back(match.start, match.end);
+        EXPECT_EQ(ours, icuMatches(pattern, text, matchCase)) << pattern << " in " << text << " case " << matchCase;
+      }
+    }
+  }
+}
+
+}  // namespace pattern_literals_test
+}  // namespace tessaro
