@@ -10,6 +10,7 @@
 
 #include "tessaro/reader/XMLPart.h"
 #include "tessaro/reader/ParagraphSemantics.h"
+#include "tessaro/reader/SharedRuns.h"
 #include "tessaro/models/Numbering.h"
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Relationship.h"
@@ -73,6 +74,9 @@ struct BlockReadContext {
   mutable SemanticsOfRead semantics{};
   // Shared by every part of one package read; none when reading alone.
   RevisionIdRegistry* revisionIds = nullptr;
+  // Runs of equal bytes and value read so far, held once; none for a read
+  // that drops its blocks as it goes (the table would keep them).
+  SharedRuns* runs = nullptr;
 };
 
 // One w:p. Every element child after w:pPr becomes the next child of the
