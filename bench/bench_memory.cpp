@@ -1,19 +1,24 @@
 // What holding a large document costs: large-1000.docx of the large corpus
 // opened the way the server opens it (DocxReader::read), then
 //   - the peak resident set (getrusage ru_maxrss) after opening, and the
-//     resident set once opened (what holding the document costs),
+//     resident set once opened (what holding the document costs), with the
+//     heap in use (mallinfo2), each as a multiple of the package's XML,
 //   - the time of one whole-document copy (what a handler takes),
 //   - the time of one paragraph edit on such a copy,
 //   - the peak resident set after that edit and a save to a temporary file;
 // and, when the server binary is found beside this one, the peak and current
 // resident sets (VmHWM, VmRSS) of a server holding a copy of the same document
 // open through open_document, then after get_document_info, get_paragraphs
-// and one insert_paragraph. The sizes of the main node types come first.
+// and one insert_paragraph (with the server's start-up resident set, and
+// once more after a quiet spell following the open). The sizes of the main
+// node types come first.
 //
 // A plain program: it prints its numbers and exits 0. With "--open-only" it
-// stops once the document is open (for a heap profiler).
+// stops once the document is open, without freeing it (for a heap profiler:
+// `heaptrack bench_memory --open-only`, then its leaks are the holders).
 // The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout
 // (see BenchSupport.h).
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -25,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "tessaro/models/WordDocument.h"
@@ -44,6 +50,18 @@ long peakKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// The heap in use (every malloc arena) and the heap the allocator holds
+// from the system, in KiB: what the resident set is made of beside code.
+std::pair<long, long> heapKiB() {
+  const struct mallinfo2 info = mallinfo2();
+  return {static_cast<long>((info.uordblks + info.hblkhd) / 1024), static_cast<long>((info.arena + info.hblkhd) / 1024)};
+}
+
+// Resident KiB as a multiple of the package's XML.
+double ratioToXML(long kib, std::uint64_t xmlBytes) {
+  return xmlBytes == 0 ? 0.0 : static_cast<double>(kib) * 1024.0 / static_cast<double>(xmlBytes);
 }
 
 double microsecondsSince(Clock::time_point start) {
@@ -88,7 +106,7 @@ std::string toolCall(int id, const std::string& name, const std::string& argumen
 // Starts the server, opens the document through JSON-RPC on its standard
 // input, then asks what a client first asks of it and makes one edit; after
 // each answer, the server's peak and current resident sets.
-void measureServer(const fs::path& server, const fs::path& document) {
+void measureServer(const fs::path& server, const fs::path& document, std::uint64_t xmlBytes) {
   int toServer[2];
   int fromServer[2];
   if (pipe(toServer) != 0 || pipe(fromServer) != 0) return;
@@ -114,11 +132,22 @@ void measureServer(const fs::path& server, const fs::path& document) {
       {"insert_paragraph", R"({"doc_id":"d","text":"inserted","index":5})"},
   };
   if (exchange(toServer[1], fromServer[0], initialize)) {
+    const long startUp = statusKiB(pid, "VmRSS:");
+    std::printf("server started: resident (VmRSS) %ld KiB\n", startUp);
     int id = 2;
     for (const auto& [name, arguments] : calls) {
       if (!exchange(toServer[1], fromServer[0], toolCall(id++, name, arguments))) break;
-      std::printf("server after %s: peak resident set (VmHWM) %ld KiB, resident (VmRSS) %ld KiB\n", name.c_str(),
-                  statusKiB(pid, "VmHWM:"), statusKiB(pid, "VmRSS:"));
+      const long resident = statusKiB(pid, "VmRSS:");
+      std::printf("server after %s: peak resident set (VmHWM) %ld KiB, resident (VmRSS) %ld KiB (%.2fx the XML over "
+                  "start-up)\n",
+                  name.c_str(), statusKiB(pid, "VmHWM:"), resident, ratioToXML(resident - startUp, xmlBytes));
+      if (name == "open_document") {
+        // A quiet spell after the open: what the read freed goes back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const long quiet = statusKiB(pid, "VmRSS:");
+        std::printf("server quiet after open_document: resident (VmRSS) %ld KiB (%.2fx the XML over start-up)\n", quiet,
+                    ratioToXML(quiet - startUp, xmlBytes));
+      }
     }
   }
   close(toServer[1]);  // end of input: the server exits
@@ -141,15 +170,33 @@ int main(int argc, char** argv) {
               sizeof(tessaro::BodyChild), sizeof(tessaro::RunProperties), sizeof(tessaro::ParagraphProperties),
               sizeof(tessaro::Hyperlink), sizeof(tessaro::Table), sizeof(tessaro::TableCell), sizeof(tessaro::Drawing));
   std::printf("document: %s\n", file.c_str());
-  std::printf("before opening: peak resident set %ld KiB\n", peakKiB());
+  const auto heapBefore = heapKiB();
+  const long residentBefore = statusKiB(getpid(), "VmRSS:");
+  std::printf("before opening: peak resident set %ld KiB, resident now %ld KiB, heap in use %ld KiB\n", peakKiB(),
+              residentBefore, heapBefore.first);
 
   auto start = Clock::now();
   tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
   std::printf("open: %.1f ms, peak resident set %ld KiB, resident now %ld KiB\n", microsecondsSince(start) / 1000,
               peakKiB(), statusKiB(getpid(), "VmRSS:"));
+  const auto heapOpen = heapKiB();
+  const long residentOpen = statusKiB(getpid(), "VmRSS:");
+  std::uint64_t xmlBytes = 0;
+  if (document.packageArchive) {
+    for (const std::string& name : document.packageArchive->fileNames()) {
+      if (name.ends_with(".xml") || name.ends_with(".rels")) xmlBytes += document.packageArchive->read(name)->size();
+    }
+  }
+  std::printf("XML in the package: %llu KiB; resident over start-up %.2fx it, heap in use over start-up %.2fx it\n",
+              static_cast<unsigned long long>(xmlBytes / 1024), ratioToXML(residentOpen - residentBefore, xmlBytes),
+              ratioToXML(heapOpen.first - heapBefore.first, xmlBytes));
+  std::printf("held heap: %ld KiB in use over start-up, %ld KiB taken from the system\n",
+              heapOpen.first - heapBefore.first, heapOpen.second - heapBefore.second);
 
   // "--open-only" stops here, so a heap profiler's peak is that of opening.
-  if (argc > 1 && std::string(argv[1]) == "--open-only") return 0;
+  // exit() leaves the document held, so a heap profiler's list of what was
+  // never freed is what holding it costs.
+  if (argc > 1 && std::string(argv[1]) == "--open-only") std::exit(0);
 
   const double copy = meanMicroseconds(100, [&] {
     tessaro::WordDocument copy = document;
@@ -182,7 +229,7 @@ int main(int argc, char** argv) {
   const fs::path server = fs::path(argv[0]).parent_path().parent_path() / "velnor-word-mcp";
   if (fs::exists(server)) {
     // The server edits a copy, never the corpus file.
-    if (const auto copy = scratch.copyOf(file)) measureServer(server, *copy);
+    if (const auto copy = scratch.copyOf(file)) measureServer(server, *copy, xmlBytes);
   }
   return 0;
 }

@@ -28,8 +28,13 @@ FreedMemory::~FreedMemory() {
   if (watcher_.joinable()) watcher_.join();
 }
 
-void FreedMemory::documentClosed() {
+void FreedMemory::documentClosed() { hold(true); }
+
+void FreedMemory::documentRead() { hold(false); }
+
+void FreedMemory::hold(bool untilNextCall) {
   const std::lock_guard lock(mutex_);
+  closed_ = closed_ || untilNextCall;
   pending_ = true;
   deadline_ = std::chrono::steady_clock::now() + quiet_;
   if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
@@ -39,12 +44,13 @@ void FreedMemory::documentClosed() {
 void FreedMemory::callStarting(bool opensDocument) {
   if (opensDocument) return;
   const std::lock_guard lock(mutex_);
-  releaseLocked();
+  if (closed_) releaseLocked();
 }
 
 void FreedMemory::releaseLocked() {
   if (!pending_) return;
   pending_ = false;
+  closed_ = false;
   release_();
 }
 

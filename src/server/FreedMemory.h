@@ -24,10 +24,16 @@ class FreedMemory {
 
   // A document was dropped: its memory is free but still held.
   void documentClosed();
+  // A document was read: the parse's own buffers, freed on the threads
+  // that read it, leave whole pages free in their heaps. They go back after
+  // a quiet spell only: handing them back takes milliseconds, which the
+  // call after an open should not wait for.
+  void documentRead();
   // A tool call starts: unless it opens a document, held memory goes back.
   void callStarting(bool opensDocument);
 
  private:
+  void hold(bool untilNextCall);
   void releaseLocked();
   void watch();
 
@@ -38,6 +44,7 @@ class FreedMemory {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool pending_ = false;
+  bool closed_ = false;  // a close is among what is held: the next call gives it back
   bool stopping_ = false;
   std::chrono::steady_clock::time_point deadline_{};
   std::thread watcher_;  // started at the first close

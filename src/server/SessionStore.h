@@ -117,6 +117,11 @@ class SessionStore {
   // Before each tool call: memory held since a close goes back unless the
   // call opens a document.
   void callStarting(std::string_view tool) { freedMemory_.callStarting(tool == "open_document"); }
+  // After a tool call that answered: what an open freed while reading goes
+  // back after a quiet spell.
+  void callAnswered(std::string_view tool) {
+    if (tool == "open_document") freedMemory_.documentRead();
+  }
   void cleanupAutosaveFile(const std::string& docId);
   std::optional<SessionStateView> sessionStateView(const std::string& docId);
   void flushDirtyDocumentsOnShutdown();

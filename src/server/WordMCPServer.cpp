@@ -62,7 +62,9 @@ std::string WordMCPServer::executeToolTask(const std::string& name, const Json& 
   }
   ToolContext::refuseNulInPaths(args);
   ToolContext context(name, args, sessions_, debugLog_);
-  return (*handler)(context);
+  std::string reply = (*handler)(context);
+  sessions_.callAnswered(name);
+  return reply;
 }
 
 int WordMCPServer::run(int inFd, int outFd) {

@@ -27,6 +27,25 @@ TEST(FreedMemoryTest, TheNextCallDecides) {
   EXPECT_EQ(releases, 1) << "given back once";
 }
 
+// What a read freed on its threads goes back in a quiet spell, never at the
+// cost of the next call; a close still goes back at the next call.
+TEST(FreedMemoryTest, AReadsBuffersWaitForQuiet) {
+  std::atomic<int> releases = 0;
+  {
+    FreedMemory memory(1h, [&releases] { ++releases; });
+    memory.documentRead();
+    memory.callStarting(false);
+    EXPECT_EQ(releases, 0) << "the call after an open does not wait for it";
+    memory.documentClosed();
+    memory.callStarting(false);
+    EXPECT_EQ(releases, 1);
+  }
+  FreedMemory quiet(20ms, [&releases] { ++releases; });
+  quiet.documentRead();
+  for (int i = 0; i < 500 && releases == 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(releases, 2);
+}
+
 // A server left quiet after a close gives the memory back on its own.
 TEST(FreedMemoryTest, AQuietSpellGivesItBack) {
   std::atomic<int> releases = 0;

@@ -244,12 +244,14 @@ class PackageRoad {
       struct Stretch {
         reader::ParsedBody parsed;
         reader::RevisionIdRegistry ids;
+        reader::SharedRuns runs;
       };
       std::vector<Stretch> stretches(bounds.size() - 1);
       // The first failure in document order is the one a read in order meets.
       runSideBySide(stretches.size(), [&](std::size_t i) {
         reader::BlockReadContext context = contextWith(documentRelationships_);
         context.revisionIds = &stretches[i].ids;
+        context.runs = &stretches[i].runs;
         stretches[i].parsed = readSpans(bytes, mainPath, spans, bounds[i], bounds[i + 1], context);
       });
       reader::RevisionIdRegistry ids;
@@ -285,7 +287,7 @@ class PackageRoad {
   reader::BlockReadContext contextWith(const RelationshipsCollection& relationships,
                                        std::optional<std::string> hyperlinkPrefix = std::nullopt) const {
     return reader::BlockReadContext{relationships, styleInfos_, document_.numbering, readingTime_,
-                                    std::move(hyperlinkPrefix), {}, &revisionIds_};
+                                    std::move(hyperlinkPrefix), {}, &revisionIds_, &runs_};
   }
 
   void readBody(const XMLPart& main) {
@@ -363,6 +365,8 @@ class PackageRoad {
   bool inPieces_;
   Revision::Date readingTime_;
   mutable reader::RevisionIdRegistry revisionIds_;
+  // The runs read so far, held once (stretches read side by side keep their own).
+  mutable reader::SharedRuns runs_;
   std::string mainFolder_;
   RelationshipsCollection documentRelationships_;
   std::vector<reader::StyleInfo> styleInfos_;

@@ -102,7 +102,7 @@ class ParagraphParser {
         change->id = claimRevisionId(change->id);
         run.formatChangeRevisionId = change->id;
       }
-      children.emplace_back(std::move(run));
+      children.emplace_back(context_.runs ? context_.runs->hold(std::move(run)) : Shared<Run>(std::move(run)));
       if (change) paragraph_.revisions.push_back(std::move(*change));
     } else if (local == "ins" || local == "del" || local == "moveFrom" || local == "moveTo") {
       RevisionWrapperRead wrapper = parseRevisionWrapper(part_, child, relationships, context_.readingTime);

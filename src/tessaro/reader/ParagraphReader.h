@@ -13,6 +13,7 @@
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Revision.h"
 #include "tessaro/reader/ParagraphSemantics.h"
+#include "tessaro/reader/SharedRuns.h"
 #include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
@@ -73,6 +74,9 @@ struct BlockReadContext {
   mutable SemanticsOfRead semantics{};
   // Shared by every part of one package read; none when reading alone.
   RevisionIdRegistry* revisionIds = nullptr;
+  // Runs of equal bytes and value read so far, held once; none for a read
+  // that drops its blocks as it goes (the table would keep them).
+  SharedRuns* runs = nullptr;
 };
 
 // One w:p. Every element child after w:pPr becomes the next child of the

@@ -197,5 +197,28 @@ TEST(ParagraphReaderTest, AlternateContent) {
   EXPECT_EQ(*r.paragraph.children[1].as<AlternateContent>(), a);
 }
 
+// A read that holds its runs once shares a node between runs of equal bytes
+// and value only; an edit of one copies it, so the others keep theirs.
+TEST(ParagraphReaderTest, EqualRunsAreHeldOnceAndEditedApart) {
+  SharedRuns runs;
+  BlockReadContext context{kNoRelationships, kNoStyles, kNoNumbering, kReadingTime};
+  context.runs = &runs;
+  const Fixture fixture(
+      "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r><w:ins w:id=\"1\" w:author=\"x\">"
+      "<w:r><w:t>a</w:t></w:r></w:ins><w:r><w:t>a</w:t></w:r></w:p>");
+  Paragraph paragraph = parseParagraph(*fixture.part, fixture.element(), context);
+  ASSERT_EQ(paragraph.children.size(), 4u);
+  const auto node = [&paragraph](std::size_t i) { return std::get<Shared<tessaro::Run>>(paragraph.children[i].value); };
+  EXPECT_TRUE(node(0).sameNode(node(3)));
+  EXPECT_FALSE(node(0).sameNode(node(1)));
+  EXPECT_FALSE(node(0).sameNode(node(2))) << "a run of a tracked insertion is another value";
+  paragraph.children[3].editRun()->text = "c";
+  paragraph.source = {};
+  EXPECT_EQ(paragraph.children[0].asRun()->text, "a");
+  const std::string xml = paragraph.toXML();
+  EXPECT_EQ(xml.find("<w:r><w:t>a</w:t></w:r>"), 5u) << xml;
+  EXPECT_NE(xml.find("<w:t>c</w:t>"), std::string::npos) << xml;
+}
+
 }  // namespace paragraph_reader_test
 }  // namespace tessaro::reader
