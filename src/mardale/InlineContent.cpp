@@ -6,6 +6,8 @@
 #include "pennick/InlineFormatting.h"
 #include "pennick/InlineLine.h"
 #include "pennick/MarkdownWriter.h"
+#include "tessaro/models/ShownText.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/Text.h"
 
 namespace mardale {
@@ -91,29 +93,47 @@ std::string yamlQuoted(std::string_view value) {
 }  // namespace
 
 std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, ConversionContext& context,
-                                                  pennick::LinePlace place) {
+                                                  pennick::LinePlace place, ParagraphLine::PageBreak pageBreak) {
   // Runs, links and note references in the paragraph's own order, so a link
   // or a reference in mid-sentence stays where it stands.
-  pennick::InlineLine line;
+  ParagraphLine line(context.inTableCell ? pennick::LinePlace::tableCell : place, pageBreak);
+  const auto& revisions = paragraph.revisions;
   for (const auto& child : paragraph.children) {
     if (const auto* link = child.as<tessaro::Hyperlink>()) {
+      // The link's text as shown (nested links, smart tags in it), on one line.
+      std::string text;
+      tessaro::appendShownText(child, revisions, text);
+      std::replace_if(
+          text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == tessaro::kPageBreakMark; },
+          ' ');
       const auto target = hyperlinkTarget(*link, context.document);
       if (!target) {
-        line.text(link->text());
+        line.text(text);
         continue;
       }
-      std::string text = link->text();
       if (context.inTableCell) text = cellSafe(text);
       line.markup(pennick::inl::link(text, context.inTableCell ? cellSafe(*target) : *target));
       continue;
     }
     // A simple field reads as the result it shows.
     if (const auto* field = child.as<tessaro::FieldSimple>()) {
-      for (const auto& run : field->runs) formatRun(run, context, line);
+      for (const auto& run : field->runs) {
+        if (!tessaro::isRemovedRun(run, revisions)) formatRun(run, context, line);
+      }
+      continue;
+    }
+    // Text in other inline containers (content controls, smart tags, custom
+    // XML, equations, the branch of alternate content read) as plain text.
+    if (child.kind() == tessaro::ParagraphChild::Kind::contentControl ||
+        child.kind() == tessaro::ParagraphChild::Kind::alternateContent ||
+        child.kind() == tessaro::ParagraphChild::Kind::kept) {
+      std::string text;
+      tessaro::appendShownText(child, revisions, text);
+      line.shownText(text);
       continue;
     }
     const auto* run = child.asRun();
-    if (!run) continue;
+    if (!run || tessaro::isRemovedRun(*run, revisions)) continue;
     formatRun(*run, context, line);
     if (!run->rawElements) continue;
     for (const auto& element : *run->rawElements) {
@@ -132,15 +152,30 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
       }
     }
   }
-  return line.render(context.inTableCell ? pennick::LinePlace::tableCell : place);
+  return line.render();
 }
 
-void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& context, pennick::InlineLine& line) {
+void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& context, ParagraphLine& line) {
   if (run.drawing) {
     line.markup(formatDrawing(*run.drawing, context));
+    // Tabs and breaks beside the picture.
+    if (run.rawElements) {
+      tessaro::Run elements;
+      elements.rawElements = run.rawElements;
+      std::string shown;
+      tessaro::appendShownRunText(elements, shown);
+      line.shownText(shown);
+    }
     return;
   }
-  if (run.text.empty()) return;
+  // An equation reads as its linear text.
+  if (run.rawXML) {
+    std::string shown;
+    tessaro::appendShownRunText(run, shown);
+    line.shownText(shown);
+    return;
+  }
+  if (run.text.empty() && !run.rawElements) return;
   if (run.semantic && run.semantic->type.kind == tessaro::SemanticElementType::Kind::codeBlock) {
     line.markup(pennick::inl::code(context.inTableCell ? cellSafe(run.text) : run.text));
     return;
@@ -160,8 +195,18 @@ void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& contex
     if (properties.verticalAlign == tessaro::VerticalAlign::subscript) wrap("sub");
     if (properties.highlight) wrap("mark");
   }
+  if (!run.rawElements) {
+    line.markup(opening);
+    line.text(run.text, emphasis);
+    line.markup(closing);
+    return;
+  }
+  // Tabs and breaks in their place among the run's text.
+  std::string shown;
+  tessaro::appendShownRunText(run, shown);
+  if (shown.empty()) return;
   line.markup(opening);
-  line.text(run.text, emphasis);
+  line.shownText(shown, emphasis);
   line.markup(closing);
 }
 
@@ -191,32 +236,68 @@ std::string WordConverter::formatDrawing(const tessaro::Drawing& drawing, Conver
   return pennick::inl::image(alt, target);
 }
 
-std::string WordConverter::collectPlainText(const Paragraph& paragraph) { return paragraph.getText(); }
+// Code keeps the document's tabs and line breaks as they are.
+std::string WordConverter::collectPlainText(const Paragraph& paragraph) { return tessaro::shownText(paragraph); }
 
 // --- Tables ---
 
-void WordConverter::processTable(const tessaro::Table& table, ConversionContext& context, StreamingOutput& output) {
-  std::size_t columns = 0;
-  for (const auto& row : table.rows) {
-    columns = std::max(columns, static_cast<std::size_t>(std::distance(row->cells.begin(), row->cells.end())));
+namespace {
+
+// A cell kept as read (inside a content control around cells or rows): its
+// shown text on the cell's one line.
+std::string keptCellMarkdown(std::string_view text) {
+  ParagraphLine line(pennick::LinePlace::tableCell);
+  line.shownText(text);
+  return line.render();
+}
+
+// A cell's paragraphs on one line, the paragraphs of their text boxes after
+// each, as plain text shows them.
+std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& context) {
+  std::string text;
+  bool first = true;
+  const auto add = [&](const std::string& piece) {
+    if (!first) text += ' ';
+    first = false;
+    text += piece;
+  };
+  for (const Paragraph* paragraph : cell.paragraphs()) {
+    add(WordConverter::formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell));
+    for (const std::string& box : tessaro::textBoxParagraphs(*paragraph)) add(keptCellMarkdown(box));
   }
+  return text;
+}
+
+}  // namespace
+
+void WordConverter::processTable(const tessaro::Table& table, ConversionContext& context, StreamingOutput& output) {
+  // Rows and cells inside content controls stand in place, as plain text.
+  context.inTableCell = true;
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& rowEntry : table.rows.entries()) {
+    if (const auto* kept = std::get_if<tessaro::RawElement>(&rowEntry)) {
+      for (const auto& texts : tessaro::shownRowsOfXML(kept->xml)) {
+        auto& cells = rows.emplace_back();
+        for (const std::string& text : texts) cells.push_back(keptCellMarkdown(text));
+      }
+      continue;
+    }
+    auto& cells = rows.emplace_back();
+    for (const auto& cellEntry : std::get<tessaro::Shared<tessaro::TableRow>>(rowEntry)->cells.entries()) {
+      if (const auto* kept = std::get_if<tessaro::RawElement>(&cellEntry)) {
+        for (const std::string& text : tessaro::shownCellsOfXML(kept->xml)) cells.push_back(keptCellMarkdown(text));
+      } else {
+        cells.push_back(cellMarkdown(*std::get<tessaro::Shared<tessaro::TableCell>>(cellEntry), context));
+      }
+    }
+  }
+  context.inTableCell = false;
+  std::size_t columns = 0;
+  for (const auto& cells : rows) columns = std::max(columns, cells.size());
   if (columns == 0) return;
   startBlock(context, output);
-  context.inTableCell = true;
-  std::vector<std::string> cells;
   bool header = true;
-  for (const auto& row : table.rows) {
-    cells.clear();
-    for (const auto& cell : row->cells) {
-      std::string text;
-      bool first = true;
-      for (const Paragraph* paragraph : cell->paragraphs()) {
-        if (!first) text += ' ';
-        first = false;
-        text += formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell);
-      }
-      cells.push_back(std::move(text));
-    }
+  for (auto& cells : rows) {
     cells.resize(columns);
     output.writeLine(pennick::tableLine(cells));
     if (header) {
@@ -227,7 +308,6 @@ void WordConverter::processTable(const tessaro::Table& table, ConversionContext&
       header = false;
     }
   }
-  context.inTableCell = false;
   output.writeBlankLine();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "tessaro/models/ShownText.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/text/Text.h"
 
@@ -70,8 +71,9 @@ bool onlyPageBreaks(const tessaro::Run& run) {
                                          [](const tessaro::RawElement& element) { return element.name == "br"; });
 }
 
-// The paragraph as the Markdown sees it: a page break before it, and whether
-// anything but that break is there.
+// The paragraph as the Markdown sees it: a page break before it (a rule),
+// and whether anything but breaks is there. A page break among the
+// paragraph's text is no rule but a paragraph break (formatParagraphContent).
 struct ParagraphShape {
   bool pageBreak = false;
   bool hasContent = false;
@@ -79,16 +81,28 @@ struct ParagraphShape {
 
 ParagraphShape shapeOf(const Paragraph& paragraph) {
   ParagraphShape shape;
-  shape.pageBreak = paragraph.properties.pageBreakBefore.isOn();
+  bool holdsBreak = false;
   for (const auto& child : paragraph.children) {
-    if (child.kind() == tessaro::ParagraphChild::Kind::hyperlink ||
-        child.kind() == tessaro::ParagraphChild::Kind::field) {
-      shape.hasContent = true;
-    } else if (const auto* run = child.asRun()) {
-      if (holdsPageBreak(*run)) shape.pageBreak = true;
-      if (!onlyPageBreaks(*run)) shape.hasContent = true;
+    switch (child.kind()) {
+      case tessaro::ParagraphChild::Kind::hyperlink:
+      case tessaro::ParagraphChild::Kind::field:
+      case tessaro::ParagraphChild::Kind::contentControl:
+      case tessaro::ParagraphChild::Kind::alternateContent:
+      case tessaro::ParagraphChild::Kind::kept:
+        shape.hasContent = true;
+        break;
+      case tessaro::ParagraphChild::Kind::run: {
+        const auto& run = *child.asRun();
+        if (holdsPageBreak(run)) holdsBreak = true;
+        if (!onlyPageBreaks(run)) shape.hasContent = true;
+        break;
+      }
+      default:
+        break;
     }
   }
+  // A paragraph of nothing but a page break is the page break itself.
+  shape.pageBreak = paragraph.properties.pageBreakBefore.isOn() || (holdsBreak && !shape.hasContent);
   return shape;
 }
 
@@ -268,6 +282,22 @@ void WordConverter::processBodyChild(const tessaro::BodyChild& child, Conversion
 
 void WordConverter::processParagraph(const Paragraph& paragraph, ConversionContext& context,
                                      StreamingOutput& output) {
+  writeParagraph(paragraph, context, output);
+  // Text boxes stand apart from the line that anchors them: their
+  // paragraphs follow it, as plain text.
+  for (const std::string& box : tessaro::textBoxParagraphs(paragraph)) {
+    ParagraphLine line(pennick::LinePlace::block);
+    line.shownText(box);
+    const std::string content = line.render();
+    if (isBlankText(content)) continue;
+    startBlock(context, output);
+    output.writeLine(content);
+    output.writeBlankLine();
+  }
+}
+
+void WordConverter::writeParagraph(const Paragraph& paragraph, ConversionContext& context,
+                                   StreamingOutput& output) {
   const ParagraphShape shape = shapeOf(paragraph);
   if (shape.pageBreak) {
     startBlock(context, output);
@@ -316,8 +346,11 @@ void WordConverter::processParagraph(const Paragraph& paragraph, ConversionConte
     }
   }
   // Whether the text is written after "# " decides what in it must be escaped.
-  const std::string content =
-      formatParagraphContent(paragraph, context, heading ? pennick::LinePlace::heading : pennick::LinePlace::block);
+  // A page break in a paragraph that stands alone starts a new paragraph; a
+  // list item stays one block.
+  const std::string content = formatParagraphContent(
+      paragraph, context, heading ? pennick::LinePlace::heading : pennick::LinePlace::block,
+      paragraph.properties.numbering ? ParagraphLine::PageBreak::lineBreak : ParagraphLine::PageBreak::newParagraph);
   if (isBlankText(content)) return;
   if (heading) {
     startBlock(context, output);

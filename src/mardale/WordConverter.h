@@ -7,6 +7,7 @@
 
 #include "bridlow/DocumentConverter.h"
 #include "mardale/ConversionContext.h"
+#include "mardale/ParagraphLine.h"
 #include "pennick/InlineLine.h"
 #include "tessaro/models/Style.h"
 #include "tessaro/models/WordDocument.h"
@@ -50,10 +51,15 @@ class WordConverter final : public bridlow::DocumentConverter {
   static void emitFootnoteDefinitions(const ConversionContext& context, bridlow::StreamingOutput& output);
   static void writeFrontmatter(const tessaro::WordDocument& document, bridlow::StreamingOutput& output);
 
-  // The paragraph's inline Markdown, escaped for where it is written.
+  // The paragraph's inline Markdown as a reader sees it, escaped for where
+  // it is written: tabs are spaces, line breaks hard breaks (spaces in a
+  // heading or cell), page breaks as `pageBreak` says; text in inline
+  // containers stands in place; deleted, moved-away and field-code text is
+  // left out.
   static std::string formatParagraphContent(const tessaro::Paragraph& paragraph, ConversionContext& context,
-                                            pennick::LinePlace place = pennick::LinePlace::block);
-  static void formatRun(const tessaro::Run& run, ConversionContext& context, pennick::InlineLine& line);
+                                            pennick::LinePlace place = pennick::LinePlace::block,
+                                            ParagraphLine::PageBreak pageBreak = ParagraphLine::PageBreak::lineBreak);
+  static void formatRun(const tessaro::Run& run, ConversionContext& context, ParagraphLine& line);
   static std::string formatDrawing(const tessaro::Drawing& drawing, ConversionContext& context);
   static std::string collectPlainText(const tessaro::Paragraph& paragraph);
 
@@ -65,6 +71,9 @@ class WordConverter final : public bridlow::DocumentConverter {
   static bool isListBullet(std::int64_t numId, std::int64_t level, const tessaro::Numbering& numbering);
 
  private:
+  // A paragraph's own block (its text boxes follow it).
+  static void writeParagraph(const tessaro::Paragraph& paragraph, ConversionContext& context,
+                             bridlow::StreamingOutput& output);
   // The conversion proper: `document` for everything but the body, whose
   // blocks come from `blocks`; the heuristic already counted, when asked for.
   static void write(const tessaro::WordDocument& document, const BodyBlocks& blocks,

@@ -86,7 +86,26 @@ TEST(WordConverterTest, Blocks) {
   Paragraph external;
   external.children.emplace_back(Hyperlink::external("h2", "site", std::string("http://x/a b"), std::nullopt));
   external.children.emplace_back(Hyperlink::external("h3", " lost", std::nullopt, std::string("rId404")));
+  // Tabs and breaks as runs of their own between text runs.
+  const auto element = [](const char* name, const char* xml) {
+    tessaro::Run run;
+    run.rawElements = std::vector<RawElement>{{name, xml}};
+    return run;
+  };
+  const tessaro::Run lineBreak = element("br", "<w:br/>");
+  const tessaro::Run pageBreak = element("br", "<w:br w:type=\"page\"/>");
+  const tessaro::Run tab = element("tab", "<w:tab/>");
+  const std::vector<tessaro::Run> broken = {lineBreak, textRun("a"), tab,       textRun("b"), lineBreak,
+                                            textRun("c"), pageBreak, textRun("d"), lineBreak};
+  Paragraph brokenHeading = ofRuns(broken);
+  brokenHeading.properties.style = "Heading1";
+  Paragraph brokenItem = ofRuns(broken);
+  brokenItem.properties.numbering = NumberingInfo{7, 0};
   const std::vector<Case> cases = {
+      {"breaks between words; none at the edges, no rule for a page break among text",
+       {ofRuns(broken)}, "a b\\\nc\n\nd\n\n"},
+      {"a heading is one line; a list item one block",
+       {brokenHeading, brokenItem}, "# a b c d\n\n- a b\\\nc\\\nd\n"},
       {"big bold title over body text",
        {ofRuns({textRun("Big Title", true, 36)}), ofRuns({textRun("body", false, 22)}),
         ofRuns({textRun("more body", false, 22)})},

@@ -118,6 +118,98 @@ void appendCellShown(const TableCell& cell, std::string& out) {
   }
 }
 
+// Reads a piece of kept XML. pugixml reads prefixes as part of the names, so
+// a fragment needs no namespace declarations: only one root around it.
+bool loadFragment(std::string_view xml, pugi::xml_document& document) {
+  if (xml.empty()) return false;
+  std::string wrapped = "<fragment>";
+  wrapped += xml;
+  wrapped += "</fragment>";
+  return static_cast<bool>(document.load_buffer(wrapped.data(), wrapped.size(),
+                                                pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                                pugi::encoding_utf8));
+}
+
+// The shown text of one element's content, page breaks as line feeds (a
+// paragraph of a text box, a cell kept as read).
+std::string elementShown(pugi::xml_node node) {
+  std::string text;
+  bool paragraphSeen = false;
+  walk(node, text, paragraphSeen);
+  std::replace(text.begin(), text.end(), kPageBreakMark, '\n');
+  return text;
+}
+
+void collectTextBoxes(pugi::xml_node node, std::vector<std::string>& out);
+
+// The paragraphs of a text box, each followed by the boxes it anchors itself.
+void collectBoxParagraphs(pugi::xml_node node, std::vector<std::string>& out) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localNameOf(child.name());
+    if (local == "p") {
+      out.push_back(elementShown(child));
+      collectTextBoxes(child, out);
+    } else if (!showsNoText(local)) {
+      collectBoxParagraphs(child, out);  // tables, content controls, custom XML in the box
+    }
+  }
+}
+
+// Text boxes anywhere below the node but in the branch of alternate content
+// that is not read and in text deleted or moved away.
+void collectTextBoxes(pugi::xml_node node, std::vector<std::string>& out) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localNameOf(child.name());
+    if (local == "txbxContent") {
+      collectBoxParagraphs(child, out);
+    } else if (local != "Choice" && local != "del" && local != "moveFrom") {
+      collectTextBoxes(child, out);
+    }
+  }
+}
+
+void collectTextBoxesOfXML(std::string_view xml, std::vector<std::string>& out) {
+  // Nearly every piece holds none: a text search spares the parse.
+  if (xml.find("txbxContent") == std::string_view::npos) return;
+  pugi::xml_document document;
+  if (loadFragment(xml, document)) collectTextBoxes(document.first_child(), out);
+}
+
+void collectRunTextBoxes(const Run& run, const std::vector<Revision>& revisions, std::vector<std::string>& out) {
+  if (isRemovedRun(run, revisions)) return;
+  if (run.drawing) collectTextBoxesOfXML(run.drawing->source.text(), out);
+  if (!run.rawElements) return;
+  for (const RawElement& element : *run.rawElements) collectTextBoxesOfXML(element.xml, out);
+}
+
+// The cells of a w:tr, also those inside content controls or custom XML
+// around cells.
+void collectCells(pugi::xml_node node, std::vector<std::string>& cells) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localNameOf(child.name());
+    if (local == "tc") {
+      cells.push_back(elementShown(child));
+    } else if (!showsNoText(local) && local != "trPr" && local != "tblPrEx") {
+      collectCells(child, cells);
+    }
+  }
+}
+
+void collectRows(pugi::xml_node node, std::vector<std::vector<std::string>>& rows) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localNameOf(child.name());
+    if (local == "tr") {
+      collectCells(child, rows.emplace_back());
+    } else if (!showsNoText(local)) {
+      collectRows(child, rows);
+    }
+  }
+}
+
 }  // namespace
 
 void appendShownRunText(const Run& run, std::string& out) {
@@ -157,64 +249,102 @@ void appendShownRunText(const Run& run, std::string& out) {
 }
 
 void appendShownTextOfXML(std::string_view xml, std::string& out) {
-  if (xml.empty()) return;
-  // pugixml reads prefixes as part of the names, so a fragment needs no
-  // namespace declarations: only one root around it.
-  std::string wrapped = "<fragment>";
-  wrapped += xml;
-  wrapped += "</fragment>";
   pugi::xml_document document;
-  if (!document.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                            pugi::encoding_utf8)) {
-    return;
-  }
+  if (!loadFragment(xml, document)) return;
   bool paragraphSeen = false;
   walk(document.first_child(), out, paragraphSeen);
 }
 
+void appendShownText(const ParagraphChild& child, const std::vector<Revision>& revisions, std::string& out) {
+  switch (child.kind()) {
+    case ParagraphChild::Kind::run: {
+      const Run& run = *child.as<Run>();
+      if (!isRemovedRun(run, revisions)) appendShownRunText(run, out);
+      break;
+    }
+    case ParagraphChild::Kind::hyperlink:
+      appendHyperlinkShown(*child.as<Hyperlink>(), revisions, out);
+      break;
+    case ParagraphChild::Kind::field:
+      appendRunsShown(child.as<FieldSimple>()->runs, revisions, out);
+      break;
+    case ParagraphChild::Kind::alternateContent: {
+      const AlternateContent& block = *child.as<AlternateContent>();
+      if (block.fallbackRunsModified()) {
+        appendRunsShown(block.fallbackRuns(), revisions, out);
+      } else {
+        appendShownTextOfXML(block.rawXML, out);
+      }
+      break;
+    }
+    case ParagraphChild::Kind::contentControl:
+      appendControlShown(*child.as<ContentControl>(), out);
+      break;
+    case ParagraphChild::Kind::kept: {
+      const RawElement& element = *child.as<RawElement>();
+      if (element.name == "oMath" || element.name == "oMathPara") {
+        out += mathText(element.xml);
+      } else {
+        appendShownTextOfXML(element.xml, out);  // a del or moveFrom wrapper shows nothing
+      }
+      break;
+    }
+    case ParagraphChild::Kind::bookmarkMarker:
+    case ParagraphChild::Kind::commentMarker:
+    case ParagraphChild::Kind::permissionMarker:
+    case ParagraphChild::Kind::proofError:
+      break;
+  }
+}
+
 void appendShownText(const Paragraph& paragraph, std::string& out) {
+  for (const ParagraphChild& child : paragraph.children) appendShownText(child, paragraph.revisions, out);
+}
+
+std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph) {
+  std::vector<std::string> out;
   const std::vector<Revision>& revisions = paragraph.revisions;
   for (const ParagraphChild& child : paragraph.children) {
     switch (child.kind()) {
-      case ParagraphChild::Kind::run: {
-        const Run& run = *child.as<Run>();
-        if (!isRemovedRun(run, revisions)) appendShownRunText(run, out);
+      case ParagraphChild::Kind::run:
+        collectRunTextBoxes(*child.as<Run>(), revisions, out);
         break;
-      }
       case ParagraphChild::Kind::hyperlink:
-        appendHyperlinkShown(*child.as<Hyperlink>(), revisions, out);
+        for (const Run& run : child.as<Hyperlink>()->runs) collectRunTextBoxes(run, revisions, out);
         break;
       case ParagraphChild::Kind::field:
-        appendRunsShown(child.as<FieldSimple>()->runs, revisions, out);
+        for (const Run& run : child.as<FieldSimple>()->runs) collectRunTextBoxes(run, revisions, out);
         break;
-      case ParagraphChild::Kind::alternateContent: {
-        const AlternateContent& block = *child.as<AlternateContent>();
-        if (block.fallbackRunsModified()) {
-          appendRunsShown(block.fallbackRuns(), revisions, out);
-        } else {
-          appendShownTextOfXML(block.rawXML, out);
-        }
+      case ParagraphChild::Kind::alternateContent:
+        collectTextBoxesOfXML(child.as<AlternateContent>()->rawXML, out);
         break;
-      }
       case ParagraphChild::Kind::contentControl:
-        appendControlShown(*child.as<ContentControl>(), out);
+        collectTextBoxesOfXML(child.as<ContentControl>()->content, out);
         break;
-      case ParagraphChild::Kind::kept: {
-        const RawElement& element = *child.as<RawElement>();
-        if (element.name == "oMath" || element.name == "oMathPara") {
-          out += mathText(element.xml);
-        } else {
-          appendShownTextOfXML(element.xml, out);  // a del or moveFrom wrapper shows nothing
-        }
+      case ParagraphChild::Kind::kept:
+        collectTextBoxesOfXML(child.as<RawElement>()->xml, out);
         break;
-      }
-      case ParagraphChild::Kind::bookmarkMarker:
-      case ParagraphChild::Kind::commentMarker:
-      case ParagraphChild::Kind::permissionMarker:
-      case ParagraphChild::Kind::proofError:
+      default:
         break;
     }
   }
+  return out;
+}
+
+std::vector<std::vector<std::string>> shownRowsOfXML(std::string_view xml) {
+  std::vector<std::vector<std::string>> rows;
+  if (xml.find("tr") == std::string_view::npos) return rows;
+  pugi::xml_document document;
+  if (loadFragment(xml, document)) collectRows(document.first_child(), rows);
+  return rows;
+}
+
+std::vector<std::string> shownCellsOfXML(std::string_view xml) {
+  std::vector<std::string> cells;
+  if (xml.find("tc") == std::string_view::npos) return cells;
+  pugi::xml_document document;
+  if (loadFragment(xml, document)) collectCells(document.first_child(), cells);
+  return cells;
 }
 
 std::string shownText(const Paragraph& paragraph) {
@@ -225,12 +355,39 @@ std::string shownText(const Paragraph& paragraph) {
 }
 
 void appendShownText(const Table& table, std::string& out) {
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    if (r > 0) out += '\n';
-    const auto& cells = table.rows[r]->cells;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (c > 0) out += '\t';
-      appendCellShown(*cells[c], out);
+  // Rows and cells inside content controls (kept as read) stand in place.
+  bool firstRow = true;
+  const auto startRow = [&] {
+    if (!firstRow) out += '\n';
+    firstRow = false;
+  };
+  for (const auto& rowEntry : table.rows.entries()) {
+    if (const auto* kept = std::get_if<RawElement>(&rowEntry)) {
+      for (const auto& cells : shownRowsOfXML(kept->xml)) {
+        startRow();
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+          if (c > 0) out += '\t';
+          out += cells[c];
+        }
+      }
+      continue;
+    }
+    startRow();
+    bool firstCell = true;
+    const auto startCell = [&] {
+      if (!firstCell) out += '\t';
+      firstCell = false;
+    };
+    for (const auto& cellEntry : std::get<Shared<TableRow>>(rowEntry)->cells.entries()) {
+      if (const auto* kept = std::get_if<RawElement>(&cellEntry)) {
+        for (const std::string& cell : shownCellsOfXML(kept->xml)) {
+          startCell();
+          out += cell;
+        }
+        continue;
+      }
+      startCell();
+      appendCellShown(*std::get<Shared<TableCell>>(cellEntry), out);
     }
   }
 }
@@ -242,6 +399,10 @@ void appendShownText(const std::vector<BodyChild>& children, std::string& out) {
       appendShownText(*p, out);
       std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), kPageBreakMark, '\n');
       out += '\n';
+      for (const std::string& box : textBoxParagraphs(*p)) {
+        out += box;
+        out += '\n';
+      }
     } else if (const auto* table = child.asTable()) {
       appendShownText(*table, out);
       out += '\n';

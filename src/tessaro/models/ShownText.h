@@ -31,17 +31,35 @@ void appendShownRunText(const Run& run, std::string& out);
 // element, a content control's content, a mixed revision wrapper).
 void appendShownTextOfXML(std::string_view xml, std::string& out);
 
-// The paragraph's shown text, page breaks as kPageBreakMark.
+// The paragraph's shown text, page breaks as kPageBreakMark; that of one of
+// its children, given the paragraph's revisions.
 void appendShownText(const Paragraph& paragraph, std::string& out);
+void appendShownText(const ParagraphChild& child, const std::vector<Revision>& revisions, std::string& out);
+
+// The paragraphs of the text boxes the paragraph anchors (w:txbxContent in
+// drawings and VML shapes; of alternate content the branch read), each its
+// shown text with page breaks as line feeds, nested boxes after the paragraph
+// that anchors them. A box stands apart from the line that anchors it, so its
+// paragraphs read after the anchoring paragraph.
+std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph);
+
+// The rows of an element a table keeps as read between its rows (a content
+// control or custom XML around rows), each its cells' shown text; the cells of
+// one a row keeps between its cells. Paragraphs in a cell are joined by a line
+// feed. Empty for an element that holds none (a bookmark).
+std::vector<std::vector<std::string>> shownRowsOfXML(std::string_view xml);
+std::vector<std::string> shownCellsOfXML(std::string_view xml);
 
 // The paragraph's shown text as plain text: page breaks are line feeds.
 std::string shownText(const Paragraph& paragraph);
 
 // A table as text: cells joined by a tab, rows by a line feed, paragraphs in
-// a cell by a line feed (as Table::getText, with the paragraphs' shown text).
+// a cell by a line feed (as Table::getText, with the paragraphs' shown text,
+// and with rows and cells inside content controls).
 void appendShownText(const Table& table, std::string& out);
 
-// Every block's shown text followed by a line feed, page breaks as line feeds.
+// Every block's shown text followed by a line feed, page breaks as line feeds;
+// the paragraphs of a paragraph's text boxes follow it, each as a line.
 void appendShownText(const std::vector<BodyChild>& children, std::string& out);
 
 // The body's shown text as the document's text: white space trimmed from

@@ -247,5 +247,54 @@ TEST_F(ExportToolsTest, ReadBackTextIsTheShownText) {
   }
 }
 
+// The Markdown shows what a reader sees, as the plain text does: tabs and
+// breaks keep words apart, text in inline containers stands in place, text
+// boxes follow the paragraph that anchors them, rows and cells inside content
+// controls stay in their table, text moved away is gone.
+TEST_F(ExportToolsTest, MarkdownShowsTheShownText) {
+  VELNOR_REQUIRE_CORPUS("public");
+  struct Case {
+    const char* file;
+    std::string markdown;  // a fragment of the export
+    std::string text;      // the same words in get_text
+  };
+  const Case cases[] = {
+      // A page break among the text is a paragraph break (no rule), a tab a space.
+      {"docx-rs__tab_and_break.docx", "Start\n\nBreak Tabaaa aaaaa\n", "Start\n\nBreak\tTabaaa\taaaaa"},
+      {"powertools__WC038-Document-With-BR-Before.docx", "Video provides a \\\npowerful way.",
+       "Video provides a \npowerful way."},
+      {"powertools__HC022-Table-Of-Contents.docx", "Video provides a powerful way to help you prove your point. 1",
+       "Video provides a powerful way to help you prove your point.\t1"},
+      {"openxmlsdk__smartTag_Nesting.docx", "This person is John Smith, and he is a person.",
+       "This person is John Smith, and he is a person."},
+      {"powertools__InlineContentControl.docx",
+       "click it and a button for layout Indsæt produktnavn. options appears",
+       "click it and a button for layout Indsæt produktnavn. options appears"},
+      {"pandoc__track_changes_move.docx", "Here is some text.\n\nHere is the text to be moved.\n\nHere is some more text.",
+       "Here is some text.\n\nHere is the text to be moved.\n\nHere is some more text."},
+      // The box's paragraph follows the (empty) paragraph that anchors it, once.
+      {"powertools__TextBox.docx", "Here is a text box.\n", "Here is a text box."},
+      // An equation reads as its linear text.
+      {"pandoc__equations.docx", "as,\n\nei=∑j=1nejRij=ejRij.\n\nHere", "as,\nei=∑j=1nejRij=ejRij.\nHere"},
+      {"openxmlsdk__sdtRow.docx", "| This is an sdtRow. |  |  |\n", "This is an sdtRow."},
+      {"openxmlsdk__sdtCell.docx", "| This is an sdtCell. | This is another sdtCell. |  |\n",
+       "This is an sdtCell.\tThis is another sdtCell."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+    const std::string out = dir.file(std::string(c.file) + ".md");
+    h.ok("export_markdown", "{\"source_path\":" + quoted(path) + ",\"path\":" + quoted(out) + "}");
+    const std::string markdown = slurp(out);
+    EXPECT_NE(markdown.find(c.markdown), std::string::npos) << markdown;
+    EXPECT_EQ(markdown.find("\n---\n"), std::string::npos) << markdown;
+    EXPECT_EQ(markdown.find("moved"), markdown.rfind("moved")) << markdown;
+    EXPECT_EQ(markdown.find("text box."), markdown.rfind("text box.")) << markdown;
+    const std::string text = h.ok("get_text", "{\"source_path\":" + quoted(path) + "}");
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_EQ(text.find("text box."), text.rfind("text box.")) << text;
+  }
+}
+
 }  // namespace export_tools_test
 }  // namespace velnor::server
