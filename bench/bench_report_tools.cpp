@@ -64,6 +64,12 @@ struct Bench {
                               {{"doc_id", "d"}, {"parent_comment_id", i}, {"text", "Old: a\nb"}, {"author", "Cy"}});
       }
     }
+    // The bookmark the cross-references point at.
+    const auto marked = server.handleToolCall("insert_bookmark", {{"doc_id", "d"}, {"name", "m"}, {"paragraph_index", 1500}});
+    if (marked.isError) {
+      state.SkipWithError(marked.text.c_str());
+      return;
+    }
     // The file's web settings bind the main namespace to "ns0", which the
     // web-settings tools refuse to edit; the usual "w" form is timed.
     auto& document = server.sessions().find("d")->document;
