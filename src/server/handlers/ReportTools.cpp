@@ -13,6 +13,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/DocumentComparison.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/VersionDigests.h"
 
@@ -21,6 +22,18 @@ namespace {
 
 using tessaro::WordDocument;
 using tessaro::WordError;
+
+// The report's rows are the changes get_revisions lists, so that the two
+// never disagree on what a document holds.
+std::vector<tessaro::RevisionSummary> revisionRows(const WordDocument& document) {
+  std::vector<tessaro::RevisionSummary> rows;
+  for (auto& change : tessaro::listChanges(document)) {
+    rows.push_back(tessaro::RevisionSummary{change.id, std::move(change.type), std::move(change.author),
+                                            change.paragraphIndex, std::move(change.originalText),
+                                            std::move(change.newText)});
+  }
+  return rows;
+}
 
 std::string exportRevisionSummary(ToolContext& ctx) {
   refuseRetiredFullText(ctx.args);
@@ -33,7 +46,7 @@ std::string exportRevisionSummary(ToolContext& ctx) {
   const auto sourcePath = ctx.args.string("source_path");
   const std::string name = sourcePath ? std::filesystem::path(*sourcePath).filename().string()
                                       : ctx.args.string("doc_id").value_or("");
-  return formatRevisionSummaryMarkdown(name, tessaro::getRevisions(*document), tessaro::getComments(*document),
+  return formatRevisionSummaryMarkdown(name, revisionRows(*document), tessaro::getComments(*document),
                                        includeRevisions, includeComments, groupBy, shownText(summarize));
 }
 

@@ -55,6 +55,33 @@ TEST(ReportToolsTest, ReportsOfASessionDocument) {
   EXPECT_EQ(summary.find("## Comments"), std::string::npos);
 }
 
+// The summary holds the changes get_revisions lists, paragraph marks and
+// table changes included, not only the run-level ones.
+TEST(ReportToolsTest, TheSummaryCountsEveryListedChange) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    const char* file;
+    const char* row;  // a row only a change of structure gives
+  } cases[] = {
+      {"powertools__RP006-Inserted-Paragraph-Mark.docx", "| ins |"},
+      {"powertools__021-TableGridChange.docx", "| tblGridChange |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    const std::string copy =
+        velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+    Harness h(PackageIO::library());
+    const std::string listing = h.ok("get_revisions", Json{{"source_path", copy}}.dump());
+    const std::size_t open = listing.find('(');
+    ASSERT_NE(open, std::string::npos) << listing;
+    const std::string count = listing.substr(open + 1, listing.find(')') - open - 1);
+    const std::string summary = h.ok("export_revision_summary_markdown", Json{{"source_path", copy}}.dump());
+    EXPECT_NE(summary.find("- Revisions: " + count + "\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find(c.row), std::string::npos) << summary;
+  }
+}
+
 TEST(ReportToolsTest, DirectModeNamesTheReportByTheFileName) {
   TempDir dir;
   Harness h(PackageIO::library());
