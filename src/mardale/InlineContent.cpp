@@ -6,6 +6,7 @@
 #include "pennick/InlineFormatting.h"
 #include "pennick/InlineLine.h"
 #include "pennick/MarkdownWriter.h"
+#include "tessaro/models/KeptPictures.h"
 #include "tessaro/models/ShownText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/Text.h"
@@ -73,12 +74,42 @@ std::string cellSafe(std::string_view text) {
   return out;
 }
 
-// A note as read starts with the space Word puts after the reference mark;
-// the definition holds the text alone.
-std::string_view noteText(const tessaro::Note& note) { return tessaro::text::trimWhiteSpace(note.text); }
-
-// A definition's text starts a block, as a paragraph's does.
-std::string noteMarkdown(const tessaro::Note& note) { return pennick::escapeText(noteText(note)); }
+// A definition holds the note's whole text: each paragraph and each table
+// row (its cells apart by a space) a line of its own, the lines after the
+// first indented so they stay in the definition. A note as read starts with
+// the space Word puts after the reference mark; the definition holds the
+// text alone.
+std::string noteMarkdown(const tessaro::Note& note) {
+  std::string text;
+  if (note.bodyChildren.empty()) {
+    text = note.text;
+  } else {
+    tessaro::appendShownText(note.bodyChildren, text);
+  }
+  std::string lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\n\r\f", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    const std::string_view trimmed = tessaro::text::trimWhiteSpace(line);
+    if (!trimmed.empty()) {
+      if (!lines.empty()) lines += '\n';
+      lines += trimmed;
+    }
+    start = end + 1;
+  }
+  // Text that starts a block, each further line continuing it.
+  std::string markdown = pennick::escapeText(lines);
+  std::string out;
+  out.reserve(markdown.size());
+  for (const char c : markdown) {
+    out += c;
+    if (c == '\n') out += "    ";
+  }
+  return out;
+}
 
 std::string yamlQuoted(std::string_view value) {
   std::string out = "\"";
@@ -175,6 +206,15 @@ void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& contex
     line.shownText(shown);
     return;
   }
+  // Pictures the model keeps as read: VML, groups, canvases, alternate content.
+  if (run.rawElements) {
+    for (const auto& element : *run.rawElements) {
+      for (const auto& picture : tessaro::picturesInXML(element.xml)) {
+        line.markup(formatPicture(picture.description.empty() ? picture.name : picture.description, picture.imageId,
+                                  context, nullptr));
+      }
+    }
+  }
   if (run.text.empty() && !run.rawElements) return;
   if (run.semantic && run.semantic->type.kind == tessaro::SemanticElementType::Kind::codeBlock) {
     line.markup(pennick::inl::code(context.inTableCell ? cellSafe(run.text) : run.text));
@@ -211,29 +251,45 @@ void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& contex
 }
 
 std::string WordConverter::formatDrawing(const tessaro::Drawing& drawing, ConversionContext& context) {
-  std::string alt = drawing.description.empty() ? drawing.name : drawing.description;
-  if (context.inTableCell) alt = cellSafe(alt);
+  return formatPicture(drawing.description.empty() ? drawing.name : drawing.description, drawing.imageId, context,
+                       &drawing);
+}
+
+std::string WordConverter::formatPicture(std::string_view alt, const std::string& imageId, ConversionContext& context,
+                                         const tessaro::Drawing* drawing) {
+  // Alternative text is one line: a line end would end the paragraph or row.
+  std::string oneLine(alt);
+  std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   const auto& images = context.document.images;
   const auto image = std::find_if(images.begin(), images.end(),
-                                  [&](const tessaro::ImageReference& candidate) { return candidate.id == drawing.imageId; });
-  std::string target;
+                                  [&](const tessaro::ImageReference& candidate) { return candidate.id == imageId; });
+  std::optional<std::string> target;
   if (image == images.end()) {
-    target = drawing.imageId;
+    // Where pictures are written, one that is missing has no file to link.
+    if (context.options.fidelity == FidelityTier::markdown || !context.figureExtractor) target = imageId;
   } else if (context.options.fidelity == FidelityTier::markdown || !context.figureExtractor) {
     target = image->fileName;
   } else {
+    const auto extract = [&](bool original) {
+      target = context.figureExtractor->extract(*image, original);
+      if (drawing && context.options.fidelity == FidelityTier::marker && context.metadataCollector) {
+        context.metadataCollector->collectFigure(*drawing, *image, *target);
+      }
+    };
     try {
-      target = context.figureExtractor->extract(*image, context.options.preserveOriginalFormat);
-      if (context.options.fidelity == FidelityTier::marker && context.metadataCollector) {
-        context.metadataCollector->collectFigure(drawing, *image, target);
+      extract(context.options.preserveOriginalFormat);
+    } catch (const FigureExtractorError&) {
+      // A picture that cannot be re-encoded is written as it is.
+      try {
+        extract(true);
+      } catch (const std::exception&) {
       }
     } catch (const std::exception&) {
-      // A picture that cannot be written is linked by its name; the rest goes on.
-      target = image->fileName;
     }
   }
-  if (context.inTableCell) target = cellSafe(target);
-  return pennick::inl::image(alt, target);
+  // A picture that could not be written links nowhere: its text stays.
+  std::string markdown = target ? pennick::inl::image(oneLine, *target) : pennick::escape(oneLine, pennick::EscapeContext::paragraph);
+  return context.inTableCell ? cellSafe(markdown) : markdown;
 }
 
 // Code keeps the document's tabs and line breaks as they are.

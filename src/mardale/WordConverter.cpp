@@ -6,6 +6,8 @@
 
 #include "tessaro/models/ShownText.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/reader/ParagraphSemantics.h"
+#include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 
 namespace mardale {
@@ -129,10 +131,36 @@ bool WordConverter::isBlockquoteStyle(std::string_view styleId, const tessaro::S
   });
 }
 
+namespace {
+
+// The outline level a style sets (w:outlineLvl 0 to 8 as levels 1 to 9; 9,
+// body text, as 0); none when the style sets none.
+std::optional<std::int64_t> outlineLevelOf(const tessaro::Style& style) {
+  if (!style.paragraphProperties) return std::nullopt;
+  for (const auto& element : style.paragraphProperties->extras->rawChildren) {
+    if (element.name != "outlineLvl") continue;
+    const std::size_t at = element.xml.find("w:val=\"");
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t end = element.xml.find('"', at + 7);
+    const auto value = tessaro::parseInt64(std::string_view(element.xml).substr(at + 7, end - at - 7));
+    if (!value || *value < 0 || *value > 9) return std::nullopt;
+    return *value == 9 ? 0 : *value + 1;
+  }
+  return std::nullopt;
+}
+
+// A Markdown heading has six levels; Word's deeper ones stay paragraphs.
+std::optional<std::int64_t> markdownLevel(std::int64_t level) {
+  if (level >= 1 && level <= 6) return level;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> WordConverter::detectHeadingLevel(std::string_view styleId,
                                                               const tessaro::StyleList& styles) {
   using Level = std::optional<std::int64_t>;
-  return walkStyles(styleId, styles, Level{}, [](const std::string& lower) -> std::optional<Level> {
+  return walkStyles(styleId, styles, Level{}, [&](const std::string& lower) -> std::optional<Level> {
     for (std::int64_t level = 1; level <= 6; ++level) {
       const std::string n = std::to_string(level);
       if (lower == "heading" + n || lower == "heading " + n || lower == "標題 " + n || lower == "標題" + n) {
@@ -141,6 +169,14 @@ std::optional<std::int64_t> WordConverter::detectHeadingLevel(std::string_view s
     }
     if (lower == "title") return Level(1);
     if (lower == "subtitle") return Level(2);
+    // As Word shows it: the outline level the style sets, else the built-in
+    // heading it is named for ("heading 1" under a localized id).
+    const tessaro::Style* style = findStyle(lower, styles);
+    if (!style) return std::nullopt;
+    if (const auto outline = outlineLevelOf(*style)) return std::optional<Level>(std::in_place, markdownLevel(*outline));
+    if (const auto named = tessaro::reader::detectHeadingLevel(style->id, {{style->id, style->name}})) {
+      return std::optional<Level>(std::in_place, markdownLevel(*named));
+    }
     return std::nullopt;
   });
 }
@@ -358,7 +394,8 @@ void WordConverter::writeParagraph(const Paragraph& paragraph, ConversionContext
     output.writeBlankLine();
     return;
   }
-  if (const auto& numbering = paragraph.properties.numbering) {
+  // Numbering instance 0 takes a paragraph out of any list.
+  if (const auto& numbering = paragraph.properties.numbering; numbering && numbering->numId != 0) {
     // A negative level (only a malformed file has one) is not indented.
     std::string line(2 * static_cast<std::size_t>(std::max<std::int64_t>(numbering->level, 0)), ' ');
     line += isListBullet(numbering->numId, numbering->level, context.document.numbering) ? "- " : "1. ";

@@ -61,6 +61,10 @@ class WordConverter final : public bridlow::DocumentConverter {
                                             ParagraphLine::PageBreak pageBreak = ParagraphLine::PageBreak::lineBreak);
   static void formatRun(const tessaro::Run& run, ConversionContext& context, ParagraphLine& line);
   static std::string formatDrawing(const tessaro::Drawing& drawing, ConversionContext& context);
+  // A picture by its image's relationship id; `drawing`, when the picture is
+  // one, goes to the metadata sidecar.
+  static std::string formatPicture(std::string_view alt, const std::string& imageId, ConversionContext& context,
+                                   const tessaro::Drawing* drawing);
   static std::string collectPlainText(const tessaro::Paragraph& paragraph);
 
   // Style tests on a paragraph's style id; basedOn cycles end the walk.

@@ -2,7 +2,6 @@
 #include "pennick/Escaping.h"
 
 #include <cstdint>
-#include <vector>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -83,28 +82,6 @@ std::string escape(std::string_view text, EscapeContext context) {
 
 namespace {
 
-struct CodePoint {
-  char32_t c;
-  std::size_t at;
-  std::size_t length;
-};
-
-std::vector<CodePoint> decode(std::string_view text) {
-  std::vector<CodePoint> points;
-  points.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    points.push_back({c < 0 ? U'\uFFFD' : static_cast<char32_t>(c), static_cast<std::size_t>(start),
-                      static_cast<std::size_t>(i - start)});
-  }
-  return points;
-}
-
 bool isAsciiLetter(char32_t c) noexcept { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool isAsciiDigit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
 bool isSpaceOrTab(char32_t c) noexcept { return c == U' ' || c == U'\t'; }
@@ -117,20 +94,74 @@ bool couldDelimit(char32_t delimiter, char32_t before, char32_t after) noexcept 
 
 bool isDelimiter(char32_t c) noexcept { return c == U'*' || c == U'_' || c == U'~'; }
 
+// Every sign of Markdown syntax is ASCII, and no byte of a multi-byte UTF-8
+// sequence is: the scans compare bytes, and decode a character only where a
+// rule asks what its neighbour is (a letter, punctuation or white space).
+// Any byte of a non-ASCII character reads as this, which equals no sign.
+constexpr char32_t kOther = 0x80;
+
+class Bytes {
+ public:
+  explicit Bytes(std::string_view text) noexcept
+      : bytes_(reinterpret_cast<const std::uint8_t*>(text.data())), size_(static_cast<std::int32_t>(text.size())) {}
+
+  // The sign at byte i: a carriage return reads as a line feed.
+  char32_t sign(std::size_t i) const noexcept {
+    const std::uint8_t b = bytes_[i];
+    return b >= 0x80 ? kOther : b == '\r' ? U'\n' : b;
+  }
+  // The character that starts at byte i, and its length in bytes.
+  char32_t characterAt(std::size_t i, std::size_t& length) const noexcept {
+    auto end = static_cast<std::int32_t>(i);
+    UChar32 c = 0;
+    U8_NEXT(bytes_, end, size_, c);
+    length = static_cast<std::size_t>(end) - i;
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+  }
+  // The character that ends just before byte i, and its length in bytes.
+  char32_t characterBefore(std::size_t i, std::size_t& length) const noexcept {
+    auto start = static_cast<std::int32_t>(i);
+    UChar32 c = 0;
+    U8_PREV(bytes_, 0, start, c);
+    length = i - static_cast<std::size_t>(start);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+  }
+  char32_t characterAt(std::size_t i) const noexcept {
+    std::size_t length = 0;
+    return characterAt(i, length);
+  }
+  char32_t characterBefore(std::size_t i) const noexcept {
+    std::size_t length = 0;
+    return characterBefore(i, length);
+  }
+
+ private:
+  const std::uint8_t* bytes_;
+  std::int32_t size_;
+};
+
 enum Mark : char { none, backslash, reference };
 
-// Text that no place can make syntax: no ASCII punctuation, no line end or
-// tab, and, where a line may start, no leading blank or digit. Most runs of
-// a document are such text, and it goes out as it came, without decoding.
+// Bytes that some place can make syntax anywhere in a line, and bytes that
+// can where a line starts.
+struct SignTable {
+  bool anywhere[256] = {};
+  bool lineStart[256] = {};
+  constexpr SignTable() {
+    for (const char c : std::string_view("\n\r\t\\*_~`<[]!|&#")) anywhere[static_cast<unsigned char>(c)] = true;
+    for (const char c : std::string_view(" \t0123456789#>-+*`~[=_")) lineStart[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr SignTable kSigns{};
+
+// Text that no place can make syntax: none of the signs above, and none of
+// those of a line's start first where a line may start. Most runs of a
+// document are such text, and it goes out as it came.
 bool plainText(std::string_view text, TextPlace::Start start) {
   if (text.empty()) return true;
-  if (start != TextPlace::Start::inside) {
-    const char first = text.front();
-    if (first == ' ' || first == '\t' || (first >= '0' && first <= '9')) return false;
-  }
+  if (start != TextPlace::Start::inside && kSigns.lineStart[static_cast<unsigned char>(text.front())]) return false;
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (isAsciiPunctuation(byte) || c == '\n' || c == '\r' || c == '\t') return false;
+    if (kSigns.anywhere[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -138,20 +169,24 @@ bool plainText(std::string_view text, TextPlace::Start start) {
 }  // namespace
 
 Partners partnersIn(std::string_view text) {
-  if (plainText(text, TextPlace::Start::inside)) return {};
-  const auto points = decode(text);
-  const std::size_t n = points.size();
+  if (text.find_first_of("*_~`") == std::string_view::npos) return {};
+  const Bytes bytes(text);
+  const std::size_t n = text.size();
   int star = 0;
   int underscore = 0;
   int tilde = 0;
   int backtick = 0;
   for (std::size_t i = 0; i < n;) {
-    const char32_t c = points[i].c;
+    const char32_t c = bytes.sign(i);
     std::size_t j = i + 1;
-    while (j < n && points[j].c == c) ++j;
+    if (c != U'`' && !isDelimiter(c)) {
+      i = j;
+      continue;
+    }
+    while (j < n && bytes.sign(j) == c) ++j;
     if (c == U'`') {
       ++backtick;
-    } else if (isDelimiter(c) && couldDelimit(c, i > 0 ? points[i - 1].c : 0, j < n ? points[j].c : 0)) {
+    } else if (couldDelimit(c, i > 0 ? bytes.characterBefore(i) : 0, j < n ? bytes.characterAt(j) : 0)) {
       (c == U'*' ? star : c == U'_' ? underscore : tilde) += 1;
     }
     i = j;
@@ -161,16 +196,16 @@ Partners partnersIn(std::string_view text) {
 
 std::string escapeText(std::string_view text, const TextPlace& place) {
   if (plainText(text, place.start)) return std::string(text);
-  const auto points = decode(text);
-  const std::size_t n = points.size();
+  const Bytes bytes(text);
+  const std::size_t n = text.size();
   const Partners partners = place.partners ? *place.partners : partnersIn(text);
   const bool oneLine = place.heading || place.tableCell;
-  const auto at = [&](std::size_t i) -> char32_t {
-    if (i < n) return points[i].c == U'\r' ? U'\n' : points[i].c;
-    return place.after;
-  };
-  const auto previous = [&](std::size_t i) -> char32_t { return i > 0 ? at(i - 1) : place.before; };
-  std::vector<char> marks(n, Mark::none);
+  // The sign at byte i; past the end, what the line writes after the text.
+  const auto at = [&](std::size_t i) -> char32_t { return i < n ? bytes.sign(i) : place.after; };
+  // The characters next to byte i, for the rules that classify them.
+  const auto characterAt = [&](std::size_t i) -> char32_t { return i < n ? bytes.characterAt(i) : place.after; };
+  const auto characterBefore = [&](std::size_t i) -> char32_t { return i > 0 ? bytes.characterBefore(i) : place.before; };
+  std::string marks(n, Mark::none);
 
   // Block markers at the start of each line of the text.
   std::size_t lineStart = 0;
@@ -207,7 +242,11 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
       // counts as much as before text.
       // A line of white space alone stays as it is: it writes nothing.
       bool more = lineEnd == n && place.after != 0;
-      for (std::size_t i = k; i < lineEnd && !more; ++i) more = !isSpaceLike(at(i));
+      for (std::size_t i = k; i < lineEnd && !more;) {
+        std::size_t length = 1;
+        more = !isSpaceLike(at(i) == kOther ? bytes.characterAt(i, length) : at(i));
+        i += length;
+      }
       if (more && columns >= 4 && k > lineStart) {
         // An indented code block starts a block; a continuation line keeps
         // its text.
@@ -255,7 +294,11 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
   // A closing sequence of "#" ends a heading's text and is dropped.
   if (place.heading && place.after == 0) {
     std::size_t end = n;
-    while (end > 0 && isSpaceLike(at(end - 1))) --end;
+    while (end > 0) {
+      std::size_t length = 1;
+      if (!isSpaceLike(at(end - 1) == kOther ? bytes.characterBefore(end, length) : at(end - 1))) break;
+      end -= length;
+    }
     std::size_t first = end;
     while (first > 0 && at(first - 1) == U'#') --first;
     if (first < end && (first == 0 || isSpaceOrTab(at(first - 1)))) marks[first] = Mark::backslash;
@@ -264,12 +307,13 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
   // Inline syntax.
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = at(i);
+    if (c == kOther) continue;
     const char32_t next = at(i + 1);
     if (isDelimiter(c)) {
       std::size_t j = i + 1;
       while (j < n && at(j) == c) ++j;
-      const char32_t before = previous(i);
-      const char32_t after = at(j);
+      const char32_t before = characterBefore(i);
+      const char32_t after = characterAt(j);
       const bool paired = c == U'*' ? partners.star : c == U'_' ? partners.underscore : partners.tilde;
       // Beside a marker of the same sign the run would join it.
       const bool joins = (i == 0 && before == c) || (j == n && after == c);
@@ -303,23 +347,28 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
     if (escaped) marks[i] = Mark::backslash;
   }
 
+  // The text between the places that change goes out in one piece.
   std::string out;
   out.reserve(text.size() + text.size() / 8);
+  std::size_t copied = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const CodePoint& point = points[i];
+    const char b = text[i];
+    const bool lineEnd = b == '\r' || b == '\n';
+    if (marks[i] == Mark::none && !lineEnd) continue;
+    out.append(text.substr(copied, i - copied));
+    copied = i + 1;
     if (marks[i] == Mark::reference) {
-      out += point.c == U'\t' ? "&#9;" : "&#32;";
-      continue;
-    }
-    if (point.c == U'\r' || point.c == U'\n') {
+      out += b == '\t' ? "&#9;" : "&#32;";
+    } else if (lineEnd) {
       // "\r\n" is one line end.
-      if (point.c == U'\r' && i + 1 < n && points[i + 1].c == U'\n') continue;
+      if (b == '\r' && i + 1 < n && text[i + 1] == '\n') continue;
       out += oneLine ? ' ' : '\n';
-      continue;
+    } else {
+      if (standsAlone(text, i)) out += '\\';
+      out += b;
     }
-    if (marks[i] == Mark::backslash && standsAlone(text, point.at)) out += '\\';
-    out.append(text.substr(point.at, point.length));
   }
+  out.append(text.substr(copied));
   return out;
 }
 

@@ -65,7 +65,7 @@ TEST(WordConverterTest, Blocks) {
   Paragraph breakBefore("after");
   breakBefore.properties.pageBreakBefore = true;
   Paragraph negativeLevel("deep");
-  negativeLevel.properties.numbering = NumberingInfo{0, -3};
+  negativeLevel.properties.numbering = NumberingInfo{1, -3};
   Paragraph level2("two");
   level2.properties.numbering = NumberingInfo{7, 2};
   Paragraph linked("see ");
@@ -235,10 +235,12 @@ TEST(WordConverterTest, PicturesGoToTheFiguresDirectoryOrKeepTheirNames) {
   options.fidelity = FidelityTier::markdownWithFigures;
   options.figuresDirectory = dir.file("figures");
   const std::string markdown = convert(document, options);
-  // The EMF cannot be decoded: linked by its own name, and the rest goes on.
-  EXPECT_NE(markdown.find("![Dot chart](chart.emf)\n\n![Picture 2](figures/p.png)\n\n![gone](rId404)\n"),
+  // The EMF cannot be decoded: written as it is; a missing image links
+  // nowhere and keeps its text; the rest goes on.
+  EXPECT_NE(markdown.find("![Dot chart](figures/chart.emf)\n\n![Picture 2](figures/p.png)\n\ngone\n"),
             std::string::npos)
       << markdown;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("figures/chart.emf")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("figures/p.png")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("figures/chart.png")));
 

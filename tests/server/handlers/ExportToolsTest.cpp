@@ -94,9 +94,51 @@ TEST_F(ExportToolsTest, FiguresDirectoryElsewhereAndUndecodablePictures) {
   const std::string emf = write(mardale::testing::reportDocument(mardale::testing::emfBytes(), "chart.emf"), "e.docx");
   EXPECT_EQ(h.ok("export_markdown", "{\"source_path\":" + quoted(emf) + ",\"path\":" + quoted(dir.file("e.md")) +
                                         ",\"figures_directory\":" + quoted(dir.file("efigs")) + "}"),
-            "Exported Markdown to: " + dir.file("e.md"));
-  EXPECT_NE(slurp(dir.file("e.md")).find("![Dot chart](chart.emf)"), std::string::npos);
-  EXPECT_TRUE(fs::is_empty(dir.file("efigs")));
+            "Exported Markdown to: " + dir.file("e.md") + " (1 figures in " + dir.file("efigs") + ")");
+  // A picture that cannot be re-encoded is written as it is, and linked there.
+  EXPECT_NE(slurp(dir.file("e.md")).find("![Dot chart](efigs/chart.emf)"), std::string::npos) << slurp(dir.file("e.md"));
+  const auto emfBytes = mardale::testing::emfBytes();
+  EXPECT_EQ(slurp(dir.file("efigs/chart.emf")), std::string(emfBytes.begin(), emfBytes.end()));
+}
+
+// Headings, lists, pictures and notes come out as Word shows them: a heading
+// style under a localized id, numbering instance 0 as no list, alternative
+// text on one line, VML pictures and pictures in canvases (a metafile written
+// as it is), a note made of a table.
+TEST_F(ExportToolsTest, BlocksPicturesAndNotesAsWordShowsThem) {
+  VELNOR_REQUIRE_CORPUS("public");
+  struct Case {
+    std::string file;
+    std::vector<std::string> fragments;
+    std::vector<std::string> figures;  // written under figures/, as the package holds them
+  };
+  const std::vector<Case> cases = {
+      // Styles "1" to "7" named "heading 1" to "heading 7".
+      {"docx-rs__outline_lvl.docx", {"#### A\n\n##### B\n\n##### D\n"}, {}},
+      {"pandoc__lists.docx", {"\n    - four\n\nSub paragraph\n\n- Same list\n"}, {}},
+      // Alternative text of two lines.
+      {"docx-rs__image_inline_and_anchor.docx",
+       {"\n![猫の顔  中程度の精度で自動的に生成された説明](figures/image1.jpeg)\n"},
+       {"image1.jpeg"}},
+      {"pandoc__image_vml.docx", {"\n![](figures/image4.jpeg)\n"}, {"image4.jpeg"}},
+      {"libreoffice__groupshape-picture.docx", {"![j0183328](figures/image2.wmf)\n"}, {"image2.wmf"}},
+      {"powertools__WC036-Footnote-With-Table-Before.docx", {"\n[^1]: Aaa Bbb Ccc\n    Ddd Eee Fff\n    Ggg Hhh Iii\n"}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::string source = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+    const std::string out = dir.file(c.file + ".md");
+    h.ok("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) +
+                                ",\"figures_directory\":" + quoted(dir.file("figures")) + "}");
+    const std::string markdown = slurp(out);
+    for (const auto& fragment : c.fragments) {
+      EXPECT_NE(markdown.find(fragment), std::string::npos) << c.file << ": " << fragment << "\n" << markdown;
+    }
+    for (const auto& figure : c.figures) {
+      const auto media = tessaro::PackageArchive::readFile(source).read("word/media/" + figure);
+      ASSERT_TRUE(media.has_value()) << figure;
+      EXPECT_EQ(slurp(dir.file("figures/" + figure)), *media) << c.file << ": " << figure;
+    }
+  }
 }
 
 TEST_F(ExportToolsTest, OptionsAndShortReply) {
