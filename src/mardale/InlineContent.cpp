@@ -10,6 +10,8 @@
 #include "tessaro/models/ShownText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/StartTagScanner.h"
+#include "tessaro/text/Numbers.h"
 
 namespace mardale {
 
@@ -21,24 +23,8 @@ namespace {
 
 // The number in w:id="..." of a kept note reference; none when unreadable.
 std::optional<std::int64_t> referenceId(const std::string& xml) {
-  const std::size_t at = xml.find("w:id=\"");
-  if (at == std::string::npos) return std::nullopt;
-  const std::size_t start = at + 6;
-  const std::size_t end = xml.find('"', start);
-  if (end == std::string::npos || end == start) return std::nullopt;
-  std::int64_t value = 0;
-  bool negative = false;
-  std::size_t i = start;
-  if (xml[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  if (i == end) return std::nullopt;
-  for (; i < end; ++i) {
-    if (xml[i] < '0' || xml[i] > '9' || value > (INT64_MAX - 9) / 10) return std::nullopt;
-    value = value * 10 + (xml[i] - '0');
-  }
-  return negative ? -value : value;
+  const auto id = tessaro::rawAttributeValue(xml, "w:id");
+  return id ? tessaro::parseInt64(*id) : std::nullopt;
 }
 
 // The target of a hyperlink; none writes its text alone.

@@ -9,6 +9,7 @@
 #include "tessaro/reader/ParagraphSemantics.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace mardale {
 
@@ -62,7 +63,7 @@ const StyleClass& classOf(const std::string& styleId, ConversionContext& context
 bool holdsPageBreak(const tessaro::Run& run) {
   if (!run.rawElements) return false;
   return std::any_of(run.rawElements->begin(), run.rawElements->end(), [](const tessaro::RawElement& element) {
-    return element.name == "br" && element.xml.find("w:type=\"page\"") != std::string::npos;
+    return element.name == "br" && tessaro::rawAttributeValue(element.xml, "w:type") == "page";
   });
 }
 

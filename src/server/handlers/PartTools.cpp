@@ -1,11 +1,12 @@
 // Part tools: the people part (comment authors) and the web-settings part,
-// which the model does not cover and which are edited as text inside the
-// session document's package.
+// which the model does not cover and which the library edits as text inside
+// the session document's package.
 #include <algorithm>
 
 #include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/ArchivePartEdits.h"
 #include "tessaro/operations/ArchiveParts.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/PeoplePart.h"
@@ -24,16 +25,24 @@ std::optional<std::string> readArchivePart(ToolContext& ctx, const std::string& 
   return tessaro::readArchivePart(session->document, partPath);
 }
 
-// Replaces the part in the session's document and marks the session dirty.
-// Stored directly: a part edit is no model edit, so it takes no checkpoint,
-// no tracking switch and no write-through save. Nothing changes on failure.
-void writeArchivePart(ToolContext& ctx, const std::string& docId, std::string_view partPath,
-                      std::string_view content, const std::optional<tessaro::PartRegistration>& registration) {
+// Applies a part edit to a copy of the session's document, then keeps the
+// copy and marks the session dirty. A part edit is no model edit, so it takes
+// no checkpoint, no tracking switch and no write-through save. Nothing
+// changes on failure.
+template <typename Edit>
+void editParts(ToolContext& ctx, const std::string& docId, Edit edit) {
   Session& session = ctx.session(docId);
   WordDocument copy = session.document;
-  tessaro::writeArchivePart(copy, std::string(partPath), content, registration);
+  edit(copy);
   session.document = std::move(copy);
   session.dirty = true;
+}
+
+// Replaces the part in the session's document.
+void writeArchivePart(ToolContext& ctx, const std::string& docId, std::string_view partPath,
+                      std::string_view content) {
+  editParts(ctx, docId,
+            [&](WordDocument& document) { tessaro::writeArchivePart(document, std::string(partPath), content); });
 }
 
 std::string jsonOptional(const std::optional<std::string>& text) { return text ? jsonQuoted(*text) : "null"; }
@@ -68,19 +77,9 @@ std::string addPerson(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::string displayName = ctx.args.requireString("display_name");
   const auto email = emailArgument(ctx);
-  const auto existing = readArchivePart(ctx, docId, tessaro::kPeoplePartPath);
-  const std::string text(existing ? std::string_view(*existing) : tessaro::kDefaultPeoplePart);
-  const std::string name =
-      tessaro::uniqueAuthorName(tessaro::extractPeople(text), tessaro::storedPersonName(displayName));
-  // With an e-mail the person gets a guid, which is its id from then on and
-  // survives renames; without one, its name is its id.
-  const std::string guid = email ? tessaro::newPersonGuid() : std::string();
-  const std::string updated = tessaro::addPersonToPart(
-      text, name, email ? tessaro::presenceOfEmail(*email, guid) : tessaro::presenceOfName(name));
-  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, updated,
-                   tessaro::PartRegistration{std::string(tessaro::kPeopleRelationshipType),
-                                             std::string(tessaro::kPeopleContentType)});
-  std::string reply = "{\"person_id\":" + jsonQuoted(email ? guid : name);
+  std::string personId;
+  editParts(ctx, docId, [&](WordDocument& document) { personId = tessaro::addPerson(document, displayName, email); });
+  std::string reply = "{\"person_id\":" + jsonQuoted(personId);
   if (ctx.args.string("color")) reply += ",\"note\":" + jsonQuoted(std::string(kColorNotStored));
   return reply + "}";
 }
@@ -112,7 +111,7 @@ std::string updatePerson(ToolContext& ctx) {
   if (const auto displayName = ctx.args.string("display_name")) {
     text = tessaro::renamePersonInPart(text, author, *displayName);
   }
-  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, text, std::nullopt);
+  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, text);
   std::string reply = "Updated person " + personId;
   // A person without a guid is known by its name: a rename (or a first
   // e-mail) gives it a new id, which the caller is told.
@@ -131,7 +130,7 @@ std::string deletePerson(ToolContext& ctx) {
   const auto& comments = tessaro::getCommentsFull(ctx.session(docId).document);
   std::int64_t orphaned = 0;
   for (const tessaro::Comment& comment : comments) orphaned += comment.author == author ? 1 : 0;
-  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, tessaro::removePersonFromPart(text, author), std::nullopt);
+  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, tessaro::removePersonFromPart(text, author));
   return "{\"comments_orphaned\":" + std::to_string(orphaned) + "}";
 }
 
@@ -147,15 +146,9 @@ std::string getWebSettings(ToolContext& ctx) {
 
 std::string updateWebSettings(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
-  const auto existing = readArchivePart(ctx, docId, tessaro::kWebSettingsPartPath);
-  std::string text(existing ? std::string_view(*existing) : tessaro::kDefaultWebSettingsPart);
-  for (const auto& [key, name] : {std::pair{"rely_on_vml", "relyOnVML"}, std::pair{"optimize_for_browser", "optimizeForBrowser"},
-                                  std::pair{"allow_png", "allowPNG"}}) {
-    if (const auto value = ctx.args.boolean(key)) text = tessaro::setWebSettingFlag(text, name, *value);
-  }
-  writeArchivePart(ctx, docId, tessaro::kWebSettingsPartPath, text,
-                   tessaro::PartRegistration{std::string(tessaro::kWebSettingsRelationshipType),
-                                             std::string(tessaro::kWebSettingsContentType)});
+  const tessaro::WebSettingsChange change{ctx.args.boolean("rely_on_vml"), ctx.args.boolean("optimize_for_browser"),
+                                          ctx.args.boolean("allow_png")};
+  editParts(ctx, docId, [&](WordDocument& document) { tessaro::updateWebSettings(document, change); });
   return "Web settings updated";
 }
 

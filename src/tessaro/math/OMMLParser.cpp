@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro::OMMLParser {
 namespace {
@@ -71,16 +72,6 @@ std::optional<std::string_view> balancedContent(std::string_view element, std::s
   }
 }
 
-// The text after the first `marker` up to the next quotation mark.
-std::optional<std::string_view> valueAfter(std::string_view element, std::string_view marker) {
-  const std::size_t at = element.find(marker);
-  if (at == npos) return std::nullopt;
-  const std::size_t start = at + marker.size();
-  const std::size_t end = element.find('"', start);
-  if (end == npos) return std::nullopt;
-  return element.substr(start, end - start);
-}
-
 MathList parseChildren(std::string_view text, int level);
 
 MathList childrenOf(std::string_view element, std::string_view name, int level) {
@@ -125,7 +116,7 @@ MathRun parseMathRun(std::string_view element) {
   if (textStart != npos && textEnd != npos && textEnd >= textStart) {
     run.text = decodeMathEntities(std::string(element.substr(textStart, textEnd - textStart)));
   }
-  if (auto style = valueAfter(element, "<m:sty m:val=\"")) run.style = fromRawValue<MathStyle>(*style);
+  if (auto style = rawAttributeValueOf(element, "m:sty", "m:val")) run.style = fromRawValue<MathStyle>(*style);
   return run;
 }
 
@@ -150,7 +141,7 @@ MathRadical parseMathRadical(std::string_view element, int level) {
 
 MathNary parseMathNary(std::string_view element, int level) {
   MathNary nary;
-  if (auto chr = valueAfter(element, "<m:chr m:val=\"")) {
+  if (auto chr = rawAttributeValueOf(element, "m:chr", "m:val")) {
     nary.op = fromRawValue<MathNary::NaryOperator>(*chr).value_or(MathNary::NaryOperator::sum);
   }
   nary.sub = nonEmptyScript(element, "m:sub", level);
@@ -161,7 +152,7 @@ MathNary parseMathNary(std::string_view element, int level) {
 
 MathAccent parseMathAccent(std::string_view element, int level) {
   MathAccent accent{.base = childrenOf(element, "m:e", level)};
-  if (auto chr = valueAfter(element, "<m:chr m:val=\"")) accent.accentChar = decodeMathEntities(std::string(*chr));
+  if (auto chr = rawAttributeValueOf(element, "m:chr", "m:val")) accent.accentChar = decodeMathEntities(std::string(*chr));
   return accent;
 }
 

@@ -9,6 +9,7 @@
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/RunRemoval.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -38,7 +39,7 @@ Run referenceRun(std::int64_t id) {
 
 bool isReferenceTo(const RawElement& element, std::int64_t id) {
   // An element without a w:id names no comment, not comment 0.
-  return element.name == "commentReference" && element.xml.find("w:id=") != std::string::npos &&
+  return element.name == "commentReference" && rawAttributeValueOf(element.xml, "w:commentReference", "w:id") &&
          largestAttributeNumber(element.xml, "<w:commentReference", "w:id") == id;
 }
 
@@ -226,7 +227,7 @@ void deleteComment(WordDocument& document, std::int64_t commentId) {
   const auto isBlockMarker = [&](const BodyChild& child) {
     const RawElement* raw = child.asRawBlockElement();
     if (!raw || (raw->name != "commentRangeStart" && raw->name != "commentRangeEnd") ||
-        raw->xml.find("w:id=") == std::string::npos) {
+        !rawAttributeValueOf(raw->xml, "w:" + raw->name, "w:id")) {
       return false;
     }
     return removed.contains(largestAttributeNumber(raw->xml, "<w:" + raw->name, "w:id"));

@@ -122,17 +122,11 @@ std::int64_t fontSizeFromStyles(const WordDocument& document, const Paragraph& p
       document.keptStyles.docDefaultsXML ? *document.keptStyles.docDefaultsXML : toStylesXML({});
   const std::size_t runDefaults = defaults.find("<w:rPrDefault");
   if (runDefaults != std::string::npos) {
-    const std::string_view attribute = "<w:sz w:val=\"";
-    const std::size_t at = defaults.find(attribute, runDefaults);
     const std::size_t close = defaults.find("</w:rPrDefault>", runDefaults);
-    if (at != std::string::npos && at < close) {
-      const std::size_t start = at + attribute.size();
-      const std::size_t quote = defaults.find('"', start);
-      if (quote != std::string::npos) {
-        if (auto size = parseInt64(std::string_view(defaults).substr(start, quote - start)); size && *size > 0) {
-          return *size;
-        }
-      }
+    const std::string_view runDefaultsXML =
+        std::string_view(defaults).substr(runDefaults, close == std::string::npos ? close : close - runDefaults);
+    if (const auto value = rawAttributeValueOf(runDefaultsXML, "w:sz", "w:val")) {
+      if (auto size = parseInt64(*value); size && *size > 0) return *size;
     }
   }
   return 20;

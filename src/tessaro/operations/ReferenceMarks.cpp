@@ -19,6 +19,7 @@
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/ContentXMLText.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -445,12 +446,9 @@ NumberFormat noteNumberFormat(const WordDocument& document, bool endnote) {
   const std::string_view element = endnote ? "endnotePr" : "footnotePr";
   for (const RawElement& child : document.sectionProperties->rawChildren) {
     if (child.name != element) continue;
-    const std::size_t at = child.xml.find("numFmt w:val=\"");
-    if (at == std::string::npos) break;
-    const std::size_t start = at + std::string_view("numFmt w:val=\"").size();
-    const std::size_t end = child.xml.find('"', start);
-    if (end == std::string::npos) break;
-    if (auto format = fromRawValue<NumberFormat>(child.xml.substr(start, end - start))) return *format;
+    const auto value = rawAttributeValueOf(child.xml, "w:numFmt", "w:val");
+    if (!value) break;
+    if (auto format = fromRawValue<NumberFormat>(std::string(*value))) return *format;
   }
   return endnote ? NumberFormat::lowerRoman : NumberFormat::decimal;
 }

@@ -25,6 +25,7 @@
 #include "tessaro/reader/SectionPropertiesReader.h"
 #include "tessaro/reader/TablePropertiesReader.h"
 #include "tessaro/xml/XMLPart.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -826,12 +827,10 @@ enum class FieldPiece { none, begin, separate, end, code };
 FieldPiece fieldPieceOf(const RawElement& element) {
   if (element.name == "instrText" || element.name == "delInstrText") return FieldPiece::code;
   if (element.name != "fldChar") return FieldPiece::none;
-  const auto type = element.xml.find("w:fldCharType=");
-  if (type == std::string::npos) return FieldPiece::none;
-  const std::string_view value = std::string_view(element.xml).substr(type + 15);
-  if (value.starts_with("begin")) return FieldPiece::begin;
-  if (value.starts_with("separate")) return FieldPiece::separate;
-  if (value.starts_with("end")) return FieldPiece::end;
+  const auto type = rawAttributeValue(element.xml, "w:fldCharType");
+  if (type == "begin") return FieldPiece::begin;
+  if (type == "separate") return FieldPiece::separate;
+  if (type == "end") return FieldPiece::end;
   return FieldPiece::none;
 }
 

@@ -14,6 +14,7 @@
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -77,7 +78,7 @@ bool holdsWatermark(std::string_view xml) {
     }
     const std::size_t tagEnd = xml.find('>', at);
     const std::string_view tag = xml.substr(at, tagEnd == std::string_view::npos ? std::string_view::npos : tagEnd - at);
-    if (tag.find(" o:spt=\"136\"") != std::string_view::npos) return true;
+    if (rawAttributeValue(tag, "o:spt") == "136") return true;
   }
   return false;
 }

@@ -399,6 +399,62 @@ void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
   if (contents.hasEndnotes) writeStoryPart(draft, StoryParts::endnotesPart(document.endnotes));
 }
 
+// The parts of fixed names an overlay writes anew from the model when an edit
+// marked them. A writer that finds nothing to write leaves the part as read
+// (an emptied optional part goes with the unused parts).
+struct ModelPartWriter {
+  const std::string* path;
+  void (*write)(const WordDocument& document, PackageDraft& draft);
+};
+
+const ModelPartWriter kModelPartWriters[] = {
+    {&kStyles,
+     [](const WordDocument& document, PackageDraft& draft) {
+       writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
+     }},
+    {&kSettings,
+     [](const WordDocument& document, PackageDraft& draft) {
+       // The part as read is edited, never replaced: what it holds beyond the
+       // two switches and the protection stays exactly as it was.
+       const auto settingsAsRead = draft.read(kSettings);
+       writeText(draft, kSettings,
+                 settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
+                                                                document.revisions.settings.enabled,
+                                                                &document.documentProtection)
+                                : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
+                                                          document.keptSettings, &document.documentProtection));
+     }},
+    {&kFontTable,
+     [](const WordDocument&, PackageDraft& draft) { writeText(draft, kFontTable, FixedParts::fontTableXML()); }},
+    {&kCore,
+     [](const WordDocument& document, PackageDraft& draft) {
+       writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
+     }},
+    {&kApp, [](const WordDocument&, PackageDraft& draft) { writeText(draft, kApp, FixedParts::appPropertiesXML()); }},
+    {&kNumbering,
+     [](const WordDocument& document, PackageDraft& draft) {
+       if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(draft, kNumbering, *numbering);
+     }},
+    {&kComments,
+     [](const WordDocument& document, PackageDraft& draft) {
+       if (!document.comments->comments.empty()) {
+         writeText(draft, kComments, StoryParts::commentsPart(*document.comments).text);
+       }
+     }},
+    {&kCommentsExtended,
+     [](const WordDocument& document, PackageDraft& draft) {
+       if (auto extended = document.comments->toExtendedXML()) writeText(draft, kCommentsExtended, *extended);
+     }},
+    {&kFootnotes,
+     [](const WordDocument& document, PackageDraft& draft) {
+       if (!document.footnotes.notes.empty()) writeStoryPart(draft, StoryParts::footnotesPart(document.footnotes));
+     }},
+    {&kEndnotes,
+     [](const WordDocument& document, PackageDraft& draft) {
+       if (!document.endnotes.notes.empty()) writeStoryPart(draft, StoryParts::endnotesPart(document.endnotes));
+     }},
+};
+
 void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   std::set<std::string> modified = document.modifiedParts;
   // Edits name the main part "word/document.xml"; the package may hold it
@@ -496,25 +552,8 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   }
   if (rewriteRels) writeText(draft, mainRelsPath, rels.xml);
   if (documentChanged) writeText(draft, mainPath, mainDocument);
-  if (modified.contains(kStyles)) {
-    writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
-  }
-  if (modified.contains(kSettings)) {
-    // The part as read is edited, never replaced: what it holds beyond the
-    // two switches and the protection stays exactly as it was.
-    const auto settingsAsRead = draft.read(kSettings);
-    writeText(draft, kSettings,
-              settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
-                                                             document.revisions.settings.enabled,
-                                                             &document.documentProtection)
-                             : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
-                                                       document.keptSettings, &document.documentProtection));
-  }
-  if (modified.contains(kFontTable)) writeText(draft, kFontTable, FixedParts::fontTableXML());
-  if (modified.contains(kCore)) writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
-  if (modified.contains(kApp)) writeText(draft, kApp, FixedParts::appPropertiesXML());
-  if (modified.contains(kNumbering)) {
-    if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(draft, kNumbering, *numbering);
+  for (const auto& part : kModelPartWriters) {
+    if (modified.contains(*part.path)) part.write(document, draft);
   }
   for (const auto& header : prepared.headers) {
     if (modified.contains("word/" + header.fileName())) writeStoryPart(draft, StoryParts::headerPart(header));
@@ -523,18 +562,6 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
     if (modified.contains("word/" + footer.fileName())) writeStoryPart(draft, StoryParts::footerPart(footer));
   }
   for (const auto& image : StoryParts::newImageParts(document.images, modified)) writeImage(draft, image);
-  if (!document.comments->comments.empty() && modified.contains(kComments)) {
-    writeText(draft, kComments, StoryParts::commentsPart(*document.comments).text);
-  }
-  if (auto extended = document.comments->toExtendedXML(); extended && modified.contains(kCommentsExtended)) {
-    writeText(draft, kCommentsExtended, *extended);
-  }
-  if (!document.footnotes.notes.empty() && modified.contains(kFootnotes)) {
-    writeStoryPart(draft, StoryParts::footnotesPart(document.footnotes));
-  }
-  if (!document.endnotes.notes.empty() && modified.contains(kEndnotes)) {
-    writeStoryPart(draft, StoryParts::endnotesPart(document.endnotes));
-  }
 
   for (const auto& [path, text] : document.partTexts) {
     if (modified.contains(path)) writeText(draft, path, *text);

@@ -54,4 +54,22 @@ std::optional<std::string_view> rawAttributeValue(std::string_view startTag, std
   return std::nullopt;
 }
 
+std::optional<std::string_view> findStartTag(std::string_view xml, std::string_view name) {
+  for (std::size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at + 1)) {
+    const std::string_view rest = xml.substr(at + 1);
+    if (!rest.starts_with(name)) continue;
+    // The name ends there: "<w:sz" is no start tag of w:s.
+    if (rest.size() > name.size() && isAttributeNameByte(rest[name.size()])) continue;
+    const std::size_t close = xml.find('>', at);
+    return xml.substr(at, close == std::string_view::npos ? std::string_view::npos : close - at);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> rawAttributeValueOf(std::string_view xml, std::string_view element,
+                                                    std::string_view attribute) {
+  const auto tag = findStartTag(xml, element);
+  return tag ? rawAttributeValue(tag->substr(1 + element.size()), attribute) : std::nullopt;
+}
+
 }  // namespace tessaro

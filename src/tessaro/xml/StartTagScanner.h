@@ -18,4 +18,13 @@ namespace tessaro {
 // taken for an attribute.
 std::optional<std::string_view> rawAttributeValue(std::string_view startTag, std::string_view name);
 
+// The first start tag in `xml` of the element named exactly `name` (as
+// written, prefix included): the text from its "<" up to, not including, its
+// ">" (to the end when it is not closed). Nothing when there is none.
+std::optional<std::string_view> findStartTag(std::string_view xml, std::string_view name);
+
+// The raw value of `attribute` on the first `element` start tag in `xml`.
+std::optional<std::string_view> rawAttributeValueOf(std::string_view xml, std::string_view element,
+                                                    std::string_view attribute);
+
 }  // namespace tessaro

@@ -17,7 +17,10 @@ class IncrementalDeflate;
 // The ZIP container operations of the package reader and writer. A package
 // is never unpacked to disk and never edited in place: its bytes are read
 // once, checked whole, and read from in memory; a save builds new bytes in
-// memory, copying every entry it does not replace as stored.
+// memory, copying every entry it does not replace as stored. One job per
+// file: reading (ZipReading.cpp), the checks and limits against hostile
+// archives (ZipLimits), one entry's bytes in and out of libzip
+// (ZipEntryCopy), writing (ZipPacking.cpp).
 class ZipHelper {
  public:
   // Limits against archives built to exhaust memory ("ZIP bombs"). Sizes are
@@ -70,7 +73,6 @@ class ZipHelper {
    private:
     friend class ZipHelper;
     Archive() = default;
-    std::string_view compressedBytes(const Entry& entry, std::string& buffer) const;
     void check(bool unreadFromTheEnd) const;
     mutable std::mutex mutex_;
     zip* archive_ = nullptr;

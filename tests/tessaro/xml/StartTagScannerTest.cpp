@@ -28,5 +28,24 @@ TEST(StartTagScannerTest, FindsTheAttributeNamedExactly) {
   for (const auto& c : cases) EXPECT_EQ(rawAttributeValue(c.tag, c.name), c.value) << c.tag;
 }
 
+TEST(StartTagScannerTest, ReadsTheAttributeOfTheFirstStartTagOfANamedElement) {
+  const struct {
+    std::string_view xml, element, attribute;
+    std::optional<std::string_view> value;
+  } cases[] = {
+      {R"(<w:rPr><w:szCs w:val="30"/><w:sz w:val="24"/></w:rPr>)", "w:sz", "w:val", "24"},
+      {R"(<w:footnotePr><w:pos w:val="beneathText"/><w:numFmt w:val="chicago"/></w:footnotePr>)", "w:numFmt", "w:val",
+       "chicago"},
+      {R"(<m:r><m:rPr><m:sty w:x="1" m:val="b"/></m:rPr></m:r>)", "m:sty", "m:val", "b"},
+      {R"(<m:sty m:val="p"><m:sty m:val="b">)", "m:sty", "m:val", "p"},
+      {R"(<w:sz/><w:sz w:val="24"/>)", "w:sz", "w:val", std::nullopt},
+      {R"(<w:szCs w:val="30"/>)", "w:sz", "w:val", std::nullopt},
+      {R"(<w:sz w:val="24")", "w:sz", "w:val", "24"},
+      {"", "w:sz", "w:val", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rawAttributeValueOf(c.xml, c.element, c.attribute), c.value) << c.xml;
+  EXPECT_EQ(findStartTag(R"(<w:szCs/><w:sz w:val="2"/>)", "w:sz"), R"(<w:sz w:val="2"/)");
+}
+
 }  // namespace start_tag_scanner_test
 }  // namespace tessaro

@@ -1,0 +1,169 @@
+#include "tessaro/zip/ZipEntryCopy.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "tessaro/zip/DeflatePieces.h"
+
+namespace tessaro::zipdetail {
+
+namespace {
+
+// Entries larger than this stream through libzip instead of being
+// decompressed whole.
+constexpr std::uint64_t kWholeBufferLimit = std::uint64_t{256} << 20;
+
+libdeflate_decompressor* decompressor() {
+  // One per thread: the library keeps no other state between calls.
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorReleaser> instance(libdeflate_alloc_decompressor());
+  if (!instance) {
+    throw std::bad_alloc();
+  }
+  return instance.get();
+}
+
+}  // namespace
+
+bool decompressesWhole(const ZipHelper::Entry& entry) {
+  return (entry.method == ZIP_CM_STORE || entry.method == ZIP_CM_DEFLATE) && entry.size <= kWholeBufferLimit;
+}
+
+std::string_view readCompressed(zip_t* archive, const ZipHelper::Entry& entry, std::string& buffer) {
+  const EntryPtr file(zip_fopen_index(archive, entry.index, ZIP_FL_COMPRESSED));
+  if (!file) {
+    refuseEntry(entry.name, "cannot be read: " + std::string(zip_strerror(archive)));
+  }
+  buffer.resize(static_cast<std::size_t>(entry.compressedSize));
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const zip_int64_t n = zip_fread(file.get(), buffer.data() + done, buffer.size() - done);
+    if (n < 0) {
+      refuseEntry(entry.name, "cannot be read: " + std::string(zip_file_strerror(file.get())));
+    }
+    if (n == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != buffer.size()) {
+    refuseEntry(entry.name, "cannot be read: its data is cut short");
+  }
+  return buffer;
+}
+
+void decompressWhole(const ZipHelper::Entry& entry, std::string_view compressed, std::string& out) {
+  out.resize(static_cast<std::size_t>(entry.size));
+  if (entry.method == ZIP_CM_STORE) {
+    if (compressed.size() > entry.size) {
+      refuseEntry(entry.name, "unpacks to more bytes than it declares");
+    }
+    if (compressed.size() < entry.size) {
+      refuseEntry(entry.name, "unpacks to fewer bytes than it declares");
+    }
+    std::memcpy(out.data(), compressed.data(), compressed.size());
+  } else {
+    std::size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(
+        decompressor(), compressed.data(), compressed.size(), out.data(), out.size(), &produced);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+      refuseEntry(entry.name, "unpacks to more bytes than it declares");
+    }
+    if (result != LIBDEFLATE_SUCCESS) {
+      refuseEntry(entry.name, "cannot be read: the compressed data is invalid");
+    }
+    if (produced != entry.size) {
+      refuseEntry(entry.name, "unpacks to fewer bytes than it declares");
+    }
+  }
+  if (libdeflate_crc32(0, out.data(), out.size()) != entry.crc) {
+    refuseEntry(entry.name, "cannot be read: CRC error");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Into an archive. Changed entries are deflated here and handed to libzip
+// already compressed, with their sizes and CRC-32, through a source that says
+// so: libzip then copies them as they are instead of compressing again.
+
+namespace {
+
+struct Precompressed {
+  std::string data;  // raw deflate
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  time_t mtime = 0;
+  std::size_t offset = 0;
+  zip_error_t error;
+};
+
+zip_int64_t precompressedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* entry = static_cast<Precompressed*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      entry->offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), entry->data.size() - entry->offset);
+      std::memcpy(data, entry->data.data() + entry->offset, n);
+      entry->offset += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+      stat->size = entry->size;
+      stat->comp_size = entry->data.size();
+      stat->comp_method = ZIP_CM_DEFLATE;
+      stat->encryption_method = ZIP_EM_NONE;
+      stat->crc = entry->crc;
+      stat->mtime = entry->mtime;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&entry->error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&entry->error);
+      delete entry;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&entry->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace
+
+zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change, time_t packTime, bool& stored) {
+  const std::string& bytes = *change.bytes;
+  IncrementalDeflate::Deflated deflated;
+  if (!bytes.empty() && change.deflater != nullptr) {
+    deflated = change.deflater->deflate(bytes);
+  } else if (!bytes.empty()) {
+    deflated = {ZipHelper::deflate(bytes), static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()))};
+  }
+  stored = bytes.empty() || deflated.bytes.size() >= bytes.size();
+  if (stored) {
+    return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  }
+  auto* state = new Precompressed{std::move(deflated.bytes), bytes.size(), deflated.crc, packTime, 0, {}};
+  zip_error_init(&state->error);
+  zip_source_t* source = zip_source_function(archive, precompressedSource, state);
+  if (source == nullptr) {
+    zip_error_fini(&state->error);
+    delete state;
+  }
+  return source;
+}
+
+}  // namespace tessaro::zipdetail
