@@ -44,9 +44,9 @@ std::string xmlForBodyChild(const BodyChild& child) {
       return block.source ? std::string(block.source.text()) : block.generateXML();
     }
     case BodyChild::Kind::bookmarkMarker:
-      return std::get<BookmarkRangeMarker>(child.value).toXML();
+      return child.asBookmarkMarker()->toXML();
     case BodyChild::Kind::rawBlockElement:
-      return std::get<RawElement>(child.value).xml;
+      return child.asRawBlockElement()->xml;
   }
   return {};
 }

@@ -35,13 +35,14 @@ struct BlockContentControl {
 // tables and block controls are shared nodes: copies of a document share
 // them until one edits them (editParagraph() and its kin copy the node when
 // it is shared and mark it changed). Markers and kept elements are values
-// that are never changed in place.
+// that are never changed in place; they are held boxed, so that a child
+// costs the body list three words whatever its kind.
 struct BodyChild {
   enum class Kind { paragraph, table, contentControl, bookmarkMarker, rawBlockElement };
 
   // In the order of Kind.
-  using Value = std::variant<Shared<Paragraph>, Shared<Table>, Shared<BlockContentControl>, BookmarkRangeMarker,
-                             RawElement>;
+  using Value = std::variant<Shared<Paragraph>, Shared<Table>, Shared<BlockContentControl>, Boxed<BookmarkRangeMarker>,
+                             Boxed<RawElement>>;
   Value value;
 
   static BodyChild paragraph(Paragraph paragraph) {
@@ -53,17 +54,19 @@ struct BodyChild {
     return {Value(std::in_place_index<2>, Shared<BlockContentControl>(std::move(block)))};
   }
   static BodyChild bookmarkMarker(BookmarkRangeMarker marker) {
-    return {Value(std::in_place_index<3>, std::move(marker))};
+    return {Value(std::in_place_index<3>, Boxed<BookmarkRangeMarker>(std::move(marker)))};
   }
   // Any other block element, kept as its XML text and written back unchanged.
-  static BodyChild rawBlockElement(RawElement element) { return {Value(std::in_place_index<4>, std::move(element))}; }
+  static BodyChild rawBlockElement(RawElement element) {
+    return {Value(std::in_place_index<4>, Boxed<RawElement>(std::move(element)))};
+  }
 
   Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
   const Paragraph* asParagraph() const noexcept { return node<Paragraph>(); }
   const Table* asTable() const noexcept { return node<Table>(); }
   const BlockContentControl* asContentControl() const noexcept { return node<BlockContentControl>(); }
-  const BookmarkRangeMarker* asBookmarkMarker() const noexcept { return std::get_if<BookmarkRangeMarker>(&value); }
-  const RawElement* asRawBlockElement() const noexcept { return std::get_if<RawElement>(&value); }
+  const BookmarkRangeMarker* asBookmarkMarker() const noexcept { return boxed<BookmarkRangeMarker>(); }
+  const RawElement* asRawBlockElement() const noexcept { return boxed<RawElement>(); }
 
   // The node of this child alone, to change: empty for another kind.
   Paragraph* editParagraph() { return edit<Paragraph>(); }
@@ -81,6 +84,11 @@ struct BodyChild {
   const T* node() const noexcept {
     const auto* shared = std::get_if<Shared<T>>(&value);
     return shared ? &shared->get() : nullptr;
+  }
+  template <typename T>
+  const T* boxed() const noexcept {
+    const auto* box = std::get_if<Boxed<T>>(&value);
+    return box ? &**box : nullptr;
   }
   template <typename T>
   T* edit() {

@@ -88,7 +88,7 @@ bool XMLPart::containsDTDNeedle(std::string_view bytes) noexcept {
 }
 
 XMLPart::XMLPart(std::string bytes, std::string partPath)
-    : buffer_(keptBuffer(std::move(bytes))), bytes_(*buffer_), path_(std::move(partPath)) {
+    : buffer_(keptBuffer(std::move(bytes))), bytes_(*buffer_), whole_(buffer_, bytes_), path_(std::move(partPath)) {
   if (containsDTDNeedle(bytes_)) throw XMLHardeningError::dtdNotAllowed(path_);
   // Parsed from a copy of the bytes, so bytes_ stays as stored; offsets into
   // that copy equal offsets into bytes_ when the parser did not convert.
@@ -112,7 +112,7 @@ XMLPart::XMLPart(std::string bytes, std::string partPath)
 
 XMLPart::XMLPart(std::shared_ptr<const std::string> buffer, std::size_t begin, std::size_t end, std::string partPath,
                  int depthAbove)
-    : buffer_(ownHandle(std::move(buffer))), bytes_(*buffer_), path_(std::move(partPath)), base_(begin) {
+    : buffer_(ownHandle(std::move(buffer))), bytes_(*buffer_), whole_(buffer_, bytes_), path_(std::move(partPath)), base_(begin) {
   const pugi::xml_parse_result result = document_.load_buffer(bytes_.data() + begin, end - begin,
                                                               kParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
   if (!result) {
@@ -203,7 +203,7 @@ std::string XMLPart::sourceOf(pugi::xml_node element) const {
 
 SourceText XMLPart::sourceText(pugi::xml_node element) const {
   if (auto range = sourceRange(element)) {
-    return SourceText(buffer_, std::string_view(bytes_).substr(range->first, range->second - range->first));
+    return whole_.slice(std::string_view(bytes_).substr(range->first, range->second - range->first));
   }
   return SourceText::copyOf(serialise(element));
 }

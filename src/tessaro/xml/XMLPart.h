@@ -83,6 +83,8 @@ class XMLPart {
   // The bytes as stored, shared with every SourceText handed out.
   std::shared_ptr<const std::string> buffer_;
   const std::string& bytes_;
+  // The whole buffer as a source, which the elements' sources are cut from.
+  SourceText whole_;
   std::string path_;
   // Where the parsed bytes start in bytes_ (a fragment's offsets are its own).
   std::size_t base_ = 0;

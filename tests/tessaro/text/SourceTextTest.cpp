@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tessaro/models/Drawing.h"
 #include "tessaro/models/Run.h"
@@ -149,6 +151,33 @@ TEST(SourceTextTest, ARenamedStyleKeepsItsKeptChildren) {
   copy.name = "Copy";
   styles[0] = Shared<Style>(copy);
   EXPECT_NE(styles[0]->toXML().find("<w:name w:val=\"Copy\"/>" + kept + pPr + rPr + tablePr), std::string::npos);
+}
+
+// Sources cut from a part share its buffer and keep it alive: they outlive
+// the part, move with their element, and are dropped by a copy.
+TEST(SourceTextTest, SourcesCutFromAPartOutliveItAndMoveButNeverCopy) {
+  const std::string first = "<w:p><w:r><w:t>a</w:t></w:r></w:p>";
+  const std::string second = "<w:p w:rsidR=\"01\"/>";
+  std::vector<SourceText> sources;
+  {
+    const XMLPart part("<w:body xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + first +
+                           second + "</w:body>",
+                       "word/document.xml");
+    for (pugi::xml_node p = part.root().first_child(); p; p = p.next_sibling()) sources.push_back(part.sourceText(p));
+  }
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0].text(), first);
+  EXPECT_EQ(sources[1].text(), second);
+
+  SourceText moved = std::move(sources[0]);
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(moved.text(), first);
+  const SourceText copied = moved;  // NOLINT(performance-unnecessary-copy-initialization)
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(copied.text(), "");
+  sources.clear();
+  EXPECT_EQ(moved.text(), first);
+  EXPECT_EQ(SourceText::copyOf("<w:tab/>").text(), "<w:tab/>");
 }
 
 }  // namespace source_text_test
