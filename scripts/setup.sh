@@ -14,9 +14,10 @@ packages=(
   libgraphicsmagick++1-dev
 )
 if [ "$want_tests" = 1 ]; then
-  # python3 and xmllint run the schema gate's validator (validate_docx.py).
+  # python3 and xmllint run the schema gate's validator (validate_docx.py); cmark-gfm renders
+  # exported Markdown back to text.
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libreoffice-writer-nogui clang libclang-rt-dev zip unzip
-    python3-msoffcrypto-tool python3 libxml2-utils)
+    python3-msoffcrypto-tool python3 libxml2-utils libcmark-gfm-dev libcmark-gfm-extensions-dev)
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

@@ -303,9 +303,14 @@ std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& cont
     first = false;
     text += piece;
   };
-  for (const Paragraph* paragraph : cell.paragraphs()) {
-    add(WordConverter::formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell));
-    for (const std::string& box : tessaro::textBoxParagraphs(*paragraph)) add(keptCellMarkdown(box));
+  for (const tessaro::BodyChild& child : cell.children) {
+    if (const Paragraph* paragraph = child.asParagraph()) {
+      add(WordConverter::formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell));
+      for (const std::string& box : tessaro::textBoxParagraphs(*paragraph)) add(keptCellMarkdown(box));
+    } else if (const tessaro::RawElement* kept = child.asRawBlockElement()) {
+      // A content control or custom XML in the cell, kept as read.
+      for (const std::string& shown : tessaro::keptBlockParagraphs(*kept)) add(keptCellMarkdown(shown));
+    }
   }
   return text;
 }

@@ -314,6 +314,10 @@ void WordConverter::processBodyChild(const tessaro::BodyChild& child, Conversion
     processTable(*table, context, output);
   } else if (const auto* control = child.asContentControl()) {
     for (const auto& inner : control->children) processBodyChild(inner, context, output);
+  } else if (const auto* kept = child.asRawBlockElement()) {
+    // Custom XML and the like around paragraphs, kept as read: a reader
+    // sees their paragraphs where they stand.
+    for (const std::string& shown : tessaro::keptBlockParagraphs(*kept)) writeShownParagraph(shown, context, output);
   }
 }
 
@@ -322,15 +326,18 @@ void WordConverter::processParagraph(const Paragraph& paragraph, ConversionConte
   writeParagraph(paragraph, context, output);
   // Text boxes stand apart from the line that anchors them: their
   // paragraphs follow it, as plain text.
-  for (const std::string& box : tessaro::textBoxParagraphs(paragraph)) {
-    ParagraphLine line(pennick::LinePlace::block);
-    line.shownText(box);
-    const std::string content = line.render();
-    if (isBlankText(content)) continue;
-    startBlock(context, output);
-    output.writeLine(content);
-    output.writeBlankLine();
-  }
+  for (const std::string& box : tessaro::textBoxParagraphs(paragraph)) writeShownParagraph(box, context, output);
+}
+
+void WordConverter::writeShownParagraph(const std::string& shown, ConversionContext& context,
+                                        StreamingOutput& output) {
+  ParagraphLine line(pennick::LinePlace::block);
+  line.shownText(shown);
+  const std::string content = line.render();
+  if (isBlankText(content)) return;
+  startBlock(context, output);
+  output.writeLine(content);
+  output.writeBlankLine();
 }
 
 void WordConverter::writeParagraph(const Paragraph& paragraph, ConversionContext& context,

@@ -47,6 +47,10 @@ class WordConverter final : public bridlow::DocumentConverter {
                                bridlow::StreamingOutput& output);
   static void processParagraph(const tessaro::Paragraph& paragraph, ConversionContext& context,
                                bridlow::StreamingOutput& output);
+  // A paragraph the model keeps as shown text only (a text box's, a kept
+  // block's), as a block of its own.
+  static void writeShownParagraph(const std::string& shown, ConversionContext& context,
+                                  bridlow::StreamingOutput& output);
   static void processTable(const tessaro::Table& table, ConversionContext& context, bridlow::StreamingOutput& output);
   static void emitFootnoteDefinitions(const ConversionContext& context, bridlow::StreamingOutput& output);
   static void writeFrontmatter(const tessaro::WordDocument& document, bridlow::StreamingOutput& output);

@@ -108,6 +108,14 @@ void appendHyperlinkShown(const Hyperlink& link, const std::vector<Revision>& re
 void appendCellShown(const TableCell& cell, std::string& out) {
   bool first = true;
   for (const auto& child : cell.children) {
+    if (const RawElement* kept = child.asRawBlockElement()) {
+      for (const std::string& paragraph : keptBlockParagraphs(*kept)) {
+        if (!first) out += '\n';
+        first = false;
+        out += paragraph;
+      }
+      continue;
+    }
     if (!child.asParagraph() && !child.asTable() && !child.asContentControl()) continue;
     if (!first) out += '\n';
     first = false;
@@ -211,6 +219,15 @@ void collectRows(pugi::xml_node node, std::vector<std::vector<std::string>>& row
 }
 
 }  // namespace
+
+std::vector<std::string> keptBlockParagraphs(const RawElement& element) {
+  std::vector<std::string> paragraphs;
+  // Most kept blocks hold no text at all: a text search spares the parse.
+  if (element.xml.find(":t") == std::string::npos) return paragraphs;
+  pugi::xml_document document;
+  if (loadFragment(element.xml, document)) collectBoxParagraphs(document.first_child(), paragraphs);
+  return paragraphs;
+}
 
 void appendShownRunText(const Run& run, std::string& out) {
   if (run.rawXML) {
@@ -408,6 +425,11 @@ void appendShownText(const std::vector<BodyChild>& children, std::string& out) {
       out += '\n';
     } else if (const auto* control = child.asContentControl()) {
       appendShownText(control->children, out);
+    } else if (const RawElement* kept = child.asRawBlockElement()) {
+      for (const std::string& paragraph : keptBlockParagraphs(*kept)) {
+        out += paragraph;
+        out += '\n';
+      }
     }
   }
 }

@@ -43,6 +43,11 @@ void appendShownText(const ParagraphChild& child, const std::vector<Revision>& r
 // paragraphs read after the anchoring paragraph.
 std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph);
 
+// The paragraphs of a block element kept as read (a content control in a
+// cell, custom XML around paragraphs), each its shown text, in order: a
+// reader sees them where the element stands.
+std::vector<std::string> keptBlockParagraphs(const RawElement& element);
+
 // The rows of an element a table keeps as read between its rows (a content
 // control or custom XML around rows), each its cells' shown text; the cells of
 // one a row keeps between its cells. Paragraphs in a cell are joined by a line
