@@ -62,6 +62,23 @@ TOOL_BENCH(SetTextDirectionOfParagraph, "set_text_direction", R"({"direction":"t
 TOOL_BENCH(SetTextDirectionOfDocument, "set_text_direction", R"({"direction":"tbRl"})");
 TOOL_BENCH(SetLanguageOfParagraph, "set_language", R"({"language":"de-DE","paragraph_index":500})");
 TOOL_BENCH(SetLanguageOfDocument, "set_language", R"({"language":"de-DE","no_proofing":true})");
+// The whole document's language changed on every call (alternating, so that
+// no call finds it already set).
+void BM_SetLanguageOfDocumentAlternating(benchmark::State& state) {
+  const PrivateCopy copy(largeDocument(), "protection");
+  WordMCPServer server;
+  if (!openLarge(server, copy, state)) return;
+  bool german = false;
+  for (auto _ : state) {
+    german = !german;
+    auto result = server.handleToolCall(
+        "set_language", {{"doc_id", "b"}, {"language", german ? "de-DE" : "fr-FR"}, {"no_proofing", german}});
+    if (result.isError) return state.SkipWithError(result.text.c_str());
+    benchmark::DoNotOptimize(result.text.data());
+  }
+}
+BENCHMARK(BM_SetLanguageOfDocumentAlternating)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 TOOL_BENCH(InsertTabStop, "insert_tab_stop", R"({"paragraph_index":500,"position":720})");
 TOOL_BENCH(ClearTabStops, "clear_tab_stops", R"({"paragraph_index":500})");
 TOOL_BENCH(SetOutlineLevel, "set_outline_level", R"({"paragraph_index":500,"level":2})");

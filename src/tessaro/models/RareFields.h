@@ -26,6 +26,11 @@ class RareFields {
     return const_cast<T&>(*node_);  // owned by this holder alone
   }
 
+  // The node this holder reads, null when none: holders that return the same
+  // one share their fields (a change made alike to many holders can then be
+  // made once per node).
+  const void* node() const noexcept { return node_.get(); }
+
   // True when no field was ever set here.
   bool none() const noexcept { return !node_; }
 

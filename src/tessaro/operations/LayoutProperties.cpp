@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,18 +44,50 @@ void changeSectionKept(WordDocument& document, std::string_view qualified, std::
   document.markPartDirty(kDocumentPart);
 }
 
-void setLanguageOf(Run& run, const std::string& language, bool noProofing) {
-  auto& lang = run.properties.extras.edit().lang;
-  if (!lang) lang.emplace();
-  lang->val = language;
-  if (noProofing) run.properties.noProof = OnOff::on();
-}
+// Sets the language (and no-proofing) of runs. A run that already has them
+// is left alone; runs that shared their rare fields before share the changed
+// ones after, so a whole document costs one node per distinct set of fields,
+// not one per run.
+class LanguageChange {
+ public:
+  LanguageChange(const std::string& language, bool noProofing) : language_(language), noProofing_(noProofing) {}
 
-void setLanguageOfOwnRuns(Paragraph& paragraph, const std::string& language, bool noProofing) {
-  for (auto& child : paragraph.children) {
-    if (child.asRun()) setLanguageOf(*child.editRun(), language, noProofing);
+  bool needed(const Run& run) const {
+    const auto& lang = run.properties.extras->lang;
+    return !lang || lang->val != language_ || (noProofing_ && run.properties.noProof != OnOff::on());
   }
-}
+
+  // True when a run of the paragraph changed.
+  bool apply(Paragraph& paragraph) {
+    bool changed = false;
+    for (auto& child : paragraph.children) {
+      const Run* read = child.asRun();
+      if (!read || !needed(*read)) continue;
+      Run& run = *child.editRun();
+      auto& extras = run.properties.extras;
+      auto [at, fresh] = changed_.try_emplace(extras.node());
+      if (fresh) {
+        at->second.first = extras;  // kept so that its address is not reused by another node
+        auto& lang = extras.edit().lang;
+        if (!lang) lang.emplace();
+        lang->val = language_;
+        at->second.second = extras;
+      } else {
+        extras = at->second.second;
+      }
+      if (noProofing_) run.properties.noProof = OnOff::on();
+      changed = true;
+    }
+    return changed;
+  }
+
+ private:
+  const std::string& language_;
+  bool noProofing_;
+  // By the node a run read: that node, and the changed one that replaces it.
+  std::unordered_map<const void*, std::pair<RareFields<RunPropertiesExtras>, RareFields<RunPropertiesExtras>>>
+      changed_;
+};
 
 std::string tabElement(const TabStop& stop) {
   std::string out;
@@ -139,16 +172,18 @@ void setSectionTextDirection(WordDocument& document, std::string_view direction)
 }
 
 void setParagraphLanguage(WordDocument& document, std::int64_t index, const std::string& language, bool noProofing) {
-  editListedParagraph(document, index,
-                      [&](Paragraph& paragraph) { setLanguageOfOwnRuns(paragraph, language, noProofing); });
+  LanguageChange change(language, noProofing);
+  editListedParagraph(document, index, [&](Paragraph& paragraph) { change.apply(paragraph); });
 }
 
 void setDocumentLanguage(WordDocument& document, const std::string& language, bool noProofing) {
+  LanguageChange change(language, noProofing);
   auto visit = [&](BodyChild& child, bool) {
     const Paragraph& read = *child.asParagraph();
-    if (read.runs().empty()) return false;
-    setLanguageOfOwnRuns(*child.editParagraph(), language, noProofing);
-    return true;
+    const bool needed = std::any_of(read.children.begin(), read.children.end(), [&](const ParagraphChild& c) {
+      return c.asRun() && change.needed(*c.asRun());
+    });
+    return needed && change.apply(*child.editParagraph());
   };
   std::vector<std::pair<std::size_t, BodyChild>> changed;
   if (walkBlockListForEdit(document.body.children.get(), true, visit, changed)) {

@@ -140,12 +140,22 @@ TEST_F(LayoutPropertyToolsTest, ParagraphToolsReachIntoBlockContentControls) {
 }
 
 TEST_F(LayoutPropertyToolsTest, LanguageOfTheWholeDocumentReachesTablesAndControls) {
+  // Runs that share their rare fields share the changed ones; each keeps the
+  // fields it had besides the language.
+  std::vector<tessaro::RunPropertiesExtras> before;
+  for (const Paragraph* p : doc().getAllParagraphs()) {
+    for (const tessaro::Run* run : p->runs()) before.push_back(*run->properties.extras);
+  }
   h.ok("set_language", R"({"doc_id":"d","language":"fr-FR","no_proofing":true})");
+  std::size_t n = 0;
   for (const Paragraph* p : doc().getAllParagraphs()) {
     for (const tessaro::Run* run : p->runs()) {
       ASSERT_TRUE(run->properties.extras->lang) << p->getText();
       EXPECT_EQ(run->properties.extras->lang->val, "fr-FR");
       EXPECT_TRUE(run->properties.noProof.isOn());
+      tessaro::RunPropertiesExtras others = *run->properties.extras;
+      others.lang = before[n].lang;
+      EXPECT_EQ(others, before[n++]) << p->getText();
     }
   }
   h.ok("set_language", R"({"doc_id":"d","language":"en-GB","paragraph_index":2})");
