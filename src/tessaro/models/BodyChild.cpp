@@ -51,4 +51,25 @@ std::string xmlForBodyChild(const BodyChild& child) {
   return {};
 }
 
+std::optional<std::string_view> keptXMLOfBodyChild(const BodyChild& child) {
+  switch (child.kind()) {
+    case BodyChild::Kind::paragraph: {
+      const Paragraph& paragraph = *child.asParagraph();
+      if (!paragraph.source || paragraph.hasEditedFallback()) return std::nullopt;
+      return paragraph.source.text();
+    }
+    case BodyChild::Kind::table:
+      if (const auto& source = child.asTable()->source) return source.text();
+      return std::nullopt;
+    case BodyChild::Kind::contentControl:
+      if (const auto& source = child.asContentControl()->source) return source.text();
+      return std::nullopt;
+    case BodyChild::Kind::rawBlockElement:
+      return std::string_view(std::get<RawElement>(child.value).xml);
+    case BodyChild::Kind::bookmarkMarker:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tessaro

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -114,5 +116,10 @@ struct Body {
 // RoundtripError is passed on; a block content control as w:sdt around its
 // children's XML; a bookmark marker with its name; a raw block as kept.
 std::string xmlForBodyChild(const BodyChild& child);
+
+// The XML xmlForBodyChild would give, when the child is written as read:
+// a view of its kept source, valid while the child lives. Nothing when the
+// child is written from the model (or its write would fail).
+std::optional<std::string_view> keptXMLOfBodyChild(const BodyChild& child);
 
 }  // namespace tessaro

@@ -25,6 +25,12 @@ std::string DocumentPartFrame::relationshipsPath() const { return relationshipsP
 
 std::string DocumentPartFrame::compose(const std::vector<std::string>& children,
                                        const std::optional<std::string>& section) const {
+  const std::vector<std::string_view> views(children.begin(), children.end());
+  return composeViews(views, section);
+}
+
+std::string DocumentPartFrame::composeViews(std::span<const std::string_view> children,
+                                            const std::optional<std::string>& section) const {
   const std::size_t readCount = separators.empty() ? 0 : separators.size() - 1;
   const bool emptyElement = bodyEndTag.empty() && bodyStartTag.size() >= 2 &&
                             std::string_view(bodyStartTag).substr(bodyStartTag.size() - 2) == "/>";
@@ -33,7 +39,7 @@ std::string DocumentPartFrame::compose(const std::vector<std::string>& children,
   // again at every growth.
   std::size_t size = beforeBody.size() + bodyStartTag.size() + bodyEndTag.size() + afterBody.size() +
                      afterSection.size() + (section ? section->size() : 0) + 16;
-  for (const std::string& child : children) size += child.size();
+  for (const std::string_view child : children) size += child.size();
   for (const std::string& separator : separators) size += separator.size();
   out.reserve(size + (children.size() + 1) * (separators.empty() ? 0 : separators.front().size()));
   out += beforeBody;

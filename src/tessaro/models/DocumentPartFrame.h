@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,9 @@ struct DocumentPartFrame {
   // at the ends and the children are joined by the first separator between
   // two blocks that is white space only (nothing when there is none).
   std::string compose(const std::vector<std::string>& children, const std::optional<std::string>& section) const;
+  // The same over views of the children's XML (the kept source of those
+  // written as read), copied once into the part.
+  std::string composeViews(std::span<const std::string_view> children, const std::optional<std::string>& section) const;
 
   friend bool operator==(const DocumentPartFrame&, const DocumentPartFrame&) = default;
 };

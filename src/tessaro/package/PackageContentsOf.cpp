@@ -13,19 +13,21 @@ bool isNameChar(char c) {
 }  // namespace
 
 std::set<std::string> relationshipIdsReferencedBy(std::string_view xml) {
+  // Found from each "=" back to its name: an "=" is several times rarer in
+  // Word XML than the "r" a search for "r:" stops at.
   std::set<std::string> ids;
   std::size_t at = 0;
-  while ((at = xml.find("r:", at)) != std::string_view::npos) {
-    const std::size_t nameStart = at + 2;
-    const bool attributeStart = at > 0 && isXMLSpace(xml[at - 1]);
-    at = nameStart;
-    if (!attributeStart) continue;
-    std::size_t i = nameStart;
-    while (i < xml.size() && isNameChar(xml[i])) ++i;
-    if (i == nameStart) continue;
-    while (i < xml.size() && isXMLSpace(xml[i])) ++i;
-    if (i >= xml.size() || xml[i] != '=') continue;
-    ++i;
+  while ((at = xml.find('=', at)) != std::string_view::npos) {
+    const std::size_t equals = at++;
+    std::size_t nameEnd = equals;
+    while (nameEnd > 0 && isXMLSpace(xml[nameEnd - 1])) --nameEnd;
+    std::size_t nameStart = nameEnd;
+    while (nameStart > 0 && isNameChar(xml[nameStart - 1])) --nameStart;
+    if (nameStart == nameEnd || nameStart < 3 || xml.compare(nameStart - 2, 2, "r:") != 0 ||
+        !isXMLSpace(xml[nameStart - 3])) {
+      continue;
+    }
+    std::size_t i = equals + 1;
     while (i < xml.size() && isXMLSpace(xml[i])) ++i;
     if (i >= xml.size() || (xml[i] != '"' && xml[i] != '\'')) continue;
     const char quote = xml[i];

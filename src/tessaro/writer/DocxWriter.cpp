@@ -3,6 +3,7 @@
 #include "tessaro/crypto/AgileEncryption.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -144,11 +145,13 @@ class PackageDraft {
 
   // The changes against the package as read; parts it lacks come in `order`
   // (names missing from it after, "[Content_Types].xml" first, then by name).
-  std::vector<ZipHelper::Change> changes(const std::vector<std::string>& order = {}) const {
+  // Their bytes are moved out: the draft is done with.
+  std::vector<ZipHelper::Change> takeChanges(const std::vector<std::string>& order = {}) {
     std::map<std::string, std::size_t> rank;
     for (std::size_t i = 0; i < order.size(); ++i) rank.emplace(order[i], i);
     std::vector<ZipHelper::Change> out;
-    for (const auto& [key, change] : changes_) out.push_back({change.name, change.bytes});
+    for (auto& [key, change] : changes_) out.push_back({change.name, std::move(change.bytes)});
+    changes_.clear();
     auto key = [&](const ZipHelper::Change& change) {
       const auto found = rank.find(change.name);
       return std::make_tuple(found == rank.end() ? rank.size() : found->second, change.name != kContentTypes,
@@ -366,7 +369,7 @@ void dropOverridesOfMissingParts(PackageDraft& draft, const std::optional<std::s
 }
 
 void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
-  const std::string mainDocument = DocxWriter::documentXML(document);
+  std::string mainDocument = DocxWriter::documentXML(document);
   Prepared prepared = prepare(document, mainDocument, std::nullopt);
   PackageContents& contents = prepared.contents;
   // A full build holds exactly what the model holds.
@@ -378,7 +381,7 @@ void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
   writeText(draft, kContentTypes, contentTypesFullXML(contents));
   writeText(draft, kPackageRels, packageRelationshipsXML());
   writeText(draft, kDocumentRelationships, buildDocumentRelationships(contents, std::nullopt).xml);
-  writeText(draft, kDocumentPart, mainDocument);
+  draft.write(kDocumentPart, std::move(mainDocument));
   writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
   writeText(draft, kSettings,
             FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings, document.keptSettings,
@@ -462,7 +465,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   const std::string& mainPath = document.documentPart.partPath;
   const std::string mainRelsPath = document.documentPart.relationshipsPath();
   const bool documentChanged = modified.contains(kDocumentPart) || modified.contains(mainPath);
-  const std::string mainDocument =
+  std::string mainDocument =
       documentChanged ? DocxWriter::documentXML(document) : draft.read(mainPath).value_or("");
   const auto relsAsRead = draft.read(mainRelsPath);
   const auto contentTypesAsRead = draft.read(kContentTypes);
@@ -551,9 +554,33 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
               contentTypesOverlayXML(forContentTypes, contentTypesAsRead.value_or(""), stillUsed));
   }
   if (rewriteRels) writeText(draft, mainRelsPath, rels.xml);
+<<<<<<< HEAD
   if (documentChanged) writeText(draft, mainPath, mainDocument);
   for (const auto& part : kModelPartWriters) {
     if (modified.contains(*part.path)) part.write(document, draft);
+=======
+  // The longest part: moved, not copied.
+  if (documentChanged) draft.write(mainPath, std::move(mainDocument));
+  if (modified.contains(kStyles)) {
+    writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
+  }
+  if (modified.contains(kSettings)) {
+    // The part as read is edited, never replaced: what it holds beyond the
+    // two switches and the protection stays exactly as it was.
+    const auto settingsAsRead = draft.read(kSettings);
+    writeText(draft, kSettings,
+              settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
+                                                             document.revisions.settings.enabled,
+                                                             &document.documentProtection)
+                             : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
+                                                       document.keptSettings, &document.documentProtection));
+  }
+  if (modified.contains(kFontTable)) writeText(draft, kFontTable, FixedParts::fontTableXML());
+  if (modified.contains(kCore)) writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
+  if (modified.contains(kApp)) writeText(draft, kApp, FixedParts::appPropertiesXML());
+  if (modified.contains(kNumbering)) {
+    if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(draft, kNumbering, *numbering);
+>>>>>>> wip-a2
   }
   for (const auto& header : prepared.headers) {
     if (modified.contains("word/" + header.fileName())) writeStoryPart(draft, StoryParts::headerPart(header));
@@ -672,10 +699,19 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
     out += "</w:body></w:document>";
     return out;
   }
-  std::vector<std::string> children;
+  // Blocks written as read are taken as views of their kept source and
+  // copied once, into the part; only the others are written out first.
+  std::deque<std::string> written;
+  std::vector<std::string_view> children;
   children.reserve(document.body.children.size());
-  for (const auto& child : document.body.children) children.push_back(tessaro::xmlForBodyChild(child));
-  std::string out = frame.compose(children, section);
+  for (const auto& child : document.body.children) {
+    if (const auto kept = keptXMLOfBodyChild(child)) {
+      children.push_back(*kept);
+    } else {
+      children.push_back(written.emplace_back(tessaro::xmlForBodyChild(child)));
+    }
+  }
+  std::string out = frame.composeViews(children, section);
   // The root start tag as read stays while the root attributes are the ones
   // it was read with, unless the part now uses the relationships prefix and
   // the root, read from a part that needed none, does not declare it: the
@@ -709,7 +745,8 @@ std::vector<ZipHelper::Change> withMainPartPieces(std::vector<ZipHelper::Change>
 std::string DocxWriter::writeData(const WordDocument& document) {
   PackageDraft draft(nullptr);
   writeFullBuild(document, draft);
-  return ZipHelper::pack(nullptr, withMainPartPieces(draft.changes(fullBuildOrder(draft)), document, kDocumentPart));
+  const std::vector<std::string> order = fullBuildOrder(draft);
+  return ZipHelper::pack(nullptr, withMainPartPieces(draft.takeChanges(order), document, kDocumentPart));
 }
 
 std::string DocxWriter::packageData(const WordDocument& document) {
@@ -720,7 +757,8 @@ std::string DocxWriter::packageData(const WordDocument& document) {
   if (document.modifiedParts.empty()) return base.bytes();
   PackageDraft draft(&base);
   writeOverlay(document, draft);
-  return ZipHelper::pack(&base.bytes(), withMainPartPieces(draft.changes(), document, document.documentPart.partPath));
+  return ZipHelper::pack(&base.bytes(),
+                         withMainPartPieces(draft.takeChanges(), document, document.documentPart.partPath));
 }
 
 void DocxWriter::write(const WordDocument& document, const std::string& path) {

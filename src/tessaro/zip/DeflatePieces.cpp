@@ -144,7 +144,6 @@ IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) 
   }
   constexpr int level = ZipHelper::kDeflateLevel;
   auto next = std::make_shared<Version>();
-  next->data.assign(data);
   if (!last || last->pieces.empty()) {
     next->pieces = deflatePieces(data, 0, data.size(), true, level, kPieceBytes);
   } else {
@@ -185,6 +184,14 @@ IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) 
   }
   Deflated out{joinPieces(next->pieces), combinedCrc(next->pieces)};
   const std::lock_guard lock(mutex_);
+  // The text is kept in the last version's buffer when no other call holds
+  // that version and it is long enough: a fresh one would be faulted in page
+  // by page at every checkpoint. Copying into it then cannot fail. (Every
+  // version is made as a non-const Version above, so taking its text is sound.)
+  if (last && last_ == last && last.use_count() == 2 && last->data.capacity() >= data.size()) {
+    next->data = std::move(const_cast<Version&>(*last).data);
+  }
+  next->data.assign(data);
   last_ = std::move(next);
   return out;
 }

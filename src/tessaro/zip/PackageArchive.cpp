@@ -1,5 +1,7 @@
 #include "tessaro/zip/PackageArchive.h"
 
+#include <libdeflate.h>
+
 #include <unordered_map>
 
 #include "tessaro/zip/ZipHelper.h"
@@ -72,6 +74,9 @@ bool PackageArchive::holds(std::string_view partName, std::string_view bytes) co
   // The size is in the directory: most changed parts differ in it, and are
   // then never decompressed.
   if (entry == nullptr || entry->size != bytes.size()) return false;
+  // So is the CRC-32, far cheaper than inflating a long part that an edit
+  // left the same length.
+  if (libdeflate_crc32(0, bytes.data(), bytes.size()) != entry->crc) return false;
   return state_->archive->read(*entry) == bytes;
 }
 
