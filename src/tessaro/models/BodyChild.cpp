@@ -65,7 +65,7 @@ std::optional<std::string_view> keptXMLOfBodyChild(const BodyChild& child) {
       if (const auto& source = child.asContentControl()->source) return source.text();
       return std::nullopt;
     case BodyChild::Kind::rawBlockElement:
-      return std::string_view(std::get<RawElement>(child.value).xml);
+      return std::string_view(child.asRawBlockElement()->xml);
     case BodyChild::Kind::bookmarkMarker:
       return std::nullopt;
   }

@@ -554,33 +554,10 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
               contentTypesOverlayXML(forContentTypes, contentTypesAsRead.value_or(""), stillUsed));
   }
   if (rewriteRels) writeText(draft, mainRelsPath, rels.xml);
-<<<<<<< HEAD
-  if (documentChanged) writeText(draft, mainPath, mainDocument);
-  for (const auto& part : kModelPartWriters) {
-    if (modified.contains(*part.path)) part.write(document, draft);
-=======
   // The longest part: moved, not copied.
   if (documentChanged) draft.write(mainPath, std::move(mainDocument));
-  if (modified.contains(kStyles)) {
-    writeText(draft, kStyles, writer::stylesPartXML(document.styles, document.latentStyles, document.keptStyles));
-  }
-  if (modified.contains(kSettings)) {
-    // The part as read is edited, never replaced: what it holds beyond the
-    // two switches and the protection stays exactly as it was.
-    const auto settingsAsRead = draft.read(kSettings);
-    writeText(draft, kSettings,
-              settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
-                                                             document.revisions.settings.enabled,
-                                                             &document.documentProtection)
-                             : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
-                                                       document.keptSettings, &document.documentProtection));
-  }
-  if (modified.contains(kFontTable)) writeText(draft, kFontTable, FixedParts::fontTableXML());
-  if (modified.contains(kCore)) writeText(draft, kCore, FixedParts::corePropertiesXML(document.properties));
-  if (modified.contains(kApp)) writeText(draft, kApp, FixedParts::appPropertiesXML());
-  if (modified.contains(kNumbering)) {
-    if (auto numbering = writer::numberingPartXML(document.numbering)) writeText(draft, kNumbering, *numbering);
->>>>>>> wip-a2
+  for (const auto& part : kModelPartWriters) {
+    if (modified.contains(*part.path)) part.write(document, draft);
   }
   for (const auto& header : prepared.headers) {
     if (modified.contains("word/" + header.fileName())) writeStoryPart(draft, StoryParts::headerPart(header));
