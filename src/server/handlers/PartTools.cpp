@@ -38,13 +38,6 @@ void editParts(ToolContext& ctx, const std::string& docId, Edit edit) {
   session.dirty = true;
 }
 
-// Replaces the part in the session's document.
-void writeArchivePart(ToolContext& ctx, const std::string& docId, std::string_view partPath,
-                      std::string_view content) {
-  editParts(ctx, docId,
-            [&](WordDocument& document) { tessaro::writeArchivePart(document, std::string(partPath), content); });
-}
-
 std::string jsonOptional(const std::optional<std::string>& text) { return text ? jsonQuoted(*text) : "null"; }
 
 std::string listPeople(ToolContext& ctx) {
@@ -84,41 +77,25 @@ std::string addPerson(ToolContext& ctx) {
   return reply + "}";
 }
 
-// The author a person id names, or the not-found refusal.
-std::pair<std::string, std::string> resolvePerson(ToolContext& ctx, const std::string& docId,
-                                                  const std::string& personId) {
-  std::string text = readArchivePart(ctx, docId, tessaro::kPeoplePartPath).value_or("");
-  auto author = tessaro::resolveAuthor(tessaro::extractPeople(text), personId);
-  if (!author) throw ToolFailure("Error: person_id not found: " + personId);
-  return {std::move(text), std::move(*author)};
+// Refuses a person id no person of the session's people part has.
+void requirePerson(ToolContext& ctx, const std::string& docId, const std::string& personId) {
+  const auto people = tessaro::extractPeople(readArchivePart(ctx, docId, tessaro::kPeoplePartPath).value_or(""));
+  if (!tessaro::findPerson(people, personId)) throw ToolFailure("Error: person_id not found: " + personId);
 }
 
 std::string updatePerson(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::string personId = ctx.args.requireString("person_id");
-  std::string text = readArchivePart(ctx, docId, tessaro::kPeoplePartPath).value_or("");
-  const auto people = tessaro::extractPeople(text);
-  const tessaro::ParsedPerson* person = tessaro::findPerson(people, personId);
-  if (!person) throw ToolFailure("Error: person_id not found: " + personId);
-  const std::string author = person->author;
-  const std::size_t place = static_cast<std::size_t>(person - people.data());
+  requirePerson(ctx, docId, personId);
   const auto email = emailArgument(ctx);
-  if (email) {
-    // The person's guid stays its id; one without gets one now.
-    const std::string guid = person->guid.value_or(tessaro::newPersonGuid());
-    text = tessaro::setPersonPresenceInPart(text, *person, tessaro::presenceOfEmail(*email, guid));
-  }
-  if (const auto displayName = ctx.args.string("display_name")) {
-    text = tessaro::renamePersonInPart(text, author, *displayName);
-  }
-  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, text);
+  const auto displayName = ctx.args.string("display_name");
+  std::optional<std::string> idAfter;
+  editParts(ctx, docId,
+            [&](WordDocument& document) { idAfter = tessaro::updatePerson(document, personId, email, displayName); });
   std::string reply = "Updated person " + personId;
   // A person without a guid is known by its name: a rename (or a first
   // e-mail) gives it a new id, which the caller is told.
-  const auto after = tessaro::extractPeople(text);
-  if (place < after.size() && after[place].personId() != person->personId()) {
-    reply += " (person_id is now " + after[place].personId() + ")";
-  }
+  if (idAfter && *idAfter != personId) reply += " (person_id is now " + *idAfter + ")";
   if (ctx.args.string("color")) reply += "; " + std::string(kColorNotStored);
   return reply;
 }
@@ -126,11 +103,14 @@ std::string updatePerson(ToolContext& ctx) {
 std::string deletePerson(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::string personId = ctx.args.requireString("person_id");
-  const auto [text, author] = resolvePerson(ctx, docId, personId);
-  const auto& comments = tessaro::getCommentsFull(ctx.session(docId).document);
+  const ToolFailure notFound("Error: person_id not found: " + personId);
+  if (ctx.sessions.find(docId) == nullptr) throw notFound;
   std::int64_t orphaned = 0;
-  for (const tessaro::Comment& comment : comments) orphaned += comment.author == author ? 1 : 0;
-  writeArchivePart(ctx, docId, tessaro::kPeoplePartPath, tessaro::removePersonFromPart(text, author));
+  editParts(ctx, docId, [&](WordDocument& document) {
+    const auto removed = tessaro::deletePerson(document, personId);
+    if (!removed) throw notFound;  // nothing changed
+    orphaned = *removed;
+  });
   return "{\"comments_orphaned\":" + std::to_string(orphaned) + "}";
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tessaro/operations/ArchiveParts.h"
+#include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/PeoplePart.h"
 #include "tessaro/operations/WebSettingsPart.h"
 
@@ -18,6 +19,36 @@ std::string addPerson(WordDocument& document, std::string_view displayName, cons
   writeArchivePart(document, std::string(kPeoplePartPath), updated,
                    PartRegistration{std::string(kPeopleRelationshipType), std::string(kPeopleContentType)});
   return email ? guid : name;
+}
+
+std::optional<std::string> updatePerson(WordDocument& document, std::string_view personId,
+                                        const std::optional<std::string>& email,
+                                        const std::optional<std::string>& displayName) {
+  std::string text(readArchivePart(document, kPeoplePartPath).value_or(""));
+  const auto people = extractPeople(text);
+  const ParsedPerson* person = findPerson(people, personId);
+  if (!person) return std::nullopt;
+  const std::size_t place = static_cast<std::size_t>(person - people.data());
+  const std::string author = person->author;
+  if (email) {
+    // The person's guid stays its id; one without gets one now.
+    const std::string guid = person->guid.value_or(newPersonGuid());
+    text = setPersonPresenceInPart(text, *person, presenceOfEmail(*email, guid));
+  }
+  if (displayName) text = renamePersonInPart(text, author, *displayName);
+  writeArchivePart(document, std::string(kPeoplePartPath), text);
+  const auto after = extractPeople(text);
+  return place < after.size() ? after[place].personId() : person->personId();
+}
+
+std::optional<std::int64_t> deletePerson(WordDocument& document, std::string_view personId) {
+  const std::string text(readArchivePart(document, kPeoplePartPath).value_or(""));
+  const auto author = resolveAuthor(extractPeople(text), personId);
+  if (!author) return std::nullopt;
+  std::int64_t orphaned = 0;
+  for (const Comment& comment : getCommentsFull(document)) orphaned += comment.author == *author ? 1 : 0;
+  writeArchivePart(document, std::string(kPeoplePartPath), removePersonFromPart(text, *author));
+  return orphaned;
 }
 
 void updateWebSettings(WordDocument& document, const WebSettingsChange& change) {
