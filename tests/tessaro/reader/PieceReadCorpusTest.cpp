@@ -45,6 +45,22 @@ bool sameComments(const CommentsCollection& a, const CommentsCollection& b) {
   return true;
 }
 
+// A sample of the public corpus, then every damaged package and the large
+// documents (bodies long enough to be read in stretches side by side).
+std::vector<fs::path> sampleWithDamagedAndLarge(std::size_t count, std::size_t offset) {
+  std::vector<fs::path> sample = velnor::testing::corpusSample("public", count, offset);
+  if (fs::is_directory(velnor::testing::corpusFolder("malformed"))) {
+    for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("malformed"))) {
+      sample.push_back(entry.path());
+    }
+  }
+  for (const char* name : {"large-100.docx", "large-1000.docx"}) {
+    const fs::path large = velnor::testing::corpusFolder("large") / name;
+    if (fs::exists(large)) sample.push_back(large);
+  }
+  return sample;
+}
+
 // Opening reads the main part's body a piece at a time; for real documents
 // the model is exactly the one the whole part's DOM gives: every body child
 // (with what it keeps as read), the final section, the part's frame, the
@@ -55,18 +71,8 @@ TEST(PieceReadCorpusTest, PiecesGiveTheModelTheWholePartGives) {
   VELNOR_REQUIRE_CORPUS("public");
   constexpr std::size_t kSample = 90;
   // Offset from the sample the export test takes, so the two see other files.
-  std::vector<fs::path> sample = velnor::testing::corpusSample("public", kSample, 6);
-  const std::size_t sound = sample.size();
-  if (fs::is_directory(velnor::testing::corpusFolder("malformed"))) {
-    for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("malformed"))) {
-      sample.push_back(entry.path());
-    }
-  }
-  // A body large enough to be read in stretches side by side.
-  for (const char* name : {"large-100.docx", "large-1000.docx"}) {
-    const fs::path large = velnor::testing::corpusFolder("large") / name;
-    if (fs::exists(large)) sample.push_back(large);
-  }
+  const std::size_t sound = velnor::testing::corpusSample("public", kSample, 6).size();
+  const std::vector<fs::path> sample = sampleWithDamagedAndLarge(kSample, 6);
 
   for (const fs::path& file : sample) {
     SCOPED_TRACE(file.filename().string());
@@ -106,17 +112,8 @@ TEST(PieceReadCorpusTest, PiecesGiveTheModelTheWholePartGives) {
 TEST(PieceReadCorpusTest, TextReadInStretchesIsTheWholeDocumentsText) {
   VELNOR_REQUIRE_CORPUS("public");
   constexpr std::size_t kSample = 60;
-  std::vector<fs::path> sample = velnor::testing::corpusSample("public", kSample, 3);
-  const std::size_t sound = sample.size();
-  if (fs::is_directory(velnor::testing::corpusFolder("malformed"))) {
-    for (const auto& entry : fs::directory_iterator(velnor::testing::corpusFolder("malformed"))) {
-      sample.push_back(entry.path());
-    }
-  }
-  for (const char* name : {"large-100.docx", "large-1000.docx"}) {
-    const fs::path large = velnor::testing::corpusFolder("large") / name;
-    if (fs::exists(large)) sample.push_back(large);
-  }
+  const std::size_t sound = velnor::testing::corpusSample("public", kSample, 3).size();
+  const std::vector<fs::path> sample = sampleWithDamagedAndLarge(kSample, 3);
   for (const fs::path& file : sample) {
     SCOPED_TRACE(file.filename().string());
     std::string streamed;
