@@ -107,7 +107,7 @@ test('export_markdown writes the report and its figure', async () => {
   fs.rmSync(t, { recursive: true, force: true });
 });
 
-test('a bitmap is re-encoded into another figures directory; a metafile keeps its name', async () => {
+test('a bitmap is re-encoded into another figures directory; a metafile is written there as it is', async () => {
   const t = tempDir();
   const source = copyFixture('bitmap.docx', t);
   const metafile = copyFixture('metafile.docx', t);
@@ -115,13 +115,15 @@ test('a bitmap is re-encoded into another figures directory; a metafile keeps it
     assert.equal(await ok('export_markdown', { source_path: source, path: path.join(t, 'b.md'), figures_directory: `${t}/figs/` }),
       `Exported Markdown to: ${path.join(t, 'b.md')} (1 figures in ${t}/figs)`);
     assert.equal(await ok('export_markdown', { source_path: metafile, path: path.join(t, 'm.md'), figures_directory: `${t}/mfigs` }),
-      `Exported Markdown to: ${path.join(t, 'm.md')}`);
+      `Exported Markdown to: ${path.join(t, 'm.md')} (1 figures in ${t}/mfigs)`);
   });
   assert.match(fs.readFileSync(path.join(t, 'b.md'), 'utf8'), /!\[Picture 1\]\(figs\/pic\.png\)/);
   // Bottom row blue, green; top row red, white, as the bitmap holds them.
   assert.deepEqual(pngPixels(fs.readFileSync(path.join(t, 'figs', 'pic.png'))),
     [[[255, 0, 0], [255, 255, 255]], [[0, 0, 255], [0, 255, 0]]]);
-  assert.match(fs.readFileSync(path.join(t, 'm.md'), 'utf8'), /!\[Dot chart\]\(chart\.emf\)\n\n\[\^1\]: A note\n$/);
+  // A metafile cannot be re-encoded: its own bytes are written and linked.
+  assert.match(fs.readFileSync(path.join(t, 'm.md'), 'utf8'), /!\[Dot chart\]\(mfigs\/chart\.emf\)\n\n\[\^1\]: A note\n$/);
+  assert.ok(fs.statSync(path.join(t, 'mfigs', 'chart.emf')).size > 0);
   fs.rmSync(t, { recursive: true, force: true });
 });
 
