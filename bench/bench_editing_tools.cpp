@@ -24,9 +24,12 @@ using velnor::server::WordMCPServer;
 
 // Calls the tool with the arguments of each iteration (given its number) on
 // a fresh session, optionally tracking changes, after the untimed calls of
-// `prepare`.
+// `prepare` and, before each call, the untimed call `before` gives (when it
+// gives one).
+using Call = std::pair<std::string, Json>;
 void timeTool(benchmark::State& state, const std::string& tool, const std::function<Json(std::int64_t)>& args,
-              bool tracking = false, const std::vector<std::pair<std::string, Json>>& prepare = {}) {
+              bool tracking = false, const std::vector<Call>& prepare = {},
+              const std::function<Call(std::int64_t)>& before = {}) {
   // Declared before the server, so its folder outlives the session's checkpoints.
   const PrivateCopy copy(largeDocument(), "editing");
   if (!copy) return state.SkipWithError("no large-1000.docx");
@@ -42,6 +45,14 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
   std::vector<double> calls;
   std::int64_t i = 0;
   for (auto _ : state) {
+    if (before) {
+      const auto [name, call] = before(i);
+      const auto prepared = server.handleToolCall(name, call);
+      if (prepared.isError) {
+        state.SkipWithError(prepared.text.c_str());
+        break;
+      }
+    }
     const Json call = args(i++);
     const auto start = std::chrono::steady_clock::now();
     const auto result = server.handleToolCall(tool, call);
@@ -174,6 +185,18 @@ void swapInOneParagraph(benchmark::State& state, bool regex) {
 }
 void BM_ReplaceTextManyMatchesInOneParagraph(benchmark::State& state) { swapInOneParagraph(state, false); }
 void BM_ReplaceTextRegexManyMatchesInOneParagraph(benchmark::State& state) { swapInOneParagraph(state, true); }
+// The same while changes are tracked: every match becomes a deletion and an
+// insertion. A tracked replacement keeps the text it deletes, so each call
+// gets a paragraph of its own, with a word of its own.
+void BM_ReplaceTextTrackedManyMatchesInOneParagraph(benchmark::State& state) {
+  const auto word = [](std::int64_t i) { return "qw" + std::to_string(i) + "z"; };
+  timeTool(
+      state, "replace_text",
+      [word](std::int64_t i) { return Json{{"doc_id", "d"}, {"find", word(i)}, {"replace", "QWERTY"}}; }, true, {},
+      [word](std::int64_t i) {
+        return Call{"insert_paragraph", Json{{"doc_id", "d"}, {"text", manyWords(word(i), 10000)}, {"index", 5}}};
+      });
+}
 void BM_ReplaceTextBatch(benchmark::State& state) {
   timeTool(state, "replace_text_batch", [](std::int64_t) {
     return Json{{"doc_id", "d"},
@@ -229,6 +252,7 @@ EDITING_BENCHMARK(BM_ReplaceTextRegexManyMatches);
 EDITING_BENCHMARK(BM_ReplaceTextManyMatches);
 EDITING_BENCHMARK(BM_ReplaceTextManyMatchesInOneParagraph);
 EDITING_BENCHMARK(BM_ReplaceTextRegexManyMatchesInOneParagraph);
+EDITING_BENCHMARK(BM_ReplaceTextTrackedManyMatchesInOneParagraph);
 EDITING_BENCHMARK(BM_ReplaceTextBatch);
 EDITING_BENCHMARK(BM_InsertText);
 EDITING_BENCHMARK(BM_InsertTextAsRevision);

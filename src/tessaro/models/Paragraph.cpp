@@ -1,6 +1,7 @@
 #include "tessaro/models/Paragraph.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "tessaro/errors/RoundtripError.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -17,6 +18,28 @@ const Revision* revisionWithId(const std::vector<Revision>& revisions, std::opti
   }
   return nullptr;
 }
+
+// The same for every run group of one paragraph: a paragraph holding many
+// records (a tracked replacement of many matches) is read once, not once
+// per group.
+class FirstRevisions {
+ public:
+  explicit FirstRevisions(const std::vector<Revision>& revisions) : revisions_(revisions) {
+    if (revisions.size() <= kScanned) return;
+    byId_.reserve(revisions.size());
+    for (const Revision& revision : revisions) byId_.emplace(revision.id, &revision);
+  }
+  const Revision* find(std::optional<std::int64_t> id) const {
+    if (revisions_.size() <= kScanned || !id) return revisionWithId(revisions_, id);
+    const auto found = byId_.find(*id);
+    return found == byId_.end() ? nullptr : found->second;
+  }
+
+ private:
+  static constexpr std::size_t kScanned = 16;
+  const std::vector<Revision>& revisions_;
+  std::unordered_map<std::int64_t, const Revision*> byId_;
+};
 
 const std::string* rawRunXML(const Run& run) {
   if (run.rawXML) return &*run.rawXML;
@@ -72,9 +95,9 @@ class ParagraphText {
 // Writes the runs from children[i] on that share one revision id (inside
 // one revision wrapper); returns the index after the last of them.
 std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>& children, std::size_t i,
-                          const std::vector<Revision>& revisions) {
+                          const std::vector<Revision>& revisions, const FirstRevisions& wrappers) {
   const std::optional<std::int64_t> revisionId = children[i].asRun()->revisionId;
-  const Revision* wrapper = revisionWithId(revisions, revisionId);
+  const Revision* wrapper = wrappers.find(revisionId);
   const bool asDelText = wrapper && wrapper->type == RevisionType::deletion;
   bool open = false;
   for (; i < children.size(); ++i) {
@@ -143,9 +166,10 @@ std::string generateXML(const Paragraph& p) {
   std::string continuation = "<w:p>";
   if (!properties.empty()) continuation += "<w:pPr>" + properties + "</w:pPr>";
   ParagraphText text(openingPTag(p) + propertiesBlock(p), std::move(continuation));
+  const FirstRevisions wrappers(p.revisions);
   for (std::size_t i = 0; i < p.children.size();) {
     if (p.children[i].asRun()) {
-      i = writeRunGroup(text, p.children, i, p.revisions);
+      i = writeRunGroup(text, p.children, i, p.revisions, wrappers);
     } else {
       text.add(childXML(p.children[i++]));
     }

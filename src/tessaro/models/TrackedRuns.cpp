@@ -18,6 +18,15 @@ bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions) {
   return false;
 }
 
+RemovedRunIds::RemovedRunIds(const std::vector<Revision>& revisions) {
+  // The first record with an id names the wrapper, as the writer reads it.
+  std::unordered_set<std::int64_t> seen;
+  for (const Revision& revision : revisions) {
+    if (!seen.insert(revision.id).second) continue;
+    if (revision.type == RevisionType::deletion || revision.type == RevisionType::moveFrom) removed_.insert(revision.id);
+  }
+}
+
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {
   const auto shown = [&](const Run& run) {
     if (!isRemovedRun(run, paragraph.revisions)) out += run.text;

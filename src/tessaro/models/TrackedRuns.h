@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tessaro/models/Paragraph.h"
@@ -15,6 +16,17 @@ namespace tessaro {
 // True when the run stands in a deletion or a move away recorded among
 // `revisions` (the paragraph's own records).
 bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions);
+
+// The same for many runs of one paragraph: the records are read once, so a
+// paragraph holding many tracked changes is not read again for every run.
+class RemovedRunIds {
+ public:
+  explicit RemovedRunIds(const std::vector<Revision>& revisions);
+  bool holds(const Run& run) const { return run.revisionId && removed_.contains(*run.revisionId); }
+
+ private:
+  std::unordered_set<std::int64_t> removed_;
+};
 
 // The paragraph's shown text: Paragraph::appendText without the removed runs.
 void appendVisibleText(const Paragraph& paragraph, std::string& out);

@@ -37,73 +37,105 @@ struct Tracking {
   }
 };
 
-// A copy of the run holding only part of its text, written from the model;
-// what it holds besides its text goes with the piece that keeps it.
-Run runPiece(const Run& run, std::string text, bool keepsExtras) {
-  Run piece = run;
-  piece.dropSources();
-  piece.text = std::move(text);
-  if (!keepsExtras) {
-    piece.drawing.reset();
-    piece.rawXML.reset();
-    piece.rawElements.reset();
-    piece.contentOrder.reset();
-  }
-  return piece;
-}
+// One match of a paragraph's own runs, as children indexes and bytes of
+// their texts: from the byte where it starts to the byte after its end;
+// with the ids its deletion and insertion take (none when it deletes or
+// inserts nothing) and, once made, the text it deleted.
+struct TrackedMatch {
+  std::size_t fromChild = 0;
+  std::size_t fromByte = 0;
+  std::size_t toChild = 0;
+  std::size_t toByte = 0;
+  std::string replacement;
+  std::optional<std::int64_t> deletionId{};
+  std::optional<std::int64_t> insertionId{};
+  std::string deleted{};
+};
 
-// Records one match of a paragraph's own runs as tracked: the runs' bytes
-// from (fromChild, fromByte) up to (toChild, toByte) are marked with the
-// deletion, and the replacement follows them as the insertion. Runs already
-// removed and children other than text runs in between stay as they are.
-void trackMatch(Paragraph& paragraph, std::size_t fromChild, std::size_t fromByte, std::size_t toChild,
-                std::size_t toByte, const std::string& replacement, std::optional<std::int64_t> deletionId,
-                std::optional<std::int64_t> insertionId, std::int64_t flatIndex, Tracking& tracking) {
+// Records the matches of a paragraph's own runs (in text order, not
+// overlapping) as tracked, in one pass over its children: in each run a
+// match touches, the bytes it covers are marked with its deletion, and its
+// replacement follows them as its insertion in the run where it ends. Each
+// piece of a run keeps the run's formatting; what the run holds besides its
+// text goes with its last piece. Runs already removed, runs without text
+// and children other than text runs stay as they are.
+void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std::int64_t flatIndex,
+                  Tracking& tracking) {
+  const RemovedRunIds removed(paragraph.revisions);
   std::vector<ParagraphChild> rebuilt;
-  rebuilt.reserve(paragraph.children.size() + 3);
-  std::string replaced;
+  rebuilt.reserve(paragraph.children.size() + 3 * matches.size());
+  std::size_t next = 0;  // the first match not yet wholly made
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     ParagraphChild& child = paragraph.children[i];
+    while (next < matches.size() && matches[next].toChild < i) ++next;
     const Run* run = child.asRun();
-    const bool inRange = i >= fromChild && i <= toChild;
-    if (!run || !inRange || !engine::carriesText(*run) || isRemovedRun(*run, paragraph.revisions)) {
+    if (!run || next == matches.size() || matches[next].fromChild > i || !engine::carriesText(*run) ||
+        run->text.empty() || removed.holds(*run)) {
       rebuilt.push_back(std::move(child));
       continue;
     }
-    const std::size_t lo = i == fromChild ? fromByte : 0;
-    const std::size_t hi = i == toChild ? toByte : run->text.size();
-    std::string head = run->text.substr(0, lo);
-    std::string middle = run->text.substr(lo, hi - lo);
-    std::string tail = run->text.substr(hi);
-    const bool last = i == toChild;
-    const Run original = *run;
-    if (!head.empty()) rebuilt.emplace_back(runPiece(original, std::move(head), middle.empty() && tail.empty()));
-    if (!middle.empty()) {
-      replaced += middle;
-      Run marked = runPiece(original, std::move(middle), tail.empty());
-      marked.revisionId = deletionId;
-      rebuilt.emplace_back(std::move(marked));
+    // The text is read from the run as it stands; the pieces copy a bare
+    // run, so a long run cut many times is copied once.
+    const std::string_view text = run->text;
+    Run bare = *run;
+    bare.dropSources();
+    bare.text.clear();
+    Run extras;  // what only the last piece keeps
+    extras.rawElements = std::move(bare.rawElements);
+    extras.contentOrder = std::move(bare.contentOrder);
+    bare.rawElements.reset();
+    bare.contentOrder.reset();
+    std::optional<std::size_t> lastPiece;
+    auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId) {
+      if (part.empty()) return;
+      Run cut = bare;
+      cut.text = std::string(part);
+      cut.revisionId = revisionId;
+      lastPiece = rebuilt.size();
+      rebuilt.emplace_back(std::move(cut));
+    };
+    std::size_t at = 0;
+    for (std::size_t k = next; k < matches.size() && matches[k].fromChild <= i; ++k) {
+      TrackedMatch& match = matches[k];
+      const std::size_t lo = std::max(at, i == match.fromChild ? std::min(match.fromByte, text.size()) : 0);
+      const std::size_t hi = std::max(lo, i == match.toChild ? std::min(match.toByte, text.size()) : text.size());
+      piece(text.substr(at, lo - at), run->revisionId);
+      piece(text.substr(lo, hi - lo), match.deletionId);
+      match.deleted.append(text.substr(lo, hi - lo));
+      at = hi;
+      if (match.toChild > i) break;  // it goes on in a later run
+      if (match.insertionId) {
+        Run inserted(match.replacement, bare.properties);
+        inserted.revisionId = *match.insertionId;
+        rebuilt.emplace_back(std::move(inserted));
+      }
     }
-    if (last && insertionId) {
-      Run inserted(replacement, original.rawXML || original.properties.extras->rawXML ? RunProperties{} : original.properties);
-      inserted.revisionId = *insertionId;
-      rebuilt.emplace_back(std::move(inserted));
+    piece(text.substr(at), run->revisionId);
+    if (lastPiece) {
+      Run& last = *rebuilt[*lastPiece].editRun();
+      last.rawElements = std::move(extras.rawElements);
+      last.contentOrder = std::move(extras.contentOrder);
     }
-    if (!tail.empty()) rebuilt.emplace_back(runPiece(original, std::move(tail), true));
   }
   paragraph.children = std::move(rebuilt);
+  // Recorded from the last match back, as the paragraph has always listed
+  // them. Room is made first: a record is copied, not moved, when a list grows.
+  paragraph.revisions.reserve(paragraph.revisions.size() + 2 * matches.size());
+  tracking.records.reserve(tracking.records.size() + 2 * matches.size());
   auto record = [&](Revision revision) {
     revision.source = tracking.source;
     paragraph.revisions.push_back(revision);
     tracking.records.push_back(std::move(revision));
   };
-  if (deletionId) {
-    record(Revision::make(*deletionId, RevisionType::deletion, tracking.author, flatIndex, replaced, std::nullopt,
-                          tracking.date));
-  }
-  if (insertionId) {
-    record(Revision::make(*insertionId, RevisionType::insertion, tracking.author, flatIndex, std::nullopt,
-                          replacement, tracking.date));
+  for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+    if (it->deletionId) {
+      record(Revision::make(*it->deletionId, RevisionType::deletion, tracking.author, flatIndex, it->deleted,
+                            std::nullopt, tracking.date));
+    }
+    if (it->insertionId) {
+      record(Revision::make(*it->insertionId, RevisionType::insertion, tracking.author, flatIndex, std::nullopt,
+                            it->replacement, tracking.date));
+    }
   }
 }
 
@@ -195,9 +227,10 @@ class Replacer {
 
     std::vector<const Run*> runs;
     std::vector<std::size_t> runChildren;
+    const RemovedRunIds removed(paragraph.revisions);
     for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
       const Run* run = paragraph.children[i].asRun();
-      if (run && !isRemovedRun(*run, paragraph.revisions)) {
+      if (run && !removed.holds(*run)) {
         runs.push_back(run);
         runChildren.push_back(i);
       }
@@ -250,36 +283,17 @@ class Replacer {
     for (auto it = ownRuns.removed.rbegin(); it != ownRuns.removed.rend(); ++it) {
       target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[*it]));
     }
-    // Ids are taken in text order; the matches are made from the last one
-    // back, so that the places of the earlier ones hold.
+    // Ids are taken in text order.
     if (!trackedMatches.empty()) {
-      std::vector<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>> ids;
-      for (const TrackedMatch& match : trackedMatches) {
-        std::optional<std::int64_t> deletion;
-        std::optional<std::int64_t> insertion;
-        if (match.fromChild != match.toChild || match.fromByte != match.toByte) deletion = tracking_->takeId();
-        if (!match.replacement.empty()) insertion = tracking_->takeId();
-        ids.emplace_back(deletion, insertion);
+      for (TrackedMatch& match : trackedMatches) {
+        if (match.fromChild != match.toChild || match.fromByte != match.toByte) match.deletionId = tracking_->takeId();
+        if (!match.replacement.empty()) match.insertionId = tracking_->takeId();
       }
-      for (std::size_t k = trackedMatches.size(); k-- > 0;) {
-        const TrackedMatch& match = trackedMatches[k];
-        trackMatch(target, match.fromChild, match.fromByte, match.toChild, match.toByte, match.replacement,
-                   ids[k].first, ids[k].second, flatIndex, *tracking_);
-      }
+      trackMatches(target, trackedMatches, flatIndex, *tracking_);
     }
     edited = true;
     return count;
   }
-
-  // One match of the own runs, as children indexes and bytes of their texts:
-  // from the byte where it starts to the byte after its end.
-  struct TrackedMatch {
-    std::size_t fromChild = 0;
-    std::size_t fromByte = 0;
-    std::size_t toChild = 0;
-    std::size_t toByte = 0;
-    std::string replacement;
-  };
 
   std::vector<TrackedMatch> trackedMatchesIn(const std::vector<const Run*>& runs,
                                              const std::vector<std::size_t>& runChildren) {
@@ -412,7 +426,9 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     if (!tracking || tracking->records.empty()) return;
     std::sort(tracking->records.begin(), tracking->records.end(),
               [](const Revision& a, const Revision& b) { return a.id < b.id; });
-    for (Revision& record : tracking->records) document.revisions.revisions.push_back(std::move(record));
+    std::vector<Revision>& list = document.revisions.revisions.edit();
+    list.reserve(list.size() + tracking->records.size());
+    for (Revision& record : tracking->records) list.push_back(std::move(record));
   };
   if (options.scope == ReplaceScope::bodyAndTables) {
     if (total > 0) document.body.children = std::move(body);

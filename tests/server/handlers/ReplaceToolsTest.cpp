@@ -266,6 +266,55 @@ TEST(ReplaceToolsCorpusTest, ManyMatchesInOneParagraphKeepTheirRuns) {
   EXPECT_EQ(server.doc("s").getParagraphs()[chosen]->getText(), original);
 }
 
+// While changes are tracked, every one of many matches in one paragraph is
+// its own deletion and insertion, and accepting or rejecting them all gives
+// the replaced or the original text.
+TEST(ReplaceToolsCorpusTest, TrackedMatchesInOneParagraphAreEachARevision) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const std::string source = (velnor::testing::corpusFolder("public") / "powertools__001-DeletedRun.docx").string();
+  auto count = [](const std::string& text, const std::string& piece) {
+    std::ptrdiff_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  };
+  auto repeated = [](const std::string& word, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += word + " ";
+    return text;
+  };
+  const struct {
+    std::string with;
+    bool inserts;
+  } cases[] = {{"QWERTY", true}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("replaced with '" + c.with + "'");
+    testing::TempDir dir;
+    testing::LibraryHarness server;
+    server.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
+    const std::string original = repeated("qwerty", 500);
+    server.ok("insert_paragraph", R"({"doc_id":"c","index":1,"text":")" + original + R"("})");
+    const std::string before = dir.file("before.docx");
+    const std::string after = dir.file("after.docx");
+    server.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(before) + "}");
+    server.ok("enable_track_changes", R"({"doc_id":"c","author":"Tester"})");
+    EXPECT_EQ(server.ok("replace_text", R"({"doc_id":"c","find":"qwerty","replace":")" + c.with + R"("})"),
+              "Replaced 500 occurrence(s) of 'qwerty' with '" + c.with + "'");
+    server.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(after) + "}");
+    const std::string xmlBefore = *ziptest::entry(ziptest::entriesOfFile(before), "word/document.xml");
+    const std::string xmlAfter = *ziptest::entry(ziptest::entriesOfFile(after), "word/document.xml");
+    EXPECT_EQ(count(xmlAfter, "<w:del "), count(xmlBefore, "<w:del ") + 500);
+    EXPECT_EQ(count(xmlAfter, "<w:ins "), count(xmlBefore, "<w:ins ") + (c.inserts ? 500 : 0));
+    EXPECT_EQ(count(xmlAfter, ">qwerty</w:delText>"), 500);
+
+    server.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(after) + "}");
+    server.ok("accept_all_revisions", R"({"doc_id":"a"})");
+    EXPECT_EQ(server.doc("a").getParagraphs()[1]->getText(), repeated(c.with, 500));
+    server.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(after) + "}");
+    server.ok("reject_all_revisions", R"({"doc_id":"r"})");
+    EXPECT_EQ(server.doc("r").getParagraphs()[1]->getText(), original);
+  }
+}
+
 TEST(ReplaceToolsCorpusTest, ReplacementsMatchAndWriteOnlyTheShownText) {
   VELNOR_REQUIRE_CORPUS("public");
   const std::string source = (velnor::testing::corpusFolder("public") / "powertools__001-DeletedRun.docx").string();
