@@ -4,7 +4,15 @@
 // insert_paragraph call is timed on its own; "median_ms" is the median call.
 // The last variant also reads the checkpoint's state after every edit, which
 // waits for the checkpoint to be on disk.
+//
+// BM_FirstCheckpoint/<pause ms>/<edit> opens the document afresh in every
+// iteration, edits one paragraph, lets the client think for the pause, and
+// times the next edit until its checkpoint (the first one of the session, the
+// state after the first edit) is on disk; edit 1 times the same after one
+// more edit, as a later checkpoint. cpu_ms is the server's processor time in
+// that window (all threads), quiet_cpu_ms what it spent during the pause.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/WordMCPServer.h"
@@ -25,6 +34,12 @@ using velnor::server::Json;
 using velnor::server::WordMCPServer;
 using velnor::bench::largeDocument;
 using velnor::bench::PrivateCopy;
+
+double medianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
 
 // Arguments: the checkpoint interval (0: none), and 1 to ask for the session
 // state (which looks at the checkpoint file) after every edit.
@@ -53,16 +68,74 @@ void BM_EditWithCheckpoint(benchmark::State& state) {
     ++i;
   }
   server.handleToolCall("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
-  if (!calls.empty()) {
-    std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-    state.counters["median_ms"] = calls[calls.size() / 2];
-  }
+  if (!calls.empty()) state.counters["median_ms"] = medianOf(calls);
 }
 BENCHMARK(BM_EditWithCheckpoint)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({1, 1})
     ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double processorMilliseconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void BM_FirstCheckpoint(benchmark::State& state) {
+  const PrivateCopy copy(largeDocument(), "first-checkpoint");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
+  const auto pause = std::chrono::milliseconds(state.range(0));
+  const std::int64_t laterEdits = state.range(1);
+  auto edit = [](std::int64_t i) {
+    return Json{{"doc_id", "f"}, {"index", (i * 37) % 1000}, {"text", "Edited paragraph " + std::to_string(i)}};
+  };
+  std::vector<double> wall;
+  std::vector<double> processor;
+  std::vector<double> quiet;
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    WordMCPServer server;
+    auto fail = [&](const char* tool, const auto& result) {
+      if (result.isError) state.SkipWithError((std::string(tool) + ": " + result.text).c_str());
+      return result.isError;
+    };
+    if (fail("open_document", server.handleToolCall("open_document", {{"path", copy.file().string()},
+                                                                      {"doc_id", "f"},
+                                                                      {"autosave_every", 1}}))) {
+      break;
+    }
+    bool failed = false;
+    for (std::int64_t k = 0; k <= laterEdits && !failed; ++k) {
+      failed = fail("update_paragraph", server.handleToolCall("update_paragraph", edit(i++))) ||
+               fail("get_session_state", server.handleToolCall("get_session_state", {{"doc_id", "f"}}));
+    }
+    const double quietStart = processorMilliseconds();
+    std::this_thread::sleep_for(pause);
+    quiet.push_back(processorMilliseconds() - quietStart);
+    const double cpuStart = processorMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    failed = failed || fail("update_paragraph", server.handleToolCall("update_paragraph", edit(i++))) ||
+             fail("get_session_state", server.handleToolCall("get_session_state", {{"doc_id", "f"}}));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    processor.push_back(processorMilliseconds() - cpuStart);
+    state.SetIterationTime(elapsed.count());
+    wall.push_back(elapsed.count() * 1000);
+    server.handleToolCall("close_document", {{"doc_id", "f"}, {"discard_changes", true}});
+    if (failed) break;
+  }
+  state.counters["median_ms"] = medianOf(wall);
+  state.counters["cpu_ms"] = medianOf(processor);
+  state.counters["quiet_cpu_ms"] = medianOf(quiet);
+}
+BENCHMARK(BM_FirstCheckpoint)
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -7,12 +7,14 @@
 
 namespace velnor::server {
 
-CheckpointWriter::CheckpointWriter(Write write) : write_(std::move(write)), worker_([this] { run(); }) {}
+CheckpointWriter::CheckpointWriter(Write write, Prepare prepare)
+    : write_(std::move(write)), prepare_(std::move(prepare)), worker_([this] { run(); }) {}
 
 CheckpointWriter::~CheckpointWriter() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    stopPreparation_ = true;
   }
   wake_.notify_all();
   worker_.join();
@@ -23,7 +25,9 @@ void CheckpointWriter::enqueue(Job job) {
   fresh->queued = std::chrono::steady_clock::now();
   {
     std::lock_guard lock(mutex_);
-    auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const auto& j) { return j->path == fresh->path; });
+    auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const auto& j) {
+      return j->path == fresh->path && j->preparation == fresh->preparation && j->docId == fresh->docId;
+    });
     if (waiting == queue_.end()) {
       queue_.push_back(std::move(fresh));
     } else {
@@ -35,10 +39,11 @@ void CheckpointWriter::enqueue(Job job) {
   wake_.notify_one();
 }
 
-bool CheckpointWriter::busyWith(const std::string* docId) const {
+bool CheckpointWriter::busyWith(const std::string* docId, bool preparations) const {
   if (docId == nullptr) return running_.has_value() || !queue_.empty();
-  return running_ == *docId ||
-         std::any_of(queue_.begin(), queue_.end(), [&](const auto& j) { return j->docId == *docId; });
+  return (running_ == *docId && (preparations || !runningPreparation_)) ||
+         std::any_of(queue_.begin(), queue_.end(),
+                     [&](const auto& j) { return j->docId == *docId && (preparations || !j->preparation); });
 }
 
 std::vector<CheckpointWriter::Finished> CheckpointWriter::takeFinished() {
@@ -64,6 +69,22 @@ std::vector<CheckpointWriter::Finished> CheckpointWriter::collect() {
   return takeFinished();
 }
 
+std::vector<CheckpointWriter::Finished> CheckpointWriter::forget(const std::string& docId) {
+  std::vector<std::unique_ptr<Job>> dropped;  // their snapshots go on this thread, after the lock
+  std::unique_lock lock(mutex_);
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if ((*it)->docId == docId && (*it)->preparation) {
+      dropped.push_back(std::move(*it));
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (running_ == docId && runningPreparation_) stopPreparation_ = true;
+  idle_.wait(lock, [&] { return !busyWith(&docId, true); });
+  return takeFinished();
+}
+
 void CheckpointWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -72,11 +93,17 @@ void CheckpointWriter::run() {
     Finished done{std::move(queue_.front()), std::nullopt, {}};
     queue_.pop_front();
     running_ = done.job->docId;
+    runningPreparation_ = done.job->preparation;
+    stopPreparation_ = stopping_;
     lock.unlock();
     try {
-      write_(done.job->snapshot, done.job->path);
-      // A checkpoint holds the same content as the original: it gets its mode.
-      copyPermissionBits(done.job->modeFrom, done.job->path);
+      if (!done.job->preparation) {
+        write_(done.job->snapshot, done.job->path, done.job->mainPartDeflate.get());
+        // A checkpoint holds the same content as the original: it gets its mode.
+        copyPermissionBits(done.job->modeFrom, done.job->path);
+      } else if (prepare_ && done.job->mainPartDeflate && !stopPreparation_) {
+        prepare_(done.job->snapshot, *done.job->mainPartDeflate, stopPreparation_);
+      }
     } catch (const std::exception& e) {
       done.error = e.what();
     } catch (...) {
@@ -87,6 +114,7 @@ void CheckpointWriter::run() {
     lock.lock();
     finished_.push_back(std::move(done));
     running_.reset();
+    runningPreparation_ = false;
     idle_.notify_all();
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/zip/DeflatePieces.h"
 
 namespace velnor::server {
 
@@ -27,17 +29,29 @@ namespace velnor::server {
 // session edits it), and finished writes are handed back there to be reported.
 // A newer checkpoint of a path replaces one still waiting for that path: the
 // file ends with the latest state either way.
+//
+// The same thread also prepares a session's first write (its main part
+// deflated in pieces) while the session is quiet, so that a checkpoint after
+// it re-deflates only what changed. A preparation writes nothing: waiting for
+// a document's checkpoints does not wait for it, and it is given up when the
+// document closes.
 class CheckpointWriter {
  public:
-  using Write = std::function<void(const tessaro::WordDocument& document, const std::string& path)>;
+  using Write = std::function<void(const tessaro::WordDocument& document, const std::string& path,
+                                   tessaro::IncrementalDeflate* mainPartDeflate)>;
+  using Prepare = std::function<void(const tessaro::WordDocument& document,
+                                     tessaro::IncrementalDeflate& mainPartDeflate, const std::atomic<bool>& stop)>;
 
   struct Job {
     std::string docId;
-    std::string path;
+    std::string path;  // empty for a preparation
     // The file whose permission bits the checkpoint takes once written.
     std::string modeFrom;
     std::int64_t counter = 0;
     tessaro::WordDocument snapshot;
+    // The session's, kept across its writes (a preparation fills it).
+    std::shared_ptr<tessaro::IncrementalDeflate> mainPartDeflate;
+    bool preparation = false;
     std::chrono::steady_clock::time_point queued{};
   };
 
@@ -47,8 +61,10 @@ class CheckpointWriter {
     std::chrono::milliseconds elapsed{};
   };
 
-  explicit CheckpointWriter(Write write);
-  // Finishes every write still waiting, then stops the worker.
+  // Without `prepare`, preparations are dropped.
+  explicit CheckpointWriter(Write write, Prepare prepare = {});
+  // Finishes every write still waiting (preparations are given up), then
+  // stops the worker.
   ~CheckpointWriter();
   CheckpointWriter(const CheckpointWriter&) = delete;
   CheckpointWriter& operator=(const CheckpointWriter&) = delete;
@@ -57,23 +73,31 @@ class CheckpointWriter {
 
   // Wait until no write of the document (or of any, for waitAll) is waiting
   // or running; all writes finished so far are handed back, oldest first.
+  // A preparation is not waited for, but by waitAll.
   std::vector<Finished> waitFor(const std::string& docId);
   std::vector<Finished> waitAll();
   // The writes finished so far, without waiting.
   std::vector<Finished> collect();
+  // Gives up the document's preparation (waiting, or stopped where it is
+  // when running) and waits until nothing of the document is left running.
+  std::vector<Finished> forget(const std::string& docId);
 
  private:
   void run();
-  bool busyWith(const std::string* docId) const;  // lock held
+  // Lock held. Preparations count only when `preparations`.
+  bool busyWith(const std::string* docId, bool preparations = false) const;
   std::vector<Finished> takeFinished();            // lock held
 
   Write write_;
+  Prepare prepare_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;   // the worker: a job or the stop
   std::condition_variable idle_;   // waiters: a job is done
   // Jobs move by pointer, so the worker never keeps a copy of a snapshot.
   std::deque<std::unique_ptr<Job>> queue_;
   std::optional<std::string> running_;  // the doc_id being written
+  bool runningPreparation_ = false;
+  std::atomic<bool> stopPreparation_{false};  // for the one running
   std::vector<Finished> finished_;
   bool stopping_ = false;
   std::thread worker_;

@@ -15,11 +15,16 @@ PackageIO PackageIO::library() {
     return tessaro::DocxReader::read(path, {.scope = scope});
   };
   io.readText = [](const std::string& path) { return tessaro::DocxReader::readText(path); };
-  io.write = [](const tessaro::WordDocument& document, const std::string& path) {
-    tessaro::DocxWriter::write(document, path);
+  io.write = [](const tessaro::WordDocument& document, const std::string& path,
+                tessaro::IncrementalDeflate* mainPartDeflate) {
+    tessaro::DocxWriter::write(document, path, mainPartDeflate);
   };
-  io.save = [](tessaro::WordDocument& document, const std::string& path) {
-    tessaro::DocxWriter::save(document, path);
+  io.save = [](tessaro::WordDocument& document, const std::string& path, tessaro::IncrementalDeflate* mainPartDeflate) {
+    tessaro::DocxWriter::save(document, path, mainPartDeflate);
+  };
+  io.prepareWrite = [](const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate,
+                       const std::atomic<bool>& stop) {
+    tessaro::DocxWriter::prepareMainPartDeflate(document, mainPartDeflate, stop);
   };
   return io;
 }

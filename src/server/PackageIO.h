@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/zip/DeflatePieces.h"
 
 namespace velnor::server {
 
@@ -24,12 +26,23 @@ struct PackageIO {
   // with `read`.
   std::function<std::string(const std::string& path)> readText;
   // Replaces the file at path atomically, or throws leaving it as it was.
-  // Never changes the document: checkpoints and copies go this way.
-  std::function<void(const tessaro::WordDocument& document, const std::string& path)> write;
+  // Never changes the document: checkpoints and copies go this way. The
+  // deflate (may be null) is the session's, kept for its successive writes.
+  std::function<void(const tessaro::WordDocument& document, const std::string& path,
+                     tessaro::IncrementalDeflate* mainPartDeflate)>
+      write;
   // The same for a real save of a session, after which the document is the
   // saved state (its package the new base, no parts left modified). A failure
   // throws; the caller then drops the document it handed in.
-  std::function<void(tessaro::WordDocument& document, const std::string& path)> save;
+  std::function<void(tessaro::WordDocument& document, const std::string& path,
+                     tessaro::IncrementalDeflate* mainPartDeflate)>
+      save;
+  // Makes ready, off the path of any call, what the session's first write
+  // would otherwise do in full (the main part's deflate); ends early when
+  // `stop` turns true. Optional: without it nothing is made ready.
+  std::function<void(const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate,
+                     const std::atomic<bool>& stop)>
+      prepareWrite;
 
   static PackageIO library();
 };

@@ -114,9 +114,12 @@ SessionStore::SessionStore(PackageIO io, DebugLog& debugLog, WarningSink warn)
   if (!warn_) warn_ = [](std::string_view message) { tessaro::writeWarning(message); };
   // A reader and writer without a save of their own save by writing.
   if (!io_.save && io_.write) {
-    io_.save = [write = io_.write](tessaro::WordDocument& document, const std::string& path) { write(document, path); };
+    io_.save = [write = io_.write](tessaro::WordDocument& document, const std::string& path,
+                                   tessaro::IncrementalDeflate* mainPartDeflate) {
+      write(document, path, mainPartDeflate);
+    };
   }
-  checkpoints_ = std::make_unique<CheckpointWriter>(io_.write);
+  checkpoints_ = std::make_unique<CheckpointWriter>(io_.write, io_.prepareWrite);
 }
 
 SessionStore::~SessionStore() {
@@ -134,6 +137,8 @@ void SessionStore::waitForAllCheckpoints() { report(checkpoints_->waitAll()); }
 void SessionStore::report(std::vector<CheckpointWriter::Finished> finished) {
   for (const auto& done : finished) {
     const CheckpointWriter::Job& job = *done.job;
+    // A preparation that failed leaves the first write to deflate in full.
+    if (job.preparation) continue;
     if (done.error) {
       warn_(checkpointFailure(job.docId, job.path, *done.error));
       continue;
@@ -197,8 +202,28 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
       }
     }
   }
+  if (markDirty) prepareFirstWrite(docId);
   debugLog_.log("storeDocument.exit", {{"doc_id", docId}, {"autosaveCounter", std::to_string(session.autosaveCounter)}});
   if (failure) throw AutosaveFailedError(failedPath, *failure);
+}
+
+void SessionStore::prepareFirstWrite(const std::string& docId) {
+  Session* session = find(docId);
+  if (session == nullptr || session->writePrepared || !io_.prepareWrite) return;
+  session->writePrepared = true;
+  if (session->mainPartDeflate->hasVersion()) return;
+  // The edited state is what the next checkpoint or save writes; the
+  // preparation deflates it while the client reads the reply.
+  CheckpointWriter::Job job;
+  job.docId = docId;
+  job.snapshot = session->document;
+  job.mainPartDeflate = session->mainPartDeflate;
+  job.preparation = true;
+  try {
+    checkpoints_->enqueue(std::move(job));
+  } catch (const std::exception&) {
+    // Not prepared: the first write deflates in full.
+  }
 }
 
 void SessionStore::dispatchAutosaveCheckpointIfDue(const std::string& docId) {
@@ -213,7 +238,8 @@ void SessionStore::dispatchAutosaveCheckpointIfDue(const std::string& docId) {
   // its own copy, so the checkpoint holds the state before it.
   const std::string path = *session->originalPath + kAutosaveSuffix;
   try {
-    checkpoints_->enqueue({docId, path, *session->originalPath, session->autosaveCounter, session->document, {}});
+    checkpoints_->enqueue({docId, path, *session->originalPath, session->autosaveCounter, session->document,
+                           session->mainPartDeflate, false, {}});
   } catch (const std::exception& e) {
     warn_(checkpointFailure(docId, path, e.what()));
   }
@@ -230,8 +256,8 @@ void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, 
   // The save works on a copy (shared nodes, cheap), so a failure leaves the
   // session's document exactly as it was, and success stores what was saved.
   tessaro::WordDocument saved = document;
-  io_.save(saved, path);
   Session* session = find(docId);
+  io_.save(saved, path, session != nullptr ? session->mainPartDeflate.get() : nullptr);
   if (session == nullptr) return;
   session->document = std::move(saved);
   session->originalPath = path;
@@ -263,7 +289,9 @@ std::string SessionStore::effectiveSavePath(const std::string& docId,
 void SessionStore::removeSession(const std::string& docId) {
   auto it = sessions_.find(docId);
   if (it == sessions_.end()) return;
-  waitForCheckpoint(docId);  // a checkpoint still being written belongs to this session
+  // A checkpoint still being written belongs to this session; its
+  // preparation is given up.
+  report(checkpoints_->forget(docId));
   it->second.document.close();
   it->second.document.releaseBody();
   sessions_.erase(it);

@@ -54,6 +54,12 @@ struct Session {
   std::optional<FileTime> diskMtime;
   std::optional<std::int64_t> autosaveEvery;
   std::int64_t autosaveCounter = 0;
+  // The main part's deflate stream as last written by this session's saves
+  // and checkpoints, in pieces, so that a write after an edit deflates only
+  // what the edit changed. It compares every text it is given, so a stale
+  // one only costs time. Made ready after the first edit (SessionStore).
+  std::shared_ptr<tessaro::IncrementalDeflate> mainPartDeflate = std::make_shared<tessaro::IncrementalDeflate>();
+  bool writePrepared = false;  // its preparation was started
 
   // The original path when set and not empty.
   const std::string* usablePath() const {
@@ -101,6 +107,9 @@ class SessionStore {
   // Starts a checkpoint of the stored document beside its original when due;
   // it is written in the background from a snapshot of that state.
   void dispatchAutosaveCheckpointIfDue(const std::string& docId);
+  // Makes the session's first write ready in the background when it is not
+  // yet (the first edit of a session calls it).
+  void prepareFirstWrite(const std::string& docId);
   // Waits until the document's checkpoint being written, if any, is on disk
   // (and reports how it went). Whatever looks at or writes a checkpoint file,
   // or the document's package, calls it first.

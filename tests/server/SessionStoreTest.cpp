@@ -330,6 +330,75 @@ TEST(SessionStoreTest, SavesAfterEditsHoldTheWholeMainPartAsOneStream) {
   call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
 }
 
+// The first edit of a session makes its first write ready in the background
+// (the main part deflated in pieces). The checkpoint after it is then one
+// stream of its text, as is the next one; a checkpoint that cannot be
+// written leaves the session's pieces and the next checkpoint right; a
+// session closed while its preparation runs closes at once and cleanly.
+TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAfterTheFirstEdit) {
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
+  const std::string checkpoint = path + ".autosave.docx";
+  std::vector<std::string> warnings;
+  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(),
+                       [&](std::string_view m) { warnings.emplace_back(m); });
+  const auto call = [&](const std::string& tool, const Json& args) {
+    const auto result = server.handleToolCall(tool, args);
+    EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
+  };
+  const auto update = [&](std::int64_t index, const std::string& text) {
+    call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
+  };
+  const auto text = [&] { return tessaro::DocxWriter::documentXML(server.sessions().find("d")->document); };
+  const auto preparedSoon = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!server.sessions().find("d")->mainPartDeflate->hasVersion() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return server.sessions().find("d")->mainPartDeflate->hasVersion();
+  };
+
+  call("open_document", {{"doc_id", "d"}, {"path", path}, {"autosave_every", 1}});
+  EXPECT_FALSE(server.sessions().find("d")->mainPartDeflate->hasVersion()) << "nothing is made before an edit";
+  update(3, "The first edit");
+  ASSERT_TRUE(preparedSoon());
+  const std::string afterFirst = text();
+  update(200, "The second edit");
+  call("get_session_state", {{"doc_id", "d"}});
+  bool crcMatches = false;
+  EXPECT_EQ(mainPartByZlib(checkpoint, crcMatches), afterFirst);
+  EXPECT_TRUE(crcMatches);
+
+  // The checkpoint of the second edit's state cannot be written (its path is
+  // a folder); the one after it holds the third edit's state.
+  std::filesystem::remove(checkpoint);
+  std::filesystem::create_directory(checkpoint);
+  update(5, "The third edit");
+  call("get_session_state", {{"doc_id", "d"}});
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("autosave checkpoint failed for 'd'"), std::string::npos) << warnings[0];
+  std::filesystem::remove(checkpoint);
+  const std::string afterThird = text();
+  update(0, "The fourth edit");
+  call("get_session_state", {{"doc_id", "d"}});
+  EXPECT_EQ(mainPartByZlib(checkpoint, crcMatches), afterThird);
+  EXPECT_TRUE(crcMatches);
+  if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("unzip -tqq '" + checkpoint + "' >/dev/null 2>&1").c_str()), 0);
+  }
+  call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
+
+  // Closed while its preparation is waiting or running.
+  for (int i = 0; i < 3; ++i) {
+    call("open_document", {{"doc_id", "c"}, {"path", path}, {"autosave_every", 1}});
+    call("update_paragraph", {{"doc_id", "c"}, {"index", i}, {"text", "Closed at once"}});
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2 * i));
+    call("close_document", {{"doc_id", "c"}, {"discard_changes", true}});
+  }
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {
   TempDir dir;
   Harness h;

@@ -119,7 +119,7 @@ std::string checkpoint(ToolContext& ctx) {
                                       "checkpoint default path requires the document to have a known source path; "
                                       "pass explicit path or open from disk first.");
   }
-  ctx.sessions.io().write(session.document, target);
+  ctx.sessions.io().write(session.document, target, session.mainPartDeflate.get());
   if (const std::string* original = session.usablePath()) copyPermissionBits(*original, target);
   return "Checkpoint written for '" + docId + "' to: " + target;
 }

@@ -228,7 +228,6 @@ std::optional<std::string> WordDocument::packageEntry(std::string_view partName)
 
 void WordDocument::close() noexcept {
   packageArchive.reset();
-  mainPartDeflate.reset();
 }
 
 void WordDocument::releaseBody() noexcept {

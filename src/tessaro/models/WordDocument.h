@@ -26,7 +26,6 @@
 #include "tessaro/models/Revision.h"
 #include "tessaro/models/Section.h"
 #include "tessaro/models/Style.h"
-#include "tessaro/zip/DeflatePieces.h"
 #include "tessaro/zip/PackageArchive.h"
 
 namespace tessaro {
@@ -95,12 +94,6 @@ struct WordDocument {
   // around its body, so the part can be written back with only the changed
   // blocks regenerated. Not part of document equality.
   DocumentPartFrame documentPart{};
-  // The main part's deflate stream as last written, in pieces, so that a
-  // checkpoint or save after an edit deflates only what the edit changed.
-  // Shared by copies (checkpoint snapshots and saves feed the same one);
-  // it compares every text it is given, so it holds no state of its own
-  // that could make a package wrong. Not part of document equality.
-  std::shared_ptr<IncrementalDeflate> mainPartDeflate = std::make_shared<IncrementalDeflate>();
 
   // The bytes of one entry of the package as read or last saved (a part
   // name, compared without regard to ASCII case); nothing when there is no

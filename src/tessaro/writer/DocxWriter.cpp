@@ -31,6 +31,7 @@
 #include "tessaro/xml/RootAttributesReader.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLPart.h"
+#include "tessaro/zip/DeflatePieces.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
@@ -707,27 +708,28 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
 
 namespace {
 
-// The changes, the main part's deflated through the document's pieces.
-std::vector<ZipHelper::Change> withMainPartPieces(std::vector<ZipHelper::Change> changes, const WordDocument& document,
+// The changes, the main part's deflated through `deflater` when there is one.
+std::vector<ZipHelper::Change> withMainPartPieces(std::vector<ZipHelper::Change> changes, IncrementalDeflate* deflater,
                                                   const std::string& mainPath) {
+  if (deflater == nullptr) return changes;
   const std::string main = ZipHelper::foldedName(mainPath);
   for (ZipHelper::Change& change : changes) {
-    if (ZipHelper::foldedName(change.name) == main) change.deflater = document.mainPartDeflate.get();
+    if (ZipHelper::foldedName(change.name) == main) change.deflater = deflater;
   }
   return changes;
 }
 
 }  // namespace
 
-std::string DocxWriter::writeData(const WordDocument& document) {
+std::string DocxWriter::writeData(const WordDocument& document, IncrementalDeflate* mainPartDeflate) {
   PackageDraft draft(nullptr);
   writeFullBuild(document, draft);
   const std::vector<std::string> order = fullBuildOrder(draft);
-  return ZipHelper::pack(nullptr, withMainPartPieces(draft.takeChanges(order), document, kDocumentPart));
+  return ZipHelper::pack(nullptr, withMainPartPieces(draft.takeChanges(order), mainPartDeflate, kDocumentPart));
 }
 
-std::string DocxWriter::packageData(const WordDocument& document) {
-  if (!document.packageArchive) return writeData(document);
+std::string DocxWriter::packageData(const WordDocument& document, IncrementalDeflate* mainPartDeflate) {
+  if (!document.packageArchive) return writeData(document, mainPartDeflate);
   const PackageArchive& base = *document.packageArchive;
   // Every edit names the parts it changed: with none, the package is the
   // one read (or last saved), entry for entry.
@@ -735,19 +737,25 @@ std::string DocxWriter::packageData(const WordDocument& document) {
   PackageDraft draft(&base);
   writeOverlay(document, draft);
   return ZipHelper::pack(&base.bytes(),
-                         withMainPartPieces(draft.takeChanges(), document, document.documentPart.partPath));
+                         withMainPartPieces(draft.takeChanges(), mainPartDeflate, document.documentPart.partPath));
 }
 
-void DocxWriter::write(const WordDocument& document, const std::string& path) {
+bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
+                                        const std::atomic<bool>& stop) {
+  if (mainPartDeflate.hasVersion()) return false;
+  return mainPartDeflate.prepare(documentXML(document), stop);
+}
+
+void DocxWriter::write(const WordDocument& document, const std::string& path, IncrementalDeflate* mainPartDeflate) {
   if (document.openPasswordKey) {
-    AtomicFile::save(path, document.openPasswordKey->encrypt(packageData(document)));
+    AtomicFile::save(path, document.openPasswordKey->encrypt(packageData(document, mainPartDeflate)));
     return;
   }
-  AtomicFile::save(path, packageData(document));
+  AtomicFile::save(path, packageData(document, mainPartDeflate));
 }
 
-void DocxWriter::save(WordDocument& document, const std::string& path) {
-  std::string bytes = packageData(document);
+void DocxWriter::save(WordDocument& document, const std::string& path, IncrementalDeflate* mainPartDeflate) {
+  std::string bytes = packageData(document, mainPartDeflate);
   // With a password to open, the file holds the package encrypted; the
   // document keeps the plain package as its base.
   AtomicFile::save(path, document.openPasswordKey ? document.openPasswordKey->encrypt(bytes) : bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -8,13 +9,18 @@
 
 namespace tessaro {
 
+class IncrementalDeflate;
+
 // Writes a WordDocument as a .docx package, built in memory and saved
 // atomically. A document read from a file is written over its package as
 // read (PackageArchive): only the parts its modifiedParts name are
 // regenerated (plus the content types and the main document's relationships
 // when the model needs entries they lack), and every other entry is copied
 // as stored, compressed bytes and all, in the order it was read in. A
-// document made in memory is built whole. Keeps no state between calls.
+// document made in memory is built whole. Keeps no state between calls of
+// its own: a caller writing one document again and again (a session) may
+// hand in an IncrementalDeflate it keeps for it, through which the main part
+// is deflated, re-deflating only what changed since the last write through it.
 class DocxWriter {
  public:
   // Saves the document at `path` (AtomicFile::save): the target is replaced
@@ -22,20 +28,29 @@ class DocxWriter {
   // save regenerates the same parts again (checkpoints write this way).
   // Errors: those of the part writers (RoundtripError, XMLHardeningError,
   // ImageError), WordError (ZIP), std::filesystem::filesystem_error.
-  static void write(const WordDocument& document, const std::string& path);
+  static void write(const WordDocument& document, const std::string& path,
+                    IncrementalDeflate* mainPartDeflate = nullptr);
 
   // The same, and then the written package becomes the document's package
   // and its modifiedParts are cleared: the next save copies what this one
   // wrote. On failure the document is left as it was.
-  static void save(WordDocument& document, const std::string& path);
+  static void save(WordDocument& document, const std::string& path, IncrementalDeflate* mainPartDeflate = nullptr);
 
   // The ZIP bytes of a full build, whatever package the document has.
-  static std::string writeData(const WordDocument& document);
+  static std::string writeData(const WordDocument& document, IncrementalDeflate* mainPartDeflate = nullptr);
 
   // The ZIP bytes write() saves: over the package as read when there is
   // one (the package itself when no part is marked changed), else
   // writeData().
-  static std::string packageData(const WordDocument& document);
+  static std::string packageData(const WordDocument& document, IncrementalDeflate* mainPartDeflate = nullptr);
+
+  // Deflates the document's main part into `mainPartDeflate` as it stands,
+  // ahead of the first write through it, which then re-deflates only what
+  // changed since (IncrementalDeflate::prepare). Does nothing when a write
+  // went through it already. Ends early when `stop` turns true. True when
+  // the pieces were kept.
+  static bool prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
+                                     const std::atomic<bool>& stop);
 
   // The text of word/document.xml. A document read from a file keeps the
   // part's bytes around and between its body children as read (declaration,

@@ -29,7 +29,7 @@ std::uint32_t crcOf(std::string_view data, std::size_t from, std::size_t to) {
 // zlib stream primed with the window before cuts[first]; the piece ending at
 // the end of `cuts` is final when `finish`.
 void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts, std::size_t first, std::size_t last,
-                    bool finish, int level, std::vector<DeflatePiece>& out) {
+                    bool finish, int level, std::vector<DeflatePiece>& out, const std::atomic<bool>* stop) {
   z_stream stream{};
   if (deflateInit2(&stream, std::clamp(level, 1, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::bad_alloc();
@@ -46,6 +46,7 @@ void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts,
     }
   }
   for (std::size_t k = first; k < last; ++k) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
     const std::size_t from = cuts[k];
     const std::size_t to = cuts[k + 1];
     const bool isLast = finish && k + 2 == cuts.size();
@@ -101,18 +102,19 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
 }  // namespace
 
 std::vector<DeflatePiece> deflatePieces(std::string_view data, std::size_t from, std::size_t to, bool finish,
-                                        int level, std::size_t pieceBytes) {
+                                        int level, std::size_t pieceBytes, const std::atomic<bool>* stop) {
   const std::vector<std::size_t> cuts = cutPoints(from, to, pieceBytes);
   const std::size_t count = cuts.size() - 1;
   std::vector<DeflatePiece> out(count);
   const std::size_t stretches = std::min(count, stretchCount(to - from, kStretchBytes));
   if (stretches < 2) {
-    deflateStretch(data, cuts, 0, count, finish, level, out);
-    return out;
+    deflateStretch(data, cuts, 0, count, finish, level, out, stop);
+  } else {
+    runInStretches(count, stretches, [&](std::size_t, std::size_t first, std::size_t last) {
+      deflateStretch(data, cuts, first, last, finish, level, out, stop);
+    });
   }
-  runInStretches(count, stretches, [&](std::size_t, std::size_t first, std::size_t last) {
-    deflateStretch(data, cuts, first, last, finish, level, out);
-  });
+  if (stop != nullptr && stop->load()) return {};
   return out;
 }
 
@@ -133,13 +135,46 @@ std::uint32_t combinedCrc(const std::vector<DeflatePiece>& pieces) {
   return static_cast<std::uint32_t>(crc);
 }
 
+bool IncrementalDeflate::hasVersion() const {
+  const std::lock_guard lock(mutex_);
+  return last_ != nullptr;
+}
+
+bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop) {
+  if (data.size() < kMinimumBytes) return false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (last_ || preparing_) return false;
+    preparing_ = true;
+  }
+  struct Ender {
+    IncrementalDeflate& owner;
+    ~Ender() {
+      {
+        const std::lock_guard lock(owner.mutex_);
+        owner.preparing_ = false;
+      }
+      owner.prepared_.notify_all();
+    }
+  } ender{*this};
+  auto version = std::make_shared<Version>();
+  version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);
+  if (version->pieces.empty()) return false;
+  version->data = std::move(data);
+  const std::lock_guard lock(mutex_);
+  if (last_) return false;
+  last_ = std::move(version);
+  return true;
+}
+
 IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) {
   if (data.size() < kMinimumBytes) {
     return {ZipHelper::deflate(data), static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()))};
   }
   std::shared_ptr<const Version> last;
   {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    prepared_.wait(lock, [&] { return !preparing_; });
     last = last_;
   }
   constexpr int level = ZipHelper::kDeflateLevel;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,9 +29,10 @@ struct DeflatePiece {
 // Deflates data[from, to) at `level` (zlib's scale, 1 to 9) as pieces of
 // about `pieceBytes`, primed with the window before `from`; the last piece
 // is final when `finish`. A long range is deflated in stretches side by
-// side. Errors: WordError::zipError, std::bad_alloc.
+// side. When `stop` turns true, the work ends at the next piece and nothing
+// is returned. Errors: WordError::zipError, std::bad_alloc.
 std::vector<DeflatePiece> deflatePieces(std::string_view data, std::size_t from, std::size_t to, bool finish,
-                                        int level, std::size_t pieceBytes);
+                                        int level, std::size_t pieceBytes, const std::atomic<bool>* stop = nullptr);
 
 // The pieces joined into one stream.
 std::string joinPieces(const std::vector<DeflatePiece>& pieces);
@@ -43,6 +46,10 @@ std::uint32_t combinedCrc(const std::vector<DeflatePiece>& pieces);
 // or the window before them, changed, and copies the others. Which bytes
 // changed is found by comparing the new text with the last one. Safe to use
 // from several threads; a failure leaves the last version kept.
+//
+// The first version costs a whole deflate. prepare() makes it ahead of need,
+// off the path of the write that will want it (a writer owning one keeps it
+// beside the document, not in it: it is state of the writes, not content).
 class IncrementalDeflate {
  public:
   // Shorter texts are deflated whole each time (libdeflate is fast enough).
@@ -57,14 +64,26 @@ class IncrementalDeflate {
   };
 
   // Raw deflate of `data` at ZipHelper::kDeflateLevel, with its CRC-32.
+  // Waits for a preparation under way: its pieces are what this one reuses.
   Deflated deflate(std::string_view data);
+
+  // Keeps `data` deflated in pieces as the version the next deflate() is
+  // compared with, unless a version is kept already (or `data` is short).
+  // Ends early, keeping nothing, when `stop` turns true. True when it kept
+  // `data`. Errors: those of deflate(); nothing is kept then.
+  bool prepare(std::string data, const std::atomic<bool>& stop);
+
+  // A version is kept (a later deflate() copies the pieces it can).
+  bool hasVersion() const;
 
  private:
   struct Version {
     std::string data;
     std::vector<DeflatePiece> pieces;
   };
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::condition_variable prepared_;     // a preparation ended
+  bool preparing_ = false;               // under mutex_
   std::shared_ptr<const Version> last_;  // under mutex_
 };
 

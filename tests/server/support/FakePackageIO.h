@@ -41,7 +41,7 @@ struct FakePackage {
       document.modifiedParts.clear();
       return document;
     };
-    io.write = [this](const tessaro::WordDocument& document, const std::string& path) {
+    io.write = [this](const tessaro::WordDocument& document, const std::string& path, tessaro::IncrementalDeflate*) {
       if (writeDelay.count() > 0) std::this_thread::sleep_for(writeDelay);
       if (failWrites) throw tessaro::WordError::writeError("disk full");
       ++writes;
@@ -55,8 +55,9 @@ struct FakePackage {
       std::filesystem::rename(temp, path);
     };
     // A save leaves the document with nothing modified, as the library's does.
-    io.save = [write = io.write](tessaro::WordDocument& document, const std::string& path) {
-      write(document, path);
+    io.save = [write = io.write](tessaro::WordDocument& document, const std::string& path,
+                                 tessaro::IncrementalDeflate* mainPartDeflate) {
+      write(document, path, mainPartDeflate);
       document.modifiedParts.clear();
     };
     return io;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <random>
 #include <string>
@@ -92,6 +93,36 @@ TEST(IncrementalDeflateTest, AnEditChangesTheStreamOnlyAroundIt) {
   ASSERT_EQ(inflated(after, text.size()), text);
   const std::size_t changed = after.size() - commonStart(before, after) - commonEnd(before, after);
   EXPECT_LT(changed, 4 * IncrementalDeflate::kPieceBytes / 3) << "of " << after.size();
+}
+
+// A prepared version is the one the first deflate compares with: that deflate
+// gives the stream a deflater that had deflated the prepared text gives. A
+// preparation stopped keeps nothing, and none replaces a version kept.
+TEST(IncrementalDeflateTest, APreparedVersionIsReusedByTheFirstDeflate) {
+  std::mt19937 random(5);
+  std::string text = paragraphs(random, 3 * 1024 * 1024);
+  std::string edited = text;
+  edited.insert(edited.size() / 3, "<w:p><w:r><w:t>edited</w:t></w:r></w:p>");
+
+  IncrementalDeflate written;
+  written.deflate(text);
+  const auto expected = written.deflate(edited);
+
+  IncrementalDeflate prepared;
+  const std::atomic<bool> go{false};
+  EXPECT_TRUE(prepared.prepare(text, go));
+  EXPECT_FALSE(prepared.prepare(edited, go)) << "a version is kept already";
+  const auto first = prepared.deflate(edited);
+  EXPECT_EQ(first.bytes, expected.bytes);
+  EXPECT_EQ(first.crc, crcOf(edited));
+  EXPECT_EQ(inflated(first.bytes, edited.size()), edited);
+
+  IncrementalDeflate stopped;
+  const std::atomic<bool> stop{true};
+  EXPECT_FALSE(stopped.prepare(text, stop));
+  EXPECT_FALSE(stopped.hasVersion());
+  EXPECT_FALSE(stopped.prepare(std::string(1000, 'a'), go)) << "short texts are deflated whole";
+  EXPECT_FALSE(stopped.hasVersion());
 }
 
 // Versions deflated from several threads at once are each right.
