@@ -11,6 +11,8 @@
 // state after the first edit) is on disk; edit 1 times the same after one
 // more edit, as a later checkpoint. cpu_ms is the server's processor time in
 // that window (all threads), quiet_cpu_ms what it spent during the pause.
+// A pause of a second or more lets the server give its free memory back
+// (FreedMemory), so the checkpoint after it fills fresh pages.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -133,8 +135,10 @@ void BM_FirstCheckpoint(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstCheckpoint)
     ->Args({0, 0})
-    ->Args({1000, 0})
-    ->Args({1000, 1})
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Args({1500, 0})
+    ->Args({1500, 1})
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
