@@ -13,6 +13,12 @@
 // once more after a quiet spell following the open). The sizes of the main
 // node types come first.
 //
+// A resident set over start-up also counts the pages of code and libraries
+// the read runs for the first time (file-backed, shared, given back under
+// pressure): each resident figure over start-up is therefore also split
+// into anonymous memory (RssAnon: what holding the document costs) and
+// file-backed pages (RssFile).
+//
 // A plain program: it prints its numbers and exits 0. With "--open-only" it
 // stops once the document is open, without freeing it (for a heap profiler:
 // `heaptrack bench_memory --open-only`, then its leaks are the holders).
@@ -133,6 +139,8 @@ void measureServer(const fs::path& server, const fs::path& document, std::uint64
   };
   if (exchange(toServer[1], fromServer[0], initialize)) {
     const long startUp = statusKiB(pid, "VmRSS:");
+    const long anonymousStartUp = statusKiB(pid, "RssAnon:");
+    const long fileStartUp = statusKiB(pid, "RssFile:");
     std::printf("server started: resident (VmRSS) %ld KiB\n", startUp);
     int id = 2;
     for (const auto& [name, arguments] : calls) {
@@ -145,8 +153,12 @@ void measureServer(const fs::path& server, const fs::path& document, std::uint64
         // A quiet spell after the open: what the read freed goes back.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const long quiet = statusKiB(pid, "VmRSS:");
-        std::printf("server quiet after open_document: resident (VmRSS) %ld KiB (%.2fx the XML over start-up)\n", quiet,
-                    ratioToXML(quiet - startUp, xmlBytes));
+        const long anonymous = statusKiB(pid, "RssAnon:") - anonymousStartUp;
+        const long fileBacked = statusKiB(pid, "RssFile:") - fileStartUp;
+        std::printf("server quiet after open_document: resident (VmRSS) %ld KiB (%.2fx the XML over start-up): "
+                    "anonymous %.2fx (%ld KiB), file-backed %.2fx (%ld KiB)\n",
+                    quiet, ratioToXML(quiet - startUp, xmlBytes), ratioToXML(anonymous, xmlBytes), anonymous,
+                    ratioToXML(fileBacked, xmlBytes), fileBacked);
       }
     }
   }
@@ -172,6 +184,8 @@ int main(int argc, char** argv) {
   std::printf("document: %s\n", file.c_str());
   const auto heapBefore = heapKiB();
   const long residentBefore = statusKiB(getpid(), "VmRSS:");
+  const long anonymousBefore = statusKiB(getpid(), "RssAnon:");
+  const long fileBefore = statusKiB(getpid(), "RssFile:");
   std::printf("before opening: peak resident set %ld KiB, resident now %ld KiB, heap in use %ld KiB\n", peakKiB(),
               residentBefore, heapBefore.first);
 
@@ -192,6 +206,17 @@ int main(int argc, char** argv) {
               ratioToXML(heapOpen.first - heapBefore.first, xmlBytes));
   std::printf("held heap: %ld KiB in use over start-up, %ld KiB taken from the system\n",
               heapOpen.first - heapBefore.first, heapOpen.second - heapBefore.second);
+
+  // What stays resident once every whole free page is given back, as the
+  // server does after a quiet spell.
+  malloc_trim(0);
+  const long residentTrimmed = statusKiB(getpid(), "VmRSS:");
+  const long anonymousGrowth = statusKiB(getpid(), "RssAnon:") - anonymousBefore;
+  const long fileGrowth = statusKiB(getpid(), "RssFile:") - fileBefore;
+  std::printf("after returning free pages: resident over start-up %.2fx the XML (%ld KiB): anonymous %.2fx "
+              "(%ld KiB), file-backed %.2fx (%ld KiB)\n",
+              ratioToXML(residentTrimmed - residentBefore, xmlBytes), residentTrimmed - residentBefore,
+              ratioToXML(anonymousGrowth, xmlBytes), anonymousGrowth, ratioToXML(fileGrowth, xmlBytes), fileGrowth);
 
   // "--open-only" stops here, so a heap profiler's peak is that of opening.
   // exit() leaves the document held, so a heap profiler's list of what was
