@@ -1,7 +1,8 @@
 // Picture and document-property tool calls on an open large-1000.docx, each
 // call timed on its own (median in the counters). The session is opened
 // with its default checkpoint interval, so every edit includes its
-// checkpoint. The pictures are small PNGs, so export_all_images is timed by
+// checkpoint; "cpu_ms" is the median processor time of the whole process
+// during a call. The pictures are small PNGs, so export_all_images is timed by
 // the files it writes.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,14 @@
 #include "BenchSupport.h"
 
 namespace {
+
+// Processor time of the whole process (every thread), in milliseconds: a
+// call's cost that a loaded machine does not inflate as it does wall time.
+double processCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
@@ -86,16 +96,19 @@ void timeTool(benchmark::State& state, const char* tool, const std::function<Jso
                                          {"height", 64},
                                          {"index", 0}});
   std::vector<double> calls;
+  std::vector<double> cpu;  // process processor time of each call
   std::int64_t i = 0;
   for (auto _ : state) {
     if (before) before(server, i);
     Json callArgs = args(i);
     callArgs["doc_id"] = "b";
+    const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     const auto result = server.handleToolCall(tool, callArgs);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
+    cpu.push_back(processCpuMs() - cpuStart);
     if (result.isError) {
       state.SkipWithError(result.text.c_str());
       break;
@@ -106,6 +119,8 @@ void timeTool(benchmark::State& state, const char* tool, const std::function<Jso
   if (!calls.empty()) {
     std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
     state.counters["median_ms"] = calls[calls.size() / 2];
+    std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(cpu.size() / 2), cpu.end());
+    state.counters["cpu_ms"] = cpu[cpu.size() / 2];
   }
 }
 

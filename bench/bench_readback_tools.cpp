@@ -2,12 +2,14 @@
 // on the open 1000-page document. Each call is timed on its own;
 // "median_ms" is the median call. The decoration edits run with the default
 // checkpoint interval, so each edit after the first also writes a
-// checkpoint of the state before it.
+// checkpoint of the state before it. "cpu_ms" is the median processor time of
+// the whole process during a call (every thread, checkpoints included).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,14 @@
 #include "BenchSupport.h"
 
 namespace {
+
+// Processor time of the whole process (every thread), in milliseconds: a
+// call's cost that a loaded machine does not inflate as it does wall time.
+double processCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 namespace fs = std::filesystem;
 using velnor::server::Json;
@@ -62,20 +72,25 @@ void timeTool(benchmark::State& state, const char* tool, Json args, bool indexed
   if (!open.opened()) return;
   args["doc_id"] = "d";
   std::vector<double> calls;
+  std::vector<double> cpu;  // process processor time of each call
   std::int64_t i = 0;
   for (auto _ : state) {
     if (indexed) args["paragraph_index"] = (i * 37) % 500;
+    const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     const auto result = open.server.handleToolCall(tool, args);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result.isError) return state.SkipWithError(result.text.c_str());
     state.SetIterationTime(seconds);
     calls.push_back(seconds * 1000);
+    cpu.push_back(processCpuMs() - cpuStart);
     ++i;
   }
   if (!calls.empty()) {
     std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
     state.counters["median_ms"] = calls[calls.size() / 2];
+    std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(cpu.size() / 2), cpu.end());
+    state.counters["cpu_ms"] = cpu[cpu.size() / 2];
   }
 }
 

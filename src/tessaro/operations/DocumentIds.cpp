@@ -1,10 +1,13 @@
 #include "tessaro/operations/DocumentIds.h"
 
+#include <string.h>  // memmem
+
 #include <algorithm>
 #include <functional>
 
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/xml/XMLCharacters.h"
 
@@ -19,27 +22,48 @@ std::optional<std::int64_t> attributeNumber(std::string_view tag, std::string_vi
 
 std::int64_t oneAbove(std::int64_t largest, std::string_view what) { return addOrThrow(largest, 1, what); }
 
+// The first place of `name` in `xml` at or after `from`, or npos. A name
+// led by ":" or "<" stops a first-byte search at nearly every tag of a
+// 5 MB body; glibc's memmem looks for the whole name at once.
+std::size_t findName(std::string_view xml, std::string_view name, std::size_t from) {
+  if (from > xml.size()) return std::string_view::npos;
+  const void* found = ::memmem(xml.data() + from, xml.size() - from, name.data(), name.size());
+  return found == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(found) - xml.data());
+}
+
+}  // namespace
+
+namespace {
+
+// The XML of one block as read when it is unchanged, else as written.
+template <typename Visit>
+void visitBlock(const BodyChild& child, Visit&& visit) {
+  if (const Paragraph* paragraph = child.asParagraph(); paragraph && paragraph->source) {
+    visit(paragraph->source.text());
+  } else if (const Table* table = child.asTable(); table && table->source) {
+    visit(table->source.text());
+  } else if (const BlockContentControl* control = child.asContentControl(); control && control->source) {
+    visit(control->source.text());
+  } else if (const RawElement* raw = child.asRawBlockElement()) {
+    visit(raw->xml);
+  } else {
+    visit(xmlForBodyChild(child));
+  }
+}
+
+// Blocks per stretch when a long body is scanned side by side.
+constexpr std::size_t kStretchBlocks = 1024;
+
 }  // namespace
 
 void visitBlocks(const std::vector<BodyChild>& children, const XMLVisitor& visit) {
-  for (const BodyChild& child : children) {
-    if (const Paragraph* paragraph = child.asParagraph(); paragraph && paragraph->source) {
-      visit(paragraph->source.text());
-    } else if (const Table* table = child.asTable(); table && table->source) {
-      visit(table->source.text());
-    } else if (const BlockContentControl* control = child.asContentControl(); control && control->source) {
-      visit(control->source.text());
-    } else if (const RawElement* raw = child.asRawBlockElement()) {
-      visit(raw->xml);
-    } else {
-      visit(xmlForBodyChild(child));
-    }
-  }
+  for (const BodyChild& child : children) visitBlock(child, visit);
 }
 
 std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute) {
   std::int64_t largest = 0;
-  for (std::size_t at = xml.find(tagStart); at != std::string_view::npos; at = xml.find(tagStart, at + 1)) {
+  for (std::size_t at = findName(xml, tagStart, 0); at != std::string_view::npos;
+       at = findName(xml, tagStart, at + 1)) {
     const std::size_t after = at + tagStart.size();
     if (after >= xml.size() || !isXMLSpace(xml[after])) continue;
     const std::size_t end = xml.find('>', after);
@@ -54,7 +78,17 @@ std::int64_t nextDrawingId(const WordDocument& document) {
   const XMLVisitor scan = [&](std::string_view xml) {
     largest = std::max(largest, largestAttributeNumber(xml, ":docPr", "id"));
   };
-  visitBlocks(document.body.children.get(), scan);
+  // The body (a long document's bulk) in stretches side by side.
+  const std::vector<BodyChild>& body = document.body.children.get();
+  std::vector<std::int64_t> largestIn(stretchCount(body.size(), kStretchBlocks), 0);
+  runInStretches(body.size(), largestIn.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      visitBlock(body[i], [&](std::string_view xml) {
+        largestIn[k] = std::max(largestIn[k], largestAttributeNumber(xml, ":docPr", "id"));
+      });
+    }
+  });
+  for (const std::int64_t each : largestIn) largest = std::max(largest, each);
   for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
   for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
   for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);

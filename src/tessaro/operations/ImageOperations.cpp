@@ -1,6 +1,8 @@
 // Inserting, resizing, styling, deleting and listing the body's pictures.
 #include "tessaro/operations/ImageOperations.h"
 
+#include <string.h>  // memmem
+
 #include <algorithm>
 #include <utility>
 
@@ -68,12 +70,18 @@ Drawing& editFirstPicture(WordDocument& document, const std::string& imageId) {
 }
 
 // Whether the XML names the relationship in an r:embed, r:link or r:id.
+// The quoted id is looked for whole (memmem): a search led by its quote
+// would stop at every attribute of the body.
 bool refersTo(std::string_view xml, const std::string& id) {
   for (char quote : {'"', '\''}) {
     const std::string value = quote + id + quote;
-    for (std::size_t at = xml.find(value); at != std::string_view::npos; at = xml.find(value, at + 1)) {
-      const std::string_view before = xml.substr(0, at);
+    const char* from = xml.data();
+    const char* const end = xml.data() + xml.size();
+    while (const void* found = ::memmem(from, static_cast<std::size_t>(end - from), value.data(), value.size())) {
+      const auto at = static_cast<const char*>(found);
+      const std::string_view before = xml.substr(0, static_cast<std::size_t>(at - xml.data()));
       if (before.ends_with("r:embed=") || before.ends_with("r:link=") || before.ends_with("r:id=")) return true;
+      from = at + 1;
     }
   }
   return false;

@@ -1,10 +1,14 @@
 #include "tessaro/operations/WordCount.h"
 
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+
 #include <algorithm>
 
 #include "tessaro/text/Text.h"
 #include "tessaro/text/WordScan.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace tessaro {
 namespace {
@@ -13,14 +17,26 @@ bool isAscii(std::string_view text) noexcept {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Lower-cased with the root locale; ASCII text (most of it) without ICU.
+// Lower-cased with the root locale; ASCII text without ICU, other
+// well-formed text straight from UTF-8 to UTF-8 (a paragraph's text through
+// UTF-16 and back costs more than the mapping). Ill-formed text goes the
+// general road, which reads each bad sequence as U+FFFD.
 std::string lowered(std::string_view text) {
-  if (!isAscii(text)) return text::toLower(text);
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string out;
+  if (isAscii(text)) {
+    out.assign(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
   }
-  return out;
+  if (!isValidUtf8(text)) return text::toLower(text);
+  out.reserve(text.size());
+  icu::StringByteSink<std::string> sink(&out);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                            status);
+  return U_SUCCESS(status) ? out : text::toLower(text);
 }
 
 bool headsSection(std::string_view text, std::string_view marker) {

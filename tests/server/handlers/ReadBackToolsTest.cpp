@@ -414,6 +414,27 @@ TEST_F(ReadBackToolsTest, WordCountBySection) {
     const std::string reply = ok("get_word_count_by_section", R"("section_markers":["Introduction"])");
     EXPECT_EQ(reply.starts_with("Word Count by Section:\n  Introduction: "), c.heads) << c.text << "\n" << reply;
   }
+  // Text beyond ASCII is compared lower-cased in full (root locale): accents,
+  // a final sigma, the Kelvin sign, a dotted capital I, and a marker after
+  // CJK text; an ill-formed byte is read as U+FFFD and matches nothing else.
+  const struct {
+    std::string marker;
+    std::string text;
+    bool heads;
+  } wider[] = {
+      {"R\xC3\xA9sum\xC3\xA9", "R\xC3\x89SUM\xC3\x89", true},
+      {"\xCE\x9F\xCE\xB4\xCF\x8C\xCF\x82", "\xCE\x9F\xCE\x94\xCE\x8C\xCE\xA3", true},
+      {"kelvin", "\xE2\x84\xAA" "elvin", true},
+      {"i\xCC\x87nce", "\xC4\xB0NCE", true},
+      {"Introduction", "\xE8\xB3\x87\xE6\x96\x99. INTRODUCTION", true},
+      {"Intro", "Intro\xFF", false},
+  };
+  for (const auto& c : wider) {
+    use({Paragraph(c.text)});
+    const std::string reply =
+        ok("get_word_count_by_section", R"("section_markers":[)" + quoted(c.marker) + "]");
+    EXPECT_EQ(reply.starts_with("Word Count by Section:\n  " + c.marker + ": "), c.heads) << c.text << "\n" << reply;
+  }
 
   use({Paragraph("Abstract and References"), Paragraph("Body text of ninety"), Paragraph("References"),
        Paragraph("Smith, J. 2001"), Paragraph("References")});
