@@ -113,8 +113,8 @@ std::string Note::toXML() const {
   return modelXML();
 }
 std::string Note::modelXML() const { return noteXML(*this, namesOf(kind)); }
-void Note::keepElementAsRead(std::string_view xml) {
-  asRead = NoteAsRead{SourceText::copyOf(xml), kind, id, text, rawAttributes, bodyChildren};
+void Note::keepElementAsRead(SourceText xml) {
+  asRead = NoteAsRead{std::move(xml), kind, id, text, rawAttributes, bodyChildren};
 }
 std::optional<std::string_view> Note::elementAsReadIfUnchanged() const {
   const NoteAsRead& read = *asRead;

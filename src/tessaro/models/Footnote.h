@@ -66,7 +66,8 @@ struct Note {
   // child's writer raises.
   std::string toXML() const;
   std::string modelXML() const;
-  void keepElementAsRead(std::string_view xml);
+  // The element's bytes as read, a slice of the part's own bytes.
+  void keepElementAsRead(SourceText xml);
   // The element as read while nothing it was read with changed; else nothing.
   std::optional<std::string_view> elementAsReadIfUnchanged() const;
 

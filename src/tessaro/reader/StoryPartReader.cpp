@@ -86,7 +86,7 @@ Collection readNotes(const XMLPart& part, RelationshipsCollection relationships,
         if (std::strcmp(a.name(), "w:id") == 0) continue;
         note.rawAttributes.emplace(a.name(), *textAttribute(entry, a.name()));
       }
-      note.keepElementAsRead(part.sourceOf(entry));
+      note.keepElementAsRead(part.sourceText(entry));
       collection.notes.push_back(std::move(note));
     }
   });
