@@ -147,6 +147,14 @@ void BM_ReplaceTextRegexNoMatch(benchmark::State& state) { replacePattern(state,
 void BM_ReplaceTextRegexNoMatchNothingRequired(benchmark::State& state) {
   replacePattern(state, "(\\w+)ing\\b|(?!)", "$1ed");
 }
+// Patterns that require no text, read by the characters a match begins with
+// or through their alternation: four digits (about 1,000 matches, each
+// replaced by itself), six digits (none), a capital word ending in "ing"
+// (none) and two alternatives (none).
+void BM_ReplaceTextRegexFourDigits(benchmark::State& state) { replacePattern(state, "\\d{4}", "$0"); }
+void BM_ReplaceTextRegexSixDigitsNoMatch(benchmark::State& state) { replacePattern(state, "[0-9]{6}", "x"); }
+void BM_ReplaceTextRegexClassNoMatch(benchmark::State& state) { replacePattern(state, "[A-Z]\\w+ing", "x"); }
+void BM_ReplaceTextRegexAlternationNoMatch(benchmark::State& state) { replacePattern(state, "foo|bar\\d", "x"); }
 // A word the document holds about 11,000 times, split and joined again by
 // turns, so that every call changes every one of them.
 void BM_ReplaceTextRegexManyMatches(benchmark::State& state) {
@@ -248,6 +256,10 @@ EDITING_BENCHMARK(BM_ReplaceTextNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegex);
 EDITING_BENCHMARK(BM_ReplaceTextRegexNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegexNoMatchNothingRequired);
+EDITING_BENCHMARK(BM_ReplaceTextRegexFourDigits);
+EDITING_BENCHMARK(BM_ReplaceTextRegexSixDigitsNoMatch);
+EDITING_BENCHMARK(BM_ReplaceTextRegexClassNoMatch);
+EDITING_BENCHMARK(BM_ReplaceTextRegexAlternationNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegexManyMatches);
 EDITING_BENCHMARK(BM_ReplaceTextManyMatches);
 EDITING_BENCHMARK(BM_ReplaceTextManyMatchesInOneParagraph);

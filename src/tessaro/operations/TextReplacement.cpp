@@ -237,10 +237,17 @@ class Replacer {
     }
     engine::RunListEdit ownRuns;
     std::vector<TrackedMatch> trackedMatches;
-    if (tracking_) {
+    // Runs whose text cannot hold a match are not flattened: most paragraphs
+    // are passed over here.
+    ownText_.clear();
+    for (const Run* run : runs) {
+      if (engine::carriesText(*run)) ownText_ += run->text;
+    }
+    const bool mayMatch = matcher_.mayMatchIn(ownText_);
+    if (mayMatch && tracking_) {
       trackedMatches = trackedMatchesIn(runs, runChildren);
       count += static_cast<std::int64_t>(trackedMatches.size());
-    } else {
+    } else if (mayMatch) {
       ownRuns = engine::planRunListReplacement(runs, matcher_);
       count += ownRuns.replacements;
     }
@@ -384,6 +391,7 @@ class Replacer {
   TextMatcher& matcher_;
   Tracking* tracking_ = nullptr;
   std::int64_t flat_ = 0;
+  std::string ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
 };
 
 // Replaces in the block content of entry i of a list of headers, footers or

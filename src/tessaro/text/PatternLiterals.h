@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unicode/uniset.h>
 
 namespace tessaro {
 
@@ -17,5 +21,27 @@ namespace tessaro {
 // so does any alternation at the top. The texts are UTF-8, in pattern
 // order, never empty.
 std::vector<std::string> requiredLiterals(std::string_view pattern);
+
+// What every match of an ICU regular expression holds, read from the pattern
+// as requiredLiterals() reads it, and further through alternation.
+struct PatternNeeds {
+  // Groups of texts: every match holds at least one text of each group (a
+  // group of one is a text every match holds). Texts as written in the
+  // pattern, UTF-8, never empty.
+  std::vector<std::vector<std::string>> anyOf;
+  // The characters a match can begin with, case as written (see
+  // closedOverCase); absent when not known, or when a match may be empty.
+  std::optional<icu::UnicodeSet> firstCharacters;
+};
+PatternNeeds patternNeeds(std::string_view pattern);
+
+// The characters that case folding changes and whose folding (UTF-16)
+// `keep` takes; every character when ICU cannot tell.
+icu::UnicodeSet charactersFoldingTo(bool (*keep)(const char16_t* folded, std::int32_t length));
+
+// The set with every character that a case-insensitive match of one of its
+// characters can begin with: its case variants and the characters whose
+// case folding is several characters. Frozen.
+icu::UnicodeSet closedOverCase(icu::UnicodeSet set);
 
 }  // namespace tessaro

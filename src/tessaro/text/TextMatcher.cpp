@@ -331,24 +331,27 @@ void setBytes(const FlatText& text, TextMatch& match) {
 
 }  // namespace
 
-std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
-  if (!needleReady_) {
-    if (lowerCased_) {
-      // Keyed as the text is, one character at a time.
-      const std::vector<std::size_t> bounds = text::characterBoundaries(find_);
-      for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-        const std::string_view character = std::string_view(find_).substr(bounds[i], bounds[i + 1] - bounds[i]);
-        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-          needleKey_ += asciiLower(character[0]);
-        } else {
-          needleKey_ += characterKey(character);
-        }
+void TextMatcher::prepareNeedle() {
+  if (needleReady_) return;
+  if (lowerCased_) {
+    // Keyed as the text is, one character at a time.
+    const std::vector<std::size_t> bounds = text::characterBoundaries(find_);
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+      const std::string_view character = std::string_view(find_).substr(bounds[i], bounds[i + 1] - bounds[i]);
+      if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+        needleKey_ += asciiLower(character[0]);
+      } else {
+        needleKey_ += characterKey(character);
       }
-    } else {
-      needleKey_ = options_.matchCase ? text::normalizeNFC(find_) : text::foldForMatching(find_);
     }
-    needleReady_ = true;
+  } else {
+    needleKey_ = options_.matchCase ? text::normalizeNFC(find_) : text::foldForMatching(find_);
   }
+  needleReady_ = true;
+}
+
+std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
+  prepareNeedle();
   if (needleKey_.empty()) return {};
 
   // The text as keys; a hit counts only when it starts and ends on a
@@ -438,74 +441,126 @@ std::string utf8(const icu::UnicodeString& text) {
   return out;
 }
 
-// The longest of the texts every match of the pattern holds; when case is
-// folded, only ASCII is taken (lower-cased), since only there is folding a
-// matter of bytes.
-std::string requiredTextOf(std::string_view pattern, bool matchCase) {
-  std::string best;
-  for (const std::string& literal : requiredLiterals(pattern)) {
-    if (matchCase) {
-      if (literal.size() > best.size()) best = literal;
-      continue;
-    }
-    std::string piece;
-    for (std::size_t i = 0; i <= literal.size(); ++i) {
-      if (i < literal.size() && static_cast<unsigned char>(literal[i]) < 0x80) {
-        piece += asciiLower(literal[i]);
+// The texts a match must hold, as searched for: when case is folded, only
+// ASCII is taken (lower-cased, the longest stretch of each text), since only
+// there is folding a matter of bytes; a group with a text that has no ASCII
+// tells nothing then.
+std::vector<std::vector<std::string>> neededTextsOf(const PatternNeeds& needs, bool matchCase) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::vector<std::string>& group : needs.anyOf) {
+    std::vector<std::string> texts;
+    for (const std::string& literal : group) {
+      if (matchCase) {
+        texts.push_back(literal);
         continue;
       }
-      if (piece.size() > best.size()) best = piece;
-      piece.clear();
+      std::string best;
+      std::string piece;
+      for (std::size_t i = 0; i <= literal.size(); ++i) {
+        if (i < literal.size() && static_cast<unsigned char>(literal[i]) < 0x80) {
+          piece += asciiLower(literal[i]);
+          continue;
+        }
+        if (piece.size() > best.size()) best = piece;
+        piece.clear();
+      }
+      if (best.empty()) {
+        texts.clear();
+        break;
+      }
+      texts.push_back(std::move(best));
     }
+    if (!texts.empty()) out.push_back(std::move(texts));
   }
-  return best;
+  return out;
 }
 
 // The characters beyond ASCII whose case folding holds ASCII (the Kelvin
 // sign, long s, sharp s, the "fi" ligature, dotted capital I ...): a text
 // holding one may match a case-folded ASCII text that its bytes do not hold.
 const icu::UnicodeSet& foldingIntoAscii() {
-  struct Built {
-    icu::UnicodeSet set;
-    Built() {
-      UErrorCode status = U_ZERO_ERROR;
-      const icu::UnicodeSet changing(UNICODE_STRING_SIMPLE("[:Changes_When_Casefolded:]"), status);
-      if (U_FAILURE(status)) {
-        set.add(0x80, 0x10FFFF);  // not known: any of them may
-      } else {
-        for (std::int32_t r = 0; r < changing.getRangeCount(); ++r) {
-          for (UChar32 c = std::max<UChar32>(changing.getRangeStart(r), 0x80); c <= changing.getRangeEnd(r); ++c) {
-            UChar source[2];
-            std::int32_t length = 0;
-            U16_APPEND_UNSAFE(source, length, c);
-            UChar folded[16];
-            UErrorCode foldStatus = U_ZERO_ERROR;
-            const std::int32_t foldedLength = u_strFoldCase(folded, 16, source, length, U_FOLD_CASE_DEFAULT, &foldStatus);
-            if (U_FAILURE(foldStatus)) {
-              set.add(c);
-              continue;
-            }
-            if (std::any_of(folded, folded + foldedLength, [](UChar unit) { return unit < 0x80; })) set.add(c);
-          }
-        }
-      }
-      set.freeze();
-    }
-  };
-  static const Built built;
-  return built.set;
+  static const icu::UnicodeSet set = [] {
+    icu::UnicodeSet found = charactersFoldingTo([](const char16_t* folded, std::int32_t length) {
+      return std::any_of(folded, folded + length, [](char16_t unit) { return unit < 0x80; });
+    });
+    found.remove(0, 0x7F);  // ASCII is searched as it is
+    found.freeze();
+    return found;
+  }();
+  return set;
 }
 
 }  // namespace
 
-// False only when no match can lie in the text: it lacks the required text
-// (and, when case is folded, every character that could fold into it).
-bool TextMatcher::mayMatchPattern(const FlatText& text) const {
-  if (options_.matchCase) return findBytes(text.text(), requiredText_, 0) != std::string_view::npos;
-  if (findBytes(text.asciiLowered(), requiredText_, 0) != std::string_view::npos) return true;
-  const std::string& bytes = text.text();
+// False only when no match can lie in the text: no character of it may
+// begin one, or it lacks every text of a needed group (and, when case is
+// folded, every character that could fold into one). `lowered` gives the
+// text with its ASCII letters lower-cased.
+template <typename Lowered>
+bool TextMatcher::mayMatchPattern(std::string_view bytes, Lowered&& lowered) const {
   const auto length = static_cast<std::int32_t>(bytes.size());
-  return foldingIntoAscii().spanUTF8(bytes.data(), length, USET_SPAN_NOT_CONTAINED) != length;
+  if (firstCharacters_ && firstCharacters_->spanUTF8(bytes.data(), length, USET_SPAN_NOT_CONTAINED) == length) {
+    return false;
+  }
+  if (neededTexts_.empty()) return true;
+  const std::string_view searched = options_.matchCase ? bytes : lowered();
+  for (const std::vector<std::string>& group : neededTexts_) {
+    const bool held = std::any_of(group.begin(), group.end(), [&](const std::string& needed) {
+      return findBytes(searched, needed, 0) != std::string_view::npos;
+    });
+    if (held) continue;
+    if (options_.matchCase) return false;
+    return foldingIntoAscii().spanUTF8(bytes.data(), length, USET_SPAN_NOT_CONTAINED) != length;
+  }
+  return true;
+}
+
+bool TextMatcher::mayMatchIn(std::string_view text) {
+  if (findsNothing() || text.empty()) return false;
+  if (options_.regex) {
+    // A text ICU cannot index is refused by findAll.
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) return true;
+    preparePattern();
+    // Ill-formed text is repaired piece by piece, where the joined bytes may
+    // show another character than U+FFFD; that matters only when U+FFFD may
+    // begin a match.
+    if (firstCharacters_ && firstCharacters_->contains(0xFFFD) && !isValidUtf8(text)) return true;
+    return mayMatchPattern(text, [&]() -> std::string_view {
+      lowered_.assign(text);
+      for (char& c : lowered_) c = asciiLower(c);
+      return lowered_;
+    });
+  }
+  prepareNeedle();
+  if (needleKey_.empty()) return false;
+  // Text whose characters are their own keys holds a match only where its
+  // bytes (ASCII lower-cased when case is folded) hold the key.
+  if (!keysAreTheBytes(text)) return true;
+  if (options_.matchCase) return findBytes(text, needleKey_, 0) != std::string_view::npos;
+  lowered_.assign(text);
+  for (char& c : lowered_) c = asciiLower(c);
+  return findBytes(lowered_, needleKey_, 0) != std::string_view::npos;
+}
+
+void TextMatcher::preparePattern() {
+  if (matcher_) return;
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError where{};
+  const std::uint32_t flags = options_.matchCase ? 0 : UREGEX_CASE_INSENSITIVE;
+  pattern_.reset(icu::RegexPattern::compile(utf16(find_), flags, where, status));
+  if (U_FAILURE(status) || !pattern_) throw ReplaceError::invalidRegex(find_);
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(status));
+  if (U_FAILURE(status) || !matcher) throw ReplaceError::invalidRegex(find_);
+  matcher->setTimeLimit(timeLimit_, status);
+  if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);
+  PatternNeeds needs = patternNeeds(find_);
+  neededTexts_ = neededTextsOf(needs, options_.matchCase);
+  if (needs.firstCharacters) {
+    firstCharacters_ = options_.matchCase ? std::move(*needs.firstCharacters)
+                                          : closedOverCase(std::move(*needs.firstCharacters));
+    firstCharacters_->freeze();
+  }
+  matcher_ = std::move(matcher);
 }
 
 std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
@@ -514,26 +569,25 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   if (text.text().size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) {
     throw ReplaceError::invalidRegex(find_);
   }
-  if (!matcher_) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError where{};
-    const std::uint32_t flags = options_.matchCase ? 0 : UREGEX_CASE_INSENSITIVE;
-    pattern_.reset(icu::RegexPattern::compile(utf16(find_), flags, where, status));
-    if (U_FAILURE(status) || !pattern_) throw ReplaceError::invalidRegex(find_);
-    matcher_.reset(pattern_->matcher(status));
-    if (U_FAILURE(status) || !matcher_) throw ReplaceError::invalidRegex(find_);
-    matcher_->setTimeLimit(timeLimit_, status);
-    if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);
-    requiredText_ = requiredTextOf(find_, options_.matchCase);
-  }
-  if (!requiredText_.empty() && !mayMatchPattern(text)) return {};
+  preparePattern();
+  if (!mayMatchPattern(text.text(), [&]() -> std::string_view { return text.asciiLowered(); })) return {};
 
   // The text in UTF-16, piece by piece as it was segmented.
   // (The pieces lie one after another in the text; well-formed text is
   // converted in one go.)
-  icu::UnicodeString units;
+  icu::UnicodeString& units = units_;
+  units.remove();
   if (isValidUtf8(text.text())) {
-    units = icu::UnicodeString::fromUTF8(text.text());
+    // Into the room kept from the last text.
+    const auto size = static_cast<std::int32_t>(text.text().size());
+    UChar* room = units.getBuffer(size + 1);
+    std::int32_t length = 0;
+    UErrorCode convertStatus = U_ZERO_ERROR;
+    if (room != nullptr) {
+      u_strFromUTF8(room, units.getCapacity(), &length, text.text().data(), size, &convertStatus);
+      units.releaseBuffer(U_SUCCESS(convertStatus) ? length : 0);
+    }
+    if (room == nullptr || U_FAILURE(convertStatus)) units = icu::UnicodeString::fromUTF8(text.text());
   } else {
     for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
   }

@@ -13,6 +13,8 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/regex.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
 
 #include "tessaro/text/ReplaceOptions.h"
 
@@ -169,6 +171,12 @@ class TextMatcher {
   // The matches in the text, in order, not overlapping.
   std::vector<TextMatch> findAll(const FlatText& text);
 
+  // False only when findAll finds nothing in a text made of this one piece
+  // or of pieces whose texts joined are this one: a quick look at its bytes,
+  // without segmenting or converting them. A pattern compiles here as in
+  // findAll, so a bad one is reported where there is text.
+  bool mayMatchIn(std::string_view text);
+
  private:
   std::vector<TextMatch> findLiteral(const FlatText& text);
   std::vector<TextMatch> findPattern(const FlatText& text);
@@ -191,11 +199,20 @@ class TextMatcher {
   // its key (0 not asked yet, 1 yes, 2 no): texts repeat their letters.
   std::vector<std::uint8_t> keepsKey_;
   const icu::Normalizer2* nfc_ = nullptr;  // owned by ICU
-  // A text every match holds (ASCII lower-cased when case is folded), read
-  // from the pattern as it compiles; empty when none is known. A text
-  // without it is passed over without converting it for the engine.
-  std::string requiredText_;
-  bool mayMatchPattern(const FlatText& text) const;
+  // What every match holds, read from the pattern as it compiles: groups of
+  // texts of which a match holds one (ASCII lower-cased when case is
+  // folded), and the characters a match begins with (closed over case when
+  // case is folded). A text that cannot hold a match is passed over without
+  // converting it for the engine.
+  std::vector<std::vector<std::string>> neededTexts_;
+  std::optional<icu::UnicodeSet> firstCharacters_;
+  template <typename Lowered>
+  bool mayMatchPattern(std::string_view bytes, Lowered&& lowered) const;
+  void prepareNeedle();
+  void preparePattern();
+  std::string lowered_;  // room for mayMatchIn
+  // The text searched, in UTF-16; kept from text to text for its room.
+  icu::UnicodeString units_;
   std::unique_ptr<icu::RegexPattern> pattern_;
   std::unique_ptr<icu::RegexMatcher> matcher_;
 };

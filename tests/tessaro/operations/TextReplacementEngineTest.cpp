@@ -197,9 +197,10 @@ TEST(TextReplacementEngineTest, BadPatternsFailOnlyWhereThereIsTextAndChangeNoth
     EXPECT_EQ(runs[0].text, withText[0].text);
   }
 
-  // A pattern that backtracks without end is stopped, with the same error.
+  // A pattern that backtracks without end is stopped, with the same error
+  // (the text holds what the pattern needs, so the engine runs).
   std::vector<tessaro::Run> runs{makeRun(withText[0])};
-  TextMatcher matcher("(a+)+$x", "x", kRegex, 1);
+  TextMatcher matcher("(a+)+$b", "x", kRegex, 1);
   EXPECT_THROW(TextReplacementEngine::replace(runs, matcher), ReplaceError);
   EXPECT_EQ(runs[0].text, withText[0].text);
 }

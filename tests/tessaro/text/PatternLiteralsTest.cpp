@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unicode/regex.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -50,6 +51,42 @@ TEST(PatternLiteralsTest, OnlyTextsEveryMatchHoldsAreTaken) {
   for (const auto& c : cases) EXPECT_EQ(requiredLiterals(c.pattern), c.texts) << c.pattern;
 }
 
+// Through alternation, a match holds one text of each group, and begins with
+// one of the characters read (as a UnicodeSet pattern; "" when unknown).
+TEST(PatternLiteralsTest, NeedsAreReadThroughAlternation) {
+  const struct {
+    const char* pattern;
+    std::vector<Texts> anyOf;
+    const char* first;
+  } cases[] = {
+      {"\\d{4}", {}, "[\\p{Nd}]"},
+      {"foo|bar\\d", {{"foo", "bar"}}, "[bf]"},
+      {"(Mr|Mrs)\\. [A-Z]", {{"Mr", "Mrs"}, {". "}}, "[M]"},
+      {"x?[0-9a-c]+", {}, "[x0-9a-c]"},
+      {"^\\tgo", {{"go"}}, "[\\t]"},
+      {"a|b*", {}, ""},  // may match nothing
+      {"(?:ab)?", {}, ""},
+      {"[^a]b", {{"b"}}, ""},  // negated sets are not read
+      {"[a-]x", {{"x"}}, ""},  // nor a dash that joins nothing
+      {"[\\p{Lu}]z", {{"z"}}, "[\\p{Lu}]"},
+      {"(x)\\1a|b", {{"x", "b"}}, "[bx]"},
+      {"(?i)abc", {}, ""},
+  };
+  for (const auto& c : cases) {
+    const PatternNeeds needs = patternNeeds(c.pattern);
+    EXPECT_EQ(needs.anyOf, c.anyOf) << c.pattern;
+    if (std::string(c.first).empty()) {
+      EXPECT_FALSE(needs.firstCharacters) << c.pattern;
+      continue;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeSet expected(icu::UnicodeString::fromUTF8(c.first), status);
+    ASSERT_TRUE(U_SUCCESS(status)) << c.first;
+    ASSERT_TRUE(needs.firstCharacters) << c.pattern;
+    EXPECT_EQ(*needs.firstCharacters, expected) << c.pattern;
+  }
+}
+
 // What ICU itself finds in a whole text: (start, end) in UTF-16 units.
 std::vector<std::pair<std::size_t, std::size_t>> icuMatches(const std::string& pattern, const std::string& text,
                                                             bool matchCase) {
@@ -77,6 +114,10 @@ TEST(PatternLiteralsTest, PassingTextsOverFindsWhatTheEngineFinds) {
   const std::vector<std::string> patterns = {
       "(\\w+)ing\\b", "Chapter ([0-9]+)", "\\b(gro)(wth)\\b", "kelvin \\d", "stra(ss)e", "fin\\w*", "is\\b",
       "(a+)+b",       "data|model",       "(\\w)\\1",         "\\p{Lu}\\p{Ll}+", "(?i)STRASSE", "x*",
+      // Read through alternation and by the characters a match begins with.
+      "\\d{4}", "foo|bar\\d", "[A-Z]\\w+ing", "(Mr|Mrs)\\. [A-Z]", "[0-9]+", "\\s\\d", "gr[aeiou]wth",
+      "[\\p{Han}]+", "ss|k", "(?=\\d)\\w+", "\\bK", "\u00df", "[\u00df]x", "s\\b", "\ufb01", "\\tX",
+      "a?b", "(x|)y", "[\u00e9-\u00ef]", "i\\w", "\\w\\s\\w", "(?<y>\\d\\d)-\\k<y>",
   };
   const std::vector<std::string> texts = {
       "Chapter 12 shows growth and growing data",
@@ -87,6 +128,9 @@ TEST(PatternLiteralsTest, PassingTextsOverFindsWhatTheEngineFinds) {
       "aaaab model committee",
       "nothing to see",
       "\u4e2d\u6587 growth \u6bb5\u843d",
+      "Year 2024, \u0662\u0660\u0662\u0664 and \uff11\uff12\uff13\uff14; 12-12",
+      "foo bar1 BAR2 Mr. Smith MRS. jones\tx",
+      "\u00e9t\u00e9 na\u00efve \u0130stanbul \u0131i ki\u212a",
   };
   for (const bool matchCase : {true, false}) {
     for (const std::string& pattern : patterns) {
