@@ -1,6 +1,7 @@
 // Field and caption tool calls on the 1000-page document, opened with the
 // default checkpoint interval, so every edit after the first also writes a
-// checkpoint of the state before it. Each call is timed on its own;
+// checkpoint of the state before it. Each call is timed on its own (to its
+// reply, or with argument 1 until its checkpoint is on disk);
 // "median_ms" is the median call. Calls a tool needs before it (a caption to
 // delete) are made outside the timing.
 #include <benchmark/benchmark.h>
@@ -84,9 +85,12 @@ std::vector<ToolCase> toolCases() {
   };
 }
 
+// Argument 1: each call's time runs until its checkpoint is on disk (the
+// session state is read, which waits for it).
 void BM_FieldTool(benchmark::State& state) {
   const ToolCase c = toolCases().at(static_cast<std::size_t>(state.range(0)));
-  state.SetLabel(c.tool);
+  const bool toDisk = state.range(1) != 0;
+  state.SetLabel(c.tool + (toDisk ? " to disk" : ""));
   const PrivateCopy copy(largeDocument(), "field");
   if (!copy) return state.SkipWithError("no large-1000.docx");
   WordMCPServer server;
@@ -108,6 +112,7 @@ void BM_FieldTool(benchmark::State& state) {
     const Json args = c.args(i);
     const auto start = std::chrono::steady_clock::now();
     const auto result = server.handleToolCall(c.tool, args);
+    if (toDisk) server.handleToolCall("get_session_state", doc(Json::object()));
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
@@ -124,6 +129,10 @@ void BM_FieldTool(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FieldTool)->DenseRange(0, 16)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldTool)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 16, 1), {0, 1}})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

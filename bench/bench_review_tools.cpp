@@ -1,6 +1,7 @@
 // Comment, thread and track-change tools on an open copy of the 1000-page
 // document, opened with the default checkpoint interval, so every edit pays
-// for its checkpoint. Each call is timed on its own; "median_ms" is the
+// for its checkpoint. Each call is timed on its own, to its reply (the
+// "ToDisk" cases: until its checkpoint is on disk); "median_ms" is the
 // median call. The session holds 50 comments (every other one answered) and
 // 50 tracked insertions before the first timed call.
 #include <benchmark/benchmark.h>
@@ -65,10 +66,14 @@ struct ReviewSession {
   }
 };
 
+Json doc() { return {{"doc_id", "d"}}; }
+
 // Times `tool` with the arguments `args(i)` gives for call i; `before(i)`
 // runs untimed first.
+// With `toDisk`, each call's time runs until the checkpoint is on disk (the
+// session state is read, which waits for it).
 void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(std::int64_t)>& args,
-               const std::function<void(ReviewSession&, std::int64_t)>& before = {}) {
+               const std::function<void(ReviewSession&, std::int64_t)>& before = {}, bool toDisk = false) {
   ReviewSession session(state);
   if (!session.ready) return;
   std::vector<double> calls;
@@ -78,6 +83,7 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
     const Json callArgs = args(i);
     const auto start = std::chrono::steady_clock::now();
     const auto result = session.server.handleToolCall(tool, callArgs);
+    if (toDisk) session.server.handleToolCall("get_session_state", doc());
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
@@ -91,8 +97,6 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
   std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
   state.counters["median_ms"] = calls[calls.size() / 2];
 }
-
-Json doc() { return {{"doc_id", "d"}}; }
 
 void BM_ListComments(benchmark::State& s) { timeCalls(s, "list_comments", [](auto) { return doc(); }); }
 void BM_ListCommentThreads(benchmark::State& s) { timeCalls(s, "list_comment_threads", [](auto) { return doc(); }); }
@@ -117,6 +121,15 @@ void BM_UpdateComment(benchmark::State& s) {
 void BM_DeleteComment(benchmark::State& s) {
   // Comments 1 to 75 exist (50 and their 25 replies); each call deletes one.
   timeCalls(s, "delete_comment", [](std::int64_t i) { return Json{{"doc_id", "d"}, {"comment_id", 75 - i}}; });
+}
+void BM_DeleteCommentToDisk(benchmark::State& s) {
+  timeCalls(
+      s, "delete_comment", [](std::int64_t i) { return Json{{"doc_id", "d"}, {"comment_id", 75 - i}}; }, {}, true);
+}
+void BM_ReplyToCommentToDisk(benchmark::State& s) {
+  timeCalls(s, "reply_to_comment", [](std::int64_t i) {
+    return Json{{"doc_id", "d"}, {"comment_id", 1 + i % 50}, {"reply_text", "Reply"}};
+  }, {}, true);
 }
 void BM_ReplyToComment(benchmark::State& s) {
   timeCalls(s, "reply_to_comment", [](std::int64_t i) {
@@ -161,6 +174,8 @@ REVIEW_BENCH(BM_InsertComment, 40);
 REVIEW_BENCH(BM_UpdateComment, 40);
 REVIEW_BENCH(BM_DeleteComment, 40);
 REVIEW_BENCH(BM_ReplyToComment, 40);
+REVIEW_BENCH(BM_DeleteCommentToDisk, 40);
+REVIEW_BENCH(BM_ReplyToCommentToDisk, 40);
 REVIEW_BENCH(BM_ResolveComment, 40);
 REVIEW_BENCH(BM_EnableTrackChanges, 40);
 REVIEW_BENCH(BM_DisableTrackChanges, 40);

@@ -8,8 +8,9 @@
 
 #include "tessaro/errors/WrapCaptionError.h"
 #include "tessaro/models/ComplexField.h"
-#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/BlockParagraphScan.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/text/PatternLiterals.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/models/WordDocument.h"
 
@@ -43,13 +44,27 @@ std::optional<std::string_view> shownResult(std::string_view rawXML) {
   return rawXML.substr(at + 1, end - at - 1);
 }
 
+// The longest text every match of the pattern holds, as bytes; empty when
+// the pattern's flags change what its characters match (case, comments,
+// literal) or the text could stand for a replaced ill-formed byte.
+std::string literalEveryMatchHolds(const icu::RegexPattern& pattern) {
+  if (pattern.flags() != 0) return {};
+  std::string best;
+  for (std::string& literal : requiredLiterals(utf8(pattern.pattern()))) {
+    if (literal.size() > best.size()) best = std::move(literal);
+  }
+  if (best.find("\xEF\xBF\xBD") != std::string::npos) return {};
+  return best;
+}
+
 class CaptionWrapper {
  public:
-  CaptionWrapper(std::unique_ptr<icu::RegexMatcher> matcher, std::string_view sequenceName,
+  CaptionWrapper(std::unique_ptr<icu::RegexMatcher> matcher, std::string requiredText, std::string_view sequenceName,
                  SequenceField::SequenceFormat format, bool insertBookmark,
                  const std::optional<std::string>& bookmarkTemplate, std::int32_t timeLimit,
                  std::int64_t nextBookmarkId)
       : matcher_(std::move(matcher)),
+        requiredText_(std::move(requiredText)),
         sequenceName_(sequenceName),
         marker_("SEQ " + std::string(sequenceName)),
         format_(format),
@@ -69,6 +84,11 @@ class CaptionWrapper {
       return true;
     };
     return walkBlockChildForEdit(child, true, visit);
+  }
+
+  bool mayChange(const BodyChild& child) {
+    auto concerned = [&](const Paragraph& paragraph) { return mayMatch(paragraph); };
+    return anyParagraphIn(child, concerned);
   }
 
   WrapCaptionResult& result() { return result_; }
@@ -91,15 +111,26 @@ class CaptionWrapper {
     return std::pair{start, end};
   }
 
-  // The paragraph's text with a SEQ field of this name shown as its result.
-  icu::UnicodeString displayedText(const std::vector<const Run*>& runs) const {
-    std::string text;
-    for (const Run* run : runs) {
+  // The paragraph's text with a SEQ field of this name shown as its result,
+  // in a buffer kept from paragraph to paragraph.
+  const std::string& displayedText(const Paragraph& paragraph) {
+    shown_.clear();
+    for (const auto& child : paragraph.children) {
+      const Run* run = child.asRun();
+      if (!run) continue;
       std::optional<std::string_view> shown;
       if (run->rawXML && run->rawXML->find(marker_) != std::string::npos) shown = shownResult(*run->rawXML);
-      text += shown ? *shown : std::string_view(run->text);
+      shown_ += shown ? *shown : std::string_view(run->text);
     }
-    return utf16(text);
+    return shown_;
+  }
+
+  // Whether the paragraph's text holds the literal every match holds (any
+  // text does when the pattern has none): a paragraph without it is passed
+  // over without the engine, and a block without such a paragraph is not
+  // walked at all.
+  bool mayMatch(const Paragraph& paragraph) {
+    return requiredText_.empty() || displayedText(paragraph).find(requiredText_) != std::string::npos;
   }
 
   // A simple field's instruction, or a run's raw XML or kept elements (the
@@ -123,8 +154,10 @@ class CaptionWrapper {
 
   // The paragraph's new children when it was wrapped.
   std::optional<std::vector<ParagraphChild>> tryWrap(const Paragraph& paragraph, std::int64_t topLevelIndex) {
+    const std::string& text = displayedText(paragraph);
+    if (!requiredText_.empty() && text.find(requiredText_) == std::string::npos) return std::nullopt;
+    if (!firstMatch(utf16(text))) return std::nullopt;
     const std::vector<const Run*> runs = paragraph.runs();
-    if (!firstMatch(displayedText(runs))) return std::nullopt;
     ++result_.matchedParagraphs;
     if (alreadyWraps(paragraph)) {
       result_.skipped.push_back({topLevelIndex, "already wraps " + marker_, std::nullopt});
@@ -223,6 +256,8 @@ class CaptionWrapper {
   }
 
   std::unique_ptr<icu::RegexMatcher> matcher_;
+  std::string requiredText_;
+  std::string shown_;
   std::string_view sequenceName_;
   std::string marker_;
   SequenceField::SequenceFormat format_;
@@ -249,13 +284,14 @@ WrapCaptionResult wrapCaptionSequenceFields(WordDocument& document, const icu::R
   }
   if (scope == TextScope::all) throw WrapCaptionError::scopeNotImplemented(rawValue(scope));
 
-  CaptionWrapper wrapper(std::move(matcher), sequenceName, format, insertBookmark, bookmarkTemplate, timeLimit,
-                         document.nextBookmarkId);
+  CaptionWrapper wrapper(std::move(matcher), literalEveryMatchHolds(pattern), sequenceName, format, insertBookmark,
+                         bookmarkTemplate, timeLimit, document.nextBookmarkId);
   // Changes are collected first, so a pattern that times out half-way
   // leaves the document as it was.
   std::vector<std::pair<std::size_t, BodyChild>> changed;
   const std::vector<BodyChild>& children = document.body.children.get();
   for (std::size_t i = 0; i < children.size(); ++i) {
+    if (!wrapper.mayChange(children[i])) continue;
     BodyChild copy = children[i];
     if (wrapper.walk(copy, static_cast<std::int64_t>(i))) changed.emplace_back(i, std::move(copy));
   }

@@ -6,7 +6,7 @@
 
 #include "tessaro/errors/CommentError.h"
 #include "tessaro/errors/WordError.h"
-#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/BlockParagraphScan.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/RunRemoval.h"
 #include "tessaro/xml/StartTagScanner.h"
@@ -70,16 +70,26 @@ std::set<std::int64_t> repliesBelow(const std::vector<Comment>& list, std::int64
   return found;
 }
 
-// Every paragraph of the body (in tables and block content controls too),
-// visited in order; `visit(BodyChild&)` edits through editParagraph() and
-// returns true when it did.
-template <typename Visit>
-void editBodyParagraphs(WordDocument& document, Visit visit) {
-  auto each = [&](BodyChild& child, bool) { return visit(child); };
+// The paragraphs of the body (in tables and block content controls too) for
+// which `concerned(const Paragraph&)` is true, visited in order; `visit(BodyChild&)`
+// edits through editParagraph() and returns true when it did. Blocks without
+// such a paragraph are only read.
+template <typename Concerned, typename Visit>
+void editBodyParagraphs(WordDocument& document, Concerned concerned, Visit visit) {
+  auto each = [&](BodyChild& child, bool) { return concerned(*child.asParagraph()) && visit(child); };
   std::vector<std::pair<std::size_t, BodyChild>> changed;
-  if (walkBlockListForEdit(document.body.children.get(), true, each, changed)) {
+  if (walkConcernedBlocksForEdit(document.body.children.get(), true, concerned, each, changed)) {
     for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
   }
+}
+
+// Whether the paragraph holds a range marker or reference mark of one of
+// the comments `ids`.
+bool holdsAnchorOf(const Paragraph& paragraph, const std::set<std::int64_t>& ids) {
+  return std::any_of(paragraph.children.begin(), paragraph.children.end(), [&](const ParagraphChild& c) {
+    const auto* marker = c.as<CommentRangeMarker>();
+    return (marker && ids.contains(marker->id)) || isReferenceRun(c, ids);
+  });
 }
 
 // Anchors reply `replyId` beside its parent as Word does: its range start
@@ -92,8 +102,9 @@ void editBodyParagraphs(WordDocument& document, Visit visit) {
 void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t replyId,
                  const std::set<std::int64_t>& earlierReplies) {
   const std::set<std::int64_t> parent{parentId};
+  const auto concerned = [&](const Paragraph& paragraph) { return holdsAnchorOf(paragraph, parent); };
   bool hasStart = false, hasEnd = false, hasReference = false;
-  editBodyParagraphs(document, [&](BodyChild& child) {
+  editBodyParagraphs(document, concerned, [&](BodyChild& child) {
     for (const ParagraphChild& c : child.asParagraph()->children) {
       hasStart = hasStart || isMarker(c, RangeMarkerKind::start, parent);
       hasEnd = hasEnd || isMarker(c, RangeMarkerKind::end, parent);
@@ -109,7 +120,7 @@ void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t rep
 
   bool startPlaced = !hasStart, endPlaced = false;
   RunProperties referenceProperties;
-  editBodyParagraphs(document, [&](BodyChild& child) {
+  editBodyParagraphs(document, concerned, [&](BodyChild& child) {
     if (startPlaced && endPlaced) return false;
     const auto& read = child.asParagraph()->children;
     std::optional<std::size_t> startAt, endAt;
@@ -210,13 +221,14 @@ void deleteComment(WordDocument& document, std::int64_t commentId) {
   // The anchors are found by id wherever they stand: the stored paragraph
   // index goes stale as paragraphs move, and read comments carry markers
   // and reference runs of their own.
-  editBodyParagraphs(document, [&](BodyChild& child) {
-    const Paragraph& read = *child.asParagraph();
-    const auto isAnchor = [&](const ParagraphChild& c) {
-      const auto* marker = c.as<CommentRangeMarker>();
-      return marker && removed.contains(marker->id);
-    };
-    if (std::none_of(read.children.begin(), read.children.end(), isAnchor)) return false;
+  const auto isAnchor = [&](const ParagraphChild& c) {
+    const auto* marker = c.as<CommentRangeMarker>();
+    return marker && removed.contains(marker->id);
+  };
+  const auto holdsAnchor = [&](const Paragraph& paragraph) {
+    return std::any_of(paragraph.children.begin(), paragraph.children.end(), isAnchor);
+  };
+  editBodyParagraphs(document, holdsAnchor, [&](BodyChild& child) {
     std::erase_if(child.editParagraph()->children, isAnchor);
     return true;
   });

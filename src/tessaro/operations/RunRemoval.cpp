@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/BlockParagraphScan.h"
 
 namespace tessaro {
 namespace {
@@ -15,13 +15,14 @@ namespace {
 std::size_t rewriteRuns(Body& body, const std::function<bool(const Run&)>& touches,
                         const std::function<std::optional<Run>(const Run&, std::size_t&)>& change) {
   std::size_t removed = 0;
-  auto visit = [&](BodyChild& child, bool) {
-    const Paragraph& paragraph = *child.asParagraph();
-    const bool concerned = std::any_of(paragraph.children.begin(), paragraph.children.end(), [&](const auto& c) {
+  const auto concerned = [&](const Paragraph& paragraph) {
+    return std::any_of(paragraph.children.begin(), paragraph.children.end(), [&](const auto& c) {
       const Run* run = c.asRun();
       return run != nullptr && touches(*run);
     });
-    if (!concerned) return false;
+  };
+  auto visit = [&](BodyChild& child, bool) {
+    if (!concerned(*child.asParagraph())) return false;
     Paragraph& edited = *child.editParagraph();
     std::vector<ParagraphChild> kept;
     kept.reserve(edited.children.size());
@@ -37,7 +38,7 @@ std::size_t rewriteRuns(Body& body, const std::function<bool(const Run&)>& touch
     return true;
   };
   std::vector<std::pair<std::size_t, BodyChild>> changed;
-  if (walkBlockListForEdit(body.children.get(), true, visit, changed)) {
+  if (walkConcernedBlocksForEdit(body.children.get(), true, concerned, visit, changed)) {
     for (auto& [at, replacement] : changed) body.children[at] = std::move(replacement);
   }
   return removed;

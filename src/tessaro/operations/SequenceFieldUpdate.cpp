@@ -2,11 +2,12 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "tessaro/errors/Warning.h"
-#include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/operations/BlockParagraphScan.h"
 #include "tessaro/parsing/FieldParser.h"
 #include "tessaro/reader/ParagraphSemantics.h"
 #include "tessaro/text/Numbers.h"
@@ -136,10 +137,25 @@ struct RunChange {
   std::optional<std::string> rawXML{};
 };
 
+// Whether a run of the paragraph holds a field character: a paragraph
+// without one holds no field the parser could find, and is passed over
+// without parsing.
+bool mayHoldField(const Paragraph& paragraph) {
+  const auto holds = [](std::string_view xml) { return xml.find("fldChar") != std::string_view::npos; };
+  return std::any_of(paragraph.children.begin(), paragraph.children.end(), [&](const ParagraphChild& child) {
+    const Run* run = child.asRun();
+    if (!run) return false;
+    if (run->rawXML && holds(*run->rawXML)) return true;
+    return run->rawElements && std::any_of(run->rawElements->begin(), run->rawElements->end(),
+                                            [&](const RawElement& element) { return holds(element.xml); });
+  });
+}
+
 // Numbers the SEQ fields of one paragraph; the run changes it needs, none
 // when its results already read right.
 std::vector<RunChange> numberFields(const Paragraph& paragraph, Sequences& sequences, const HeadingCounts& headings) {
   std::vector<RunChange> changes;
+  if (!mayHoldField(paragraph)) return changes;
   const std::vector<ParsedField> fields = FieldParser::parse(paragraph);
   if (fields.empty()) return changes;
   const std::vector<const Run*> runs = paragraph.runs();
@@ -232,30 +248,45 @@ class Renumbering {
  private:
   // Top-level headings are counted in the body alone; the stories see the
   // body's final counts.
-  bool visitParagraph(BodyChild& child, bool topLevel, Sequences& sequences, bool countHeadings) {
-    const Paragraph& paragraph = *child.asParagraph();
-    if (countHeadings && topLevel && paragraph.properties.style) {
-      if (const auto level = sequenceHeadingLevel(*paragraph.properties.style)) ++headings_[*level];
-    }
-    std::vector<RunChange> changes = numberFields(paragraph, sequences, headings_);
+  bool visitParagraph(BodyChild& child, Sequences& sequences) {
+    std::vector<RunChange> changes = numberFields(*child.asParagraph(), sequences, headings_);
     if (changes.empty()) return false;
     applyChanges(*child.editParagraph(), changes);
     return true;
   }
 
+  // A heading counts before the fields of its own paragraph.
+  void countHeading(const Paragraph& paragraph) {
+    if (!paragraph.properties.style) return;
+    if (const auto level = sequenceHeadingLevel(*paragraph.properties.style)) ++headings_[*level];
+  }
+
+  // Blocks without a field character are only read (their top-level
+  // headings counted), never copied.
   bool walkBody(WordDocument& document) {
-    auto visit = [&](BodyChild& child, bool topLevel) { return visitParagraph(child, topLevel, shared_, true); };
+    auto visit = [&](BodyChild& child, bool) { return visitParagraph(child, shared_); };
     std::vector<std::pair<std::size_t, BodyChild>> changed;
-    if (!walkBlockListForEdit(document.body.children.get(), true, visit, changed)) return false;
+    const std::vector<BodyChild>& children = document.body.children.get();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (const Paragraph* paragraph = children[i].asParagraph()) {
+        countHeading(*paragraph);
+        if (!mayHoldField(*paragraph)) continue;
+      } else if (!anyParagraphIn(children[i], mayHoldField)) {
+        continue;
+      }
+      BodyChild copy = children[i];
+      if (walkBlockChildForEdit(copy, true, visit)) changed.emplace_back(i, std::move(copy));
+    }
+    if (changed.empty()) return false;
     for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
     return true;
   }
 
   template <typename Part>
   bool walkStory(SharedVector<Part>& parts, std::size_t i, Sequences& sequences) {
-    auto visit = [&](BodyChild& child, bool topLevel) { return visitParagraph(child, topLevel, sequences, false); };
+    auto visit = [&](BodyChild& child, bool) { return visitParagraph(child, sequences); };
     std::vector<std::pair<std::size_t, BodyChild>> changed;
-    if (!walkBlockListForEdit(parts.get()[i].bodyChildren, true, visit, changed)) return false;
+    if (!walkConcernedBlocksForEdit(parts.get()[i].bodyChildren, true, mayHoldField, visit, changed)) return false;
     auto& children = parts.edit()[i].bodyChildren;
     for (auto& [at, replacement] : changed) children[at] = std::move(replacement);
     return true;

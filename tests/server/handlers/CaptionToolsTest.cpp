@@ -5,6 +5,7 @@
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 #include "tessaro/operations/FieldDocuments.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/ZipEntries.h"
@@ -304,6 +305,46 @@ TEST_F(WrapCaptionTest, RunawayPatternIsStoppedAndChangesNothing) {
             "not changed");
   expectUntouched(3);
   EXPECT_EQ(doc().body.children[0].asParagraph()->runs().size(), 1u);
+}
+
+// A paragraph without the text every match holds is passed over without the
+// pattern engine: the same pattern behind an inline flag (which hides its
+// literal text) wraps the same captions of a real document, bookmarks and
+// all, into the same saved part.
+TEST(WrapCaptionCorpusTest, PassingOverParagraphsWithoutTheLiteralChangesNothing) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    const char* file;
+    const char* pattern;
+    const char* bookmark;  // a bookmark template, or none
+    bool wraps;            // some caption is wrapped
+  } cases[] = {
+      {"openxmlsdk__632399964516872542_1.docx", R"(Figure (\\d+))", "fig_${number}", true},
+      {"poi__bug59058.docx", R"(Table (\\d+) )", nullptr, true},
+      {"poi__bug59058.docx", R"(No such caption (\\d+))", nullptr, false},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.pattern);
+    std::string replies[2];
+    std::string parts[2];
+    for (int hidden = 0; hidden < 2; ++hidden) {
+      Harness h(PackageIO::library());
+      TempDir dir;
+      const std::string path = velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+      h.ok("open_document", R"({"doc_id":"c","path":)" + quoted(path) + "}");
+      std::string args = R"({"doc_id":"c","sequence_name":"Figure","pattern":")" + std::string(hidden ? "(?-i)" : "") +
+                         c.pattern + "\"";
+      if (c.bookmark) args += R"(,"insert_bookmark":true,"bookmark_template":")" + std::string(c.bookmark) + "\"";
+      replies[hidden] = h.ok("wrap_caption_seq", args + "}");
+      const std::string saved = dir.file("saved.docx");
+      h.ok("save_document", R"({"doc_id":"c","path":)" + quoted(saved) + "}");
+      parts[hidden] = *ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml");
+    }
+    EXPECT_EQ(replies[0], replies[1]);
+    EXPECT_EQ(replies[0].starts_with(R"({"fields_inserted":0,)"), !c.wraps) << replies[0];
+    EXPECT_EQ(parts[0], parts[1]);
+  }
 }
 
 }  // namespace caption_tools_test
