@@ -97,6 +97,22 @@ std::string noteMarkdown(const tessaro::Note& note) {
   return out;
 }
 
+// A content control's content; nested controls its content does not hold
+// itself follow it.
+void formatControl(const tessaro::ContentControl& control, ConversionContext& context, ParagraphLine& line) {
+  WordConverter::formatKeptXML(control.content, context, line);
+  if (control.content.find("<w:sdt") != std::string::npos) return;
+  for (const auto& nested : control.children) formatControl(nested, context, line);
+}
+
+// The pictures of a drawing that is a group or a canvas; none for one
+// picture (nearly every drawing, told by a text search).
+std::vector<tessaro::KeptPicture> picturesOfGroup(const tessaro::Drawing& drawing) {
+  const std::string_view xml = drawing.source.text();
+  if (xml.find(":wgp") == std::string_view::npos && xml.find(":wpc") == std::string_view::npos) return {};
+  return tessaro::picturesInXML(xml);
+}
+
 std::string yamlQuoted(std::string_view value) {
   std::string out = "\"";
   for (char c : value) {
@@ -128,8 +144,9 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
         line.text(text);
         continue;
       }
-      if (context.inTableCell) text = cellSafe(text);
-      line.markup(pennick::inl::link(text, context.inTableCell ? cellSafe(*target) : *target));
+      // Escaped once, for a link, then kept in its cell.
+      const std::string markdown = pennick::inl::link(text, *target);
+      line.markup(context.inTableCell ? cellSafe(markdown) : markdown);
       continue;
     }
     // A simple field reads as the result it shows.
@@ -139,14 +156,30 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
       }
       continue;
     }
-    // Text in other inline containers (content controls, smart tags, custom
-    // XML, equations, the branch of alternate content read) as plain text.
-    if (child.kind() == tessaro::ParagraphChild::Kind::contentControl ||
-        child.kind() == tessaro::ParagraphChild::Kind::alternateContent ||
-        child.kind() == tessaro::ParagraphChild::Kind::kept) {
-      std::string text;
-      tessaro::appendShownText(child, revisions, text);
-      line.shownText(text);
+    // Other inline containers: their runs in place, with their emphasis.
+    if (const auto* control = child.as<tessaro::ContentControl>()) {
+      formatControl(*control, context, line);
+      continue;
+    }
+    if (const auto* alternate = child.as<tessaro::AlternateContent>()) {
+      if (alternate->fallbackRunsModified()) {
+        for (const auto& run : alternate->fallbackRuns()) {
+          if (!tessaro::isRemovedRun(run, revisions)) formatRun(run, context, line);
+        }
+      } else {
+        formatKeptXML(alternate->rawXML, context, line);
+      }
+      continue;
+    }
+    if (const auto* kept = child.as<tessaro::RawElement>()) {
+      if (kept->name == "oMath" || kept->name == "oMathPara") {
+        // An equation reads as its linear text.
+        std::string text;
+        tessaro::appendShownText(child, revisions, text);
+        line.shownText(text);
+      } else {
+        formatKeptXML(kept->xml, context, line);
+      }
       continue;
     }
     const auto* run = child.asRun();
@@ -174,7 +207,17 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
 
 void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& context, ParagraphLine& line) {
   if (run.drawing) {
-    line.markup(formatDrawing(*run.drawing, context));
+    // A group or canvas of several pictures shows each, by its own text.
+    const std::vector<tessaro::KeptPicture> pictures = picturesOfGroup(*run.drawing);
+    if (pictures.size() < 2) {
+      line.picture(formatDrawing(*run.drawing, context));
+    } else {
+      for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto& picture = pictures[i];
+        line.picture(formatPicture(picture.description.empty() ? picture.name : picture.description,
+                                   picture.imageId, context, i == 0 ? &*run.drawing : nullptr));
+      }
+    }
     // Tabs and breaks beside the picture.
     if (run.rawElements) {
       tessaro::Run elements;
@@ -196,7 +239,7 @@ void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& contex
   if (run.rawElements) {
     for (const auto& element : *run.rawElements) {
       for (const auto& picture : tessaro::picturesInXML(element.xml)) {
-        line.markup(formatPicture(picture.description.empty() ? picture.name : picture.description, picture.imageId,
+        line.picture(formatPicture(picture.description.empty() ? picture.name : picture.description, picture.imageId,
                                   context, nullptr));
       }
     }
@@ -293,6 +336,26 @@ std::string keptCellMarkdown(std::string_view text) {
   return line.render();
 }
 
+std::vector<std::vector<std::string>> rowsMarkdown(const tessaro::Table& table, ConversionContext& context);
+
+// A table nested in a cell, on the cell's one line (a pipe table cell holds
+// no table): its cells apart by "; ", its rows by " / ".
+std::string nestedTableMarkdown(const tessaro::Table& table, ConversionContext& context) {
+  std::string text;
+  for (const auto& cells : rowsMarkdown(table, context)) {
+    std::string row;
+    for (const std::string& cell : cells) {
+      if (isBlankText(cell)) continue;
+      if (!row.empty()) row += "; ";
+      row += cell;
+    }
+    if (row.empty()) continue;
+    if (!text.empty()) text += " / ";
+    text += row;
+  }
+  return text;
+}
+
 // A cell's paragraphs on one line, the paragraphs of their text boxes after
 // each, as plain text shows them.
 std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& context) {
@@ -307,6 +370,9 @@ std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& cont
     if (const Paragraph* paragraph = child.asParagraph()) {
       add(WordConverter::formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell));
       for (const std::string& box : tessaro::textBoxParagraphs(*paragraph)) add(keptCellMarkdown(box));
+    } else if (const tessaro::Table* nested = child.asTable()) {
+      const std::string table = nestedTableMarkdown(*nested, context);
+      if (!table.empty()) add(table);
     } else if (const tessaro::RawElement* kept = child.asRawBlockElement()) {
       // A content control or custom XML in the cell, kept as read.
       for (const std::string& shown : tessaro::keptBlockParagraphs(*kept)) add(keptCellMarkdown(shown));
@@ -315,11 +381,9 @@ std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& cont
   return text;
 }
 
-}  // namespace
-
-void WordConverter::processTable(const tessaro::Table& table, ConversionContext& context, StreamingOutput& output) {
-  // Rows and cells inside content controls stand in place, as plain text.
-  context.inTableCell = true;
+// Each row's cells as Markdown; rows and cells inside content controls stand
+// in place, as plain text.
+std::vector<std::vector<std::string>> rowsMarkdown(const tessaro::Table& table, ConversionContext& context) {
   std::vector<std::vector<std::string>> rows;
   for (const auto& rowEntry : table.rows.entries()) {
     if (const auto* kept = std::get_if<tessaro::RawElement>(&rowEntry)) {
@@ -338,6 +402,14 @@ void WordConverter::processTable(const tessaro::Table& table, ConversionContext&
       }
     }
   }
+  return rows;
+}
+
+}  // namespace
+
+void WordConverter::processTable(const tessaro::Table& table, ConversionContext& context, StreamingOutput& output) {
+  context.inTableCell = true;
+  std::vector<std::vector<std::string>> rows = rowsMarkdown(table, context);
   context.inTableCell = false;
   std::size_t columns = 0;
   for (const auto& cells : rows) columns = std::max(columns, cells.size());

@@ -43,6 +43,12 @@ void ParagraphLine::markup(std::string_view markdown) {
   block_.markup(markdown);
 }
 
+void ParagraphLine::picture(std::string_view markdown) {
+  if (markdown.empty()) return;
+  beforeContent();
+  block_.apart(markdown);
+}
+
 void ParagraphLine::lineBreak(pennick::Emphasis emphasis) {
   if (!blockHasContent_ || pending_ != Pending::nothing) return;
   pending_ = place_ == pennick::LinePlace::block ? Pending::lineBreak : Pending::space;

@@ -24,6 +24,8 @@ class ParagraphLine {
 
   void text(std::string_view text, pennick::Emphasis emphasis = {});
   void markup(std::string_view markdown);
+  // A picture: apart from the words beside it.
+  void picture(std::string_view markdown);
   // Text as ShownText gives it: a tab is a space (none at the block's
   // start), a line feed a line break, kPageBreakMark a page break.
   void shownText(std::string_view text, pennick::Emphasis emphasis = {});

@@ -247,9 +247,12 @@ bool WordConverter::convertStreamed(const tessaro::WordDocument& frame, const te
   std::optional<HeadingHeuristic> heuristic;
   if (options.headingHeuristic) heuristic.emplace().begin(frame.styles);
   try {
-    blocks([&](const tessaro::BodyChild& child) {
-      if (heuristic) heuristic->count(child);
-    });
+    if (heuristic) {
+      blocks([&](const tessaro::BodyChild& child) { heuristic->count(child); });
+    } else {
+      // Only whether every block reads: its stretches side by side.
+      body.forEachSideBySide([](std::size_t, tessaro::reader::ParsedBody&) {});
+    }
   } catch (const tessaro::reader::BodyBlockStream::Unstreamable&) {
     return false;
   }

@@ -64,6 +64,10 @@ class WordConverter final : public bridlow::DocumentConverter {
                                             pennick::LinePlace place = pennick::LinePlace::block,
                                             ParagraphLine::PageBreak pageBreak = ParagraphLine::PageBreak::lineBreak);
   static void formatRun(const tessaro::Run& run, ConversionContext& context, ParagraphLine& line);
+  // Run-level content kept as XML (a content control's, a smart tag's, custom
+  // XML's, alternate content's): its runs with their emphasis and pictures;
+  // deleted and moved-away text left out.
+  static void formatKeptXML(std::string_view xml, ConversionContext& context, ParagraphLine& line);
   static std::string formatDrawing(const tessaro::Drawing& drawing, ConversionContext& context);
   // A picture by its image's relationship id; `drawing`, when the picture is
   // one, goes to the metadata sidecar.

@@ -50,6 +50,11 @@ void InlineLine::markup(std::string_view markdown) {
   pieces_.push_back({std::string(markdown), {}, true});
 }
 
+void InlineLine::apart(std::string_view markdown) {
+  if (markdown.empty()) return;
+  pieces_.push_back({std::string(markdown), {}, true, true});
+}
+
 std::string InlineLine::render(LinePlace place) const {
   // Which delimiters some other part of the line could pair with.
   std::string allText;
@@ -88,8 +93,14 @@ std::string InlineLine::render(LinePlace place) const {
   };
 
   std::string out;
+  // Whether the piece written last stands apart from a word after it.
+  bool apartBefore = false;
   for (std::size_t index = 0; index < pieces_.size(); ++index) {
     const Piece& piece = pieces_[index];
+    const bool space = piece.apart ? apartBefore || isWordCharacter(lastCodePoint(out))
+                                   : apartBefore && isWordCharacter(firstCodePoint(piece.text));
+    if (space && !out.empty()) out += ' ';
+    apartBefore = piece.apart;
     if (piece.markup) {
       out += piece.text;
       continue;

@@ -33,6 +33,10 @@ class InlineLine {
   void text(std::string_view text, Emphasis emphasis = {});
   // Markdown written as it is (links, code spans, note references, breaks).
   void markup(std::string_view markdown);
+  // Markdown that stands apart from the words beside it (a picture): a
+  // space is written between them, or rendered as text the picture's
+  // alternative text would run into the word.
+  void apart(std::string_view markdown);
 
   std::string render(LinePlace place) const;
 
@@ -41,6 +45,7 @@ class InlineLine {
     std::string text;
     Emphasis emphasis;
     bool markup;
+    bool apart = false;
   };
   std::vector<Piece> pieces_;
 };

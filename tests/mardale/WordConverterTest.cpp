@@ -176,10 +176,19 @@ TEST(WordConverterTest, TableCellsEscapeOnlyBarsAndLineBreaks) {
   bold.children = {BodyChild::paragraph(ofRuns({textRun("strong", true)})),
                    BodyChild::paragraph(Paragraph("two\nlines"))};
   table.rows.push_back(TableRow({bold}, {}));
+  // A link's text is escaped once; a table in a cell stands on its line.
+  Paragraph linked;
+  linked.children.emplace_back(Hyperlink::external("h9", "a|b_c", std::string("http://x/"), std::nullopt));
+  TableCell link;
+  link.children = {BodyChild::paragraph(linked)};
+  TableCell nested;
+  nested.children = {BodyChild::table(testing::textTable({{"p", "q"}, {"r", ""}}))};
+  table.rows.push_back(TableRow({link, nested}, {}));
   document.body.children.push_back(BodyChild::table(table));
   document.body.children.push_back(BodyChild::table(testing::textTable({})));
   EXPECT_EQ(convert(document),
-            "| Name | Note |\n|---|---|\n| x*y | a\\|b |\n| **strong** two lines |  |\n\n");
+            "| Name | Note |\n|---|---|\n| x*y | a\\|b |\n| **strong** two lines |  |\n"
+            "| [a\\|b\\_c](http://x/) | p; q / r |\n\n");
 }
 
 TEST(WordConverterTest, NoteDefinitionsFollowExactlyOneEmptyLine) {

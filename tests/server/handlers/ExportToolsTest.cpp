@@ -25,6 +25,18 @@ struct ExportToolsTest : ::testing::Test {
   TempDir dir;
   testing::Harness h{PackageIO::library()};
 
+  // Puts `xml` in place of the package's main part.
+  static void replaceDocumentXML(const std::string& package, const std::string& xml) {
+    int error = 0;
+    zip_t* archive = zip_open(package.c_str(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    const zip_int64_t index = zip_name_locate(archive, "word/document.xml", 0);
+    ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index),
+                               zip_source_buffer(archive, xml.data(), xml.size(), 0), 0),
+              0);
+    ASSERT_EQ(zip_close(archive), 0);
+  }
+
   std::string write(const tessaro::WordDocument& document, const std::string& name = "report.docx") {
     const std::string path = dir.file(name);
     tessaro::DocxWriter::write(document, path);
@@ -198,14 +210,7 @@ TEST_F(ExportToolsTest, Refusals) {
     const std::size_t cut = xml.find("</w:p>", xml.find("<w:body>"));
     ASSERT_NE(cut, std::string::npos);
     xml.replace(cut, 6, "</w:r>");
-    int error = 0;
-    zip_t* archive = zip_open(damaged.c_str(), 0, &error);
-    ASSERT_NE(archive, nullptr);
-    const zip_int64_t index = zip_name_locate(archive, "word/document.xml", 0);
-    ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index),
-                               zip_source_buffer(archive, xml.data(), xml.size(), 0), 0),
-              0);
-    ASSERT_EQ(zip_close(archive), 0);
+    replaceDocumentXML(damaged, xml);
     std::string expected;
     try {
       tessaro::DocxReader::read(dir.file("m.docx"));
@@ -335,6 +340,57 @@ TEST_F(ExportToolsTest, MarkdownShowsTheShownText) {
     const std::string text = h.ok("get_text", "{\"source_path\":" + quoted(path) + "}");
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
     EXPECT_EQ(text.find("text box."), text.rfind("text box.")) << text;
+  }
+}
+
+// Emphasis inside content controls and smart tags renders; a table nested
+// in a cell stands on the cell's line; a picture stands apart from the word
+// beside it; a canvas of two pictures shows both.
+TEST_F(ExportToolsTest, ContainersNestedTablesAndPicturesKeepTheirMarkdown) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const fs::path corpus = velnor::testing::corpusFolder("public");
+  // A canvas holding a second picture (the corpus has one of a single picture).
+  const std::string canvas = velnor::testing::corpusCopy(corpus / "libreoffice__groupshape-picture.docx", dir.path);
+  {
+    std::string xml = tessaro::PackageArchive::readFile(canvas).read("word/document.xml").value();
+    const std::size_t choice = xml.find("<w:drawing>");
+    const std::size_t choiceEnd = xml.find("</w:drawing>", choice) + 12;
+    std::string drawing = xml.substr(choice, choiceEnd - choice);
+    const std::size_t pic = drawing.find("<pic:pic ");
+    const std::size_t picEnd = drawing.find("</pic:pic>", pic) + 10;
+    std::string second = drawing.substr(pic, picEnd - pic);
+    second.replace(second.find("rId4"), 4, "rId5");
+    second.replace(second.find("descr=\""), 7, "descr=\"second\" x=\"");
+    drawing.insert(picEnd, second);
+    const std::size_t alternate = xml.find("<mc:AlternateContent>");
+    const std::size_t alternateEnd = xml.find("</mc:AlternateContent>") + 22;
+    xml.replace(alternate, alternateEnd - alternate, drawing);
+    replaceDocumentXML(canvas, xml);
+  }
+  struct Case {
+    std::string file;
+    std::string fragment;
+  };
+  const std::vector<Case> cases = {
+      // Bold runs inside rich-text content controls, in a paragraph and in a cell.
+      {"poi__Bug55142.docx", "\nRich-text4 abc**de**fg h**ij**k\n"},
+      {"poi__Bug55142.docx", "| Cell2: sdt_incell2 a**b**c**d**e**f**g |"},
+      // An italic place name inside nested smart tags joins the italic run after it.
+      {"openxmlsdk__40101_2004.Rules_and_Regulations_of_the_Board_of_Regents.docx",
+      "_Texas Constitution_ directs in [Article"},
+      {"docx-rs__nested_table.docx", "| Hello  |  |\n"},
+      {"powertools__WC067-Textbox-Image.docx", "![Screen Clipping](figures/image1.png) Video provides"},
+      {canvas, "](figures/image1.wmf) ![second](figures/image2.wmf)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string source =
+        c.file == canvas ? canvas : velnor::testing::corpusCopy(corpus / c.file, dir.path);
+    const std::string out = dir.file(fs::path(c.file).filename().string() + ".md");
+    h.ok("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) +
+                                ",\"figures_directory\":" + quoted(dir.file("figures")) + "}");
+    const std::string markdown = slurp(out);
+    EXPECT_NE(markdown.find(c.fragment), std::string::npos) << c.fragment << "\n" << markdown;
   }
 }
 

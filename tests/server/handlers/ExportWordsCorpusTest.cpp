@@ -103,6 +103,9 @@ std::string renderedPlainText(const std::string& markdown) {
   char* text = cmark_render_plaintext(root.get(), CMARK_OPT_DEFAULT, 0);
   std::string out(text);
   std::free(text);
+  // The renderer writes a table back as a pipe table, a cell's own "|" as
+  // "\|": that backslash is the renderer's, not the export's.
+  for (std::size_t at = out.find("\\|"); at != std::string::npos; at = out.find("\\|", at + 1)) out.erase(at, 1);
   return out;
 }
 
@@ -162,10 +165,7 @@ std::size_t markupLeftOver(const std::string& shown, const std::string& rendered
 // Files whose few lost words are known and not yet mended; they are still
 // counted and shown, and any other file that loses a word fails.
 const std::map<std::string, std::string> kKnownGaps = {
-    {"docx-rs__nested_table.docx", "a table nested in a cell is not in the Markdown"},
     {"docx4j__sample-docxv2.docx", "a word after a soft return is missing from the text"},
-    {"openxmlsdk__complex2010.docx", "two words of a complex table are missing from the Markdown"},
-    {"powertools__WC067-Textbox-Image.docx", "a word of a text box beside a picture is missing from the Markdown"},
 };
 
 TEST(ExportWordsCorpusTest, EveryShownWordStandsInTheTextAndTheRenderedMarkdown) {
