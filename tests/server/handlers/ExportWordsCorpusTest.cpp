@@ -37,8 +37,10 @@ std::vector<std::string> wordsOf(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // No-break and ideographic spaces part words as spaces do.
-    if (text.substr(i).starts_with("\xC2\xA0") || text.substr(i).starts_with("\xE3\x80\x80")) {
+    // No-break and ideographic spaces, and the next-line control (white
+    // space a trimmed text drops at its end), part words as spaces do.
+    if (text.substr(i).starts_with("\xC2\xA0") || text.substr(i).starts_with("\xC2\x85") ||
+        text.substr(i).starts_with("\xE3\x80\x80")) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
       i += text[i] == '\xC2' ? 1 : 2;
@@ -163,7 +165,6 @@ std::size_t markupLeftOver(const std::string& shown, const std::string& rendered
 // counted and shown, and any other file that loses a word fails.
 const std::map<std::string, std::string> kKnownGaps = {
     {"docx-rs__nested_table.docx", "a table nested in a cell is not in the Markdown"},
-    {"docx4j__sample-docxv2.docx", "a word after a soft return is missing from the text"},
     {"openxmlsdk__complex2010.docx", "two words of a complex table are missing from the Markdown"},
     {"powertools__WC067-Textbox-Image.docx", "a word of a text box beside a picture is missing from the Markdown"},
 };
