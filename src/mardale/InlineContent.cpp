@@ -366,18 +366,23 @@ std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& cont
     first = false;
     text += piece;
   };
-  for (const tessaro::BodyChild& child : cell.children) {
-    if (const Paragraph* paragraph = child.asParagraph()) {
-      add(WordConverter::formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell));
-      for (const std::string& box : tessaro::textBoxParagraphs(*paragraph)) add(keptCellMarkdown(box));
-    } else if (const tessaro::Table* nested = child.asTable()) {
-      const std::string table = nestedTableMarkdown(*nested, context);
-      if (!table.empty()) add(table);
-    } else if (const tessaro::RawElement* kept = child.asRawBlockElement()) {
-      // A content control or custom XML in the cell, kept as read.
-      for (const std::string& shown : tessaro::keptBlockParagraphs(*kept)) add(keptCellMarkdown(shown));
+  const auto blocks = [&](const std::vector<tessaro::BodyChild>& children, const auto& self) -> void {
+    for (const tessaro::BodyChild& child : children) {
+      if (const Paragraph* paragraph = child.asParagraph()) {
+        add(WordConverter::formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell));
+        for (const std::string& box : tessaro::textBoxParagraphs(*paragraph)) add(keptCellMarkdown(box));
+      } else if (const tessaro::Table* nested = child.asTable()) {
+        const std::string table = nestedTableMarkdown(*nested, context);
+        if (!table.empty()) add(table);
+      } else if (const tessaro::BlockContentControl* control = child.asContentControl()) {
+        self(control->children, self);
+      } else if (const tessaro::RawElement* kept = child.asRawBlockElement()) {
+        // Custom XML in the cell, kept as read.
+        for (const std::string& shown : tessaro::keptBlockParagraphs(*kept)) add(keptCellMarkdown(shown));
+      }
     }
-  }
+  };
+  blocks(cell.children, blocks);
   return text;
 }
 

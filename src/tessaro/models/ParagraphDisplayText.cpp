@@ -1,42 +1,13 @@
 #include "tessaro/models/ParagraphDisplayText.h"
 
 #include "tessaro/math/OMMLParser.h"
+#include "tessaro/models/ParagraphChildWalk.h"
 #include "tessaro/xml/ContentXMLText.h"
 
 namespace tessaro {
 namespace {
 
 bool holdsMath(std::string_view xml) { return xml.find("oMath") != std::string_view::npos; }
-
-void appendRun(const Run& run, std::string& out) {
-  out += run.text;
-  if (run.rawXML && holdsMath(*run.rawXML)) out += mathText(*run.rawXML);
-}
-
-void appendRuns(const std::vector<Run>& runs, std::string& out) {
-  for (const Run& run : runs) appendRun(run, out);
-}
-
-void appendMathIn(std::string_view xml, std::string& out) {
-  if (holdsMath(xml)) out += mathText(xml);
-}
-
-void appendHyperlink(const Hyperlink& link, std::string& out) {
-  // What the link writes: its children as read while its runs are those it
-  // was read with, else its runs (edited, or built without children).
-  if (link.childrenHoldRuns()) {
-    for (const HyperlinkChild& child : link.children) {
-      if (const Run* run = std::get_if<Run>(&child)) {
-        appendRun(*run, out);
-      } else {
-        appendMathIn(std::get<std::string>(child), out);
-      }
-    }
-    return;
-  }
-  appendRuns(link.runs, out);
-  for (const std::string& raw : link.rawChildren) appendMathIn(raw, out);
-}
 
 // An equation standing directly in the mc:Fallback branch.
 void appendFallbackMath(std::string_view xml, std::string& out) {
@@ -67,43 +38,33 @@ void appendKept(const RawElement& element, std::string& out) {
   }
 }
 
+// Run texts and equations, with nothing between them.
+struct DisplayTextReader {
+  std::string out;
+
+  void run(const Run& run) {
+    out += run.text;
+    if (run.rawXML && holdsMath(*run.rawXML)) out += mathText(*run.rawXML);
+  }
+  void linkXML(std::string_view xml) {
+    if (holdsMath(xml)) out += mathText(xml);
+  }
+  void alternate(const AlternateContent& block) {
+    for (const Run& fallback : block.fallbackRuns()) run(fallback);
+    appendFallbackMath(block.rawXML, out);
+  }
+  void control(const ContentControl& control) { appendControl(control, out); }
+  void kept(const RawElement& element) { appendKept(element, out); }
+};
+
 }  // namespace
 
 std::string mathText(std::string_view omml) { return visibleText(OMMLParser::parse(omml)); }
 
 std::string flattenedDisplayText(const Paragraph& paragraph) {
-  std::string out;
-  for (const ParagraphChild& child : paragraph.children) {
-    switch (child.kind()) {
-      case ParagraphChild::Kind::run:
-        appendRun(*child.as<Run>(), out);
-        break;
-      case ParagraphChild::Kind::hyperlink:
-        appendHyperlink(*child.as<Hyperlink>(), out);
-        break;
-      case ParagraphChild::Kind::field:
-        appendRuns(child.as<FieldSimple>()->runs, out);
-        break;
-      case ParagraphChild::Kind::alternateContent: {
-        const AlternateContent& block = *child.as<AlternateContent>();
-        appendRuns(block.fallbackRuns(), out);
-        appendFallbackMath(block.rawXML, out);
-        break;
-      }
-      case ParagraphChild::Kind::contentControl:
-        appendControl(*child.as<ContentControl>(), out);
-        break;
-      case ParagraphChild::Kind::kept:
-        appendKept(*child.as<RawElement>(), out);
-        break;
-      case ParagraphChild::Kind::bookmarkMarker:
-      case ParagraphChild::Kind::commentMarker:
-      case ParagraphChild::Kind::permissionMarker:
-      case ParagraphChild::Kind::proofError:
-        break;
-    }
-  }
-  return out;
+  DisplayTextReader reader;
+  walkParagraphChildren(paragraph, reader);
+  return std::move(reader.out);
 }
 
 }  // namespace tessaro

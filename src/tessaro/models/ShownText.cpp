@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <pugixml.hpp>
 
+#include "tessaro/models/ParagraphChildWalk.h"
 #include "tessaro/models/ParagraphDisplayText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/Text.h"
@@ -71,12 +72,6 @@ void walk(pugi::xml_node node, std::string& out, bool& paragraphSeen) {
   }
 }
 
-void appendRunsShown(const std::vector<Run>& runs, const std::vector<Revision>& revisions, std::string& out) {
-  for (const Run& run : runs) {
-    if (!isRemovedRun(run, revisions)) appendShownRunText(run, out);
-  }
-}
-
 void appendControlShown(const ContentControl& control, std::string& out) {
   if (control.content.starts_with("<")) {
     appendShownTextOfXML(control.content, out);
@@ -88,22 +83,32 @@ void appendControlShown(const ContentControl& control, std::string& out) {
   for (const ContentControl& child : control.children) appendControlShown(child, out);
 }
 
-void appendHyperlinkShown(const Hyperlink& link, const std::vector<Revision>& revisions, std::string& out) {
-  // What the link writes: its children as read while its runs are those it
-  // was read with, else its runs.
-  if (link.childrenHoldRuns()) {
-    for (const HyperlinkChild& child : link.children) {
-      if (const Run* run = std::get_if<Run>(&child)) {
-        if (!isRemovedRun(*run, revisions)) appendShownRunText(*run, out);
-      } else {
-        appendShownTextOfXML(std::get<std::string>(child), out);
-      }
-    }
-    return;
+// The text shown, tabs and breaks in place; runs deleted or moved away
+// show nothing.
+struct ShownTextReader {
+  const std::vector<Revision>& revisions;
+  std::string& out;
+
+  void run(const Run& run) {
+    if (!isRemovedRun(run, revisions)) appendShownRunText(run, out);
   }
-  appendRunsShown(link.runs, revisions, out);
-  for (const std::string& raw : link.rawChildren) appendShownTextOfXML(raw, out);
-}
+  void linkXML(std::string_view xml) { appendShownTextOfXML(xml, out); }
+  void alternate(const AlternateContent& block) {
+    if (block.fallbackRunsModified()) {
+      for (const Run& fallback : block.fallbackRuns()) run(fallback);
+    } else {
+      appendShownTextOfXML(block.rawXML, out);
+    }
+  }
+  void control(const ContentControl& control) { appendControlShown(control, out); }
+  void kept(const RawElement& element) {
+    if (element.name == "oMath" || element.name == "oMathPara") {
+      out += mathText(element.xml);
+    } else {
+      appendShownTextOfXML(element.xml, out);  // a del or moveFrom wrapper shows nothing
+    }
+  }
+};
 
 void appendCellShown(const TableCell& cell, std::string& out) {
   bool first = true;
@@ -273,49 +278,13 @@ void appendShownTextOfXML(std::string_view xml, std::string& out) {
 }
 
 void appendShownText(const ParagraphChild& child, const std::vector<Revision>& revisions, std::string& out) {
-  switch (child.kind()) {
-    case ParagraphChild::Kind::run: {
-      const Run& run = *child.as<Run>();
-      if (!isRemovedRun(run, revisions)) appendShownRunText(run, out);
-      break;
-    }
-    case ParagraphChild::Kind::hyperlink:
-      appendHyperlinkShown(*child.as<Hyperlink>(), revisions, out);
-      break;
-    case ParagraphChild::Kind::field:
-      appendRunsShown(child.as<FieldSimple>()->runs, revisions, out);
-      break;
-    case ParagraphChild::Kind::alternateContent: {
-      const AlternateContent& block = *child.as<AlternateContent>();
-      if (block.fallbackRunsModified()) {
-        appendRunsShown(block.fallbackRuns(), revisions, out);
-      } else {
-        appendShownTextOfXML(block.rawXML, out);
-      }
-      break;
-    }
-    case ParagraphChild::Kind::contentControl:
-      appendControlShown(*child.as<ContentControl>(), out);
-      break;
-    case ParagraphChild::Kind::kept: {
-      const RawElement& element = *child.as<RawElement>();
-      if (element.name == "oMath" || element.name == "oMathPara") {
-        out += mathText(element.xml);
-      } else {
-        appendShownTextOfXML(element.xml, out);  // a del or moveFrom wrapper shows nothing
-      }
-      break;
-    }
-    case ParagraphChild::Kind::bookmarkMarker:
-    case ParagraphChild::Kind::commentMarker:
-    case ParagraphChild::Kind::permissionMarker:
-    case ParagraphChild::Kind::proofError:
-      break;
-  }
+  ShownTextReader reader{revisions, out};
+  walkParagraphChild(child, reader);
 }
 
 void appendShownText(const Paragraph& paragraph, std::string& out) {
-  for (const ParagraphChild& child : paragraph.children) appendShownText(child, paragraph.revisions, out);
+  ShownTextReader reader{paragraph.revisions, out};
+  walkParagraphChildren(paragraph, reader);
 }
 
 std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph) {

@@ -43,9 +43,9 @@ void appendShownText(const ParagraphChild& child, const std::vector<Revision>& r
 // paragraphs read after the anchoring paragraph.
 std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph);
 
-// The paragraphs of a block element kept as read (a content control in a
-// cell, custom XML around paragraphs), each its shown text, in order: a
-// reader sees them where the element stands.
+// The paragraphs of a block element kept as read (custom XML around
+// paragraphs, content given as XML to a content control), each its shown
+// text, in order: a reader sees them where the element stands.
 std::vector<std::string> keptBlockParagraphs(const RawElement& element);
 
 // The rows of an element a table keeps as read between its rows (a content

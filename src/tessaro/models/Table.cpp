@@ -1,6 +1,7 @@
 #include "tessaro/models/Table.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "tessaro/text/Numbers.h"
 
@@ -47,6 +48,19 @@ void appendChildren(std::string& out, const NodeList<T>& list) {
       out += std::get<RawElement>(entry).xml;
     }
   }
+}
+
+// Whether the last block is a paragraph (a content control around blocks
+// ends as its own last block does); none when there is no block at all.
+std::optional<bool> endsInParagraph(const std::vector<BodyChild>& children) {
+  for (auto child = children.rbegin(); child != children.rend(); ++child) {
+    if (child->asParagraph()) return true;
+    if (child->asTable()) return false;
+    if (const BlockContentControl* control = child->asContentControl()) {
+      if (const std::optional<bool> ends = endsInParagraph(control->children)) return ends;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -103,10 +117,7 @@ std::string TableCell::toXML() const {
   for (const auto& child : children) out += xmlForBodyChild(child);
   // Word opens no cell without a paragraph, nor one whose last block is a
   // table: whatever an edit left, the cell ends with a paragraph.
-  const auto lastBlock = std::find_if(children.rbegin(), children.rend(), [](const BodyChild& child) {
-    return child.asParagraph() || child.asTable();
-  });
-  if (!children.empty() && (lastBlock == children.rend() || lastBlock->asTable())) out += "<w:p/>";
+  if (!children.empty() && endsInParagraph(children) != true) out += "<w:p/>";
   out += "</w:tc>";
   return out;
 }

@@ -45,9 +45,12 @@ bool paragraphHas(const Paragraph& paragraph, std::int64_t id) {
   return false;
 }
 
+bool childHas(const BodyChild& child, std::int64_t id);
+
+// A cell's own paragraphs and content controls (not its nested tables).
 bool cellHas(const TableCell& cell, std::int64_t id) {
-  for (const Paragraph* paragraph : cell.paragraphs()) {
-    if (paragraphHas(*paragraph, id)) return true;
+  for (const BodyChild& child : cell.children) {
+    if (!child.asTable() && childHas(child, id)) return true;
   }
   return false;
 }
@@ -71,18 +74,13 @@ bool childHas(const BodyChild& child, std::int64_t id) {
   return false;
 }
 
-// The cell paragraph holding the control, made this table's own.
-Paragraph& cellParagraphWith(BodyChild& tableChild, std::int64_t id) {
+// The blocks of the cell holding the control, made this table's own.
+std::vector<BodyChild>& cellBlocksWith(BodyChild& tableChild, std::int64_t id) {
   const Table& table = *tableChild.asTable();
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     for (std::size_t c = 0; c < table.rows[r]->cells.size(); ++c) {
-      const TableCell& cell = *table.rows[r]->cells[c];
-      for (std::size_t k = 0; k < cell.children.size(); ++k) {
-        const Paragraph* paragraph = cell.children[k].asParagraph();
-        if (!paragraph || !paragraphHas(*paragraph, id)) continue;
-        TableCell& own = tableChild.editTable()->rows[r].edit().cells[c].edit();
-        return *own.children[k].editParagraph();
-      }
+      if (!cellHas(*table.rows[r]->cells[c], id)) continue;
+      return tableChild.editTable()->rows[r].edit().cells[c].edit().children;
     }
   }
   throw WordError::contentControlNotFound(id);  // unreachable: checked by childHas
@@ -115,7 +113,7 @@ bool mutateInList(std::vector<BodyChild>& children, std::int64_t id, const Mutat
         mutateInParagraph(*child.editParagraph(), id, mutation);
         break;
       case BodyChild::Kind::table:
-        mutateInParagraph(cellParagraphWith(child, id), id, mutation);
+        mutateInList(cellBlocksWith(child, id), id, mutation);
         break;
       case BodyChild::Kind::contentControl: {
         BlockContentControl& block = *child.editContentControl();
@@ -214,7 +212,7 @@ bool removeContentControl(std::vector<BodyChild>& children, std::int64_t id, boo
         removeInParagraph(*child.editParagraph(), id, keepContent);
         break;
       case BodyChild::Kind::table:
-        removeInParagraph(cellParagraphWith(child, id), id, keepContent);
+        removeContentControl(cellBlocksWith(child, id), id, keepContent);
         break;
       case BodyChild::Kind::contentControl: {
         const BlockContentControl& block = *child.asContentControl();
@@ -367,21 +365,28 @@ void visitParagraph(const Paragraph& paragraph, std::int64_t& counter, const Con
   ++counter;
 }
 
-void visitList(const std::vector<BodyChild>& children, std::int64_t& counter, const ControlVisitor& visit) {
-  for (const BodyChild& child : children) {
-    if (const auto* paragraph = child.asParagraph()) {
-      visitParagraph(*paragraph, counter, visit);
-    } else if (const auto* table = child.asTable()) {
-      for (const auto& row : table->rows) {
-        for (const auto& cell : row->cells) {
-          for (const Paragraph* inCell : cell->paragraphs()) visitParagraph(*inCell, counter, visit);
+void visitList(const std::vector<BodyChild>& children, std::int64_t& counter, const ControlVisitor& visit);
+
+void visitBlock(const BodyChild& child, std::int64_t& counter, const ControlVisitor& visit) {
+  if (const auto* paragraph = child.asParagraph()) {
+    visitParagraph(*paragraph, counter, visit);
+  } else if (const auto* table = child.asTable()) {
+    // A cell's own paragraphs and content controls (not its nested tables).
+    for (const auto& row : table->rows) {
+      for (const auto& cell : row->cells) {
+        for (const BodyChild& inCell : cell->children) {
+          if (!inCell.asTable()) visitBlock(inCell, counter, visit);
         }
       }
-    } else if (const auto* block = child.asContentControl()) {
-      visit(block->control, counter);
-      visitList(block->children, counter, visit);
     }
+  } else if (const auto* block = child.asContentControl()) {
+    visit(block->control, counter);
+    visitList(block->children, counter, visit);
   }
+}
+
+void visitList(const std::vector<BodyChild>& children, std::int64_t& counter, const ControlVisitor& visit) {
+  for (const BodyChild& child : children) visitBlock(child, counter, visit);
 }
 
 }  // namespace

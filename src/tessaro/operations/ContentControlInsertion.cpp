@@ -99,7 +99,7 @@ std::int64_t maxIdOfBodyChild(const BodyChild& child) {
     std::int64_t best = 0;
     for (const auto& row : table->rows) {
       for (const auto& cell : row->cells) {
-        for (const Paragraph* paragraph : cell->paragraphs()) raiseToMax(best, maxIdOfParagraph(*paragraph));
+        raiseToMax(best, maxIdOfList(cell->children));
       }
     }
     return best;

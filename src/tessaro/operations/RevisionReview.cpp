@@ -230,10 +230,14 @@ void collectFlatTable(const Table& table, const std::function<bool(const Paragra
     const TableRow& row = *table.rows[r];
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       const TableCell& cell = *row.cells[c];
+      // The cell's own paragraphs, those of its content controls among
+      // them, then its nested tables.
       for (const BodyChild& child : cell.children) {
         if (const Paragraph* p = child.asParagraph()) {
           if (test(*p)) out.push_back(counter);
           ++counter;
+        } else if (const auto* control = child.asContentControl()) {
+          collectFlat(control->children, test, counter, out);
         }
       }
       for (const BodyChild& child : cell.children) {

@@ -21,8 +21,9 @@ std::int64_t flatCount(const Table& table) {
     const TableRow& row = *table.rows[r];
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       const TableCell& cell = *row.cells[c];
+      // The cell's own paragraphs, those of its content controls among them.
       for (const BodyChild& child : cell.children) {
-        if (child.asParagraph()) ++n;
+        if (!child.asTable()) n += flatCount(child);
       }
       for (const BodyChild& child : cell.children) {
         if (const Table* nested = child.asTable()) n += flatCount(*nested);
@@ -55,8 +56,15 @@ bool editInTable(BodyChild& child, std::int64_t target, std::int64_t& counter,
       const TableCell& cell = *row.cells[c];
       const auto editCell = [&]() -> TableCell& { return child.editTable()->rows[r].edit().cells[c].edit(); };
       for (std::size_t i = 0; i < cell.children.size(); ++i) {
-        if (!cell.children[i].asParagraph() || counter++ != target) continue;
-        mutate(*editCell().children[i].editParagraph());
+        if (cell.children[i].asTable()) continue;
+        if (cell.children[i].asParagraph()) {
+          if (counter++ != target) continue;
+          mutate(*editCell().children[i].editParagraph());
+          return true;
+        }
+        BodyChild copy = cell.children[i];  // a content control: its paragraphs
+        if (!editInChild(copy, target, counter, mutate)) continue;
+        editCell().children[i] = std::move(copy);
         return true;
       }
       for (std::size_t i = 0; i < cell.children.size(); ++i) {

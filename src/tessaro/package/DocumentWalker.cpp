@@ -55,6 +55,8 @@ void DocumentWalker::walkTable(const Table& table, std::string_view partKey, con
           visit(*paragraph, partKey);
         } else if (const Table* nested = child.asTable()) {
           walkTable(*nested, partKey, visit);
+        } else if (const BlockContentControl* control = child.asContentControl()) {
+          walkBodyChildren(control->children, partKey, visit);
         }
       }
     }

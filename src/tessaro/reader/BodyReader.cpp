@@ -27,8 +27,11 @@ RawElement rawOf(const XMLPart& part, pugi::xml_node element) {
 
 class BlockWalker {
  public:
-  BlockWalker(const XMLPart& part, const BlockReadContext& context, std::optional<SectionProperties>* section)
-      : part_(part), context_(context), section_(section) {}
+  // Tables met are read at `tableDepth`; deeper than the reader reads, they
+  // stay as read.
+  BlockWalker(const XMLPart& part, const BlockReadContext& context, std::optional<SectionProperties>* section,
+              std::int64_t tableDepth = 0)
+      : part_(part), context_(context), section_(section), tableDepth_(tableDepth) {}
 
   std::vector<BodyChild> walk(pugi::xml_node container, bool top) {
     std::vector<BodyChild> children;
@@ -44,8 +47,8 @@ class BlockWalker {
       const std::string_view local = localName(child);
       if (local == "p") {
         children.push_back(BodyChild::paragraph(parseParagraph(part_, child, context_)));
-      } else if (local == "tbl") {
-        children.push_back(BodyChild::table(parseTable(part_, child, context_, 0)));
+      } else if (local == "tbl" && tableDepth_ <= kMaxTableDepth) {
+        children.push_back(BodyChild::table(parseTable(part_, child, context_, tableDepth_)));
       } else if (local == "sdt") {
         children.push_back(blockControl(child));
       } else if (local == "sectPr" && top && section_ && child == last) {
@@ -59,7 +62,6 @@ class BlockWalker {
     return children;
   }
 
- private:
   BodyChild blockControl(pugi::xml_node sdt) {
     ContentControl control;
     control.sdt = parseSdtPr(part_, sdt);
@@ -71,6 +73,7 @@ class BlockWalker {
     return BodyChild::contentControl(std::move(block));
   }
 
+ private:
   BodyChild marker(pugi::xml_node element, bool start) {
     const std::optional<std::int64_t> id = intAttribute(element, "w:id");
     if (!id) return BodyChild::rawBlockElement(rawOf(part_, element));
@@ -83,7 +86,20 @@ class BlockWalker {
   const XMLPart& part_;
   const BlockReadContext& context_;
   std::optional<SectionProperties>* section_;
+  std::int64_t tableDepth_;
 };
+
+// Whether the blocks hold a paragraph of their own or inside a content
+// control: a cell needs one.
+bool holdsParagraph(const std::vector<BodyChild>& children) {
+  for (const BodyChild& child : children) {
+    if (child.asParagraph()) return true;
+    if (const BlockContentControl* control = child.asContentControl(); control && holdsParagraph(control->children)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 TableConditionalStyle conditionalStyle(pugi::xml_node stylePr, TableConditionalStyleType type) {
   TableConditionalStyle style;
@@ -184,21 +200,24 @@ TableCell parseTableCell(const XMLPart& part, pugi::xml_node tc, const BlockRead
   cell.rawAttributes = attributesOf(tc);
   pugi::xml_node tcPr = tc.child("w:tcPr");
   if (tcPr) cell.properties = parseTableCellProperties(part, tcPr);
-  bool holdsParagraph = false;
+  // A content control around blocks of the cell is read as in the body, so
+  // that its paragraphs are the cell's as a reader sees them.
+  BlockWalker blocks(part, context, nullptr, depth + 1);
   for (pugi::xml_node child : tc.children()) {
     if (child.type() != pugi::node_element || child == tcPr) continue;
     const std::string_view name = child.name();
     if (name == "w:p") {
       cell.children.push_back(BodyChild::paragraph(parseParagraph(part, child, context)));
-      holdsParagraph = true;
     } else if (name == "w:tbl" && depth < kMaxTableDepth) {
       cell.children.push_back(BodyChild::table(parseTable(part, child, context, depth + 1)));
+    } else if (name == "w:sdt") {
+      cell.children.push_back(blocks.blockControl(child));
     } else {
       cell.children.push_back(BodyChild::rawBlockElement(rawOf(part, child)));
     }
   }
   // A cell always holds a paragraph.
-  if (!holdsParagraph) cell.children.push_back(BodyChild::paragraph(Paragraph{}));
+  if (!holdsParagraph(cell.children)) cell.children.push_back(BodyChild::paragraph(Paragraph{}));
   cell.source = part.sourceText(tc);
   return cell;
 }

@@ -48,9 +48,10 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
 
 // One w:tc of a table at the given depth: properties, attributes, and its
 // block children in order: paragraphs, nested tables (depth + 1, up to
-// kMaxTableDepth), and any other block child (bookmark markers, content
-// controls, custom XML, a table nested deeper) kept as read. A cell without
-// a paragraph gets one empty paragraph at its end.
+// kMaxTableDepth), content controls around blocks (read as in the body), and
+// any other block child (bookmark markers, custom XML, a table nested deeper)
+// kept as read. A cell without a paragraph, of its own or in a content
+// control, gets one empty paragraph at its end.
 TableCell parseTableCell(const XMLPart& part, pugi::xml_node tc, const BlockReadContext& context, std::int64_t depth);
 
 }  // namespace tessaro::reader

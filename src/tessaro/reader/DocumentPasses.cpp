@@ -11,15 +11,31 @@
 namespace tessaro::reader {
 namespace {
 
+void propagateTable(const Table& table, RevisionPropagator& propagator);
+
+// A cell's paragraphs, its content controls' blocks among them (in the
+// order the flat paragraph numbers take); the cell's own nested tables come
+// after them.
+void propagateCellBlocks(const std::vector<BodyChild>& children, std::int64_t row, std::int64_t column,
+                         std::int64_t& index, RevisionPropagator& propagator, bool inControl) {
+  for (const auto& child : children) {
+    if (const auto* paragraph = child.asParagraph()) {
+      propagator.cellParagraph(paragraph->revisions, row, column, index++);
+    } else if (const auto* control = child.asContentControl()) {
+      propagateCellBlocks(control->children, row, column, index, propagator, true);
+    } else if (const Table* nested = child.asTable(); nested && inControl) {
+      propagateTable(*nested, propagator);
+    }
+  }
+}
+
 void propagateTable(const Table& table, RevisionPropagator& propagator) {
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const auto& cells = table.rows[r]->cells;
     for (std::size_t c = 0; c < cells.size(); ++c) {
-      const auto paragraphs = cells[c]->paragraphs();
-      for (std::size_t p = 0; p < paragraphs.size(); ++p) {
-        propagator.cellParagraph(paragraphs[p]->revisions, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c),
-                                 static_cast<std::int64_t>(p));
-      }
+      std::int64_t index = 0;
+      propagateCellBlocks(cells[c]->children, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c), index,
+                          propagator, false);
       for (const auto& child : cells[c]->children) {
         if (const Table* nested = child.asTable()) propagateTable(*nested, propagator);
       }

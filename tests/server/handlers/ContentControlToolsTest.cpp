@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -515,6 +516,63 @@ TEST_F(ContentControlCorpusTest, TextOfAControlReadsBackAsWritten) {
   const std::string listed = h.ok("list_content_controls", R"({"doc_id":"again"})");
   EXPECT_NE(listed.find(R"("current_text": "a & b <c>")"), std::string::npos) << listed;
   EXPECT_NE(listed.find(R"("current_text": "x < y & z")"), std::string::npos) << listed;
+}
+
+// A real file whose notes cell holds nothing but a content control (id
+// 263200961, tag "Notes") around three paragraphs: the control is listed,
+// its paragraphs are the cell's text, and it is edited in place.
+TEST(ContentControlInCellTest, AControlAroundACellsParagraphsIsListedReadAndEdited) {
+  VELNOR_REQUIRE_CORPUS("public");
+  testing::LibraryHarness h;
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "powertools__Test-03.docx", dir.path);
+  const auto mainPart = [](const std::string& file) {
+    return ziptest::entry(ziptest::entriesOfFile(file), "word/document.xml").value_or("");
+  };
+  const auto saved = [&](const std::string& name) {
+    h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(dir.file(name)) + "}");
+    return dir.file(name);
+  };
+  const auto text = [&](const std::string& file) {
+    return h.ok("get_text", R"({"source_path":)" + quoted(file) + "}");
+  };
+  h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+  const std::string notes = R"("id": 263200961, "tag": "Notes", "alias": "Notes")";
+  for (const std::string& listed : {h.ok("list_content_controls", R"({"doc_id":"d"})"),
+                                    h.ok("list_content_controls", R"({"source_path":)" + quoted(path) + "}")}) {
+    EXPECT_NE(listed.find(notes), std::string::npos) << listed;
+  }
+  // The cell's paragraphs, once each, in the text and the Markdown.
+  const std::string cell =
+      "To replace the picture with your own, right-click it and then click Change Picture. \n"
+      "To select new dates or change the calendar color, click the Calendar tab on the ribbon. \n"
+      "To try out a different set of fonts or colors, on the Calendar tab or Design tab, click Fonts or Colors.";
+  EXPECT_NE(text(path).find(cell), std::string::npos) << text(path);
+  h.ok("export_markdown", R"({"source_path":)" + quoted(path) + R"(,"path":)" + quoted(dir.file("d.md")) + "}");
+  std::ifstream in(dir.file("d.md"), std::ios::binary);
+  const std::string md((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"| notes | To replace the picture", "the ribbon.", "click Fonts or Colors. |"}) {
+    EXPECT_NE(md.find(line), std::string::npos) << line << "\n" << md;
+  }
+  // Unedited, the cell is written back as read.
+  EXPECT_EQ(mainPart(saved("same.docx")), mainPart(path));
+
+  EXPECT_EQ(h.ok("update_content_control_text", R"({"doc_id":"d","id":263200961,"text":"Bring a coat"})"),
+            "Updated content control id=263200961 text");
+  const std::string edited = saved("edited.docx");
+  EXPECT_NE(text(edited).find("Bring a coat"), std::string::npos) << text(edited);
+  EXPECT_EQ(text(edited).find("To replace the picture"), std::string::npos) << text(edited);
+  // The control stays the cell's last block, with no paragraph added after it.
+  const std::string xml = mainPart(edited);
+  const std::size_t coat = xml.find("Bring a coat");
+  ASSERT_NE(coat, std::string::npos);
+  EXPECT_EQ(xml.find("</w:sdt>", coat), xml.find("</w:sdt></w:tc>", coat)) << xml.substr(coat, 200);
+
+  EXPECT_EQ(h.ok("delete_content_control", R"({"doc_id":"d","id":263200961})"),
+            "Deleted content control id=263200961 (keep_content=true)");
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"d"})"), "[]");
+  EXPECT_NE(text(saved("deleted.docx")).find("Bring a coat"), std::string::npos);
 }
 
 }  // namespace content_control_tools_test

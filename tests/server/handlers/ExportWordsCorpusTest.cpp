@@ -37,8 +37,10 @@ std::vector<std::string> wordsOf(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // No-break and ideographic spaces part words as spaces do.
-    if (text.substr(i).starts_with("\xC2\xA0") || text.substr(i).starts_with("\xE3\x80\x80")) {
+    // No-break and ideographic spaces, and the next-line control (white
+    // space a trimmed text drops at its end), part words as spaces do.
+    if (text.substr(i).starts_with("\xC2\xA0") || text.substr(i).starts_with("\xC2\x85") ||
+        text.substr(i).starts_with("\xE3\x80\x80")) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
       i += text[i] == '\xC2' ? 1 : 2;
@@ -164,9 +166,7 @@ std::size_t markupLeftOver(const std::string& shown, const std::string& rendered
 
 // Files whose few lost words are known and not yet mended; they are still
 // counted and shown, and any other file that loses a word fails.
-const std::map<std::string, std::string> kKnownGaps = {
-    {"docx4j__sample-docxv2.docx", "a word after a soft return is missing from the text"},
-};
+const std::map<std::string, std::string> kKnownGaps = {};
 
 TEST(ExportWordsCorpusTest, EveryShownWordStandsInTheTextAndTheRenderedMarkdown) {
   VELNOR_REQUIRE_CORPUS("public");

@@ -186,9 +186,11 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   ASSERT_EQ(t.rows[0]->cells.entries().size(), 2u);
   EXPECT_EQ(std::get<RawElement>(t.rows[0]->cells.entries()[1]).name, "customXml");
   TableCell& cell = t.rows[0].edit().cells[0].edit();
-  // In order: kept marker, paragraph, kept control, paragraph, kept marker.
+  // In order: kept marker, paragraph, content control, paragraph, kept marker.
   ASSERT_EQ(cell.children.size(), 5u);
-  for (std::size_t i : {0u, 2u, 4u}) EXPECT_TRUE(cell.children[i].asRawBlockElement()) << i;
+  for (std::size_t i : {0u, 4u}) EXPECT_TRUE(cell.children[i].asRawBlockElement()) << i;
+  ASSERT_TRUE(cell.children[2].asContentControl());
+  EXPECT_TRUE(cell.children[2].asContentControl()->children[0].asParagraph());
   EXPECT_EQ(cell.paragraphs().size(), 2u);
   const TableCell& holder = *t.rows[1]->cells[0];
   ASSERT_EQ(holder.children.size(), 2u);
