@@ -4,6 +4,10 @@
 // "ToDisk" cases: until its checkpoint is on disk); "median_ms" is the
 // median call. The session holds 50 comments (every other one answered) and
 // 50 tracked insertions before the first timed call.
+//
+// The "Many" cases first replace a frequent word under tracking, which
+// leaves about 20,000 revisions: settling them all, and a tracked edit
+// beside them, must cost what the change costs, not what the list holds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -57,6 +61,12 @@ struct ReviewSession {
     addRevisions(50);
     ready = true;
   }
+    // Tracked replacements of every `word` in the body: two revisions each.
+  void replaceTracked(const std::string& word) {
+    auto& document = server.sessions().find("d")->document;
+    document.revisions.settings.enabled = true;
+    server.handleToolCall("replace_text", {{"doc_id", "d"}, {"find", word}, {"replace", word + "s"}});
+  }
   // Tracked insertions spread over the body, made through the library (no
   // tool of this family makes them).
   void addRevisions(int n) {
@@ -94,6 +104,8 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
     ++i;
   }
   if (calls.empty()) return;
+  state.counters["first_ms"] = calls.front();
+  state.counters["last_ms"] = calls.back();
   std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
   state.counters["median_ms"] = calls[calls.size() / 2];
 }
@@ -164,6 +176,33 @@ void BM_RejectAllRevisions(benchmark::State& s) {
             [](ReviewSession& session, std::int64_t) { session.addRevisions(5); });
 }
 
+// Each pass settles about 20,000 revisions left by a tracked replacement
+// of a word found about 10,000 times (a different word each pass).
+const char* const kFrequentWords[] = {"review", "growth", "change", "system", "figure"};
+void BM_AcceptAllManyRevisions(benchmark::State& s) {
+  timeCalls(s, "accept_all_revisions", [](auto) { return doc(); },
+            [](ReviewSession& session, std::int64_t i) { session.replaceTracked(kFrequentWords[i % 5]); });
+}
+void BM_RejectAllManyRevisions(benchmark::State& s) {
+  timeCalls(s, "reject_all_revisions", [](auto) { return doc(); },
+            [](ReviewSession& session, std::int64_t i) { session.replaceTracked(kFrequentWords[i % 5]); });
+}
+// 200 tracked insertions, one call each, beside 50 revisions or about
+// 20,000 (made untimed before the first call): "first_ms" and "last_ms" are
+// the 1st and the 200th call.
+void timeTrackedEdits(benchmark::State& state, bool many) {
+  timeCalls(
+      state, "insert_text_as_revision",
+      [](std::int64_t i) {
+        return Json{{"doc_id", "d"}, {"paragraph_index", (i * 53) % 2000}, {"position", 0}, {"text", "added "}};
+      },
+      [many](ReviewSession& session, std::int64_t i) {
+        if (many && i == 0) session.replaceTracked("review");
+      });
+}
+void BM_TrackedEditFewRevisions(benchmark::State& s) { timeTrackedEdits(s, false); }
+void BM_TrackedEditManyRevisions(benchmark::State& s) { timeTrackedEdits(s, true); }
+
 #define REVIEW_BENCH(name, calls) BENCHMARK(name)->Iterations(calls)->UseManualTime()->Unit(benchmark::kMillisecond)
 REVIEW_BENCH(BM_ListComments, 50);
 REVIEW_BENCH(BM_ListCommentThreads, 50);
@@ -183,5 +222,9 @@ REVIEW_BENCH(BM_AcceptRevision, 40);
 REVIEW_BENCH(BM_RejectRevision, 40);
 REVIEW_BENCH(BM_AcceptAllRevisions, 40);
 REVIEW_BENCH(BM_RejectAllRevisions, 40);
+REVIEW_BENCH(BM_AcceptAllManyRevisions, 3);
+REVIEW_BENCH(BM_RejectAllManyRevisions, 3);
+REVIEW_BENCH(BM_TrackedEditFewRevisions, 200);
+REVIEW_BENCH(BM_TrackedEditManyRevisions, 200);
 
 }  // namespace

@@ -90,12 +90,4 @@ struct TrackChangesSettings {
   friend bool operator==(const TrackChangesSettings&, const TrackChangesSettings&) = default;
 };
 
-struct RevisionsCollection {
-  // Shared by copies of the document until one of them changes the list.
-  SharedVector<Revision> revisions{};
-  TrackChangesSettings settings{};
-
-  friend bool operator==(const RevisionsCollection&, const RevisionsCollection&) = default;
-};
-
 }  // namespace tessaro

@@ -23,7 +23,7 @@
 #include "tessaro/models/KeptSettings.h"
 #include "tessaro/models/KeptStyles.h"
 #include "tessaro/models/Numbering.h"
-#include "tessaro/models/Revision.h"
+#include "tessaro/models/RevisionList.h"
 #include "tessaro/models/Section.h"
 #include "tessaro/models/Style.h"
 #include "tessaro/zip/PackageArchive.h"

@@ -293,7 +293,7 @@ std::vector<CommentSummary> getComments(const WordDocument& document) {
 
 const std::vector<Comment>& getCommentsFull(const WordDocument& document) { return document.comments->comments; }
 
-const std::vector<Revision>& getRevisionsFull(const WordDocument& document) {
+const RevisionList& getRevisionsFull(const WordDocument& document) {
   return document.revisions.revisions.get();
 }
 

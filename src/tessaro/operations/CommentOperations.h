@@ -56,6 +56,6 @@ struct CommentSummary {
 std::vector<CommentSummary> getComments(const WordDocument& document);
 const std::vector<Comment>& getCommentsFull(const WordDocument& document);
 // The whole document-wide revision list, in order.
-const std::vector<Revision>& getRevisionsFull(const WordDocument& document);
+const RevisionList& getRevisionsFull(const WordDocument& document);
 
 }  // namespace tessaro

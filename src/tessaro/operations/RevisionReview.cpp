@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tessaro/errors/RevisionError.h"
@@ -269,38 +272,6 @@ std::vector<std::int64_t> flatWhere(const std::vector<BodyChild>& children,
   return out;
 }
 
-// The part key after resolving a record held as marks; empty when it cannot
-// be resolved. The paragraph is found by the revision's marks (the stored
-// index only breaks ties), so records whose index went stale still resolve,
-// and a change whose marked content is nowhere to be found is never
-// reported resolved.
-std::optional<std::string> resolveMarked(WordDocument& document, const Revision& revision, bool accept) {
-  std::optional<PartBlocks> part = partBlocks(document, revision.source);
-  if (!part) return std::nullopt;
-  const std::int64_t id = revision.id;
-  std::optional<std::int64_t> target;
-  if (part->children) {
-    const auto marked = flatWhere(*part->children, [&](const Paragraph& p) { return holdsMark(p, id); });
-    if (std::find(marked.begin(), marked.end(), revision.paragraphIndex) != marked.end()) {
-      target = revision.paragraphIndex;
-    } else if (!marked.empty()) {
-      target = marked.front();
-    } else if (isContentKind(revision.type) && revision.content && !revision.content->empty()) {
-      return std::nullopt;
-    } else if (revision.paragraphIndex >= 0) {
-      const auto all = flatWhere(*part->children, [](const Paragraph&) { return true; });
-      if (revision.paragraphIndex < static_cast<std::int64_t>(all.size())) target = revision.paragraphIndex;
-    }
-  }
-  const bool drop = isContentKind(revision.type) && dropsContent(revision.type, accept);
-  const bool restore = !accept && !isContentKind(revision.type);
-  if (target && part->editFlat(*target, [&](Paragraph& p) { resolveParagraph(p, revision, drop, restore); })) {
-    return part->key;
-  }
-  if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return std::nullopt;
-  return part->key;
-}
-
 // --- Revisions held as kept wrapper elements ---
 
 std::string_view wrapperName(RevisionType type) {
@@ -413,30 +384,9 @@ std::optional<std::string> resolveWrapper(WordDocument& document, const Revision
   return std::nullopt;
 }
 
-// With `all`, changes nested inside a wrapper kept as read (which the list
-// does not hold) are resolved the same way as it.
-// Returns the key of the part changed.
-std::string resolve(WordDocument& document, std::int64_t revisionId, bool accept, bool all = false) {
-  const auto& list = document.revisions.revisions.get();
-  const auto found = firstWithId(list, revisionId);
-  if (!found) throw RevisionError::notFound(revisionId);
-  const Revision revision = list[*found];
-  // Work on a copy so that a failure leaves the document as it was.
-  WordDocument changed = document;
-  const std::optional<std::string> key = revision.isMixedContentWrapper
-                                                  ? resolveWrapper(changed, revision, accept,
-                                                                   all ? std::optional<bool>(accept) : std::nullopt)
-                                                                         : resolveMarked(changed, revision, accept);
-  if (!key) throw RevisionError::notFound(revisionId);
-  changed.revisions.revisions.erase(*found);
-  changed.markPartDirty(*key);
-  // Settling all fixes the fields once, after the last change.
-  if (!all) repairSettledFields(changed, *key);
-  document = std::move(changed);
-  return *key;
-}
-
 // --- The listing, and settling one listed change ---
+
+void resolve(WordDocument& document, std::int64_t revisionId, bool accept);
 
 std::string_view recordName(RevisionType type) {
   if (isContentKind(type)) return wrapperName(type);
@@ -597,11 +547,11 @@ std::set<std::pair<std::string, std::int64_t>> heldMarks(const WordDocument& doc
 void dropRecordsGoneWith(WordDocument& document, const std::set<std::pair<std::string, std::int64_t>>& heldBefore) {
   const std::set<std::pair<std::string, std::int64_t>> heldAfter = heldMarks(document);
   auto& records = document.revisions.revisions;
-  for (std::size_t i = records.size(); i-- > 0;) {
-    const Revision& r = records.get()[i];
+  records.keepOnly([&](std::size_t i) {
+    const Revision& r = records[i];
     const std::pair<std::string, std::int64_t> at{recordPart(document, r.source), r.id};
-    if (heldBefore.contains(at) && !heldAfter.contains(at)) records.erase(i);
-  }
+    return !heldBefore.contains(at) || heldAfter.contains(at);
+  });
 }
 
 bool isMove(const ListedChange& change) { return change.type == "moveFrom" || change.type == "moveTo"; }
@@ -642,20 +592,277 @@ void settleOne(WordDocument& document, std::int64_t id, bool accept) {
   if (at != found.end() && isMove(at->listed)) dropMoveMarkersWhenNoMoveIsLeft(document);
 }
 
+// --- Settling every record in one pass ---
+
+// The paragraphs of one part as settling every record meets them: each is
+// read where it stands, copied once when a record first settles in it (its
+// source as read dropped, as an edit drops it), and the copies are stored
+// back in one walk. The marks each paragraph held when the pass began are
+// indexed by id; settling only takes marks away, so a record's paragraphs
+// are found among those.
+struct PartInPlay {
+  std::string key;
+  const std::vector<BodyChild>* children = nullptr;  // none for a note that is gone
+  std::vector<const Paragraph*> flat;                // by flat number
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> heldBy;
+  std::map<std::int64_t, Paragraph> taken;
+
+  PartInPlay(std::string partKey, const std::vector<BodyChild>* blocks) : key(std::move(partKey)), children(blocks) {
+    if (!children) return;
+    flatWhere(*children, [&](const Paragraph& paragraph) {
+      const auto number = static_cast<std::int64_t>(flat.size());
+      flat.push_back(&paragraph);
+      const auto note = [&](std::optional<std::int64_t> id) {
+        if (!id) return;
+        auto& places = heldBy[*id];
+        if (places.empty() || places.back() != number) places.push_back(number);
+      };
+      note(paragraph.paragraphFormatChangeRevisionId);
+      anyRun(paragraph, [&](const Run& run) {
+        note(run.revisionId);
+        note(run.formatChangeRevisionId);
+        return false;
+      });
+      return false;
+    });
+  }
+
+  const Paragraph& current(std::int64_t number) const {
+    const auto at = taken.find(number);
+    return at != taken.end() ? at->second : *flat[static_cast<std::size_t>(number)];
+  }
+  Paragraph& own(std::int64_t number) {
+    auto [at, added] = taken.try_emplace(number);
+    if (added) {
+      at->second = *flat[static_cast<std::size_t>(number)];
+      at->second.source = {};
+    }
+    return at->second;
+  }
+  // The paragraphs that hold a mark of this id now, in flat order.
+  std::vector<std::int64_t> marked(std::int64_t id) const {
+    std::vector<std::int64_t> out;
+    if (const auto at = heldBy.find(id); at != heldBy.end()) {
+      for (const std::int64_t number : at->second) {
+        if (holdsMark(current(number), id)) out.push_back(number);
+      }
+    }
+    return out;
+  }
+};
+
+// Stores the settled copies into a block list, numbering its paragraphs as
+// editFlatParagraph does (a cell's paragraphs before its nested tables);
+// only the paths down to them are edited. True when anything was stored.
+bool storeTaken(BodyChild& child, std::int64_t& counter, std::map<std::int64_t, Paragraph>& taken);
+
+bool storeTakenInTable(BodyChild& child, std::int64_t& counter, std::map<std::int64_t, Paragraph>& taken) {
+  const Table& table = *child.asTable();
+  bool stored = false;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const TableRow& row = *table.rows[r];
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      const TableCell& cell = *row.cells[c];
+      const auto editCell = [&]() -> TableCell& { return child.editTable()->rows[r].edit().cells[c].edit(); };
+      for (std::size_t i = 0; i < cell.children.size(); ++i) {
+        if (!cell.children[i].asParagraph()) continue;
+        if (const auto at = taken.find(counter++); at != taken.end()) {
+          editCell().children[i] = BodyChild::paragraph(std::move(at->second));
+          taken.erase(at);
+          stored = true;
+        }
+      }
+      for (std::size_t i = 0; i < cell.children.size(); ++i) {
+        if (!cell.children[i].asTable()) continue;
+        BodyChild copy = cell.children[i];
+        if (!storeTaken(copy, counter, taken)) continue;
+        editCell().children[i] = std::move(copy);
+        stored = true;
+      }
+    }
+  }
+  return stored;
+}
+
+bool storeTaken(BodyChild& child, std::int64_t& counter, std::map<std::int64_t, Paragraph>& taken) {
+  switch (child.kind()) {
+    case BodyChild::Kind::paragraph:
+      if (const auto at = taken.find(counter++); at != taken.end()) {
+        child = BodyChild::paragraph(std::move(at->second));
+        taken.erase(at);
+        return true;
+      }
+      return false;
+    case BodyChild::Kind::table:
+      return storeTakenInTable(child, counter, taken);
+    case BodyChild::Kind::contentControl: {
+      const auto& inner = child.asContentControl()->children;
+      bool stored = false;
+      for (std::size_t i = 0; i < inner.size(); ++i) {
+        BodyChild copy = inner[i];
+        if (!storeTaken(copy, counter, taken)) continue;
+        child.editContentControl()->children[i] = std::move(copy);
+        stored = true;
+      }
+      return stored;
+    }
+    case BodyChild::Kind::bookmarkMarker:
+    case BodyChild::Kind::rawBlockElement:
+      return false;
+  }
+  return false;
+}
+
+template <typename List>
+void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
+  std::int64_t counter = 0;
+  for (std::size_t i = 0; i < children.size() && !taken.empty(); ++i) {
+    BodyChild copy = std::as_const(children)[i];
+    if (storeTaken(copy, counter, taken)) children[i] = std::move(copy);
+  }
+}
+
+// Settles records held as marks, one after another, without a walk of the
+// part per record. A record's paragraph is found by its marks (the stored
+// index only breaks ties), so records whose index went stale still settle,
+// and a change whose marked content is nowhere to be found is never
+// reported settled.
+class RecordSettling {
+ public:
+  explicit RecordSettling(WordDocument& document) : document_(document) {}
+
+  std::optional<std::string> resolveMarked(const Revision& revision, bool accept) {
+    PartInPlay* part = partOf(revision.source);
+    if (!part) return std::nullopt;
+    const std::int64_t id = revision.id;
+    std::optional<std::int64_t> target;
+    if (part->children) {
+      const auto marked = part->marked(id);
+      if (std::find(marked.begin(), marked.end(), revision.paragraphIndex) != marked.end()) {
+        target = revision.paragraphIndex;
+      } else if (!marked.empty()) {
+        target = marked.front();
+      } else if (isContentKind(revision.type) && revision.content && !revision.content->empty()) {
+        return std::nullopt;
+      } else if (revision.paragraphIndex >= 0 && revision.paragraphIndex < static_cast<std::int64_t>(part->flat.size())) {
+        target = revision.paragraphIndex;
+      }
+    }
+    const bool drop = isContentKind(revision.type) && dropsContent(revision.type, accept);
+    const bool restore = !accept && !isContentKind(revision.type);
+    if (target) {
+      resolveParagraph(part->own(*target), revision, drop, restore);
+      return part->key;
+    }
+    if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return std::nullopt;
+    return part->key;
+  }
+
+  // Puts every settled paragraph in its place; what was read of the parts
+  // is let go (the document may change under it after this).
+  void store() {
+    for (auto& [where, part] : parts_) {
+      if (!part || part->taken.empty()) continue;
+      const auto& [kind, partId, noteId] = where;
+      using Kind = RevisionSource::Kind;
+      if (kind == Kind::body) {
+        storeTaken(document_.body.children, part->taken);
+      } else if (kind == Kind::header || kind == Kind::footer) {
+        const auto store = [&](auto& stories) {
+          if (const auto at = firstWithId(stories.get(), partId)) storeTaken(stories[*at].bodyChildren, part->taken);
+        };
+        if (kind == Kind::header) store(document_.headers);
+        else store(document_.footers);
+      } else {
+        auto& notes = kind == Kind::footnote ? document_.footnotes.notes : document_.endnotes.notes;
+        if (const auto at = firstWithId(notes.get(), noteId)) storeTaken(notes[*at].bodyChildren, part->taken);
+      }
+    }
+    parts_.clear();
+  }
+
+ private:
+  using Where = std::tuple<RevisionSource::Kind, std::string, std::int64_t>;
+
+  PartInPlay* partOf(const RevisionSource& source) {
+    const Where where{source.kind, source.partId, source.noteId};
+    auto at = parts_.find(where);
+    if (at == parts_.end()) {
+      std::unique_ptr<PartInPlay> part;
+      if (const std::optional<PartBlocks> blocks = partBlocks(document_, source)) {
+        part = std::make_unique<PartInPlay>(blocks->key, blocks->children);
+      }
+      at = parts_.emplace(where, std::move(part)).first;
+    }
+    return at->second.get();
+  }
+
+  WordDocument& document_;
+  std::map<Where, std::unique_ptr<PartInPlay>> parts_;
+};
+
+// Settles one record, on a copy so that a failure leaves the document as it
+// was. Changes nested inside a wrapper kept as read stay as they are (only
+// settling all settles them with it).
+void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
+  const auto& list = document.revisions.revisions;
+  const auto found = firstWithId(list, revisionId);
+  if (!found) throw RevisionError::notFound(revisionId);
+  const Revision revision = list[*found];
+  WordDocument changed = document;
+  std::optional<std::string> key;
+  if (revision.isMixedContentWrapper) {
+    key = resolveWrapper(changed, revision, accept, std::nullopt);
+  } else {
+    RecordSettling settling(changed);
+    key = settling.resolveMarked(revision, accept);
+    settling.store();
+  }
+  if (!key) throw RevisionError::notFound(revisionId);
+  changed.revisions.revisions.erase(*found);
+  changed.markPartDirty(*key);
+  repairSettledFields(changed, *key);
+  document = std::move(changed);
+}
+
 void resolveAll(WordDocument& document, bool accept) {
-  const std::vector<Revision> records = document.revisions.revisions.get();
+  const RevisionList records = document.revisions.revisions;
   std::vector<std::int64_t> failed;
   // A record's edit of a table drops the table's grid change, which the
   // model keeps only in the table's source: those are settled first.
   ChangePick grids([](const MetChange& change) { return change.what == "table grid"; });
   std::set<std::string> changed = resolveStructuralRevisions(document, accept, &grids);
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    try {
-      changed.insert(resolve(document, it->id, accept, true));
-    } catch (const RevisionError&) {
-      failed.push_back(it->id);
+  // From the last record to the first; each settles the first record left
+  // with its id, as settling them one at a time by id would.
+  std::unordered_map<std::int64_t, std::pair<std::vector<std::size_t>, std::size_t>> withId;
+  for (std::size_t i = 0; i < records.size(); ++i) withId[records[i].id].first.push_back(i);
+  std::vector<bool> settled(records.size(), false);
+  RecordSettling settling(document);
+  for (std::size_t k = records.size(); k-- > 0;) {
+    const std::int64_t id = records[k].id;
+    auto& [places, next] = withId[id];
+    if (next == places.size()) {
+      failed.push_back(id);
+      continue;
     }
+    const Revision& revision = records[places[next]];
+    std::optional<std::string> key;
+    if (revision.isMixedContentWrapper) {
+      settling.store();
+      key = resolveWrapper(document, revision, accept, accept);
+    } else {
+      key = settling.resolveMarked(revision, accept);
+    }
+    if (!key) {
+      failed.push_back(id);
+      continue;
+    }
+    settled[places[next++]] = true;
+    document.markPartDirty(*key);
+    changed.insert(*key);
   }
+  settling.store();
+  document.revisions.revisions.keepOnly([&](std::size_t i) { return !settled[i]; });
   // Marked paragraph marks and rows are not listed but are part of "all".
   changed.merge(resolveStructuralRevisions(document, accept));
   for (const std::string& part : changed) repairSettledFields(document, part);

@@ -434,7 +434,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     if (!tracking || tracking->records.empty()) return;
     std::sort(tracking->records.begin(), tracking->records.end(),
               [](const Revision& a, const Revision& b) { return a.id < b.id; });
-    std::vector<Revision>& list = document.revisions.revisions.edit();
+    auto& list = document.revisions.revisions;
     list.reserve(list.size() + tracking->records.size());
     for (Revision& record : tracking->records) list.push_back(std::move(record));
   };

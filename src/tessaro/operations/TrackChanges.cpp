@@ -137,11 +137,9 @@ void disableTrackChanges(WordDocument& document) {
 bool isTrackChangesEnabled(const WordDocument& document) { return document.revisions.settings.enabled; }
 
 std::int64_t allocateRevisionId(const WordDocument& document) {
-  const auto& list = document.revisions.revisions.get();
-  if (list.empty()) return 1;
-  const auto largest =
-      std::max_element(list.begin(), list.end(), [](const Revision& a, const Revision& b) { return a.id < b.id; });
-  return addOrThrow(largest->id, 1, "The next revision id");
+  const std::optional<std::int64_t> largest = document.revisions.revisions.largestId();
+  if (!largest) return 1;
+  return addOrThrow(*largest, 1, "The next revision id");
 }
 
 std::string resolveAuthor(const WordDocument& document, const std::optional<std::string>& author) {

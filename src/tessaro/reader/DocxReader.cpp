@@ -165,7 +165,7 @@ class PackageRoad {
     }
     if (full_) reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
 
-    auto& revisions = document_.revisions.revisions.edit();
+    std::vector<Revision> revisions;
     reader::propagateRevisionsFromBodyChildren(document_.body.children, RevisionSource::body(), revisions);
     for (const auto& header : document_.headers) {
       reader::propagateRevisionsFromBodyChildren(header.bodyChildren, RevisionSource::header(header.id), revisions);
@@ -179,6 +179,7 @@ class PackageRoad {
     for (const auto& note : document_.endnotes.notes) {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::endnote(note.id), revisions);
     }
+    document_.revisions.revisions = std::move(revisions);
 
     if (!full_) return;
     if (auto extended = readPart(package_, "word/commentsExtended.xml")) {

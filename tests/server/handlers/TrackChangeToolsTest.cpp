@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "server/WordMCPServer.h"
+#include "server/support/FakePackageIO.h"
 #include "server/support/ServerHarness.h"
+#include "support/Corpus.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedEdits.h"
 
@@ -214,6 +218,72 @@ TEST_F(TrackChangeToolsTest, EnforcedSessionsTurnTrackingBackOnAfterAReview) {
   h.ok("accept_all_revisions", R"({"doc_id":"d"})");
   EXPECT_TRUE(session().document.revisions.settings.enabled);
   EXPECT_EQ(session().document.revisions.settings.author, "VelnorWordMCP");
+}
+
+// Tracked edits made among saves and checkpoints (whose copies share the
+// revision list with the session) are listed and settled with the changes
+// the file holds: every edit is listed and counted, none is left after
+// settling all, accepted edits stay once each, and rejecting all gives what
+// rejecting the file alone gives.
+TEST(TrackChangeToolsCorpusTest, EditsAmongSavesAreListedAndSettledWithTheFilesOwn) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const auto source = velnor::testing::corpusFolder("public") / "powertools__RA001-Tracked-Revisions-02.docx";
+  constexpr int kEdits = 150;  // more than fill one chunk of the list
+  const auto marker = [](int i) { return "[e" + std::to_string(i) + "]"; };
+  const auto countOf = [](const std::string& listing) {
+    const auto open = listing.find('(');
+    return listing.starts_with("Revisions in document (") ? std::stoi(listing.substr(open + 1)) : 0;
+  };
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accept" : "reject");
+    const std::string tool = accept ? "accept_all_revisions" : "reject_all_revisions";
+    const std::string verb = accept ? "Accepted " : "Rejected ";
+    testing::TempDir plainDir, editedDir;
+    WordMCPServer server(false, [](std::string_view) {}, PackageIO::library());
+    const auto call = [&](const std::string& name, const std::string& json) {
+      const auto r = server.handleToolCall(name, Json::parse(json));
+      EXPECT_FALSE(r.isError) << name << ": " << r.text;
+      return r.text;
+    };
+    const auto settledText = [&](const std::string& doc, const std::string& path) {
+      EXPECT_EQ(call("get_revisions", R"({"doc_id":")" + doc + R"("})"), "No revisions in document");
+      call("save_document", R"({"doc_id":")" + doc + R"(","path":)" + testing::quoted(path) + "}");
+      return call("get_text", R"({"source_path":)" + testing::quoted(path) + "}");
+    };
+
+    call("open_document", R"({"doc_id":"plain","path":)" +
+                              testing::quoted(velnor::testing::corpusCopy(source, plainDir.path)) + "}");
+    const int own = countOf(call("get_revisions", R"({"doc_id":"plain"})"));
+    ASSERT_GT(own, 100);
+    call(tool, R"({"doc_id":"plain"})");
+    const std::string expected = settledText("plain", plainDir.file("settled.docx"));
+
+    const std::string edited = velnor::testing::corpusCopy(source, editedDir.path);
+    std::filesystem::permissions(edited, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    call("open_document", R"({"doc_id":"e","path":)" + testing::quoted(edited) + "}");
+    call("enable_track_changes", R"({"doc_id":"e","author":"Ed"})");
+    for (int i = 0; i < kEdits; ++i) {
+      call("insert_text_as_revision", R"({"doc_id":"e","paragraph_index":)" + std::to_string((i * 7) % 120) +
+                                          R"(,"position":0,"text":")" + marker(i) + R"("})");
+      if (i % 50 == 49) call("save_document", R"({"doc_id":"e"})");
+    }
+    const std::string listing = call("get_revisions", R"({"doc_id":"e"})");
+    EXPECT_GT(countOf(listing), own);
+    for (int i = 0; i < kEdits; ++i) EXPECT_NE(listing.find("New: " + marker(i) + "\n"), std::string::npos) << i;
+
+    const std::string reply = call(tool, R"({"doc_id":"e"})");
+    EXPECT_EQ(reply, verb + std::to_string(countOf(listing)) + " revision(s)");
+    std::string text = settledText("e", editedDir.file("settled.docx"));
+    for (int i = 0; i < kEdits; ++i) {
+      const auto at = text.find(marker(i));
+      EXPECT_EQ(at != std::string::npos, accept) << marker(i);
+      if (at != std::string::npos) text.erase(at, marker(i).size());
+      EXPECT_EQ(text.find(marker(i)), std::string::npos) << marker(i);
+    }
+    if (!accept) {
+      EXPECT_EQ(text, expected);
+    }
+  }
 }
 
 }  // namespace track_change_tools_test

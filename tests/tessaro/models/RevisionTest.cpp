@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/models/Revision.h"
+#include "tessaro/models/RevisionList.h"
 
 namespace tessaro {
 namespace revision_test {

@@ -75,7 +75,7 @@ bool changesInTextBoxes(const std::string& xml) {
 }
 
 // The revisions left, one "id:kind" each, wrappers kept as read marked "*".
-std::string describe(const std::vector<Revision>& revisions) {
+std::string describe(const RevisionList& revisions) {
   std::string out;
   for (const Revision& r : revisions) {
     out += std::to_string(r.id) + ":" + std::string(rawValue(r.type)) + (r.isMixedContentWrapper ? "* " : " ");

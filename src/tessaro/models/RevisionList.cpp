@@ -1,0 +1,75 @@
+#include "tessaro/models/RevisionList.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace tessaro {
+
+RevisionList::RevisionList(std::vector<Revision> records) { *this = std::move(records); }
+
+RevisionList& RevisionList::operator=(std::vector<Revision> records) {
+  index_.reset();
+  if (records.empty()) return *this;
+  auto index = std::make_shared<Index>();
+  index->size = records.size();
+  index->chunks.reserve((records.size() + kChunk - 1) / kChunk);
+  for (std::size_t from = 0; from < records.size(); from += kChunk) {
+    const std::size_t to = std::min(records.size(), from + kChunk);
+    auto chunk = std::make_shared<Chunk>();
+    chunk->reserve(kChunk);
+    for (std::size_t i = from; i < to; ++i) {
+      if (!index->largest || records[i].id > *index->largest) index->largest = records[i].id;
+      chunk->push_back(std::move(records[i]));
+    }
+    index->chunks.push_back(std::move(chunk));
+  }
+  index_ = std::move(index);
+  return *this;
+}
+
+const Revision& RevisionList::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("RevisionList::at");
+  return (*this)[i];
+}
+
+std::optional<std::int64_t> RevisionList::largestId() const noexcept {
+  return index_ ? index_->largest : std::nullopt;
+}
+
+RevisionList::Index& RevisionList::ownIndex() {
+  if (!index_) index_ = std::make_shared<Index>();
+  else if (index_.use_count() != 1) index_ = std::make_shared<Index>(*index_);
+  return const_cast<Index&>(*index_);  // held by this list alone
+}
+
+void RevisionList::push_back(Revision record) {
+  Index& index = ownIndex();
+  if (!index.largest || record.id > *index.largest) index.largest = record.id;
+  if (index.chunks.empty() || index.chunks.back()->size() == kChunk) {
+    auto chunk = std::make_shared<Chunk>();
+    chunk->reserve(kChunk);
+    index.chunks.push_back(std::move(chunk));
+  } else if (index.chunks.back().use_count() != 1) {
+    auto chunk = std::make_shared<Chunk>(*index.chunks.back());
+    chunk->reserve(kChunk);
+    index.chunks.back() = std::move(chunk);
+  }
+  const_cast<Chunk&>(*index.chunks.back()).push_back(std::move(record));  // the last chunk is this list's own
+  ++index.size;
+}
+
+void RevisionList::erase(std::size_t at) {
+  keepOnly([at](std::size_t i) { return i != at; });
+}
+
+bool operator==(const RevisionList& a, const RevisionList& b) {
+  if (a.index_ == b.index_) return true;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const RevisionList& a, const std::vector<Revision>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace tessaro

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tessaro/models/Revision.h"
+
+namespace tessaro {
+
+// The document-wide list of revision records, shared by the copies of a
+// document (every edit works on a copy; checkpoints and saves hold theirs).
+// The records are held in chunks of a fixed size that the copies share, so
+// that adding a record to one copy copies the chunk index and the last chunk
+// only, never the records before it: a tracked edit costs the same whether
+// the list holds ten records or twenty thousand. Reading is by position,
+// as a vector's; removing a record rebuilds the list once.
+class RevisionList {
+ public:
+  static constexpr std::size_t kChunk = 64;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Revision;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Revision*;
+    using reference = const Revision&;
+
+    const_iterator() = default;
+    const_iterator(const RevisionList* list, std::size_t at) : list_(list), at_(at) {}
+    reference operator*() const { return (*list_)[at_]; }
+    pointer operator->() const { return &(*list_)[at_]; }
+    reference operator[](difference_type n) const { return (*list_)[at_ + static_cast<std::size_t>(n)]; }
+    const_iterator& operator++() { return ++at_, *this; }
+    const_iterator operator++(int) { return {list_, at_++}; }
+    const_iterator& operator--() { return --at_, *this; }
+    const_iterator operator--(int) { return {list_, at_--}; }
+    const_iterator& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
+    const_iterator& operator-=(difference_type n) { return at_ -= static_cast<std::size_t>(n), *this; }
+    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+   private:
+    const RevisionList* list_ = nullptr;
+    std::size_t at_ = 0;
+  };
+
+  RevisionList() = default;
+  RevisionList(std::vector<Revision> records);  // NOLINT(google-explicit-constructor)
+  RevisionList& operator=(std::vector<Revision> records);
+
+  // The list itself: kept so that callers read it as they read a list.
+  const RevisionList& get() const noexcept { return *this; }
+  RevisionList& edit() noexcept { return *this; }
+
+  std::size_t size() const noexcept { return index_ ? index_->size : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  const Revision& operator[](std::size_t i) const { return (*index_->chunks[i / kChunk])[i % kChunk]; }
+  const Revision& at(std::size_t i) const;
+  const Revision& front() const { return (*this)[0]; }
+  const Revision& back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, size()}; }
+
+  // The largest id held; nothing when the list is empty.
+  std::optional<std::int64_t> largestId() const noexcept;
+
+  void push_back(Revision record);
+  void reserve(std::size_t) noexcept {}  // chunks grow as they fill
+  // These rebuild the list.
+  void erase(std::size_t at);
+  template <typename Keep>
+  void keepOnly(Keep keep) {
+    std::vector<bool> keeps(size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < size(); ++i) count += (keeps[i] = keep(i)) ? 1 : 0;
+    if (count == size()) return;
+    std::vector<Revision> kept;
+    kept.reserve(count);
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (keeps[i]) kept.push_back((*this)[i]);
+    }
+    *this = std::move(kept);
+  }
+
+  std::vector<Revision> toVector() const { return {begin(), end()}; }
+
+  friend bool operator==(const RevisionList& a, const RevisionList& b);
+  friend bool operator==(const RevisionList& a, const std::vector<Revision>& b);
+
+ private:
+  using Chunk = std::vector<Revision>;
+  // Every chunk but the last is full.
+  struct Index {
+    std::vector<std::shared_ptr<const Chunk>> chunks;
+    std::size_t size = 0;
+    std::optional<std::int64_t> largest;
+  };
+  // This holder's own index, copied first when another shares it.
+  Index& ownIndex();
+
+  std::shared_ptr<const Index> index_;
+};
+
+struct RevisionsCollection {
+  RevisionList revisions{};
+  TrackChangesSettings settings{};
+
+  friend bool operator==(const RevisionsCollection&, const RevisionsCollection&) = default;
+};
+
+}  // namespace tessaro
