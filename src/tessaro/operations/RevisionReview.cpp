@@ -664,11 +664,19 @@ bool storeTakenInTable(BodyChild& child, std::int64_t& counter, std::map<std::in
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       const TableCell& cell = *row.cells[c];
       const auto editCell = [&]() -> TableCell& { return child.editTable()->rows[r].edit().cells[c].edit(); };
+      // The cell's own paragraphs, those of its content controls among
+      // them, then its nested tables.
       for (std::size_t i = 0; i < cell.children.size(); ++i) {
-        if (!cell.children[i].asParagraph()) continue;
-        if (const auto at = taken.find(counter++); at != taken.end()) {
-          editCell().children[i] = BodyChild::paragraph(std::move(at->second));
-          taken.erase(at);
+        if (cell.children[i].asParagraph()) {
+          if (const auto at = taken.find(counter++); at != taken.end()) {
+            editCell().children[i] = BodyChild::paragraph(std::move(at->second));
+            taken.erase(at);
+            stored = true;
+          }
+        } else if (cell.children[i].asContentControl()) {
+          BodyChild copy = cell.children[i];
+          if (!storeTaken(copy, counter, taken)) continue;
+          editCell().children[i] = std::move(copy);
           stored = true;
         }
       }
