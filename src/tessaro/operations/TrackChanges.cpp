@@ -137,7 +137,10 @@ void disableTrackChanges(WordDocument& document) {
 bool isTrackChangesEnabled(const WordDocument& document) { return document.revisions.settings.enabled; }
 
 std::int64_t allocateRevisionId(const WordDocument& document) {
-  const std::optional<std::int64_t> largest = document.revisions.revisions.largestId();
+  std::optional<std::int64_t> largest = document.revisions.revisions.largestId();
+  // Changes kept as read hold ids in the file that no record lists.
+  const std::int64_t asRead = document.revisions.largestMarkIdAsRead;
+  if (asRead > 0 && (!largest || *largest < asRead)) largest = asRead;
   if (!largest) return 1;
   return addOrThrow(*largest, 1, "The next revision id");
 }

@@ -223,8 +223,8 @@ TEST_F(TrackChangeToolsTest, EnforcedSessionsTurnTrackingBackOnAfterAReview) {
 // Tracked edits made among saves and checkpoints (whose copies share the
 // revision list with the session) are listed and settled with the changes
 // the file holds: every edit is listed and counted, none is left after
-// settling all, accepted edits stay once each, and rejecting all gives what
-// rejecting the file alone gives.
+// settling all, accepted edits stay once each, and apart from them settling
+// all gives what settling the file alone gives.
 TEST(TrackChangeToolsCorpusTest, EditsAmongSavesAreListedAndSettledWithTheFilesOwn) {
   VELNOR_REQUIRE_CORPUS("public");
   const auto source = velnor::testing::corpusFolder("public") / "powertools__RA001-Tracked-Revisions-02.docx";
@@ -268,7 +268,9 @@ TEST(TrackChangeToolsCorpusTest, EditsAmongSavesAreListedAndSettledWithTheFilesO
       if (i % 50 == 49) call("save_document", R"({"doc_id":"e"})");
     }
     const std::string listing = call("get_revisions", R"({"doc_id":"e"})");
-    EXPECT_GT(countOf(listing), own);
+    // New changes are numbered above every change the file holds, so none
+    // of the file's own is hidden behind a new one.
+    EXPECT_EQ(countOf(listing), own + kEdits);
     for (int i = 0; i < kEdits; ++i) EXPECT_NE(listing.find("New: " + marker(i) + "\n"), std::string::npos) << i;
 
     const std::string reply = call(tool, R"({"doc_id":"e"})");
@@ -280,9 +282,10 @@ TEST(TrackChangeToolsCorpusTest, EditsAmongSavesAreListedAndSettledWithTheFilesO
       if (at != std::string::npos) text.erase(at, marker(i).size());
       EXPECT_EQ(text.find(marker(i)), std::string::npos) << marker(i);
     }
-    if (!accept) {
-      EXPECT_EQ(text, expected);
-    }
+    // The text read back is trimmed: a marker in a leading empty paragraph
+    // kept the empty paragraphs before it.
+    text.erase(0, text.find_first_not_of(" \n\t"));
+    EXPECT_EQ(text, expected);
   }
 }
 

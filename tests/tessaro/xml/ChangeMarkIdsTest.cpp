@@ -1,0 +1,34 @@
+#include "tessaro/xml/ChangeMarkIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace tessaro {
+namespace {
+
+TEST(ChangeMarkIds, OnlyChangeElementsCount) {
+  struct Case {
+    std::string_view xml;
+    std::int64_t largest;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {R"(<w:p><w:ins w:id="4" w:author="A"><w:r/></w:ins><w:del w:author="A" w:id="9"/></w:p>)", 9},
+      // A paragraph mark's change and a property change, ids anywhere in the tag.
+      {R"(<w:pPr><w:rPr><w:ins w:id="12"/></w:rPr><w:pPrChange w:author="B"
+           w:id="30"><w:pPr/></w:pPrChange></w:pPr>)", 30},
+      {R"(<w:tc><w:tcPr><w:cellMerge w:id='41' w:vMerge="rest"/></w:tcPr></w:tc>)", 41},
+      {R"(<w:moveFromRangeStart w:id="7" w:name="m"/><w:customXmlDelRangeEnd w:id="8"/>)", 8},
+      // Bookmarks, comments and look-alike names are not changes.
+      {R"(<w:bookmarkStart w:id="500" w:name="b"/><w:commentRangeStart w:id="600"/>)", 0},
+      {R"(<w:insideH w:id="70"/><w:delText w:id="71">x</w:delText><w:ins w:idx="72"/>)", 0},
+      // Text that looks like an attribute, a broken value, another prefix.
+      {R"(<w:t>w:id="80"</w:t><w:ins w:id="x1"/><ns0:ins ns0:id="90"/>)", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(largestChangeMarkId(c.xml), c.largest) << c.xml;
+}
+
+}  // namespace
+}  // namespace tessaro
