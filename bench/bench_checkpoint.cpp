@@ -10,7 +10,8 @@
 // times the next edit until its checkpoint (the first one of the session, the
 // state after the first edit) is on disk; edit 1 times the same after one
 // more edit, as a later checkpoint. cpu_ms is the server's processor time in
-// that window (all threads), quiet_cpu_ms what it spent during the pause.
+// that window (all threads), faults the fresh pages it filled there, and
+// quiet_cpu_ms what it spent during the pause.
 // A pause of a second or more lets the server give its free memory back
 // (FreedMemory), so the checkpoint after it fills fresh pages.
 #include <benchmark/benchmark.h>
@@ -80,6 +81,13 @@ BENCHMARK(BM_EditWithCheckpoint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Minor page faults of the process so far: fresh pages filled.
+double pageFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 double processorMilliseconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -98,6 +106,7 @@ void BM_FirstCheckpoint(benchmark::State& state) {
   std::vector<double> wall;
   std::vector<double> processor;
   std::vector<double> quiet;
+  std::vector<double> faults;
   std::int64_t i = 0;
   for (auto _ : state) {
     WordMCPServer server;
@@ -118,12 +127,14 @@ void BM_FirstCheckpoint(benchmark::State& state) {
     const double quietStart = processorMilliseconds();
     std::this_thread::sleep_for(pause);
     quiet.push_back(processorMilliseconds() - quietStart);
+    const double faultsStart = pageFaults();
     const double cpuStart = processorMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     failed = failed || fail("update_paragraph", server.handleToolCall("update_paragraph", edit(i++))) ||
              fail("get_session_state", server.handleToolCall("get_session_state", {{"doc_id", "f"}}));
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     processor.push_back(processorMilliseconds() - cpuStart);
+    faults.push_back(pageFaults() - faultsStart);
     state.SetIterationTime(elapsed.count());
     wall.push_back(elapsed.count() * 1000);
     server.handleToolCall("close_document", {{"doc_id", "f"}, {"discard_changes", true}});
@@ -132,6 +143,7 @@ void BM_FirstCheckpoint(benchmark::State& state) {
   state.counters["median_ms"] = medianOf(wall);
   state.counters["cpu_ms"] = medianOf(processor);
   state.counters["quiet_cpu_ms"] = medianOf(quiet);
+  state.counters["faults"] = medianOf(faults);
 }
 BENCHMARK(BM_FirstCheckpoint)
     ->Args({0, 0})

@@ -1,5 +1,7 @@
 #include "tessaro/models/DocumentPartFrame.h"
 
+#include <utility>
+
 #include "tessaro/opc/RelationshipsPath.h"
 
 namespace tessaro {
@@ -30,18 +32,23 @@ std::string DocumentPartFrame::compose(const std::vector<std::string>& children,
 }
 
 std::string DocumentPartFrame::composeViews(std::span<const std::string_view> children,
-                                            const std::optional<std::string>& section) const {
+                                            const std::optional<std::string>& section, std::string buffer) const {
   const std::size_t readCount = separators.empty() ? 0 : separators.size() - 1;
   const bool emptyElement = bodyEndTag.empty() && bodyStartTag.size() >= 2 &&
                             std::string_view(bodyStartTag).substr(bodyStartTag.size() - 2) == "/>";
-  std::string out;
+  std::string out = std::move(buffer);
+  out.clear();
+  const bool reused = out.capacity() > 0;
   // Reserved whole: a long body appended piece by piece would be copied
   // again at every growth.
   std::size_t size = beforeBody.size() + bodyStartTag.size() + bodyEndTag.size() + afterBody.size() +
                      afterSection.size() + (section ? section->size() : 0) + 16;
   for (const std::string_view child : children) size += child.size();
   for (const std::string& separator : separators) size += separator.size();
-  out.reserve(size + (children.size() + 1) * (separators.empty() ? 0 : separators.front().size()));
+  size += (children.size() + 1) * (separators.empty() ? 0 : separators.front().size());
+  // A reused buffer that must grow gets room for the part to grow a little:
+  // the next edits then fit in it too.
+  if (out.capacity() < size) out.reserve(reused ? size + size / 16 : size);
   out += beforeBody;
   if (emptyElement && children.empty() && !section) return out + bodyStartTag + afterBody;
 

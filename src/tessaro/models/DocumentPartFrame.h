@@ -63,8 +63,11 @@ struct DocumentPartFrame {
   // two blocks that is white space only (nothing when there is none).
   std::string compose(const std::vector<std::string>& children, const std::optional<std::string>& section) const;
   // The same over views of the children's XML (the kept source of those
-  // written as read), copied once into the part.
-  std::string composeViews(std::span<const std::string_view> children, const std::optional<std::string>& section) const;
+  // written as read), copied once into the part. The part is written into
+  // `buffer`, whose memory is reused when it is large enough (a writer
+  // composing the part again and again keeps one).
+  std::string composeViews(std::span<const std::string_view> children, const std::optional<std::string>& section,
+                           std::string buffer = {}) const;
 
   friend bool operator==(const DocumentPartFrame&, const DocumentPartFrame&) = default;
 };

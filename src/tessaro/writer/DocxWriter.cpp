@@ -369,8 +369,14 @@ void dropOverridesOfMissingParts(PackageDraft& draft, const std::optional<std::s
   }
 }
 
-void writeFullBuild(const WordDocument& document, PackageDraft& draft) {
-  std::string mainDocument = DocxWriter::documentXML(document);
+// The memory the main part's text is written into: the last write's, when
+// the writer keeps it.
+std::string mainPartBuffer(IncrementalDeflate* deflater) {
+  return deflater != nullptr ? deflater->takeBuffer() : std::string();
+}
+
+void writeFullBuild(const WordDocument& document, PackageDraft& draft, IncrementalDeflate* deflater) {
+  std::string mainDocument = DocxWriter::documentXML(document, mainPartBuffer(deflater));
   Prepared prepared = prepare(document, mainDocument, std::nullopt);
   PackageContents& contents = prepared.contents;
   // A full build holds exactly what the model holds.
@@ -459,7 +465,7 @@ const ModelPartWriter kModelPartWriters[] = {
      }},
 };
 
-void writeOverlay(const WordDocument& document, PackageDraft& draft) {
+void writeOverlay(const WordDocument& document, PackageDraft& draft, IncrementalDeflate* deflater) {
   std::set<std::string> modified = document.modifiedParts;
   // Edits name the main part "word/document.xml"; the package may hold it
   // under another name (Word for the web writes word/document2.xml).
@@ -467,7 +473,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft) {
   const std::string mainRelsPath = document.documentPart.relationshipsPath();
   const bool documentChanged = modified.contains(kDocumentPart) || modified.contains(mainPath);
   std::string mainDocument =
-      documentChanged ? DocxWriter::documentXML(document) : draft.read(mainPath).value_or("");
+      documentChanged ? DocxWriter::documentXML(document, mainPartBuffer(deflater)) : draft.read(mainPath).value_or("");
   const auto relsAsRead = draft.read(mainRelsPath);
   const auto contentTypesAsRead = draft.read(kContentTypes);
 
@@ -660,7 +666,7 @@ std::string DocxWriter::renderDocumentRootOpenTag(const RootAttributes& attribut
 
 std::string DocxWriter::xmlForBodyChild(const BodyChild& child) { return tessaro::xmlForBodyChild(child); }
 
-std::string DocxWriter::documentXML(const WordDocument& document) {
+std::string DocxWriter::documentXML(const WordDocument& document, std::string buffer) {
   const DocumentPartFrame& frame = document.documentPart;
   // A body read without a final section gets none while the model's section
   // is still the default; otherwise the section goes last, as read when
@@ -670,8 +676,9 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
     section = document.sectionProperties->toXML();
   }
   if (!frame.kept) {
-    std::string out = std::string(kDeclaration) + "\n" + renderDocumentRootOpenTag(document.documentRootAttributes) +
-                      "\n<w:body>";
+    std::string out = std::move(buffer);
+    out.assign(kDeclaration);
+    out += "\n" + renderDocumentRootOpenTag(document.documentRootAttributes) + "\n<w:body>";
     for (const auto& child : document.body.children) out += tessaro::xmlForBodyChild(child);
     out += *section;
     out += "</w:body></w:document>";
@@ -689,7 +696,7 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
       children.push_back(written.emplace_back(tessaro::xmlForBodyChild(child)));
     }
   }
-  std::string out = frame.composeViews(children, section);
+  std::string out = frame.composeViews(children, section, std::move(buffer));
   // The root start tag as read stays while the root attributes are the ones
   // it was read with, unless the part now uses the relationships prefix and
   // the root, read from a part that needed none, does not declare it: the
@@ -708,24 +715,31 @@ std::string DocxWriter::documentXML(const WordDocument& document) {
 
 namespace {
 
-// The changes, the main part's deflated through `deflater` when there is one.
-std::vector<ZipHelper::Change> withMainPartPieces(std::vector<ZipHelper::Change> changes, IncrementalDeflate* deflater,
-                                                  const std::string& mainPath) {
-  if (deflater == nullptr) return changes;
+// The changes packed, the main part's deflated through `deflater` when there
+// is one, which then keeps the part's text's memory for the next write.
+std::string packWithMainPartPieces(const std::string* baseBytes, std::vector<ZipHelper::Change> changes,
+                                   IncrementalDeflate* deflater, const std::string& mainPath) {
+  if (deflater == nullptr) return ZipHelper::pack(baseBytes, changes);
   const std::string main = ZipHelper::foldedName(mainPath);
+  ZipHelper::Change* mainChange = nullptr;
   for (ZipHelper::Change& change : changes) {
-    if (ZipHelper::foldedName(change.name) == main) change.deflater = deflater;
+    if (ZipHelper::foldedName(change.name) == main) {
+      change.deflater = deflater;
+      mainChange = &change;
+    }
   }
-  return changes;
+  std::string out = ZipHelper::pack(baseBytes, changes);
+  if (mainChange != nullptr && mainChange->bytes) deflater->keepBuffer(std::move(*mainChange->bytes));
+  return out;
 }
 
 }  // namespace
 
 std::string DocxWriter::writeData(const WordDocument& document, IncrementalDeflate* mainPartDeflate) {
   PackageDraft draft(nullptr);
-  writeFullBuild(document, draft);
+  writeFullBuild(document, draft, mainPartDeflate);
   const std::vector<std::string> order = fullBuildOrder(draft);
-  return ZipHelper::pack(nullptr, withMainPartPieces(draft.takeChanges(order), mainPartDeflate, kDocumentPart));
+  return packWithMainPartPieces(nullptr, draft.takeChanges(order), mainPartDeflate, kDocumentPart);
 }
 
 std::string DocxWriter::packageData(const WordDocument& document, IncrementalDeflate* mainPartDeflate) {
@@ -735,9 +749,8 @@ std::string DocxWriter::packageData(const WordDocument& document, IncrementalDef
   // one read (or last saved), entry for entry.
   if (document.modifiedParts.empty()) return base.bytes();
   PackageDraft draft(&base);
-  writeOverlay(document, draft);
-  return ZipHelper::pack(&base.bytes(),
-                         withMainPartPieces(draft.takeChanges(), mainPartDeflate, document.documentPart.partPath));
+  writeOverlay(document, draft, mainPartDeflate);
+  return packWithMainPartPieces(&base.bytes(), draft.takeChanges(), mainPartDeflate, document.documentPart.partPath);
 }
 
 bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,

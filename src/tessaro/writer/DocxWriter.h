@@ -57,7 +57,8 @@ class DocxWriter {
   // root tag while the root attributes are unchanged, indentation); a new
   // one gets the declaration, a line feed, the root tag, a line feed,
   // "<w:body>", the children, the section and "</w:body></w:document>".
-  static std::string documentXML(const WordDocument& document);
+  // The text is written into `buffer`'s memory when it is large enough.
+  static std::string documentXML(const WordDocument& document, std::string buffer = {});
 
   // The w:document start tag for the root attributes as read: the default
   // (w and r namespaces) for none; otherwise xmlns:w and xmlns:r (defaults

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/threads/SideBySide.h"
@@ -76,6 +77,16 @@ std::vector<std::size_t> cutPoints(std::size_t from, std::size_t to, std::size_t
   return cuts;
 }
 
+// The capacity a kept text of `size` bytes is given: a sixteenth more.
+std::size_t roomFor(std::size_t size) { return size + size / 16; }
+
+std::string roomyCopy(std::string_view text) {
+  std::string out;
+  out.reserve(roomFor(text.size()));
+  out.assign(text);
+  return out;
+}
+
 // Length of the common start of `a` and `b`.
 std::size_t commonPrefix(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
@@ -97,6 +108,17 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
   }
   while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
   return i;
+}
+
+IncrementalDeflate::Stream streamOf(const std::vector<DeflatePiece>& pieces) {
+  IncrementalDeflate::Stream out;
+  out.pieces.reserve(pieces.size());
+  for (const DeflatePiece& piece : pieces) {
+    out.pieces.push_back(piece.bytes);
+    out.bytes += piece.bytes->size();
+  }
+  out.crc = combinedCrc(pieces);
+  return out;
 }
 
 }  // namespace
@@ -135,6 +157,17 @@ std::uint32_t combinedCrc(const std::vector<DeflatePiece>& pieces) {
   return static_cast<std::uint32_t>(crc);
 }
 
+std::string IncrementalDeflate::takeBuffer() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(buffer_, {});
+}
+
+void IncrementalDeflate::keepBuffer(std::string text) {
+  if (text.capacity() < kMinimumBytes) return;
+  const std::lock_guard lock(mutex_);
+  if (text.capacity() > buffer_.capacity()) buffer_.swap(text);
+}
+
 bool IncrementalDeflate::hasVersion() const {
   const std::lock_guard lock(mutex_);
   return last_ != nullptr;
@@ -160,16 +193,33 @@ bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop
   auto version = std::make_shared<Version>();
   version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);
   if (version->pieces.empty()) return false;
-  version->data = std::move(data);
+  // The next versions are copied into this text's memory, and the next text
+  // is written into a buffer of the same size (takeBuffer()): both are
+  // filled now, while the session is quiet, so that the first write finds
+  // its pages in place; room to grow keeps an edit that lengthens the part
+  // from needing fresh memory.
+  version->data = roomyCopy(data);
+  std::string buffer = roomyCopy(data);
   const std::lock_guard lock(mutex_);
   if (last_) return false;
   last_ = std::move(version);
+  if (buffer_.capacity() < buffer.capacity()) buffer_.swap(buffer);
   return true;
 }
 
 IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) {
+  const Stream stream = deflateStream(data);
+  Deflated out{{}, stream.crc};
+  out.bytes.reserve(stream.bytes);
+  for (const auto& piece : stream.pieces) out.bytes += *piece;
+  return out;
+}
+
+IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view data) {
   if (data.size() < kMinimumBytes) {
-    return {ZipHelper::deflate(data), static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()))};
+    auto bytes = std::make_shared<const std::string>(ZipHelper::deflate(data));
+    const std::size_t size = bytes->size();
+    return {{std::move(bytes)}, size, static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()))};
   }
   std::shared_ptr<const Version> last;
   {
@@ -189,7 +239,7 @@ IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) 
     const std::vector<DeflatePiece>& pieces = last->pieces;
     const std::size_t prefix = commonPrefix(old, data);
     const std::size_t suffix = commonSuffix(old, data, std::min(old.size(), data.size()) - prefix);
-    if (prefix == old.size() && prefix == data.size()) return {joinPieces(pieces), combinedCrc(pieces)};
+    if (prefix == old.size() && prefix == data.size()) return streamOf(pieces);
     // The last piece ends the stream: it is kept only as the last.
     std::size_t head = 0;
     while (head + 1 < pieces.size() && pieces[head].to <= prefix) ++head;
@@ -217,7 +267,7 @@ IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) 
       next->pieces.push_back(std::move(piece));
     }
   }
-  Deflated out{joinPieces(next->pieces), combinedCrc(next->pieces)};
+  Stream out = streamOf(next->pieces);
   const std::lock_guard lock(mutex_);
   // The text is kept in the last version's buffer when no other call holds
   // that version and it is long enough: a fresh one would be faulted in page
@@ -226,6 +276,7 @@ IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) 
   if (last && last_ == last && last.use_count() == 2 && last->data.capacity() >= data.size()) {
     next->data = std::move(const_cast<Version&>(*last).data);
   }
+  if (next->data.capacity() < data.size()) next->data.reserve(roomFor(data.size()));
   next->data.assign(data);
   last_ = std::move(next);
   return out;

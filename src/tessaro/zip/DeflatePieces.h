@@ -63,18 +63,37 @@ class IncrementalDeflate {
     std::uint32_t crc = 0;
   };
 
+  // The same stream as its pieces, in order: a writer copies them out one
+  // after the other, without joining them first.
+  struct Stream {
+    std::vector<std::shared_ptr<const std::string>> pieces;
+    std::size_t bytes = 0;  // their length, together
+    std::uint32_t crc = 0;
+  };
+
   // Raw deflate of `data` at ZipHelper::kDeflateLevel, with its CRC-32.
   // Waits for a preparation under way: its pieces are what this one reuses.
   Deflated deflate(std::string_view data);
+  Stream deflateStream(std::string_view data);
 
   // Keeps `data` deflated in pieces as the version the next deflate() is
   // compared with, unless a version is kept already (or `data` is short).
+  // With it, a buffer of its size is held for the next text (takeBuffer()).
   // Ends early, keeping nothing, when `stop` turns true. True when it kept
   // `data`. Errors: those of deflate(); nothing is kept then.
   bool prepare(std::string data, const std::atomic<bool>& stop);
 
   // A version is kept (a later deflate() copies the pieces it can).
   bool hasVersion() const;
+
+  // The buffer the next version's text may be written into: the text of
+  // the last write, handed back through keepBuffer(), or an empty string.
+  // Writing every version into the same memory, held between writes, spares
+  // each write faulting in a fresh buffer the size of the part (after a
+  // quiet spell the allocator has given free memory back to the system).
+  std::string takeBuffer();
+  // Holds `text`'s memory for the next takeBuffer() (a short one is dropped).
+  void keepBuffer(std::string text);
 
  private:
   struct Version {
@@ -85,6 +104,7 @@ class IncrementalDeflate {
   std::condition_variable prepared_;     // a preparation ended
   bool preparing_ = false;               // under mutex_
   std::shared_ptr<const Version> last_;  // under mutex_
+  std::string buffer_;                   // under mutex_
 };
 
 }  // namespace tessaro

@@ -92,11 +92,12 @@ void decompressWhole(const ZipHelper::Entry& entry, std::string_view compressed,
 namespace {
 
 struct Precompressed {
-  std::string data;  // raw deflate
+  IncrementalDeflate::Stream stream;  // raw deflate, in pieces
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
   time_t mtime = 0;
-  std::size_t offset = 0;
+  std::size_t piece = 0;   // where reading is: the piece
+  std::size_t offset = 0;  // and the offset in it
   zip_error_t error;
 };
 
@@ -104,12 +105,25 @@ zip_int64_t precompressedSource(void* state, void* data, zip_uint64_t length, zi
   auto* entry = static_cast<Precompressed*>(state);
   switch (command) {
     case ZIP_SOURCE_OPEN:
+      entry->piece = 0;
       entry->offset = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), entry->data.size() - entry->offset);
-      std::memcpy(data, entry->data.data() + entry->offset, n);
-      entry->offset += n;
+      auto* out = static_cast<char*>(data);
+      std::size_t n = 0;
+      const auto& pieces = entry->stream.pieces;
+      while (n < length && entry->piece < pieces.size()) {
+        const std::string& piece = *pieces[entry->piece];
+        const std::size_t take =
+            std::min<std::size_t>(static_cast<std::size_t>(length) - n, piece.size() - entry->offset);
+        std::memcpy(out + n, piece.data() + entry->offset, take);
+        n += take;
+        entry->offset += take;
+        if (entry->offset == piece.size()) {
+          ++entry->piece;
+          entry->offset = 0;
+        }
+      }
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE:
@@ -120,7 +134,7 @@ zip_int64_t precompressedSource(void* state, void* data, zip_uint64_t length, zi
       stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
                     ZIP_STAT_ENCRYPTION_METHOD;
       stat->size = entry->size;
-      stat->comp_size = entry->data.size();
+      stat->comp_size = entry->stream.bytes;
       stat->comp_method = ZIP_CM_DEFLATE;
       stat->encryption_method = ZIP_EM_NONE;
       stat->crc = entry->crc;
@@ -146,17 +160,21 @@ zip_int64_t precompressedSource(void* state, void* data, zip_uint64_t length, zi
 
 zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change, time_t packTime, bool& stored) {
   const std::string& bytes = *change.bytes;
-  IncrementalDeflate::Deflated deflated;
+  IncrementalDeflate::Stream deflated;
   if (!bytes.empty() && change.deflater != nullptr) {
-    deflated = change.deflater->deflate(bytes);
+    deflated = change.deflater->deflateStream(bytes);
   } else if (!bytes.empty()) {
-    deflated = {ZipHelper::deflate(bytes), static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()))};
+    auto whole = std::make_shared<const std::string>(ZipHelper::deflate(bytes));
+    deflated.bytes = whole->size();
+    deflated.pieces.push_back(std::move(whole));
+    deflated.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
   }
-  stored = bytes.empty() || deflated.bytes.size() >= bytes.size();
+  stored = bytes.empty() || deflated.bytes >= bytes.size();
   if (stored) {
     return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
   }
-  auto* state = new Precompressed{std::move(deflated.bytes), bytes.size(), deflated.crc, packTime, 0, {}};
+  const std::uint32_t crc = deflated.crc;
+  auto* state = new Precompressed{std::move(deflated), bytes.size(), crc, packTime, 0, 0, {}};
   zip_error_init(&state->error);
   zip_source_t* source = zip_source_function(archive, precompressedSource, state);
   if (source == nullptr) {

@@ -13,6 +13,7 @@
 
 #include "support/ZlibInflate.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
 namespace {
@@ -78,6 +79,36 @@ TEST(IncrementalDeflateTest, EveryVersionIsOneStreamOfItsText) {
       EXPECT_EQ(out.crc, crcOf(text));
       EXPECT_LT(out.bytes.size() * 3, text.size());
     }
+  }
+}
+
+// A writer writes each version into the buffer the deflater holds for it and
+// packs it through the deflater, whose pieces go into the entry one after the
+// other: every package reads back as its version, whether the text fits the
+// held buffer or outgrows it.
+TEST(IncrementalDeflateTest, EveryVersionPackedThroughTheHeldBufferReadsBack) {
+  std::mt19937 random(11);
+  std::string text = paragraphs(random, 1024 * 1024);
+  IncrementalDeflate deflater;
+  const std::atomic<bool> stop{false};
+  ASSERT_TRUE(deflater.prepare(text, stop));
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"a word in the middle", [&] { text.replace(text.size() / 2, 4, "WORD"); }},
+      {"grown past the room", [&] { text.insert(1000, paragraphs(random, text.size() / 4)); }},
+      {"shrunk", [&] { text.erase(5000, text.size() / 3); }},
+      {"nothing changed", [] {}},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    edit();
+    std::string buffer = deflater.takeBuffer();
+    EXPECT_GT(buffer.capacity(), 0u);
+    buffer.assign(text);
+    std::vector<ZipHelper::Change> changes = {{"word/document.xml", std::move(buffer), &deflater}};
+    const std::string packed = ZipHelper::pack(nullptr, changes);
+    deflater.keepBuffer(std::move(*changes[0].bytes));
+    const auto opened = ZipHelper::open(packed, "packed");
+    EXPECT_EQ(opened->read(opened->entries().at(0)), text);
   }
 }
 
