@@ -37,7 +37,7 @@
 #include "tessaro/reader/StoryPartReader.h"
 #include "tessaro/reader/StylesReader.h"
 #include "tessaro/threads/SideBySide.h"
-#include "tessaro/xml/ChangeMarkIds.h"
+#include "tessaro/xml/AnnotationIds.h"
 #include "tessaro/xml/RootAttributesReader.h"
 #include "tessaro/xml/XMLPart.h"
 
@@ -108,13 +108,13 @@ class PackageRoad {
       // The stream takes the part's bytes as they are: decompressing them
       // again costs more than holding them while the other parts are read.
       collectParagraphIds(mainBytes_, paragraphIdsInUse_);
-      noteChangeMarkIds(mainBytes_);
+      noteAnnotationIds(mainBytes_);
     } else if (bodyLayout_) {
       if (full_) collectParagraphIds(mainBytes_, paragraphIdsInUse_);
-      if (full_) noteChangeMarkIds(mainBytes_);
+      if (full_) noteAnnotationIds(mainBytes_);
     } else if (full_) {
       collectParagraphIds(main->bytes(), paragraphIdsInUse_);
-      noteChangeMarkIds(main->bytes());
+      noteAnnotationIds(main->bytes());
     }
     document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
 
@@ -164,7 +164,7 @@ class PackageRoad {
 
     reader::ParagraphIdReplacements replaced;
     if (auto comments = readPart(package_, "word/comments.xml")) {
-      if (full_) noteChangeMarkIds(comments->bytes());
+      if (full_) noteAnnotationIds(comments->bytes());
       ParagraphIdAllocator paragraphIds(paragraphIdsInUse_);
       document_.comments = reader::parseComments(*comments, paragraphIds, &replaced);
     }
@@ -185,13 +185,17 @@ class PackageRoad {
       reader::propagateRevisionsFromBodyChildren(note.bodyChildren, RevisionSource::endnote(note.id), revisions);
     }
     document_.revisions.revisions = std::move(revisions);
-    document_.revisions.largestMarkIdAsRead = largestMarkId_;
+    document_.revisions.largestMarkIdAsRead = largestIds_.change;
 
     if (!full_) return;
     if (auto extended = readPart(package_, "word/commentsExtended.xml")) {
       reader::parseCommentsExtended(*extended, document_.comments.edit(), &replaced);
     }
     document_.nextBookmarkId = reader::nextBookmarkIdOf(document_);
+    // Bookmarks in kept XML (a text box's fallback copy) hold ids too.
+    if (largestIds_.bookmark >= document_.nextBookmarkId && largestIds_.bookmark < INT64_MAX) {
+      document_.nextBookmarkId = largestIds_.bookmark + 1;
+    }
   }
 
  private:
@@ -337,7 +341,7 @@ class PackageRoad {
       std::unique_ptr<XMLPart> part = readPart(package_, *path);
       if (!part) continue;
       collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      noteChangeMarkIds(part->bytes());
+      noteAnnotationIds(part->bytes());
       RelationshipsCollection own = readRelationshipsOf(package_, *path);
       const RelationshipsCollection all = joined(own, documentRelationships_);
       const auto readBlocks = blockReader(*part, all, relationship.target);
@@ -355,14 +359,14 @@ class PackageRoad {
   void readNotes() {
     if (auto part = readPart(package_, "word/footnotes.xml")) {
       collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      noteChangeMarkIds(part->bytes());
+      noteAnnotationIds(part->bytes());
       RelationshipsCollection own = readRelationshipsOf(package_, part->path());
       const RelationshipsCollection all = joined(own, documentRelationships_);
       document_.footnotes = reader::readFootnotesPart(*part, std::move(own), blockReader(*part, all, "footnotes.xml"));
     }
     if (auto part = readPart(package_, "word/endnotes.xml")) {
       collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      noteChangeMarkIds(part->bytes());
+      noteAnnotationIds(part->bytes());
       RelationshipsCollection own = readRelationshipsOf(package_, part->path());
       const RelationshipsCollection all = joined(own, documentRelationships_);
       document_.endnotes = reader::readEndnotesPart(*part, std::move(own), blockReader(*part, all, "endnotes.xml"));
@@ -381,9 +385,13 @@ class PackageRoad {
   RelationshipsCollection documentRelationships_;
   std::vector<reader::StyleInfo> styleInfos_;
   std::set<std::uint32_t> paragraphIdsInUse_;
-  std::int64_t largestMarkId_ = 0;  // the largest change-mark id in the story parts read
+  AnnotationIds largestIds_;  // over the story parts read, kept XML included
 
-  void noteChangeMarkIds(std::string_view xml) { largestMarkId_ = std::max(largestMarkId_, largestChangeMarkId(xml)); }
+  void noteAnnotationIds(std::string_view xml) {
+    const AnnotationIds ids = largestAnnotationIds(xml);
+    largestIds_.change = std::max(largestIds_.change, ids.change);
+    largestIds_.bookmark = std::max(largestIds_.bookmark, ids.bookmark);
+  }
   std::optional<reader::BodyBlockStream>* leftOutBody_ = nullptr;
   std::string mainBytes_;
   std::optional<reader::BodyLayout> bodyLayout_;

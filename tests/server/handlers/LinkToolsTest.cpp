@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <regex>
+#include <set>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
@@ -427,6 +428,32 @@ TEST(LinkToolsSaveTest, LinkAddedToACorpusFileKeepsItsRelationshipsApart) {
     const std::string line = rest.substr(at + 2, rest.find('\n') - at - 2);
     EXPECT_NE(after.find(line), std::string::npos) << line;
     rest = rest.substr(rest.find('\n') + 1);
+  }
+}
+
+// A bookmark in a text box's fallback copy is kept as read, yet its id is
+// the file's: a new bookmark takes an id no bookmark in the saved part holds.
+TEST(LinkToolsSaveTest, NewBookmarksTakeIdsAboveThoseInKeptXML) {
+  VELNOR_REQUIRE_CORPUS("public");
+  for (const char* name : {"powertools__WC065-Textbox-Mod.docx", "powertools__WC051-Table-in-Text-Box-Mod.docx"}) {
+    SCOPED_TRACE(name);
+    const auto source = velnor::testing::corpusFolder("public") / name;
+    TempDir dir;
+    testing::LibraryHarness server;
+    server.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(velnor::testing::corpusCopy(source, dir.path)) + "}");
+    server.ok("insert_bookmark", R"({"doc_id":"b","name":"Added","paragraph_index":0})");
+    const std::string path = dir.file("out.docx");
+    server.ok("save_document", R"({"doc_id":"b","path":)" + testing::quoted(path) + "}");
+    const std::string xml = *ziptest::entry(ziptest::entriesOfFile(path), "word/document.xml");
+    const std::regex start(R"re(<w:bookmarkStart w:id="(\d+)" w:name="([^"]*)")re");
+    std::string addedId;
+    std::multiset<std::string> others;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), start); it != std::sregex_iterator(); ++it) {
+      if ((*it)[2] == "Added") addedId = (*it)[1];
+      else others.insert((*it)[1]);
+    }
+    ASSERT_FALSE(addedId.empty()) << xml.substr(0, 2000);
+    EXPECT_EQ(others.count(addedId), 0u) << "id " << addedId;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "tessaro/xml/ChangeMarkIds.h"
+#include "tessaro/xml/AnnotationIds.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,11 @@
 namespace tessaro {
 namespace {
 
-TEST(ChangeMarkIds, OnlyChangeElementsCount) {
+TEST(AnnotationIds, ChangesAndBookmarksAreCountedApart) {
   struct Case {
     std::string_view xml;
-    std::int64_t largest;
+    std::int64_t change;
+    std::int64_t bookmark = 0;
   };
   const Case cases[] = {
       {"", 0},
@@ -21,13 +22,19 @@ TEST(ChangeMarkIds, OnlyChangeElementsCount) {
            w:id="30"><w:pPr/></w:pPrChange></w:pPr>)", 30},
       {R"(<w:tc><w:tcPr><w:cellMerge w:id='41' w:vMerge="rest"/></w:tcPr></w:tc>)", 41},
       {R"(<w:moveFromRangeStart w:id="7" w:name="m"/><w:customXmlDelRangeEnd w:id="8"/>)", 8},
-      // Bookmarks, comments and look-alike names are not changes.
-      {R"(<w:bookmarkStart w:id="500" w:name="b"/><w:commentRangeStart w:id="600"/>)", 0},
+      // Bookmarks count apart; comments and look-alike names not at all.
+      {R"(<w:bookmarkStart w:id="500" w:name="b"/><w:commentRangeStart w:id="600"/><w:bookmarkEnd w:id="3"/>)", 0,
+       500},
+      {R"(<mc:Fallback><w:bookmarkEnd w:id="1"/></mc:Fallback><w:del w:id="2"/>)", 2, 1},
       {R"(<w:insideH w:id="70"/><w:delText w:id="71">x</w:delText><w:ins w:idx="72"/>)", 0},
       // Text that looks like an attribute, a broken value, another prefix.
       {R"(<w:t>w:id="80"</w:t><w:ins w:id="x1"/><ns0:ins ns0:id="90"/>)", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(largestChangeMarkId(c.xml), c.largest) << c.xml;
+  for (const Case& c : cases) {
+    const AnnotationIds ids = largestAnnotationIds(c.xml);
+    EXPECT_EQ(ids.change, c.change) << c.xml;
+    EXPECT_EQ(ids.bookmark, c.bookmark) << c.xml;
+  }
 }
 
 }  // namespace

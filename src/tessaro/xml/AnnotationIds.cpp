@@ -1,4 +1,4 @@
-#include "tessaro/xml/ChangeMarkIds.h"
+#include "tessaro/xml/AnnotationIds.h"
 
 #include <string.h>  // memmem
 
@@ -55,9 +55,9 @@ std::string_view elementNameBefore(std::string_view xml, std::size_t at) {
 
 }  // namespace
 
-std::int64_t largestChangeMarkId(std::string_view xml) {
+AnnotationIds largestAnnotationIds(std::string_view xml) {
   static constexpr std::string_view kId = "w:id";
-  std::int64_t largest = 0;
+  AnnotationIds largest;
   std::size_t from = 0;
   while (from < xml.size()) {
     const void* found = ::memmem(xml.data() + from, xml.size() - from, kId.data(), kId.size());
@@ -66,12 +66,19 @@ std::int64_t largestChangeMarkId(std::string_view xml) {
     from = at + kId.size();
     if (at == 0 || !isXMLSpace(xml[at - 1])) continue;
     const std::string_view name = elementNameBefore(xml, at);
-    if (std::find(kChangeElements.begin(), kChangeElements.end(), name) == kChangeElements.end()) continue;
+    std::int64_t* into = nullptr;
+    if (name == "w:bookmarkStart" || name == "w:bookmarkEnd") {
+      into = &largest.bookmark;
+    } else if (std::find(kChangeElements.begin(), kChangeElements.end(), name) != kChangeElements.end()) {
+      into = &largest.change;
+    } else {
+      continue;
+    }
     const std::size_t open = xml.rfind('<', at);
     const std::size_t close = std::min(xml.find('>', at), xml.size());
     const auto value = rawAttributeValue(xml.substr(open, close - open), kId);
     if (!value) continue;
-    if (const auto id = parseInt64(*value)) largest = std::max(largest, *id);
+    if (const auto id = parseInt64(*value)) *into = std::max(*into, *id);
   }
   return largest;
 }
