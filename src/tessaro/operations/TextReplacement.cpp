@@ -160,16 +160,17 @@ class Replacer {
                       std::vector<std::pair<std::size_t, BodyChild>>& changed) {
     std::int64_t count = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
-      BodyChild copy = children[i];
-      bool edited = false;
-      count += block(copy, inCell, edited);
-      if (edited) changed.emplace_back(i, std::move(copy));
+      std::optional<BodyChild> edited;
+      count += block(children[i], inCell, edited);
+      if (edited) changed.emplace_back(i, std::move(*edited));
     }
     return count;
   }
 
  private:
-  std::int64_t block(BodyChild& child, bool inCell, bool& edited) {
+  // A child is read where it stands; `edited` gets a copy with the changes
+  // when there are any.
+  std::int64_t block(const BodyChild& child, bool inCell, std::optional<BodyChild>& edited) {
     switch (child.kind()) {
       case BodyChild::Kind::paragraph:
         return paragraph(child, edited, flat_++);
@@ -179,9 +180,8 @@ class Replacer {
         std::vector<std::pair<std::size_t, BodyChild>> changed;
         const std::int64_t count = blocks(child.asContentControl()->children, inCell, changed);
         if (!changed.empty()) {
-          BlockContentControl& control = *child.editContentControl();
+          BlockContentControl& control = *edited.emplace(child).editContentControl();
           for (auto& [at, replacement] : changed) control.children[at] = std::move(replacement);
-          edited = true;
         }
         return count;
       }
@@ -192,7 +192,7 @@ class Replacer {
     return 0;
   }
 
-  std::int64_t table(BodyChild& child, bool& edited) {
+  std::int64_t table(const BodyChild& child, std::optional<BodyChild>& edited) {
     const Table& table = *child.asTable();
     Table* own = nullptr;
     std::int64_t count = 0;
@@ -205,12 +205,11 @@ class Replacer {
         count += blocks(row.cells[c]->children, true, changed);
         flat_ = cellStart + flatParagraphIndex(row.cells[c]->children, row.cells[c]->children.size());
         if (changed.empty()) continue;
-        if (!own) own = child.editTable();
+        if (!own) own = edited.emplace(child).editTable();
         TableCell& cell = own->rows[r].edit().cells[c].edit();
         for (auto& [at, replacement] : changed) cell.children[at] = std::move(replacement);
       }
     }
-    if (own) edited = true;
     return count;
   }
 
@@ -221,7 +220,7 @@ class Replacer {
   // Only the text shown is searched: runs of a tracked deletion or move away
   // are left out, so a match never takes in deleted text and no replacement
   // is written into it.
-  std::int64_t paragraph(BodyChild& child, bool& edited, std::int64_t flatIndex) {
+  std::int64_t paragraph(const BodyChild& child, std::optional<BodyChild>& edited, std::int64_t flatIndex) {
     const Paragraph& paragraph = *child.asParagraph();
     std::int64_t count = 0;
 
@@ -283,7 +282,7 @@ class Replacer {
     }
 
     if (!ownRuns.changesRuns() && trackedMatches.empty() && replaced.empty()) return count;
-    Paragraph& target = *child.editParagraph();
+    Paragraph& target = *edited.emplace(child).editParagraph();
     // The replaced nodes are new ones: written from the model.
     for (auto& [at, node] : replaced) target.children[at] = std::move(node);
     for (const auto& [index, text] : ownRuns.texts) target.children[runChildren[index]].editRun()->text = text;
@@ -298,7 +297,6 @@ class Replacer {
       }
       trackMatches(target, trackedMatches, flatIndex, *tracking_);
     }
-    edited = true;
     return count;
   }
 

@@ -66,10 +66,20 @@ class Paragraphs {
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
       const TableRow& row = *table.rows[r];
       for (std::size_t c = 0; c < row.cells.size(); ++c) {
-        const TextSearchHit::Cell where{number, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)};
-        for (const BodyChild& child : row.cells[c]->children) {
-          if (const Paragraph* p = child.asParagraph()) paragraph(*p, std::nullopt, where);
-        }
+        cell(row.cells[c]->children,
+             TextSearchHit::Cell{number, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)});
+      }
+    }
+  }
+
+  // A cell's paragraphs, those of its block content controls at any depth
+  // among them, in order; its nested tables are not entered.
+  void cell(const std::vector<BodyChild>& children, const TextSearchHit::Cell& where) {
+    for (const BodyChild& child : children) {
+      if (const Paragraph* p = child.asParagraph()) {
+        paragraph(*p, std::nullopt, where);
+      } else if (const BlockContentControl* control = child.asContentControl()) {
+        cell(control->children, where);
       }
     }
   }

@@ -32,7 +32,8 @@ struct TextSearchHit {
 
 // Every occurrence of `query` as literal text in the paragraphs of the body,
 // of its top-level tables' cells (tables nested in a cell are not entered)
-// and of block content controls, in document order; headers, footers, notes
+// and of block content controls, in a cell or not, in document order (the
+// paragraphs replaceText replaces in); headers, footers, notes
 // and comments are not searched. A paragraph's text is the text it shows:
 // its runs' texts and its hyperlinks', in order, without the runs of a
 // tracked deletion or move away (visibleText). Characters are user-perceived ones;

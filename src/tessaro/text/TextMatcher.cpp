@@ -575,9 +575,11 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   // The text in UTF-16, piece by piece as it was segmented.
   // (The pieces lie one after another in the text; well-formed text is
   // converted in one go.)
+  // The converter refuses ill-formed text, so the text is not checked first:
+  // when it is refused, it is converted again piece by piece, repaired.
   icu::UnicodeString& units = units_;
   units.remove();
-  if (isValidUtf8(text.text())) {
+  {
     // Into the room kept from the last text.
     const auto size = static_cast<std::int32_t>(text.text().size());
     UChar* room = units.getBuffer(size + 1);
@@ -587,9 +589,11 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       u_strFromUTF8(room, units.getCapacity(), &length, text.text().data(), size, &convertStatus);
       units.releaseBuffer(U_SUCCESS(convertStatus) ? length : 0);
     }
-    if (room == nullptr || U_FAILURE(convertStatus)) units = icu::UnicodeString::fromUTF8(text.text());
-  } else {
-    for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
+    if (convertStatus == U_INVALID_CHAR_FOUND) {
+      for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
+    } else if (room == nullptr || U_FAILURE(convertStatus)) {
+      units = icu::UnicodeString::fromUTF8(text.text());
+    }
   }
   // The unit offset of each character boundary, made at the first match;
   // for one ASCII byte per character, offsets are characters.

@@ -175,6 +175,28 @@ TEST(SearchToolsCorpusTest, BatchRepliesAreBounded) {
   EXPECT_EQ(section(1000), "");
 }
 
+// A cell may hold its paragraphs in a block content control (here the
+// notes box of a calendar): the search sees them where the replacement
+// writes, in the cell, in order.
+TEST(SearchToolsCorpusTest, SearchSeesTheParagraphsOfACellsContentControl) {
+  VELNOR_REQUIRE_CORPUS("public");
+  TempDir dir;
+  testing::LibraryHarness server;
+  const std::string file =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "powertools__Test-03.docx", dir.path);
+  server.ok("open_document", Json{{"doc_id", "c"}, {"path", file}}.dump());
+  const std::string found =
+      "Found 3 match(es) for 'calendar':\n- Table 2, row 0, col 1, position 34: \"calendar\"\n"
+      "- Table 2, row 0, col 1, position 60: \"Calendar\"\n- Table 2, row 0, col 1, position 54: \"Calendar\"\n";
+  EXPECT_EQ(server.ok("search_text", R"({"doc_id":"c","query":"calendar"})"), found);
+  EXPECT_EQ(server.ok("search_text_batch", R"({"doc_id":"c","queries":["calendar"]})"),
+            "\n=== [0] query='calendar' ===\n" + found + "\n");
+  EXPECT_EQ(server.ok("search_text", Json{{"source_path", file}, {"query", "calendar"}}.dump()), found);
+  EXPECT_EQ(server.ok("replace_text", R"({"doc_id":"c","find":"calendar","replace":"planner","match_case":false})"),
+            "Replaced 3 occurrence(s) of 'calendar' with 'planner'");
+  EXPECT_EQ(server.ok("search_text", R"({"doc_id":"c","query":"calendar"})"), "No matches found for 'calendar'");
+}
+
 TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {
   // A combining mark in the next run belongs to the character before it:
   // "e" alone is no match, the composed letter is.
