@@ -40,15 +40,18 @@ std::string disableTracking(ToolContext& ctx) {
 
 // Resolves every revision; the ones that fail stay, and the reply names them
 // after "; " so that a partial pass is never reported as a whole one. So do
-// the changes the library cannot settle, which stay as read.
-std::string resolveAll(WordDocument& document, void (*resolve)(WordDocument&), std::string reply) {
-  try {
-    resolve(document);
-  } catch (const tessaro::RevisionError& partial) {
+// the changes the library cannot settle, which stay as read. `lead` is
+// given the count of the changes as they stood, as listed: those it
+// settles.
+template <typename Lead>
+std::string resolveAll(WordDocument& document, bool accept, Lead lead) {
+  tessaro::AllChangesSettled settled = tessaro::settleAllChanges(document, accept);
+  std::string reply = lead(settled.settles);
+  if (!settled.failed.empty()) {
     reply += "; ";
-    reply += partial.what();
+    reply += tessaro::RevisionError::partialFailure(std::move(settled.failed)).what();
   }
-  const std::vector<std::string> kept = tessaro::unsettledChanges(document);
+  const std::vector<std::string>& kept = settled.unsettled;
   for (std::size_t i = 0; i < kept.size(); ++i) reply += (i == 0 ? "; changes kept as read, not settled: " : ", ") + kept[i];
   return reply;
 }
@@ -58,8 +61,9 @@ std::string reviewRevision(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   return ctx.edit(docId, [&](WordDocument& document) {
     if (ctx.args.boolean("all").value_or(false)) {
-      return accept ? resolveAll(document, tessaro::tryAcceptAllRevisions, "Accepted all revisions")
-                    : resolveAll(document, tessaro::tryRejectAllRevisions, "Rejected all revisions");
+      return resolveAll(document, accept, [](std::size_t) {
+        return std::string(accept ? "Accepted all revisions" : "Rejected all revisions");
+      });
     }
     const std::int64_t id = ctx.args.requireInt("revision_id");
     if (accept) {
@@ -75,13 +79,10 @@ template <bool accept>
 std::string reviewAllRevisions(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   return ctx.edit(docId, [&](WordDocument& document) {
-    // The count is of the changes as they stood, as listed: those it settles
-    // (a change it cannot settle is named after it).
-    const auto listed = tessaro::listChanges(document);
-    const auto settles = std::count_if(listed.begin(), listed.end(), [](const auto& c) { return !c.unknown; });
-    const std::string count = std::to_string(settles) + " revision(s)";
-    return accept ? resolveAll(document, tessaro::tryAcceptAllRevisions, "Accepted " + count)
-                  : resolveAll(document, tessaro::tryRejectAllRevisions, "Rejected " + count);
+    // A change it cannot settle is named after the count.
+    return resolveAll(document, accept, [](std::size_t settles) {
+      return std::string(accept ? "Accepted " : "Rejected ") + std::to_string(settles) + " revision(s)";
+    });
   });
 }
 

@@ -424,7 +424,7 @@ struct Found {
   std::optional<MetChange> met;
 };
 
-std::vector<Found> findChanges(const WordDocument& document) {
+std::vector<Found> findChanges(const WordDocument& document, const MarkedStories* stories = nullptr) {
   std::vector<Found> found;
   std::set<std::pair<std::string, std::string>> recorded;
   for (const Revision& r : document.revisions.revisions.get()) {
@@ -452,7 +452,7 @@ std::vector<Found> findChanges(const WordDocument& document) {
       },
       true);
   WordDocument copy = document;
-  resolveStructuralRevisions(copy, true, &lister);
+  resolveStructuralRevisions(copy, true, &lister, stories);
   for (MetChange& change : met) {
     ListedChange listed;
     listed.type = change.name;
@@ -833,13 +833,17 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
   document = std::move(changed);
 }
 
-void resolveAll(WordDocument& document, bool accept) {
+// Settles every change; the ids of the records that failed, in the order
+// they failed. `stories` says where the document held changes the walk
+// settles as the pass began; the parts where settling a record may bring
+// one back are told to it.
+std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, MarkedStories& stories) {
   const RevisionList records = document.revisions.revisions;
   std::vector<std::int64_t> failed;
   // A record's edit of a table drops the table's grid change, which the
   // model keeps only in the table's source: those are settled first.
   ChangePick grids([](const MetChange& change) { return change.what == "table grid"; });
-  std::set<std::string> changed = resolveStructuralRevisions(document, accept, &grids);
+  std::set<std::string> changed = resolveStructuralRevisions(document, accept, &grids, &stories);
   // From the last record to the first; each settles the first record left
   // with its id, as settling them one at a time by id would.
   std::unordered_map<std::int64_t, std::pair<std::vector<std::size_t>, std::size_t>> withId;
@@ -865,6 +869,9 @@ void resolveAll(WordDocument& document, bool accept) {
       failed.push_back(id);
       continue;
     }
+    // Kept content unwrapped, or recorded paragraph properties back, may
+    // hold changes again.
+    if (revision.isMixedContentWrapper || revision.type == RevisionType::paragraphChange) stories.touch(*key);
     settled[places[next++]] = true;
     document.markPartDirty(*key);
     changed.insert(*key);
@@ -872,8 +879,14 @@ void resolveAll(WordDocument& document, bool accept) {
   settling.store();
   document.revisions.revisions.keepOnly([&](std::size_t i) { return !settled[i]; });
   // Marked paragraph marks and rows are not listed but are part of "all".
-  changed.merge(resolveStructuralRevisions(document, accept));
+  changed.merge(resolveStructuralRevisions(document, accept, nullptr, &stories));
   for (const std::string& part : changed) repairSettledFields(document, part);
+  return failed;
+}
+
+void resolveAll(WordDocument& document, bool accept) {
+  MarkedStories stories = MarkedStories::of(document);
+  std::vector<std::int64_t> failed = resolveAll(document, accept, stories);
   if (!failed.empty()) throw RevisionError::partialFailure(std::move(failed));
 }
 
@@ -887,6 +900,19 @@ std::vector<ListedChange> listChanges(const WordDocument& document) {
 
 void acceptRevision(WordDocument& document, std::int64_t revisionId) { settleOne(document, revisionId, true); }
 void rejectRevision(WordDocument& document, std::int64_t revisionId) { settleOne(document, revisionId, false); }
+
+AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
+  // Looked at once; the listing and every walk after it pass over the
+  // stories that hold no change the walk settles.
+  MarkedStories stories = MarkedStories::of(document);
+  AllChangesSettled report;
+  const std::vector<Found> listed = findChanges(document, &stories);
+  report.settles = static_cast<std::size_t>(
+      std::count_if(listed.begin(), listed.end(), [](const Found& f) { return !f.listed.unknown; }));
+  report.failed = resolveAll(document, accept, stories);
+  report.unsettled = unsettledChanges(document, &stories);
+  return report;
+}
 
 void tryAcceptAllRevisions(WordDocument& document) { resolveAll(document, true); }
 void tryRejectAllRevisions(WordDocument& document) { resolveAll(document, false); }

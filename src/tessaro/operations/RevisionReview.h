@@ -52,6 +52,20 @@ void rejectRevision(WordDocument& document, std::int64_t revisionId);
 void tryAcceptAllRevisions(WordDocument& document);
 void tryRejectAllRevisions(WordDocument& document);
 
+// Every change settled in one pass, as the all-changes operations do, and
+// what came of it.
+struct AllChangesSettled {
+  // The changes listed before the pass that it can settle (listChanges
+  // without those kept as read).
+  std::size_t settles = 0;
+  // The records that failed, in the order they failed (the changes that
+  // succeeded stay).
+  std::vector<std::int64_t> failed;
+  // As unsettledChanges names them.
+  std::vector<std::string> unsettled;
+};
+AllChangesSettled settleAllChanges(WordDocument& document, bool accept);
+
 // The same, dropping failures.
 void acceptAllRevisions(WordDocument& document);
 void rejectAllRevisions(WordDocument& document);

@@ -558,17 +558,18 @@ bool tableHoldsMarks(const Table& table) {
   return false;
 }
 
-bool holdsMarks(const std::vector<BodyChild>& children) {
-  for (const BodyChild& child : children) {
-    if (const Paragraph* p = child.asParagraph();
-        p && (paragraphMark(*p) != Mark::none || keepsChanges(*p) || propertiesChanged(*p))) {
-      return true;
-    }
-    if (const Table* t = child.asTable(); t && tableHoldsMarks(*t)) return true;
-    if (const auto* c = child.asContentControl(); c && holdsMarks(c->children)) return true;
-    if (const RawElement* kept = child.asRawBlockElement(); kept && holdsKeptChanges(kept->xml)) return true;
+bool blockHoldsMarks(const BodyChild& child) {
+  if (const Paragraph* p = child.asParagraph()) {
+    return paragraphMark(*p) != Mark::none || keepsChanges(*p) || propertiesChanged(*p);
   }
+  if (const Table* t = child.asTable()) return tableHoldsMarks(*t);
+  if (const auto* c = child.asContentControl()) return holdsMarks(c->children);
+  if (const RawElement* kept = child.asRawBlockElement()) return holdsKeptChanges(kept->xml);
   return false;
+}
+
+bool holdsMarks(const std::vector<BodyChild>& children) {
+  return std::any_of(children.begin(), children.end(), blockHoldsMarks);
 }
 
 // Where the block list stands: a cell must keep a paragraph; a control's
@@ -763,10 +764,21 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container cont
   // followed each as read is known by its index.
   const std::vector<Following> following = followingAsRead(children);
   const bool places = pick && pick->wantsPlaces();
+  // Each block's first flat number, counted once: resolving a block changes
+  // only it and those after it, never the count before it.
+  std::vector<std::int64_t> firstNumber;
+  if (places) {
+    firstNumber.reserve(children.size());
+    std::int64_t counted = base;
+    for (const BodyChild& child : children) {
+      firstNumber.push_back(counted);
+      counted += flatParagraphCount(child);
+    }
+  }
   // From the end, so that a paragraph joins a next one already resolved.
   for (std::size_t i = children.size(); i-- > 0;) {
     BodyChild& child = children[i];
-    const std::int64_t at = places ? base + flatParagraphIndex(children, i) : -1;
+    const std::int64_t at = places ? firstNumber[i] : -1;
     if (pick) pick->paragraph = at;
     if (child.asParagraph()) {
       if (keepsChanges(*child.asParagraph())) settleKeptChildren(*child.editParagraph(), accept, pick);
@@ -1032,7 +1044,8 @@ void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_
 
 }  // namespace
 
-std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick) {
+std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick,
+                                                 const MarkedStories* stories) {
   std::set<std::string> changed;
   if (pick) {
     pick->part = kDocumentPart;
@@ -1044,7 +1057,9 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
     if (!accept) section = restoredSection(record, section);
     changed.insert(kDocumentPart);
   }
+  std::size_t story = 0;
   const auto resolveStory = [&](const std::vector<BodyChild>& read, const std::string& key, auto store) {
+    if (stories && !stories->mayHold(story++, key)) return;
     if (!holdsMarks(read)) return;
     if (pick) pick->part = key;
     // Walked on a copy: a walk that settles nothing leaves the part as read.
@@ -1089,7 +1104,7 @@ bool repairFields(std::vector<BodyChild>& children) {
 
 void unsettledIn(const std::vector<BodyChild>& children, std::vector<std::string>& names) {
   for (const BodyChild& child : children) {
-    if (holdsMarks(std::vector<BodyChild>{child})) {
+    if (blockHoldsMarks(child)) {
       try {
         changeElementNamesIn(xmlForBodyChild(child), names);
       } catch (const std::exception&) {
@@ -1101,14 +1116,39 @@ void unsettledIn(const std::vector<BodyChild>& children, std::vector<std::string
 
 }  // namespace
 
-std::vector<std::string> unsettledChanges(const WordDocument& document) {
+namespace {
+
+// Calls `visit` with each story's blocks, ordinal and part key, in the
+// order MarkedStories counts them.
+template <typename Document, typename Visit>
+void forEachStory(Document& document, Visit visit) {
+  std::size_t story = 0;
+  visit(document.body.children.get(), story++, std::string(kDocumentPart));
+  for (const Header& header : document.headers.get()) visit(header.bodyChildren, story++, "word/" + header.fileName());
+  for (const Footer& footer : document.footers.get()) visit(footer.bodyChildren, story++, "word/" + footer.fileName());
+  for (const auto& note : document.footnotes.notes.get()) visit(note.bodyChildren, story++, std::string("word/footnotes.xml"));
+  for (const auto& note : document.endnotes.notes.get()) visit(note.bodyChildren, story++, std::string("word/endnotes.xml"));
+}
+
+}  // namespace
+
+MarkedStories MarkedStories::of(const WordDocument& document) {
+  MarkedStories scan;
+  forEachStory(document, [&](const std::vector<BodyChild>& blocks, std::size_t, const std::string&) {
+    scan.marked_.push_back(holdsMarks(blocks));
+  });
+  return scan;
+}
+
+bool MarkedStories::mayHold(std::size_t story, const std::string& partKey) const {
+  return story >= marked_.size() || marked_[story] || touched_.contains(partKey);
+}
+
+std::vector<std::string> unsettledChanges(const WordDocument& document, const MarkedStories* stories) {
   std::vector<std::string> names;
-  unsettledIn(document.body.children.get(), names);
-  for (const Header& header : document.headers.get()) unsettledIn(header.bodyChildren, names);
-  for (const Footer& footer : document.footers.get()) unsettledIn(footer.bodyChildren, names);
-  for (const auto* notes : {&document.footnotes.notes.get(), &document.endnotes.notes.get()}) {
-    for (const auto& note : *notes) unsettledIn(note.bodyChildren, names);
-  }
+  forEachStory(document, [&](const std::vector<BodyChild>& blocks, std::size_t story, const std::string& key) {
+    if (!stories || stories->mayHold(story, key)) unsettledIn(blocks, names);
+  });
   return names;
 }
 

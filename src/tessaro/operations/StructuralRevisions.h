@@ -35,7 +35,27 @@ class ChangePick;
 // this walk reaches, in one order, and a part in which it takes none is
 // left as read.
 // Returns the parts changed, already marked.
-std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick = nullptr);
+// Which stories (the body, then each header, footer, footnote and endnote,
+// in that order) held changes the walk settles when they were looked at
+// once. Settling records never adds such a change, except where recorded
+// paragraph properties come back or a kept wrapper is settled: the parts
+// where that happened are to be told (`touch`), and are then looked at
+// again. Lets the walks of one pass over every change pass over stories
+// that hold none, as read.
+class MarkedStories {
+ public:
+  static MarkedStories of(const WordDocument& document);
+  // Whether the story with this ordinal and part key may hold such a change.
+  bool mayHold(std::size_t story, const std::string& partKey) const;
+  void touch(const std::string& partKey) { touched_.insert(partKey); }
+
+ private:
+  std::vector<bool> marked_;
+  std::set<std::string> touched_;
+};
+
+std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick = nullptr,
+                                                 const MarkedStories* stories = nullptr);
 
 // A field partly tracked stays a field once its changes are settled: in the
 // part with this key, a field character separate or end with no field
@@ -49,6 +69,6 @@ bool repairSettledFields(WordDocument& document, const std::string& partKey);
 // The changes still held once every change has been settled: those the
 // model cannot settle (an unknown change element, XML it cannot read),
 // kept as read. Their qualified element names, each once, in document order.
-std::vector<std::string> unsettledChanges(const WordDocument& document);
+std::vector<std::string> unsettledChanges(const WordDocument& document, const MarkedStories* stories = nullptr);
 
 }  // namespace tessaro

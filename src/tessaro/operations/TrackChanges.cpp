@@ -161,6 +161,8 @@ std::optional<std::size_t> bodyIndexForParagraph(const WordDocument& document, s
   return std::nullopt;
 }
 
+std::int64_t flatParagraphCount(const BodyChild& child) { return flatCount(child); }
+
 std::int64_t flatParagraphIndex(const std::vector<BodyChild>& children, std::size_t position) {
   std::int64_t n = 0;
   for (std::size_t i = 0; i < position && i < children.size(); ++i) n += flatCount(children[i]);

@@ -39,6 +39,8 @@ std::optional<std::size_t> bodyIndexForParagraph(const WordDocument& document, s
 
 // The flat number of the paragraph standing at `position` of `children`.
 std::int64_t flatParagraphIndex(const std::vector<BodyChild>& children, std::size_t position);
+// How many flat numbers the block takes.
+std::int64_t flatParagraphCount(const BodyChild& child);
 
 // Applies `mutate` to the paragraph with flat number `target` and stores it
 // back in place (only the path down to it is edited). False when there is
