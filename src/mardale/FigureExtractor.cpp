@@ -93,8 +93,8 @@ std::string relativePrefix(const std::string& directory, const std::optional<std
 
 }  // namespace
 
-FigureExtractor::FigureExtractor(std::string directory, std::optional<std::string> linkBase)
-    : directory_(std::move(directory)), linkPrefix_(relativePrefix(directory_, linkBase)) {}
+FigureExtractor::FigureExtractor(std::string directory, std::optional<std::string> linkBase, Writing writing)
+    : directory_(std::move(directory)), linkPrefix_(relativePrefix(directory_, linkBase)), writing_(writing) {}
 
 void FigureExtractor::createDirectory() const {
   const fs::path dir(directory_);
@@ -155,18 +155,36 @@ std::string FigureExtractor::extract(const tessaro::ImageReference& image, bool 
   }
   const std::string name = uniqueName(outputName(image, preserveOriginalFormat), image.id);
   const bool reencode = !preserveOriginalFormat && !isWebFriendly(safeFileName(image.fileName));
-  if (reencode) {
-    const std::vector<std::uint8_t> png = convertToPNG(image.data);
-    tessaro::AtomicFile::save((fs::path(directory_) / name).string(),
-                              std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  std::vector<std::uint8_t> png;
+  if (reencode) png = convertToPNG(image.data);
+  if (writing_ == Writing::atOnce) {
+    writeFile(name, reencode ? png : image.data);
   } else {
-    tessaro::AtomicFile::save((fs::path(directory_) / name).string(),
-                              std::string_view(reinterpret_cast<const char*>(image.data.data()), image.data.size()));
+    kept_.push_back({name, reencode ? std::move(png) : image.data});
   }
   extractedIds_.insert(image.id);
   namesById_.emplace(image.id, name);
   idsByFoldedName_.emplace(asciiFolded(name), image.id);
   return linkPrefix_ + name;
+}
+
+bool FigureExtractor::writeKept() {
+  createDirectory();
+  std::vector<KeptFile> files = std::move(kept_);
+  kept_.clear();
+  for (const KeptFile& file : files) {
+    try {
+      writeFile(file.name, file.bytes);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void FigureExtractor::writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+  tessaro::AtomicFile::save((fs::path(directory_) / name).string(),
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<std::uint8_t> FigureExtractor::convertToPNG(const std::vector<std::uint8_t>& bytes) {

@@ -31,9 +31,15 @@ class FigureExtractorError : public std::runtime_error {
 // is read from.
 class FigureExtractor {
  public:
+  // When the files are written: as each picture is met, or all together once
+  // the caller knows the conversion will stand (a body read as it is
+  // converted may still fail at its last block, and then nothing is written).
+  enum class Writing { atOnce, whenAsked };
+
   // linkBase: the Markdown file's directory; absent, the figures directory's
   // parent (so a directory named figures links as "figures/<name>").
-  explicit FigureExtractor(std::string directory, std::optional<std::string> linkBase = std::nullopt);
+  explicit FigureExtractor(std::string directory, std::optional<std::string> linkBase = std::nullopt,
+                           Writing writing = Writing::atOnce);
 
   const std::string& directory() const noexcept { return directory_; }
   const std::set<std::string>& extractedIds() const noexcept { return extractedIds_; }
@@ -47,8 +53,15 @@ class FigureExtractor {
   // first use, so no picture replaces another and a second export of the
   // same document writes the same names. FigureExtractorError when
   // re-encoding fails, the file system's error when writing does; the id is
-  // then not recorded.
+  // then not recorded. Writing::whenAsked keeps the file's bytes for
+  // writeKept instead of writing them.
   std::string extract(const tessaro::ImageReference& image, bool preserveOriginalFormat);
+
+  // Writing::whenAsked: creates the directory (its error passes on, as
+  // createDirectory's; it is made with no file to write as well) and writes
+  // the files kept, in the order they were met. False when one cannot be
+  // written: those before it are written, the rest are not.
+  bool writeKept();
 
   // PNG bytes of a picture in an accepted raster format (PNG, JPEG, GIF,
   // BMP, TIFF, WebP, recognised by its magic bytes), decoded by that format's
@@ -67,8 +80,17 @@ class FigureExtractor {
   std::string outputName(const tessaro::ImageReference& image, bool preserveOriginalFormat) const;
   std::string uniqueName(const std::string& name, const std::string& id) const;
 
+  // A file extract met but has not written yet.
+  struct KeptFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+  };
+  void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
+
   std::string directory_;
   std::string linkPrefix_;
+  Writing writing_;
+  std::vector<KeptFile> kept_{};
   std::set<std::string> extractedIds_{};
   std::map<std::string, std::string> namesById_{};
   std::map<std::string, std::string> idsByFoldedName_{};

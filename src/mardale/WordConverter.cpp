@@ -244,20 +244,20 @@ bool WordConverter::convertStreamed(const tessaro::WordDocument& frame, const te
       for (const auto& child : block.children) visit(child);
     });
   };
-  std::optional<HeadingHeuristic> heuristic;
-  if (options.headingHeuristic) heuristic.emplace().begin(frame.styles);
+  // The body is read once, as it is converted; a block the readers refuse
+  // may come last, so the Markdown and the pictures are held back until the
+  // whole body has read, and a failed conversion leaves nothing behind.
+  bridlow::StringOutput held;
   try {
-    if (heuristic) {
-      blocks([&](const tessaro::BodyChild& child) { heuristic->count(child); });
-    } else {
-      // Only whether every block reads: its stretches side by side.
-      body.forEachSideBySide([](std::size_t, tessaro::reader::ParsedBody&) {});
-    }
+    if (!write(frame, blocks, std::nullopt, held, options, FigureExtractor::Writing::whenAsked)) return false;
   } catch (const tessaro::reader::BodyBlockStream::Unstreamable&) {
     return false;
   }
-  if (heuristic) heuristic->finish();
-  write(frame, blocks, std::move(heuristic), output, options);
+  if (auto* text = dynamic_cast<bridlow::StringOutput*>(&output); text && text->content.empty()) {
+    text->content = std::move(held.content);
+  } else {
+    output.write(held.content);
+  }
   return true;
 }
 
@@ -268,20 +268,20 @@ void WordConverter::convert(const tessaro::WordDocument& document, StreamingOutp
   const BodyBlocks blocks = [&document](const std::function<void(const tessaro::BodyChild&)>& visit) {
     for (const auto& child : document.body.children) visit(child);
   };
-  write(document, blocks, std::move(heuristic), output, options);
+  write(document, blocks, std::move(heuristic), output, options, FigureExtractor::Writing::atOnce);
 }
 
-void WordConverter::write(const tessaro::WordDocument& document, const BodyBlocks& blocks,
+bool WordConverter::write(const tessaro::WordDocument& document, const BodyBlocks& blocks,
                           std::optional<HeadingHeuristic> heuristic, StreamingOutput& output,
-                          const ConversionOptions& options) {
+                          const ConversionOptions& options, FigureExtractor::Writing figures) {
   ConversionContext context{document, options};
   if (options.fidelity == FidelityTier::marker) {
     context.metadataCollector.emplace("1.0", "docx");
     context.metadataCollector->collectDocument(document);
   }
   if (options.fidelity != FidelityTier::markdown && options.figuresDirectory) {
-    context.figureExtractor.emplace(*options.figuresDirectory, options.markdownDirectory);
-    context.figureExtractor->createDirectory();
+    context.figureExtractor.emplace(*options.figuresDirectory, options.markdownDirectory, figures);
+    if (figures == FigureExtractor::Writing::atOnce) context.figureExtractor->createDirectory();
   }
   context.headingHeuristic = std::move(heuristic);
   if (options.includeFrontmatter) {
@@ -294,10 +294,15 @@ void WordConverter::write(const tessaro::WordDocument& document, const BodyBlock
     if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
     ++index;
   });
+  if (context.figureExtractor && figures == FigureExtractor::Writing::whenAsked &&
+      !context.figureExtractor->writeKept()) {
+    return false;
+  }
   emitFootnoteDefinitions(context, output);
   if (options.fidelity == FidelityTier::marker && options.metadataOutput && context.metadataCollector) {
     context.metadataCollector->writeYAML(*options.metadataOutput);
   }
+  return true;
 }
 
 std::string WordConverter::convertToString(const tessaro::WordDocument& document,

@@ -23,12 +23,12 @@ class WordConverter final : public bridlow::DocumentConverter {
  public:
   std::string_view sourceFormat() const noexcept override { return "docx"; }
 
-  // Reads the package at `input` and converts it. The body is read one
-  // block at a time and each block is dropped once written (two passes: the
-  // first reads every block before anything is written, so a block the
-  // readers refuse fails the conversion as reading the whole package does,
-  // and counts the heading heuristic's sizes); the metadata sidecar's tier,
-  // or a body that cannot be streamed, reads the whole model.
+  // Reads the package at `input` and converts it. The body is read once, one
+  // block at a time, each block dropped once converted; the Markdown and the
+  // pictures are held until the last block has read, so a block the readers
+  // refuse fails the conversion as reading the whole package does, with
+  // nothing written. The heading heuristic, the metadata sidecar's tier, or
+  // a body that cannot be streamed, reads the whole model.
   void convert(const std::string& input, bridlow::StreamingOutput& output,
                const bridlow::ConversionOptions& options) const override;
   // Errors: the figures directory's creation (before anything is written),
@@ -88,10 +88,15 @@ class WordConverter final : public bridlow::DocumentConverter {
                              bridlow::StreamingOutput& output);
   // The conversion proper: `document` for everything but the body, whose
   // blocks come from `blocks`; the heuristic already counted, when asked for.
-  static void write(const tessaro::WordDocument& document, const BodyBlocks& blocks,
+  // False when pictures held back (Writing::whenAsked) could not all be
+  // written after the body: the Markdown is then not finished.
+  static bool write(const tessaro::WordDocument& document, const BodyBlocks& blocks,
                     std::optional<HeadingHeuristic> heuristic, bridlow::StreamingOutput& output,
-                    const bridlow::ConversionOptions& options);
-  // False when the body turned out not to stream (nothing written then).
+                    const bridlow::ConversionOptions& options, FigureExtractor::Writing figures);
+  // False when the body turned out not to stream, or a picture could not be
+  // written (the whole model's conversion then writes each as it is met and
+  // words the Markdown after what it could write); nothing is written to
+  // `output` then.
   static bool convertStreamed(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,
                               bridlow::StreamingOutput& output, const bridlow::ConversionOptions& options);
 };

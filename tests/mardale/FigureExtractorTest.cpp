@@ -149,6 +149,22 @@ TEST(FigureExtractorTest, UndecodablePicturesAreRefusedAndNothingIsWritten) {
   }
 }
 
+TEST(FigureExtractorTest, HeldBackFiguresAreWrittenOnlyWhenAsked) {
+  TempDir dir;
+  FigureExtractor extractor(dir.file("figures"), std::nullopt, FigureExtractor::Writing::whenAsked);
+  EXPECT_EQ(extractor.extract(image("rId1", "pic.bmp", testing::bmp2x2()), false), "figures/pic.png");
+  EXPECT_EQ(extractor.extract(image("rId2", "a.png", testing::pngLikeBytes()), false), "figures/a.png");
+  EXPECT_FALSE(fs::exists(dir.file("figures")));
+  EXPECT_TRUE(extractor.writeKept());
+  EXPECT_EQ(slurp(dir.file("figures/pic.png")).substr(0, 4), "\x89PNG");
+  EXPECT_EQ(slurp(dir.file("figures/a.png")), bytesText(testing::pngLikeBytes()));
+  // A file that cannot be written (a folder stands in its place) answers false.
+  FigureExtractor blocked(dir.file("figures"), std::nullopt, FigureExtractor::Writing::whenAsked);
+  fs::create_directories(dir.file("figures/b.png/inside"));
+  blocked.extract(image("rId1", "b.png", testing::pngLikeBytes()), false);
+  EXPECT_FALSE(blocked.writeKept());
+}
+
 TEST(FigureExtractorTest, CreatesMissingParentsAndAcceptsAnExistingDirectory) {
   TempDir dir;
   FigureExtractor nested(dir.file("a/b/c"));

@@ -40,33 +40,6 @@ std::string exportText(ToolContext& ctx) {
   return "Exported text to: " + path;
 }
 
-// Hands the text to the file being saved in pieces, not a line at a time.
-class SavedFileOutput final : public bridlow::StreamingOutput {
- public:
-  explicit SavedFileOutput(const tessaro::AtomicFile::Writer& write) : write_(write) { buffer_.reserve(kPiece); }
-
-  void write(std::string_view text) override {
-    buffer_.append(text);
-    if (buffer_.size() >= kPiece) flush();
-  }
-  void writeLine(std::string_view text) override {
-    buffer_.append(text);
-    buffer_.push_back('\n');
-    if (buffer_.size() >= kPiece) flush();
-  }
-  void writeBlankLine() override { write("\n"); }
-  void flush() override {
-    if (buffer_.empty()) return;
-    write_(buffer_);
-    buffer_.clear();
-  }
-
- private:
-  static constexpr std::size_t kPiece = 64 * 1024;
-  const tessaro::AtomicFile::Writer& write_;
-  std::string buffer_;
-};
-
 std::string exportMarkdown(ToolContext& ctx) {
   const std::string sourcePath = ctx.args.requireString("source_path");
   const std::string path = ctx.args.requireString("path");
@@ -84,23 +57,12 @@ std::string exportMarkdown(ToolContext& ctx) {
   // Links are written relative to the Markdown file, wherever the figures go.
   options.markdownDirectory = markdownDirectory.empty() ? "." : markdownDirectory;
 
-  // The package is read for this call alone, its body a block at a time,
-  // and the Markdown goes into the file as it is made.
+  // The package is read for this call alone, its body once, a block at a
+  // time; the Markdown is saved once the pictures are written, so a target
+  // the save refuses fails with the pictures in place, and a body that fails
+  // to read leaves neither.
   static const mardale::WordConverter converter;
-  bool converting = false;
-  try {
-    tessaro::AtomicFile::save(path, [&](const tessaro::AtomicFile::Writer& write) {
-      converting = true;
-      SavedFileOutput output(write);
-      converter.convert(source, output, options);
-      output.flush();
-    });
-  } catch (const std::exception&) {
-    if (converting) throw;
-    // A target the save refuses fails only once the pictures are written,
-    // as the export of a whole text does.
-    tessaro::AtomicFile::save(path, converter.convertToString(source, options));
-  }
+  tessaro::AtomicFile::save(path, converter.convertToString(source, options));
 
   const std::int64_t count = entryCount(figuresDirectory);
   if (count == 0) return "Exported Markdown to: " + path;

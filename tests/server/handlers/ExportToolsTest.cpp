@@ -3,13 +3,16 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <map>
 
 #include "mardale/ReportFixture.h"
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
+#include "tessaro/reader/BodyBlockStream.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/xml/XMLPart.h"
 #include "tessaro/zip/PackageArchive.h"
 
 namespace velnor::server {
@@ -239,6 +242,60 @@ TEST_F(ExportToolsTest, Refusals) {
   spit(dir.file("~$report.docx"), "");
   EXPECT_EQ(h.error("export_markdown", "{\"source_path\":" + quoted(source) + ",\"path\":" + quoted(out) + "}"),
             "Error: Invalid format: File is open in Microsoft Word. Please save and close it first: report.docx");
+}
+
+// The body is converted as it is read: a block near its end that fails to
+// read fails the export as the reader does, with no picture and no Markdown
+// written, and an earlier export's files left as they were.
+TEST_F(ExportToolsTest, BodyFailingLateWritesNothing) {
+  const std::string source =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "powertools__Document2.docx", dir.path);
+  std::string xml = tessaro::PackageArchive::readFile(source).read("word/document.xml").value();
+  // A block nested deeper than the reader allows, before the last paragraph.
+  const std::size_t cut = xml.rfind("<w:p ", xml.rfind("<w:sectPr"));
+  ASSERT_NE(cut, std::string::npos);
+  ASSERT_GT(cut, xml.size() * 9 / 10);
+  std::string deep;
+  for (int i = 0; i < tessaro::XMLPart::kMaxDepth / 2; ++i) deep = "<w:sdt><w:sdtContent>" + deep + "</w:sdtContent></w:sdt>";
+  xml.insert(cut, deep);
+  // The body is read block by block (not left to the whole read).
+  ASSERT_TRUE(tessaro::reader::BodyBlockStream::locate(xml));
+  const std::string damaged = dir.file("damaged.docx");
+  fs::copy_file(source, damaged);
+  replaceDocumentXML(damaged, xml);
+  std::string expected;
+  try {
+    tessaro::DocxReader::read(damaged);
+  } catch (const std::exception& e) {
+    expected = e.what();
+  }
+  ASSERT_FALSE(expected.empty());
+  const auto exportTo = [&](const std::string& from, const std::string& folder) {
+    fs::create_directories(dir.file(folder));
+    return "{\"source_path\":" + quoted(from) + ",\"path\":" + quoted(dir.file(folder + "/out.md")) + "}";
+  };
+
+  EXPECT_EQ(h.error("export_markdown", exportTo(damaged, "fresh")), "Error: " + expected);
+  EXPECT_FALSE(fs::exists(dir.file("fresh/out.md")));
+  EXPECT_FALSE(fs::exists(dir.file("fresh/figures")));
+
+  // Over an earlier export of the intact file: its Markdown and figures stay.
+  EXPECT_EQ(h.ok("export_markdown", exportTo(source, "earlier")).rfind("Exported Markdown to: ", 0), 0u);
+  std::map<std::string, std::string> before;
+  for (const auto& entry : fs::directory_iterator(dir.file("earlier/figures"))) {
+    before[entry.path().filename().string()] = slurp(entry.path().string());
+  }
+  ASSERT_GT(before.size(), 10u);
+  spit(dir.file("earlier/figures/" + before.begin()->first), "earlier");
+  before.begin()->second = "earlier";
+  const std::string markdown = slurp(dir.file("earlier/out.md"));
+  EXPECT_EQ(h.error("export_markdown", exportTo(damaged, "earlier")), "Error: " + expected);
+  EXPECT_EQ(slurp(dir.file("earlier/out.md")), markdown);
+  std::map<std::string, std::string> after;
+  for (const auto& entry : fs::directory_iterator(dir.file("earlier/figures"))) {
+    after[entry.path().filename().string()] = slurp(entry.path().string());
+  }
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(ExportToolsTest, ExportText) {
