@@ -776,11 +776,12 @@ class RecordSettling {
       if (kind == Kind::body) {
         storeTaken(document_.body.children, part->taken);
       } else if (kind == Kind::header || kind == Kind::footer) {
-        const auto store = [&](auto& stories) {
-          if (const auto at = firstWithId(stories.get(), partId)) storeTaken(stories[*at].bodyChildren, part->taken);
+        // Bindings are passed in: a lambda may not capture them here.
+        const auto store = [&](auto& stories, const auto& id, auto& taken) {
+          if (const auto at = firstWithId(stories.get(), id)) storeTaken(stories[*at].bodyChildren, taken);
         };
-        if (kind == Kind::header) store(document_.headers);
-        else store(document_.footers);
+        if (kind == Kind::header) store(document_.headers, partId, part->taken);
+        else store(document_.footers, partId, part->taken);
       } else {
         auto& notes = kind == Kind::footnote ? document_.footnotes.notes : document_.endnotes.notes;
         if (const auto at = firstWithId(notes.get(), noteId)) storeTaken(notes[*at].bodyChildren, part->taken);
