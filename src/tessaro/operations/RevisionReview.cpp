@@ -651,83 +651,20 @@ struct PartInPlay {
   }
 };
 
-// Stores the settled copies into a block list, numbering its paragraphs as
-// editFlatParagraph does (a cell's paragraphs before its nested tables);
-// only the paths down to them are edited. True when anything was stored.
-bool storeTaken(BodyChild& child, std::int64_t& counter, std::map<std::int64_t, Paragraph>& taken);
-
-bool storeTakenInTable(BodyChild& child, std::int64_t& counter, std::map<std::int64_t, Paragraph>& taken) {
-  const Table& table = *child.asTable();
-  bool stored = false;
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const TableRow& row = *table.rows[r];
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      const TableCell& cell = *row.cells[c];
-      const auto editCell = [&]() -> TableCell& { return child.editTable()->rows[r].edit().cells[c].edit(); };
-      // The cell's own paragraphs, those of its content controls among
-      // them, then its nested tables.
-      for (std::size_t i = 0; i < cell.children.size(); ++i) {
-        if (cell.children[i].asParagraph()) {
-          if (const auto at = taken.find(counter++); at != taken.end()) {
-            editCell().children[i] = BodyChild::paragraph(std::move(at->second));
-            taken.erase(at);
-            stored = true;
-          }
-        } else if (cell.children[i].asContentControl()) {
-          BodyChild copy = cell.children[i];
-          if (!storeTaken(copy, counter, taken)) continue;
-          editCell().children[i] = std::move(copy);
-          stored = true;
-        }
-      }
-      for (std::size_t i = 0; i < cell.children.size(); ++i) {
-        if (!cell.children[i].asTable()) continue;
-        BodyChild copy = cell.children[i];
-        if (!storeTaken(copy, counter, taken)) continue;
-        editCell().children[i] = std::move(copy);
-        stored = true;
-      }
-    }
-  }
-  return stored;
-}
-
-bool storeTaken(BodyChild& child, std::int64_t& counter, std::map<std::int64_t, Paragraph>& taken) {
-  switch (child.kind()) {
-    case BodyChild::Kind::paragraph:
-      if (const auto at = taken.find(counter++); at != taken.end()) {
-        child = BodyChild::paragraph(std::move(at->second));
-        taken.erase(at);
-        return true;
-      }
-      return false;
-    case BodyChild::Kind::table:
-      return storeTakenInTable(child, counter, taken);
-    case BodyChild::Kind::contentControl: {
-      const auto& inner = child.asContentControl()->children;
-      bool stored = false;
-      for (std::size_t i = 0; i < inner.size(); ++i) {
-        BodyChild copy = inner[i];
-        if (!storeTaken(copy, counter, taken)) continue;
-        child.editContentControl()->children[i] = std::move(copy);
-        stored = true;
-      }
-      return stored;
-    }
-    case BodyChild::Kind::bookmarkMarker:
-    case BodyChild::Kind::rawBlockElement:
-      return false;
-  }
-  return false;
-}
-
+// Stores the settled copies into a block list by their flat numbers; only
+// the paths down to them are edited.
 template <typename List>
 void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
-  std::int64_t counter = 0;
-  for (std::size_t i = 0; i < children.size() && !taken.empty(); ++i) {
-    BodyChild copy = std::as_const(children)[i];
-    if (storeTaken(copy, counter, taken)) children[i] = std::move(copy);
-  }
+  FlatParagraphEdit store;
+  store.wants = [&](std::int64_t number) { return taken.contains(number); };
+  store.edit = [&](std::int64_t number, BodyChild& paragraph) {
+    const auto at = taken.find(number);
+    paragraph = BodyChild::paragraph(std::move(at->second));
+    taken.erase(at);
+  };
+  store.firstOnly = false;
+  store.done = [&] { return taken.empty(); };
+  editFlatParagraphs(children, store);
 }
 
 // Settles records held as marks, one after another, without a walk of the

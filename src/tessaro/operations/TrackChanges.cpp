@@ -44,79 +44,99 @@ std::int64_t flatCount(const BodyChild& child) {
   return 0;
 }
 
-bool editInChild(BodyChild& child, std::int64_t target, std::int64_t& counter,
-                 const std::function<void(Paragraph&)>& mutate);
+// One walk over the flat paragraphs of a block list in their numbering (a
+// cell's paragraphs, those of its content controls among them, before its
+// nested tables); only the paths down to the paragraphs edited are copied.
+class FlatWalk {
+ public:
+  explicit FlatWalk(const FlatParagraphEdit& edit) : edit_(edit) {}
 
-bool editInTable(BodyChild& child, std::int64_t target, std::int64_t& counter,
-                 const std::function<void(Paragraph&)>& mutate) {
-  const Table& table = *child.asTable();
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const TableRow& row = *table.rows[r];
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      const TableCell& cell = *row.cells[c];
-      const auto editCell = [&]() -> TableCell& { return child.editTable()->rows[r].edit().cells[c].edit(); };
-      for (std::size_t i = 0; i < cell.children.size(); ++i) {
-        if (cell.children[i].asTable()) continue;
-        if (cell.children[i].asParagraph()) {
-          if (counter++ != target) continue;
-          mutate(*editCell().children[i].editParagraph());
-          return true;
+  bool stopped() const { return (edit_.firstOnly && changed_) || (edit_.done && edit_.done()); }
+  bool changed() const { return changed_; }
+
+  // True when anything in the block was edited.
+  bool child(BodyChild& block) {
+    switch (block.kind()) {
+      case BodyChild::Kind::paragraph:
+        return paragraph(block);
+      case BodyChild::Kind::table:
+        return table(block);
+      case BodyChild::Kind::contentControl: {
+        const auto& inner = block.asContentControl()->children;
+        bool edited = false;
+        for (std::size_t i = 0; i < inner.size() && !stopped(); ++i) {
+          BodyChild copy = inner[i];
+          if (!child(copy)) continue;
+          block.editContentControl()->children[i] = std::move(copy);
+          edited = true;
         }
-        BodyChild copy = cell.children[i];  // a content control: its paragraphs
-        if (!editInChild(copy, target, counter, mutate)) continue;
-        editCell().children[i] = std::move(copy);
-        return true;
+        return edited;
       }
-      for (std::size_t i = 0; i < cell.children.size(); ++i) {
-        if (!cell.children[i].asTable()) continue;
-        BodyChild copy = cell.children[i];
-        if (!editInChild(copy, target, counter, mutate)) continue;
-        editCell().children[i] = std::move(copy);
-        return true;
-      }
+      case BodyChild::Kind::bookmarkMarker:
+      case BodyChild::Kind::rawBlockElement:
+        return false;
     }
+    return false;
   }
-  return false;
-}
 
-bool editInChild(BodyChild& child, std::int64_t target, std::int64_t& counter,
-                 const std::function<void(Paragraph&)>& mutate) {
-  switch (child.kind()) {
-    case BodyChild::Kind::paragraph:
-      if (counter++ != target) return false;
-      mutate(*child.editParagraph());
-      return true;
-    case BodyChild::Kind::table:
-      return editInTable(child, target, counter, mutate);
-    case BodyChild::Kind::contentControl: {
-      const auto& inner = child.asContentControl()->children;
-      for (std::size_t i = 0; i < inner.size(); ++i) {
-        BodyChild copy = inner[i];
-        if (!editInChild(copy, target, counter, mutate)) continue;
-        child.editContentControl()->children[i] = std::move(copy);
-        return true;
-      }
-      return false;
+  template <typename List>
+  void list(List& children) {
+    for (std::size_t i = 0; i < children.size() && !stopped(); ++i) {
+      BodyChild copy = std::as_const(children)[i];
+      if (child(copy)) children[i] = std::move(copy);
     }
-    case BodyChild::Kind::bookmarkMarker:
-    case BodyChild::Kind::rawBlockElement:
-      return false;
   }
-  return false;
+
+ private:
+  bool paragraph(BodyChild& block) {
+    const std::int64_t number = counter_++;
+    if (!edit_.wants(number)) return false;
+    edit_.edit(number, block);
+    changed_ = true;
+    return true;
+  }
+
+  bool table(BodyChild& block) {
+    const Table& table = *block.asTable();
+    bool edited = false;
+    for (std::size_t r = 0; r < table.rows.size() && !stopped(); ++r) {
+      const TableRow& row = *table.rows[r];
+      for (std::size_t c = 0; c < row.cells.size() && !stopped(); ++c) {
+        const TableCell& cell = *row.cells[c];
+        const auto editCell = [&]() -> TableCell& { return block.editTable()->rows[r].edit().cells[c].edit(); };
+        for (const bool nestedTables : {false, true}) {
+          for (std::size_t i = 0; i < cell.children.size() && !stopped(); ++i) {
+            if ((cell.children[i].asTable() != nullptr) != nestedTables) continue;
+            BodyChild copy = cell.children[i];
+            if (!child(copy)) continue;
+            editCell().children[i] = std::move(copy);
+            edited = true;
+          }
+        }
+      }
+    }
+    return edited;
+  }
+
+  const FlatParagraphEdit& edit_;
+  std::int64_t counter_ = 0;
+  bool changed_ = false;
+};
+
+template <typename List>
+bool editFlatParagraphsIn(List& children, const FlatParagraphEdit& edit) {
+  FlatWalk walk(edit);
+  walk.list(children);
+  return walk.changed();
 }
 
 template <typename List>
 bool editFlatParagraphIn(List& children, std::int64_t target, const std::function<void(Paragraph&)>& mutate) {
   if (target < 0) return false;
-  std::int64_t counter = 0;
-  const std::size_t size = children.size();
-  for (std::size_t i = 0; i < size && counter <= target; ++i) {
-    BodyChild copy = std::as_const(children)[i];
-    if (!editInChild(copy, target, counter, mutate)) continue;
-    children[i] = std::move(copy);
-    return true;
-  }
-  return false;
+  FlatParagraphEdit edit;
+  edit.wants = [target](std::int64_t number) { return number == target; };
+  edit.edit = [&mutate](std::int64_t, BodyChild& paragraph) { mutate(*paragraph.editParagraph()); };
+  return editFlatParagraphsIn(children, edit);
 }
 
 }  // namespace
@@ -176,6 +196,14 @@ bool editFlatParagraph(std::vector<BodyChild>& children, std::int64_t target,
 
 bool editFlatParagraph(BlockList& children, std::int64_t target, const std::function<void(Paragraph&)>& mutate) {
   return editFlatParagraphIn(children, target, mutate);
+}
+
+bool editFlatParagraphs(std::vector<BodyChild>& children, const FlatParagraphEdit& edit) {
+  return editFlatParagraphsIn(children, edit);
+}
+
+bool editFlatParagraphs(BlockList& children, const FlatParagraphEdit& edit) {
+  return editFlatParagraphsIn(children, edit);
 }
 
 std::vector<RevisionSummary> getRevisions(const WordDocument& document) {

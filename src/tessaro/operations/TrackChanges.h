@@ -49,6 +49,20 @@ bool editFlatParagraph(std::vector<BodyChild>& children, std::int64_t target,
                        const std::function<void(Paragraph&)>& mutate);
 bool editFlatParagraph(BlockList& children, std::int64_t target, const std::function<void(Paragraph&)>& mutate);
 
+// An edit of the paragraphs of a block list by flat number: which numbers it
+// wants, what it does to each (given the paragraph's block), whether it ends
+// with the first, and, when given, when nothing is left for it to do.
+struct FlatParagraphEdit {
+  std::function<bool(std::int64_t number)> wants;
+  std::function<void(std::int64_t number, BodyChild& paragraph)> edit;
+  bool firstOnly = true;
+  std::function<bool()> done;
+};
+// Applies `edit` and stores what it changed back in place, editing only the
+// paths down to it. True when any paragraph was edited.
+bool editFlatParagraphs(std::vector<BodyChild>& children, const FlatParagraphEdit& edit);
+bool editFlatParagraphs(BlockList& children, const FlatParagraphEdit& edit);
+
 struct RevisionSummary {
   std::int64_t id = 0;
   std::string type;
