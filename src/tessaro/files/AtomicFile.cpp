@@ -31,28 +31,31 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
   return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
-void writeAll(int fd, std::string_view bytes, const std::string& path) {
+void writeAllAt(int fd, std::uint64_t offset, std::string_view bytes, const std::string& path) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd, data, left);
+    const ssize_t n = ::pwrite(fd, data, left, static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       fail("cannot write the temporary file", path, errno);
     }
     data += n;
+    offset += static_cast<std::uint64_t>(n);
     left -= static_cast<std::size_t>(n);
   }
 }
 
-using Producer = std::function<void(const Writer& write)>;
+// Content is produced by offset (appended content is the case of one offset
+// after the other).
+using OffsetProducer = std::function<void(const OffsetWriter& write)>;
 
-void produceInto(int fd, const Producer& produce, const std::string& path) {
-  produce([fd, &path](std::string_view bytes) { writeAll(fd, bytes, path); });
+void produceInto(int fd, const OffsetProducer& produce, const std::string& path) {
+  produce([fd, &path](std::uint64_t offset, std::string_view bytes) { writeAllAt(fd, offset, bytes, path); });
 }
 
 // Everything written to `fd` so far, handed to `write` from the start.
-void copyContent(int fd, const Writer& write, const std::string& path) {
+void copyContent(int fd, const OffsetWriter& write, const std::string& path) {
   char buffer[64 * 1024];
   for (off_t offset = 0;;) {
     const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
@@ -61,7 +64,7 @@ void copyContent(int fd, const Writer& write, const std::string& path) {
       fail("cannot read back the temporary file", path, errno);
     }
     if (n == 0) return;
-    write(std::string_view(buffer, static_cast<std::size_t>(n)));
+    write(static_cast<std::uint64_t>(offset), std::string_view(buffer, static_cast<std::size_t>(n)));
     offset += n;
   }
 }
@@ -105,9 +108,9 @@ void replaceTarget(TemporaryFile& temporary, const std::string& target) {
 // caller writes a named temporary file instead. Content already written to
 // an unnamed file that cannot be named is copied into a named one, so it is
 // made only once.
-void saveThroughNamedFile(const std::string& target, const Producer& produce, const struct stat* replaced);
+void saveThroughNamedFile(const std::string& target, const OffsetProducer& produce, const struct stat* replaced);
 
-bool saveThroughUnnamedFile(const std::string& folder, const std::string& target, const Producer& produce,
+bool saveThroughUnnamedFile(const std::string& folder, const std::string& target, const OffsetProducer& produce,
                             const struct stat* replaced) {
   UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, replaced ? 0600 : 0666));
   if (!fd.valid()) return false;
@@ -119,7 +122,7 @@ bool saveThroughUnnamedFile(const std::string& folder, const std::string& target
       ::linkat(fd.get(), "", AT_FDCWD, temporary.path.c_str(), AT_EMPTY_PATH) != 0) {
     temporary.renamed = true;  // no name was made
     saveThroughNamedFile(
-        target, [&](const Writer& write) { copyContent(fd.get(), write, target); }, replaced);
+        target, [&](const OffsetWriter& write) { copyContent(fd.get(), write, target); }, replaced);
     return true;
   }
   if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
@@ -127,7 +130,7 @@ bool saveThroughUnnamedFile(const std::string& folder, const std::string& target
   return true;
 }
 
-void saveThroughNamedFile(const std::string& target, const Producer& produce, const struct stat* replaced) {
+void saveThroughNamedFile(const std::string& target, const OffsetProducer& produce, const struct stat* replaced) {
   TemporaryFile temporary{target + ".tmp." + TempFolders::makeUUIDString()};
   // A new file gets the usual permissions narrowed by the umask; a replaced
   // one keeps its own exactly.
@@ -151,6 +154,16 @@ void save(const std::string& target, std::string_view bytes) {
 }
 
 void save(const std::string& target, const std::function<void(const Writer& write)>& produce) {
+  saveByOffset(target, [&produce](const OffsetWriter& write) {
+    std::uint64_t end = 0;
+    produce([&](std::string_view bytes) {
+      write(end, bytes);
+      end += bytes.size();
+    });
+  });
+}
+
+void saveByOffset(const std::string& target, const std::function<void(const OffsetWriter& write)>& produce) {
   const auto [folder, name] = splitPath(target);
   if (name.empty()) fail("cannot save: the target names a folder", target, EISDIR);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,15 @@ using Writer = std::function<void(std::string_view bytes)>;
 // held whole. Whatever `produce` throws removes the temporary file, leaves
 // the target as it was and passes on.
 void save(const std::string& target, const std::function<void(const Writer& write)>& produce);
+
+// Writes bytes at an offset of the file being saved.
+using OffsetWriter = std::function<void(std::uint64_t offset, std::string_view bytes)>;
+
+// The same for content that goes back to finish what it wrote earlier (an
+// archive writer filling in a header once its entry is written): `produce`
+// writes each piece at its offset, and the file ends at the furthest byte
+// written. Every guarantee and refusal is save's.
+void saveByOffset(const std::string& target, const std::function<void(const OffsetWriter& write)>& produce);
 
 }  // namespace AtomicFile
 

@@ -715,42 +715,83 @@ std::string DocxWriter::documentXML(const WordDocument& document, std::string bu
 
 namespace {
 
-// The changes packed, the main part's deflated through `deflater` when there
-// is one, which then keeps the part's text's memory for the next write.
-std::string packWithMainPartPieces(const std::string* baseBytes, std::vector<ZipHelper::Change> changes,
-                                   IncrementalDeflate* deflater, const std::string& mainPath) {
-  if (deflater == nullptr) return ZipHelper::pack(baseBytes, changes);
-  const std::string main = ZipHelper::foldedName(mainPath);
-  ZipHelper::Change* mainChange = nullptr;
-  for (ZipHelper::Change& change : changes) {
-    if (ZipHelper::foldedName(change.name) == main) {
-      change.deflater = deflater;
-      mainChange = &change;
+// A package ready to be written: its changes over the base packed (every
+// changed part already deflated), the main part's through `deflater` when
+// there is one, which then keeps the part's text's memory for the next
+// write; or the base itself when nothing changed.
+class ReadyPackage {
+ public:
+  explicit ReadyPackage(const std::string& unchanged) : unchanged_(&unchanged) {}
+  ReadyPackage(const std::string* baseBytes, std::vector<ZipHelper::Change> changes, IncrementalDeflate* deflater,
+               const std::string& mainPath)
+      : changes_(std::move(changes)), deflater_(deflater) {
+    if (deflater_ != nullptr) {
+      const std::string main = ZipHelper::foldedName(mainPath);
+      for (ZipHelper::Change& change : changes_) {
+        if (ZipHelper::foldedName(change.name) == main) {
+          change.deflater = deflater_;
+          mainChange_ = &change;
+        }
+      }
     }
+    packing_.emplace(baseBytes, changes_);
   }
-  std::string out = ZipHelper::pack(baseBytes, changes);
-  if (mainChange != nullptr && mainChange->bytes) deflater->keepBuffer(std::move(*mainChange->bytes));
-  return out;
+
+  // Straight to where the package goes: never held whole.
+  void writeTo(const ZipHelper::Output& out) {
+    if (unchanged_ != nullptr) return out(0, *unchanged_);
+    packing_->writeTo(out);
+    keepMainPartText();
+  }
+
+  std::string bytes() {
+    if (unchanged_ != nullptr) return *unchanged_;
+    std::string out = packing_->bytes();
+    keepMainPartText();
+    return out;
+  }
+
+ private:
+  void keepMainPartText() {
+    if (mainChange_ != nullptr && mainChange_->bytes) deflater_->keepBuffer(std::move(*mainChange_->bytes));
+    mainChange_ = nullptr;
+  }
+
+  const std::string* unchanged_ = nullptr;
+  std::vector<ZipHelper::Change> changes_;  // the packing refers to them
+  IncrementalDeflate* deflater_ = nullptr;
+  ZipHelper::Change* mainChange_ = nullptr;
+  std::optional<ZipHelper::Packing> packing_;
+};
+
+ReadyPackage fullBuild(const WordDocument& document, IncrementalDeflate* deflater) {
+  PackageDraft draft(nullptr);
+  writeFullBuild(document, draft, deflater);
+  const std::vector<std::string> order = fullBuildOrder(draft);
+  return ReadyPackage(nullptr, draft.takeChanges(order), deflater, kDocumentPart);
+}
+
+// What write() saves: over the package as read when there is one (the
+// package itself when no part is marked changed), else a full build.
+ReadyPackage readyPackage(const WordDocument& document, IncrementalDeflate* deflater) {
+  if (!document.packageArchive) return fullBuild(document, deflater);
+  const PackageArchive& base = *document.packageArchive;
+  // Every edit names the parts it changed: with none, the package is the
+  // one read (or last saved), entry for entry.
+  if (document.modifiedParts.empty()) return ReadyPackage(base.bytes());
+  PackageDraft draft(&base);
+  writeOverlay(document, draft, deflater);
+  return ReadyPackage(&base.bytes(), draft.takeChanges(), deflater, document.documentPart.partPath);
 }
 
 }  // namespace
 
 std::string DocxWriter::writeData(const WordDocument& document, IncrementalDeflate* mainPartDeflate) {
-  PackageDraft draft(nullptr);
-  writeFullBuild(document, draft, mainPartDeflate);
-  const std::vector<std::string> order = fullBuildOrder(draft);
-  return packWithMainPartPieces(nullptr, draft.takeChanges(order), mainPartDeflate, kDocumentPart);
+  return fullBuild(document, mainPartDeflate).bytes();
 }
 
 std::string DocxWriter::packageData(const WordDocument& document, IncrementalDeflate* mainPartDeflate) {
-  if (!document.packageArchive) return writeData(document, mainPartDeflate);
-  const PackageArchive& base = *document.packageArchive;
-  // Every edit names the parts it changed: with none, the package is the
-  // one read (or last saved), entry for entry.
-  if (document.modifiedParts.empty()) return base.bytes();
-  PackageDraft draft(&base);
-  writeOverlay(document, draft, mainPartDeflate);
-  return packWithMainPartPieces(&base.bytes(), draft.takeChanges(), mainPartDeflate, document.documentPart.partPath);
+  return readyPackage(document, mainPartDeflate).bytes();
 }
 
 bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
@@ -764,7 +805,10 @@ void DocxWriter::write(const WordDocument& document, const std::string& path, In
     AtomicFile::save(path, document.openPasswordKey->encrypt(packageData(document, mainPartDeflate)));
     return;
   }
-  AtomicFile::save(path, packageData(document, mainPartDeflate));
+  // Every part is written and deflated before the target is looked at; the
+  // archive then goes straight into the file.
+  ReadyPackage package = readyPackage(document, mainPartDeflate);
+  AtomicFile::saveByOffset(path, [&package](const AtomicFile::OffsetWriter& out) { package.writeTo(out); });
 }
 
 void DocxWriter::save(WordDocument& document, const std::string& path, IncrementalDeflate* mainPartDeflate) {

@@ -158,7 +158,8 @@ zip_int64_t precompressedSource(void* state, void* data, zip_uint64_t length, zi
 
 }  // namespace
 
-zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change, time_t packTime, bool& stored) {
+zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change, time_t packTime, bool& stored,
+                                 std::uint64_t& entryBytes) {
   const std::string& bytes = *change.bytes;
   IncrementalDeflate::Stream deflated;
   if (!bytes.empty() && change.deflater != nullptr) {
@@ -170,6 +171,7 @@ zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change
     deflated.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
   }
   stored = bytes.empty() || deflated.bytes >= bytes.size();
+  entryBytes = stored ? bytes.size() : deflated.bytes;
   if (stored) {
     return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
   }

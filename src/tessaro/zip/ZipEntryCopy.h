@@ -62,7 +62,9 @@ inline void streamEntry(zip_t* archive, const ZipHelper::Entry& entry, Sink sink
 
 // A source for one changed entry: deflated here, or the bytes themselves
 // (stored) when deflating does not make them smaller. The source refers to
-// the change's bytes, which must outlive the archive's close.
-zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change, time_t packTime, bool& stored);
+// the change's bytes, which must outlive the archive's close. `entryBytes`
+// is the length of the entry's data as it will be written.
+zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change, time_t packTime, bool& stored,
+                                 std::uint64_t& entryBytes);
 
 }  // namespace tessaro::zipdetail

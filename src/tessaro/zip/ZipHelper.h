@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -113,6 +114,33 @@ class ZipHelper {
   // holds the changes alone. Nothing changed gives the base bytes unchanged.
   // Errors: WordError::zipError.
   static std::string pack(const std::string* baseBytes, const std::vector<Change>& changes);
+
+  // Where an archive being packed goes: `bytes` at `offset`. The archive is
+  // written from the start in order, except that an entry's header is
+  // written again over itself once its data is.
+  using Output = std::function<void(std::uint64_t offset, std::string_view bytes)>;
+
+  // The archive pack() makes, in two steps: made ready (every change checked
+  // and deflated, errors as pack's), then written out once, straight to
+  // where it goes, without ever being held whole. The base bytes and the
+  // changes must outlive it and stay as they are.
+  class Packing {
+   public:
+    Packing(const std::string* baseBytes, const std::vector<Change>& changes);
+    ~Packing();
+    Packing(const Packing&) = delete;
+    Packing& operator=(const Packing&) = delete;
+
+    // Writes the archive to `out`, from offset 0. Whatever `out` throws
+    // passes on. At most once. Errors: WordError::zipError.
+    void writeTo(const Output& out);
+    // The same into memory.
+    std::string bytes();
+
+   private:
+    struct State;
+    std::unique_ptr<State> state_;
+  };
 
   // An entry name as part names compare: ASCII letters in lower case.
   static std::string foldedName(std::string_view name);

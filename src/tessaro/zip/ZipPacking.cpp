@@ -1,6 +1,8 @@
-// ZipHelper: writing a container. A save builds new bytes in memory from the
-// package as read: libzip copies every entry no change names as stored, and
-// the changed entries come in already deflated (ZipEntryCopy).
+// ZipHelper: writing a container. A save builds new bytes from the package
+// as read: libzip copies every entry no change names as stored, and the
+// changed entries come in already deflated (ZipEntryCopy). The archive is
+// read from the base bytes where they are and written straight to its
+// output, through a source of our own: neither is ever copied whole.
 
 #include <libdeflate.h>
 #include <zip.h>
@@ -9,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/threads/SideBySide.h"
@@ -30,32 +34,6 @@ namespace {
 std::string emptyArchive() {
   std::string bytes("PK\x05\x06", 4);
   bytes.append(18, '\0');
-  return bytes;
-}
-
-std::string readSourceBytes(zip_source_t* source) {
-  const std::string noData = "in-memory ZIP archive \u7121 data \u53EF\u8B80";
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || zip_source_open(source) != 0) {
-    throw WordError::zipError(noData);
-  }
-  struct SourceCloser {
-    zip_source_t* source;
-    ~SourceCloser() { zip_source_close(source); }
-  } closer{source};
-  std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const zip_int64_t n = zip_source_read(source, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      throw WordError::zipError(noData);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (bytes.empty()) {
-    throw WordError::zipError(noData);
-  }
   return bytes;
 }
 
@@ -81,37 +59,183 @@ std::string ZipHelper::deflate(std::string_view data, int level) {
   return out;
 }
 
-std::string ZipHelper::pack(const std::string* baseBytes, const std::vector<Change>& changes) {
+// The archive being packed and the source libzip reads it from and writes
+// it through: reads come from the base bytes where they lie, and the new
+// archive goes to the output as libzip writes it (gathered into longer
+// writes, since libzip writes a few kilobytes at a time).
+struct ZipHelper::Packing::State {
+  static constexpr std::size_t kGatheredBytes = 64 * 1024;
+
+  enum class Outcome { archive, base, empty };
+
+  std::string_view base;
+  std::uint64_t readAt = 0;
+  const Output* out = nullptr;
+  bool gathered = false;
+  std::uint64_t writeAt = 0;
+  std::uint64_t end = 0;  // the furthest byte written
+  std::unique_ptr<char[]> pending;
+  std::uint64_t pendingFrom = 0;
+  std::size_t pendingBytes = 0;
+  std::exception_ptr outputFailure;
+  zip_error_t error;
+  Outcome outcome = Outcome::archive;
+  std::uint64_t sizeHint = 0;
+  bool written = false;
+  // Last, so the archive goes before what its source refers to.
+  zipdetail::ArchivePtr archive;
+
+  State() { zip_error_init(&error); }
+  ~State() {
+    archive.reset();
+    zip_error_fini(&error);
+  }
+
+  void flush() {
+    if (pendingBytes == 0) return;
+    const std::size_t n = std::exchange(pendingBytes, 0);
+    (*out)(pendingFrom, std::string_view(pending.get(), n));
+  }
+
+  void put(std::uint64_t at, const char* data, std::size_t n) {
+    if (gathered && pendingBytes > 0 && at >= pendingFrom && at <= pendingFrom + pendingBytes &&
+        at + n <= pendingFrom + kGatheredBytes) {
+      const std::size_t into = static_cast<std::size_t>(at - pendingFrom);
+      std::memcpy(pending.get() + into, data, n);
+      pendingBytes = std::max(pendingBytes, into + n);
+      return;
+    }
+    flush();
+    if (!gathered || n >= kGatheredBytes) {
+      (*out)(at, std::string_view(data, n));
+      return;
+    }
+    pendingFrom = at;
+    std::memcpy(pending.get(), data, n);
+    pendingBytes = n;
+  }
+
+  // The output's own failure is kept to be thrown as it was; libzip sees a
+  // write error.
+  zip_int64_t failed(std::exception_ptr failure) {
+    outputFailure = std::move(failure);
+    zip_error_set(&error, ZIP_ER_WRITE, 0);
+    return -1;
+  }
+
+  zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        readAt = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, base.size() - readAt));
+        std::memcpy(data, base.data() + readAt, n);
+        readAt += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
+        if (stat == nullptr) return -1;
+        zip_stat_init(stat);
+        stat->size = base.size();
+        stat->comp_size = base.size();
+        stat->comp_method = ZIP_CM_STORE;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(readAt, base.size(), data, length, &error);
+        if (at < 0) return -1;
+        readAt = static_cast<std::uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(readAt);
+      case ZIP_SOURCE_BEGIN_WRITE:
+        writeAt = end = 0;
+        return 0;
+      case ZIP_SOURCE_BEGIN_WRITE_CLONING:
+        // The new archive starts with the base's first `length` bytes.
+        if (length > base.size()) {
+          zip_error_set(&error, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        try {
+          put(0, base.data(), static_cast<std::size_t>(length));
+        } catch (...) {
+          return failed(std::current_exception());
+        }
+        writeAt = end = length;
+        return 0;
+      case ZIP_SOURCE_WRITE:
+        try {
+          put(writeAt, static_cast<const char*>(data), static_cast<std::size_t>(length));
+        } catch (...) {
+          return failed(std::current_exception());
+        }
+        writeAt += length;
+        end = std::max(end, writeAt);
+        return static_cast<zip_int64_t>(length);
+      case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t at = zip_source_seek_compute_offset(writeAt, end, data, length, &error);
+        if (at < 0) return -1;
+        writeAt = static_cast<std::uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(writeAt);
+      case ZIP_SOURCE_COMMIT_WRITE:
+        try {
+          flush();
+        } catch (...) {
+          return failed(std::current_exception());
+        }
+        return 0;
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+        pendingBytes = 0;
+        return 0;
+      case ZIP_SOURCE_REMOVE:
+      case ZIP_SOURCE_FREE:
+        return 0;
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error, data, length);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_BEGIN_WRITE_CLONING,
+            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  static zip_int64_t call(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<State*>(state)->command(data, length, command);
+  }
+};
+
+ZipHelper::Packing::Packing(const std::string* baseBytes, const std::vector<Change>& changes)
+    : state_(std::make_unique<State>()) {
   const std::string cannotCreate = "\u7121\u6CD5\u5EFA\u7ACB in-memory ZIP archive: ";
+  State& state = *state_;
+  if (baseBytes != nullptr) state.base = *baseBytes;
   zipdetail::ZipErrorValue error;
-  zipdetail::SourcePtr buffer;
-  if (baseBytes != nullptr) {
-    // libzip's buffer source may keep the unchanged start of the archive and
-    // free it later whatever it was told about ownership, so it gets a copy
-    // of its own, allocated as it frees.
-    void* copy = std::malloc(std::max<std::size_t>(baseBytes->size(), 1));
-    if (copy == nullptr) {
-      throw std::bad_alloc();
-    }
-    std::memcpy(copy, baseBytes->data(), baseBytes->size());
-    buffer.reset(zip_source_buffer_create(copy, baseBytes->size(), 1, error.get()));
-    if (!buffer) {
-      std::free(copy);
-    }
-  } else {
-    buffer.reset(zip_source_buffer_create(nullptr, 0, 0, error.get()));
-  }
-  if (!buffer) {
+  zip_source_t* source = zip_source_function_create(&State::call, &state, error.get());
+  if (source == nullptr) {
     throw WordError::zipError(cannotCreate + error.text());
   }
-  zip_t* opened = zip_open_from_source(buffer.get(), baseBytes != nullptr ? 0 : ZIP_TRUNCATE, error.get());
+  zip_t* opened = zip_open_from_source(source, baseBytes != nullptr ? 0 : ZIP_TRUNCATE, error.get());
   if (opened == nullptr) {
+    zip_source_free(source);
     throw WordError::zipError(cannotCreate + error.text());
   }
-  // The archive took over our reference to the buffer; keep one of our own to
-  // read the bytes after it is closed.
-  zip_source_keep(buffer.get());
-  zipdetail::ArchivePtr archive(opened);
+  state.archive.reset(opened);  // it holds the source from here on
 
   // The base's entries by name, so a change replaces the entry it names
   // whatever the case it is written in.
@@ -125,6 +249,7 @@ std::string ZipHelper::pack(const std::string* baseBytes, const std::vector<Chan
 
   const time_t packTime = std::time(nullptr);
   bool changed = false;
+  std::uint64_t changedBytes = 0;
   for (const Change& change : changes) {
     std::vector<std::string> segments;
     if (auto reason = zipdetail::unsafeNameReason(change.name, segments)) {
@@ -142,21 +267,23 @@ std::string ZipHelper::pack(const std::string* baseBytes, const std::vector<Chan
       continue;
     }
     bool stored = false;
-    zip_source_t* source = zipdetail::changedEntrySource(opened, change, packTime, stored);
-    if (source == nullptr) {
+    std::uint64_t entryBytes = 0;
+    zip_source_t* entry = zipdetail::changedEntrySource(opened, change, packTime, stored, entryBytes);
+    if (entry == nullptr) {
       throw WordError::zipError(zip_strerror(opened));
     }
+    changedBytes += entryBytes + change.name.size();
     zip_uint64_t index = 0;
     if (found != baseIndex.end()) {
       index = found->second;
-      if (zip_file_replace(opened, index, source, 0) != 0) {
-        zip_source_free(source);
+      if (zip_file_replace(opened, index, entry, 0) != 0) {
+        zip_source_free(entry);
         throw WordError::zipError(zip_strerror(opened));
       }
     } else {
-      const zip_int64_t added = zip_file_add(opened, change.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+      const zip_int64_t added = zip_file_add(opened, change.name.c_str(), entry, ZIP_FL_ENC_UTF_8);
       if (added < 0) {
-        zip_source_free(source);
+        zip_source_free(entry);
         throw WordError::zipError(zip_strerror(opened));
       }
       index = static_cast<zip_uint64_t>(added);
@@ -169,16 +296,55 @@ std::string ZipHelper::pack(const std::string* baseBytes, const std::vector<Chan
     changed = true;
   }
   if (!changed) {
-    return baseBytes != nullptr ? *baseBytes : emptyArchive();
+    state.outcome = baseBytes != nullptr ? State::Outcome::base : State::Outcome::empty;
+  } else if (baseIndex.empty()) {
+    state.outcome = State::Outcome::empty;
   }
-  if (baseIndex.empty()) {
-    return emptyArchive();
+  // Room for every header written anew besides the data.
+  state.sizeHint = state.base.size() + changedBytes + 128 * baseIndex.size() + 1024;
+}
+
+ZipHelper::Packing::~Packing() = default;
+
+void ZipHelper::Packing::writeTo(const Output& out) {
+  State& state = *state_;
+  if (state.written) throw WordError::zipError("an archive is written once");
+  state.written = true;
+  if (state.outcome == State::Outcome::base) {
+    out(0, state.base);
+    return;
   }
-  if (zip_close(opened) != 0) {
-    throw WordError::zipError(zip_strerror(opened));
+  if (state.outcome == State::Outcome::empty) {
+    out(0, emptyArchive());
+    return;
   }
-  archive.release();  // closed and freed by zip_close
-  return readSourceBytes(buffer.get());
+  state.out = &out;
+  state.gathered = true;
+  state.pending = std::make_unique_for_overwrite<char[]>(State::kGatheredBytes);
+  zip_t* archive = state.archive.get();
+  if (zip_close(archive) != 0) {
+    if (state.outputFailure) std::rethrow_exception(state.outputFailure);
+    throw WordError::zipError(zip_strerror(archive));
+  }
+  state.archive.release();  // closed and freed by zip_close
+}
+
+std::string ZipHelper::Packing::bytes() {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(state_->sizeHint));
+  writeTo([&out](std::uint64_t at, std::string_view bytes) {
+    if (at == out.size()) {
+      out.append(bytes);
+      return;
+    }
+    if (out.size() < at + bytes.size()) out.resize(static_cast<std::size_t>(at + bytes.size()));
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
+  });
+  return out;
+}
+
+std::string ZipHelper::pack(const std::string* baseBytes, const std::vector<Change>& changes) {
+  return Packing(baseBytes, changes).bytes();
 }
 
 }  // namespace tessaro
