@@ -120,5 +120,27 @@ TEST_F(AtomicFileSave, ContentMadePieceByPiece) {
   EXPECT_FALSE(produced);
 }
 
+// Content written by offset, going back over what it wrote, ends at the
+// furthest byte written; a producer that fails leaves the old file alone.
+TEST_F(AtomicFileSave, ContentWrittenByOffset) {
+  const std::string target = path("out.zip");
+  AtomicFile::save(target, "old");
+  AtomicFile::saveByOffset(target, [](const AtomicFile::OffsetWriter& write) {
+    write(0, "hello ");
+    write(6, std::string(100000, 'w'));
+    write(0, "H");
+    write(6, "world");
+  });
+  EXPECT_EQ(read(target), "Hello world" + std::string(100000 - 5, 'w'));
+  EXPECT_THROW(AtomicFile::saveByOffset(target,
+                                        [](const AtomicFile::OffsetWriter& write) {
+                                          write(0, "half");
+                                          throw std::runtime_error("packing failed");
+                                        }),
+               std::runtime_error);
+  EXPECT_EQ(read(target), "Hello world" + std::string(100000 - 5, 'w'));
+  EXPECT_EQ(names(), std::vector<std::string>{"out.zip"});
+}
+
 }  // namespace atomic_file_test
 }  // namespace tessaro

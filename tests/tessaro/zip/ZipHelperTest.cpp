@@ -20,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -589,6 +590,59 @@ TEST(ZipPackTest, DataDescriptorsZip64AndStoredEntriesRoundTrip) {
     EXPECT_EQ(again.read("word/document.xml"), text);
     EXPECT_EQ(again.read("[Content_Types].xml"), "<Types>new</Types>");
   }
+}
+
+// Written by offset, as a save writes it into its file, an archive is the
+// bytes pack() gives: the base's start kept, entries longer than what the
+// writer gathers into one write, headers written again once their entry is,
+// and the archives that need no libzip at all. The output's own failure
+// passes on as it was.
+TEST(ZipPackTest, AnArchiveWrittenByOffsetIsTheArchivePackGives) {
+  const std::string base = variedBase();
+  std::mt19937 random(3);
+  std::string noise(300000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::string xml;
+  while (xml.size() < 200000) xml += "<w:p><w:t>" + std::to_string(random() % 100000) + "</w:t></w:p>";
+  struct Case {
+    const char* label;
+    const std::string* base;
+    std::vector<ZipHelper::Change> changes;
+  };
+  const std::vector<Case> cases = {
+      {"the first entry replaced", &base, {{"[Content_Types].xml", "<Types/>"}}},
+      {"long entries in the middle", &base, {{"word/document.xml", xml}, {"word/media/image1.png", noise}}},
+      {"an entry added after the others", &base, {{"zzz/last.xml", "<last/>"}}},
+      {"an entry deleted", &base, {{"customXml/item1.xml", std::nullopt}}},
+      {"nothing changed", &base, {}},
+      {"no base", nullptr, {{"word/document.xml", xml}, {"word/media/noise.bin", noise}}},
+      {"nothing at all", nullptr, {}},
+  };
+  const auto byOffset = [](const Case& c) {
+    std::string written;
+    ZipHelper::Packing(c.base, c.changes).writeTo([&written](std::uint64_t at, std::string_view bytes) {
+      if (written.size() < at + bytes.size()) written.resize(at + bytes.size());
+      written.replace(at, bytes.size(), bytes);
+    });
+    return written;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string expected = ZipHelper::pack(c.base, c.changes);
+    std::string written = byOffset(c);
+    // Changed entries carry the packing time: once more if a second passed.
+    if (written != expected) {
+      expected = ZipHelper::pack(c.base, c.changes);
+      written = byOffset(c);
+    }
+    EXPECT_EQ(written, expected);
+    if (!c.changes.empty()) {
+      EXPECT_NO_THROW(ZipHelper::open(written, "written"));
+    }
+  }
+  ZipHelper::Packing packing(&base, {{"word/document.xml", xml}});
+  EXPECT_THROW(packing.writeTo([](std::uint64_t, std::string_view) { throw std::length_error("disk full"); }),
+               std::length_error);
 }
 
 // ---------------------------------------------------------------------------
