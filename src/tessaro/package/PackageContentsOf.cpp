@@ -1,6 +1,9 @@
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/xml/XMLCharacters.h"
 
+#include <cstdint>
+#include <cstring>
+
 
 namespace tessaro {
 namespace {
@@ -10,32 +13,72 @@ bool isNameChar(char c) {
          c == '.';
 }
 
+// Sixteen bytes compared at once (the compiler's vector types, so any target).
+using RelationshipScanBytes = unsigned char __attribute__((vector_size(16)));
+
+RelationshipScanBytes relationshipScanSplat(char c) {
+  RelationshipScanBytes bytes;
+  for (std::size_t k = 0; k < sizeof bytes; ++k) bytes[k] = static_cast<unsigned char>(c);
+  return bytes;
+}
+
+RelationshipScanBytes relationshipScanLoad(const char* at) {
+  RelationshipScanBytes bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+// The places of ':' after 'r', in order, handed to `visit` until it says to
+// stop. Word XML has few: the whole part is looked at sixteen bytes a time.
+template <typename Visit>
+void forEachPrefixColon(std::string_view xml, Visit visit) {
+  const char* data = xml.data();
+  std::size_t i = 1;
+  if (xml.size() >= 17) {
+    const RelationshipScanBytes colons = relationshipScanSplat(':');
+    const RelationshipScanBytes letters = relationshipScanSplat('r');
+    for (; i + 16 <= xml.size(); i += 16) {
+      const auto hits = (relationshipScanLoad(data + i) == colons) & (relationshipScanLoad(data + i - 1) == letters);
+      std::uint64_t halves[2];
+      std::memcpy(halves, &hits, sizeof halves);
+      if ((halves[0] | halves[1]) == 0) continue;
+      for (std::size_t k = i; k < i + 16; ++k) {
+        if (data[k] == ':' && data[k - 1] == 'r' && !visit(k)) return;
+      }
+    }
+  }
+  for (; i < xml.size(); ++i) {
+    if (data[i] == ':' && data[i - 1] == 'r' && !visit(i)) return;
+  }
+}
+
 }  // namespace
 
 std::set<std::string> relationshipIdsReferencedBy(std::string_view xml) {
-  // Found from each "=" back to its name: an "=" is several times rarer in
-  // Word XML than the "r" a search for "r:" stops at.
+  // A reference is an XML space, "r:", a name, optional spaces, "=",
+  // optional spaces and a quoted value; a value found is skipped whole, and
+  // a quote never closed ends the search. The rare "r:" is what is looked
+  // for: the part is looked at in wide steps, not byte by byte.
   std::set<std::string> ids;
-  std::size_t at = 0;
-  while ((at = xml.find('=', at)) != std::string_view::npos) {
-    const std::size_t equals = at++;
-    std::size_t nameEnd = equals;
-    while (nameEnd > 0 && isXMLSpace(xml[nameEnd - 1])) --nameEnd;
-    std::size_t nameStart = nameEnd;
-    while (nameStart > 0 && isNameChar(xml[nameStart - 1])) --nameStart;
-    if (nameStart == nameEnd || nameStart < 3 || xml.compare(nameStart - 2, 2, "r:") != 0 ||
-        !isXMLSpace(xml[nameStart - 3])) {
-      continue;
-    }
+  std::size_t at = 0;  // values before this are taken
+  forEachPrefixColon(xml, [&](std::size_t colon) {
+    if (colon < 2 || !isXMLSpace(xml[colon - 2])) return true;
+    std::size_t nameEnd = colon + 1;
+    while (nameEnd < xml.size() && isNameChar(xml[nameEnd])) ++nameEnd;
+    if (nameEnd == colon + 1) return true;
+    std::size_t equals = nameEnd;
+    while (equals < xml.size() && isXMLSpace(xml[equals])) ++equals;
+    if (equals >= xml.size() || xml[equals] != '=' || equals < at) return true;
     std::size_t i = equals + 1;
     while (i < xml.size() && isXMLSpace(xml[i])) ++i;
-    if (i >= xml.size() || (xml[i] != '"' && xml[i] != '\'')) continue;
+    if (i >= xml.size() || (xml[i] != '"' && xml[i] != '\'')) return true;
     const char quote = xml[i];
     const std::size_t close = xml.find(quote, i + 1);
-    if (close == std::string_view::npos) break;
+    if (close == std::string_view::npos) return false;
     ids.emplace(xml.substr(i + 1, close - i - 1));
     at = close + 1;
-  }
+    return true;
+  });
   return ids;
 }
 

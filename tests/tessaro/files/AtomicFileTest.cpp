@@ -25,6 +25,26 @@ TEST(AtomicFileTest, ReferencedRelationshipIdsAreTheValuesOfRAttributes) {
                                         "<a:blip r:embed='rId8' r:link = \"rId9\"/><w:t>for:id=\"no\"</w:t>"
                                         "<x attr=\"r:id\"/>"),
             (std::set<std::string>{"rId7", "rId8", "rId9"}));
+  // Wherever a reference falls in the text (the part is looked at several
+  // bytes at a time), and whatever surrounds it.
+  using Ids = std::set<std::string>;
+  const struct {
+    const char* xml;
+    Ids ids;
+  } cases[] = {
+      {"<a\tr:id=\"rId1\"/><b\nr:embed\t=\r'rId2'/>", Ids{"rId1", "rId2"}},
+      {"<a r:id=\"x r:id='inner'\"/>", Ids{"x r:id='inner'"}},  // a value is taken whole
+      {"<a r:id=\"rId1\"/><b r:id=\"open/>", Ids{"rId1"}},          // a quote never closed ends it
+      {"<a r:id=rId1 r:embed=\"rId2\"/>", Ids{"rId2"}},
+      {"<a xr:id=\"no\" r:=\"no\" r: id=\"no\" r:id\"no\"/>", Ids{}},
+      {"r:id=\"no\" r:id=\"", Ids{}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t pad = 0; pad < 40; ++pad) {
+      SCOPED_TRACE(std::string(c.xml) + " after " + std::to_string(pad));
+      EXPECT_EQ(relationshipIdsReferencedBy(std::string(pad, 'w') + c.xml + std::string(pad % 7, ' ')), c.ids);
+    }
+  }
 }
 
 // A fresh folder under the system temporary folder, removed afterwards.
