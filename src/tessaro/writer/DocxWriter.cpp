@@ -687,7 +687,10 @@ std::string DocxWriter::documentXML(const WordDocument& document, std::string bu
   // Blocks written as read are taken as views of their kept source and
   // copied once, into the part; only the others are written out first.
   std::deque<std::string> written;
-  std::vector<std::string_view> children;
+  // One view per block: a long body's list is kept by the thread between
+  // writes, not faulted in afresh each time.
+  thread_local std::vector<std::string_view> children;
+  children.clear();
   children.reserve(document.body.children.size());
   for (const auto& child : document.body.children) {
     if (const auto kept = keptXMLOfBodyChild(child)) {

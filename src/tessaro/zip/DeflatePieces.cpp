@@ -26,19 +26,46 @@ std::uint32_t crcOf(std::string_view data, std::size_t from, std::size_t to) {
   return static_cast<std::uint32_t>(libdeflate_crc32(0, data.data() + from, to - from));
 }
 
+// A zlib stream of its own, ended with it.
+struct PieceStream {
+  z_stream stream{};
+  int level = 0;  // 0: not made
+  PieceStream() = default;
+  PieceStream(const PieceStream&) = delete;
+  PieceStream& operator=(const PieceStream&) = delete;
+  ~PieceStream() {
+    if (level != 0) deflateEnd(&stream);
+  }
+  // Ready for a new stream at `level`: made, or reset when it was made at
+  // that level (its memory, and the pages under it, used again).
+  z_stream& ready(int wanted) {
+    if (level == wanted) {
+      if (deflateReset(&stream) != Z_OK) throw WordError::zipError("cannot deflate an entry");
+      return stream;
+    }
+    if (level != 0) deflateEnd(&stream);
+    level = 0;
+    stream = z_stream{};
+    if (deflateInit2(&stream, wanted, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::bad_alloc();
+    }
+    level = wanted;
+    return stream;
+  }
+};
+
 // Pieces data[cuts[k], cuts[k + 1]) for k in [first, last), deflated by one
 // zlib stream primed with the window before cuts[first]; the piece ending at
-// the end of `cuts` is final when `finish`.
+// the end of `cuts` is final when `finish`. A stretch deflated on the
+// calling thread uses the stream that thread keeps: the few pieces an edit
+// re-deflates then find zlib's quarter megabyte of state in place instead of
+// faulting it in afresh.
 void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts, std::size_t first, std::size_t last,
-                    bool finish, int level, std::vector<DeflatePiece>& out, const std::atomic<bool>* stop) {
-  z_stream stream{};
-  if (deflateInit2(&stream, std::clamp(level, 1, 9), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::bad_alloc();
-  }
-  struct Ender {
-    z_stream* stream;
-    ~Ender() { deflateEnd(stream); }
-  } ender{&stream};
+                    bool finish, int level, std::vector<DeflatePiece>& out, const std::atomic<bool>* stop,
+                    bool keptStream) {
+  thread_local PieceStream kept;
+  PieceStream own;
+  z_stream& stream = (keptStream ? kept : own).ready(std::clamp(level, 1, 9));
   const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
   if (const std::size_t start = cuts[first]; start > 0) {
     const std::size_t window = std::min(start, kWindowBytes);
@@ -130,10 +157,10 @@ std::vector<DeflatePiece> deflatePieces(std::string_view data, std::size_t from,
   std::vector<DeflatePiece> out(count);
   const std::size_t stretches = std::min(count, stretchCount(to - from, kStretchBytes));
   if (stretches < 2) {
-    deflateStretch(data, cuts, 0, count, finish, level, out, stop);
+    deflateStretch(data, cuts, 0, count, finish, level, out, stop, true);
   } else {
     runInStretches(count, stretches, [&](std::size_t, std::size_t first, std::size_t last) {
-      deflateStretch(data, cuts, first, last, finish, level, out, stop);
+      deflateStretch(data, cuts, first, last, finish, level, out, stop, false);
     });
   }
   if (stop != nullptr && stop->load()) return {};

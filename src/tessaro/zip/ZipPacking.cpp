@@ -46,12 +46,24 @@ std::string ZipHelper::deflate(std::string_view data, int level) {
   if (const std::size_t pieces = stretchCount(data.size(), kPieceBytes); pieces >= 3) {
     return joinPieces(deflatePieces(data, 0, data.size(), true, level, (data.size() + pieces - 1) / pieces));
   }
-  const std::unique_ptr<libdeflate_compressor, zipdetail::CompressorReleaser> compressor(libdeflate_alloc_compressor(level));
-  if (!compressor) {
-    throw std::bad_alloc();
+  // One compressor per thread and level, kept: a save deflates a few small
+  // parts each time, and a fresh compressor is a few hundred kilobytes to
+  // fault in again after the allocator handed free memory back.
+  struct KeptCompressor {
+    int level = -1;
+    std::unique_ptr<libdeflate_compressor, zipdetail::CompressorReleaser> compressor;
+  };
+  thread_local KeptCompressor kept;
+  if (kept.level != level || !kept.compressor) {
+    kept.compressor.reset(libdeflate_alloc_compressor(level));
+    kept.level = kept.compressor ? level : -1;
+    if (!kept.compressor) {
+      throw std::bad_alloc();
+    }
   }
-  std::string out(libdeflate_deflate_compress_bound(compressor.get(), data.size()), '\0');
-  const std::size_t n = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+  libdeflate_compressor* compressor = kept.compressor.get();
+  std::string out(libdeflate_deflate_compress_bound(compressor, data.size()), '\0');
+  const std::size_t n = libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(), out.size());
   if (n == 0) {
     throw WordError::zipError("cannot deflate an entry");
   }
@@ -74,7 +86,7 @@ struct ZipHelper::Packing::State {
   bool gathered = false;
   std::uint64_t writeAt = 0;
   std::uint64_t end = 0;  // the furthest byte written
-  std::unique_ptr<char[]> pending;
+  char* pending = nullptr;
   std::uint64_t pendingFrom = 0;
   std::size_t pendingBytes = 0;
   std::exception_ptr outputFailure;
@@ -94,14 +106,14 @@ struct ZipHelper::Packing::State {
   void flush() {
     if (pendingBytes == 0) return;
     const std::size_t n = std::exchange(pendingBytes, 0);
-    (*out)(pendingFrom, std::string_view(pending.get(), n));
+    (*out)(pendingFrom, std::string_view(pending, n));
   }
 
   void put(std::uint64_t at, const char* data, std::size_t n) {
     if (gathered && pendingBytes > 0 && at >= pendingFrom && at <= pendingFrom + pendingBytes &&
         at + n <= pendingFrom + kGatheredBytes) {
       const std::size_t into = static_cast<std::size_t>(at - pendingFrom);
-      std::memcpy(pending.get() + into, data, n);
+      std::memcpy(pending + into, data, n);
       pendingBytes = std::max(pendingBytes, into + n);
       return;
     }
@@ -111,7 +123,7 @@ struct ZipHelper::Packing::State {
       return;
     }
     pendingFrom = at;
-    std::memcpy(pending.get(), data, n);
+    std::memcpy(pending, data, n);
     pendingBytes = n;
   }
 
@@ -320,7 +332,9 @@ void ZipHelper::Packing::writeTo(const Output& out) {
   }
   state.out = &out;
   state.gathered = true;
-  state.pending = std::make_unique_for_overwrite<char[]>(State::kGatheredBytes);
+  // The gathering buffer is the thread's, kept between archives.
+  thread_local const std::unique_ptr<char[]> gathering = std::make_unique_for_overwrite<char[]>(State::kGatheredBytes);
+  state.pending = gathering.get();
   zip_t* archive = state.archive.get();
   if (zip_close(archive) != 0) {
     if (state.outputFailure) std::rethrow_exception(state.outputFailure);
