@@ -256,6 +256,10 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view da
   }
   constexpr int level = ZipHelper::kDeflateLevel;
   auto next = std::make_shared<Version>();
+  // How long a start and end the text has in common with the last one (they
+  // never overlap in either).
+  std::size_t commonStart = 0;
+  std::size_t commonEnd = 0;
   if (!last || last->pieces.empty()) {
     next->pieces = deflatePieces(data, 0, data.size(), true, level, kPieceBytes);
   } else {
@@ -267,6 +271,8 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view da
     const std::size_t prefix = commonPrefix(old, data);
     const std::size_t suffix = commonSuffix(old, data, std::min(old.size(), data.size()) - prefix);
     if (prefix == old.size() && prefix == data.size()) return streamOf(pieces);
+    commonStart = prefix;
+    commonEnd = suffix;
     // The last piece ends the stream: it is kept only as the last.
     std::size_t head = 0;
     while (head + 1 < pieces.size() && pieces[head].to <= prefix) ++head;
@@ -300,8 +306,14 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view da
   // that version and it is long enough: a fresh one would be faulted in page
   // by page at every checkpoint. Copying into it then cannot fail. (Every
   // version is made as a non-const Version above, so taking its text is sound.)
+  // That buffer holds the last text: only what lies between the common start
+  // and end is written, the end moved where it now stands.
   if (last && last_ == last && last.use_count() == 2 && last->data.capacity() >= data.size()) {
     next->data = std::move(const_cast<Version&>(*last).data);
+    next->data.replace(commonStart, next->data.size() - commonStart - commonEnd,
+                       data.substr(commonStart, data.size() - commonStart - commonEnd));
+    last_ = std::move(next);
+    return out;
   }
   if (next->data.capacity() < data.size()) next->data.reserve(roomFor(data.size()));
   next->data.assign(data);
