@@ -135,6 +135,14 @@ struct ZipHelper::Packing::State {
     return -1;
   }
 
+  // Moves `position` within [0, size] as libzip's seek arguments say.
+  zip_int64_t seek(std::uint64_t& position, std::uint64_t size, void* data, zip_uint64_t length) {
+    const zip_int64_t at = zip_source_seek_compute_offset(position, size, data, length, &error);
+    if (at < 0) return -1;
+    position = static_cast<std::uint64_t>(at);
+    return 0;
+  }
+
   zip_int64_t command(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
       case ZIP_SOURCE_OPEN:
@@ -159,12 +167,8 @@ struct ZipHelper::Packing::State {
         stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_SEEK: {
-        const zip_int64_t at = zip_source_seek_compute_offset(readAt, base.size(), data, length, &error);
-        if (at < 0) return -1;
-        readAt = static_cast<std::uint64_t>(at);
-        return 0;
-      }
+      case ZIP_SOURCE_SEEK:
+        return seek(readAt, base.size(), data, length);
       case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(readAt);
       case ZIP_SOURCE_BEGIN_WRITE:
@@ -192,12 +196,8 @@ struct ZipHelper::Packing::State {
         writeAt += length;
         end = std::max(end, writeAt);
         return static_cast<zip_int64_t>(length);
-      case ZIP_SOURCE_SEEK_WRITE: {
-        const zip_int64_t at = zip_source_seek_compute_offset(writeAt, end, data, length, &error);
-        if (at < 0) return -1;
-        writeAt = static_cast<std::uint64_t>(at);
-        return 0;
-      }
+      case ZIP_SOURCE_SEEK_WRITE:
+        return seek(writeAt, end, data, length);
       case ZIP_SOURCE_TELL_WRITE:
         return static_cast<zip_int64_t>(writeAt);
       case ZIP_SOURCE_COMMIT_WRITE:
