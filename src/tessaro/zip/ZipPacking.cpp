@@ -84,6 +84,7 @@ struct ZipHelper::Packing::State {
   std::uint64_t readAt = 0;
   const Output* out = nullptr;
   bool gathered = false;
+  bool gatherWrites = true;  // off for memory, which takes short writes as well
   std::uint64_t writeAt = 0;
   std::uint64_t end = 0;  // the furthest byte written
   char* pending = nullptr;
@@ -331,10 +332,13 @@ void ZipHelper::Packing::writeTo(const Output& out) {
     return;
   }
   state.out = &out;
-  state.gathered = true;
-  // The gathering buffer is the thread's, kept between archives.
-  thread_local const std::unique_ptr<char[]> gathering = std::make_unique_for_overwrite<char[]>(State::kGatheredBytes);
-  state.pending = gathering.get();
+  if (state.gatherWrites) {
+    // The gathering buffer is the thread's, kept between archives.
+    thread_local const std::unique_ptr<char[]> gathering =
+        std::make_unique_for_overwrite<char[]>(State::kGatheredBytes);
+    state.pending = gathering.get();
+    state.gathered = true;
+  }
   zip_t* archive = state.archive.get();
   if (zip_close(archive) != 0) {
     if (state.outputFailure) std::rethrow_exception(state.outputFailure);
@@ -346,6 +350,7 @@ void ZipHelper::Packing::writeTo(const Output& out) {
 std::string ZipHelper::Packing::bytes() {
   std::string out;
   out.reserve(static_cast<std::size_t>(state_->sizeHint));
+  state_->gatherWrites = false;
   writeTo([&out](std::uint64_t at, std::string_view bytes) {
     if (at == out.size()) {
       out.append(bytes);
