@@ -88,6 +88,14 @@ void HeadingHeuristic::finish() {
   tallies_.clear();
 }
 
+void HeadingHeuristic::add(const HeadingHeuristic& other) {
+  for (const auto& [size, counted] : other.tallies_) {
+    SizeTally& tally = tallies_[size];
+    tally.paragraphs += counted.paragraphs;
+    tally.headingLike = tally.headingLike || counted.headingLike;
+  }
+}
+
 std::optional<std::int64_t> HeadingHeuristic::effectiveFontSize(const Paragraph& paragraph) const {
   std::optional<std::int64_t> largest;
   for (const auto& child : paragraph.children) {

@@ -286,6 +286,10 @@ std::string WordConverter::formatDrawing(const tessaro::Drawing& drawing, Conver
 
 std::string WordConverter::formatPicture(std::string_view alt, const std::string& imageId, ConversionContext& context,
                                          const tessaro::Drawing* drawing) {
+  // A picture written out is named in order of first use.
+  if (context.aside && context.options.fidelity != FidelityTier::markdown && context.options.figuresDirectory) {
+    throw ConversionContext::InOrderOnly();
+  }
   // Alternative text is one line: a line end would end the paragraph or row.
   std::string oneLine(alt);
   std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
