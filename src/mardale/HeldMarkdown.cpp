@@ -7,6 +7,23 @@ namespace mardale {
 
 using Ending = ConversionContext::Ending;
 
+namespace {
+
+// Goes through held text and its marks in order: onText(piece) for the text
+// before each mark and after the last, atMark(mark) at each.
+template <typename Marks, typename OnText, typename AtMark>
+void walkHeldMarks(std::string_view text, const Marks& marks, OnText onText, AtMark atMark) {
+  std::size_t written = 0;
+  for (const auto& mark : marks) {
+    onText(text.substr(written, mark.at - written));
+    written = mark.at;
+    atMark(mark);
+  }
+  onText(text.substr(written));
+}
+
+}  // namespace
+
 void HeldMarkdown::startBlock() {
   if (!ending_) {
     marks_.push_back({Mark::Kind::blockStart, text_.size()});
@@ -34,26 +51,24 @@ void HeldMarkdown::sizedParagraph(std::int64_t size, std::optional<std::string> 
 }
 
 void HeldMarkdown::append(HeldMarkdown&& later) {
-  std::size_t written = 0;
-  for (const Mark& mark : later.marks_) {
-    text_.append(later.text_, written, mark.at - written);
-    written = mark.at;
-    switch (mark.kind) {
-      case Mark::Kind::blockStart:
-        startBlock();
-        break;
-      case Mark::Kind::listItemEnd:
-        endListItem();
-        break;
-      case Mark::Kind::sizedParagraph: {
-        SizedParagraph& paragraph = later.paragraphs_[mark.paragraph];
-        sizedParagraph(paragraph.size, std::move(paragraph.asHeading), std::move(paragraph.asParagraph),
-                       std::move(paragraph.listItemStart));
-        break;
-      }
-    }
-  }
-  text_.append(later.text_, written);
+  walkHeldMarks(
+      later.text_, later.marks_, [this](std::string_view text) { text_.append(text); },
+      [this, &later](const Mark& mark) {
+        switch (mark.kind) {
+          case Mark::Kind::blockStart:
+            startBlock();
+            break;
+          case Mark::Kind::listItemEnd:
+            endListItem();
+            break;
+          case Mark::Kind::sizedParagraph: {
+            SizedParagraph& paragraph = later.paragraphs_[mark.paragraph];
+            sizedParagraph(paragraph.size, std::move(paragraph.asHeading), std::move(paragraph.asParagraph),
+                           std::move(paragraph.listItemStart));
+            break;
+          }
+        }
+      });
   later = HeldMarkdown(std::nullopt);
 }
 
@@ -72,32 +87,30 @@ Ending HeldMarkdown::settle(const std::map<std::int64_t, std::int64_t>& sizeToLe
     if (ending == Ending::listItem) output.writeBlankLine();
     ending = Ending::emptyLine;
   };
-  const std::string_view text = text_;
-  std::size_t written = 0;
-  for (const Mark& mark : marks_) {
-    output.write(text.substr(written, mark.at - written));
-    written = mark.at;
-    switch (mark.kind) {
-      case Mark::Kind::blockStart:
-        startBlock();
-        break;
-      case Mark::Kind::listItemEnd:
-        ending = Ending::listItem;
-        break;
-      case Mark::Kind::sizedParagraph: {
-        // As the paragraph is written when its size's level is known.
-        const SizedParagraph& paragraph = paragraphs_[mark.paragraph];
-        const auto level = sizeToLevel.find(paragraph.size);
-        const bool heading = level != sizeToLevel.end();
-        const std::optional<std::string>& content = heading ? paragraph.asHeading : paragraph.asParagraph;
-        if (!content) break;
-        writeParagraphBlock(*content, heading ? level->second : 0, heading ? std::nullopt : paragraph.listItemStart,
-                            output, startBlock, [&ending] { ending = Ending::listItem; });
-        break;
-      }
-    }
-  }
-  output.write(text.substr(written));
+  walkHeldMarks(
+      text_, marks_, [&output](std::string_view text) { output.write(text); },
+      [&](const Mark& mark) {
+        switch (mark.kind) {
+          case Mark::Kind::blockStart:
+            startBlock();
+            break;
+          case Mark::Kind::listItemEnd:
+            ending = Ending::listItem;
+            break;
+          case Mark::Kind::sizedParagraph: {
+            // As the paragraph is written when its size's level is known.
+            const SizedParagraph& paragraph = paragraphs_[mark.paragraph];
+            const auto level = sizeToLevel.find(paragraph.size);
+            const bool heading = level != sizeToLevel.end();
+            const std::optional<std::string>& content = heading ? paragraph.asHeading : paragraph.asParagraph;
+            if (!content) break;
+            writeParagraphBlock(*content, heading ? level->second : 0,
+                                heading ? std::nullopt : paragraph.listItemStart, output, startBlock,
+                                [&ending] { ending = Ending::listItem; });
+            break;
+          }
+        }
+      });
   std::string().swap(text_);
   return ending;
 }
