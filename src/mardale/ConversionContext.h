@@ -15,6 +15,8 @@
 
 namespace mardale {
 
+class HeldMarkdown;
+
 // What a paragraph style makes of a paragraph, worked out once per style id.
 struct StyleClass {
   bool code = false;
@@ -30,7 +32,11 @@ struct ConversionContext {
   std::set<std::int64_t> referencedEndnoteIds{};
   std::map<std::int64_t, std::string> endnoteIdMapping{};
   std::optional<FigureExtractor> figureExtractor{};
-  std::optional<HeadingHeuristic> headingHeuristic{};
+  // The heuristic's levels, when asked for; with `held`, still being
+  // counted: the body is written to `held`, which keeps the paragraphs whose
+  // size decides both ways.
+  const HeadingHeuristic* headingHeuristic = nullptr;
+  HeldMarkdown* held = nullptr;
   std::optional<MetadataCollector> metadataCollector{};
   // Set while a table cell's content is built: "|" and line breaks of the
   // document's text would end the cell or the row there.
@@ -40,6 +46,11 @@ struct ConversionContext {
   enum class Ending { nothing, emptyLine, listItem };
   Ending ending = Ending::nothing;
   std::unordered_map<std::string, StyleClass> styleClasses{};
+  // Set while a stretch of the body is converted apart from the text before
+  // it: what depends on that text (a picture's file name is unique in order
+  // of first use) throws InOrderOnly, and the stretch is converted in order.
+  bool aside = false;
+  struct InOrderOnly {};
 };
 
 }  // namespace mardale

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 
 #include <unicode/utf8.h>
 
@@ -88,6 +87,14 @@ void HeadingHeuristic::finish() {
   tallies_.clear();
 }
 
+void HeadingHeuristic::add(const HeadingHeuristic& other) {
+  for (const auto& [size, counted] : other.tallies_) {
+    SizeTally& tally = tallies_[size];
+    tally.paragraphs += counted.paragraphs;
+    tally.headingLike = tally.headingLike || counted.headingLike;
+  }
+}
+
 std::optional<std::int64_t> HeadingHeuristic::effectiveFontSize(const Paragraph& paragraph) const {
   std::optional<std::int64_t> largest;
   for (const auto& child : paragraph.children) {
@@ -119,10 +126,12 @@ bool HeadingHeuristic::effectiveBold(const Paragraph& paragraph) const {
   return paragraph.properties.style && resolvedBold(*paragraph.properties.style);
 }
 
+// A basedOn chain that visits more styles than there are has come back to
+// one: it ends there, as meeting an id twice would end it. Counting steps
+// spares a set of the ids per paragraph.
 std::optional<std::int64_t> HeadingHeuristic::resolvedFontSize(const std::string& styleId) const {
-  std::unordered_set<std::string> visited;
   const std::string* current = &styleId;
-  while (visited.insert(*current).second) {
+  for (std::size_t steps = 0; steps <= styleMap_.size(); ++steps) {
     const auto found = styleMap_.find(*current);
     if (found == styleMap_.end()) return std::nullopt;
     const tessaro::Style& style = *found->second;
@@ -134,9 +143,8 @@ std::optional<std::int64_t> HeadingHeuristic::resolvedFontSize(const std::string
 }
 
 bool HeadingHeuristic::resolvedBold(const std::string& styleId) const {
-  std::unordered_set<std::string> visited;
   const std::string* current = &styleId;
-  while (visited.insert(*current).second) {
+  for (std::size_t steps = 0; steps <= styleMap_.size(); ++steps) {
     const auto found = styleMap_.find(*current);
     if (found == styleMap_.end()) return false;
     const tessaro::Style& style = *found->second;

@@ -32,6 +32,9 @@ class HeadingHeuristic {
   void begin(const tessaro::StyleList& styles);
   void count(const tessaro::BodyChild& child);
   void finish();
+  // Adds what `other` counted (begun with the same styles), as if counted
+  // here: for parts of one body counted apart, before finish().
+  void add(const HeadingHeuristic& other);
 
   // The largest run size, else the size the style chain gives.
   std::optional<std::int64_t> effectiveFontSize(const tessaro::Paragraph& paragraph) const;

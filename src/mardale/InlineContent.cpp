@@ -1,5 +1,8 @@
 // The inline Markdown of a paragraph, tables, note definitions and front matter.
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "mardale/WordConverter.h"
 #include "pennick/Escaping.h"
@@ -10,6 +13,7 @@
 #include "tessaro/models/ShownText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/text/Numbers.h"
 
@@ -286,6 +290,10 @@ std::string WordConverter::formatDrawing(const tessaro::Drawing& drawing, Conver
 
 std::string WordConverter::formatPicture(std::string_view alt, const std::string& imageId, ConversionContext& context,
                                          const tessaro::Drawing* drawing) {
+  // A picture written out is named in order of first use.
+  if (context.aside && context.options.fidelity != FidelityTier::markdown && context.options.figuresDirectory) {
+    throw ConversionContext::InOrderOnly();
+  }
   // Alternative text is one line: a line end would end the paragraph or row.
   std::string oneLine(alt);
   std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
@@ -437,23 +445,49 @@ void WordConverter::processTable(const tessaro::Table& table, ConversionContext&
 
 // --- Notes ---
 
+namespace {
+
+// The first note of each id.
+std::unordered_map<std::int64_t, const tessaro::Note*> notesById(const std::vector<tessaro::Note>& notes) {
+  std::unordered_map<std::int64_t, const tessaro::Note*> byId;
+  byId.reserve(notes.size());
+  for (const auto& note : notes) byId.try_emplace(note.id, &note);
+  return byId;
+}
+
+// Notes written per stretch when many are written side by side.
+constexpr std::size_t kNoteDefinitionsPerStretch = 128;
+
+}  // namespace
+
 void WordConverter::emitFootnoteDefinitions(const ConversionContext& context, StreamingOutput& output) {
   if (context.referencedFootnoteIds.empty() && context.referencedEndnoteIds.empty()) return;
   // Exactly one empty line before the definitions, whatever the last block was.
   if (context.ending != ConversionContext::Ending::emptyLine) output.writeBlankLine();
-  for (std::int64_t id : context.referencedFootnoteIds) {
-    for (const auto& note : context.document.footnotes.notes) {
-      if (note.id != id) continue;
-      output.writeLine("[^" + std::to_string(id) + "]: " + noteMarkdown(note));
-      break;
+  // Each definition's label and note, footnotes first, in order of id.
+  std::vector<std::pair<std::string, const tessaro::Note*>> definitions;
+  if (!context.referencedFootnoteIds.empty()) {
+    const auto footnotes = notesById(context.document.footnotes.notes);
+    for (std::int64_t id : context.referencedFootnoteIds) {
+      if (const auto note = footnotes.find(id); note != footnotes.end()) {
+        definitions.emplace_back(std::to_string(id), note->second);
+      }
     }
   }
-  for (const auto& [id, label] : context.endnoteIdMapping) {
-    for (const auto& note : context.document.endnotes.notes) {
-      if (note.id != id) continue;
-      output.writeLine("[^" + label + "]: " + noteMarkdown(note));
-      break;
+  if (!context.endnoteIdMapping.empty()) {
+    const auto endnotes = notesById(context.document.endnotes.notes);
+    for (const auto& [id, label] : context.endnoteIdMapping) {
+      if (const auto note = endnotes.find(id); note != endnotes.end()) definitions.emplace_back(label, note->second);
     }
+  }
+  // A note's Markdown is its own text alone: many are made side by side.
+  std::vector<std::string> markdown(definitions.size());
+  tessaro::runInStretches(definitions.size(), tessaro::stretchCount(definitions.size(), kNoteDefinitionsPerStretch),
+                          [&](std::size_t, std::size_t from, std::size_t to) {
+                            for (std::size_t i = from; i < to; ++i) markdown[i] = noteMarkdown(*definitions[i].second);
+                          });
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    output.writeLine("[^" + definitions[i].first + "]: " + markdown[i]);
   }
 }
 

@@ -2,8 +2,12 @@
 #include "mardale/WordConverter.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <unordered_set>
 
+#include "mardale/HeldMarkdown.h"
 #include "tessaro/models/ShownText.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/reader/ParagraphSemantics.h"
@@ -112,6 +116,10 @@ ParagraphShape shapeOf(const Paragraph& paragraph) {
 }  // namespace
 
 void startBlock(ConversionContext& context, StreamingOutput& output) {
+  if (context.held) {
+    context.held->startBlock();
+    return;
+  }
   if (context.ending == ConversionContext::Ending::listItem) output.writeBlankLine();
   context.ending = ConversionContext::Ending::emptyLine;
 }
@@ -215,10 +223,8 @@ void withClosing(tessaro::WordDocument& document, Work work) {
 
 void WordConverter::convert(const std::string& input, StreamingOutput& output, const ConversionOptions& options) const {
   // The sidecar tells what only the whole model knows (the final section,
-  // where each comment stands). The heading heuristic looks at the whole body
-  // before the first line is written, so with it a streamed body would be
-  // parsed twice: it is read once, whole, its blocks side by side.
-  if (options.fidelity != FidelityTier::marker && !options.headingHeuristic) {
+  // where each comment stands).
+  if (options.fidelity != FidelityTier::marker) {
     std::optional<tessaro::reader::BodyBlockStream> body;
     tessaro::WordDocument frame = tessaro::DocxReader::readLeavingBody(input, body);
     bool done = false;
@@ -237,19 +243,96 @@ void WordConverter::convert(const std::string& input, StreamingOutput& output, c
   document.releaseBody();
 }
 
+namespace {
+
+// One stretch of a streamed body, converted on the thread that reads it
+// apart from the stretches before it: its own context and heading counts,
+// and the Markdown of each piece it has read, until the caller takes them in
+// order; none for a piece that must be converted in order.
+struct StretchConvertedAside {
+  StretchConvertedAside(const tessaro::WordDocument& frame, const ConversionOptions& options)
+      : context{frame, options} {
+    context.aside = true;
+  }
+  ConversionContext context;
+  HeadingHeuristic counts;
+  std::mutex mutex;
+  std::deque<std::optional<HeldMarkdown>> pieces;
+};
+
+}  // namespace
+
 bool WordConverter::convertStreamed(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,
                                     StreamingOutput& output, const ConversionOptions& options) {
-  const BodyBlocks blocks = [&body](const std::function<void(const tessaro::BodyChild&)>& visit) {
-    body.forEach([&](tessaro::reader::ParsedBody& block) {
-      for (const auto& child : block.children) visit(child);
-    });
+  // The body's stretches are read side by side, each converted as it is read
+  // (its blocks dropped then) and counted by the heuristic; the caller joins
+  // their Markdown in order and converts in order what could not be
+  // converted apart. The counts are added up once the last block has read.
+  std::optional<HeadingHeuristic> heuristic;
+  if (options.headingHeuristic) heuristic.emplace().begin(frame.styles);
+  std::deque<StretchConvertedAside> stretches;
+  for (std::size_t k = body.stretchesSideBySide(); k > 0; --k) {
+    StretchConvertedAside& stretch = stretches.emplace_back(frame, options);
+    if (!heuristic) continue;
+    stretch.counts.begin(frame.styles);
+    stretch.context.headingHeuristic = &stretch.counts;
+  }
+  const BodyWriter writeBody = [&](ConversionContext& context, StreamingOutput&) {
+    HeldMarkdown& held = *context.held;
+    body.forEachInOrder(
+        [&](std::size_t k, tessaro::reader::ParsedBody& block) {
+          StretchConvertedAside& stretch = stretches[k];
+          if (heuristic) {
+            for (const auto& child : block.children) stretch.counts.count(child);
+          }
+          std::optional<HeldMarkdown> piece(std::in_place, std::nullopt);
+          stretch.context.held = &*piece;
+          try {
+            for (const auto& child : block.children) processBodyChild(child, stretch.context, *piece);
+            block.children.clear();
+          } catch (...) {
+            // Converted again in order, where an error it meets is thrown in
+            // its place.
+            piece.reset();
+            stretch.context.inTableCell = false;
+          }
+          stretch.context.held = nullptr;
+          const std::lock_guard lock(stretch.mutex);
+          stretch.pieces.push_back(std::move(piece));
+        },
+        [&](std::size_t k, tessaro::reader::ParsedBody& block) {
+          StretchConvertedAside& stretch = stretches[k];
+          std::optional<HeldMarkdown> piece;
+          {
+            const std::lock_guard lock(stretch.mutex);
+            piece = std::move(stretch.pieces.front());
+            stretch.pieces.pop_front();
+          }
+          if (piece) {
+            held.append(std::move(*piece));
+            return;
+          }
+          for (const auto& child : block.children) processBodyChild(child, context, held);
+        });
+    for (const StretchConvertedAside& stretch : stretches) {
+      context.referencedFootnoteIds.insert(stretch.context.referencedFootnoteIds.begin(),
+                                           stretch.context.referencedFootnoteIds.end());
+      context.referencedEndnoteIds.insert(stretch.context.referencedEndnoteIds.begin(),
+                                          stretch.context.referencedEndnoteIds.end());
+      context.endnoteIdMapping.insert(stretch.context.endnoteIdMapping.begin(), stretch.context.endnoteIdMapping.end());
+      if (heuristic) heuristic->add(stretch.counts);
+    }
+    if (heuristic) heuristic->finish();
   };
-  // The body is read once, as it is converted; a block the readers refuse
-  // may come last, so the Markdown and the pictures are held back until the
-  // whole body has read, and a failed conversion leaves nothing behind.
+  // A block the readers refuse may come last, so the Markdown and the
+  // pictures are held back until the whole body has read, and a failed
+  // conversion leaves nothing behind.
   bridlow::StringOutput held;
   try {
-    if (!write(frame, blocks, std::nullopt, held, options, FigureExtractor::Writing::whenAsked)) return false;
+    if (!write(frame, writeBody, heuristic ? &*heuristic : nullptr, Counting::withBody, held, options,
+               FigureExtractor::Writing::whenAsked)) {
+      return false;
+    }
   } catch (const tessaro::reader::BodyBlockStream::Unstreamable&) {
     return false;
   }
@@ -265,14 +348,20 @@ void WordConverter::convert(const tessaro::WordDocument& document, StreamingOutp
                             const ConversionOptions& options) const {
   std::optional<HeadingHeuristic> heuristic;
   if (options.headingHeuristic) heuristic.emplace().analyze(document.body.children, document.styles);
-  const BodyBlocks blocks = [&document](const std::function<void(const tessaro::BodyChild&)>& visit) {
-    for (const auto& child : document.body.children) visit(child);
+  const BodyWriter writeBody = [&document](ConversionContext& context, StreamingOutput& bodyOutput) {
+    std::int64_t index = 0;
+    for (const auto& child : document.body.children) {
+      processBodyChild(child, context, bodyOutput);
+      if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
+      ++index;
+    }
   };
-  write(document, blocks, std::move(heuristic), output, options, FigureExtractor::Writing::atOnce);
+  write(document, writeBody, heuristic ? &*heuristic : nullptr, Counting::before, output, options,
+        FigureExtractor::Writing::atOnce);
 }
 
-bool WordConverter::write(const tessaro::WordDocument& document, const BodyBlocks& blocks,
-                          std::optional<HeadingHeuristic> heuristic, StreamingOutput& output,
+bool WordConverter::write(const tessaro::WordDocument& document, const BodyWriter& writeBody,
+                          const HeadingHeuristic* heuristic, Counting counting, StreamingOutput& output,
                           const ConversionOptions& options, FigureExtractor::Writing figures) {
   ConversionContext context{document, options};
   if (options.fidelity == FidelityTier::marker) {
@@ -283,17 +372,21 @@ bool WordConverter::write(const tessaro::WordDocument& document, const BodyBlock
     context.figureExtractor.emplace(*options.figuresDirectory, options.markdownDirectory, figures);
     if (figures == FigureExtractor::Writing::atOnce) context.figureExtractor->createDirectory();
   }
-  context.headingHeuristic = std::move(heuristic);
+  context.headingHeuristic = heuristic;
   if (options.includeFrontmatter) {
     writeFrontmatter(document, output);
     context.ending = ConversionContext::Ending::emptyLine;
   }
-  std::int64_t index = 0;
-  blocks([&](const tessaro::BodyChild& child) {
-    processBodyChild(child, context, output);
-    if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
-    ++index;
-  });
+  // A body counted as it is converted waits in `held` for the levels.
+  std::optional<HeldMarkdown> held;
+  if (counting == Counting::withBody) held.emplace(context.ending);
+  context.held = held ? &*held : nullptr;
+  writeBody(context, held ? static_cast<StreamingOutput&>(*held) : output);
+  if (held) {
+    context.held = nullptr;
+    static const std::map<std::int64_t, std::int64_t> kNoLevels;
+    context.ending = held->settle(heuristic ? heuristic->sizeToLevel() : kNoLevels, output);
+  }
   if (context.figureExtractor && figures == FigureExtractor::Writing::whenAsked &&
       !context.figureExtractor->writeKept()) {
     return false;
@@ -385,44 +478,54 @@ void WordConverter::writeParagraph(const Paragraph& paragraph, ConversionContext
   // optional's value for uninitialised on one of the roads below.
   bool heading = styleClass && styleClass->headingLevel;
   std::int64_t level = heading ? *styleClass->headingLevel : 0;
-  if (!heading && context.headingHeuristic && !context.headingHeuristic->sizeToLevel().empty()) {
+  // A page break in a paragraph that stands alone starts a new paragraph; a
+  // list item stays one block.
+  const ParagraphLine::PageBreak pageBreak =
+      paragraph.properties.numbering ? ParagraphLine::PageBreak::lineBreak : ParagraphLine::PageBreak::newParagraph;
+  // Numbering instance 0 takes a paragraph out of any list. A negative level
+  // (only a malformed file has one) is not indented.
+  std::optional<std::string> listItemStart;
+  if (const auto& numbering = paragraph.properties.numbering; numbering && numbering->numId != 0) {
+    listItemStart.emplace(2 * static_cast<std::size_t>(std::max<std::int64_t>(numbering->level, 0)), ' ');
+    *listItemStart += isListBullet(numbering->numId, numbering->level, context.document.numbering) ? "- " : "1. ";
+  }
+  if (!heading && context.headingHeuristic &&
+      (context.held || !context.headingHeuristic->sizeToLevel().empty())) {
     const HeadingHeuristic& heuristic = *context.headingHeuristic;
     const auto size = heuristic.effectiveFontSize(paragraph);
-    if (size) {
-      const auto found = heuristic.sizeToLevel().find(*size);
-      if (found != heuristic.sizeToLevel().end() && heuristic.effectiveBold(paragraph) &&
-          tessaro::text::characterCount(paragraph.getText()) < HeadingHeuristic::kMaximumHeadingCharacters) {
-        heading = true;
-        level = found->second;
+    if (size && (context.held || heuristic.sizeToLevel().contains(*size)) && heuristic.effectiveBold(paragraph) &&
+        tessaro::text::characterCount(paragraph.getText()) < HeadingHeuristic::kMaximumHeadingCharacters) {
+      if (context.held) {
+        // Whether the size is a heading's is known once the whole body has
+        // been counted: the paragraph is kept both ways. Its pictures and
+        // notes are met in the same order either way, each recorded once.
+        const auto unlessBlank = [](std::string content) {
+          return isBlankText(content) ? std::nullopt : std::optional<std::string>(std::move(content));
+        };
+        std::optional<std::string> asHeading =
+            unlessBlank(formatParagraphContent(paragraph, context, pennick::LinePlace::heading, pageBreak));
+        std::optional<std::string> asParagraph =
+            unlessBlank(formatParagraphContent(paragraph, context, pennick::LinePlace::block, pageBreak));
+        context.held->sizedParagraph(*size, std::move(asHeading), std::move(asParagraph), std::move(listItemStart));
+        return;
       }
+      heading = true;
+      level = heuristic.sizeToLevel().at(*size);
     }
   }
   // Whether the text is written after "# " decides what in it must be escaped.
-  // A page break in a paragraph that stands alone starts a new paragraph; a
-  // list item stays one block.
   const std::string content = formatParagraphContent(
-      paragraph, context, heading ? pennick::LinePlace::heading : pennick::LinePlace::block,
-      paragraph.properties.numbering ? ParagraphLine::PageBreak::lineBreak : ParagraphLine::PageBreak::newParagraph);
+      paragraph, context, heading ? pennick::LinePlace::heading : pennick::LinePlace::block, pageBreak);
   if (isBlankText(content)) return;
-  if (heading) {
-    startBlock(context, output);
-    output.writeLine(std::string(static_cast<std::size_t>(level), '#') + " " + content);
-    output.writeBlankLine();
-    return;
-  }
-  // Numbering instance 0 takes a paragraph out of any list.
-  if (const auto& numbering = paragraph.properties.numbering; numbering && numbering->numId != 0) {
-    // A negative level (only a malformed file has one) is not indented.
-    std::string line(2 * static_cast<std::size_t>(std::max<std::int64_t>(numbering->level, 0)), ' ');
-    line += isListBullet(numbering->numId, numbering->level, context.document.numbering) ? "- " : "1. ";
-    line += content;
-    output.writeLine(line);
-    context.ending = ConversionContext::Ending::listItem;
-    return;
-  }
-  startBlock(context, output);
-  output.writeLine(content);
-  output.writeBlankLine();
+  writeParagraphBlock(content, heading ? level : 0, heading ? std::nullopt : listItemStart, output,
+                      [&] { startBlock(context, output); },
+                      [&context] {
+                        if (context.held) {
+                          context.held->endListItem();
+                        } else {
+                          context.ending = ConversionContext::Ending::listItem;
+                        }
+                      });
 }
 
 }  // namespace mardale

@@ -23,12 +23,14 @@ class WordConverter final : public bridlow::DocumentConverter {
  public:
   std::string_view sourceFormat() const noexcept override { return "docx"; }
 
-  // Reads the package at `input` and converts it. The body is read once, one
-  // block at a time, each block dropped once converted; the Markdown and the
-  // pictures are held until the last block has read, so a block the readers
-  // refuse fails the conversion as reading the whole package does, with
-  // nothing written. The heading heuristic, the metadata sidecar's tier, or
-  // a body that cannot be streamed, reads the whole model.
+  // Reads the package at `input` and converts it. The body is read once, its
+  // stretches side by side while its blocks are converted in order, each
+  // dropped once converted; the Markdown and the pictures are held until the
+  // last block has read, so a block the readers refuse fails the conversion
+  // as reading the whole package does, with nothing written. The heading
+  // heuristic counts the body as it is read: paragraphs its levels decide
+  // are kept both ways until then. The metadata sidecar's tier, or a body
+  // that cannot be streamed, reads the whole model.
   void convert(const std::string& input, bridlow::StreamingOutput& output,
                const bridlow::ConversionOptions& options) const override;
   // Errors: the figures directory's creation (before anything is written),
@@ -38,9 +40,9 @@ class WordConverter final : public bridlow::DocumentConverter {
   std::string convertToString(const tessaro::WordDocument& document, const bridlow::ConversionOptions& options) const;
   using bridlow::DocumentConverter::convertToString;
 
-  // The body's top-level blocks handed to the visitor in order, once per
-  // call.
-  using BodyBlocks = std::function<void(const std::function<void(const tessaro::BodyChild&)>&)>;
+  // Converts the body's blocks in order through the context to the output,
+  // once per call.
+  using BodyWriter = std::function<void(ConversionContext& context, bridlow::StreamingOutput& output)>;
 
   // The steps, open for tests.
   static void processBodyChild(const tessaro::BodyChild& child, ConversionContext& context,
@@ -86,13 +88,18 @@ class WordConverter final : public bridlow::DocumentConverter {
   // A paragraph's own block (its text boxes follow it).
   static void writeParagraph(const tessaro::Paragraph& paragraph, ConversionContext& context,
                              bridlow::StreamingOutput& output);
-  // The conversion proper: `document` for everything but the body, whose
-  // blocks come from `blocks`; the heuristic already counted, when asked for.
-  // False when pictures held back (Writing::whenAsked) could not all be
-  // written after the body: the Markdown is then not finished.
-  static bool write(const tessaro::WordDocument& document, const BodyBlocks& blocks,
-                    std::optional<HeadingHeuristic> heuristic, bridlow::StreamingOutput& output,
-                    const bridlow::ConversionOptions& options, FigureExtractor::Writing figures);
+  // When the heading heuristic has its levels: before the body is
+  // converted, or once the body writer returns (the body is then written to
+  // the context's HeldMarkdown, until the levels are known).
+  enum class Counting { before, withBody };
+  // The conversion proper: `document` for everything but the body, which
+  // `writeBody` converts; the heuristic, when asked for, counted as
+  // `counting` says. False when pictures held back (Writing::whenAsked)
+  // could not all be written after the body: the Markdown is then not
+  // finished.
+  static bool write(const tessaro::WordDocument& document, const BodyWriter& writeBody, const HeadingHeuristic* heuristic,
+                    Counting counting, bridlow::StreamingOutput& output, const bridlow::ConversionOptions& options,
+                    FigureExtractor::Writing figures);
   // False when the body turned out not to stream, or a picture could not be
   // written (the whole model's conversion then writes each as it is met and
   // words the Markdown after what it could write); nothing is written to

@@ -1,6 +1,8 @@
 // Context-dependent backslash escaping of Markdown text.
 #include "pennick/Escaping.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include <unicode/uchar.h>
@@ -166,10 +168,17 @@ bool plainText(std::string_view text, TextPlace::Start start) {
   return true;
 }
 
+// Whether the text holds a sign that may delimit emphasis or code. A plain
+// loop: find_first_of looks each character up in the set with a call of its
+// own, and most lines hold none.
+bool holdsDelimiterSign(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '*' || c == '_' || c == '~' || c == '`'; });
+}
+
 }  // namespace
 
 Partners partnersIn(std::string_view text) {
-  if (text.find_first_of("*_~`") == std::string_view::npos) return {};
+  if (!holdsDelimiterSign(text)) return {};
   const Bytes bytes(text);
   const std::size_t n = text.size();
   int star = 0;

@@ -1,7 +1,12 @@
 #include "tessaro/reader/BodyBlockStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
@@ -373,6 +378,112 @@ void BodyBlockStream::forEachSideBySide(const std::function<void(std::size_t str
     const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds[k]};
     readBlocks(whole, path_, layout_.spans, bounds[k], bounds[k + 1], context,
                [&visit, k](ParsedBody& block) { visit(k, block); });
+  });
+}
+
+namespace {
+
+// One stretch of a body read ahead: its blocks as they are read, until the
+// caller takes them in order. Whoever claims it first reads it: a thread
+// beside the caller, or the caller itself when it reaches a stretch no
+// thread has started in time (so it never waits for work nobody does).
+struct ReadAheadStretch {
+  std::mutex mutex;
+  bool claimed = false;
+  std::condition_variable ready;
+  std::deque<ParsedBody> blocks;
+  bool finished = false;
+  std::exception_ptr error;
+};
+
+// Ends a stretch's reading ahead once the caller has failed.
+struct ReadAheadStopped {};
+
+}  // namespace
+
+void BodyBlockStream::forEachInOrder(const std::function<void(std::size_t stretch, ParsedBody& block)>& look,
+                                     const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const {
+  // Decompressed here, before the stretches share it.
+  const std::shared_ptr<const std::string>& whole = this->bytes();
+  const std::vector<std::size_t> bounds = stretchBounds(layout_.spans, layout_.contentEnd);
+  const std::size_t count = bounds.size() - 1;
+  std::vector<RevisionIdRegistry> revisionIds(count);
+  std::vector<ReadAheadStretch> stretches(count);
+  std::atomic<bool> stopped{false};
+  const auto readStretch = [&](std::size_t k, const std::function<void(ParsedBody& block)>& take) {
+    const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds[k]};
+    readBlocks(whole, path_, layout_.spans, bounds[k], bounds[k + 1], context, [&](ParsedBody& block) {
+      look(k, block);
+      take(block);
+    });
+  };
+  const auto readAhead = [&](ReadAheadStretch& stretch, std::size_t k) {
+    std::exception_ptr error;
+    try {
+      readStretch(k, [&stretch, &stopped](ParsedBody& block) {
+        if (stopped.load(std::memory_order_relaxed)) throw ReadAheadStopped();
+        {
+          const std::lock_guard lock(stretch.mutex);
+          stretch.blocks.push_back(std::move(block));
+        }
+        stretch.ready.notify_one();
+      });
+    } catch (const ReadAheadStopped&) {
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(stretch.mutex);
+      stretch.finished = true;
+      stretch.error = error;
+    }
+    stretch.ready.notify_one();
+  };
+  const auto claim = [](ReadAheadStretch& stretch) {
+    const std::lock_guard lock(stretch.mutex);
+    return !std::exchange(stretch.claimed, true);
+  };
+  // The caller's own work (job 0) is the visiting in order; the stretches
+  // are jobs 1 to count, taken by threads beside it in order. A thread that
+  // is kept for such work starts one in microseconds: the caller waits that
+  // long rather than read the stretch itself and convert it only after.
+  constexpr auto kClaimWait = std::chrono::milliseconds(2);
+  runSideBySide(count + 1, [&](std::size_t job) {
+    if (job > 0) {
+      ReadAheadStretch& stretch = stretches[job - 1];
+      if (!claim(stretch)) return;
+      stretch.ready.notify_one();
+      readAhead(stretch, job - 1);
+      return;
+    }
+    try {
+      for (std::size_t k = 0; k < count; ++k) {
+        ReadAheadStretch& stretch = stretches[k];
+        {
+          std::unique_lock lock(stretch.mutex);
+          stretch.ready.wait_for(lock, kClaimWait, [&stretch] { return stretch.claimed; });
+        }
+        if (claim(stretch)) {
+          readStretch(k, [&visit, k](ParsedBody& block) { visit(k, block); });
+          continue;
+        }
+        for (;;) {
+          std::unique_lock lock(stretch.mutex);
+          stretch.ready.wait(lock, [&stretch] { return !stretch.blocks.empty() || stretch.finished; });
+          if (stretch.blocks.empty()) {
+            if (stretch.error) std::rethrow_exception(stretch.error);
+            break;
+          }
+          ParsedBody block = std::move(stretch.blocks.front());
+          stretch.blocks.pop_front();
+          lock.unlock();
+          visit(k, block);
+        }
+      }
+    } catch (...) {
+      stopped = true;
+      throw;
+    }
   });
 }
 

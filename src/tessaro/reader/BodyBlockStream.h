@@ -96,6 +96,17 @@ class BodyBlockStream {
   // readers that do not look at them. Errors as forEach's, the first stretch's
   // first.
   void forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const;
+  // The reading forEachSideBySide does, each block then handed to visit(k,
+  // block) on this thread in document order as soon as its stretch k has
+  // read it and the blocks before it are visited: the caller works through
+  // the body in order while the stretches after the one it is at are read
+  // ahead, and a block is dropped once visited. look(k, block) is called
+  // first, on the thread that read the stretch, for what can be done side by
+  // side (it may empty the block). Tracked changes are numbered as
+  // forEachSideBySide numbers them. Errors as forEach's, the first in
+  // document order: once a visit throws, the reading ahead ends.
+  void forEachInOrder(const std::function<void(std::size_t stretch, ParsedBody& block)>& look,
+                      const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const;
   // How many stretches forEachSideBySide reads.
   std::size_t stretchesSideBySide() const;
 
