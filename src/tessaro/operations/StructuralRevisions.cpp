@@ -18,6 +18,8 @@
 #include "tessaro/operations/ChangePick.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/reader/ContentControlReader.h"
+#include "tessaro/reader/DrawingReader.h"
 #include "tessaro/reader/HyperlinkReader.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunPropertiesReader.h"
@@ -235,16 +237,27 @@ void settleProperties(Paragraph& paragraph, bool accept, ChangePick* pick) {
   if (kept->empty()) kept.reset();
 }
 
-bool runKeepsChanges(const Run& run) {
-  return run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(),
-                                        [](const RawElement& kept) { return holdsKeptChanges(kept.xml); });
+// A math run is written from its raw XML, which holds what its kept
+// elements hold (a text box beside the math) or more (one inside a math run).
+bool mathRunKeepsChanges(const Run& run) { return run.rawXML && holdsKeptChanges(*run.rawXML); }
+
+// A picture read with changes in what the model does not read of it (the
+// text box of a shape filled with a picture), kept only in its source.
+bool drawingKeepsChanges(const Run& run) {
+  return run.drawing && run.drawing->source && holdsKeptChanges(run.drawing->source.text());
 }
 
-// An inline content control's own run-level content holding changes. One
-// holding nested controls is left alone: rewritten from the model, its
-// content would be put before them.
+bool runKeepsChanges(const Run& run) {
+  return mathRunKeepsChanges(run) || drawingKeepsChanges(run) ||
+         (run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(),
+                                         [](const RawElement& kept) { return holdsKeptChanges(kept.xml); }));
+}
+
+// An inline content control's own run-level content holding changes, or,
+// for one holding nested controls, its whole element.
 bool controlKeepsChanges(const ContentControl& control) {
-  return control.children.empty() && control.content.starts_with("<w:") && holdsKeptChanges(control.content);
+  if (!control.children.empty()) return holdsKeptChanges(control.toXML());
+  return control.content.starts_with("<w:") && holdsKeptChanges(control.content);
 }
 
 // The control's content settled; empty when it cannot be (then it stays).
@@ -299,7 +312,36 @@ bool keepsChanges(const Paragraph& paragraph) {
   });
 }
 
-void settleRunElements(Run& run, bool accept, ChangePick* pick) {
+// A pick that settles what another pick decided of the same changes, for
+// content held twice: the second copy is settled alike and met once.
+class MirroredPick {
+ public:
+  explicit MirroredPick(ChangePick* pick)
+      : first_([this, pick](const MetChange& change) {
+          const bool take = taken(pick, change);
+          decided_[{change.name, change.id.value_or("")}] = take;
+          return take;
+        }) {}
+  MirroredPick(const MirroredPick&) = delete;
+  MirroredPick& operator=(const MirroredPick&) = delete;
+  // The pick of the first copy, which meets every change.
+  ChangePick* first() { return &first_; }
+  // Whether the second copy settles this change: as the first did.
+  bool asFirst(const MetChange& change) const {
+    const auto at = decided_.find({change.name, change.id.value_or("")});
+    return at != decided_.end() && at->second;
+  }
+  ChangePick second() const {
+    return ChangePick([this](const MetChange& change) { return asFirst(change); });
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, bool> decided_;
+  ChangePick first_;
+};
+
+void settleKeptRunElements(Run& run, bool accept, ChangePick* pick) {
+  if (!run.rawElements) return;
   std::vector<RawElement> elements = *run.rawElements;
   for (RawElement& element : elements) {
     if (auto settled = settledKeptElement(element.xml, accept, pick)) element.xml = std::move(*settled);
@@ -307,10 +349,46 @@ void settleRunElements(Run& run, bool accept, ChangePick* pick) {
   run.rawElements = std::move(elements);
 }
 
+// The run's picture read again from its settled source, so that what it
+// writes (its source) holds no change; empty when it cannot be. Read from
+// the run as it stands: a copy of the run for editing no longer holds the
+// source, and a picture written from the model loses the shape around it.
+std::optional<Drawing> settledDrawing(const Run& run, bool accept, ChangePick* pick) {
+  if (!drawingKeepsChanges(run)) return std::nullopt;
+  auto read = settledAndRead(run.drawing->source.text(), accept, pick, [](const XMLPart& part, pugi::xml_node root) {
+    return reader::parseDrawing(part, root, RelationshipsCollection{});
+  });
+  if (!read || !*read) return std::nullopt;
+  return std::move(**read);
+}
+
+void settleRunElements(Run& run, bool accept, ChangePick* pick) {
+  if (mathRunKeepsChanges(run)) {
+    // Written from its raw XML: that is what is met; the kept elements,
+    // copies of some of it, follow it.
+    MirroredPick mirror(pick);
+    if (auto settled = settledKeptElement(*run.rawXML, accept, mirror.first()); settled && !settled->empty()) {
+      run.rawXML = std::move(*settled);
+    }
+    ChangePick copies = mirror.second();
+    settleKeptRunElements(run, accept, &copies);
+    return;
+  }
+  settleKeptRunElements(run, accept, pick);
+}
+
+// The run, its picture included, settled in place.
+void settleRun(ParagraphChild& child, bool accept, ChangePick* pick) {
+  std::optional<Drawing> picture = settledDrawing(*child.asRun(), accept, pick);
+  Run& run = *child.editRun();
+  if (picture) run.drawing = std::move(*picture);
+  settleRunElements(run, accept, pick);
+}
+
 // Alternate content holds its content twice (choice and fallback): the
 // fallback's changes are settled as the choice's were, and met once.
-std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept, const std::function<bool(const MetChange&)>& asChoice) {
-  ChangePick mirror(asChoice);
+std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept, const MirroredPick& choice) {
+  ChangePick mirror = choice.second();
   for (Run& run : runs) {
     if (runKeepsChanges(run)) settleRunElements(run, accept, &mirror);
   }
@@ -329,9 +407,16 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
         child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
       }
     } else if (const Run* run = child.asRun(); run && runKeepsChanges(*run)) {
-      settleRunElements(*child.editRun(), accept, pick);
+      settleRun(child, accept, pick);
     } else if (const ContentControl* control = child.as<ContentControl>(); control && controlKeepsChanges(*control)) {
-      if (auto settled = settledControlContent(control->content, accept, pick)) {
+      if (!control->children.empty()) {
+        // Rewritten from the model, its content would be put before its
+        // nested controls: it is settled whole and read again.
+        auto read = settledAndRead(control->toXML(), accept, pick, [&](const XMLPart& part, pugi::xml_node root) {
+          return reader::parseSDT(part, root, control->parentSdtId);
+        });
+        if (read) child = ParagraphChild(std::move(*read));
+      } else if (auto settled = settledControlContent(control->content, accept, pick)) {
         child.edit<ContentControl>()->content = std::move(*settled);
       }
     } else if (const Hyperlink* link = child.as<Hyperlink>(); link && sourceKeepsChanges(*link)) {
@@ -351,19 +436,10 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
       if (read) child = ParagraphChild(std::move(*read));
     } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
       // Choice and fallback hold the same content twice; both are settled alike.
-      std::map<std::pair<std::string, std::string>, bool> decided;
-      ChangePick choice([&](const MetChange& change) {
-        const bool take = taken(pick, change);
-        decided[{change.name, change.id.value_or("")}] = take;
-        return take;
-      });
-      if (auto settled = settledKeptElement(alternate->rawXML, accept, &choice)) {
-        const auto asChoice = [&](const MetChange& change) {
-          const auto at = decided.find({change.name, change.id.value_or("")});
-          return at != decided.end() && at->second;
-        };
+      MirroredPick choice(pick);
+      if (auto settled = settledKeptElement(alternate->rawXML, accept, choice.first())) {
         child = ParagraphChild(
-            AlternateContent(std::move(*settled), settledFallbackRuns(alternate->fallbackRuns(), accept, asChoice)));
+            AlternateContent(std::move(*settled), settledFallbackRuns(alternate->fallbackRuns(), accept, choice)));
       }
     }
   }
@@ -489,6 +565,36 @@ void settleRowProperties(TableRow& row, bool accept, ChangePick* pick) {
   }
 }
 
+// An element kept between rows or cells that marks where a move began or
+// ended, or holds changes (a content control around rows or cells).
+template <typename T>
+bool keepsChangesBetween(const NodeList<T>& list) {
+  return std::any_of(list.entries().begin(), list.entries().end(), [](const auto& entry) {
+    const RawElement* kept = std::get_if<RawElement>(&entry);
+    return kept && (isChangeRangeMarker(kept->name) || holdsKeptChanges(kept->xml));
+  });
+}
+
+// An element kept between rows or cells, settled into `list`: a range
+// marker of a settled move goes, kept XML is settled as read. Whether what
+// is kept holds a row or cell (its start tag `holding`, "<w:tr" or "<w:tc").
+template <typename T>
+bool keepSettled(NodeList<T>& list, const RawElement& kept, bool accept, ChangePick* pick, std::string_view holding) {
+  if (isChangeRangeMarker(kept.name)) {
+    if (!taken(pick, metChangeOf(kept, ""))) list.keep(kept);
+    return false;
+  }
+  RawElement settled = kept;
+  if (std::optional<std::string> xml = settledKeptElement(kept.xml, accept, pick)) {
+    if (xml->empty()) return false;
+    settled.xml = std::move(*xml);
+  }
+  const bool holds = settled.xml.find(std::string(holding) + ">") != std::string::npos ||
+                     settled.xml.find(std::string(holding) + " ") != std::string::npos;
+  list.keep(std::move(settled));
+  return holds;
+}
+
 // The row's cells settled: a cell taken away goes, one that stays loses its
 // mark and its merge is made final. False when no cell is left.
 bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
@@ -497,8 +603,7 @@ bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
   for (const auto& entry : row.cells.entries()) {
     const auto* cell = std::get_if<Shared<TableCell>>(&entry);
     if (!cell) {
-      const RawElement& kept = std::get<RawElement>(entry);
-      if (!isChangeRangeMarker(kept.name) || !taken(pick, metChangeOf(kept, ""))) cells.keep(kept);
+      anyCell = keepSettled(cells, std::get<RawElement>(entry), accept, pick, "<w:tc") || anyCell;
       continue;
     }
     std::vector<RawElement> picked;
@@ -538,19 +643,10 @@ bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
 
 bool holdsMarks(const std::vector<BodyChild>& children);
 
-// An element kept between rows or cells that marks where a move began or ended.
-template <typename T>
-bool holdsChangeRangeMarker(const NodeList<T>& list) {
-  return std::any_of(list.entries().begin(), list.entries().end(), [](const auto& entry) {
-    const RawElement* kept = std::get_if<RawElement>(&entry);
-    return kept && isChangeRangeMarker(kept->name);
-  });
-}
-
 bool tableHoldsMarks(const Table& table) {
-  if (tablePropertiesChanged(table) || holdsChangeRangeMarker(table.rows)) return true;
+  if (tablePropertiesChanged(table) || keepsChangesBetween(table.rows)) return true;
   for (const auto& row : table.rows) {
-    if (rowMark(*row) != Mark::none || rowPropertiesChanged(*row) || holdsChangeRangeMarker(row->cells)) return true;
+    if (rowMark(*row) != Mark::none || rowPropertiesChanged(*row) || keepsChangesBetween(row->cells)) return true;
     for (const auto& cell : row->cells) {
       if (holdsMarks(cell->children)) return true;
     }
@@ -605,8 +701,7 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
   for (const auto& entry : table.rows.entries()) {
     const auto* row = std::get_if<Shared<TableRow>>(&entry);
     if (!row) {
-      const RawElement& kept = std::get<RawElement>(entry);
-      if (!isChangeRangeMarker(kept.name) || !taken(pick, metChangeOf(kept, ""))) rows.keep(kept);
+      anyRow = keepSettled(rows, std::get<RawElement>(entry), accept, pick, "<w:tr") || anyRow;
       continue;
     }
     const std::vector<std::int64_t> bases = cellBases(**row, base, pick);
@@ -620,7 +715,7 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
     Shared<TableRow> kept = *row;
     const bool cellsMarked = std::any_of((*row)->cells.begin(), (*row)->cells.end(),
                                          [](const Shared<TableCell>& cell) { return holdsMarks(cell->children); });
-    if (mark != Mark::none || cellsMarked || rowPropertiesChanged(**row) || holdsChangeRangeMarker((*row)->cells)) {
+    if (mark != Mark::none || cellsMarked || rowPropertiesChanged(**row) || keepsChangesBetween((*row)->cells)) {
       TableRow& edited = kept.edit();
       erasePicked(edited.properties.rawChildren, picked);
       settleRowProperties(edited, accept, pick);
