@@ -256,7 +256,9 @@ bool runKeepsChanges(const Run& run) {
 // An inline content control's own run-level content holding changes, or,
 // for one holding nested controls, its whole element.
 bool controlKeepsChanges(const ContentControl& control) {
-  if (!control.children.empty()) return holdsKeptChanges(control.toXML());
+  if (!control.children.empty()) {
+    return control.source ? holdsKeptChanges(control.source.text()) : holdsKeptChanges(control.generateXML());
+  }
   return control.content.starts_with("<w:") && holdsKeptChanges(control.content);
 }
 
@@ -377,9 +379,22 @@ void settleRunElements(Run& run, bool accept, ChangePick* pick) {
   settleKeptRunElements(run, accept, pick);
 }
 
+// The run's picture read again from its source as it stands, for a run
+// about to be edited: so it keeps being written as read.
+std::optional<Drawing> drawingAsRead(const Run& run) {
+  if (!run.drawing || !run.drawing->source) return std::nullopt;
+  try {
+    const XMLPart part(std::string(run.drawing->source.text()), kDocumentPart);
+    return reader::parseDrawing(part, part.root(), RelationshipsCollection{});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // The run, its picture included, settled in place.
 void settleRun(ParagraphChild& child, bool accept, ChangePick* pick) {
   std::optional<Drawing> picture = settledDrawing(*child.asRun(), accept, pick);
+  if (!picture) picture = drawingAsRead(*child.asRun());
   Run& run = *child.editRun();
   if (picture) run.drawing = std::move(*picture);
   settleRunElements(run, accept, pick);
