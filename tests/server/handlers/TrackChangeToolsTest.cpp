@@ -15,8 +15,9 @@
 #include "support/SchemaValidator.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedEdits.h"
+#include "tessaro/support/ChangeMarkup.h"
+#include "tessaro/support/PackageFixture.h"
 #include "tessaro/zip/PackageArchive.h"
-#include "tessaro/zip/ZipHelper.h"
 
 namespace velnor::server {
 namespace track_change_tools_test {
@@ -301,18 +302,11 @@ TEST(TrackChangeToolsCorpusTest, EditsAmongSavesAreListedAndSettledWithTheFilesO
 // raw XML, in a text-box shape filled with a picture.
 namespace kept {
 
-std::string ins(int id, const std::string& inner) {
-  return "<w:ins w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\">" + inner +
-         "</w:ins>";
-}
-std::string del(int id, const std::string& inner) {
-  return "<w:del w:id=\"" + std::to_string(id) + "\" w:author=\"B\" w:date=\"2024-01-02T00:00:00Z\">" + inner +
-         "</w:del>";
-}
-std::string run(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
-std::string deleted(const std::string& text) {
-  return "<w:r><w:delText xml:space=\"preserve\">" + text + "</w:delText></w:r>";
-}
+using tessaro::changetest::del;
+using tessaro::changetest::deleted;
+using tessaro::changetest::ins;
+using tessaro::changetest::run;
+
 std::string para(const std::string& inner) { return "<w:p>" + inner + "</w:p>"; }
 std::string control(int id, const std::string& content) {
   return "<w:sdt><w:sdtPr><w:id w:val=\"" + std::to_string(id) + "\"/></w:sdtPr><w:sdtContent>" + content +
@@ -343,31 +337,19 @@ std::string pictureFilledShape(const std::string& content) {
          "</w:drawing>";
 }
 
+// A package whose main part declares the prefixes of math and drawings too.
 std::string package(const std::string& body) {
-  const std::vector<tessaro::ZipHelper::Change> parts = {
-      {"[Content_Types].xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-       "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-      {"_rels/.rels",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-       "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-       "Target=\"word/document.xml\"/></Relationships>"},
-      {"word/document.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document"
-       " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
-       " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-       " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
-       " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-       " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-       " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
-       " xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body>" +
-           body + "</w:body></w:document>"},
-  };
-  return tessaro::ZipHelper::pack(nullptr, parts);
+  return tessaro::packagetest::Package::minimal()
+      .set("word/document.xml",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" +
+               std::string(tessaro::packagetest::kWordNamespaces) +
+               " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
+               " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+               " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+               " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+               " xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body>" +
+               body + "</w:body></w:document>")
+      .zipData();
 }
 
 // The text a reader sees, paragraph by paragraph in document order ("|"
