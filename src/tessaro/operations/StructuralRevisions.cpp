@@ -364,19 +364,22 @@ std::optional<Drawing> settledDrawing(const Run& run, bool accept, ChangePick* p
   return std::move(**read);
 }
 
+// A math run is written from its raw XML: that is what is met, settled
+// through `mirror`, whose second pick its kept elements and picture, copies
+// of some of it, then follow. Empty for another run.
+std::optional<std::string> settledRawXML(const Run& run, bool accept, MirroredPick& mirror) {
+  if (!mathRunKeepsChanges(run)) return std::nullopt;
+  std::optional<std::string> settled = settledKeptElement(*run.rawXML, accept, mirror.first());
+  if (settled && settled->empty()) return std::nullopt;
+  return settled;
+}
+
 void settleRunElements(Run& run, bool accept, ChangePick* pick) {
-  if (mathRunKeepsChanges(run)) {
-    // Written from its raw XML: that is what is met; the kept elements,
-    // copies of some of it, follow it.
-    MirroredPick mirror(pick);
-    if (auto settled = settledKeptElement(*run.rawXML, accept, mirror.first()); settled && !settled->empty()) {
-      run.rawXML = std::move(*settled);
-    }
-    ChangePick copies = mirror.second();
-    settleKeptRunElements(run, accept, &copies);
-    return;
-  }
-  settleKeptRunElements(run, accept, pick);
+  MirroredPick mirror(pick);
+  ChangePick copies = mirror.second();
+  const bool math = mathRunKeepsChanges(run);
+  if (std::optional<std::string> raw = settledRawXML(run, accept, mirror)) run.rawXML = std::move(*raw);
+  settleKeptRunElements(run, accept, math ? &copies : pick);
 }
 
 // The run's picture read again from its source as it stands, for a run
@@ -391,13 +394,20 @@ std::optional<Drawing> drawingAsRead(const Run& run) {
   }
 }
 
-// The run, its picture included, settled in place.
+// The run, its picture included, settled in place; what stands in the run
+// as read is read before the run is edited.
 void settleRun(ParagraphChild& child, bool accept, ChangePick* pick) {
-  std::optional<Drawing> picture = settledDrawing(*child.asRun(), accept, pick);
+  MirroredPick mirror(pick);
+  ChangePick copies = mirror.second();
+  const bool math = mathRunKeepsChanges(*child.asRun());
+  std::optional<std::string> raw = settledRawXML(*child.asRun(), accept, mirror);
+  ChangePick* rest = math ? &copies : pick;
+  std::optional<Drawing> picture = settledDrawing(*child.asRun(), accept, rest);
   if (!picture) picture = drawingAsRead(*child.asRun());
   Run& run = *child.editRun();
+  if (raw) run.rawXML = std::move(*raw);
   if (picture) run.drawing = std::move(*picture);
-  settleRunElements(run, accept, pick);
+  settleKeptRunElements(run, accept, rest);
 }
 
 // Alternate content holds its content twice (choice and fallback): the
