@@ -18,6 +18,7 @@
 #include "tessaro/operations/ChangePick.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/reader/CommentsReader.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/DrawingReader.h"
 #include "tessaro/reader/HyperlinkReader.h"
@@ -1162,6 +1163,83 @@ void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_
   }
 }
 
+// --- Changes inside comments ---
+
+constexpr std::string_view kCommentsPartKey = "word/comments.xml";
+
+// Whether the comment is written from its children as read (its text and
+// paragraph id as they were read), and those hold changes.
+bool commentKeepsChanges(const Comment& comment) {
+  return comment.content && comment.shownAsRead && comment.shownAsRead->text == comment.text &&
+         comment.shownAsRead->paraId == comment.paraId && holdsKeptChanges(comment.content.text());
+}
+
+// Whether the comment is written whole as read.
+bool commentWrittenAsRead(const Comment& comment) {
+  if (!comment.source || !comment.shownAsRead) return false;
+  const Comment::Shown& read = *comment.shownAsRead;
+  return read.id == comment.id && read.author == comment.author && read.date == comment.date &&
+         read.text == comment.text && read.initials == comment.initials && read.paraId == comment.paraId;
+}
+
+// The comment with the changes the pick takes settled in what it keeps as
+// read (its whole element when that is what it writes, else its children),
+// its text read again from it; empty when nothing was settled.
+std::optional<Comment> settledComment(const Comment& comment, bool accept, ChangePick* pick) {
+  const bool whole = commentWrittenAsRead(comment);
+  const std::string xml = whole ? std::string(comment.source.text())
+                                : "<w:comment>" + std::string(comment.content.text()) + "</w:comment>";
+  const std::size_t takenBefore = pick ? pick->takenCount() : 0;
+  std::optional<std::string> settled = settledKeptElement(xml, accept, pick);
+  if (!settled || (pick && pick->takenCount() == takenBefore)) return std::nullopt;
+  pugi::xml_document read;
+  if (!read.load_buffer(settled->data(), settled->size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                        pugi::encoding_utf8) ||
+      !read.first_child()) {
+    return std::nullopt;
+  }
+  Comment result = comment;
+  result.text = reader::commentText(read.first_child());
+  const std::size_t tagEnd = settled->find('>');
+  const std::size_t closeAt = settled->rfind("</");
+  std::string children;
+  if (tagEnd != std::string::npos && closeAt != std::string::npos && closeAt > tagEnd && (*settled)[tagEnd - 1] != '/') {
+    children = settled->substr(tagEnd + 1, closeAt - tagEnd - 1);
+  }
+  result.keepContent(std::string_view(children));
+  if (whole) result.keepElement(SourceText::copyOf(*settled));
+  return result;
+}
+
+// Settles the changes inside comments; true when any was settled. The other
+// comments keep what they keep as read: a copy of a comment drops it.
+bool settleComments(WordDocument& document, bool accept, ChangePick* pick) {
+  const std::vector<Comment>& comments = document.comments->comments;
+  if (std::none_of(comments.begin(), comments.end(), commentKeepsChanges)) return false;
+  if (pick) {
+    pick->part = std::string(kCommentsPartKey);
+    pick->paragraph = -1;
+  }
+  std::map<std::size_t, Comment> settled;
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    if (!commentKeepsChanges(comments[i])) continue;
+    if (std::optional<Comment> comment = settledComment(comments[i], accept, pick)) settled.emplace(i, std::move(*comment));
+  }
+  if (settled.empty()) return false;
+  CommentsCollection rebuilt = *document.comments;
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    Comment& into = rebuilt.comments[i];
+    if (const auto at = settled.find(i); at != settled.end()) {
+      into = std::move(at->second);
+      continue;
+    }
+    if (comments[i].content) into.content = SourceText::copyOf(comments[i].content.text());
+    if (comments[i].source) into.source = SourceText::copyOf(comments[i].source.text());
+  }
+  document.comments.reset(std::move(rebuilt));
+  return true;
+}
+
 }  // namespace
 
 std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick,
@@ -1207,6 +1285,7 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
                    [&](std::vector<BodyChild> settled) { (*notes)[i].bodyChildren = std::move(settled); });
     }
   }
+  if (settleComments(document, accept, pick)) changed.insert(std::string(kCommentsPartKey));
   for (const std::string& part : changed) document.markPartDirty(part);
   return changed;
 }
@@ -1269,6 +1348,9 @@ std::vector<std::string> unsettledChanges(const WordDocument& document, const Ma
   forEachStory(document, [&](const std::vector<BodyChild>& blocks, std::size_t story, const std::string& key) {
     if (!stories || stories->mayHold(story, key)) unsettledIn(blocks, names);
   });
+  for (const Comment& comment : document.comments->comments) {
+    if (commentKeepsChanges(comment)) changeElementNamesIn(comment.content.text(), names);
+  }
   return names;
 }
 

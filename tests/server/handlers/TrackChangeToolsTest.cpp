@@ -337,19 +337,20 @@ std::string pictureFilledShape(const std::string& content) {
          "</w:drawing>";
 }
 
+constexpr std::string_view kMoreNamespaces =
+    " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+
 // A package whose main part declares the prefixes of math and drawings too.
-std::string package(const std::string& body) {
-  return tessaro::packagetest::Package::minimal()
-      .set("word/document.xml",
-           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" +
-               std::string(tessaro::packagetest::kWordNamespaces) +
-               " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
-               " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-               " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-               " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
-               " xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body>" +
-               body + "</w:body></w:document>")
-      .zipData();
+tessaro::packagetest::Package package(const std::string& body) {
+  tessaro::packagetest::Package built = tessaro::packagetest::Package::minimal();
+  built.set("word/document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" +
+                                     std::string(tessaro::packagetest::kWordNamespaces) + std::string(kMoreNamespaces) +
+                                     "><w:body>" + body + "</w:body></w:document>");
+  return built;
 }
 
 // The text a reader sees, paragraph by paragraph in document order ("|"
@@ -438,7 +439,7 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideWhatIsKeptAsReadAreListedAndSettl
       SCOPED_TRACE(std::string(c.what) + (accept ? ", accepted" : ", rejected"));
       const std::string name = std::to_string(n++);
       const std::string copy = dir.file(name + ".docx");
-      std::ofstream(copy, std::ios::binary) << package(c.body);
+      std::ofstream(copy, std::ios::binary) << package(c.body).zipData();
       LibraryHarness h;
       h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(copy) + "}");
       h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(copy) + "}");
@@ -487,6 +488,73 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideWhatIsKeptAsReadAreListedAndSettl
                     << regression.errorsBefore << " as read"
                     << (regression.messages.empty() ? "" : ": " + regression.messages.front());
     }
+  }
+}
+
+// Changes inside comments are listed with their part and settled with the
+// rest; a comment without changes is kept as read.
+TEST(TrackChangeToolsKeptXMLTest, ChangesInsideCommentsAreListedAndSettled) {
+  using namespace kept;
+  using testing::LibraryHarness;
+  using testing::quoted;
+  using testing::TempDir;
+  namespace fixture = tessaro::packagetest;
+  const std::string untouched =
+      "<w:comment w:id=\"1\" w:author=\"C\" w:date=\"2024-01-01T00:00:00Z\" w:initials=\"C\">"
+      "<w:p w14:paraId=\"2B3C4D5E\"><w:r><w:rPr><w:b/></w:rPr><w:t>as read</w:t></w:r></w:p></w:comment>";
+  fixture::Package built =
+      package(para("<w:commentRangeStart w:id=\"0\"/>" + run("x") + "<w:commentRangeEnd w:id=\"0\"/>"
+                   "<w:r><w:commentReference w:id=\"0\"/></w:r><w:r><w:commentReference w:id=\"1\"/></w:r>"));
+  std::string types = fixture::kContentTypes;
+  types.insert(types.find("</Types>"),
+               "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+               "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>");
+  built.set("[Content_Types].xml", types)
+      .set("word/_rels/document.xml.rels",
+           fixture::relationshipsPart(fixture::relationship("rId5", "comments", "comments.xml")))
+      .set("word/comments.xml",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:comments" +
+               std::string(fixture::kWordNamespaces) +
+               "><w:comment w:id=\"0\" w:author=\"C\" w:date=\"2024-01-01T00:00:00Z\" w:initials=\"C\">"
+               "<w:p w14:paraId=\"1A2B3C4D\">" + run("n ") + ins(7, run("added")) + del(8, deleted("gone")) +
+               "</w:p></w:comment>" + untouched + "</w:comments>");
+  TempDir dir;
+  const std::string copy = dir.file("commented.docx");
+  std::ofstream(copy, std::ios::binary) << built.zipData();
+  std::vector<std::string> paths{copy};
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(copy) + "}");
+    h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(copy) + "}");
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"e"})"),
+              "Revisions in document (2):\n[7] INS by A at paragraph 0 in word/comments.xml\n"
+              "[8] DEL by B at paragraph 0 in word/comments.xml\n");
+    EXPECT_EQ(h.ok(accept ? "accept_all_revisions" : "reject_all_revisions", R"({"doc_id":"a"})"),
+              std::string(accept ? "Accepted" : "Rejected") + " 2 revision(s)");
+    for (const char* id : {"7", "8"}) {
+      h.ok(accept ? "accept_revision" : "reject_revision", std::string(R"({"doc_id":"e","revision_id":)") + id + "}");
+    }
+    const std::string all = dir.file(std::string(accept ? "accepted" : "rejected") + "-all.docx");
+    const std::string each = dir.file(std::string(accept ? "accepted" : "rejected") + "-each.docx");
+    for (const auto& [doc, path] : {std::pair{"a", all}, std::pair{"e", each}}) {
+      EXPECT_EQ(h.ok("get_revisions", std::string(R"({"doc_id":")") + doc + "\"}"), "No revisions in document");
+      h.ok("save_document", std::string(R"({"doc_id":")") + doc + R"(","path":)" + quoted(path) + "}");
+    }
+    const std::string xml = tessaro::PackageArchive::readFile(all).read("word/comments.xml").value_or("");
+    EXPECT_EQ(tessaro::PackageArchive::readFile(each).read("word/comments.xml").value_or(""), xml);
+    pugi::xml_document part;
+    ASSERT_TRUE(part.load_string(xml.c_str()));
+    EXPECT_EQ(markupLeft(part.child("w:comments")), "") << xml;
+    EXPECT_EQ(shownText(part.child("w:comments")), accept ? "n added|as read" : "n gone|as read") << xml;
+    EXPECT_NE(xml.find(untouched), std::string::npos) << xml;
+    EXPECT_NE(xml.find("w14:paraId=\"1A2B3C4D\""), std::string::npos) << xml;
+    paths.push_back(all);
+  }
+  if (const auto missing = velnor::testing::validatorMissing()) GTEST_SKIP() << *missing;
+  const auto verdicts = velnor::testing::validatePackages(paths, dir.path);
+  for (std::size_t i = 1; i < paths.size(); ++i) {
+    EXPECT_TRUE(velnor::testing::regressions(verdicts.at(copy), verdicts.at(paths[i])).empty()) << paths[i];
   }
 }
 
