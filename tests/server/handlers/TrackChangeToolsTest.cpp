@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -383,12 +384,47 @@ std::string markupLeft(const pugi::xml_node& body) {
   return left;
 }
 
+// One file settled two ways, each in its own session: every change at once,
+// and each listed change one by one; the replies are checked and both saved.
+struct SettledTwice {
+  std::string listing;   // before settling
+  std::string allPath;   // saved after settling all at once
+  std::string all, each;  // the part asked for, from each save
+};
+
+SettledTwice settledTwice(const std::string& copy, bool accept, const std::string& stem, const std::string& partName) {
+  using testing::quoted;
+  testing::LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(copy) + "}");
+  h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(copy) + "}");
+  SettledTwice settled;
+  settled.listing = h.ok("get_revisions", R"({"doc_id":"e"})");
+  std::vector<std::int64_t> ids;
+  for (std::size_t at = settled.listing.find("\n["); at != std::string::npos; at = settled.listing.find("\n[", at + 1)) {
+    ids.push_back(std::stoll(settled.listing.substr(at + 2)));
+  }
+  EXPECT_EQ(h.ok(accept ? "accept_all_revisions" : "reject_all_revisions", R"({"doc_id":"a"})"),
+            std::string(accept ? "Accepted " : "Rejected ") + std::to_string(ids.size()) + " revision(s)");
+  for (const std::int64_t id : ids) {
+    EXPECT_EQ(h.ok(accept ? "accept_revision" : "reject_revision",
+                   R"({"doc_id":"e","revision_id":)" + std::to_string(id) + "}"),
+              std::string(accept ? "Accepted revision " : "Rejected revision ") + std::to_string(id));
+  }
+  settled.allPath = stem + "-all.docx";
+  const std::string each = stem + "-each.docx";
+  for (const auto& [doc, path] : {std::pair{"a", settled.allPath}, std::pair{"e", each}}) {
+    EXPECT_EQ(h.ok("get_revisions", std::string(R"({"doc_id":")") + doc + "\"}"), "No revisions in document");
+    h.ok("save_document", std::string(R"({"doc_id":")") + doc + R"(","path":)" + quoted(path) + "}");
+  }
+  settled.all = tessaro::PackageArchive::readFile(settled.allPath).read(partName).value_or("");
+  settled.each = tessaro::PackageArchive::readFile(each).read(partName).value_or("");
+  return settled;
+}
+
 }  // namespace kept
 
 TEST(TrackChangeToolsKeptXMLTest, ChangesInsideWhatIsKeptAsReadAreListedAndSettledOneByOneAsAll) {
   using namespace kept;
-  using testing::LibraryHarness;
-  using testing::quoted;
   using testing::TempDir;
   const struct {
     const char* what;
@@ -440,30 +476,11 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideWhatIsKeptAsReadAreListedAndSettl
       const std::string name = std::to_string(n++);
       const std::string copy = dir.file(name + ".docx");
       std::ofstream(copy, std::ios::binary) << package(c.body).zipData();
-      LibraryHarness h;
-      h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(copy) + "}");
-      h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(copy) + "}");
-      const std::string listing = h.ok("get_revisions", R"({"doc_id":"e"})");
-      std::vector<std::int64_t> ids;
-      for (std::size_t at = listing.find("\n["); at != std::string::npos; at = listing.find("\n[", at + 1)) {
-        ids.push_back(std::stoll(listing.substr(at + 2)));
-      }
-      EXPECT_EQ(ids.size(), c.listed) << listing;
-      EXPECT_EQ(h.ok(accept ? "accept_all_revisions" : "reject_all_revisions", R"({"doc_id":"a"})"),
-                std::string(accept ? "Accepted " : "Rejected ") + std::to_string(c.listed) + " revision(s)");
-      for (const std::int64_t id : ids) {
-        EXPECT_EQ(h.ok(accept ? "accept_revision" : "reject_revision",
-                       R"({"doc_id":"e","revision_id":)" + std::to_string(id) + "}"),
-                  std::string(accept ? "Accepted revision " : "Rejected revision ") + std::to_string(id));
-      }
-      const std::string all = dir.file(name + "-all.docx");
-      const std::string each = dir.file(name + "-each.docx");
-      for (const auto& [doc, path] : {std::pair{"a", all}, std::pair{"e", each}}) {
-        EXPECT_EQ(h.ok("get_revisions", std::string(R"({"doc_id":")") + doc + "\"}"), "No revisions in document");
-        h.ok("save_document", std::string(R"({"doc_id":")") + doc + R"(","path":)" + quoted(path) + "}");
-      }
-      const std::string xml = tessaro::PackageArchive::readFile(all).read("word/document.xml").value_or("");
-      EXPECT_EQ(tessaro::PackageArchive::readFile(each).read("word/document.xml").value_or(""), xml);
+      const SettledTwice settled = settledTwice(copy, accept, dir.file(name), "word/document.xml");
+      EXPECT_EQ(static_cast<std::size_t>(std::count(settled.listing.begin(), settled.listing.end(), '[')), c.listed)
+          << settled.listing;
+      const std::string& xml = settled.all;
+      EXPECT_EQ(settled.each, xml);
       pugi::xml_document part;
       ASSERT_TRUE(part.load_string(xml.c_str()));
       const pugi::xml_node body = part.child("w:document").child("w:body");
@@ -475,7 +492,7 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideWhatIsKeptAsReadAreListedAndSettl
         EXPECT_NE(xml.find(has), std::string::npos) << has << "\n" << xml;
       }
       read.push_back(copy);
-      saved.push_back(all);
+      saved.push_back(settled.allPath);
     }
   }
   if (const auto missing = velnor::testing::validatorMissing()) GTEST_SKIP() << *missing;
@@ -495,8 +512,6 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideWhatIsKeptAsReadAreListedAndSettl
 // rest; a comment without changes is kept as read.
 TEST(TrackChangeToolsKeptXMLTest, ChangesInsideCommentsAreListedAndSettled) {
   using namespace kept;
-  using testing::LibraryHarness;
-  using testing::quoted;
   using testing::TempDir;
   namespace fixture = tessaro::packagetest;
   const std::string untouched =
@@ -524,32 +539,20 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideCommentsAreListedAndSettled) {
   std::vector<std::string> paths{copy};
   for (const bool accept : {true, false}) {
     SCOPED_TRACE(accept ? "accepted" : "rejected");
-    LibraryHarness h;
-    h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(copy) + "}");
-    h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(copy) + "}");
-    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"e"})"),
+    const SettledTwice settled =
+        settledTwice(copy, accept, dir.file(accept ? "accepted" : "rejected"), "word/comments.xml");
+    EXPECT_EQ(settled.listing,
               "Revisions in document (2):\n[7] INS by A at paragraph 0 in word/comments.xml\n"
               "[8] DEL by B at paragraph 0 in word/comments.xml\n");
-    EXPECT_EQ(h.ok(accept ? "accept_all_revisions" : "reject_all_revisions", R"({"doc_id":"a"})"),
-              std::string(accept ? "Accepted" : "Rejected") + " 2 revision(s)");
-    for (const char* id : {"7", "8"}) {
-      h.ok(accept ? "accept_revision" : "reject_revision", std::string(R"({"doc_id":"e","revision_id":)") + id + "}");
-    }
-    const std::string all = dir.file(std::string(accept ? "accepted" : "rejected") + "-all.docx");
-    const std::string each = dir.file(std::string(accept ? "accepted" : "rejected") + "-each.docx");
-    for (const auto& [doc, path] : {std::pair{"a", all}, std::pair{"e", each}}) {
-      EXPECT_EQ(h.ok("get_revisions", std::string(R"({"doc_id":")") + doc + "\"}"), "No revisions in document");
-      h.ok("save_document", std::string(R"({"doc_id":")") + doc + R"(","path":)" + quoted(path) + "}");
-    }
-    const std::string xml = tessaro::PackageArchive::readFile(all).read("word/comments.xml").value_or("");
-    EXPECT_EQ(tessaro::PackageArchive::readFile(each).read("word/comments.xml").value_or(""), xml);
+    const std::string& xml = settled.all;
+    EXPECT_EQ(settled.each, xml);
     pugi::xml_document part;
     ASSERT_TRUE(part.load_string(xml.c_str()));
     EXPECT_EQ(markupLeft(part.child("w:comments")), "") << xml;
     EXPECT_EQ(shownText(part.child("w:comments")), accept ? "n added|as read" : "n gone|as read") << xml;
     EXPECT_NE(xml.find(untouched), std::string::npos) << xml;
     EXPECT_NE(xml.find("w14:paraId=\"1A2B3C4D\""), std::string::npos) << xml;
-    paths.push_back(all);
+    paths.push_back(settled.allPath);
   }
   if (const auto missing = velnor::testing::validatorMissing()) GTEST_SKIP() << *missing;
   const auto verdicts = velnor::testing::validatePackages(paths, dir.path);
