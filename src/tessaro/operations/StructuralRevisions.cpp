@@ -249,9 +249,11 @@ bool drawingKeepsChanges(const Run& run) {
 }
 
 bool runKeepsChanges(const Run& run) {
-  return mathRunKeepsChanges(run) || drawingKeepsChanges(run) ||
-         (run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(),
-                                         [](const RawElement& kept) { return holdsKeptChanges(kept.xml); }));
+  // Most runs hold none of these: every run of a story is asked.
+  if (!run.rawElements && !run.rawXML && !run.drawing) return false;
+  return (run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(),
+                                         [](const RawElement& kept) { return holdsKeptChanges(kept.xml); })) ||
+         mathRunKeepsChanges(run) || drawingKeepsChanges(run);
 }
 
 // An inline content control's own run-level content holding changes, or,
