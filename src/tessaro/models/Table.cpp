@@ -22,7 +22,10 @@ std::int64_t firstRowSpan(const Table& table) {
 
 std::string gridXML(const Table& table) {
   std::string out = "<w:tblGrid>";
-  if (!table.rows.empty()) {
+  if (table.rows.empty()) {
+    // Its rows are all kept as read (inside content controls): the grid as read.
+    for (const auto width : table.gridColumns) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
+  } else {
     const bool readGridFits =
         !table.gridColumns.empty() && static_cast<std::int64_t>(table.gridColumns.size()) == firstRowSpan(table);
     if (readGridFits) {

@@ -151,7 +151,8 @@ void settleCells(pugi::xml_node node, bool accept, ChangePick* pick) {
       pugi::xml_node cell = tcPr.parent();
       pugi::xml_node row = cell.parent();
       row.remove_child(cell);
-      if (!row.child("w:tc")) row.parent().remove_child(row);
+      // A content control around cells stays, if empty.
+      if (std::string_view(row.name()) == "w:tr" && !row.child("w:tc")) row.parent().remove_child(row);
       continue;
     }
     removeAll(marks);
@@ -172,7 +173,8 @@ void settleRows(pugi::xml_node node, bool accept, ChangePick* pick) {
     }
     pugi::xml_node table = row.parent();
     table.remove_child(row);
-    if (!table.child("w:tr")) table.parent().remove_child(table);
+    // A content control around rows stays, if empty.
+    if (std::string_view(table.name()) == "w:tbl" && !table.child("w:tr")) table.parent().remove_child(table);
   }
 }
 

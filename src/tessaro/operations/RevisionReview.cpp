@@ -113,10 +113,25 @@ void undelete(Run& run) {
   run.contentOrder = std::move(pieces);
 }
 
+// A math run is written from its raw XML as read, which holds the run's own
+// formatting change (its first w:rPrChange, in the run's w:rPr) too.
+void settleRawFormatChange(Run& run, bool accept) {
+  if (!run.rawXML || !(run.rawXML->starts_with("<w:r>") || run.rawXML->starts_with("<w:r ")) ||
+      run.rawXML->find("<w:rPrChange") == std::string::npos) {
+    return;
+  }
+  bool met = false;
+  ChangePick own([&](const MetChange& change) { return change.name == "rPrChange" && !std::exchange(met, true); });
+  if (auto settled = settledKeptElement(*run.rawXML, accept, &own); settled && !settled->empty()) {
+    run.rawXML = std::move(*settled);
+  }
+}
+
 // Resolves one run: false when it is to be removed.
 bool resolveRun(Run& run, const Revision& revision, bool drop, bool restore) {
   if (drop && run.revisionId == revision.id) return false;
   if (!drop && run.revisionId == revision.id && revision.type == RevisionType::deletion) undelete(run);
+  if (isRunFormatKind(revision.type) && run.formatChangeRevisionId == revision.id) settleRawFormatChange(run, !restore);
   if (restore && isRunFormatKind(revision.type) && run.formatChangeRevisionId == revision.id &&
       revision.previousFormat) {
     run.properties = *revision.previousFormat;

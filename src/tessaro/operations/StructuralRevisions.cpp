@@ -18,6 +18,9 @@
 #include "tessaro/operations/ChangePick.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/reader/CommentsReader.h"
+#include "tessaro/reader/ContentControlReader.h"
+#include "tessaro/reader/DrawingReader.h"
 #include "tessaro/reader/HyperlinkReader.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunPropertiesReader.h"
@@ -235,16 +238,31 @@ void settleProperties(Paragraph& paragraph, bool accept, ChangePick* pick) {
   if (kept->empty()) kept.reset();
 }
 
-bool runKeepsChanges(const Run& run) {
-  return run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(),
-                                        [](const RawElement& kept) { return holdsKeptChanges(kept.xml); });
+// A math run is written from its raw XML, which holds what its kept
+// elements hold (a text box beside the math) or more (one inside a math run).
+bool mathRunKeepsChanges(const Run& run) { return run.rawXML && holdsKeptChanges(*run.rawXML); }
+
+// A picture read with changes in what the model does not read of it (the
+// text box of a shape filled with a picture), kept only in its source.
+bool drawingKeepsChanges(const Run& run) {
+  return run.drawing && run.drawing->source && holdsKeptChanges(run.drawing->source.text());
 }
 
-// An inline content control's own run-level content holding changes. One
-// holding nested controls is left alone: rewritten from the model, its
-// content would be put before them.
+bool runKeepsChanges(const Run& run) {
+  // Most runs hold none of these: every run of a story is asked.
+  if (!run.rawElements && !run.rawXML && !run.drawing) return false;
+  return (run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(),
+                                         [](const RawElement& kept) { return holdsKeptChanges(kept.xml); })) ||
+         mathRunKeepsChanges(run) || drawingKeepsChanges(run);
+}
+
+// An inline content control's own run-level content holding changes, or,
+// for one holding nested controls, its whole element.
 bool controlKeepsChanges(const ContentControl& control) {
-  return control.children.empty() && control.content.starts_with("<w:") && holdsKeptChanges(control.content);
+  if (!control.children.empty()) {
+    return control.source ? holdsKeptChanges(control.source.text()) : holdsKeptChanges(control.generateXML());
+  }
+  return control.content.starts_with("<w:") && holdsKeptChanges(control.content);
 }
 
 // The control's content settled; empty when it cannot be (then it stays).
@@ -299,7 +317,36 @@ bool keepsChanges(const Paragraph& paragraph) {
   });
 }
 
-void settleRunElements(Run& run, bool accept, ChangePick* pick) {
+// A pick that settles what another pick decided of the same changes, for
+// content held twice: the second copy is settled alike and met once.
+class MirroredPick {
+ public:
+  explicit MirroredPick(ChangePick* pick)
+      : first_([this, pick](const MetChange& change) {
+          const bool take = taken(pick, change);
+          decided_[{change.name, change.id.value_or("")}] = take;
+          return take;
+        }) {}
+  MirroredPick(const MirroredPick&) = delete;
+  MirroredPick& operator=(const MirroredPick&) = delete;
+  // The pick of the first copy, which meets every change.
+  ChangePick* first() { return &first_; }
+  // Whether the second copy settles this change: as the first did.
+  bool asFirst(const MetChange& change) const {
+    const auto at = decided_.find({change.name, change.id.value_or("")});
+    return at != decided_.end() && at->second;
+  }
+  ChangePick second() const {
+    return ChangePick([this](const MetChange& change) { return asFirst(change); });
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, bool> decided_;
+  ChangePick first_;
+};
+
+void settleKeptRunElements(Run& run, bool accept, ChangePick* pick) {
+  if (!run.rawElements) return;
   std::vector<RawElement> elements = *run.rawElements;
   for (RawElement& element : elements) {
     if (auto settled = settledKeptElement(element.xml, accept, pick)) element.xml = std::move(*settled);
@@ -307,10 +354,69 @@ void settleRunElements(Run& run, bool accept, ChangePick* pick) {
   run.rawElements = std::move(elements);
 }
 
+// The run's picture read again from its settled source, so that what it
+// writes (its source) holds no change; empty when it cannot be. Read from
+// the run as it stands: a copy of the run for editing no longer holds the
+// source, and a picture written from the model loses the shape around it.
+std::optional<Drawing> settledDrawing(const Run& run, bool accept, ChangePick* pick) {
+  if (!drawingKeepsChanges(run)) return std::nullopt;
+  auto read = settledAndRead(run.drawing->source.text(), accept, pick, [](const XMLPart& part, pugi::xml_node root) {
+    return reader::parseDrawing(part, root, RelationshipsCollection{});
+  });
+  if (!read || !*read) return std::nullopt;
+  return std::move(**read);
+}
+
+// A math run is written from its raw XML: that is what is met, settled
+// through `mirror`, whose second pick its kept elements and picture, copies
+// of some of it, then follow. Empty for another run.
+std::optional<std::string> settledRawXML(const Run& run, bool accept, MirroredPick& mirror) {
+  if (!mathRunKeepsChanges(run)) return std::nullopt;
+  std::optional<std::string> settled = settledKeptElement(*run.rawXML, accept, mirror.first());
+  if (settled && settled->empty()) return std::nullopt;
+  return settled;
+}
+
+void settleRunElements(Run& run, bool accept, ChangePick* pick) {
+  MirroredPick mirror(pick);
+  ChangePick copies = mirror.second();
+  const bool math = mathRunKeepsChanges(run);
+  if (std::optional<std::string> raw = settledRawXML(run, accept, mirror)) run.rawXML = std::move(*raw);
+  settleKeptRunElements(run, accept, math ? &copies : pick);
+}
+
+// The run's picture read again from its source as it stands, for a run
+// about to be edited: so it keeps being written as read.
+std::optional<Drawing> drawingAsRead(const Run& run) {
+  if (!run.drawing || !run.drawing->source) return std::nullopt;
+  try {
+    const XMLPart part(std::string(run.drawing->source.text()), kDocumentPart);
+    return reader::parseDrawing(part, part.root(), RelationshipsCollection{});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The run, its picture included, settled in place; what stands in the run
+// as read is read before the run is edited.
+void settleRun(ParagraphChild& child, bool accept, ChangePick* pick) {
+  MirroredPick mirror(pick);
+  ChangePick copies = mirror.second();
+  const bool math = mathRunKeepsChanges(*child.asRun());
+  std::optional<std::string> raw = settledRawXML(*child.asRun(), accept, mirror);
+  ChangePick* rest = math ? &copies : pick;
+  std::optional<Drawing> picture = settledDrawing(*child.asRun(), accept, rest);
+  if (!picture) picture = drawingAsRead(*child.asRun());
+  Run& run = *child.editRun();
+  if (raw) run.rawXML = std::move(*raw);
+  if (picture) run.drawing = std::move(*picture);
+  settleKeptRunElements(run, accept, rest);
+}
+
 // Alternate content holds its content twice (choice and fallback): the
 // fallback's changes are settled as the choice's were, and met once.
-std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept, const std::function<bool(const MetChange&)>& asChoice) {
-  ChangePick mirror(asChoice);
+std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept, const MirroredPick& choice) {
+  ChangePick mirror = choice.second();
   for (Run& run : runs) {
     if (runKeepsChanges(run)) settleRunElements(run, accept, &mirror);
   }
@@ -329,9 +435,16 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
         child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
       }
     } else if (const Run* run = child.asRun(); run && runKeepsChanges(*run)) {
-      settleRunElements(*child.editRun(), accept, pick);
+      settleRun(child, accept, pick);
     } else if (const ContentControl* control = child.as<ContentControl>(); control && controlKeepsChanges(*control)) {
-      if (auto settled = settledControlContent(control->content, accept, pick)) {
+      if (!control->children.empty()) {
+        // Rewritten from the model, its content would be put before its
+        // nested controls: it is settled whole and read again.
+        auto read = settledAndRead(control->toXML(), accept, pick, [&](const XMLPart& part, pugi::xml_node root) {
+          return reader::parseSDT(part, root, control->parentSdtId);
+        });
+        if (read) child = ParagraphChild(std::move(*read));
+      } else if (auto settled = settledControlContent(control->content, accept, pick)) {
         child.edit<ContentControl>()->content = std::move(*settled);
       }
     } else if (const Hyperlink* link = child.as<Hyperlink>(); link && sourceKeepsChanges(*link)) {
@@ -351,19 +464,10 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
       if (read) child = ParagraphChild(std::move(*read));
     } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
       // Choice and fallback hold the same content twice; both are settled alike.
-      std::map<std::pair<std::string, std::string>, bool> decided;
-      ChangePick choice([&](const MetChange& change) {
-        const bool take = taken(pick, change);
-        decided[{change.name, change.id.value_or("")}] = take;
-        return take;
-      });
-      if (auto settled = settledKeptElement(alternate->rawXML, accept, &choice)) {
-        const auto asChoice = [&](const MetChange& change) {
-          const auto at = decided.find({change.name, change.id.value_or("")});
-          return at != decided.end() && at->second;
-        };
+      MirroredPick choice(pick);
+      if (auto settled = settledKeptElement(alternate->rawXML, accept, choice.first())) {
         child = ParagraphChild(
-            AlternateContent(std::move(*settled), settledFallbackRuns(alternate->fallbackRuns(), accept, asChoice)));
+            AlternateContent(std::move(*settled), settledFallbackRuns(alternate->fallbackRuns(), accept, choice)));
       }
     }
   }
@@ -489,6 +593,36 @@ void settleRowProperties(TableRow& row, bool accept, ChangePick* pick) {
   }
 }
 
+// An element kept between rows or cells that marks where a move began or
+// ended, or holds changes (a content control around rows or cells).
+template <typename T>
+bool keepsChangesBetween(const NodeList<T>& list) {
+  return std::any_of(list.entries().begin(), list.entries().end(), [](const auto& entry) {
+    const RawElement* kept = std::get_if<RawElement>(&entry);
+    return kept && (isChangeRangeMarker(kept->name) || holdsKeptChanges(kept->xml));
+  });
+}
+
+// An element kept between rows or cells, settled into `list`: a range
+// marker of a settled move goes, kept XML is settled as read. Whether what
+// is kept holds a row or cell (its start tag `holding`, "<w:tr" or "<w:tc").
+template <typename T>
+bool keepSettled(NodeList<T>& list, const RawElement& kept, bool accept, ChangePick* pick, std::string_view holding) {
+  if (isChangeRangeMarker(kept.name)) {
+    if (!taken(pick, metChangeOf(kept, ""))) list.keep(kept);
+    return false;
+  }
+  RawElement settled = kept;
+  if (std::optional<std::string> xml = settledKeptElement(kept.xml, accept, pick)) {
+    if (xml->empty()) return false;
+    settled.xml = std::move(*xml);
+  }
+  const bool holds = settled.xml.find(std::string(holding) + ">") != std::string::npos ||
+                     settled.xml.find(std::string(holding) + " ") != std::string::npos;
+  list.keep(std::move(settled));
+  return holds;
+}
+
 // The row's cells settled: a cell taken away goes, one that stays loses its
 // mark and its merge is made final. False when no cell is left.
 bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
@@ -497,8 +631,7 @@ bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
   for (const auto& entry : row.cells.entries()) {
     const auto* cell = std::get_if<Shared<TableCell>>(&entry);
     if (!cell) {
-      const RawElement& kept = std::get<RawElement>(entry);
-      if (!isChangeRangeMarker(kept.name) || !taken(pick, metChangeOf(kept, ""))) cells.keep(kept);
+      anyCell = keepSettled(cells, std::get<RawElement>(entry), accept, pick, "<w:tc") || anyCell;
       continue;
     }
     std::vector<RawElement> picked;
@@ -538,19 +671,10 @@ bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
 
 bool holdsMarks(const std::vector<BodyChild>& children);
 
-// An element kept between rows or cells that marks where a move began or ended.
-template <typename T>
-bool holdsChangeRangeMarker(const NodeList<T>& list) {
-  return std::any_of(list.entries().begin(), list.entries().end(), [](const auto& entry) {
-    const RawElement* kept = std::get_if<RawElement>(&entry);
-    return kept && isChangeRangeMarker(kept->name);
-  });
-}
-
 bool tableHoldsMarks(const Table& table) {
-  if (tablePropertiesChanged(table) || holdsChangeRangeMarker(table.rows)) return true;
+  if (tablePropertiesChanged(table) || keepsChangesBetween(table.rows)) return true;
   for (const auto& row : table.rows) {
-    if (rowMark(*row) != Mark::none || rowPropertiesChanged(*row) || holdsChangeRangeMarker(row->cells)) return true;
+    if (rowMark(*row) != Mark::none || rowPropertiesChanged(*row) || keepsChangesBetween(row->cells)) return true;
     for (const auto& cell : row->cells) {
       if (holdsMarks(cell->children)) return true;
     }
@@ -605,8 +729,7 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
   for (const auto& entry : table.rows.entries()) {
     const auto* row = std::get_if<Shared<TableRow>>(&entry);
     if (!row) {
-      const RawElement& kept = std::get<RawElement>(entry);
-      if (!isChangeRangeMarker(kept.name) || !taken(pick, metChangeOf(kept, ""))) rows.keep(kept);
+      anyRow = keepSettled(rows, std::get<RawElement>(entry), accept, pick, "<w:tr") || anyRow;
       continue;
     }
     const std::vector<std::int64_t> bases = cellBases(**row, base, pick);
@@ -620,7 +743,7 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
     Shared<TableRow> kept = *row;
     const bool cellsMarked = std::any_of((*row)->cells.begin(), (*row)->cells.end(),
                                          [](const Shared<TableCell>& cell) { return holdsMarks(cell->children); });
-    if (mark != Mark::none || cellsMarked || rowPropertiesChanged(**row) || holdsChangeRangeMarker((*row)->cells)) {
+    if (mark != Mark::none || cellsMarked || rowPropertiesChanged(**row) || keepsChangesBetween((*row)->cells)) {
       TableRow& edited = kept.edit();
       erasePicked(edited.properties.rawChildren, picked);
       settleRowProperties(edited, accept, pick);
@@ -1042,6 +1165,83 @@ void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_
   }
 }
 
+// --- Changes inside comments ---
+
+constexpr std::string_view kCommentsPartKey = "word/comments.xml";
+
+// Whether the comment is written from its children as read (its text and
+// paragraph id as they were read), and those hold changes.
+bool commentKeepsChanges(const Comment& comment) {
+  return comment.content && comment.shownAsRead && comment.shownAsRead->text == comment.text &&
+         comment.shownAsRead->paraId == comment.paraId && holdsKeptChanges(comment.content.text());
+}
+
+// Whether the comment is written whole as read.
+bool commentWrittenAsRead(const Comment& comment) {
+  if (!comment.source || !comment.shownAsRead) return false;
+  const Comment::Shown& read = *comment.shownAsRead;
+  return read.id == comment.id && read.author == comment.author && read.date == comment.date &&
+         read.text == comment.text && read.initials == comment.initials && read.paraId == comment.paraId;
+}
+
+// The comment with the changes the pick takes settled in what it keeps as
+// read (its whole element when that is what it writes, else its children),
+// its text read again from it; empty when nothing was settled.
+std::optional<Comment> settledComment(const Comment& comment, bool accept, ChangePick* pick) {
+  const bool whole = commentWrittenAsRead(comment);
+  const std::string xml = whole ? std::string(comment.source.text())
+                                : "<w:comment>" + std::string(comment.content.text()) + "</w:comment>";
+  const std::size_t takenBefore = pick ? pick->takenCount() : 0;
+  std::optional<std::string> settled = settledKeptElement(xml, accept, pick);
+  if (!settled || (pick && pick->takenCount() == takenBefore)) return std::nullopt;
+  pugi::xml_document read;
+  if (!read.load_buffer(settled->data(), settled->size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                        pugi::encoding_utf8) ||
+      !read.first_child()) {
+    return std::nullopt;
+  }
+  Comment result = comment;
+  result.text = reader::commentText(read.first_child());
+  const std::size_t tagEnd = settled->find('>');
+  const std::size_t closeAt = settled->rfind("</");
+  std::string children;
+  if (tagEnd != std::string::npos && closeAt != std::string::npos && closeAt > tagEnd && (*settled)[tagEnd - 1] != '/') {
+    children = settled->substr(tagEnd + 1, closeAt - tagEnd - 1);
+  }
+  result.keepContent(std::string_view(children));
+  if (whole) result.keepElement(SourceText::copyOf(*settled));
+  return result;
+}
+
+// Settles the changes inside comments; true when any was settled. The other
+// comments keep what they keep as read: a copy of a comment drops it.
+bool settleComments(WordDocument& document, bool accept, ChangePick* pick) {
+  const std::vector<Comment>& comments = document.comments->comments;
+  if (std::none_of(comments.begin(), comments.end(), commentKeepsChanges)) return false;
+  if (pick) {
+    pick->part = std::string(kCommentsPartKey);
+    pick->paragraph = -1;
+  }
+  std::map<std::size_t, Comment> settled;
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    if (!commentKeepsChanges(comments[i])) continue;
+    if (std::optional<Comment> comment = settledComment(comments[i], accept, pick)) settled.emplace(i, std::move(*comment));
+  }
+  if (settled.empty()) return false;
+  CommentsCollection rebuilt = *document.comments;
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    Comment& into = rebuilt.comments[i];
+    if (const auto at = settled.find(i); at != settled.end()) {
+      into = std::move(at->second);
+      continue;
+    }
+    if (comments[i].content) into.content = SourceText::copyOf(comments[i].content.text());
+    if (comments[i].source) into.source = SourceText::copyOf(comments[i].source.text());
+  }
+  document.comments.reset(std::move(rebuilt));
+  return true;
+}
+
 }  // namespace
 
 std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick,
@@ -1087,6 +1287,7 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
                    [&](std::vector<BodyChild> settled) { (*notes)[i].bodyChildren = std::move(settled); });
     }
   }
+  if (settleComments(document, accept, pick)) changed.insert(std::string(kCommentsPartKey));
   for (const std::string& part : changed) document.markPartDirty(part);
   return changed;
 }
@@ -1149,6 +1350,9 @@ std::vector<std::string> unsettledChanges(const WordDocument& document, const Ma
   forEachStory(document, [&](const std::vector<BodyChild>& blocks, std::size_t story, const std::string& key) {
     if (!stories || stories->mayHold(story, key)) unsettledIn(blocks, names);
   });
+  for (const Comment& comment : document.comments->comments) {
+    if (commentKeepsChanges(comment)) changeElementNamesIn(comment.content.text(), names);
+  }
   return names;
 }
 

@@ -23,7 +23,8 @@ pugi::xpath_node_set selectAll(const XMLPart& part, const char* query) {
   }
 }
 
-// Every t element below the comment, in document order, whatever its prefix.
+}  // namespace
+
 std::string commentText(pugi::xml_node comment) {
   std::string text;
   for (pugi::xml_node n = comment.first_child(); n;) {
@@ -41,6 +42,8 @@ std::string commentText(pugi::xml_node comment) {
   }
   return keepXMLCharacters(text);
 }
+
+namespace {
 
 // The first of `names` that the element carries.
 std::optional<std::string> firstAttribute(pugi::xml_node element, std::initializer_list<const char*> names) {

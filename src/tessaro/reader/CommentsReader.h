@@ -18,6 +18,10 @@ namespace tessaro::reader {
 // ones.
 using ParagraphIdReplacements = std::map<std::string, std::string>;
 
+// The text of a comment: every t element below it, in document order,
+// whatever its prefix.
+std::string commentText(pugi::xml_node comment);
+
 // Reads word/comments.xml: one comment per element named comment, in document
 // order; a comment without an integer w:id is skipped. Missing author gives
 // "Unknown", missing initials those of the author, a missing or unreadable

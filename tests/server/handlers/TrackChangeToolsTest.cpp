@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/WordMCPServer.h"
 #include "server/support/FakePackageIO.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
+#include "support/SchemaValidator.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedEdits.h"
+#include "tessaro/support/ChangeMarkup.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/zip/PackageArchive.h"
 
 namespace velnor::server {
 namespace track_change_tools_test {
@@ -286,6 +295,269 @@ TEST(TrackChangeToolsCorpusTest, EditsAmongSavesAreListedAndSettledWithTheFilesO
     // kept the empty paragraphs before it.
     text.erase(0, text.find_first_not_of(" \n\t"));
     EXPECT_EQ(text, expected);
+  }
+}
+
+// Changes standing in what the model keeps as read: inside a content
+// control that holds further controls, around rows or cells, in a math run's
+// raw XML, in a text-box shape filled with a picture.
+namespace kept {
+
+using tessaro::changetest::del;
+using tessaro::changetest::deleted;
+using tessaro::changetest::ins;
+using tessaro::changetest::run;
+
+std::string para(const std::string& inner) { return "<w:p>" + inner + "</w:p>"; }
+std::string control(int id, const std::string& content) {
+  return "<w:sdt><w:sdtPr><w:id w:val=\"" + std::to_string(id) + "\"/></w:sdtPr><w:sdtContent>" + content +
+         "</w:sdtContent></w:sdt>";
+}
+std::string cell(const std::string& content) {
+  return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + content + "</w:tc>";
+}
+std::string table(const std::string& rows) {
+  return "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+         "</w:tblGrid>" + rows + "</w:tbl>";
+}
+// "a b" with "b" inserted and "c" deleted.
+const std::string kChanged = para(run("a ") + ins(1, run("b")) + del(2, deleted("c")));
+std::string vmlTextBox(const std::string& content, const std::string& fill = "") {
+  return "<w:pict><v:rect style=\"width:72pt;height:36pt\">" + fill + "<v:textbox><w:txbxContent>" + content +
+         "</w:txbxContent></v:textbox></v:rect></w:pict>";
+}
+std::string math(const std::string& inside) { return "<m:oMath><m:r>" + inside + "<m:t>y</m:t></m:r></m:oMath>"; }
+// A DrawingML text-box shape filled with a picture.
+std::string pictureFilledShape(const std::string& content) {
+  return "<w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"1\" name=\"Text Box 1\"/>"
+         "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+         "<wps:wsp><wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" "
+         "cy=\"457200\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:blipFill><a:blip "
+         "r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></a:blipFill></wps:spPr><wps:txbx><w:txbxContent>" +
+         content + "</w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:inline>"
+         "</w:drawing>";
+}
+
+constexpr std::string_view kMoreNamespaces =
+    " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+
+// A package whose main part declares the prefixes of math and drawings too.
+tessaro::packagetest::Package package(const std::string& body) {
+  tessaro::packagetest::Package built = tessaro::packagetest::Package::minimal();
+  built.set("word/document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" +
+                                     std::string(tessaro::packagetest::kWordNamespaces) + std::string(kMoreNamespaces) +
+                                     "><w:body>" + body + "</w:body></w:document>");
+  return built;
+}
+
+// The text a reader sees, paragraph by paragraph in document order ("|"
+// between them), a text box's paragraphs after the one holding it, math text
+// included; and the change markup left.
+std::string shownText(const pugi::xml_node& body) {
+  std::string out;
+  const auto textOf = [](auto&& self, pugi::xml_node node, std::string& text) -> void {
+    for (pugi::xml_node child : node.children()) {
+      const std::string_view name = child.name();
+      if (name == "w:p" || name == "w:del" || name == "w:moveFrom") continue;
+      if (name == "w:t" || name == "m:t") text += child.text().get();
+      else self(self, child, text);
+    }
+  };
+  for (const pugi::xpath_node& hit : body.select_nodes(".//w:p")) {
+    std::string text;
+    textOf(textOf, hit.node(), text);
+    out += (out.empty() ? "" : "|") + text;
+  }
+  return out;
+}
+
+std::string markupLeft(const pugi::xml_node& body) {
+  std::string left;
+  for (const char* name : {"w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:delText", "w:rPrChange", "w:pPrChange",
+                           "w:tcPrChange", "w:trPrChange", "w:tblPrChange", "w:cellIns", "w:cellDel"}) {
+    if (body.select_node((".//" + std::string(name)).c_str())) left += std::string(name) + " ";
+  }
+  return left;
+}
+
+// One file settled two ways, each in its own session: every change at once,
+// and each listed change one by one; the replies are checked and both saved.
+struct SettledTwice {
+  std::string listing;   // before settling
+  std::string allPath;   // saved after settling all at once
+  std::string all, each;  // the part asked for, from each save
+};
+
+SettledTwice settledTwice(const std::string& copy, bool accept, const std::string& stem, const std::string& partName) {
+  using testing::quoted;
+  testing::LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(copy) + "}");
+  h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(copy) + "}");
+  SettledTwice settled;
+  settled.listing = h.ok("get_revisions", R"({"doc_id":"e"})");
+  std::vector<std::int64_t> ids;
+  for (std::size_t at = settled.listing.find("\n["); at != std::string::npos; at = settled.listing.find("\n[", at + 1)) {
+    ids.push_back(std::stoll(settled.listing.substr(at + 2)));
+  }
+  EXPECT_EQ(h.ok(accept ? "accept_all_revisions" : "reject_all_revisions", R"({"doc_id":"a"})"),
+            std::string(accept ? "Accepted " : "Rejected ") + std::to_string(ids.size()) + " revision(s)");
+  for (const std::int64_t id : ids) {
+    EXPECT_EQ(h.ok(accept ? "accept_revision" : "reject_revision",
+                   R"({"doc_id":"e","revision_id":)" + std::to_string(id) + "}"),
+              std::string(accept ? "Accepted revision " : "Rejected revision ") + std::to_string(id));
+  }
+  settled.allPath = stem + "-all.docx";
+  const std::string each = stem + "-each.docx";
+  for (const auto& [doc, path] : {std::pair{"a", settled.allPath}, std::pair{"e", each}}) {
+    EXPECT_EQ(h.ok("get_revisions", std::string(R"({"doc_id":")") + doc + "\"}"), "No revisions in document");
+    h.ok("save_document", std::string(R"({"doc_id":")") + doc + R"(","path":)" + quoted(path) + "}");
+  }
+  settled.all = tessaro::PackageArchive::readFile(settled.allPath).read(partName).value_or("");
+  settled.each = tessaro::PackageArchive::readFile(each).read(partName).value_or("");
+  return settled;
+}
+
+}  // namespace kept
+
+TEST(TrackChangeToolsKeptXMLTest, ChangesInsideWhatIsKeptAsReadAreListedAndSettledOneByOneAsAll) {
+  using namespace kept;
+  using testing::TempDir;
+  const struct {
+    const char* what;
+    std::string body;
+    std::size_t listed;
+    std::string accepted, rejected;
+    // Pieces of the settled part that must be there (either way).
+    std::vector<std::string> stays{};
+    std::string acceptedHas{}, rejectedHas{};
+  } cases[] = {
+      {"an inline control holding a control, content around it",
+       para(run("x ") + control(5, ins(1, run("a ")) + control(6, del(2, deleted("b ")) + run("c ")) + run("d"))), 2,
+       "x a c d", "x b c d", {"<w:id w:val=\"5\"/>", "<w:id w:val=\"6\"/>"}},
+      {"a block control holding inline controls",
+       control(5, para(control(6, ins(1, run("a")) + control(7, del(2, deleted("b")))))), 2, "a", "b",
+       {"<w:id w:val=\"7\"/>"}},
+      {"a control around rows", table(control(5, "<w:tr>" + cell(kChanged) + "</w:tr>")), 2, "a b", "a c",
+       {"<w:id w:val=\"5\"/><", "<w:gridCol w:w=\"2000\"/>"}},
+      {"a control around cells", table("<w:tr>" + control(5, cell(kChanged)) + "</w:tr>"), 2, "a b", "a c",
+       {"<w:id w:val=\"5\"/><"}},
+      {"a text box beside the math of a math run",
+       para(run("x ") + "<w:r>" + math("") + vmlTextBox(kChanged) + "</w:r>"), 2, "x y|a b", "x y|a c",
+       {"<m:oMath>", "<v:textbox>"}},
+      {"a text box inside a math run", para("<w:r>" + math(vmlTextBox(kChanged)) + "</w:r>"), 2,
+       "y|a b", "y|a c", {"<m:oMath>", "<v:textbox>"}},
+      {"a math run's own formatting",
+       para("<w:r><w:rPr><w:i/><w:rPrChange w:id=\"3\" w:author=\"A\"><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr>" +
+            math("") + "</w:r>"),
+       1, "y", "y", {"<m:oMath>"}, "<w:i/>", "<w:b/>"},
+      {"a DrawingML text-box shape filled with a picture",
+       para(run("x ") + "<w:r>" + pictureFilledShape(kChanged) + "</w:r>"), 2, "x |a b", "x |a c",
+       {"<wps:txbx>", "<a:blipFill>", "name=\"Text Box 1\""}},
+      {"a picture-filled shape beside the math of a math run, its changes met once",
+       para("<w:r>" + math("") + pictureFilledShape(kChanged) + "</w:r>"), 2, "y|a b", "y|a c",
+       {"<m:oMath>", "<wps:txbx>", "<a:blipFill>"}},
+      {"a text box in a run beside a picture-filled shape",
+       para(run("x ") + "<w:r>" + pictureFilledShape(para(run("p"))) + vmlTextBox(kChanged) + "</w:r>"), 2,
+       "x |p|a b", "x |p|a c", {"<wps:txbx>", "<a:blipFill>"}},
+      {"a VML text-box shape filled with a picture",
+       para(run("x ") + "<w:r>" + vmlTextBox(kChanged, "<v:fill r:id=\"rId9\" type=\"frame\"/>") + "</w:r>"), 2,
+       "x |a b", "x |a c", {"<v:fill r:id=\"rId9\" type=\"frame\"/>"}},
+  };
+  TempDir dir;
+  std::vector<std::string> read, saved;
+  int n = 0;
+  for (const auto& c : cases) {
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (accept ? ", accepted" : ", rejected"));
+      const std::string name = std::to_string(n++);
+      const std::string copy = dir.file(name + ".docx");
+      std::ofstream(copy, std::ios::binary) << package(c.body).zipData();
+      const SettledTwice settled = settledTwice(copy, accept, dir.file(name), "word/document.xml");
+      EXPECT_EQ(static_cast<std::size_t>(std::count(settled.listing.begin(), settled.listing.end(), '[')), c.listed)
+          << settled.listing;
+      const std::string& xml = settled.all;
+      EXPECT_EQ(settled.each, xml);
+      pugi::xml_document part;
+      ASSERT_TRUE(part.load_string(xml.c_str()));
+      const pugi::xml_node body = part.child("w:document").child("w:body");
+      EXPECT_EQ(markupLeft(body), "") << xml;
+      EXPECT_EQ(shownText(body), accept ? c.accepted : c.rejected) << xml;
+      for (const std::string& piece : c.stays) EXPECT_NE(xml.find(piece), std::string::npos) << piece << "\n" << xml;
+      const std::string& has = accept ? c.acceptedHas : c.rejectedHas;
+      if (!has.empty()) {
+        EXPECT_NE(xml.find(has), std::string::npos) << has << "\n" << xml;
+      }
+      read.push_back(copy);
+      saved.push_back(settled.allPath);
+    }
+  }
+  if (const auto missing = velnor::testing::validatorMissing()) GTEST_SKIP() << *missing;
+  std::vector<std::string> paths = read;
+  paths.insert(paths.end(), saved.begin(), saved.end());
+  const auto verdicts = velnor::testing::validatePackages(paths, dir.path);
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    for (const auto& regression : velnor::testing::regressions(verdicts.at(read[i]), verdicts.at(saved[i]))) {
+      ADD_FAILURE() << saved[i] << ": " << regression.part << " has " << regression.errorsAfter << " error(s), "
+                    << regression.errorsBefore << " as read"
+                    << (regression.messages.empty() ? "" : ": " + regression.messages.front());
+    }
+  }
+}
+
+// Changes inside comments are listed with their part and settled with the
+// rest; a comment without changes is kept as read.
+TEST(TrackChangeToolsKeptXMLTest, ChangesInsideCommentsAreListedAndSettled) {
+  using namespace kept;
+  using testing::TempDir;
+  namespace fixture = tessaro::packagetest;
+  const std::string untouched =
+      "<w:comment w:id=\"1\" w:author=\"C\" w:date=\"2024-01-01T00:00:00Z\" w:initials=\"C\">"
+      "<w:p w14:paraId=\"2B3C4D5E\"><w:r><w:rPr><w:b/></w:rPr><w:t>as read</w:t></w:r></w:p></w:comment>";
+  fixture::Package built =
+      package(para("<w:commentRangeStart w:id=\"0\"/>" + run("x") + "<w:commentRangeEnd w:id=\"0\"/>"
+                   "<w:r><w:commentReference w:id=\"0\"/></w:r><w:r><w:commentReference w:id=\"1\"/></w:r>"));
+  std::string types = fixture::kContentTypes;
+  types.insert(types.find("</Types>"),
+               "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+               "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>");
+  built.set("[Content_Types].xml", types)
+      .set("word/_rels/document.xml.rels",
+           fixture::relationshipsPart(fixture::relationship("rId5", "comments", "comments.xml")))
+      .set("word/comments.xml",
+           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:comments" +
+               std::string(fixture::kWordNamespaces) +
+               "><w:comment w:id=\"0\" w:author=\"C\" w:date=\"2024-01-01T00:00:00Z\" w:initials=\"C\">"
+               "<w:p w14:paraId=\"1A2B3C4D\">" + run("n ") + ins(7, run("added")) + del(8, deleted("gone")) +
+               "</w:p></w:comment>" + untouched + "</w:comments>");
+  TempDir dir;
+  const std::string copy = dir.file("commented.docx");
+  std::ofstream(copy, std::ios::binary) << built.zipData();
+  std::vector<std::string> paths{copy};
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    const SettledTwice settled =
+        settledTwice(copy, accept, dir.file(accept ? "accepted" : "rejected"), "word/comments.xml");
+    EXPECT_EQ(settled.listing,
+              "Revisions in document (2):\n[7] INS by A at paragraph 0 in word/comments.xml\n"
+              "[8] DEL by B at paragraph 0 in word/comments.xml\n");
+    const std::string& xml = settled.all;
+    EXPECT_EQ(settled.each, xml);
+    pugi::xml_document part;
+    ASSERT_TRUE(part.load_string(xml.c_str()));
+    EXPECT_EQ(markupLeft(part.child("w:comments")), "") << xml;
+    EXPECT_EQ(shownText(part.child("w:comments")), accept ? "n added|as read" : "n gone|as read") << xml;
+    EXPECT_NE(xml.find(untouched), std::string::npos) << xml;
+    EXPECT_NE(xml.find("w14:paraId=\"1A2B3C4D\""), std::string::npos) << xml;
+    paths.push_back(settled.allPath);
+  }
+  if (const auto missing = velnor::testing::validatorMissing()) GTEST_SKIP() << *missing;
+  const auto verdicts = velnor::testing::validatePackages(paths, dir.path);
+  for (std::size_t i = 1; i < paths.size(); ++i) {
+    EXPECT_TRUE(velnor::testing::regressions(verdicts.at(copy), verdicts.at(paths[i])).empty()) << paths[i];
   }
 }
 

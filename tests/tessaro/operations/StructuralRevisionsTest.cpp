@@ -11,22 +11,17 @@
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/ChangeMarkup.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace structural_revisions_test {
 
-std::string ins(int id, const std::string& inner) {
-  return "<w:ins w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\">" + inner +
-         "</w:ins>";
-}
-std::string del(int id, const std::string& inner) {
-  return "<w:del w:id=\"" + std::to_string(id) + "\" w:author=\"B\" w:date=\"2024-01-02T00:00:00Z\">" + inner +
-         "</w:del>";
-}
-std::string run(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
-std::string deleted(const std::string& text) { return "<w:r><w:delText>" + text + "</w:delText></w:r>"; }
+using changetest::del;
+using changetest::deleted;
+using changetest::ins;
+using changetest::run;
 std::string para(const std::string& inner, const std::string& mark = "") {
   return "<w:p>" + (mark.empty() ? std::string() : "<w:pPr><w:rPr>" + mark + "</w:rPr></w:pPr>") + inner + "</w:p>";
 }
