@@ -239,12 +239,12 @@ std::string Paragraph::getText() const {
 
 std::size_t Paragraph::textSize() const {
   std::size_t size = 0;
-  forEachTextPiece(children, [&size](const std::string& text) { size += text.size(); });
+  forEachTextPiece(children, [&size](std::string_view text) { size += text.size(); });
   return size;
 }
 
 void Paragraph::appendText(std::string& out) const {
-  forEachTextPiece(children, [&out](const std::string& text) { out += text; });
+  forEachTextPiece(children, [&out](std::string_view text) { out += text; });
 }
 
 std::vector<std::int64_t> Paragraph::commentRangeIds() const {

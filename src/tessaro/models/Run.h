@@ -9,6 +9,7 @@
 #include "tessaro/models/Drawing.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
+#include "tessaro/models/RunText.h"
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/text/SourceText.h"
@@ -27,9 +28,9 @@ struct RunContentPiece {
 };
 
 // A w:r: text (or a picture) with one set of character formatting. Text is
-// stored unescaped.
+// stored unescaped (as read, often a view into the part: see RunText).
 struct Run {
-  std::string text;
+  RunText text;
   RunProperties properties;
   // A picture; when present the text is not written.
   Boxed<Drawing> drawing{};

@@ -77,7 +77,7 @@ void undelete(Run& run) {
     pieces = *run.contentOrder;
   } else {
     if (run.drawing) pieces.push_back({RunContentPiece::Kind::drawing, {}});
-    else if (!run.text.empty()) pieces.push_back({RunContentPiece::Kind::text, run.text});
+    else if (!run.text.empty()) pieces.push_back({RunContentPiece::Kind::text, run.text.str()});
     for (std::size_t i = 0; i < run.rawElements->size(); ++i) pieces.push_back({RunContentPiece::Kind::element, {}});
   }
   std::vector<RawElement> kept;

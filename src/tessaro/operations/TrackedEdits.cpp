@@ -79,11 +79,11 @@ std::vector<ParagraphChild> cut(const Run& run, std::vector<Piece> pieces) {
   return out;
 }
 
-std::string leading(const std::string& text, std::int64_t characters) {
-  return text.substr(0, text::characterByteOffset(text, characters));
+std::string leading(std::string_view text, std::int64_t characters) {
+  return std::string(text.substr(0, text::characterByteOffset(text, characters)));
 }
-std::string trailing(const std::string& text, std::int64_t characters) {
-  return text.substr(text::characterByteOffset(text, characters));
+std::string trailing(std::string_view text, std::int64_t characters) {
+  return std::string(text.substr(text::characterByteOffset(text, characters)));
 }
 
 // Places `added` at `position` (validated): in front of the shown run

@@ -43,7 +43,7 @@ class ContentOrder {
   void record() {
     recorded_ = true;
     if (count_ == 0) return;
-    pieces_.push_back({first_, first_ == RunContentPiece::Kind::text ? run_.text : std::string()});
+    pieces_.push_back({first_, first_ == RunContentPiece::Kind::text ? run_.text.str() : std::string()});
     for (std::size_t i = 1; i < count_; ++i) pieces_.push_back({RunContentPiece::Kind::element, {}});
   }
 
@@ -53,6 +53,21 @@ class ContentOrder {
   bool recorded_ = false;
   std::vector<RunContentPiece> pieces_;
 };
+
+// The text of one w:t: a view into the part when its bytes are the text
+// itself (nothing escaped or dropped), else `piece` as its own string.
+RunText readRunText(const XMLPart& part, pugi::xml_node t, const SourceText& runSource, std::string piece) {
+  const auto element = part.bytesOf(t);
+  if (!runSource || piece.empty() || !element) return RunText(std::move(piece));
+  const std::string_view bytes = part.bytes();
+  const std::size_t start = element->startTagEnd;
+  const std::size_t end = start + piece.size();
+  if (end + 1 >= bytes.size() || bytes.compare(start, piece.size(), piece) != 0 || bytes[end] != '<' ||
+      bytes[end + 1] != '/') {
+    return RunText(std::move(piece));
+  }
+  return RunText::viewing(runSource.slice(bytes.substr(start, piece.size())));
+}
 
 }  // namespace
 
@@ -76,6 +91,7 @@ std::string elementText(pugi::xml_node element) {
 
 Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollection& relationships) {
   Run run;
+  run.source = part.sourceText(r);
   if (pugi::xml_node rPr = r.child("w:rPr")) {
     run.properties = parseRunProperties(part, rPr);
     // Kept until a revision reader takes it over: nothing read is dropped.
@@ -97,7 +113,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
       std::string piece = elementText(child);
       order.add(RunContentPiece::Kind::text, piece);
       if (run.text.empty()) {
-        run.text = std::move(piece);
+        run.text = readRunText(part, child, run.source, std::move(piece));
       } else {
         run.text += piece;
       }
@@ -127,7 +143,6 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     run.rawXML = elementChildCount(r) == 1 ? part.sourceOf(math) : part.sourceOf(r);
     run.semantic = SemanticAnnotation::ommlFormula();
   }
-  run.source = part.sourceText(r);
   return run;
 }
 
