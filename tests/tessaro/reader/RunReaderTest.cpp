@@ -172,5 +172,51 @@ TEST(RunReaderTest, FallbackRunsOfAlternateContent) {
   EXPECT_EQ(runs[0].text + runs[1].text, "ab");
 }
 
+// A text that stands in the part exactly as read is a view into it; one the
+// parse changed (an entity, a dropped character, a line end, CDATA, a
+// comment, several pieces) is a string of its own, and either reads the same.
+TEST(RunReaderTest, TextViewsThePartOnlyWhereItsBytesAreTheText) {
+  struct Case {
+    std::string xml;
+    std::string text;
+    bool view;
+  };
+  const std::vector<Case> cases = {
+      {"<w:r><w:t>plain words</w:t></w:r>", "plain words", true},
+      {"<w:r><w:t xml:space=\"preserve\"> two  spaces </w:t></w:r>", " two  spaces ", true},
+      {"<w:r><w:rPr><w:b/></w:rPr><w:tab/><w:t>after a tab</w:t ></w:r>", "after a tab", true},
+      {"<w:r><w:t>a &amp; b</w:t></w:r>", "a & b", false},
+      {"<w:r><w:t>a&#1;b</w:t></w:r>", "ab", false},
+      {"<w:r><w:t>line\r\nend</w:t></w:r>", "line\nend", false},
+      {"<w:r><w:t><![CDATA[x<y]]></w:t></w:r>", "x<y", false},
+      {"<w:r><w:t>ab<!--c--></w:t></w:r>", "ab", false},
+      {"<w:r><w:t>ab</w:t><w:t>cd</w:t></w:r>", "abcd", false},
+      {"<w:r><w:t/></w:r>", "", false},
+  };
+  for (const auto& c : cases) {
+    const tessaro::Run run = read(Fixture(c.xml));  // the part is gone: the view keeps its bytes alive
+    EXPECT_EQ(run.text, c.text) << c.xml;
+    EXPECT_EQ(run.text.viewsPart(), c.view) << c.xml;
+  }
+}
+
+// Changing a viewed text changes that run alone, and a copy of it outlives
+// the part it was read from.
+TEST(RunReaderTest, ViewedTextChangesAndCopiesOnItsOwn) {
+  std::optional<Fixture> f(std::in_place, "<w:r><w:t>shared words</w:t></w:r>");
+  const tessaro::Run read1 = read(*f);
+  tessaro::Run changed = read1;
+  f.reset();
+  changed.text.insert(0, "new ");
+  changed.text += "!";
+  EXPECT_EQ(changed.text, "new shared words!");
+  EXPECT_FALSE(changed.text.viewsPart());
+  EXPECT_EQ(read1.text, "shared words");
+  EXPECT_TRUE(read1.text.viewsPart());
+  EXPECT_NE(read1, changed);
+  changed.text = "shared words";
+  EXPECT_EQ(read1, changed);  // equal by content, wherever it is held
+}
+
 }  // namespace run_reader_test
 }  // namespace tessaro::reader
