@@ -47,7 +47,7 @@ const std::string* rawRunXML(const Run& run) {
   return nullptr;
 }
 
-bool isParagraphLevelRun(const Run& run) { return run.paragraphLevel && rawRunXML(run); }
+bool isParagraphLevelRun(const Run& run) { return run.extras->paragraphLevel && rawRunXML(run); }
 
 // Collects the text of one w:p. Content that cannot stand inside a
 // paragraph closes the paragraph written so far and stands between
@@ -278,7 +278,7 @@ bool Paragraph::hasEditedFallback() const {
 std::string Paragraph::emitRun(const Run& run, bool asDelText, const std::vector<Revision>& paragraphRevisions) {
   if (rawRunXML(run)) return run.toXML();
   if (run.source) return std::string(run.source.text());  // as read, in its wrapper
-  const Revision* change = revisionWithId(paragraphRevisions, run.formatChangeRevisionId);
+  const Revision* change = revisionWithId(paragraphRevisions, run.extras->formatChangeRevisionId);
   if (!asDelText && !change) return run.toXML();
   std::string out = "<w:r>";
   const std::string properties = run.properties.toXML();

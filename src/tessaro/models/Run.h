@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/models/Drawing.h"
+#include "tessaro/models/RareFields.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
 #include "tessaro/models/RunText.h"
@@ -27,6 +28,20 @@ struct RunContentPiece {
   friend bool operator==(const RunContentPiece&, const RunContentPiece&) = default;
 };
 
+// The fields of a run that few runs set, held apart from the common ones.
+struct RunExtras {
+  // The run's rawXML is block content (a table of contents, a repeating
+  // section, a display equation) that a builder hands over as one run; the
+  // paragraph writer puts it between paragraphs, never inside one. Whoever
+  // builds such a run decides it (reader::holdsParagraphLevelXML).
+  bool paragraphLevel = false;
+  Boxed<SemanticAnnotation> semantic{};  // never written; pictures and equations only
+  // Tracked formatting change whose previous formatting goes into w:rPr.
+  std::optional<std::int64_t> formatChangeRevisionId{};
+
+  friend bool operator==(const RunExtras&, const RunExtras&) = default;
+};
+
 // A w:r: text (or a picture) with one set of character formatting. Text is
 // stored unescaped (as read, often a view into the part: see RunText).
 struct Run {
@@ -36,18 +51,12 @@ struct Run {
   Boxed<Drawing> drawing{};
   // The whole run as read; when present it is written instead of everything.
   Boxed<std::string> rawXML{};
-  // rawXML is block content (a table of contents, a repeating section, a
-  // display equation) that a builder hands over as one run; the paragraph
-  // writer puts it between paragraphs, never inside one. Whoever builds such
-  // a run decides it (reader::holdsParagraphLevelXML).
-  bool paragraphLevel = false;
-  Boxed<SemanticAnnotation> semantic{};  // never written; pictures and equations only
   // Run children the model does not cover, written after the text or picture.
   Boxed<std::vector<RawElement>> rawElements{};
   // Tracked insertion, deletion or move this run belongs to (paragraph writers).
   std::optional<std::int64_t> revisionId{};
-  // Tracked formatting change whose previous formatting goes into w:rPr.
-  std::optional<std::int64_t> formatChangeRevisionId{};
+  // Read through `extras->`, changed through `extras.edit()`.
+  RareFields<RunExtras> extras{};
   // The order of the text, kept elements and picture as read (a tab before
   // the text stays before it), when it is not the order a built run writes
   // (picture or text, then the kept elements). Followed while the kept

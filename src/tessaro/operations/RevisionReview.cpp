@@ -45,7 +45,7 @@ bool dropsContent(RevisionType type, bool accept) {
   return accept ? removed : added;
 }
 
-bool marks(const Run& run, std::int64_t id) { return run.revisionId == id || run.formatChangeRevisionId == id; }
+bool marks(const Run& run, std::int64_t id) { return run.revisionId == id || run.extras->formatChangeRevisionId == id; }
 
 // The paragraph's own runs and those inside its hyperlinks.
 template <typename Visit>
@@ -117,12 +117,12 @@ void undelete(Run& run) {
 bool resolveRun(Run& run, const Revision& revision, bool drop, bool restore) {
   if (drop && run.revisionId == revision.id) return false;
   if (!drop && run.revisionId == revision.id && revision.type == RevisionType::deletion) undelete(run);
-  if (restore && isRunFormatKind(revision.type) && run.formatChangeRevisionId == revision.id &&
+  if (restore && isRunFormatKind(revision.type) && run.extras->formatChangeRevisionId == revision.id &&
       revision.previousFormat) {
     run.properties = *revision.previousFormat;
   }
   if (run.revisionId == revision.id) run.revisionId.reset();
-  if (run.formatChangeRevisionId == revision.id) run.formatChangeRevisionId.reset();
+  if (run.extras->formatChangeRevisionId == revision.id) run.extras.edit().formatChangeRevisionId.reset();
   return true;
 }
 
@@ -514,7 +514,7 @@ std::set<std::pair<std::string, std::int64_t>> heldMarks(const WordDocument& doc
       if (paragraph.paragraphFormatChangeRevisionId) held.insert({key, *paragraph.paragraphFormatChangeRevisionId});
       anyRun(paragraph, [&](const Run& run) {
         if (run.revisionId) held.insert({key, *run.revisionId});
-        if (run.formatChangeRevisionId) held.insert({key, *run.formatChangeRevisionId});
+        if (run.extras->formatChangeRevisionId) held.insert({key, *run.extras->formatChangeRevisionId});
         return false;
       });
       for (const ParagraphChild& child : paragraph.children) {
@@ -620,7 +620,7 @@ struct PartInPlay {
       note(paragraph.paragraphFormatChangeRevisionId);
       anyRun(paragraph, [&](const Run& run) {
         note(run.revisionId);
-        note(run.formatChangeRevisionId);
+        note(run.extras->formatChangeRevisionId);
         return false;
       });
       return false;

@@ -114,7 +114,7 @@ Shared<TableCell> newCell(const std::vector<std::string>& texts, std::size_t k) 
 void setPlainText(Run& run, std::string text) {
   run.text = std::move(text);
   run.rawXML.reset();
-  run.paragraphLevel = false;
+  if (run.extras->paragraphLevel) run.extras.edit().paragraphLevel = false;
   run.drawing.reset();
   run.rawElements.reset();
   run.contentOrder.reset();

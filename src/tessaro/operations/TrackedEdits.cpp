@@ -286,7 +286,7 @@ std::int64_t applyRunPropertiesAsRevision(WordDocument& document, std::int64_t a
   Run& run = *paragraph.editRun(static_cast<std::size_t>(atRunIndex));
   revision.previousFormat = run.properties;
   run.properties = std::move(newProperties);
-  run.formatChangeRevisionId = id;
+  run.extras.edit().formatChangeRevisionId = id;
   record(document, paragraph, revision);
   document.markPartDirty(kDocumentPart);
   return id;

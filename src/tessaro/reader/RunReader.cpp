@@ -126,7 +126,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     }
     if (name == "w:drawing" && !drawingSeen) {
       drawingSeen = true;
-      run.semantic = SemanticAnnotation::unknownImage();
+      run.extras.edit().semantic = SemanticAnnotation::unknownImage();
       run.drawing = parseDrawing(part, child, relationships);
       if (run.drawing) {
         order.add(RunContentPiece::Kind::drawing, {});
@@ -141,7 +141,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
 
   if (math) {
     run.rawXML = elementChildCount(r) == 1 ? part.sourceOf(math) : part.sourceOf(r);
-    run.semantic = SemanticAnnotation::ommlFormula();
+    run.extras.edit().semantic = SemanticAnnotation::ommlFormula();
   }
   return run;
 }

@@ -107,7 +107,7 @@ TEST(RunReaderTest, PicturesAndOtherDrawings) {
   tessaro::Run run = read(picture);
   ASSERT_TRUE(run.drawing);
   EXPECT_EQ(run.drawing->imageId, "rId5");
-  EXPECT_EQ(run.semantic, SemanticAnnotation::unknownImage());
+  EXPECT_EQ(run.extras->semantic, SemanticAnnotation::unknownImage());
   EXPECT_EQ(heldNames(run), std::vector<std::string>{"lastRenderedPageBreak"});
   run.properties.bold = true;
   const std::string xml = run.toXML();
@@ -117,7 +117,7 @@ TEST(RunReaderTest, PicturesAndOtherDrawings) {
                 "</wp:inline></w:drawing></w:r>");
   const tessaro::Run c = read(chart);
   EXPECT_EQ(c.drawing, std::nullopt);
-  EXPECT_EQ(c.semantic, SemanticAnnotation::unknownImage());
+  EXPECT_EQ(c.extras->semantic, SemanticAnnotation::unknownImage());
   EXPECT_EQ(heldNames(c), std::vector<std::string>{"drawing"});
 }
 
@@ -125,7 +125,7 @@ TEST(RunReaderTest, EquationsOnlyFromTheRunsOwnMath) {
   Fixture alone("<w:r><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></w:r>");
   const tessaro::Run a = read(alone);
   EXPECT_EQ(a.rawXML, std::string("<m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>"));
-  EXPECT_EQ(a.semantic, SemanticAnnotation::ommlFormula());
+  EXPECT_EQ(a.extras->semantic, SemanticAnnotation::ommlFormula());
 
   // Beside other content, the whole run is kept, so nothing is dropped.
   const std::string withText = "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></w:r>";
@@ -141,7 +141,7 @@ TEST(RunReaderTest, EquationsOnlyFromTheRunsOwnMath) {
   Fixture boxed(deep);
   tessaro::Run d = read(boxed);
   EXPECT_EQ(d.rawXML, std::nullopt);
-  EXPECT_EQ(d.semantic, std::nullopt);
+  EXPECT_EQ(d.extras->semantic, std::nullopt);
   EXPECT_EQ(d.text, "a");
   EXPECT_EQ(heldNames(d), std::vector<std::string>{"AlternateContent"});
   d.properties.bold = true;
