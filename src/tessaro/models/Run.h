@@ -38,6 +38,12 @@ struct RunExtras {
   Boxed<SemanticAnnotation> semantic{};  // never written; pictures and equations only
   // Tracked formatting change whose previous formatting goes into w:rPr.
   std::optional<std::int64_t> formatChangeRevisionId{};
+  // The order of the text, kept elements and picture as read (a tab before
+  // the text stays before it), when it is not the order a built run writes
+  // (picture or text, then the kept elements). Followed while the kept
+  // elements and the picture are still the ones it names; when the text has
+  // changed since, the whole text goes where the first text stood.
+  Boxed<std::vector<RunContentPiece>> contentOrder{};
 
   friend bool operator==(const RunExtras&, const RunExtras&) = default;
 };
@@ -57,12 +63,6 @@ struct Run {
   std::optional<std::int64_t> revisionId{};
   // Read through `extras->`, changed through `extras.edit()`.
   RareFields<RunExtras> extras{};
-  // The order of the text, kept elements and picture as read (a tab before
-  // the text stays before it), when it is not the order a built run writes
-  // (picture or text, then the kept elements). Followed while the kept
-  // elements and the picture are still the ones it names; when the text has
-  // changed since, the whole text goes where the first text stood.
-  Boxed<std::vector<RunContentPiece>> contentOrder{};
   // The element as read; written back while the model writes what it wrote
   // when read.
   SourceText source{};
@@ -79,6 +79,11 @@ struct Run {
   }
 
   static Run withDrawing(Drawing drawing);
+
+  // Forgets the order as read: the built order stands from now on.
+  void dropContentOrder() {
+    if (extras->contentOrder) extras.edit().contentOrder.reset();
+  }
 
   // One complete w:r element, or the kept raw XML, or the element as read
   // when unchanged.

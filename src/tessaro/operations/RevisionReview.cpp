@@ -73,8 +73,8 @@ void undelete(Run& run) {
     return;
   }
   std::vector<RunContentPiece> pieces;
-  if (run.contentOrder) {
-    pieces = *run.contentOrder;
+  if (run.extras->contentOrder) {
+    pieces = *run.extras->contentOrder;
   } else {
     if (run.drawing) pieces.push_back({RunContentPiece::Kind::drawing, {}});
     else if (!run.text.empty()) pieces.push_back({RunContentPiece::Kind::text, run.text.str()});
@@ -110,7 +110,7 @@ void undelete(Run& run) {
   run.text = std::move(text);
   if (kept.empty()) run.rawElements.reset();
   else run.rawElements = std::move(kept);
-  run.contentOrder = std::move(pieces);
+  run.extras.edit().contentOrder = std::move(pieces);
 }
 
 // Resolves one run: false when it is to be removed.

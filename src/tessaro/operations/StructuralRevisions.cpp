@@ -953,8 +953,8 @@ bool dropStrayPieces(Run& run, const std::set<std::size_t>& stray, std::size_t& 
   std::vector<RawElement> kept;
   std::vector<RunContentPiece> order;
   std::size_t element = 0;
-  if (run.contentOrder) {
-    for (const RunContentPiece& piece : *run.contentOrder) {
+  if (run.extras->contentOrder) {
+    for (const RunContentPiece& piece : *run.extras->contentOrder) {
       if (piece.kind != RunContentPiece::Kind::element || element >= run.rawElements->size()) {
         order.push_back(piece);
         continue;
@@ -970,7 +970,7 @@ bool dropStrayPieces(Run& run, const std::set<std::size_t>& stray, std::size_t& 
     if (fieldPieceOf(raw) != FieldPiece::none && stray.contains(ordinal++)) continue;
     kept.push_back(raw);
   }
-  if (run.contentOrder) run.contentOrder = std::move(order);
+  if (run.extras->contentOrder) run.extras.edit().contentOrder = std::move(order);
   if (kept.empty()) {
     run.rawElements.reset();
   } else {

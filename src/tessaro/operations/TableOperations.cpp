@@ -117,7 +117,7 @@ void setPlainText(Run& run, std::string text) {
   if (run.extras->paragraphLevel) run.extras.edit().paragraphLevel = false;
   run.drawing.reset();
   run.rawElements.reset();
-  run.contentOrder.reset();
+  run.dropContentOrder();
   if (run.properties.extras->rawXML) run.properties.extras.edit().rawXML.reset();
 }
 

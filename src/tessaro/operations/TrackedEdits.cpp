@@ -55,7 +55,7 @@ void dropExtras(Run& run) {
   run.drawing.reset();
   run.rawXML.reset();
   run.rawElements.reset();
-  run.contentOrder.reset();
+  run.dropContentOrder();
 }
 
 struct Piece {

@@ -34,7 +34,7 @@ class ContentOrder {
   }
 
   void finish() {
-    if (recorded_) run_.contentOrder = std::move(pieces_);
+    if (recorded_) run_.extras.edit().contentOrder = std::move(pieces_);
   }
 
  private:

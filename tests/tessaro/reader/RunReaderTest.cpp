@@ -87,7 +87,7 @@ TEST(RunReaderTest, ContentOrderIsRecordedOnlyWhenNotTheBuiltOne) {
   };
   for (const auto& c : cases) {
     Fixture f("<w:r>" + c.children + "</w:r>");
-    EXPECT_EQ(read(f).contentOrder, c.order) << c.children;
+    EXPECT_EQ(read(f).extras->contentOrder, c.order) << c.children;
   }
 }
 
