@@ -216,6 +216,26 @@ TEST(RunReaderTest, ViewedTextChangesAndCopiesOnItsOwn) {
   EXPECT_NE(read1, changed);
   changed.text = "shared words";
   EXPECT_EQ(read1, changed);  // equal by content, wherever it is held
+
+  // Each change of a viewed text, made on a copy of the read run.
+  struct Change {
+    void (*apply)(RunText&);
+    std::string text;
+  };
+  const std::vector<Change> changes = {
+      {[](RunText& t) { t.erase(0, 7); }, "words"},
+      {[](RunText& t) { t.resize(6); }, "shared"},
+      {[](RunText& t) { t.insert(6, ","); }, "shared, words"},
+      {[](RunText& t) { t += std::string_view(); }, "shared words"},
+      {[](RunText& t) { t.clear(); }, ""},
+      {[](RunText& t) { t = t.substr(7); }, "words"},
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    tessaro::Run copy = read1;
+    changes[i].apply(copy.text);
+    EXPECT_EQ(copy.text, changes[i].text) << i;
+    EXPECT_EQ(read1.text, "shared words") << i;
+  }
 }
 
 }  // namespace run_reader_test
