@@ -203,7 +203,7 @@ Paragraph dropCapParagraph(const WordDocument& document, const Paragraph& owner,
     extras.rFonts.reset();
     extras.elementAttributes.erase("rFonts");
   }
-  if (!extras.rawChildren) extras.rawChildren.emplace();
+  if (!extras.rawChildren) extras.rawChildren = std::vector<RawElement>{};
   std::erase_if(*extras.rawChildren, [](const RawElement& e) { return e.name == "position"; });
   std::string position;
   XMLElement(position, "w:position").attribute("w:val", -metrics.lowered).end();

@@ -226,7 +226,7 @@ void settleProperties(Paragraph& paragraph, bool accept, ChangePick* pick) {
     std::copy_if(kept->begin(), kept->end(), std::back_inserter(marks), isChangeMark);
     if (!marks.empty()) {
       auto& previousKept = previous.extras.edit().rawChildren;
-      if (!previousKept) previousKept.emplace();
+      if (!previousKept) previousKept = std::vector<RawElement>{};
       previousKept->insert(previousKept->end(), marks.begin(), marks.end());
     }
     mark = std::move(previous);

@@ -97,7 +97,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     // Kept until a revision reader takes it over: nothing read is dropped.
     if (pugi::xml_node change = rPr.child("w:rPrChange")) {
       auto& kept = run.properties.extras.edit().rawChildren;
-      if (!kept) kept.emplace();
+      if (!kept) kept = std::vector<RawElement>{};
       kept->push_back({"rPrChange", part.sourceOf(change)});
     }
   }
