@@ -66,7 +66,9 @@ RunText readRunText(const XMLPart& part, pugi::xml_node t, const SourceText& run
       bytes[end + 1] != '/') {
     return RunText(std::move(piece));
   }
-  return RunText::viewing(runSource.slice(bytes.substr(start, piece.size())));
+  SourceText view = runSource.slice(bytes.substr(start, piece.size()));
+  if (!view) return RunText(std::move(piece));  // beyond what a source can hold
+  return RunText::viewing(std::move(view));
 }
 
 }  // namespace
