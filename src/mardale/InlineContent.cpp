@@ -249,7 +249,7 @@ void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& contex
     }
   }
   if (run.text.empty() && !run.rawElements) return;
-  if (run.semantic && run.semantic->type.kind == tessaro::SemanticElementType::Kind::codeBlock) {
+  if (run.extras->semantic && run.extras->semantic->type.kind == tessaro::SemanticElementType::Kind::codeBlock) {
     line.markup(pennick::inl::code(context.inTableCell ? cellSafe(run.text) : run.text));
     return;
   }

@@ -81,7 +81,7 @@ TEST(WordConverterTest, Blocks) {
   RunProperties strike;
   strike.strikethrough = true;
   tessaro::Run codeRun("x = 1", {});
-  codeRun.semantic = SemanticAnnotation{SemanticElementType::of(SemanticElementType::Kind::codeBlock)};
+  codeRun.extras.edit().semantic = SemanticAnnotation{SemanticElementType::of(SemanticElementType::Kind::codeBlock)};
   Paragraph struck({tessaro::Run("a", strike), tessaro::Run("b", strike), codeRun}, {});
   Paragraph external;
   external.children.emplace_back(Hyperlink::external("h2", "site", std::string("http://x/a b"), std::nullopt));

@@ -147,10 +147,10 @@ std::string NotesCollection<Kind>::modelXML() const {
   return partXML(notes, separators, rootAttributes, rootTag, namesOf(Kind));
 }
 template <NoteKind Kind>
-void NotesCollection<Kind>::keepPartAsRead(std::string_view partText) {
+void NotesCollection<Kind>::keepPartAsRead(SourceText partText) {
   std::vector<std::int64_t> ids;
   for (const auto& note : notes) ids.push_back(note.id);
-  partAsRead = AsRead{SourceText::copyOf(partText), std::move(ids), separators, rootAttributes};
+  partAsRead = AsRead{std::move(partText), std::move(ids), separators, rootAttributes};
 }
 template <NoteKind Kind>
 void NotesCollection<Kind>::keepRootTagAsRead(std::string startTag) {

@@ -116,7 +116,7 @@ struct NotesCollection : StoryPartRecord {
   std::string modelXML() const;
 
   // Record the part as read. Call once everything read is in the model.
-  void keepPartAsRead(std::string_view partText);
+  void keepPartAsRead(SourceText partText);
 
   // The part as read, with the ids of its notes in order, its separators and
   // root attributes as read; written while those are unchanged and every note

@@ -47,7 +47,7 @@ const std::string* rawRunXML(const Run& run) {
   return nullptr;
 }
 
-bool isParagraphLevelRun(const Run& run) { return run.paragraphLevel && rawRunXML(run); }
+bool isParagraphLevelRun(const Run& run) { return run.extras->paragraphLevel && rawRunXML(run); }
 
 // Collects the text of one w:p. Content that cannot stand inside a
 // paragraph closes the paragraph written so far and stands between
@@ -239,12 +239,12 @@ std::string Paragraph::getText() const {
 
 std::size_t Paragraph::textSize() const {
   std::size_t size = 0;
-  forEachTextPiece(children, [&size](const std::string& text) { size += text.size(); });
+  forEachTextPiece(children, [&size](std::string_view text) { size += text.size(); });
   return size;
 }
 
 void Paragraph::appendText(std::string& out) const {
-  forEachTextPiece(children, [&out](const std::string& text) { out += text; });
+  forEachTextPiece(children, [&out](std::string_view text) { out += text; });
 }
 
 std::vector<std::int64_t> Paragraph::commentRangeIds() const {
@@ -278,7 +278,7 @@ bool Paragraph::hasEditedFallback() const {
 std::string Paragraph::emitRun(const Run& run, bool asDelText, const std::vector<Revision>& paragraphRevisions) {
   if (rawRunXML(run)) return run.toXML();
   if (run.source) return std::string(run.source.text());  // as read, in its wrapper
-  const Revision* change = revisionWithId(paragraphRevisions, run.formatChangeRevisionId);
+  const Revision* change = revisionWithId(paragraphRevisions, run.extras->formatChangeRevisionId);
   if (!asDelText && !change) return run.toXML();
   std::string out = "<w:r>";
   const std::string properties = run.properties.toXML();

@@ -155,7 +155,7 @@ struct Paragraph {
 
   // The w:p element, its children in list order; never fails. The source XML
   // when the paragraph was read and is unchanged. A run of block content
-  // (Run::paragraphLevel) is written between paragraphs, never nested in one.
+  // (RunExtras::paragraphLevel) is written between paragraphs, never nested in one.
   std::string toXML() const;
 
   // As toXML(), but refuses with RoundtripError::unserializedFallbackEdit to

@@ -44,10 +44,10 @@ namespace {
 // True when the recorded order still names exactly the kept elements and the
 // picture the run holds.
 bool orderFits(const Run& run) {
-  if (!run.contentOrder) return false;
+  if (!run.extras->contentOrder) return false;
   std::size_t elements = 0;
   std::size_t drawings = 0;
-  for (const auto& piece : *run.contentOrder) {
+  for (const auto& piece : *run.extras->contentOrder) {
     if (piece.kind == RunContentPiece::Kind::element) ++elements;
     if (piece.kind == RunContentPiece::Kind::drawing) ++drawings;
   }
@@ -56,7 +56,7 @@ bool orderFits(const Run& run) {
 
 bool textFits(const Run& run) {
   std::string joined;
-  for (const auto& piece : *run.contentOrder) {
+  for (const auto& piece : *run.extras->contentOrder) {
     if (piece.kind == RunContentPiece::Kind::text) joined += piece.text;
   }
   return joined == run.text;
@@ -82,7 +82,7 @@ std::string Run::generateXML() const {
     const bool sameText = textFits(*this);
     bool textWritten = false;
     std::size_t next = 0;
-    for (const auto& piece : *contentOrder) {
+    for (const auto& piece : *extras->contentOrder) {
       switch (piece.kind) {
         case RunContentPiece::Kind::text:
           if (sameText) {

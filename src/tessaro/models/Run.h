@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "tessaro/models/Drawing.h"
+#include "tessaro/models/RareFields.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/RunProperties.h"
+#include "tessaro/models/RunText.h"
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/text/SourceText.h"
@@ -26,25 +28,14 @@ struct RunContentPiece {
   friend bool operator==(const RunContentPiece&, const RunContentPiece&) = default;
 };
 
-// A w:r: text (or a picture) with one set of character formatting. Text is
-// stored unescaped.
-struct Run {
-  std::string text;
-  RunProperties properties;
-  // A picture; when present the text is not written.
-  Boxed<Drawing> drawing{};
-  // The whole run as read; when present it is written instead of everything.
-  Boxed<std::string> rawXML{};
-  // rawXML is block content (a table of contents, a repeating section, a
-  // display equation) that a builder hands over as one run; the paragraph
-  // writer puts it between paragraphs, never inside one. Whoever builds such
-  // a run decides it (reader::holdsParagraphLevelXML).
+// The fields of a run that few runs set, held apart from the common ones.
+struct RunExtras {
+  // The run's rawXML is block content (a table of contents, a repeating
+  // section, a display equation) that a builder hands over as one run; the
+  // paragraph writer puts it between paragraphs, never inside one. Whoever
+  // builds such a run decides it (reader::holdsParagraphLevelXML).
   bool paragraphLevel = false;
   Boxed<SemanticAnnotation> semantic{};  // never written; pictures and equations only
-  // Run children the model does not cover, written after the text or picture.
-  Boxed<std::vector<RawElement>> rawElements{};
-  // Tracked insertion, deletion or move this run belongs to (paragraph writers).
-  std::optional<std::int64_t> revisionId{};
   // Tracked formatting change whose previous formatting goes into w:rPr.
   std::optional<std::int64_t> formatChangeRevisionId{};
   // The order of the text, kept elements and picture as read (a tab before
@@ -53,6 +44,25 @@ struct Run {
   // elements and the picture are still the ones it names; when the text has
   // changed since, the whole text goes where the first text stood.
   Boxed<std::vector<RunContentPiece>> contentOrder{};
+
+  friend bool operator==(const RunExtras&, const RunExtras&) = default;
+};
+
+// A w:r: text (or a picture) with one set of character formatting. Text is
+// stored unescaped (as read, often a view into the part: see RunText).
+struct Run {
+  RunText text;
+  RunProperties properties;
+  // A picture; when present the text is not written.
+  Boxed<Drawing> drawing{};
+  // The whole run as read; when present it is written instead of everything.
+  Boxed<std::string> rawXML{};
+  // Run children the model does not cover, written after the text or picture.
+  Boxed<std::vector<RawElement>> rawElements{};
+  // Tracked insertion, deletion or move this run belongs to (paragraph writers).
+  std::optional<std::int64_t> revisionId{};
+  // Read through `extras->`, changed through `extras.edit()`.
+  RareFields<RunExtras> extras{};
   // The element as read; written back while the model writes what it wrote
   // when read.
   SourceText source{};
@@ -69,6 +79,11 @@ struct Run {
   }
 
   static Run withDrawing(Drawing drawing);
+
+  // Forgets the order as read: the built order stands from now on.
+  void dropContentOrder() {
+    if (extras->contentOrder) extras.edit().contentOrder.reset();
+  }
 
   // One complete w:r element, or the kept raw XML, or the element as read
   // when unchanged.

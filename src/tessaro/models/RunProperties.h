@@ -85,12 +85,12 @@ struct RunPropertiesExtras {
   std::optional<TextEffect> textEffect{};
   // When present (and the run's own rawXML is absent) the run writer writes
   // it as the whole run.
-  std::optional<std::string> rawXML{};
-  std::optional<RFontsProperties> rFonts{};  // wins over fontName
+  Boxed<std::string> rawXML{};
+  Boxed<RFontsProperties> rFonts{};  // wins over fontName
   std::optional<std::int64_t> kern{};        // half-points, read from w:kern
-  std::optional<LanguageProperties> lang{};
+  Boxed<LanguageProperties> lang{};
   // w:rPr children the model does not cover, written in their schema place.
-  std::optional<std::vector<RawElement>> rawChildren{};
+  Boxed<std::vector<RawElement>> rawChildren{};
   // Attributes a read element carried beyond those the model holds, by the
   // element's local name ("rFonts" -> w:asciiTheme, "color" -> w:themeColor,
   // "u" -> w:color): written back on that element whenever it is written.

@@ -245,9 +245,9 @@ void appendShownRunText(const Run& run, std::string& out) {
   }
   static const std::vector<RawElement> kNone;
   const std::vector<RawElement>& elements = run.rawElements ? *run.rawElements : kNone;
-  if (run.contentOrder) {
+  if (run.extras->contentOrder) {
     // Followed while it still names the run's text and kept elements.
-    const auto& pieces = *run.contentOrder;
+    const auto& pieces = *run.extras->contentOrder;
     std::string text;
     std::size_t elementCount = 0;
     for (const RunContentPiece& piece : pieces) {

@@ -128,8 +128,8 @@ void HeaderFooterPart<Kind>::keepRootTagAsRead(std::string startTag) {
 }
 
 template <HeaderFooterKind Kind>
-void HeaderFooterPart<Kind>::keepPartAsRead(std::string_view partText) {
-  partAsRead = PartAsRead{SourceText::copyOf(partText), rootAttributes, bodyChildren};
+void HeaderFooterPart<Kind>::keepPartAsRead(SourceText partText) {
+  partAsRead = PartAsRead{std::move(partText), rootAttributes, bodyChildren};
 }
 
 template <HeaderFooterKind Kind>

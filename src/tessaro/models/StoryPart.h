@@ -128,7 +128,7 @@ struct HeaderFooterPart : StoryPartRecord {
   void keepRootTagAsRead(std::string startTag);
   // Records `partText` as the whole part as read. Call once everything read
   // is in the model.
-  void keepPartAsRead(std::string_view partText);
+  void keepPartAsRead(SourceText partText);
   // The part as read while its root attributes and children are those it was
   // read with; else nothing.
   std::optional<std::string_view> partAsReadIfUnchanged() const;

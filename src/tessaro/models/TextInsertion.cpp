@@ -24,7 +24,7 @@ bool isPlainText(const Paragraph& paragraph) {
     if (child.as<Hyperlink>() || child.as<FieldSimple>()) return false;
     const Run* run = child.asRun();
     if (run && (!holdsEditableText(*run) || run->rawElements)) return false;
-    if (run && (run->revisionId || run->formatChangeRevisionId)) return false;
+    if (run && (run->revisionId || run->extras->formatChangeRevisionId)) return false;
   }
   return true;
 }

@@ -103,7 +103,7 @@ std::size_t placeRunAtGap(Paragraph& paragraph, const RunGap& gap, Run added) {
   first.drawing.reset();
   first.rawXML.reset();
   first.rawElements.reset();
-  first.contentOrder.reset();
+  first.dropContentOrder();
   Run second = run;
   second.dropSources();
   second.text = run.text.substr(byte);

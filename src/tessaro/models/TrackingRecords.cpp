@@ -10,7 +10,7 @@ TrackedParagraph TrackedParagraph::make(Paragraph paragraph, std::optional<std::
   if (trackedRuns) {
     runs = std::move(*trackedRuns);
   } else {
-    for (const Run* run : paragraph.runs()) runs.push_back(TrackedRun{*run});
+    for (const Run* run : paragraph.runs()) runs.emplace_back().run = *run;
   }
   return {std::move(paragraph), std::move(runs), std::move(paragraphRevision)};
 }

@@ -402,7 +402,7 @@ void WordDocument::updateParagraph(std::int64_t index, std::string text) {
         Run& kept = *child.editRun();
         kept.text.clear();
         kept.drawing.reset();
-        kept.contentOrder.reset();
+        kept.dropContentOrder();
         std::erase_if(*kept.rawElements, [&](const RawElement& e) { return !isReference(e); });
       }
       children.push_back(std::move(child));

@@ -18,7 +18,7 @@ constexpr std::string_view kMathNamespace =
 Paragraph paragraphWithRawRun(std::string xml, bool paragraphLevel) {
   Run run;
   run.rawXML = std::move(xml);
-  run.paragraphLevel = paragraphLevel;
+  if (paragraphLevel) run.extras.edit().paragraphLevel = true;
   Paragraph paragraph;
   paragraph.children.emplace_back(std::move(run));
   return paragraph;

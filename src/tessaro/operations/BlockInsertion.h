@@ -14,7 +14,7 @@
 namespace tessaro {
 
 // Builders whose XML is block-level (a table of contents) reach the body as
-// a paragraph whose one run carries that XML marked Run::paragraphLevel: the
+// a paragraph whose one run carries that XML marked RunExtras::paragraphLevel: the
 // paragraph counts among
 // the body's paragraphs like any other, and the paragraph writer puts the
 // XML between paragraphs, so no w:p ever holds a paragraph or a w:sdt block.

@@ -243,7 +243,7 @@ class CaptionWrapper {
         // piece instead of appearing twice.
         tail.rawElements.reset();
         tail.drawing.reset();
-        tail.contentOrder.reset();
+        tail.dropContentOrder();
       }
       children.emplace_back(std::move(tail));
     }

@@ -69,7 +69,7 @@ class LanguageChange {
       if (fresh) {
         at->second.first = extras;  // kept so that its address is not reused by another node
         auto& lang = extras.edit().lang;
-        if (!lang) lang.emplace();
+        if (!lang) lang = LanguageProperties{};
         lang->val = language_;
         at->second.second = extras;
       } else {

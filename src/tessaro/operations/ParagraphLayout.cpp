@@ -97,7 +97,7 @@ bool isContentChild(const ParagraphChild& child) {
 // A run of text alone, with no picture, kept markup or tracked change that
 // a cut through it would split.
 bool isPlainRun(const Run& run) {
-  return !run.drawing && !run.rawXML && !run.rawElements && !run.contentOrder && !run.revisionId;
+  return !run.drawing && !run.rawXML && !run.rawElements && !run.extras->contentOrder && !run.revisionId;
 }
 
 // The font size (half-points) the paragraph's first letter is set in: its
@@ -203,7 +203,7 @@ Paragraph dropCapParagraph(const WordDocument& document, const Paragraph& owner,
     extras.rFonts.reset();
     extras.elementAttributes.erase("rFonts");
   }
-  if (!extras.rawChildren) extras.rawChildren.emplace();
+  if (!extras.rawChildren) extras.rawChildren = std::vector<RawElement>{};
   std::erase_if(*extras.rawChildren, [](const RawElement& e) { return e.name == "position"; });
   std::string position;
   XMLElement(position, "w:position").attribute("w:val", -metrics.lowered).end();
@@ -250,10 +250,10 @@ Paragraph dropCapParagraph(const WordDocument& document, const Paragraph& owner,
 // Whether nothing visible comes before the run's text: only marks of where
 // Word last broke the page may.
 bool beginsWithText(const Run& run) {
-  if (!run.contentOrder) return true;
+  if (!run.extras->contentOrder) return true;
   const std::vector<RawElement>* kept = run.rawElements ? &*run.rawElements : nullptr;
   std::size_t element = 0;
-  for (const RunContentPiece& piece : *run.contentOrder) {
+  for (const RunContentPiece& piece : *run.extras->contentOrder) {
     if (piece.kind == RunContentPiece::Kind::text) return true;
     if (piece.kind == RunContentPiece::Kind::drawing) return false;
     if (!kept || element >= kept->size() || (*kept)[element++].name != "lastRenderedPageBreak") return false;
@@ -303,7 +303,7 @@ void takeDropCap(WordDocument& document, std::size_t at, std::int64_t paragraphI
   Run letter = source;
   letter.text = source.text.substr(0, letterBytes);
   letter.rawElements = {};
-  letter.contentOrder = {};
+  letter.dropContentOrder();
   const std::int64_t size = baseFontSize(document, read, source);
   Paragraph capital = dropCapParagraph(document, read, dropCap, std::move(letter), size);
   Paragraph& owner = *document.body.children[at].editParagraph();

@@ -327,7 +327,7 @@ std::size_t separatorBytes(std::string_view text) {
 
 bool isPlainTextRun(const ParagraphChild& child) {
   const Run* run = child.asRun();
-  return run && !run->rawXML && !run->drawing && !run->rawElements && !run->contentOrder;
+  return run && !run->rawXML && !run->drawing && !run->rawElements && !run->extras->contentOrder;
 }
 
 // The caption's text after its number and separator; absent when there is none.

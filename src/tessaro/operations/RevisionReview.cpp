@@ -45,7 +45,7 @@ bool dropsContent(RevisionType type, bool accept) {
   return accept ? removed : added;
 }
 
-bool marks(const Run& run, std::int64_t id) { return run.revisionId == id || run.formatChangeRevisionId == id; }
+bool marks(const Run& run, std::int64_t id) { return run.revisionId == id || run.extras->formatChangeRevisionId == id; }
 
 // The paragraph's own runs and those inside its hyperlinks.
 template <typename Visit>
@@ -73,11 +73,11 @@ void undelete(Run& run) {
     return;
   }
   std::vector<RunContentPiece> pieces;
-  if (run.contentOrder) {
-    pieces = *run.contentOrder;
+  if (run.extras->contentOrder) {
+    pieces = *run.extras->contentOrder;
   } else {
     if (run.drawing) pieces.push_back({RunContentPiece::Kind::drawing, {}});
-    else if (!run.text.empty()) pieces.push_back({RunContentPiece::Kind::text, run.text});
+    else if (!run.text.empty()) pieces.push_back({RunContentPiece::Kind::text, run.text.str()});
     for (std::size_t i = 0; i < run.rawElements->size(); ++i) pieces.push_back({RunContentPiece::Kind::element, {}});
   }
   std::vector<RawElement> kept;
@@ -110,7 +110,7 @@ void undelete(Run& run) {
   run.text = std::move(text);
   if (kept.empty()) run.rawElements.reset();
   else run.rawElements = std::move(kept);
-  run.contentOrder = std::move(pieces);
+  run.extras.edit().contentOrder = std::move(pieces);
 }
 
 // A math run is written from its raw XML as read, which holds the run's own
@@ -131,13 +131,15 @@ void settleRawFormatChange(Run& run, bool accept) {
 bool resolveRun(Run& run, const Revision& revision, bool drop, bool restore) {
   if (drop && run.revisionId == revision.id) return false;
   if (!drop && run.revisionId == revision.id && revision.type == RevisionType::deletion) undelete(run);
-  if (isRunFormatKind(revision.type) && run.formatChangeRevisionId == revision.id) settleRawFormatChange(run, !restore);
-  if (restore && isRunFormatKind(revision.type) && run.formatChangeRevisionId == revision.id &&
+  if (isRunFormatKind(revision.type) && run.extras->formatChangeRevisionId == revision.id) {
+    settleRawFormatChange(run, !restore);
+  }
+  if (restore && isRunFormatKind(revision.type) && run.extras->formatChangeRevisionId == revision.id &&
       revision.previousFormat) {
     run.properties = *revision.previousFormat;
   }
   if (run.revisionId == revision.id) run.revisionId.reset();
-  if (run.formatChangeRevisionId == revision.id) run.formatChangeRevisionId.reset();
+  if (run.extras->formatChangeRevisionId == revision.id) run.extras.edit().formatChangeRevisionId.reset();
   return true;
 }
 
@@ -529,7 +531,7 @@ std::set<std::pair<std::string, std::int64_t>> heldMarks(const WordDocument& doc
       if (paragraph.paragraphFormatChangeRevisionId) held.insert({key, *paragraph.paragraphFormatChangeRevisionId});
       anyRun(paragraph, [&](const Run& run) {
         if (run.revisionId) held.insert({key, *run.revisionId});
-        if (run.formatChangeRevisionId) held.insert({key, *run.formatChangeRevisionId});
+        if (run.extras->formatChangeRevisionId) held.insert({key, *run.extras->formatChangeRevisionId});
         return false;
       });
       for (const ParagraphChild& child : paragraph.children) {
@@ -635,7 +637,7 @@ struct PartInPlay {
       note(paragraph.paragraphFormatChangeRevisionId);
       anyRun(paragraph, [&](const Run& run) {
         note(run.revisionId);
-        note(run.formatChangeRevisionId);
+        note(run.extras->formatChangeRevisionId);
         return false;
       });
       return false;

@@ -63,7 +63,7 @@ std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const Ra
     std::vector<RawElement>& elements = *edited.rawElements;
     removed += static_cast<std::size_t>(std::erase_if(elements, matches));
     // The recorded order named the removed elements; the plain order stands.
-    edited.contentOrder.reset();
+    edited.dropContentOrder();
     if (edited.text.empty() && elements.empty() && !edited.drawing && !edited.rawXML) return std::nullopt;
     return edited;
   });

@@ -229,7 +229,7 @@ void settleProperties(Paragraph& paragraph, bool accept, ChangePick* pick) {
     std::copy_if(kept->begin(), kept->end(), std::back_inserter(marks), isChangeMark);
     if (!marks.empty()) {
       auto& previousKept = previous.extras.edit().rawChildren;
-      if (!previousKept) previousKept.emplace();
+      if (!previousKept) previousKept = std::vector<RawElement>{};
       previousKept->insert(previousKept->end(), marks.begin(), marks.end());
     }
     mark = std::move(previous);
@@ -1076,8 +1076,8 @@ bool dropStrayPieces(Run& run, const std::set<std::size_t>& stray, std::size_t& 
   std::vector<RawElement> kept;
   std::vector<RunContentPiece> order;
   std::size_t element = 0;
-  if (run.contentOrder) {
-    for (const RunContentPiece& piece : *run.contentOrder) {
+  if (run.extras->contentOrder) {
+    for (const RunContentPiece& piece : *run.extras->contentOrder) {
       if (piece.kind != RunContentPiece::Kind::element || element >= run.rawElements->size()) {
         order.push_back(piece);
         continue;
@@ -1093,7 +1093,7 @@ bool dropStrayPieces(Run& run, const std::set<std::size_t>& stray, std::size_t& 
     if (fieldPieceOf(raw) != FieldPiece::none && stray.contains(ordinal++)) continue;
     kept.push_back(raw);
   }
-  if (run.contentOrder) run.contentOrder = std::move(order);
+  if (run.extras->contentOrder) run.extras.edit().contentOrder = std::move(order);
   if (kept.empty()) {
     run.rawElements.reset();
   } else {

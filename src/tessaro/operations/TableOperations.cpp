@@ -114,10 +114,10 @@ Shared<TableCell> newCell(const std::vector<std::string>& texts, std::size_t k) 
 void setPlainText(Run& run, std::string text) {
   run.text = std::move(text);
   run.rawXML.reset();
-  run.paragraphLevel = false;
+  if (run.extras->paragraphLevel) run.extras.edit().paragraphLevel = false;
   run.drawing.reset();
   run.rawElements.reset();
-  run.contentOrder.reset();
+  run.dropContentOrder();
   if (run.properties.extras->rawXML) run.properties.extras.edit().rawXML.reset();
 }
 

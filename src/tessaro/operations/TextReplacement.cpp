@@ -82,9 +82,9 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
     bare.text.clear();
     Run extras;  // what only the last piece keeps
     extras.rawElements = std::move(bare.rawElements);
-    extras.contentOrder = std::move(bare.contentOrder);
+    if (bare.extras->contentOrder) extras.extras.edit().contentOrder = bare.extras->contentOrder;
     bare.rawElements.reset();
-    bare.contentOrder.reset();
+    bare.dropContentOrder();
     std::optional<std::size_t> lastPiece;
     auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId) {
       if (part.empty()) return;
@@ -114,7 +114,7 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
     if (lastPiece) {
       Run& last = *rebuilt[*lastPiece].editRun();
       last.rawElements = std::move(extras.rawElements);
-      last.contentOrder = std::move(extras.contentOrder);
+      if (extras.extras->contentOrder) last.extras.edit().contentOrder = extras.extras->contentOrder;
     }
   }
   paragraph.children = std::move(rebuilt);

@@ -55,7 +55,7 @@ void dropExtras(Run& run) {
   run.drawing.reset();
   run.rawXML.reset();
   run.rawElements.reset();
-  run.contentOrder.reset();
+  run.dropContentOrder();
 }
 
 struct Piece {
@@ -79,11 +79,11 @@ std::vector<ParagraphChild> cut(const Run& run, std::vector<Piece> pieces) {
   return out;
 }
 
-std::string leading(const std::string& text, std::int64_t characters) {
-  return text.substr(0, text::characterByteOffset(text, characters));
+std::string leading(std::string_view text, std::int64_t characters) {
+  return std::string(text.substr(0, text::characterByteOffset(text, characters)));
 }
-std::string trailing(const std::string& text, std::int64_t characters) {
-  return text.substr(text::characterByteOffset(text, characters));
+std::string trailing(std::string_view text, std::int64_t characters) {
+  return std::string(text.substr(text::characterByteOffset(text, characters)));
 }
 
 // Places `added` at `position` (validated): in front of the shown run
@@ -286,7 +286,7 @@ std::int64_t applyRunPropertiesAsRevision(WordDocument& document, std::int64_t a
   Run& run = *paragraph.editRun(static_cast<std::size_t>(atRunIndex));
   revision.previousFormat = run.properties;
   run.properties = std::move(newProperties);
-  run.formatChangeRevisionId = id;
+  run.extras.edit().formatChangeRevisionId = id;
   record(document, paragraph, revision);
   document.markPartDirty(kDocumentPart);
   return id;

@@ -42,7 +42,7 @@ std::string inlineContentFor(std::string_view xml);
 // (w:p, w:tbl, w:sectPr, or a w:sdt or w:customXml holding such content):
 // XML that cannot stand inside a paragraph. Content nested in a picture or
 // text box does not count. A builder that hands such XML over as one run
-// marks the run Run::paragraphLevel with it.
+// marks the run RunExtras::paragraphLevel with it.
 bool holdsParagraphLevelXML(std::string_view xml);
 
 }  // namespace tessaro::reader

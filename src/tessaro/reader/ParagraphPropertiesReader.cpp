@@ -71,7 +71,7 @@ class ParagraphPropertiesParser {
       // The mark's formatting change is not a revision of the model; it stays as read.
       if (pugi::xml_node change = rPr.child("w:rPrChange")) {
         auto& kept = mark.extras.edit().rawChildren;
-        if (!kept) kept.emplace();
+        if (!kept) kept = std::vector<RawElement>{};
         kept->push_back({"rPrChange", part_.sourceOf(change)});
       }
       p.extras.edit().markRunProperties = std::move(mark);

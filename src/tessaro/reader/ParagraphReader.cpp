@@ -100,7 +100,7 @@ class ParagraphParser {
       std::optional<Revision> change = readFormatChange(part_, child, run, context_.readingTime);
       if (change) {
         change->id = claimRevisionId(change->id);
-        run.formatChangeRevisionId = change->id;
+        run.extras.edit().formatChangeRevisionId = change->id;
       }
       children.emplace_back(context_.runs ? context_.runs->hold(std::move(run)) : Shared<Run>(std::move(run)));
       if (change) paragraph_.revisions.push_back(std::move(*change));
@@ -113,7 +113,7 @@ class ParagraphParser {
         const std::int64_t read = change.id;
         change.id = claimRevisionId(read);
         for (Run& run : wrapper.runs) {
-          if (run.formatChangeRevisionId == read) run.formatChangeRevisionId = change.id;
+          if (run.extras->formatChangeRevisionId == read) run.extras.edit().formatChangeRevisionId = change.id;
         }
         paragraph_.revisions.push_back(std::move(change));
       }

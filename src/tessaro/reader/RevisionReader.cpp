@@ -73,7 +73,7 @@ std::optional<Revision> readFormatChange(const XMLPart& part, pugi::xml_node r, 
   revision.previousFormat = previous ? parseRunProperties(part, previous) : RunProperties{};
   revision.previousFormatDescription = summarizeRunPropertiesXML(previous);
 
-  run.formatChangeRevisionId = revision.id;
+  run.extras.edit().formatChangeRevisionId = revision.id;
   if (run.properties.extras->rawChildren) {
     auto& kept = run.properties.extras.edit().rawChildren;
     std::erase_if(*kept, [](const RawElement& e) { return e.name == "rPrChange"; });

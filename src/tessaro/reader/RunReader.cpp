@@ -34,7 +34,7 @@ class ContentOrder {
   }
 
   void finish() {
-    if (recorded_) run_.contentOrder = std::move(pieces_);
+    if (recorded_) run_.extras.edit().contentOrder = std::move(pieces_);
   }
 
  private:
@@ -43,7 +43,7 @@ class ContentOrder {
   void record() {
     recorded_ = true;
     if (count_ == 0) return;
-    pieces_.push_back({first_, first_ == RunContentPiece::Kind::text ? run_.text : std::string()});
+    pieces_.push_back({first_, first_ == RunContentPiece::Kind::text ? run_.text.str() : std::string()});
     for (std::size_t i = 1; i < count_; ++i) pieces_.push_back({RunContentPiece::Kind::element, {}});
   }
 
@@ -53,6 +53,23 @@ class ContentOrder {
   bool recorded_ = false;
   std::vector<RunContentPiece> pieces_;
 };
+
+// The text of one w:t: a view into the part when its bytes are the text
+// itself (nothing escaped or dropped), else `piece` as its own string.
+RunText readRunText(const XMLPart& part, pugi::xml_node t, const SourceText& runSource, std::string piece) {
+  const auto element = part.bytesOf(t);
+  if (!runSource || piece.empty() || !element) return RunText(std::move(piece));
+  const std::string_view bytes = part.bytes();
+  const std::size_t start = element->startTagEnd;
+  const std::size_t end = start + piece.size();
+  if (end + 1 >= bytes.size() || bytes.compare(start, piece.size(), piece) != 0 || bytes[end] != '<' ||
+      bytes[end + 1] != '/') {
+    return RunText(std::move(piece));
+  }
+  SourceText view = runSource.slice(bytes.substr(start, piece.size()));
+  if (!view) return RunText(std::move(piece));  // beyond what a source can hold
+  return RunText::viewing(std::move(view));
+}
 
 }  // namespace
 
@@ -76,12 +93,13 @@ std::string elementText(pugi::xml_node element) {
 
 Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollection& relationships) {
   Run run;
+  run.source = part.sourceText(r);
   if (pugi::xml_node rPr = r.child("w:rPr")) {
     run.properties = parseRunProperties(part, rPr);
     // Kept until a revision reader takes it over: nothing read is dropped.
     if (pugi::xml_node change = rPr.child("w:rPrChange")) {
       auto& kept = run.properties.extras.edit().rawChildren;
-      if (!kept) kept.emplace();
+      if (!kept) kept = std::vector<RawElement>{};
       kept->push_back({"rPrChange", part.sourceOf(change)});
     }
   }
@@ -97,7 +115,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
       std::string piece = elementText(child);
       order.add(RunContentPiece::Kind::text, piece);
       if (run.text.empty()) {
-        run.text = std::move(piece);
+        run.text = readRunText(part, child, run.source, std::move(piece));
       } else {
         run.text += piece;
       }
@@ -110,7 +128,7 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
     }
     if (name == "w:drawing" && !drawingSeen) {
       drawingSeen = true;
-      run.semantic = SemanticAnnotation::unknownImage();
+      run.extras.edit().semantic = SemanticAnnotation::unknownImage();
       run.drawing = parseDrawing(part, child, relationships);
       if (run.drawing) {
         order.add(RunContentPiece::Kind::drawing, {});
@@ -125,9 +143,8 @@ Run parseRun(const XMLPart& part, pugi::xml_node r, const RelationshipsCollectio
 
   if (math) {
     run.rawXML = elementChildCount(r) == 1 ? part.sourceOf(math) : part.sourceOf(r);
-    run.semantic = SemanticAnnotation::ommlFormula();
+    run.extras.edit().semantic = SemanticAnnotation::ommlFormula();
   }
-  run.source = part.sourceText(r);
   return run;
 }
 

@@ -35,7 +35,7 @@ Record readStoryPart(const XMLPart& part, RelationshipsCollection relationships,
   record.relationships = std::move(relationships);
   readContent(record);
   keepRootTagIfNamed(record, part, rootName);
-  record.keepPartAsRead(part.bytes());
+  record.keepPartAsRead(part.bytesSource());
   return record;
 }
 

@@ -58,6 +58,8 @@ class XMLPart {
   // The same as a view into the part's bytes, shared by every element read
   // from the part; a copy of its own when the part was not UTF-8.
   SourceText sourceText(pugi::xml_node element) const;
+  // The whole of bytes() as a source sharing the part's buffer (no copy).
+  SourceText bytesSource() const { return whole_.slice(whole_.text()); }
 
   // Where the element stands in bytes(): [first, last) offsets, from its "<"
   // to just past its end tag. Empty when the part was not UTF-8 (offsets then

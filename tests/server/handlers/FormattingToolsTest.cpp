@@ -103,7 +103,7 @@ TEST_F(FormattingToolsTest, TrackedFormatReplacesOneRunAndRecordsTheOldPropertie
                                    std::chrono::minutes{30});
   ASSERT_TRUE(revisions[0].previousFormat);
   EXPECT_TRUE(revisions[0].previousFormat->bold.isOn());
-  EXPECT_EQ(paragraph(0).runs()[1]->formatChangeRevisionId, 1);
+  EXPECT_EQ(paragraph(0).runs()[1]->extras->formatChangeRevisionId, 1);
   EXPECT_EQ(paragraph(0).revisions.size(), 1u);
   // Neither author nor tracking author: "Unknown".
   EXPECT_EQ(h.ok("set_paragraph_format", R"({"doc_id":"d","paragraph_index":2,"as_revision":true,"author":""})"),

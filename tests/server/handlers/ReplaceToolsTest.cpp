@@ -254,7 +254,7 @@ TEST(ReplaceToolsCorpusTest, ManyMatchesInOneParagraphKeepTheirRuns) {
     const std::vector<tessaro::Run> after = runsOf();
     ASSERT_EQ(after.size(), before.size()) << c.args;
     for (std::size_t r = 0; r < before.size(); ++r) {
-      EXPECT_EQ(after[r].text, replaced(before[r].text, c.from, c.to)) << c.args << " run " << r;
+      EXPECT_EQ(after[r].text, replaced(before[r].text.str(), c.from, c.to)) << c.args << " run " << r;
       EXPECT_EQ(after[r].properties, before[r].properties) << c.args << " run " << r;
     }
   }

@@ -168,7 +168,7 @@ TEST(ParagraphTest, RevisionWrappersAndRunForms) {
 TEST(ParagraphTest, EmitRunForms) {
   const std::vector<Revision> revisions = {revision(3, RevisionType::formatChange)};
   tessaro::Run run = textRun("x\x02y");
-  run.formatChangeRevisionId = 3;
+  run.extras.edit().formatChangeRevisionId = 3;
   // A format change without previous formatting still opens w:rPr.
   EXPECT_EQ(Paragraph::emitRun(run, false, revisions), R"(<w:r><w:rPr></w:rPr><w:t xml:space="preserve">xy</w:t></w:r>)");
 
@@ -240,7 +240,7 @@ TEST(ParagraphTest, ParagraphLevelContentIsNeverNestedInAParagraph) {
                           "</w:sdtContent></w:sdt>";
   tessaro::Run block;
   block.rawXML = toc;
-  block.paragraphLevel = true;
+  block.extras.edit().paragraphLevel = true;
   EXPECT_EQ(Paragraph({block}, {}).toXML(), toc);
 
   // Content around it stays in order, in paragraphs of their own.

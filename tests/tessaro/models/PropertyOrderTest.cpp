@@ -143,7 +143,7 @@ std::string everyParagraphXML() {
   p.paragraphFormatChangeRevisionId = 1;
   p.previousProperties = everyParagraphProperty();
   Run run("text", everyRunProperty());
-  run.formatChangeRevisionId = 2;
+  run.extras.edit().formatChangeRevisionId = 2;
   p.children.emplace_back(std::move(run));
   return p.toXML();
 }

@@ -169,8 +169,15 @@ TEST(RunTest, EqualityIsFieldByField) {
   b.revisionId = 3;
   EXPECT_NE(a, b);
   b = a;
-  b.semantic = SemanticAnnotation::paragraph();
+  b.extras.edit().semantic = SemanticAnnotation::paragraph();
   EXPECT_NE(a, b);
+  b = a;
+  b.extras.edit().formatChangeRevisionId = 4;
+  EXPECT_NE(a, b);
+  tessaro::Run c = b;  // copies share the rare fields until one changes them
+  c.extras.edit().formatChangeRevisionId.reset();
+  EXPECT_EQ(a, c);  // set and cleared again: equal to one never set
+  EXPECT_EQ(b.extras->formatChangeRevisionId, 4);
 }
 
 }  // namespace run_test

@@ -70,7 +70,7 @@ std::vector<std::string> shapeOf(const Paragraph& paragraph) {
       const auto shown = shownResults(Paragraph({*run}, {}));
       shape.push_back("{" + fields.at(0).instrText + ":" + shown.at(0) + "}");
     } else if (run) {
-      shape.push_back(run->text);
+      shape.push_back(run->text.str());
     } else {
       shape.push_back("other");
     }

@@ -67,7 +67,7 @@ inline std::vector<std::string> shownResults(const Paragraph& paragraph) {
     if (!field.cachedResultRunIdx) continue;
     const Run& run = *runs[static_cast<std::size_t>(*field.cachedResultRunIdx)];
     if (!run.rawXML) {
-      shown.push_back(run.text);
+      shown.push_back(run.text.str());
       continue;
     }
     const std::string& xml = *run.rawXML;

@@ -30,7 +30,7 @@ const Paragraph& paragraph(const WordDocument& document, std::size_t at) {
 // The visible runs' texts of a paragraph, with "*" after a marked run.
 std::string shown(const Paragraph& p) {
   std::string out;
-  for (const Run* run : p.runs()) out += run->text + (run->revisionId || run->formatChangeRevisionId ? "*|" : "|");
+  for (const Run* run : p.runs()) out += run->text + (run->revisionId || run->extras->formatChangeRevisionId ? "*|" : "|");
   return out;
 }
 
@@ -40,7 +40,7 @@ bool noMarksLeft(const WordDocument& document) {
     if (!p) continue;
     if (!p->revisions.empty() || p->paragraphFormatChangeRevisionId) return false;
     for (const Run* run : p->runs()) {
-      if (run->revisionId || run->formatChangeRevisionId) return false;
+      if (run->revisionId || run->extras->formatChangeRevisionId) return false;
     }
   }
   return document.revisions.revisions.get().empty();

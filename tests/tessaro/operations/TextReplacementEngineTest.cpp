@@ -74,12 +74,12 @@ tessaro::Run makeRun(const RunShape& shape) {
 }
 
 RunShape shapeOf(const tessaro::Run& run) {
-  if (run.rawXML) return {run.text, "raw"};
-  if (run.rawElements) return {run.text, "tab"};
-  if (run.properties.extras->rawXML) return {run.text, "kept"};
-  if (run.properties.bold == OnOff::on()) return {run.text, "b"};
-  if (run.properties.italic == OnOff::on()) return {run.text, "i"};
-  return {run.text, ""};
+  if (run.rawXML) return {run.text.str(), "raw"};
+  if (run.rawElements) return {run.text.str(), "tab"};
+  if (run.properties.extras->rawXML) return {run.text.str(), "kept"};
+  if (run.properties.bold == OnOff::on()) return {run.text.str(), "b"};
+  if (run.properties.italic == OnOff::on()) return {run.text.str(), "i"};
+  return {run.text.str(), ""};
 }
 
 std::vector<RunShape> replaced(const std::vector<RunShape>& shapes, const std::string& find, const std::string& with,

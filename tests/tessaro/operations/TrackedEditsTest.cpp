@@ -159,7 +159,7 @@ TEST(TrackedEdits, FormatChangesKeepWhatTheyReplaced) {
   applyRunPropertiesAsRevision(document, 0, 1, bold);
   const std::int64_t second = applyRunPropertiesAsRevision(document, 0, 1, italic);
   EXPECT_EQ(document.revisions.revisions.get()[1].previousFormat, bold);
-  EXPECT_EQ(paragraph(document, 0).runs()[1]->formatChangeRevisionId, second);
+  EXPECT_EQ(paragraph(document, 0).runs()[1]->extras->formatChangeRevisionId, second);
   EXPECT_EQ(paragraph(document, 0).runs()[1]->properties, italic);
 
   ParagraphProperties centred;

@@ -124,7 +124,7 @@ TEST(ParagraphReaderTest, RevisionWrappersAndFormatChanges) {
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0]->revisionId, 5);
   EXPECT_EQ(runs[1]->revisionId, 5);
-  EXPECT_EQ(runs[2]->formatChangeRevisionId, 6);
+  EXPECT_EQ(runs[2]->extras->formatChangeRevisionId, 6);
   ASSERT_EQ(p.revisions.size(), 3u);
   EXPECT_EQ(p.revisions[0].type, RevisionType::insertion);
   EXPECT_EQ(p.revisions[0].content, "abcd");

@@ -102,7 +102,7 @@ TEST(RevisionReaderTest, FormatChangesMarkTheirRunAndKeepThePreviousFormatting) 
   EXPECT_FALSE(change->previousFormat->italic);
   EXPECT_EQ(change->previousFormat->fontSize, 24);
   EXPECT_EQ(change->previousFormatDescription, "bold, 12pt");
-  EXPECT_EQ(run.formatChangeRevisionId, 8);
+  EXPECT_EQ(run.extras->formatChangeRevisionId, 8);
   EXPECT_TRUE(run.properties.italic);
   // The change now lives in the revision; the run writes no second copy.
   EXPECT_EQ(run.toXML(), "<w:r><w:rPr><w:i/><w:caps/></w:rPr><w:t>x</w:t></w:r>");
@@ -130,7 +130,7 @@ TEST(RevisionReaderTest, FormatChangesOfWrappedRunsAreRecorded) {
            "<w:t>a</w:t></w:r></w:ins>");
   ASSERT_EQ(r.runs.size(), 1u);
   EXPECT_EQ(r.runs[0].revisionId, 1);
-  EXPECT_EQ(r.runs[0].formatChangeRevisionId, 2);
+  EXPECT_EQ(r.runs[0].extras->formatChangeRevisionId, 2);
   ASSERT_EQ(r.formatChanges.size(), 1u);
   EXPECT_EQ(r.formatChanges[0].type, RevisionType::formatChange);
   EXPECT_EQ(r.formatChanges[0].id, 2);

@@ -87,7 +87,7 @@ TEST(RunReaderTest, ContentOrderIsRecordedOnlyWhenNotTheBuiltOne) {
   };
   for (const auto& c : cases) {
     Fixture f("<w:r>" + c.children + "</w:r>");
-    EXPECT_EQ(read(f).contentOrder, c.order) << c.children;
+    EXPECT_EQ(read(f).extras->contentOrder, c.order) << c.children;
   }
 }
 
@@ -107,7 +107,7 @@ TEST(RunReaderTest, PicturesAndOtherDrawings) {
   tessaro::Run run = read(picture);
   ASSERT_TRUE(run.drawing);
   EXPECT_EQ(run.drawing->imageId, "rId5");
-  EXPECT_EQ(run.semantic, SemanticAnnotation::unknownImage());
+  EXPECT_EQ(run.extras->semantic, SemanticAnnotation::unknownImage());
   EXPECT_EQ(heldNames(run), std::vector<std::string>{"lastRenderedPageBreak"});
   run.properties.bold = true;
   const std::string xml = run.toXML();
@@ -117,7 +117,7 @@ TEST(RunReaderTest, PicturesAndOtherDrawings) {
                 "</wp:inline></w:drawing></w:r>");
   const tessaro::Run c = read(chart);
   EXPECT_EQ(c.drawing, std::nullopt);
-  EXPECT_EQ(c.semantic, SemanticAnnotation::unknownImage());
+  EXPECT_EQ(c.extras->semantic, SemanticAnnotation::unknownImage());
   EXPECT_EQ(heldNames(c), std::vector<std::string>{"drawing"});
 }
 
@@ -125,7 +125,7 @@ TEST(RunReaderTest, EquationsOnlyFromTheRunsOwnMath) {
   Fixture alone("<w:r><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></w:r>");
   const tessaro::Run a = read(alone);
   EXPECT_EQ(a.rawXML, std::string("<m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>"));
-  EXPECT_EQ(a.semantic, SemanticAnnotation::ommlFormula());
+  EXPECT_EQ(a.extras->semantic, SemanticAnnotation::ommlFormula());
 
   // Beside other content, the whole run is kept, so nothing is dropped.
   const std::string withText = "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></w:r>";
@@ -141,7 +141,7 @@ TEST(RunReaderTest, EquationsOnlyFromTheRunsOwnMath) {
   Fixture boxed(deep);
   tessaro::Run d = read(boxed);
   EXPECT_EQ(d.rawXML, std::nullopt);
-  EXPECT_EQ(d.semantic, std::nullopt);
+  EXPECT_EQ(d.extras->semantic, std::nullopt);
   EXPECT_EQ(d.text, "a");
   EXPECT_EQ(heldNames(d), std::vector<std::string>{"AlternateContent"});
   d.properties.bold = true;
@@ -170,6 +170,72 @@ TEST(RunReaderTest, FallbackRunsOfAlternateContent) {
   const std::vector<tessaro::Run> runs = readFallbackRuns(*f.part, f.element(), kNoRelationships);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].text + runs[1].text, "ab");
+}
+
+// A text that stands in the part exactly as read is a view into it; one the
+// parse changed (an entity, a dropped character, a line end, CDATA, a
+// comment, several pieces) is a string of its own, and either reads the same.
+TEST(RunReaderTest, TextViewsThePartOnlyWhereItsBytesAreTheText) {
+  struct Case {
+    std::string xml;
+    std::string text;
+    bool view;
+  };
+  const std::vector<Case> cases = {
+      {"<w:r><w:t>plain words</w:t></w:r>", "plain words", true},
+      {"<w:r><w:t xml:space=\"preserve\"> two  spaces </w:t></w:r>", " two  spaces ", true},
+      {"<w:r><w:rPr><w:b/></w:rPr><w:tab/><w:t>after a tab</w:t ></w:r>", "after a tab", true},
+      {"<w:r><w:t>a &amp; b</w:t></w:r>", "a & b", false},
+      {"<w:r><w:t>a&#1;b</w:t></w:r>", "ab", false},
+      {"<w:r><w:t>line\r\nend</w:t></w:r>", "line\nend", false},
+      {"<w:r><w:t><![CDATA[x<y]]></w:t></w:r>", "x<y", false},
+      {"<w:r><w:t>ab<!--c--></w:t></w:r>", "ab", false},
+      {"<w:r><w:t>ab</w:t><w:t>cd</w:t></w:r>", "abcd", false},
+      {"<w:r><w:t/></w:r>", "", false},
+  };
+  for (const auto& c : cases) {
+    const tessaro::Run run = read(Fixture(c.xml));  // the part is gone: the view keeps its bytes alive
+    EXPECT_EQ(run.text, c.text) << c.xml;
+    EXPECT_EQ(run.text.viewsPart(), c.view) << c.xml;
+  }
+}
+
+// Changing a viewed text changes that run alone, and a copy of it outlives
+// the part it was read from.
+TEST(RunReaderTest, ViewedTextChangesAndCopiesOnItsOwn) {
+  std::optional<Fixture> f(std::in_place, "<w:r><w:t>shared words</w:t></w:r>");
+  const tessaro::Run read1 = read(*f);
+  tessaro::Run changed = read1;
+  f.reset();
+  changed.text.insert(0, "new ");
+  changed.text += "!";
+  EXPECT_EQ(changed.text, "new shared words!");
+  EXPECT_FALSE(changed.text.viewsPart());
+  EXPECT_EQ(read1.text, "shared words");
+  EXPECT_TRUE(read1.text.viewsPart());
+  EXPECT_NE(read1, changed);
+  changed.text = "shared words";
+  EXPECT_EQ(read1, changed);  // equal by content, wherever it is held
+
+  // Each change of a viewed text, made on a copy of the read run.
+  struct Change {
+    void (*apply)(RunText&);
+    std::string text;
+  };
+  const std::vector<Change> changes = {
+      {[](RunText& t) { t.erase(0, 7); }, "words"},
+      {[](RunText& t) { t.resize(6); }, "shared"},
+      {[](RunText& t) { t.insert(6, ","); }, "shared, words"},
+      {[](RunText& t) { t += std::string_view(); }, "shared words"},
+      {[](RunText& t) { t.clear(); }, ""},
+      {[](RunText& t) { t = t.substr(7); }, "words"},
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    tessaro::Run copy = read1;
+    changes[i].apply(copy.text);
+    EXPECT_EQ(copy.text, changes[i].text) << i;
+    EXPECT_EQ(read1.text, "shared words") << i;
+  }
 }
 
 }  // namespace run_reader_test
