@@ -15,6 +15,8 @@
 #include <string.h>  // memmem
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "tessaro/errors/ReplaceError.h"
 #include "tessaro/text/PatternLiterals.h"
@@ -35,6 +37,12 @@ void FlatText::append(std::size_t piece, std::string_view pieceText) {
   forgetWhatWasWorkedOut();
 }
 
+void FlatText::clear() {
+  text_.clear();
+  pieces_.clear();
+  forgetWhatWasWorkedOut();
+}
+
 void FlatText::forgetWhatWasWorkedOut() {
   segmented_ = false;
   codePointsAreCharacters_.reset();
@@ -47,6 +55,26 @@ void FlatText::forgetWhatWasWorkedOut() {
 }
 
 namespace {
+
+// Whether a code point joins no neighbour (grapheme cluster break Other),
+// looked up in a table for the Basic Multilingual Plane, where texts repeat
+// their characters.
+bool standsAlone(UChar32 c) {
+  static const std::vector<bool> table = [] {
+    std::vector<bool> alone(0x10000, false);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeSet set;
+    set.applyIntPropertyValue(UCHAR_GRAPHEME_CLUSTER_BREAK, U_GCB_OTHER, status);
+    if (U_FAILURE(status)) return std::vector<bool>();
+    for (std::int32_t r = 0; r < set.getRangeCount(); ++r) {
+      const UChar32 last = std::min<UChar32>(set.getRangeEnd(r), 0xFFFF);
+      for (UChar32 k = set.getRangeStart(r); k <= last; ++k) alone[static_cast<std::size_t>(k)] = true;
+    }
+    return alone;
+  }();
+  if (c <= 0xFFFF && !table.empty()) return table[static_cast<std::size_t>(c)];
+  return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+}
 
 // Calls visit(end) at the end of every code point while each one is a
 // character of its own: no carriage return (which joins a line feed) and
@@ -67,8 +95,47 @@ bool forEachCodePointCharacter(std::string_view text, Visit&& visit) {
     }
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
-    if (c < 0 || u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER) return false;
+    if (c < 0 || !standsAlone(c)) return false;
     visit(static_cast<std::size_t>(i));
+  }
+  return true;
+}
+
+// The first byte at or after `from` that is beyond ASCII or, when
+// `stopAtReturn`, a carriage return; the size when there is none. Eight bytes
+// at a time: most text is ASCII.
+std::size_t asciiRunEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from, bool stopAtReturn) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
+  std::size_t i = from;
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t word = eightBytesAt(bytes + i);
+    std::uint64_t stops = word & kHighBits;
+    if (stopAtReturn) {
+      const std::uint64_t returns = word ^ kReturns;  // a zero byte where a return stands
+      stops |= (returns - kOnes) & ~returns & kHighBits;
+    }
+    if (stops != 0) break;
+  }
+  for (; i < size; ++i) {
+    if (bytes[i] >= 0x80 || (stopAtReturn && bytes[i] == '\r')) break;
+  }
+  return i;
+}
+
+// True when every code point is a character of its own, as
+// forEachCodePointCharacter finds, without visiting them.
+bool codePointsAreCharactersIn(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    i = static_cast<std::int64_t>(asciiRunEnd(bytes, text.size(), static_cast<std::size_t>(i), true));
+    if (i == length) break;
+    if (bytes[i] == '\r') return false;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !standsAlone(c)) return false;
   }
   return true;
 }
@@ -114,7 +181,8 @@ const std::vector<std::size_t>& FlatText::bounds() const {
 
 bool FlatText::codePointsAreCharacters() const {
   if (!codePointsAreCharacters_) {
-    codePointsAreCharacters_ = forEachCodePointCharacter(text_, [](std::size_t) {});
+    // Text that is one byte per character needs no look beyond that one.
+    codePointsAreCharacters_ = isOneBytePerCharacter() || codePointsAreCharactersIn(text_);
   }
   return *codePointsAreCharacters_;
 }
@@ -183,8 +251,8 @@ std::vector<std::string_view> FlatText::pieceTexts() const {
 
 bool FlatText::isOneBytePerCharacter() const {
   if (!oneBytePerCharacter_) {
-    oneBytePerCharacter_ = std::all_of(text_.begin(), text_.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+    oneBytePerCharacter_ =
+        asciiRunEnd(reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size(), 0, true) == text_.size();
   }
   return *oneBytePerCharacter_;
 }
@@ -259,10 +327,50 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
   return it->second;
 }
 
-// The same, asked once per text and key kind.
+// The same, asked once per text and key kind. Where the text does not know
+// yet whether its code points are characters, which a search asks next, the
+// one walk over it answers both.
 bool TextMatcher::keysAreTheBytes(const FlatText& text) {
   std::uint8_t& known = text.bytesAreKeys_[keyKind()];
-  if (known == 0) known = keysAreTheBytes(text.text()) ? 1 : 2;
+  if (known != 0) return known == 1;
+  if (text.codePointsAreCharacters_.has_value() || text.isOneBytePerCharacter()) {
+    known = keysAreTheBytes(text.text()) ? 1 : 2;
+    return known == 1;
+  }
+  const std::string_view all = text.text();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(all.data());
+  const auto length = static_cast<std::int64_t>(all.size());
+  bool keys = true;
+  bool alone = true;
+  std::int64_t i = 0;
+  while (i < length && (keys || alone)) {
+    i = static_cast<std::int64_t>(asciiRunEnd(bytes, all.size(), static_cast<std::size_t>(i), alone));
+    if (i == length) break;
+    if (bytes[i] == '\r') {
+      alone = false;
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      keys = alone = false;
+      break;
+    }
+    if (alone && !standsAlone(c)) alone = false;
+    if (keys && !keepsTheKey(c)) keys = false;
+  }
+  text.codePointsAreCharacters_ = alone;
+  known = keys ? 1 : 2;
+  return keys;
+}
+
+// keepsItsKey, kept for each code point of the Basic Multilingual Plane met.
+bool TextMatcher::keepsTheKey(UChar32 c) {
+  if (c > 0xFFFF) return keepsItsKey(c);
+  if (keepsKey_.empty()) keepsKey_.assign(0x10000, 0);
+  std::uint8_t& known = keepsKey_[static_cast<std::size_t>(c)];
+  if (known == 0) known = keepsItsKey(c) ? 1 : 2;
   return known == 1;
 }
 
@@ -275,21 +383,11 @@ bool TextMatcher::keysAreTheBytes(std::string_view text) {
   const auto length = static_cast<std::int64_t>(text.size());
   std::int64_t i = 0;
   while (i < length) {
-    if (bytes[i] < 0x80) {
-      ++i;
-      continue;
-    }
+    i = static_cast<std::int64_t>(asciiRunEnd(bytes, text.size(), static_cast<std::size_t>(i), false));
+    if (i == length) break;
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-    if (c > 0xFFFF) {
-      if (!keepsItsKey(c)) return false;
-      continue;
-    }
-    if (keepsKey_.empty()) keepsKey_.assign(0x10000, 0);
-    std::uint8_t& known = keepsKey_[static_cast<std::size_t>(c)];
-    if (known == 0) known = keepsItsKey(c) ? 1 : 2;
-    if (known == 2) return false;
+    if (c < 0 || !keepsTheKey(c)) return false;
   }
   return true;
 }
@@ -524,22 +622,31 @@ bool TextMatcher::mayMatchIn(std::string_view text) {
     // Ill-formed text is repaired piece by piece, where the joined bytes may
     // show another character than U+FFFD; that matters only when U+FFFD may
     // begin a match.
-    if (firstCharacters_ && firstCharacters_->contains(0xFFFD) && !isValidUtf8(text)) return true;
-    return mayMatchPattern(text, [&]() -> std::string_view {
-      lowered_.assign(text);
-      for (char& c : lowered_) c = asciiLower(c);
-      return lowered_;
-    });
+    const bool may = (firstCharacters_ && firstCharacters_->contains(0xFFFD) && !isValidUtf8(text)) ||
+                     mayMatchPattern(text, [&]() -> std::string_view {
+                       lowered_.assign(text);
+                       for (char& c : lowered_) c = asciiLower(c);
+                       return lowered_;
+                     });
+    if (may) {
+      passedText_ = text.data();
+      passedSize_ = text.size();
+    }
+    return may;
   }
   prepareNeedle();
   if (needleKey_.empty()) return false;
   // Text whose characters are their own keys holds a match only where its
-  // bytes (ASCII lower-cased when case is folded) hold the key.
-  if (!keysAreTheBytes(text)) return true;
-  if (options_.matchCase) return findBytes(text, needleKey_, 0) != std::string_view::npos;
-  lowered_.assign(text);
-  for (char& c : lowered_) c = asciiLower(c);
-  return findBytes(lowered_, needleKey_, 0) != std::string_view::npos;
+  // bytes (ASCII lower-cased when case is folded) hold the key; the bytes
+  // are searched first, as the search is the quicker look.
+  if (options_.matchCase) {
+    if (findBytes(text, needleKey_, 0) != std::string_view::npos) return true;
+  } else {
+    lowered_.assign(text);
+    for (char& c : lowered_) c = asciiLower(c);
+    if (findBytes(lowered_, needleKey_, 0) != std::string_view::npos) return true;
+  }
+  return !keysAreTheBytes(text);
 }
 
 void TextMatcher::preparePattern() {
@@ -570,7 +677,9 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     throw ReplaceError::invalidRegex(find_);
   }
   preparePattern();
-  if (!mayMatchPattern(text.text(), [&]() -> std::string_view { return text.asciiLowered(); })) return {};
+  // The look is only a shortcut: text let through just now is not looked at again.
+  const bool passed = text.text().data() == passedText_ && text.text().size() == passedSize_;
+  if (!passed && !mayMatchPattern(text.text(), [&]() -> std::string_view { return text.asciiLowered(); })) return {};
 
   // The text in UTF-16, piece by piece as it was segmented.
   // (The pieces lie one after another in the text; well-formed text is
@@ -614,20 +723,31 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   };
 
   // Where each code point is a character, a unit offset's character is the
-  // code points before it, counted on from the last match.
-  const bool pointsAreCharacters = !oneUnitPerCharacter && text.codePointsAreCharacters();
+  // code points before it, and its byte their UTF-8 length (the text is
+  // well-formed then), counted on from the last match.
+  // Asked at the first match: a text without one is never looked at for it.
+  std::optional<bool> pointsAreCharactersKnown;
+  auto pointsAreCharacters = [&] {
+    if (!pointsAreCharactersKnown) pointsAreCharactersKnown = !oneUnitPerCharacter && text.codePointsAreCharacters();
+    return *pointsAreCharactersKnown;
+  };
   const UChar* unitAt = units.getBuffer();
   std::int32_t countedUnits = 0;
   std::size_t countedPoints = 0;
+  std::size_t countedBytes = 0;
   auto pointsBefore = [&](std::int32_t unit) {
     if (unit < countedUnits) {
       countedUnits = 0;
       countedPoints = 0;
+      countedBytes = 0;
     }
     for (; countedUnits < unit; ++countedUnits) {
-      if (!U16_IS_TRAIL(unitAt[countedUnits])) ++countedPoints;
+      const UChar u = unitAt[countedUnits];
+      if (U16_IS_TRAIL(u)) continue;
+      ++countedPoints;
+      countedBytes += u < 0x80 ? 1 : u < 0x800 ? 2 : U16_IS_LEAD(u) ? 4 : 3;
     }
-    return countedPoints;
+    return std::pair(countedPoints, countedBytes);
   };
 
   std::vector<TextMatch> matches;
@@ -640,10 +760,17 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     if (U_FAILURE(status)) break;
     std::size_t start = static_cast<std::size_t>(unitStart);
     std::size_t end = static_cast<std::size_t>(unitEnd);
-    if (pointsAreCharacters) {
-      start = pointsBefore(unitStart);
-      end = pointsBefore(unitEnd);
-    } else if (!oneUnitPerCharacter) {
+    // The match's bytes, where they follow from its units.
+    std::optional<std::pair<std::size_t, std::size_t>> bytes;
+    if (oneUnitPerCharacter) {
+      bytes.emplace(start, end);
+    } else if (pointsAreCharacters()) {
+      std::size_t firstByte = 0;
+      std::size_t endByte = 0;
+      std::tie(start, firstByte) = pointsBefore(unitStart);
+      std::tie(end, endByte) = pointsBefore(unitEnd);
+      bytes.emplace(firstByte, endByte);
+    } else {
       // Bounds widen to whole characters: the start back, the end forward.
       const std::vector<std::int32_t>& bounds = boundaries();
       const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
@@ -659,10 +786,18 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       const std::int32_t from = matcher_->start(n, groupStatus);
       const std::int32_t to = matcher_->end(n, groupStatus);
       if (U_FAILURE(groupStatus) || from < 0 || to < from) return std::string();
+      // One unit per byte: the group's units are the bytes at the same place.
+      if (oneUnitPerCharacter) {
+        return std::string(text.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+      }
       return utf8(units.tempSubStringBetween(from, to));
     });
-    matches.push_back({start, end, std::move(replacement)});
-    setBytes(text, matches.back());
+    if (bytes) {
+      matches.push_back({start, end, std::move(replacement), bytes->first, bytes->second});
+    } else {
+      matches.push_back({start, end, std::move(replacement)});
+      setBytes(text, matches.back());
+    }
   }
   // The pattern compiled: the engine stopped it, at its time limit or (far
   // more rarely) at its backtracking stack's.
