@@ -11,6 +11,7 @@
 #include <unicode/utypes.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string.h>  // memmem
 #include <limits>
@@ -115,12 +116,26 @@ std::size_t asciiRunEnd(const std::uint8_t* bytes, std::size_t size, std::size_t
       const std::uint64_t returns = word ^ kReturns;  // a zero byte where a return stands
       stops |= (returns - kOnes) & ~returns & kHighBits;
     }
-    if (stops != 0) break;
+    if (stops != 0) return i + static_cast<std::size_t>(std::countr_zero(stops) / 8);
   }
   for (; i < size; ++i) {
     if (bytes[i] >= 0x80 || (stopAtReturn && bytes[i] == '\r')) break;
   }
   return i;
+}
+
+// The UTF-8 length of the code point a UTF-16 unit begins (a trailing
+// surrogate is counted with its leading one).
+std::size_t utf8LengthOfUnit(UChar u) {
+  if (U16_IS_TRAIL(u)) return 0;
+  return u < 0x80 ? 1 : u < 0x800 ? 2 : U16_IS_LEAD(u) ? 4 : 3;
+}
+
+// The UTF-8 length of well-formed UTF-16 units.
+std::size_t utf8LengthOf(const UChar* units, std::int32_t count) {
+  std::size_t bytes = 0;
+  for (std::int32_t i = 0; i < count; ++i) bytes += utf8LengthOfUnit(units[i]);
+  return bytes;
 }
 
 // True when every code point is a character of its own, as
@@ -745,7 +760,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       const UChar u = unitAt[countedUnits];
       if (U16_IS_TRAIL(u)) continue;
       ++countedPoints;
-      countedBytes += u < 0x80 ? 1 : u < 0x800 ? 2 : U16_IS_LEAD(u) ? 4 : 3;
+      countedBytes += utf8LengthOfUnit(u);
     }
     return std::pair(countedPoints, countedBytes);
   };
@@ -789,6 +804,13 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       // One unit per byte: the group's units are the bytes at the same place.
       if (oneUnitPerCharacter) {
         return std::string(text.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+      }
+      // Well-formed text: the group's bytes are counted on from the match's
+      // first byte (a group in a look-behind may stand before it).
+      if (bytes && from >= unitStart) {
+        const std::size_t first = utf8LengthOf(unitAt + unitStart, from - unitStart) + bytes->first;
+        const std::size_t size = utf8LengthOf(unitAt + from, to - from);
+        return std::string(text.text().substr(first, size));
       }
       return utf8(units.tempSubStringBetween(from, to));
     });
