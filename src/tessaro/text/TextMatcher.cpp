@@ -615,6 +615,7 @@ bool TextMatcher::mayMatchPattern(std::string_view bytes, Lowered&& lowered) con
   if (firstCharacters_ && firstCharacters_->spanUTF8(bytes.data(), length, USET_SPAN_NOT_CONTAINED) == length) {
     return false;
   }
+  if (runCharacters_ && !holdsRun(bytes)) return false;
   if (neededTexts_.empty()) return true;
   const std::string_view searched = options_.matchCase ? bytes : lowered();
   for (const std::vector<std::string>& group : neededTexts_) {
@@ -626,6 +627,33 @@ bool TextMatcher::mayMatchPattern(std::string_view bytes, Lowered&& lowered) con
     return foldingIntoAscii().spanUTF8(bytes.data(), length, USET_SPAN_NOT_CONTAINED) != length;
   }
   return true;
+}
+
+// Whether the text holds runLength_ characters of runCharacters_ side by
+// side. Ill-formed bytes (which the engine reads as U+FFFD) count as
+// characters of the set only where U+FFFD is one: then the text is taken to
+// hold the run.
+bool TextMatcher::holdsRun(std::string_view bytes) const {
+  const icu::UnicodeSet& set = *runCharacters_;
+  if (set.contains(0xFFFD) && !isValidUtf8(bytes)) return true;
+  const char* at = bytes.data();
+  auto left = static_cast<std::int32_t>(bytes.size());
+  // Each character takes one byte at least.
+  while (left >= runLength_) {
+    const std::int32_t skipped = set.spanUTF8(at, left, USET_SPAN_NOT_CONTAINED);
+    at += skipped;
+    left -= skipped;
+    const std::int32_t held = set.spanUTF8(at, left, USET_SPAN_CONTAINED);
+    if (held >= runLength_) {
+      const auto characters =
+          std::count_if(at, at + held, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+      if (characters >= runLength_) return true;
+    }
+    if (skipped == 0 && held == 0) return true;  // not read: taken to hold it
+    at += held;
+    left -= held;
+  }
+  return false;
 }
 
 bool TextMatcher::mayMatchIn(std::string_view text) {
@@ -681,6 +709,12 @@ void TextMatcher::preparePattern() {
     firstCharacters_ = options_.matchCase ? std::move(*needs.firstCharacters)
                                           : closedOverCase(std::move(*needs.firstCharacters));
     firstCharacters_->freeze();
+  }
+  // Read as written: when case is folded, one character may match several.
+  if (needs.run && options_.matchCase) {
+    runCharacters_ = std::move(needs.run->characters);
+    runCharacters_->freeze();
+    runLength_ = needs.run->length;
   }
   matcher_ = std::move(matcher);
 }

@@ -209,6 +209,11 @@ class TextMatcher {
   // converting it for the engine.
   std::vector<std::vector<std::string>> neededTexts_;
   std::optional<icu::UnicodeSet> firstCharacters_;
+  // Characters side by side that every match holds, all of one set (only
+  // when case is matched): a text without such a run is passed over too.
+  std::optional<icu::UnicodeSet> runCharacters_;
+  std::int64_t runLength_ = 0;
+  bool holdsRun(std::string_view bytes) const;
   template <typename Lowered>
   bool mayMatchPattern(std::string_view bytes, Lowered&& lowered) const;
   // The bytes mayMatchIn last let through, so that findAll over the same
