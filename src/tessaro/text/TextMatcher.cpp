@@ -138,6 +138,34 @@ std::size_t utf8LengthOf(const UChar* units, std::int32_t count) {
   return bytes;
 }
 
+// Well-formed UTF-8 as UTF-16 at `out`, which has room for as many units as
+// the text has bytes (never fewer are needed); false, with `out` of no use,
+// at an ill-formed sequence. ASCII goes eight bytes at a time.
+bool wellFormedToUtf16(std::string_view text, UChar* out, std::int32_t& length) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto size = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  std::int32_t k = 0;
+  while (i < size) {
+    if (i + 8 <= size && (eightBytesAt(bytes + i) & kHighBits) == 0) {
+      for (int j = 0; j < 8; ++j) out[k + j] = bytes[i + j];
+      i += 8;
+      k += 8;
+      continue;
+    }
+    if (bytes[i] < 0x80) {
+      out[k++] = bytes[i++];
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, size, c);
+    if (c < 0) return false;
+    U16_APPEND_UNSAFE(out, k, c);
+  }
+  length = k;
+  return true;
+}
+
 // True when every code point is a character of its own, as
 // forEachCodePointCharacter finds, without visiting them.
 bool codePointsAreCharactersIn(std::string_view text) {
@@ -744,7 +772,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     std::int32_t length = 0;
     UErrorCode convertStatus = U_ZERO_ERROR;
     if (room != nullptr) {
-      u_strFromUTF8(room, units.getCapacity(), &length, text.text().data(), size, &convertStatus);
+      if (!wellFormedToUtf16(text.text(), room, length)) convertStatus = U_INVALID_CHAR_FOUND;
       units.releaseBuffer(U_SUCCESS(convertStatus) ? length : 0);
     }
     if (convertStatus == U_INVALID_CHAR_FOUND) {
@@ -790,8 +818,17 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       countedPoints = 0;
       countedBytes = 0;
     }
-    for (; countedUnits < unit; ++countedUnits) {
-      const UChar u = unitAt[countedUnits];
+    while (countedUnits < unit) {
+      // Four ASCII units at a time.
+      std::uint64_t four = 0;
+      if (countedUnits + 4 <= unit) std::memcpy(&four, unitAt + countedUnits, sizeof four);
+      if (countedUnits + 4 <= unit && (four & 0xFF80FF80FF80FF80ULL) == 0) {
+        countedUnits += 4;
+        countedPoints += 4;
+        countedBytes += 4;
+        continue;
+      }
+      const UChar u = unitAt[countedUnits++];
       if (U16_IS_TRAIL(u)) continue;
       ++countedPoints;
       countedBytes += utf8LengthOfUnit(u);
