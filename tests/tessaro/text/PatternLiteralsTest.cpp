@@ -18,6 +18,14 @@ namespace pattern_literals_test {
 
 using Texts = std::vector<std::string>;
 
+// A set written as a UnicodeSet pattern; a pattern ICU refuses fails the test.
+icu::UnicodeSet setOf(const std::string& pattern) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeSet set(icu::UnicodeString::fromUTF8(pattern), status);
+  EXPECT_TRUE(U_SUCCESS(status)) << pattern;
+  return set;
+}
+
 TEST(PatternLiteralsTest, OnlyTextsEveryMatchHoldsAreTaken) {
   const struct {
     const char* pattern;
@@ -79,11 +87,8 @@ TEST(PatternLiteralsTest, NeedsAreReadThroughAlternation) {
       EXPECT_FALSE(needs.firstCharacters) << c.pattern;
       continue;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeSet expected(icu::UnicodeString::fromUTF8(c.first), status);
-    ASSERT_TRUE(U_SUCCESS(status)) << c.first;
     ASSERT_TRUE(needs.firstCharacters) << c.pattern;
-    EXPECT_EQ(*needs.firstCharacters, expected) << c.pattern;
+    EXPECT_EQ(*needs.firstCharacters, setOf(c.first)) << c.pattern;
   }
 }
 
@@ -120,11 +125,8 @@ TEST(PatternLiteralsTest, RunsOfOneSetAreReadThroughSequences) {
       EXPECT_FALSE(needs.run) << c.pattern;
       continue;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeSet expected(icu::UnicodeString::fromUTF8(c.characters), status);
-    ASSERT_TRUE(U_SUCCESS(status)) << c.characters;
     ASSERT_TRUE(needs.run) << c.pattern;
-    EXPECT_EQ(needs.run->characters, expected) << c.pattern;
+    EXPECT_EQ(needs.run->characters, setOf(c.characters)) << c.pattern;
     EXPECT_EQ(needs.run->length, c.length) << c.pattern;
   }
 }
