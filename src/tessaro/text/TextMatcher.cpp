@@ -643,7 +643,9 @@ bool TextMatcher::mayMatchPattern(std::string_view bytes, Lowered&& lowered) con
   if (firstCharacters_ && firstCharacters_->spanUTF8(bytes.data(), length, USET_SPAN_NOT_CONTAINED) == length) {
     return false;
   }
-  if (runCharacters_ && !holdsRun(bytes)) return false;
+  // A needed text is the quicker and the finer look: the run is looked for
+  // only where there is none.
+  if (runCharacters_ && neededTexts_.empty() && !holdsRun(bytes)) return false;
   if (neededTexts_.empty()) return true;
   const std::string_view searched = options_.matchCase ? bytes : lowered();
   for (const std::vector<std::string>& group : neededTexts_) {
@@ -658,28 +660,26 @@ bool TextMatcher::mayMatchPattern(std::string_view bytes, Lowered&& lowered) con
 }
 
 // Whether the text holds runLength_ characters of runCharacters_ side by
-// side. Ill-formed bytes (which the engine reads as U+FFFD) count as
-// characters of the set only where U+FFFD is one: then the text is taken to
-// hold the run.
+// side, in one pass: ASCII by a table, other characters by the set.
+// Ill-formed bytes (which the engine reads as U+FFFD) end a run, unless
+// U+FFFD is in the set: then the text is taken to hold the run.
 bool TextMatcher::holdsRun(std::string_view bytes) const {
   const icu::UnicodeSet& set = *runCharacters_;
   if (set.contains(0xFFFD) && !isValidUtf8(bytes)) return true;
-  const char* at = bytes.data();
-  auto left = static_cast<std::int32_t>(bytes.size());
-  // Each character takes one byte at least.
-  while (left >= runLength_) {
-    const std::int32_t skipped = set.spanUTF8(at, left, USET_SPAN_NOT_CONTAINED);
-    at += skipped;
-    left -= skipped;
-    const std::int32_t held = set.spanUTF8(at, left, USET_SPAN_CONTAINED);
-    if (held >= runLength_) {
-      const auto characters =
-          std::count_if(at, at + held, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-      if (characters >= runLength_) return true;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto n = static_cast<std::int64_t>(bytes.size());
+  std::int64_t run = 0;
+  std::int64_t i = 0;
+  while (i < n) {
+    if (s[i] < 0x80) {
+      run = asciiInRun_[s[i]] ? run + 1 : 0;
+      ++i;
+    } else {
+      UChar32 c = 0;
+      U8_NEXT(s, i, n, c);
+      run = c >= 0 && set.contains(c) ? run + 1 : 0;
     }
-    if (skipped == 0 && held == 0) return true;  // not read: taken to hold it
-    at += held;
-    left -= held;
+    if (run >= runLength_) return true;
   }
   return false;
 }
@@ -743,6 +743,7 @@ void TextMatcher::preparePattern() {
     runCharacters_ = std::move(needs.run->characters);
     runCharacters_->freeze();
     runLength_ = needs.run->length;
+    for (UChar32 c = 0; c < 0x80; ++c) asciiInRun_[static_cast<std::size_t>(c)] = runCharacters_->contains(c);
   }
   matcher_ = std::move(matcher);
 }

@@ -213,6 +213,7 @@ class TextMatcher {
   // when case is matched): a text without such a run is passed over too.
   std::optional<icu::UnicodeSet> runCharacters_;
   std::int64_t runLength_ = 0;
+  std::array<bool, 0x80> asciiInRun_{};
   bool holdsRun(std::string_view bytes) const;
   template <typename Lowered>
   bool mayMatchPattern(std::string_view bytes, Lowered&& lowered) const;
