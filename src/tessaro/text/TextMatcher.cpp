@@ -140,26 +140,41 @@ std::size_t utf8LengthOf(const UChar* units, std::int32_t count) {
 
 // Well-formed UTF-8 as UTF-16 at `out`, which has room for as many units as
 // the text has bytes (never fewer are needed); false, with `out` of no use,
-// at an ill-formed sequence. ASCII goes eight bytes at a time.
-bool wellFormedToUtf16(std::string_view text, UChar* out, std::int32_t& length) {
+// at an ill-formed sequence. ASCII goes eight bytes at a time. `alone` gets
+// whether every code point is a character of its own, as
+// codePointsAreCharactersIn finds, since every one of them is read here.
+bool wellFormedToUtf16(std::string_view text, UChar* out, std::int32_t& length, bool& alone) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto size = static_cast<std::int64_t>(text.size());
   std::int64_t i = 0;
   std::int32_t k = 0;
+  alone = true;
   while (i < size) {
-    if (i + 8 <= size && (eightBytesAt(bytes + i) & kHighBits) == 0) {
-      for (int j = 0; j < 8; ++j) out[k + j] = bytes[i + j];
-      i += 8;
-      k += 8;
-      continue;
+    if (i + 8 <= size) {
+      const std::uint64_t word = eightBytesAt(bytes + i);
+      if ((word & kHighBits) == 0) {
+        const std::uint64_t returns = word ^ kReturns;  // a zero byte where a return stands
+        if (((returns - kOnes) & ~returns & kHighBits) != 0) alone = false;
+        for (int j = 0; j < 8; ++j) out[k + j] = bytes[i + j];
+        i += 8;
+        k += 8;
+        continue;
+      }
     }
     if (bytes[i] < 0x80) {
+      if (bytes[i] == '\r') alone = false;
       out[k++] = bytes[i++];
       continue;
     }
     UChar32 c = 0;
     U8_NEXT(bytes, i, size, c);
-    if (c < 0) return false;
+    if (c < 0) {
+      alone = false;
+      return false;
+    }
+    if (alone && !standsAlone(c)) alone = false;
     U16_APPEND_UNSAFE(out, k, c);
   }
   length = k;
@@ -773,8 +788,10 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     std::int32_t length = 0;
     UErrorCode convertStatus = U_ZERO_ERROR;
     if (room != nullptr) {
-      if (!wellFormedToUtf16(text.text(), room, length)) convertStatus = U_INVALID_CHAR_FOUND;
+      bool alone = false;
+      if (!wellFormedToUtf16(text.text(), room, length, alone)) convertStatus = U_INVALID_CHAR_FOUND;
       units.releaseBuffer(U_SUCCESS(convertStatus) ? length : 0);
+      if (!text.codePointsAreCharacters_.has_value()) text.codePointsAreCharacters_ = alone;
     }
     if (convertStatus == U_INVALID_CHAR_FOUND) {
       for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);

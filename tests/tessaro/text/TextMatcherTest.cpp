@@ -88,5 +88,26 @@ TEST(TextMatcherTest, MatchesBeyondAsciiKeepTheirBytesAndGroups) {
   }
 }
 
+// A carriage return and the line feed after it are one character, whether
+// the text is ASCII or not, and however far into the text they stand: a
+// match after them counts them once, its bytes twice.
+TEST(TextMatcherTest, AReturnAndLineFeedAreOneCharacterToAPattern) {
+  const struct {
+    std::string text;
+    Found found;
+  } cases[] = {
+      {"\u00e9\r\nab", {2, 3, 4, 5, "<|a>"}},
+      {"12345\r\n6789 ab", {11, 12, 12, 13, "<|a>"}},
+      {"123456789012\r\n\u4e2d ab", {15, 16, 18, 19, "<|a>"}},
+  };
+  for (const auto& c : cases) {
+    TextMatcher matcher("a", "<$1|$0>", ReplaceOptions{ReplaceScope::bodyAndTables, true, true});
+    const std::vector<TextMatch> matches = matcher.findAll(FlatText(c.text));
+    ASSERT_EQ(matches.size(), 1u) << c.text;
+    const TextMatch& m = matches.front();
+    EXPECT_EQ((Found{m.start, m.end, m.firstByte, m.endByte, m.replacement}), c.found) << c.text;
+  }
+}
+
 }  // namespace text_matcher_test
 }  // namespace tessaro
