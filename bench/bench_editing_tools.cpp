@@ -155,6 +155,14 @@ void BM_ReplaceTextRegexFourDigits(benchmark::State& state) { replacePattern(sta
 void BM_ReplaceTextRegexSixDigitsNoMatch(benchmark::State& state) { replacePattern(state, "[0-9]{6}", "x"); }
 void BM_ReplaceTextRegexClassNoMatch(benchmark::State& state) { replacePattern(state, "[A-Z]\\w+ing", "x"); }
 void BM_ReplaceTextRegexAlternationNoMatch(benchmark::State& state) { replacePattern(state, "foo|bar\\d", "x"); }
+// Patterns that require no text and that most characters may begin, so
+// that nearly every paragraph goes to the engine: runs of white space, of
+// capitals, long words (none of them in the document), and capital words
+// (about 40,000, each replaced by itself, so nothing changes).
+void BM_ReplaceTextRegexSpacesNoMatch(benchmark::State& state) { replacePattern(state, "\\s{2,}", " "); }
+void BM_ReplaceTextRegexCapitalsNoMatch(benchmark::State& state) { replacePattern(state, "[A-Z]{2,}", "x"); }
+void BM_ReplaceTextRegexLongWordsNoMatch(benchmark::State& state) { replacePattern(state, "\\b\\w{15,}\\b", "x"); }
+void BM_ReplaceTextRegexCapitalWords(benchmark::State& state) { replacePattern(state, "[A-Z]\\w+", "$0"); }
 // A word the document holds about 11,000 times, split and joined again by
 // turns, so that every call changes every one of them.
 void BM_ReplaceTextRegexManyMatches(benchmark::State& state) {
@@ -260,6 +268,10 @@ EDITING_BENCHMARK(BM_ReplaceTextRegexFourDigits);
 EDITING_BENCHMARK(BM_ReplaceTextRegexSixDigitsNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegexClassNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegexAlternationNoMatch);
+EDITING_BENCHMARK(BM_ReplaceTextRegexSpacesNoMatch);
+EDITING_BENCHMARK(BM_ReplaceTextRegexCapitalsNoMatch);
+EDITING_BENCHMARK(BM_ReplaceTextRegexLongWordsNoMatch);
+EDITING_BENCHMARK(BM_ReplaceTextRegexCapitalWords);
 EDITING_BENCHMARK(BM_ReplaceTextRegexManyMatches);
 EDITING_BENCHMARK(BM_ReplaceTextManyMatches);
 EDITING_BENCHMARK(BM_ReplaceTextManyMatchesInOneParagraph);

@@ -236,18 +236,19 @@ class Replacer {
     }
     engine::RunListEdit ownRuns;
     std::vector<TrackedMatch> trackedMatches;
-    // Runs whose text cannot hold a match are not flattened: most paragraphs
-    // are passed over here.
+    // The runs' text is read into room kept from paragraph to paragraph;
+    // most paragraphs are passed over after a quick look at it.
     ownText_.clear();
-    for (const Run* run : runs) {
-      if (engine::carriesText(*run)) ownText_ += run->text;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      if (engine::carriesText(*runs[k])) ownText_.append(k, runs[k]->text);
     }
-    const bool mayMatch = matcher_.mayMatchIn(ownText_);
+    const bool mayMatch = matcher_.mayMatchIn(ownText_.text());
     if (mayMatch && tracking_) {
       trackedMatches = trackedMatchesIn(runs, runChildren);
       count += static_cast<std::int64_t>(trackedMatches.size());
     } else if (mayMatch) {
-      ownRuns = engine::planRunListReplacement(runs, matcher_);
+      const std::vector<TextMatch> matches = matcher_.findAll(ownText_);
+      if (!matches.empty()) ownRuns = engine::planMatchesEdit(ownText_, runs.size(), matches);
       count += ownRuns.replacements;
     }
 
@@ -389,7 +390,7 @@ class Replacer {
   TextMatcher& matcher_;
   Tracking* tracking_ = nullptr;
   std::int64_t flat_ = 0;
-  std::string ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
+  FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
 };
 
 // Replaces in the block content of entry i of a list of headers, footers or

@@ -75,7 +75,29 @@ struct Shape {
   std::vector<std::vector<std::string>> anyOf;
   icu::UnicodeSet first;
   bool nullable = true;
+  // The characters a match of it may take (every character where that is
+  // not read), and the fewest it takes.
+  icu::UnicodeSet taken;
+  std::int64_t fewest = 0;
+  // The longest stretch of characters side by side, all of one set, that
+  // every match of it holds.
+  std::optional<CharacterRun> run;
+  // It never matches: a look-around that refuses the empty text stands in it.
+  bool impossible = false;
 };
+
+// Counts of characters stop growing here: far beyond any paragraph.
+constexpr std::int64_t kMostCounted = std::int64_t{1} << 40;
+
+std::int64_t countedProduct(std::int64_t a, std::int64_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > kMostCounted / b ? kMostCounted : std::min(a * b, kMostCounted);
+}
+
+// Keeps the longer of two runs.
+void keepLonger(std::optional<CharacterRun>& kept, const std::optional<CharacterRun>& run) {
+  if (run && run->length > 0 && (!kept || run->length > kept->length)) kept = run;
+}
 
 // The best group of a shape to stand for it among alternatives: the one
 // whose shortest text is longest; nothing when it has none.
@@ -113,8 +135,13 @@ class Reader {
     const Shape shape = sequence(0, found, alternation);
     if (unsure_ || at_ != p_.size()) return {};
     PatternNeeds needs;
+    if (shape.impossible) {
+      needs.firstCharacters.emplace();  // no match at all: nothing begins one
+      return needs;
+    }
     needs.anyOf = shape.anyOf;
     if (!shape.nullable && shape.first != everything()) needs.firstCharacters = shape.first;
+    if (shape.run && shape.run->length > 1 && shape.run->characters != everything()) needs.run = shape.run;
     return needs;
   }
 
@@ -131,6 +158,21 @@ class Reader {
     std::vector<Shape> branches(1);
     std::string run;
     bool prefixNullable = true;  // of the current branch so far
+    // The characters side by side since the last piece that may take any
+    // character; zero-width pieces take none and keep them side by side.
+    CharacterRun chain;
+    auto extend = [&](const icu::UnicodeSet& taken, std::int64_t fewest) {
+      Shape& branch = branches.back();
+      branch.taken.addAll(taken);
+      branch.fewest = std::min(branch.fewest + fewest, kMostCounted);
+      if (taken == everything()) {
+        chain = CharacterRun{};
+        return;
+      }
+      chain.characters.addAll(taken);
+      chain.length = std::min(chain.length + fewest, kMostCounted);
+      keepLonger(branch.run, chain);
+    };
     auto endRun = [&] {
       if (!run.empty()) {
         branches.back().anyOf.push_back({run});
@@ -156,6 +198,7 @@ class Reader {
         endRun();
         branches.emplace_back();
         prefixNullable = true;
+        chain = CharacterRun{};
         continue;
       }
       char32_t literal = 0;
@@ -164,18 +207,23 @@ class Reader {
       Shape atomShape;
       const Atom atom = readAtom(depth, literal, inner, innerCounts, atomShape);
       if (unsure_) break;
-      const std::optional<bool> required = readQuantifier();
+      std::int64_t times = 1;  // the fewest times the atom stands
+      const std::optional<bool> required = readQuantifier(times);
       if (unsure_) break;
       const bool optional = required && !*required;
       switch (atom) {
-        case Atom::literal:
+        case Atom::literal: {
           if (!optional) appendUtf8(run, literal);
           if (required) endRun();  // repeated or optional: what follows is not next to it
-          take(icu::UnicodeSet(static_cast<UChar32>(literal), static_cast<UChar32>(literal)), optional);
+          const icu::UnicodeSet itself(static_cast<UChar32>(literal), static_cast<UChar32>(literal));
+          take(itself, optional);
+          extend(itself, times);
           break;
+        }
         case Atom::other:
           endRun();
           take(atomShape.first, optional || atomShape.nullable);
+          extend(atomShape.taken, countedProduct(atomShape.fewest, times));
           break;
         case Atom::group:
           endRun();
@@ -184,8 +232,11 @@ class Reader {
               for (std::string& text : inner) found.push_back(std::move(text));
             }
             for (auto& group : atomShape.anyOf) branches.back().anyOf.push_back(std::move(group));
+            keepLonger(branches.back().run, atomShape.run);
+            if (atomShape.impossible) branches.back().impossible = true;
           }
           take(atomShape.first, optional || atomShape.nullable);
+          extend(atomShape.taken, countedProduct(atomShape.fewest, times));
           break;
       }
     }
@@ -195,9 +246,29 @@ class Reader {
     // group is held.
     Shape joined;
     joined.nullable = false;
+    joined.impossible = true;
     bool everyBranchNeeds = true;
     std::vector<std::string> either;
+    // Of the runs, one of the branches' is held: a run as long as the
+    // shortest of them, of all their characters.
+    std::optional<CharacterRun> eitherRun;
+    bool everyBranchRuns = true;
     for (const Shape& branch : branches) {
+      if (branch.impossible) continue;  // never the branch that matches
+      if (joined.impossible) {
+        joined.fewest = branch.fewest;
+        joined.impossible = false;
+      }
+      joined.fewest = std::min(joined.fewest, branch.fewest);
+      joined.taken.addAll(branch.taken);
+      if (!branch.run) {
+        everyBranchRuns = false;
+      } else if (!eitherRun) {
+        eitherRun = branch.run;
+      } else {
+        eitherRun->characters.addAll(branch.run->characters);
+        eitherRun->length = std::min(eitherRun->length, branch.run->length);
+      }
       joined.first.addAll(branch.first);
       joined.nullable = joined.nullable || branch.nullable;
       const std::vector<std::string>* best = bestGroup(branch);
@@ -207,7 +278,9 @@ class Reader {
       }
       either.insert(either.end(), best->begin(), best->end());
     }
+    if (joined.impossible) return joined;
     if (everyBranchNeeds) joined.anyOf.push_back(std::move(either));
+    if (everyBranchRuns) joined.run = std::move(eitherRun);
     return joined;
   }
 
@@ -219,6 +292,8 @@ class Reader {
       case '[':
         shape.first = readSet();
         shape.nullable = false;
+        shape.taken = shape.first;
+        shape.fewest = 1;
         return Atom::other;
       case '\\':
         return readEscape(literal, shape);
@@ -226,6 +301,8 @@ class Reader {
         ++at_;
         shape.first = everything();
         shape.nullable = false;
+        shape.taken = everything();
+        shape.fewest = 1;
         return Atom::other;
       case '^':
       case '$':
@@ -282,16 +359,20 @@ class Reader {
         return Atom::other;
       }
     }
+    const std::size_t innerStart = at_;
     bool alternation = false;
     Shape innerShape = sequence(depth + 1, inner, alternation);
     if (unsure_ || peek() != ')') {
       unsure_ = true;
       return Atom::other;
     }
+    // "(?!)" and "(?<!)": the empty text always matches, so they never do.
+    const bool refusesNothing = lookAround && at_ == innerStart && p_[innerStart - 1] == '!';
     ++at_;  // )
     innerCounts = !lookAround && !alternation;
     // A look-around takes no character: it tells nothing of the first one.
     if (!lookAround) shape = std::move(innerShape);
+    shape.impossible = shape.impossible || refusesNothing;
     return Atom::group;
   }
 
@@ -390,6 +471,7 @@ class Reader {
     if (isAsciiDigit(c)) {  // a back reference: may match nothing
       while (isAsciiDigit(peek())) ++at_;
       shape.first = everything();
+      shape.taken = everything();
       return Atom::other;
     }
     if (isAsciiLetter(c)) {
@@ -409,6 +491,10 @@ class Reader {
       } else {
         shape.first = everything();
       }
+      // \X and \R may take more than one character: each of them is in `first`
+      // only where that is everything.
+      shape.taken = shape.first;
+      shape.fewest = 1;
       return Atom::other;
     }
     ++at_;
@@ -418,11 +504,14 @@ class Reader {
 
   // A quantifier after an atom: nothing when there is none, else whether
   // it asks for the atom at least once.
-  std::optional<bool> readQuantifier() {
+  // `times` gets the fewest times it asks for (1 when there is none).
+  std::optional<bool> readQuantifier(std::int64_t& times) {
     const char32_t c = peek();
     bool atLeastOnce = false;
+    times = 1;
     if (c == '*' || c == '?') {
       ++at_;
+      times = 0;
     } else if (c == '+') {
       ++at_;
       atLeastOnce = true;
@@ -433,8 +522,10 @@ class Reader {
         return std::nullopt;
       }
       bool positive = false;
+      times = 0;
       for (; isAsciiDigit(peek()); ++at_) {
         if (peek() != '0') positive = true;
+        times = std::min(times * 10 + static_cast<std::int64_t>(peek() - '0'), kMostCounted);
       }
       if (peek() == ',') {
         ++at_;

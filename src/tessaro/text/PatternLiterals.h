@@ -22,6 +22,12 @@ namespace tessaro {
 // order, never empty.
 std::vector<std::string> requiredLiterals(std::string_view pattern);
 
+// Characters side by side, each of them in `characters`: `length` of them.
+struct CharacterRun {
+  icu::UnicodeSet characters;
+  std::int64_t length = 0;
+};
+
 // What every match of an ICU regular expression holds, read from the pattern
 // as requiredLiterals() reads it, and further through alternation.
 struct PatternNeeds {
@@ -32,6 +38,12 @@ struct PatternNeeds {
   // The characters a match can begin with, case as written (see
   // closedOverCase); absent when not known, or when a match may be empty.
   std::optional<icu::UnicodeSet> firstCharacters;
+  // The longest run of characters every match holds, all of one set, when
+  // it is longer than one character and its set is not every character;
+  // characters as written (read for a search that matches case). A branch
+  // that never matches ("(?!)") counts for nothing; a pattern that never
+  // matches has no first characters at all.
+  std::optional<CharacterRun> run;
 };
 PatternNeeds patternNeeds(std::string_view pattern);
 

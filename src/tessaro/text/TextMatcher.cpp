@@ -11,10 +11,13 @@
 #include <unicode/utypes.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string.h>  // memmem
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "tessaro/errors/ReplaceError.h"
 #include "tessaro/text/PatternLiterals.h"
@@ -35,6 +38,12 @@ void FlatText::append(std::size_t piece, std::string_view pieceText) {
   forgetWhatWasWorkedOut();
 }
 
+void FlatText::clear() {
+  text_.clear();
+  pieces_.clear();
+  forgetWhatWasWorkedOut();
+}
+
 void FlatText::forgetWhatWasWorkedOut() {
   segmented_ = false;
   codePointsAreCharacters_.reset();
@@ -47,6 +56,26 @@ void FlatText::forgetWhatWasWorkedOut() {
 }
 
 namespace {
+
+// Whether a code point joins no neighbour (grapheme cluster break Other),
+// looked up in a table for the Basic Multilingual Plane, where texts repeat
+// their characters.
+bool standsAlone(UChar32 c) {
+  static const std::vector<bool> table = [] {
+    std::vector<bool> alone(0x10000, false);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeSet set;
+    set.applyIntPropertyValue(UCHAR_GRAPHEME_CLUSTER_BREAK, U_GCB_OTHER, status);
+    if (U_FAILURE(status)) return std::vector<bool>();
+    for (std::int32_t r = 0; r < set.getRangeCount(); ++r) {
+      const UChar32 last = std::min<UChar32>(set.getRangeEnd(r), 0xFFFF);
+      for (UChar32 k = set.getRangeStart(r); k <= last; ++k) alone[static_cast<std::size_t>(k)] = true;
+    }
+    return alone;
+  }();
+  if (c <= 0xFFFF && !table.empty()) return table[static_cast<std::size_t>(c)];
+  return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+}
 
 // Calls visit(end) at the end of every code point while each one is a
 // character of its own: no carriage return (which joins a line feed) and
@@ -67,8 +96,104 @@ bool forEachCodePointCharacter(std::string_view text, Visit&& visit) {
     }
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
-    if (c < 0 || u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER) return false;
+    if (c < 0 || !standsAlone(c)) return false;
     visit(static_cast<std::size_t>(i));
+  }
+  return true;
+}
+
+// The first byte at or after `from` that is beyond ASCII or, when
+// `stopAtReturn`, a carriage return; the size when there is none. Eight bytes
+// at a time: most text is ASCII.
+std::size_t asciiRunEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from, bool stopAtReturn) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
+  std::size_t i = from;
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t word = eightBytesAt(bytes + i);
+    std::uint64_t stops = word & kHighBits;
+    if (stopAtReturn) {
+      const std::uint64_t returns = word ^ kReturns;  // a zero byte where a return stands
+      stops |= (returns - kOnes) & ~returns & kHighBits;
+    }
+    if (stops != 0) return i + static_cast<std::size_t>(std::countr_zero(stops) / 8);
+  }
+  for (; i < size; ++i) {
+    if (bytes[i] >= 0x80 || (stopAtReturn && bytes[i] == '\r')) break;
+  }
+  return i;
+}
+
+// The UTF-8 length of the code point a UTF-16 unit begins (a trailing
+// surrogate is counted with its leading one).
+std::size_t utf8LengthOfUnit(UChar u) {
+  if (U16_IS_TRAIL(u)) return 0;
+  return u < 0x80 ? 1 : u < 0x800 ? 2 : U16_IS_LEAD(u) ? 4 : 3;
+}
+
+// The UTF-8 length of well-formed UTF-16 units.
+std::size_t utf8LengthOf(const UChar* units, std::int32_t count) {
+  std::size_t bytes = 0;
+  for (std::int32_t i = 0; i < count; ++i) bytes += utf8LengthOfUnit(units[i]);
+  return bytes;
+}
+
+// Well-formed UTF-8 as UTF-16 at `out`, which has room for as many units as
+// the text has bytes (never fewer are needed); false, with `out` of no use,
+// at an ill-formed sequence. ASCII goes eight bytes at a time. `alone` gets
+// whether every code point is a character of its own, as
+// codePointsAreCharactersIn finds, since every one of them is read here.
+bool wellFormedToUtf16(std::string_view text, UChar* out, std::int32_t& length, bool& alone) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto size = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  std::int32_t k = 0;
+  alone = true;
+  while (i < size) {
+    if (i + 8 <= size) {
+      const std::uint64_t word = eightBytesAt(bytes + i);
+      if ((word & kHighBits) == 0) {
+        const std::uint64_t returns = word ^ kReturns;  // a zero byte where a return stands
+        if (((returns - kOnes) & ~returns & kHighBits) != 0) alone = false;
+        for (int j = 0; j < 8; ++j) out[k + j] = bytes[i + j];
+        i += 8;
+        k += 8;
+        continue;
+      }
+    }
+    if (bytes[i] < 0x80) {
+      if (bytes[i] == '\r') alone = false;
+      out[k++] = bytes[i++];
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, size, c);
+    if (c < 0) {
+      alone = false;
+      return false;
+    }
+    if (alone && !standsAlone(c)) alone = false;
+    U16_APPEND_UNSAFE(out, k, c);
+  }
+  length = k;
+  return true;
+}
+
+// True when every code point is a character of its own, as
+// forEachCodePointCharacter finds, without visiting them.
+bool codePointsAreCharactersIn(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  std::int64_t i = 0;
+  while (i < length) {
+    i = static_cast<std::int64_t>(asciiRunEnd(bytes, text.size(), static_cast<std::size_t>(i), true));
+    if (i == length) break;
+    if (bytes[i] == '\r') return false;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !standsAlone(c)) return false;
   }
   return true;
 }
@@ -114,7 +239,8 @@ const std::vector<std::size_t>& FlatText::bounds() const {
 
 bool FlatText::codePointsAreCharacters() const {
   if (!codePointsAreCharacters_) {
-    codePointsAreCharacters_ = forEachCodePointCharacter(text_, [](std::size_t) {});
+    // Text that is one byte per character needs no look beyond that one.
+    codePointsAreCharacters_ = isOneBytePerCharacter() || codePointsAreCharactersIn(text_);
   }
   return *codePointsAreCharacters_;
 }
@@ -183,8 +309,8 @@ std::vector<std::string_view> FlatText::pieceTexts() const {
 
 bool FlatText::isOneBytePerCharacter() const {
   if (!oneBytePerCharacter_) {
-    oneBytePerCharacter_ = std::all_of(text_.begin(), text_.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
+    oneBytePerCharacter_ =
+        asciiRunEnd(reinterpret_cast<const std::uint8_t*>(text_.data()), text_.size(), 0, true) == text_.size();
   }
   return *oneBytePerCharacter_;
 }
@@ -259,10 +385,50 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
   return it->second;
 }
 
-// The same, asked once per text and key kind.
+// The same, asked once per text and key kind. Where the text does not know
+// yet whether its code points are characters, which a search asks next, the
+// one walk over it answers both.
 bool TextMatcher::keysAreTheBytes(const FlatText& text) {
   std::uint8_t& known = text.bytesAreKeys_[keyKind()];
-  if (known == 0) known = keysAreTheBytes(text.text()) ? 1 : 2;
+  if (known != 0) return known == 1;
+  if (text.codePointsAreCharacters_.has_value() || text.isOneBytePerCharacter()) {
+    known = keysAreTheBytes(text.text()) ? 1 : 2;
+    return known == 1;
+  }
+  const std::string_view all = text.text();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(all.data());
+  const auto length = static_cast<std::int64_t>(all.size());
+  bool keys = true;
+  bool alone = true;
+  std::int64_t i = 0;
+  while (i < length && (keys || alone)) {
+    i = static_cast<std::int64_t>(asciiRunEnd(bytes, all.size(), static_cast<std::size_t>(i), alone));
+    if (i == length) break;
+    if (bytes[i] == '\r') {
+      alone = false;
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) {
+      keys = alone = false;
+      break;
+    }
+    if (alone && !standsAlone(c)) alone = false;
+    if (keys && !keepsTheKey(c)) keys = false;
+  }
+  text.codePointsAreCharacters_ = alone;
+  known = keys ? 1 : 2;
+  return keys;
+}
+
+// keepsItsKey, kept for each code point of the Basic Multilingual Plane met.
+bool TextMatcher::keepsTheKey(UChar32 c) {
+  if (c > 0xFFFF) return keepsItsKey(c);
+  if (keepsKey_.empty()) keepsKey_.assign(0x10000, 0);
+  std::uint8_t& known = keepsKey_[static_cast<std::size_t>(c)];
+  if (known == 0) known = keepsItsKey(c) ? 1 : 2;
   return known == 1;
 }
 
@@ -275,21 +441,11 @@ bool TextMatcher::keysAreTheBytes(std::string_view text) {
   const auto length = static_cast<std::int64_t>(text.size());
   std::int64_t i = 0;
   while (i < length) {
-    if (bytes[i] < 0x80) {
-      ++i;
-      continue;
-    }
+    i = static_cast<std::int64_t>(asciiRunEnd(bytes, text.size(), static_cast<std::size_t>(i), false));
+    if (i == length) break;
     UChar32 c = 0;
     U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-    if (c > 0xFFFF) {
-      if (!keepsItsKey(c)) return false;
-      continue;
-    }
-    if (keepsKey_.empty()) keepsKey_.assign(0x10000, 0);
-    std::uint8_t& known = keepsKey_[static_cast<std::size_t>(c)];
-    if (known == 0) known = keepsItsKey(c) ? 1 : 2;
-    if (known == 2) return false;
+    if (c < 0 || !keepsTheKey(c)) return false;
   }
   return true;
 }
@@ -502,6 +658,9 @@ bool TextMatcher::mayMatchPattern(std::string_view bytes, Lowered&& lowered) con
   if (firstCharacters_ && firstCharacters_->spanUTF8(bytes.data(), length, USET_SPAN_NOT_CONTAINED) == length) {
     return false;
   }
+  // A needed text is the quicker and the finer look: the run is looked for
+  // only where there is none.
+  if (runCharacters_ && neededTexts_.empty() && !holdsRun(bytes)) return false;
   if (neededTexts_.empty()) return true;
   const std::string_view searched = options_.matchCase ? bytes : lowered();
   for (const std::vector<std::string>& group : neededTexts_) {
@@ -515,6 +674,31 @@ bool TextMatcher::mayMatchPattern(std::string_view bytes, Lowered&& lowered) con
   return true;
 }
 
+// Whether the text holds runLength_ characters of runCharacters_ side by
+// side, in one pass: ASCII by a table, other characters by the set.
+// Ill-formed bytes (which the engine reads as U+FFFD) end a run, unless
+// U+FFFD is in the set: then the text is taken to hold the run.
+bool TextMatcher::holdsRun(std::string_view bytes) const {
+  const icu::UnicodeSet& set = *runCharacters_;
+  if (set.contains(0xFFFD) && !isValidUtf8(bytes)) return true;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto n = static_cast<std::int64_t>(bytes.size());
+  std::int64_t run = 0;
+  std::int64_t i = 0;
+  while (i < n) {
+    if (s[i] < 0x80) {
+      run = asciiInRun_[s[i]] ? run + 1 : 0;
+      ++i;
+    } else {
+      UChar32 c = 0;
+      U8_NEXT(s, i, n, c);
+      run = c >= 0 && set.contains(c) ? run + 1 : 0;
+    }
+    if (run >= runLength_) return true;
+  }
+  return false;
+}
+
 bool TextMatcher::mayMatchIn(std::string_view text) {
   if (findsNothing() || text.empty()) return false;
   if (options_.regex) {
@@ -524,22 +708,31 @@ bool TextMatcher::mayMatchIn(std::string_view text) {
     // Ill-formed text is repaired piece by piece, where the joined bytes may
     // show another character than U+FFFD; that matters only when U+FFFD may
     // begin a match.
-    if (firstCharacters_ && firstCharacters_->contains(0xFFFD) && !isValidUtf8(text)) return true;
-    return mayMatchPattern(text, [&]() -> std::string_view {
-      lowered_.assign(text);
-      for (char& c : lowered_) c = asciiLower(c);
-      return lowered_;
-    });
+    const bool may = (firstCharacters_ && firstCharacters_->contains(0xFFFD) && !isValidUtf8(text)) ||
+                     mayMatchPattern(text, [&]() -> std::string_view {
+                       lowered_.assign(text);
+                       for (char& c : lowered_) c = asciiLower(c);
+                       return lowered_;
+                     });
+    if (may) {
+      passedText_ = text.data();
+      passedSize_ = text.size();
+    }
+    return may;
   }
   prepareNeedle();
   if (needleKey_.empty()) return false;
   // Text whose characters are their own keys holds a match only where its
-  // bytes (ASCII lower-cased when case is folded) hold the key.
-  if (!keysAreTheBytes(text)) return true;
-  if (options_.matchCase) return findBytes(text, needleKey_, 0) != std::string_view::npos;
-  lowered_.assign(text);
-  for (char& c : lowered_) c = asciiLower(c);
-  return findBytes(lowered_, needleKey_, 0) != std::string_view::npos;
+  // bytes (ASCII lower-cased when case is folded) hold the key; the bytes
+  // are searched first, as the search is the quicker look.
+  if (options_.matchCase) {
+    if (findBytes(text, needleKey_, 0) != std::string_view::npos) return true;
+  } else {
+    lowered_.assign(text);
+    for (char& c : lowered_) c = asciiLower(c);
+    if (findBytes(lowered_, needleKey_, 0) != std::string_view::npos) return true;
+  }
+  return !keysAreTheBytes(text);
 }
 
 void TextMatcher::preparePattern() {
@@ -560,6 +753,13 @@ void TextMatcher::preparePattern() {
                                           : closedOverCase(std::move(*needs.firstCharacters));
     firstCharacters_->freeze();
   }
+  // Read as written: when case is folded, one character may match several.
+  if (needs.run && options_.matchCase) {
+    runCharacters_ = std::move(needs.run->characters);
+    runCharacters_->freeze();
+    runLength_ = needs.run->length;
+    for (UChar32 c = 0; c < 0x80; ++c) asciiInRun_[static_cast<std::size_t>(c)] = runCharacters_->contains(c);
+  }
   matcher_ = std::move(matcher);
 }
 
@@ -570,7 +770,9 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     throw ReplaceError::invalidRegex(find_);
   }
   preparePattern();
-  if (!mayMatchPattern(text.text(), [&]() -> std::string_view { return text.asciiLowered(); })) return {};
+  // The look is only a shortcut: text let through just now is not looked at again.
+  const bool passed = text.text().data() == passedText_ && text.text().size() == passedSize_;
+  if (!passed && !mayMatchPattern(text.text(), [&]() -> std::string_view { return text.asciiLowered(); })) return {};
 
   // The text in UTF-16, piece by piece as it was segmented.
   // (The pieces lie one after another in the text; well-formed text is
@@ -586,8 +788,10 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     std::int32_t length = 0;
     UErrorCode convertStatus = U_ZERO_ERROR;
     if (room != nullptr) {
-      u_strFromUTF8(room, units.getCapacity(), &length, text.text().data(), size, &convertStatus);
+      bool alone = false;
+      if (!wellFormedToUtf16(text.text(), room, length, alone)) convertStatus = U_INVALID_CHAR_FOUND;
       units.releaseBuffer(U_SUCCESS(convertStatus) ? length : 0);
+      if (!text.codePointsAreCharacters_.has_value()) text.codePointsAreCharacters_ = alone;
     }
     if (convertStatus == U_INVALID_CHAR_FOUND) {
       for (std::string_view piece : text.pieceTexts()) appendUtf16(units, piece);
@@ -614,20 +818,40 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   };
 
   // Where each code point is a character, a unit offset's character is the
-  // code points before it, counted on from the last match.
-  const bool pointsAreCharacters = !oneUnitPerCharacter && text.codePointsAreCharacters();
+  // code points before it, and its byte their UTF-8 length (the text is
+  // well-formed then), counted on from the last match.
+  // Asked at the first match: a text without one is never looked at for it.
+  std::optional<bool> pointsAreCharactersKnown;
+  auto pointsAreCharacters = [&] {
+    if (!pointsAreCharactersKnown) pointsAreCharactersKnown = !oneUnitPerCharacter && text.codePointsAreCharacters();
+    return *pointsAreCharactersKnown;
+  };
   const UChar* unitAt = units.getBuffer();
   std::int32_t countedUnits = 0;
   std::size_t countedPoints = 0;
+  std::size_t countedBytes = 0;
   auto pointsBefore = [&](std::int32_t unit) {
     if (unit < countedUnits) {
       countedUnits = 0;
       countedPoints = 0;
+      countedBytes = 0;
     }
-    for (; countedUnits < unit; ++countedUnits) {
-      if (!U16_IS_TRAIL(unitAt[countedUnits])) ++countedPoints;
+    while (countedUnits < unit) {
+      // Four ASCII units at a time.
+      std::uint64_t four = 0;
+      if (countedUnits + 4 <= unit) std::memcpy(&four, unitAt + countedUnits, sizeof four);
+      if (countedUnits + 4 <= unit && (four & 0xFF80FF80FF80FF80ULL) == 0) {
+        countedUnits += 4;
+        countedPoints += 4;
+        countedBytes += 4;
+        continue;
+      }
+      const UChar u = unitAt[countedUnits++];
+      if (U16_IS_TRAIL(u)) continue;
+      ++countedPoints;
+      countedBytes += utf8LengthOfUnit(u);
     }
-    return countedPoints;
+    return std::pair(countedPoints, countedBytes);
   };
 
   std::vector<TextMatch> matches;
@@ -640,10 +864,17 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
     if (U_FAILURE(status)) break;
     std::size_t start = static_cast<std::size_t>(unitStart);
     std::size_t end = static_cast<std::size_t>(unitEnd);
-    if (pointsAreCharacters) {
-      start = pointsBefore(unitStart);
-      end = pointsBefore(unitEnd);
-    } else if (!oneUnitPerCharacter) {
+    // The match's bytes, where they follow from its units.
+    std::optional<std::pair<std::size_t, std::size_t>> bytes;
+    if (oneUnitPerCharacter) {
+      bytes.emplace(start, end);
+    } else if (pointsAreCharacters()) {
+      std::size_t firstByte = 0;
+      std::size_t endByte = 0;
+      std::tie(start, firstByte) = pointsBefore(unitStart);
+      std::tie(end, endByte) = pointsBefore(unitEnd);
+      bytes.emplace(firstByte, endByte);
+    } else {
       // Bounds widen to whole characters: the start back, the end forward.
       const std::vector<std::int32_t>& bounds = boundaries();
       const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
@@ -659,10 +890,25 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       const std::int32_t from = matcher_->start(n, groupStatus);
       const std::int32_t to = matcher_->end(n, groupStatus);
       if (U_FAILURE(groupStatus) || from < 0 || to < from) return std::string();
+      // One unit per byte: the group's units are the bytes at the same place.
+      if (oneUnitPerCharacter) {
+        return std::string(text.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+      }
+      // Well-formed text: the group's bytes are counted on from the match's
+      // first byte (a group in a look-behind may stand before it).
+      if (bytes && from >= unitStart) {
+        const std::size_t first = utf8LengthOf(unitAt + unitStart, from - unitStart) + bytes->first;
+        const std::size_t size = utf8LengthOf(unitAt + from, to - from);
+        return std::string(text.text().substr(first, size));
+      }
       return utf8(units.tempSubStringBetween(from, to));
     });
-    matches.push_back({start, end, std::move(replacement)});
-    setBytes(text, matches.back());
+    if (bytes) {
+      matches.push_back({start, end, std::move(replacement), bytes->first, bytes->second});
+    } else {
+      matches.push_back({start, end, std::move(replacement)});
+      setBytes(text, matches.back());
+    }
   }
   // The pattern compiled: the engine stopped it, at its time limit or (far
   // more rarely) at its backtracking stack's.

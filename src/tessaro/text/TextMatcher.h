@@ -48,6 +48,8 @@ class FlatText {
   // Appends a piece's text; an empty text adds no character. Pieces are
   // appended in ascending order.
   void append(std::size_t piece, std::string_view pieceText);
+  // Empty again, keeping its room for the next text.
+  void clear();
 
   // Where a byte of text() lies: the piece holding it and the byte's offset
   // in that piece's text; the end of the text (and any byte past it) is the
@@ -182,6 +184,7 @@ class TextMatcher {
   std::vector<TextMatch> findPattern(const FlatText& text);
   std::string_view characterKey(std::string_view character);
   bool keepsItsKey(UChar32 c) const;
+  bool keepsTheKey(UChar32 c);
   bool keysAreTheBytes(const FlatText& text);
   bool keysAreTheBytes(std::string_view text);
   // Which of FlatText's kept answers about keys applies to this matcher.
@@ -206,8 +209,18 @@ class TextMatcher {
   // converting it for the engine.
   std::vector<std::vector<std::string>> neededTexts_;
   std::optional<icu::UnicodeSet> firstCharacters_;
+  // Characters side by side that every match holds, all of one set (only
+  // when case is matched): a text without such a run is passed over too.
+  std::optional<icu::UnicodeSet> runCharacters_;
+  std::int64_t runLength_ = 0;
+  std::array<bool, 0x80> asciiInRun_{};
+  bool holdsRun(std::string_view bytes) const;
   template <typename Lowered>
   bool mayMatchPattern(std::string_view bytes, Lowered&& lowered) const;
+  // The bytes mayMatchIn last let through, so that findAll over the same
+  // bytes does not look at them again.
+  const char* passedText_ = nullptr;
+  std::size_t passedSize_ = 0;
   void prepareNeedle();
   void preparePattern();
   std::string lowered_;  // room for mayMatchIn

@@ -428,6 +428,13 @@ TEST_F(ReadBackToolsTest, WordCountBySection) {
       {"i\xCC\x87nce", "\xC4\xB0NCE", true},
       {"Introduction", "\xE8\xB3\x87\xE6\x96\x99. INTRODUCTION", true},
       {"Intro", "Intro\xFF", false},
+      // Past the first eight bytes, where the text is read eight at a time:
+      // the bytes beside the capitals stay as they are, and a Kelvin sign
+      // still lower-cases into the marker.
+      {"@Home [1]", "Items. @HOME [1]", true},
+      {"`home {1}", "Items. @HOME [1]", false},
+      {"Zeta", "Foreword and more. ZETA", true},
+      {"kelvin", "Notes on the \xE2\x84\xAA" "ELVIN", true},
   };
   for (const auto& c : wider) {
     use({Paragraph(c.text)});
