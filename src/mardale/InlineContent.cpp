@@ -130,7 +130,7 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
   // Runs, links and note references in the paragraph's own order, so a link
   // or a reference in mid-sentence stays where it stands.
   ParagraphLine line(context.inTableCell ? pennick::LinePlace::tableCell : place, pageBreak);
-  const auto& revisions = paragraph.revisions;
+  const auto& revisions = paragraph.extras->revisions;
   for (const auto& child : paragraph.children) {
     if (const auto* link = child.as<tessaro::Hyperlink>()) {
       // The link's text as shown (nested links, smart tags in it), on one line.

@@ -15,6 +15,7 @@
 #include "tessaro/models/ParagraphChildMarkers.h"
 #include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/RareFields.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Revision.h"
 #include "tessaro/models/Run.h"
@@ -104,23 +105,33 @@ struct ParagraphChild {
   }
 };
 
-// A w:p: its properties and its children in order, the tracked changes that
-// touch it, and what a read paragraph held on its start tag.
-struct Paragraph {
-  ParagraphProperties properties{};
-  std::vector<ParagraphChild> children{};
+// What few paragraphs hold: the tracked changes that touch it and the
+// attributes kept from its start tag.
+struct ParagraphExtras {
   // The tracked changes touching the paragraph; runs refer to them by id.
   std::vector<Revision> revisions{};
-  // Never written; read paragraphs of one kind share one annotation.
-  Boxed<SemanticAnnotation> semantic{};
   // The revision in `revisions` that records a change of the properties,
   // with the properties as they were before it.
   std::optional<std::int64_t> paragraphFormatChangeRevisionId{};
   Boxed<ParagraphProperties> previousProperties{};
-  ParagraphIdText w14ParaId{};
-  ParagraphIdText w14TextId{};
   // Other attributes of the w:p as read (w:rsidR and the like).
   KeptAttributes rawAttributes{};
+
+  friend bool operator==(const ParagraphExtras&, const ParagraphExtras&) = default;
+};
+
+// A w:p: its properties and its children in order, the tracked changes that
+// touch it, and what a read paragraph held on its start tag. What few
+// paragraphs hold sits behind one shared pointer (`extras`): read through
+// `extras->`, changed through `extras.edit()`.
+struct Paragraph {
+  ParagraphProperties properties{};
+  std::vector<ParagraphChild> children{};
+  RareFields<ParagraphExtras> extras{};
+  // Never written; read paragraphs of one kind share one annotation.
+  Boxed<SemanticAnnotation> semantic{};
+  ParagraphIdText w14ParaId{};
+  ParagraphIdText w14TextId{};
   // The paragraph as read, written back while the model still writes the same.
   SourceText source{};
   // Its text counts, once asked for (trusted while `source` is held).

@@ -187,6 +187,8 @@ class Boxed {
   T value_or(U&& fallback) const {
     return node_ ? node_->value : T(std::forward<U>(fallback));
   }
+  // The value as an optional of its own.
+  std::optional<T> optional() const { return node_ ? std::optional<T>(node_->value) : std::nullopt; }
   void swap(Boxed& other) noexcept { std::swap(node_, other.node_); }
 
   // True when both hold the very same value (or both none).

@@ -283,13 +283,13 @@ void appendShownText(const ParagraphChild& child, const std::vector<Revision>& r
 }
 
 void appendShownText(const Paragraph& paragraph, std::string& out) {
-  ShownTextReader reader{paragraph.revisions, out};
+  ShownTextReader reader{paragraph.extras->revisions, out};
   walkParagraphChildren(paragraph, reader);
 }
 
 std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph) {
   std::vector<std::string> out;
-  const std::vector<Revision>& revisions = paragraph.revisions;
+  const std::vector<Revision>& revisions = paragraph.extras->revisions;
   for (const ParagraphChild& child : paragraph.children) {
     switch (child.kind()) {
       case ParagraphChild::Kind::run:

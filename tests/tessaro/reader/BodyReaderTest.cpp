@@ -245,7 +245,7 @@ TEST(BodyReaderTest, ForbiddenCharactersNeverReachTheModel) {
       "<w:tbl w:x=\"&#4;\"><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr w:rsidR=\"&#5;5\"/>");
   EXPECT_EQ(r.body.children[0].asBookmarkMarker()->name, "ab");
   const Paragraph& p = *r.body.children[1].asParagraph();
-  EXPECT_EQ(p.rawAttributes.at("w:rsidR"), "01");
+  EXPECT_EQ(p.extras->rawAttributes.at("w:rsidR"), "01");
   EXPECT_EQ(p.children[0].as<PermissionRangeMarker>()->id, "x");
   EXPECT_EQ(r.body.children[2].asTable()->rawAttributes.at("w:x"), "");
   EXPECT_EQ(r.body.section->rawAttributes.at("w:rsidR"), "5");
