@@ -391,7 +391,7 @@ std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& cont
 std::vector<std::vector<std::string>> rowsMarkdown(const tessaro::Table& table, ConversionContext& context) {
   std::vector<std::vector<std::string>> rows;
   for (const auto& rowEntry : table.rows.entries()) {
-    if (const auto* kept = std::get_if<tessaro::RawElement>(&rowEntry)) {
+    if (const auto* kept = tessaro::NodeList<tessaro::TableRow>::keptOf(rowEntry)) {
       for (const auto& texts : tessaro::shownRowsOfXML(kept->xml)) {
         auto& cells = rows.emplace_back();
         for (const std::string& text : texts) cells.push_back(keptCellMarkdown(text));
@@ -400,7 +400,7 @@ std::vector<std::vector<std::string>> rowsMarkdown(const tessaro::Table& table, 
     }
     auto& cells = rows.emplace_back();
     for (const auto& cellEntry : std::get<tessaro::Shared<tessaro::TableRow>>(rowEntry)->cells.entries()) {
-      if (const auto* kept = std::get_if<tessaro::RawElement>(&cellEntry)) {
+      if (const auto* kept = tessaro::NodeList<tessaro::TableCell>::keptOf(cellEntry)) {
         for (const std::string& text : tessaro::shownCellsOfXML(kept->xml)) cells.push_back(keptCellMarkdown(text));
       } else {
         cells.push_back(cellMarkdown(*std::get<tessaro::Shared<tessaro::TableCell>>(cellEntry), context));

@@ -497,7 +497,7 @@ bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
   for (const auto& entry : row.cells.entries()) {
     const auto* cell = std::get_if<Shared<TableCell>>(&entry);
     if (!cell) {
-      const RawElement& kept = std::get<RawElement>(entry);
+      const RawElement& kept = *NodeList<TableCell>::keptOf(entry);
       if (!isChangeRangeMarker(kept.name) || !taken(pick, metChangeOf(kept, ""))) cells.keep(kept);
       continue;
     }
@@ -542,7 +542,7 @@ bool holdsMarks(const std::vector<BodyChild>& children);
 template <typename T>
 bool holdsChangeRangeMarker(const NodeList<T>& list) {
   return std::any_of(list.entries().begin(), list.entries().end(), [](const auto& entry) {
-    const RawElement* kept = std::get_if<RawElement>(&entry);
+    const RawElement* kept = NodeList<T>::keptOf(entry);
     return kept && isChangeRangeMarker(kept->name);
   });
 }
@@ -605,7 +605,7 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
   for (const auto& entry : table.rows.entries()) {
     const auto* row = std::get_if<Shared<TableRow>>(&entry);
     if (!row) {
-      const RawElement& kept = std::get<RawElement>(entry);
+      const RawElement& kept = *NodeList<TableRow>::keptOf(entry);
       if (!isChangeRangeMarker(kept.name) || !taken(pick, metChangeOf(kept, ""))) rows.keep(kept);
       continue;
     }
