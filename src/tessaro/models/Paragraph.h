@@ -36,7 +36,8 @@ class FlatText;
 // Runs, hyperlinks, fields, content controls and alternate content are
 // shared nodes (see Shared): copies of a paragraph share them, and the only
 // way to change one is edit<T>() (or editRun()), which copies it when shared
-// and marks it changed. Markers and kept elements are small values.
+// and marks it changed. Every kind but the one-word proofing mark is such a
+// node, so a child costs the paragraph's list two words.
 struct ParagraphChild {
   enum class Kind {
     run, hyperlink, field, bookmarkMarker, commentMarker, permissionMarker, proofError, contentControl,
@@ -45,7 +46,7 @@ struct ParagraphChild {
 
   // In the order of Kind.
   using Value = std::variant<Shared<Run>, Shared<Hyperlink>, Shared<FieldSimple>, Shared<BookmarkRangeMarker>,
-                             CommentRangeMarker, Shared<PermissionRangeMarker>, ProofErrorMarker,
+                             Shared<CommentRangeMarker>, Shared<PermissionRangeMarker>, ProofErrorMarker,
                              Shared<ContentControl>, Shared<AlternateContent>, Shared<RawElement>>;
   Value value;
 
@@ -92,6 +93,7 @@ struct ParagraphChild {
       std::is_same_v<T, Run> || std::is_same_v<T, Hyperlink> || std::is_same_v<T, FieldSimple> ||
       std::is_same_v<T, ContentControl> || std::is_same_v<T, AlternateContent> ||
       std::is_same_v<T, BookmarkRangeMarker> || std::is_same_v<T, PermissionRangeMarker> ||
+      std::is_same_v<T, CommentRangeMarker> ||
       std::is_same_v<T, RawElement>;
 
   template <typename T>

@@ -30,7 +30,7 @@ struct Table;
 // w:customXml, w:sdt, ...), written in list order. Iterating, indexing and
 // adding see the nodes alone, so code about rows and cells never meets the
 // kept elements; entries() is the whole list. A kept element is held boxed,
-// so that an entry costs the list three words whatever its kind.
+// so that an entry costs the list two words whatever its kind.
 template <typename T>
 class NodeList {
  public:
