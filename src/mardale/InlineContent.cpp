@@ -134,7 +134,7 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
   // Runs, links and note references in the paragraph's own order, so a link
   // or a reference in mid-sentence stays where it stands.
   ParagraphLine line(context.inTableCell ? pennick::LinePlace::tableCell : place, pageBreak);
-  const auto& revisions = paragraph.revisions;
+  const auto& revisions = paragraph.extras->revisions;
   for (const auto& child : paragraph.children) {
     if (const auto* link = child.as<tessaro::Hyperlink>()) {
       // The link's text as shown (nested links, smart tags in it), on one line.
@@ -399,7 +399,7 @@ std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& cont
 std::vector<std::vector<std::string>> rowsMarkdown(const tessaro::Table& table, ConversionContext& context) {
   std::vector<std::vector<std::string>> rows;
   for (const auto& rowEntry : table.rows.entries()) {
-    if (const auto* kept = std::get_if<tessaro::RawElement>(&rowEntry)) {
+    if (const auto* kept = tessaro::NodeList<tessaro::TableRow>::keptOf(rowEntry)) {
       for (const auto& texts : tessaro::shownRowsOfXML(kept->xml)) {
         auto& cells = rows.emplace_back();
         for (const std::string& text : texts) cells.push_back(keptCellMarkdown(text));
@@ -408,7 +408,7 @@ std::vector<std::vector<std::string>> rowsMarkdown(const tessaro::Table& table, 
     }
     auto& cells = rows.emplace_back();
     for (const auto& cellEntry : std::get<tessaro::Shared<tessaro::TableRow>>(rowEntry)->cells.entries()) {
-      if (const auto* kept = std::get_if<tessaro::RawElement>(&cellEntry)) {
+      if (const auto* kept = tessaro::NodeList<tessaro::TableCell>::keptOf(cellEntry)) {
         for (const std::string& text : tessaro::shownCellsOfXML(kept->xml)) cells.push_back(keptCellMarkdown(text));
       } else {
         cells.push_back(cellMarkdown(*std::get<tessaro::Shared<tessaro::TableCell>>(cellEntry), context));

@@ -38,7 +38,7 @@ struct BlockContentControl {
 // them until one edits them (editParagraph() and its kin copy the node when
 // it is shared and mark it changed). Markers and kept elements are values
 // that are never changed in place; they are held boxed, so that a child
-// costs the body list three words whatever its kind.
+// costs the body list two words whatever its kind.
 struct BodyChild {
   enum class Kind { paragraph, table, contentControl, bookmarkMarker, rawBlockElement };
 

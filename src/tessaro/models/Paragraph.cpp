@@ -123,7 +123,7 @@ std::string openingPTag(const Paragraph& p) {
   std::string out = "<w:p";
   if (p.w14ParaId) out += " w14:paraId=\"" + escapeXMLAttribute(*p.w14ParaId) + "\"";
   if (p.w14TextId) out += " w14:textId=\"" + escapeXMLAttribute(*p.w14TextId) + "\"";
-  appendKeptAttributes(out, p.rawAttributes, {"w14:paraId", "w14:textId"});
+  appendKeptAttributes(out, p.extras->rawAttributes, {"w14:paraId", "w14:textId"});
   out += '>';
   return out;
 }
@@ -132,11 +132,11 @@ std::string openingPTag(const Paragraph& p) {
 // place (..., w:rPr, w:sectPr, w:pPrChange).
 std::string propertiesBlock(const Paragraph& p) {
   const std::string section = p.properties.sectionXML();
-  const Revision* change = revisionWithId(p.revisions, p.paragraphFormatChangeRevisionId);
+  const Revision* change = revisionWithId(p.extras->revisions, p.extras->paragraphFormatChangeRevisionId);
   std::string changeXML;
-  if (change && p.previousProperties) {
+  if (change && p.extras->previousProperties) {
     changeXML = change->toOpeningXML();
-    changeXML += p.previousProperties->toChangeXML();
+    changeXML += p.extras->previousProperties->toChangeXML();
     changeXML += change->toClosingXML();
   }
   const std::string properties = p.properties.toXML(section, changeXML);
@@ -166,10 +166,10 @@ std::string generateXML(const Paragraph& p) {
   std::string continuation = "<w:p>";
   if (!properties.empty()) continuation += "<w:pPr>" + properties + "</w:pPr>";
   ParagraphText text(openingPTag(p) + propertiesBlock(p), std::move(continuation));
-  const FirstRevisions wrappers(p.revisions);
+  const FirstRevisions wrappers(p.extras->revisions);
   for (std::size_t i = 0; i < p.children.size();) {
     if (p.children[i].asRun()) {
-      i = writeRunGroup(text, p.children, i, p.revisions, wrappers);
+      i = writeRunGroup(text, p.children, i, p.extras->revisions, wrappers);
     } else {
       text.add(childXML(p.children[i++]));
     }

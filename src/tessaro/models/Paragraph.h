@@ -15,6 +15,7 @@
 #include "tessaro/models/ParagraphChildMarkers.h"
 #include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/ParagraphProperties.h"
+#include "tessaro/models/RareFields.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Revision.h"
 #include "tessaro/models/Run.h"
@@ -35,7 +36,8 @@ class FlatText;
 // Runs, hyperlinks, fields, content controls and alternate content are
 // shared nodes (see Shared): copies of a paragraph share them, and the only
 // way to change one is edit<T>() (or editRun()), which copies it when shared
-// and marks it changed. Markers and kept elements are small values.
+// and marks it changed. Every kind but the one-word proofing mark is such a
+// node, so a child costs the paragraph's list two words.
 struct ParagraphChild {
   enum class Kind {
     run, hyperlink, field, bookmarkMarker, commentMarker, permissionMarker, proofError, contentControl,
@@ -44,7 +46,7 @@ struct ParagraphChild {
 
   // In the order of Kind.
   using Value = std::variant<Shared<Run>, Shared<Hyperlink>, Shared<FieldSimple>, Shared<BookmarkRangeMarker>,
-                             CommentRangeMarker, Shared<PermissionRangeMarker>, ProofErrorMarker,
+                             Shared<CommentRangeMarker>, Shared<PermissionRangeMarker>, ProofErrorMarker,
                              Shared<ContentControl>, Shared<AlternateContent>, Shared<RawElement>>;
   Value value;
 
@@ -91,6 +93,7 @@ struct ParagraphChild {
       std::is_same_v<T, Run> || std::is_same_v<T, Hyperlink> || std::is_same_v<T, FieldSimple> ||
       std::is_same_v<T, ContentControl> || std::is_same_v<T, AlternateContent> ||
       std::is_same_v<T, BookmarkRangeMarker> || std::is_same_v<T, PermissionRangeMarker> ||
+      std::is_same_v<T, CommentRangeMarker> ||
       std::is_same_v<T, RawElement>;
 
   template <typename T>
@@ -104,23 +107,33 @@ struct ParagraphChild {
   }
 };
 
-// A w:p: its properties and its children in order, the tracked changes that
-// touch it, and what a read paragraph held on its start tag.
-struct Paragraph {
-  ParagraphProperties properties{};
-  std::vector<ParagraphChild> children{};
+// What few paragraphs hold: the tracked changes that touch it and the
+// attributes kept from its start tag.
+struct ParagraphExtras {
   // The tracked changes touching the paragraph; runs refer to them by id.
   std::vector<Revision> revisions{};
-  // Never written; read paragraphs of one kind share one annotation.
-  Boxed<SemanticAnnotation> semantic{};
   // The revision in `revisions` that records a change of the properties,
   // with the properties as they were before it.
   std::optional<std::int64_t> paragraphFormatChangeRevisionId{};
   Boxed<ParagraphProperties> previousProperties{};
-  ParagraphIdText w14ParaId{};
-  ParagraphIdText w14TextId{};
   // Other attributes of the w:p as read (w:rsidR and the like).
   KeptAttributes rawAttributes{};
+
+  friend bool operator==(const ParagraphExtras&, const ParagraphExtras&) = default;
+};
+
+// A w:p: its properties and its children in order, the tracked changes that
+// touch it, and what a read paragraph held on its start tag. What few
+// paragraphs hold sits behind one shared pointer (`extras`): read through
+// `extras->`, changed through `extras.edit()`.
+struct Paragraph {
+  ParagraphProperties properties{};
+  std::vector<ParagraphChild> children{};
+  RareFields<ParagraphExtras> extras{};
+  // Never written; read paragraphs of one kind share one annotation.
+  Boxed<SemanticAnnotation> semantic{};
+  ParagraphIdText w14ParaId{};
+  ParagraphIdText w14TextId{};
   // The paragraph as read, written back while the model still writes the same.
   SourceText source{};
   // Its text counts, once asked for (trusted while `source` is held).

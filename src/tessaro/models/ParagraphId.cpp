@@ -114,16 +114,16 @@ ParagraphIdText::ParagraphIdText(std::string_view text) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
   });
   if (upperHex) {
-    form_ = Form::digits;
-    for (const char c : text) digits_ = digits_ * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+    std::uint32_t digits = 0;
+    for (const char c : text) digits = digits * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+    word_ = (static_cast<std::uint64_t>(digits) << 32) | 1;
   } else {
-    form_ = Form::text;
-    text_ = std::string(text);
+    word_ = wordOf(new std::string(text));
   }
 }
 
 std::string ParagraphIdText::operator*() const {
-  return form_ == Form::digits ? formatParagraphId(digits_) : *text_;
+  return isText() ? text() : formatParagraphId(static_cast<std::uint32_t>(word_ >> 32));
 }
 
 }  // namespace tessaro

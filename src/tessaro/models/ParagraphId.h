@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tessaro/models/Shared.h"
 
@@ -59,11 +60,26 @@ std::string randomParagraphId();
 // A paragraph's w14:paraId or w14:textId as read or set, written back exactly
 // as given; empty when the attribute is absent. Eight upper-case hexadecimal
 // digits (what Word writes on every paragraph) are held as their value, any
-// other text as it is, so a paragraph pays no string for either.
+// other text as it is, so a paragraph pays no string for either; either way
+// the id is one word wide.
 class ParagraphIdText {
  public:
   ParagraphIdText() = default;
   ParagraphIdText(std::string_view text);  // NOLINT(google-explicit-constructor)
+  ParagraphIdText(const ParagraphIdText& other)
+      : word_(other.isText() ? wordOf(new std::string(other.text())) : other.word_) {}
+  ParagraphIdText(ParagraphIdText&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
+  ParagraphIdText& operator=(const ParagraphIdText& other) {
+    if (this != &other) ParagraphIdText(other).swap(*this);
+    return *this;
+  }
+  ParagraphIdText& operator=(ParagraphIdText&& other) noexcept {
+    ParagraphIdText(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~ParagraphIdText() {
+    if (isText()) delete &text();
+  }
   ParagraphIdText(const char* text) : ParagraphIdText(std::string_view(text)) {}  // NOLINT
   ParagraphIdText(const std::string& text) : ParagraphIdText(std::string_view(text)) {}  // NOLINT
   ParagraphIdText& operator=(std::nullopt_t) noexcept {
@@ -71,24 +87,29 @@ class ParagraphIdText {
     return *this;
   }
 
-  explicit operator bool() const noexcept { return form_ != Form::none; }
-  bool has_value() const noexcept { return form_ != Form::none; }
+  explicit operator bool() const noexcept { return word_ != 0; }
+  bool has_value() const noexcept { return word_ != 0; }
   // The text; only when there is one.
   std::string operator*() const;
   std::string value_or(std::string_view fallback) const { return has_value() ? **this : std::string(fallback); }
 
   friend bool operator==(const ParagraphIdText& a, const ParagraphIdText& b) noexcept {
-    return a.form_ == b.form_ && a.digits_ == b.digits_ && a.text_ == b.text_;
+    return a.isText() && b.isText() ? a.text() == b.text() : a.word_ == b.word_;
   }
   friend bool operator==(const ParagraphIdText& a, const char* b) { return a == ParagraphIdText(b); }
   friend bool operator==(const ParagraphIdText& a, const std::string& b) { return a == ParagraphIdText(b); }
   friend bool operator==(const ParagraphIdText& a, std::nullopt_t) noexcept { return !a; }
 
  private:
-  enum class Form : std::uint8_t { none, digits, text };
-  std::uint32_t digits_ = 0;
-  Form form_ = Form::none;
-  Boxed<std::string> text_{};
+  static_assert(sizeof(std::string*) <= sizeof(std::uint64_t));
+  static std::uint64_t wordOf(const std::string* text) noexcept { return reinterpret_cast<std::uintptr_t>(text); }
+  bool isText() const noexcept { return word_ != 0 && (word_ & 1) == 0; }
+  const std::string& text() const noexcept { return *reinterpret_cast<const std::string*>(word_); }
+  void swap(ParagraphIdText& other) noexcept { std::swap(word_, other.word_); }
+
+  // 0 when absent; eight digits as their value above a low bit of 1; any
+  // other text as a pointer to a string of its own (never odd).
+  std::uint64_t word_ = 0;
 };
 
 }  // namespace tessaro

@@ -115,8 +115,10 @@ struct ParagraphProperties {
   // set neither and take their spacing and indents from their style.
   Boxed<Spacing> spacing{};
   Boxed<Indentation> indentation{};
-  std::optional<std::string> style{};
-  std::optional<NumberingInfo> numbering{};
+  // Behind one pointer each too: the paragraphs of one style or one list
+  // repeat the same values, which read copies then hold once.
+  Boxed<std::string> style{};
+  Boxed<NumberingInfo> numbering{};
   RareFields<ParagraphPropertiesExtras> extras{};
 
   // Overlays another set: a set flag (on or off) and a present optional

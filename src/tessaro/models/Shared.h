@@ -25,19 +25,32 @@ namespace tessaro {
 template <typename T>
 class Shared {
  public:
-  Shared() : node_(std::make_shared<const T>()) {}
+  Shared() : node_(new Node()) {}
   // Implicit, so that a value can stand where a node is expected.
-  Shared(T value) : node_(std::make_shared<const T>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+  Shared(T value) : node_(new Node(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+  Shared(const Shared& other) noexcept : node_(other.node_) {
+    if (node_) node_->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+  Shared(Shared&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  Shared& operator=(const Shared& other) noexcept {
+    if (this != &other) Shared(other).swap(*this);
+    return *this;
+  }
+  Shared& operator=(Shared&& other) noexcept {
+    Shared(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~Shared() { release(); }
 
-  const T& operator*() const noexcept { return *node_; }
-  const T* operator->() const noexcept { return node_.get(); }
-  const T& get() const noexcept { return *node_; }
+  const T& operator*() const noexcept { return node_->value; }
+  const T* operator->() const noexcept { return &node_->value; }
+  const T& get() const noexcept { return node_->value; }
 
   // This holder's own node, changed: copied first when another holder shares
   // it; its source as read is dropped.
   T& edit() {
-    if (node_.use_count() != 1) node_ = std::make_shared<const T>(*node_);
-    T& own = const_cast<T&>(*node_);  // the node is owned by this holder alone
+    if (node_->holders.load(std::memory_order_acquire) != 1) replace(new Node(node_->value));
+    T& own = node_->value;  // the node is owned by this holder alone
     if constexpr (requires { own.dropSources(); }) {
       own.dropSources();  // a node holding a value with a source of its own
     } else if constexpr (requires { own.source = {}; }) {
@@ -48,7 +61,7 @@ class Shared {
 
   // Replaces the node; the new one is written from the model unless it
   // carries a source of its own.
-  void reset(T value) { node_ = std::make_shared<const T>(std::move(value)); }
+  void reset(T value) { replace(new Node(std::move(value))); }
 
   // True when both hold the very same node (nothing changed between them).
   bool sameNode(const Shared& other) const noexcept { return node_ == other.node_; }
@@ -57,16 +70,36 @@ class Shared {
   // value when others hold it too. This holder is left with a default node.
   T takeIfSole() {
     T value{};
-    if (node_.use_count() == 1) value = std::move(const_cast<T&>(*node_));
-    node_ = std::make_shared<const T>();
+    if (node_->holders.load(std::memory_order_acquire) == 1) value = std::move(node_->value);
+    replace(new Node());
     return value;
   }
 
   // Equal content, whoever holds it.
-  friend bool operator==(const Shared& a, const Shared& b) { return a.node_ == b.node_ || *a.node_ == *b.node_; }
+  friend bool operator==(const Shared& a, const Shared& b) {
+    return a.node_ == b.node_ || a.node_->value == b.node_->value;
+  }
 
  private:
-  std::shared_ptr<const T> node_;
+  // The value and the count of its holders in one allocation: a holder is
+  // one pointer wide, so the lists of children that hold nodes stay small.
+  struct Node {
+    Node() = default;
+    explicit Node(T v) : value(std::move(v)) {}
+    std::atomic<std::size_t> holders{1};
+    T value{};
+  };
+
+  void swap(Shared& other) noexcept { std::swap(node_, other.node_); }
+  void replace(Node* node) noexcept {
+    release();
+    node_ = node;
+  }
+  void release() noexcept {
+    if (node_ && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+  }
+
+  Node* node_;
 };
 
 // A list shared by the copies of a document until one of them changes it.
@@ -187,6 +220,8 @@ class Boxed {
   T value_or(U&& fallback) const {
     return node_ ? node_->value : T(std::forward<U>(fallback));
   }
+  // The value as an optional of its own.
+  std::optional<T> optional() const { return node_ ? std::optional<T>(node_->value) : std::nullopt; }
   void swap(Boxed& other) noexcept { std::swap(node_, other.node_); }
 
   // True when both hold the very same value (or both none).

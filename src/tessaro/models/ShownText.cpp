@@ -283,13 +283,13 @@ void appendShownText(const ParagraphChild& child, const std::vector<Revision>& r
 }
 
 void appendShownText(const Paragraph& paragraph, std::string& out) {
-  ShownTextReader reader{paragraph.revisions, out};
+  ShownTextReader reader{paragraph.extras->revisions, out};
   walkParagraphChildren(paragraph, reader);
 }
 
 std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph) {
   std::vector<std::string> out;
-  const std::vector<Revision>& revisions = paragraph.revisions;
+  const std::vector<Revision>& revisions = paragraph.extras->revisions;
   for (const ParagraphChild& child : paragraph.children) {
     switch (child.kind()) {
       case ParagraphChild::Kind::run:
@@ -348,7 +348,7 @@ void appendShownText(const Table& table, std::string& out) {
     firstRow = false;
   };
   for (const auto& rowEntry : table.rows.entries()) {
-    if (const auto* kept = std::get_if<RawElement>(&rowEntry)) {
+    if (const auto* kept = NodeList<TableRow>::keptOf(rowEntry)) {
       for (const auto& cells : shownRowsOfXML(kept->xml)) {
         startRow();
         for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -365,7 +365,7 @@ void appendShownText(const Table& table, std::string& out) {
       firstCell = false;
     };
     for (const auto& cellEntry : std::get<Shared<TableRow>>(rowEntry)->cells.entries()) {
-      if (const auto* kept = std::get_if<RawElement>(&cellEntry)) {
+      if (const auto* kept = NodeList<TableCell>::keptOf(cellEntry)) {
         for (const std::string& cell : shownCellsOfXML(kept->xml)) {
           startCell();
           out += cell;

@@ -48,7 +48,7 @@ void appendChildren(std::string& out, const NodeList<T>& list) {
     if (const auto* node = std::get_if<Shared<T>>(&entry)) {
       out += (*node)->toXML();
     } else {
-      out += std::get<RawElement>(entry).xml;
+      out += NodeList<T>::keptOf(entry)->xml;
     }
   }
 }
@@ -111,7 +111,7 @@ void TableCell::appendText(std::string& out) const {
 std::string TableCell::toXML() const {
   if (source) return std::string(source.text());
   std::string out = "<w:tc";
-  appendKeptAttributes(out, rawAttributes);
+  appendKeptAttributes(out, *rawAttributes);
   out += '>';
   out += properties.toXML();
   // Cell paragraphs are checked like body paragraphs: an edit that cannot
@@ -128,7 +128,7 @@ std::string TableCell::toXML() const {
 std::string TableRow::toXML() const {
   if (source) return std::string(source.text());
   std::string out = "<w:tr";
-  appendKeptAttributes(out, rawAttributes);
+  appendKeptAttributes(out, *rawAttributes);
   out += '>';
   if (propertyExceptionsXML) out += *propertyExceptionsXML;
   out += tableRowPropertiesXML(properties);
@@ -172,7 +172,7 @@ std::string Table::extendedTablePropertiesXML() const {
 std::string Table::toXML() const {
   if (source) return std::string(source.text());
   std::string out = "<w:tbl";
-  appendKeptAttributes(out, rawAttributes);
+  appendKeptAttributes(out, *rawAttributes);
   out += '>';
   out += extendedTablePropertiesXML();
   out += gridXML(*this);

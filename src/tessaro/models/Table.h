@@ -13,6 +13,7 @@
 
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/Paragraph.h"
+#include "tessaro/models/RareFields.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/models/TableProperties.h"
@@ -28,11 +29,18 @@ struct Table;
 // (rows, cells) and the elements kept as read between them (w:bookmarkStart,
 // w:customXml, w:sdt, ...), written in list order. Iterating, indexing and
 // adding see the nodes alone, so code about rows and cells never meets the
-// kept elements; entries() is the whole list.
+// kept elements; entries() is the whole list. A kept element is held boxed,
+// so that an entry costs the list two words whatever its kind.
 template <typename T>
 class NodeList {
  public:
-  using Entry = std::variant<Shared<T>, RawElement>;
+  using Entry = std::variant<Shared<T>, Boxed<RawElement>>;
+
+  // The kept element an entry holds; null for a node.
+  static const RawElement* keptOf(const Entry& entry) noexcept {
+    const auto* kept = std::get_if<Boxed<RawElement>>(&entry);
+    return kept ? &**kept : nullptr;
+  }
 
   NodeList() = default;
   NodeList(std::vector<Shared<T>> nodes) : entries_(nodes.begin(), nodes.end()) {}  // NOLINT(google-explicit-constructor)
@@ -103,7 +111,7 @@ class NodeList {
   }
   // An element kept as read, after everything added so far.
   void keep(RawElement element) {
-    entries_.emplace_back(std::move(element));
+    entries_.emplace_back(std::in_place_index<1>, std::move(element));
     ++kept_;
   }
 
@@ -129,8 +137,9 @@ class NodeList {
 struct TableCell {
   TableCellProperties properties{};
   std::vector<BodyChild> children;  // no initializer: BodyChild is incomplete here
-  // Attributes of the w:tc as read.
-  KeptAttributes rawAttributes{};
+  // Attributes of the w:tc as read (few cells have any): read through
+  // `*rawAttributes`, changed through `rawAttributes.edit()`.
+  RareFields<KeptAttributes> rawAttributes{};
   // The cell as read, written back while the model still writes the same.
   SourceText source{};
 
@@ -159,10 +168,10 @@ struct TableRow {
   // change goes through edit(), which drops the cell's source.
   NodeList<TableCell> cells{};
   TableRowProperties properties{};
-  // Attributes of the w:tr as read (w:rsidR, w14:paraId, ...).
-  KeptAttributes rawAttributes{};
+  // Attributes of the w:tr as read (w:rsidR, w14:paraId, ...), as the cell's.
+  RareFields<KeptAttributes> rawAttributes{};
   // The row's w:tblPrEx as read, written before w:trPr.
-  std::optional<std::string> propertyExceptionsXML{};
+  Boxed<std::string> propertyExceptionsXML{};
   SourceText source{};
 
   TableRow() = default;
@@ -189,7 +198,8 @@ struct Table {
   // table (as many columns as the first row spans); otherwise the grid is
   // rebuilt from the first row.
   std::vector<std::int64_t> gridColumns{};
-  KeptAttributes rawAttributes{};
+  // Attributes of the w:tbl as read, as the cell's.
+  RareFields<KeptAttributes> rawAttributes{};
   SourceText source{};
   // Its text counts, once asked for (trusted while `source` is held).
   TextCountsMemo textCounts{};

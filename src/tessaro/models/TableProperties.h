@@ -16,12 +16,13 @@
 
 namespace tessaro {
 
-enum class HeightRule { auto_, exact, atLeast };
-enum class WidthType { auto_, dxa, pct, nil_ };
-enum class CellVerticalAlignment { top, center, bottom };
-enum class VerticalMerge { restart, continue_ };
-enum class BorderStyle { single, double_, dotted, dashed, thick, nil_ };
-enum class TableLayout { fixed, autofit };
+// One byte each: a table holds many cells and rows.
+enum class HeightRule : std::uint8_t { auto_, exact, atLeast };
+enum class WidthType : std::uint8_t { auto_, dxa, pct, nil_ };
+enum class CellVerticalAlignment : std::uint8_t { top, center, bottom };
+enum class VerticalMerge : std::uint8_t { restart, continue_ };
+enum class BorderStyle : std::uint8_t { single, double_, dotted, dashed, thick, nil_ };
+enum class TableLayout : std::uint8_t { fixed, autofit };
 // bandedRows and bandedCols are "band1Horz" and "band1Vert" in XML.
 enum class TableConditionalStyleType {
   firstRow,
@@ -171,8 +172,9 @@ struct TableProperties {
   std::optional<std::int64_t> width{};
   std::optional<WidthType> widthType{};  // absent writes "dxa"
   std::optional<Alignment> alignment{};
-  std::optional<TableBorders> borders{};
-  std::optional<TableCellMargins> cellMargins{};
+  // Behind one pointer each: six borders alone take some 600 bytes.
+  Boxed<TableBorders> borders{};
+  Boxed<TableCellMargins> cellMargins{};
   // The layout as held in the read table properties.
   std::optional<TableLayout> layout{};
   // Unmodelled children of w:tblPr (w:tblStyle, w:tblLook, w:tblCaption,

@@ -51,7 +51,8 @@ class TextCountsMemo {
 // Anything else worked out from a node and kept with it on the same terms as
 // the counts: trusted only while the node holds its source as read, never
 // copied, no part of the node's value, request thread only. Held by pointer,
-// so the node need not know the kept type's definition.
+// so the node need not know the kept type's definition, and one word wide
+// while nothing is kept (the kept value's own holder sits behind it).
 template <typename T>
 class NodeMemo {
  public:
@@ -62,17 +63,17 @@ class NodeMemo {
     return *this;
   }
 
-  const T* get() const noexcept { return value_.get(); }
-  const T& set(std::shared_ptr<const T> value) const noexcept {
-    value_ = std::move(value);
-    return *value_;
+  const T* get() const noexcept { return value_ ? value_->get() : nullptr; }
+  const T& set(std::shared_ptr<const T> value) const {
+    value_ = std::make_unique<std::shared_ptr<const T>>(std::move(value));
+    return **value_;
   }
   void reset() const noexcept { value_.reset(); }
 
   friend bool operator==(const NodeMemo&, const NodeMemo&) noexcept { return true; }
 
  private:
-  mutable std::shared_ptr<const T> value_;
+  mutable std::unique_ptr<std::shared_ptr<const T>> value_;
 };
 
 }  // namespace tessaro

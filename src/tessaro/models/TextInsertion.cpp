@@ -86,7 +86,7 @@ void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::op
     const Run* neighbour = nullptr;
     for (const auto i : {before, after}) {
       const Run* run = i ? children[*i].asRun() : nullptr;
-      if (!neighbour && run && !isRemovedRun(*run, paragraph.revisions)) neighbour = run;
+      if (!neighbour && run && !isRemovedRun(*run, paragraph.extras->revisions)) neighbour = run;
     }
     if (!neighbour && before) neighbour = children[*before].asRun();
     if (!neighbour && after) neighbour = children[*after].asRun();

@@ -29,7 +29,7 @@ RemovedRunIds::RemovedRunIds(const std::vector<Revision>& revisions) {
 
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {
   const auto shown = [&](const Run& run) {
-    if (!isRemovedRun(run, paragraph.revisions)) out += run.text;
+    if (!isRemovedRun(run, paragraph.extras->revisions)) out += run.text;
   };
   for (const ParagraphChild& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
@@ -52,7 +52,7 @@ std::int64_t visibleRunLength(const Paragraph& paragraph) {
   std::int64_t total = 0;
   for (const ParagraphChild& child : paragraph.children) {
     const Run* run = child.asRun();
-    if (run && !run->text.empty() && !isRemovedRun(*run, paragraph.revisions)) {
+    if (run && !run->text.empty() && !isRemovedRun(*run, paragraph.extras->revisions)) {
       total += text::characterCount(run->text);
     }
   }
@@ -77,7 +77,7 @@ RunGap runGapAt(const Paragraph& paragraph, std::int64_t position, bool atEnd) {
   std::int64_t start = 0;
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Run* run = children[i].asRun();
-    if (!run || run->text.empty() || isRemovedRun(*run, paragraph.revisions)) continue;
+    if (!run || run->text.empty() || isRemovedRun(*run, paragraph.extras->revisions)) continue;
     const std::int64_t length = text::characterCount(run->text);
     if (start == cut) return {i};
     if (cut < start + length) return {i, i, cut - start};

@@ -32,7 +32,7 @@ ExtendedText extendedTextOf(const Paragraph& paragraph) {
   std::vector<std::size_t> equationPieces;
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     const ParagraphChild& child = paragraph.children[i];
-    if (const Run* run = child.asRun(); run && engine::carriesText(*run) && !isRemovedRun(*run, paragraph.revisions)) {
+    if (const Run* run = child.asRun(); run && engine::carriesText(*run) && !isRemovedRun(*run, paragraph.extras->revisions)) {
       extended.flat.append(i, run->text);
     } else if (const auto* kept = child.as<RawElement>(); kept && isEquation(*kept)) {
       const std::string shown = visibleText(OMMLParser::parse(kept->xml));

@@ -110,7 +110,7 @@ ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std
     if (composed != s.text) s.composed = std::move(composed);
   }
   s.textHash = std::hash<std::string_view>{}(s.matchText());
-  s.style = paragraph.properties.style;
+  s.style = paragraph.properties.style.optional();
   s.keepNext = static_cast<bool>(paragraph.properties.keepNext);
   return s;
 }

@@ -101,7 +101,7 @@ void collectReferences(const std::vector<BodyChild>& children, std::set<std::int
 void collectReferences(const BodyChild& child, std::set<std::int64_t>& out) {
   if (const Paragraph* paragraph = child.asParagraph()) {
     collectReferences(paragraph->properties, out);
-    if (paragraph->previousProperties) collectReferences(*paragraph->previousProperties, out);
+    if (paragraph->extras->previousProperties) collectReferences(*paragraph->extras->previousProperties, out);
   } else if (const Table* table = child.asTable()) {
     for (const auto& row : table->rows) {
       for (const auto& cell : row->cells) collectReferences(cell->children, out);

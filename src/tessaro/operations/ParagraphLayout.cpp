@@ -105,7 +105,7 @@ bool isPlainRun(const Run& run) {
 // based-on chain), else the document's default, else Word's 10 points.
 std::int64_t fontSizeFromStyles(const WordDocument& document, const Paragraph& paragraph, const Run& run) {
   if (run.properties.fontSize) return *run.properties.fontSize;
-  std::optional<std::string> id = paragraph.properties.style;
+  std::optional<std::string> id = paragraph.properties.style.optional();
   if (!id) {
     for (const auto& style : document.styles) {
       if (style->isDefault && style->type == StyleType::paragraph) id = style->id;
@@ -214,7 +214,7 @@ Paragraph dropCapParagraph(const WordDocument& document, const Paragraph& owner,
   properties.keepNext = OnOff::on();
   // The letter is no list item: a list the style brings is switched off.
   bool styleNumbered = false;
-  std::optional<std::string> id = owner.properties.style;
+  std::optional<std::string> id = owner.properties.style.optional();
   for (int depth = 0; id && depth < 32; ++depth) {
     const auto style = std::find_if(document.styles.begin(), document.styles.end(),
                                     [&](const auto& candidate) { return candidate->id == *id; });

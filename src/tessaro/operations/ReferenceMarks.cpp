@@ -129,14 +129,14 @@ std::vector<reader::StyleInfo> styleInfos(const WordDocument& document) {
 // The numbering a paragraph takes: its own, else its style's (along the
 // based-on chain); numId 0 takes it away.
 std::optional<NumberingInfo> numberingOf(const Paragraph& paragraph, const WordDocument& document) {
-  if (paragraph.properties.numbering) return paragraph.properties.numbering;
-  std::optional<std::string> id = paragraph.properties.style;
+  if (paragraph.properties.numbering) return *paragraph.properties.numbering;
+  std::optional<std::string> id = paragraph.properties.style.optional();
   for (int depth = 0; id && depth < 32; ++depth) {
     const auto style = std::find_if(document.styles.begin(), document.styles.end(),
                                     [&](const auto& candidate) { return candidate->id == *id; });
     if (style == document.styles.end()) break;
     const auto& properties = (*style)->paragraphProperties;
-    if (properties && properties->numbering) return properties->numbering;
+    if (properties && properties->numbering) return *properties->numbering;
     id = (*style)->basedOn;
   }
   return std::nullopt;

@@ -60,7 +60,7 @@ bool anyRun(const Paragraph& paragraph, Visit visit) {
 }
 
 bool holdsMark(const Paragraph& paragraph, std::int64_t id) {
-  return paragraph.paragraphFormatChangeRevisionId == id ||
+  return paragraph.extras->paragraphFormatChangeRevisionId == id ||
          anyRun(paragraph, [&](const Run& run) { return marks(run, id); });
 }
 
@@ -175,14 +175,17 @@ void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop,
     kept.push_back(std::move(child));
   }
   paragraph.children = std::move(kept);
-  if (paragraph.paragraphFormatChangeRevisionId == id) {
-    if (restore && revision.type == RevisionType::paragraphChange && paragraph.previousProperties) {
-      paragraph.properties = withUnrecordedParts(*paragraph.previousProperties, paragraph.properties);
-      paragraph.previousProperties.reset();
+  if (paragraph.extras->paragraphFormatChangeRevisionId == id) {
+    ParagraphExtras& extras = paragraph.extras.edit();
+    if (restore && revision.type == RevisionType::paragraphChange && extras.previousProperties) {
+      paragraph.properties = withUnrecordedParts(*extras.previousProperties, paragraph.properties);
+      extras.previousProperties.reset();
     }
-    paragraph.paragraphFormatChangeRevisionId.reset();
+    extras.paragraphFormatChangeRevisionId.reset();
   }
-  std::erase_if(paragraph.revisions, [&](const Revision& r) { return r.id == id; });
+  if (!paragraph.extras->revisions.empty()) {
+    std::erase_if(paragraph.extras.edit().revisions, [&](const Revision& r) { return r.id == id; });
+  }
 }
 
 // A part's block children for reading, and a way to edit them.
@@ -329,7 +332,9 @@ bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view 
     } else {
       *at = RawElement{"raw", std::move(inner)};
     }
-    std::erase_if(paragraph.revisions, [&](const Revision& r) { return r.id == id; });
+    if (!paragraph.extras->revisions.empty()) {
+      std::erase_if(paragraph.extras.edit().revisions, [&](const Revision& r) { return r.id == id; });
+    }
     return true;
   }
   return false;
@@ -528,7 +533,7 @@ std::set<std::pair<std::string, std::int64_t>> heldMarks(const WordDocument& doc
   std::set<std::pair<std::string, std::int64_t>> held;
   const auto collect = [&](const std::vector<BodyChild>& blocks, const std::string& key) {
     flatWhere(blocks, [&](const Paragraph& paragraph) {
-      if (paragraph.paragraphFormatChangeRevisionId) held.insert({key, *paragraph.paragraphFormatChangeRevisionId});
+      if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) held.insert({key, *change});
       anyRun(paragraph, [&](const Run& run) {
         if (run.revisionId) held.insert({key, *run.revisionId});
         if (run.extras->formatChangeRevisionId) held.insert({key, *run.extras->formatChangeRevisionId});
@@ -634,7 +639,7 @@ struct PartInPlay {
         auto& places = heldBy[*id];
         if (places.empty() || places.back() != number) places.push_back(number);
       };
-      note(paragraph.paragraphFormatChangeRevisionId);
+      note(paragraph.extras->paragraphFormatChangeRevisionId);
       anyRun(paragraph, [&](const Run& run) {
         note(run.revisionId);
         note(run.extras->formatChangeRevisionId);

@@ -598,7 +598,7 @@ void settleRowProperties(TableRow& row, bool accept, ChangePick* pick) {
 template <typename T>
 bool keepsChangesBetween(const NodeList<T>& list) {
   return std::any_of(list.entries().begin(), list.entries().end(), [](const auto& entry) {
-    const RawElement* kept = std::get_if<RawElement>(&entry);
+    const RawElement* kept = NodeList<T>::keptOf(entry);
     return kept && (isChangeRangeMarker(kept->name) || holdsKeptChanges(kept->xml));
   });
 }
@@ -631,7 +631,7 @@ bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
   for (const auto& entry : row.cells.entries()) {
     const auto* cell = std::get_if<Shared<TableCell>>(&entry);
     if (!cell) {
-      anyCell = keepSettled(cells, std::get<RawElement>(entry), accept, pick, "<w:tc") || anyCell;
+      anyCell = keepSettled(cells, *NodeList<TableCell>::keptOf(entry), accept, pick, "<w:tc") || anyCell;
       continue;
     }
     std::vector<RawElement> picked;
@@ -729,7 +729,7 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
   for (const auto& entry : table.rows.entries()) {
     const auto* row = std::get_if<Shared<TableRow>>(&entry);
     if (!row) {
-      anyRow = keepSettled(rows, std::get<RawElement>(entry), accept, pick, "<w:tr") || anyRow;
+      anyRow = keepSettled(rows, *NodeList<TableRow>::keptOf(entry), accept, pick, "<w:tr") || anyRow;
       continue;
     }
     const std::vector<std::int64_t> bases = cellBases(**row, base, pick);

@@ -70,7 +70,7 @@ NodeList<T> nodesWithout(const NodeList<T>& list, std::size_t from, std::size_t 
       if (position < from || position > to) out.push_back(*node);
       ++position;
     } else {
-      out.keep(std::get<RawElement>(entry));
+      out.keep(*NodeList<T>::keptOf(entry));
     }
   }
   return out;
@@ -87,7 +87,7 @@ NodeList<T> nodesWith(const NodeList<T>& list, std::size_t at, Shared<T> node) {
       if (position++ == at) out.push_back(node);
       out.push_back(*existing);
     } else {
-      out.keep(std::get<RawElement>(entry));
+      out.keep(*NodeList<T>::keptOf(entry));
     }
   }
   if (at >= list.size()) out.push_back(std::move(node));

@@ -61,7 +61,7 @@ struct TrackedMatch {
 // and children other than text runs stay as they are.
 void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std::int64_t flatIndex,
                   Tracking& tracking) {
-  const RemovedRunIds removed(paragraph.revisions);
+  const RemovedRunIds removed(paragraph.extras->revisions);
   std::vector<ParagraphChild> rebuilt;
   rebuilt.reserve(paragraph.children.size() + 3 * matches.size());
   std::size_t next = 0;  // the first match not yet wholly made
@@ -120,11 +120,12 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
   paragraph.children = std::move(rebuilt);
   // Recorded from the last match back, as the paragraph has always listed
   // them. Room is made first: a record is copied, not moved, when a list grows.
-  paragraph.revisions.reserve(paragraph.revisions.size() + 2 * matches.size());
+  std::vector<Revision>& revisions = paragraph.extras.edit().revisions;
+  revisions.reserve(revisions.size() + 2 * matches.size());
   tracking.records.reserve(tracking.records.size() + 2 * matches.size());
   auto record = [&](Revision revision) {
     revision.source = tracking.source;
-    paragraph.revisions.push_back(revision);
+    revisions.push_back(revision);
     tracking.records.push_back(std::move(revision));
   };
   for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
@@ -226,7 +227,7 @@ class Replacer {
 
     std::vector<const Run*> runs;
     std::vector<std::size_t> runChildren;
-    const RemovedRunIds removed(paragraph.revisions);
+    const RemovedRunIds removed(paragraph.extras->revisions);
     for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
       const Run* run = paragraph.children[i].asRun();
       if (run && !removed.holds(*run)) {

@@ -103,7 +103,7 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
   for (ParagraphChild& child : paragraph.children) {
     const Run* run = child.asRun();
     // Text already deleted or moved away is neither counted nor marked again.
-    if (!run || run->text.empty() || isRemovedRun(*run, paragraph.revisions)) {
+    if (!run || run->text.empty() || isRemovedRun(*run, paragraph.extras->revisions)) {
       rebuilt.push_back(std::move(child));
       continue;
     }
@@ -139,7 +139,7 @@ Revision::Date dateOrNow(const std::optional<Revision::Date>& date) {
 
 // Stores the record in the paragraph and in the document-wide list.
 void record(WordDocument& document, Paragraph& paragraph, const Revision& revision) {
-  paragraph.revisions.push_back(revision);
+  paragraph.extras.edit().revisions.push_back(revision);
   document.revisions.revisions.push_back(revision);
 }
 
@@ -261,9 +261,9 @@ std::int64_t applyParagraphPropertiesAsRevision(WordDocument& document, std::int
       now.sectionChildren = before.sectionChildren;
     }
   }
-  paragraph.previousProperties = std::move(paragraph.properties);
+  paragraph.extras.edit().previousProperties = std::move(paragraph.properties);
   paragraph.properties = std::move(newProperties);
-  paragraph.paragraphFormatChangeRevisionId = id;
+  paragraph.extras.edit().paragraphFormatChangeRevisionId = id;
   record(document, paragraph, revision);
   document.markPartDirty(kDocumentPart);
   return id;

@@ -117,7 +117,7 @@ TableConditionalStyle conditionalStyle(pugi::xml_node stylePr, TableConditionalS
 
 TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext& context, std::int64_t depth) {
   TableRow row;
-  row.rawAttributes = attributesOf(tr);
+  if (KeptAttributes kept = attributesOf(tr); !kept.empty()) row.rawAttributes.edit() = std::move(kept);
   pugi::xml_node trPr = tr.child("w:trPr");
   pugi::xml_node exceptions = tr.child("w:tblPrEx");
   if (trPr) row.properties = parseTableRowProperties(part, trPr);
@@ -152,7 +152,7 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
     throw WordError::invalidDocx("nested table depth exceeds " + std::to_string(kMaxTableDepth));
   }
   Table table;
-  table.rawAttributes = attributesOf(tbl);
+  if (KeptAttributes kept = attributesOf(tbl); !kept.empty()) table.rawAttributes.edit() = std::move(kept);
   pugi::xml_node tblPr = tbl.child("w:tblPr");
   pugi::xml_node grid = tbl.child("w:tblGrid");
   if (tblPr) {
@@ -197,7 +197,7 @@ TableCell parseTableCell(const XMLPart& part, pugi::xml_node tc, const BlockRead
   static const TableCell kBlank;
   TableCell cell = kBlank;
   cell.children.clear();
-  cell.rawAttributes = attributesOf(tc);
+  if (KeptAttributes kept = attributesOf(tc); !kept.empty()) cell.rawAttributes.edit() = std::move(kept);
   pugi::xml_node tcPr = tc.child("w:tcPr");
   if (tcPr) cell.properties = parseTableCellProperties(part, tcPr);
   // A content control around blocks of the cell is read as in the body, so

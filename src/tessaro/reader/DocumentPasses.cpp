@@ -20,7 +20,7 @@ void propagateCellBlocks(const std::vector<BodyChild>& children, std::int64_t ro
                          std::int64_t& index, RevisionPropagator& propagator, bool inControl) {
   for (const auto& child : children) {
     if (const auto* paragraph = child.asParagraph()) {
-      propagator.cellParagraph(paragraph->revisions, row, column, index++);
+      propagator.cellParagraph(paragraph->extras->revisions, row, column, index++);
     } else if (const auto* control = child.asContentControl()) {
       propagateCellBlocks(control->children, row, column, index, propagator, true);
     } else if (const Table* nested = child.asTable(); nested && inControl) {
@@ -46,7 +46,7 @@ void propagateTable(const Table& table, RevisionPropagator& propagator) {
 void propagateChildren(const std::vector<BodyChild>& children, RevisionPropagator& propagator) {
   for (const auto& child : children) {
     if (const auto* paragraph = child.asParagraph()) {
-      propagator.paragraph(paragraph->revisions);
+      propagator.paragraph(paragraph->extras->revisions);
     } else if (const auto* table = child.asTable()) {
       propagateTable(*table, propagator);
     } else if (const auto* control = child.asContentControl()) {

@@ -47,9 +47,10 @@ class ParagraphParser {
       paragraph_.properties = parseParagraphProperties(part_, pPr);
       if (auto change = readParagraphFormatChange(part_, pPr, context_.readingTime)) {
         change->revision.id = claimRevisionId(change->revision.id);
-        paragraph_.paragraphFormatChangeRevisionId = change->revision.id;
-        paragraph_.previousProperties = std::move(change->previousProperties);
-        paragraph_.revisions.push_back(std::move(change->revision));
+        ParagraphExtras& extras = paragraph_.extras.edit();
+        extras.paragraphFormatChangeRevisionId = change->revision.id;
+        extras.previousProperties = std::move(change->previousProperties);
+        extras.revisions.push_back(std::move(change->revision));
       }
     }
 
@@ -80,7 +81,7 @@ class ParagraphParser {
         if (!value.empty()) (name == "w14:paraId" ? paragraph_.w14ParaId : paragraph_.w14TextId) = std::move(value);
         continue;
       }
-      paragraph_.rawAttributes[std::string(name)] = std::move(value);
+      paragraph_.extras.edit().rawAttributes[std::string(name)] = std::move(value);
     }
   }
 
@@ -103,19 +104,19 @@ class ParagraphParser {
         run.extras.edit().formatChangeRevisionId = change->id;
       }
       children.emplace_back(context_.runs ? context_.runs->hold(std::move(run)) : Shared<Run>(std::move(run)));
-      if (change) paragraph_.revisions.push_back(std::move(*change));
+      if (change) paragraph_.extras.edit().revisions.push_back(std::move(*change));
     } else if (local == "ins" || local == "del" || local == "moveFrom" || local == "moveTo") {
       RevisionWrapperRead wrapper = parseRevisionWrapper(part_, child, relationships, context_.readingTime);
       renumber(wrapper, claimRevisionId(wrapper.revision.id));
       if (wrapper.mixedContent) children.emplace_back(std::move(*wrapper.mixedContent));
-      paragraph_.revisions.push_back(std::move(wrapper.revision));
+      paragraph_.extras.edit().revisions.push_back(std::move(wrapper.revision));
       for (Revision& change : wrapper.formatChanges) {
         const std::int64_t read = change.id;
         change.id = claimRevisionId(read);
         for (Run& run : wrapper.runs) {
           if (run.extras->formatChangeRevisionId == read) run.extras.edit().formatChangeRevisionId = change.id;
         }
-        paragraph_.revisions.push_back(std::move(change));
+        paragraph_.extras.edit().revisions.push_back(std::move(change));
       }
       for (auto& run : wrapper.runs) children.emplace_back(std::move(run));
     } else if (local == "commentRangeStart" || local == "commentRangeEnd") {

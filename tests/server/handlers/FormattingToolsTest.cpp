@@ -104,7 +104,7 @@ TEST_F(FormattingToolsTest, TrackedFormatReplacesOneRunAndRecordsTheOldPropertie
   ASSERT_TRUE(revisions[0].previousFormat);
   EXPECT_TRUE(revisions[0].previousFormat->bold.isOn());
   EXPECT_EQ(paragraph(0).runs()[1]->extras->formatChangeRevisionId, 1);
-  EXPECT_EQ(paragraph(0).revisions.size(), 1u);
+  EXPECT_EQ(paragraph(0).extras->revisions.size(), 1u);
   // Neither author nor tracking author: "Unknown".
   EXPECT_EQ(h.ok("set_paragraph_format", R"({"doc_id":"d","paragraph_index":2,"as_revision":true,"author":""})"),
             "Applied paragraph format to index 2 as revision 2");
@@ -219,9 +219,9 @@ TEST_F(FormattingToolsTest, TrackedParagraphFormatReplacesEveryProperty) {
   EXPECT_EQ(p.properties.alignment, Alignment::center);
   EXPECT_FALSE(p.properties.style);
   EXPECT_FALSE(p.properties.spacing);
-  ASSERT_TRUE(p.previousProperties);
-  EXPECT_EQ(*p.previousProperties->style, "Heading1");
-  EXPECT_EQ(p.paragraphFormatChangeRevisionId, 1);
+  ASSERT_TRUE(p.extras->previousProperties);
+  EXPECT_EQ(*p.extras->previousProperties->style, "Heading1");
+  EXPECT_EQ(p.extras->paragraphFormatChangeRevisionId, 1);
   EXPECT_EQ(session().document.revisions.revisions.get().at(0).type, RevisionType::paragraphChange);
 }
 

@@ -92,5 +92,29 @@ TEST(ParagraphIdTest, AnIdTextIsGivenBackExactlyAsSet) {
   EXPECT_EQ(set, absent);
 }
 
+// An id held as its value and one held as its own text survive copies,
+// moves and assignments between the forms, each keeping its exact text.
+TEST(ParagraphIdTest, AnIdTextKeepsItsTextThroughCopiesAndMoves) {
+  for (const char* text : {"1A2B3C4D", "1a2b3c4d", ""}) {
+    ParagraphIdText id(text);
+    const ParagraphIdText copy = id;
+    EXPECT_EQ(*copy, text);
+    ParagraphIdText other("0000000B");
+    other = copy;
+    EXPECT_EQ(*other, text);
+    other = ParagraphIdText("x");
+    EXPECT_EQ(*other, "x");
+    ParagraphIdText moved = std::move(id);
+    EXPECT_EQ(*moved, text);
+    EXPECT_EQ(moved, copy);
+    moved = std::move(other);
+    EXPECT_EQ(*moved, "x");
+    const ParagraphIdText& itself = moved;
+    moved = itself;
+    EXPECT_EQ(*moved, "x");
+    EXPECT_EQ(*copy, text);
+  }
+}
+
 }  // namespace paragraph_id_test
 }  // namespace tessaro

@@ -86,27 +86,27 @@ TEST(ParagraphTest, Writer) {
        [](Paragraph& p) { p.properties.sectionBreak = SectionBreakType::continuous; },
        R"(<w:p><w:pPr><w:sectPr><w:type w:val="continuous"/></w:sectPr></w:pPr></w:p>)"},
       {"format change without previous properties writes an empty pPr", [](Paragraph& p) {
-         p.revisions = {revision(7, RevisionType::paragraphChange)};
-         p.paragraphFormatChangeRevisionId = 7;
+         p.extras.edit().revisions = {revision(7, RevisionType::paragraphChange)};
+         p.extras.edit().paragraphFormatChangeRevisionId = 7;
        }, "<w:p><w:pPr></w:pPr></w:p>"},
       {"format change with previous properties", [](Paragraph& p) {
-         p.revisions = {revision(7, RevisionType::paragraphChange)};
-         p.paragraphFormatChangeRevisionId = 7;
+         p.extras.edit().revisions = {revision(7, RevisionType::paragraphChange)};
+         p.extras.edit().paragraphFormatChangeRevisionId = 7;
          p.properties.alignment = Alignment::center;
          p.properties.sectionBreak = SectionBreakType::oddPage;
-         p.previousProperties = ParagraphProperties{};
-         p.previousProperties->alignment = Alignment::left;
+         p.extras.edit().previousProperties = ParagraphProperties{};
+         p.extras.edit().previousProperties->alignment = Alignment::left;
        }, R"(<w:p><w:pPr><w:jc w:val="center"/><w:sectPr><w:type w:val="oddPage"/></w:sectPr>)" +
               open("pPrChange", 7) + R"(<w:pPr><w:jc w:val="left"/></w:pPr></w:pPrChange></w:pPr></w:p>)"},
       {"a change id naming no revision writes nothing", [](Paragraph& p) {
-         p.paragraphFormatChangeRevisionId = 9;
-         p.previousProperties = ParagraphProperties{};
+         p.extras.edit().paragraphFormatChangeRevisionId = 9;
+         p.extras.edit().previousProperties = ParagraphProperties{};
        }, "<w:p></w:p>"},
       {"paraId only", [](Paragraph& p) { p.w14ParaId = "1A2B"; }, R"(<w:p w14:paraId="1A2B"></w:p>)"},
       {"paraId, textId, then kept attributes by name", [](Paragraph& p) {
          p.w14TextId = "77";
          p.w14ParaId = "1A2B";
-         p.rawAttributes = {{"w:rsidR", "00A1"}, {"w14:paraId", "stale"}, {"w:rsidP", "00B2"}};
+         p.extras.edit().rawAttributes = {{"w:rsidR", "00A1"}, {"w14:paraId", "stale"}, {"w:rsidP", "00B2"}};
        }, R"(<w:p w14:paraId="1A2B" w14:textId="77" w:rsidP="00B2" w:rsidR="00A1"></w:p>)"},
       {"a page break run after the properties", [](Paragraph& p) {
          p.properties.keepNext = true;
@@ -147,13 +147,13 @@ TEST(ParagraphTest, Writer) {
 
 TEST(ParagraphTest, RevisionWrappersAndRunForms) {
   Paragraph p({textRun("a", 4), textRun("b", 4), textRun("c")}, {});
-  p.revisions = {revision(4, RevisionType::insertion)};
+  p.extras.edit().revisions = {revision(4, RevisionType::insertion)};
   EXPECT_EQ(p.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r></w:ins>" +
                            "<w:r><w:t>c</w:t></w:r></w:p>");
 
   // Only neighbours share a wrapper: ids 1, 1, none, 1 give three groups.
   Paragraph q({textRun("a", 1), textRun("b", 1), textRun("c"), textRun("d", 1)}, {});
-  q.revisions = {revision(1, RevisionType::deletion)};
+  q.extras.edit().revisions = {revision(1, RevisionType::deletion)};
   EXPECT_EQ(q.toXML(), "<w:p>" + open("del", 1) +
                            R"(<w:r><w:delText xml:space="preserve">a</w:delText></w:r>)"
                            R"(<w:r><w:delText xml:space="preserve">b</w:delText></w:r></w:del>)"
@@ -211,7 +211,7 @@ TEST(ParagraphTest, ChildrenInsertedIntoAReadParagraphStayWhereTheyWerePut) {
   // A tracked insertion splits a read run: the new run sits between the two
   // halves in its own w:ins wrapper.
   Paragraph tracked = read;
-  tracked.revisions = {revision(11, RevisionType::insertion)};
+  tracked.extras.edit().revisions = {revision(11, RevisionType::insertion)};
   tracked.children[2].editRun()->text = ": te";
   tracked.children.insert(tracked.children.begin() + 3, textRun("NEW", 11));
   tracked.children.insert(tracked.children.begin() + 4, textRun("xt"));
@@ -222,7 +222,7 @@ TEST(ParagraphTest, ChildrenInsertedIntoAReadParagraphStayWhereTheyWerePut) {
 
   // A run added inside a read insertion joins that insertion's wrapper.
   Paragraph inside({textRun("a", 4), textRun("b", 4)}, {});
-  inside.revisions = {revision(4, RevisionType::insertion)};
+  inside.extras.edit().revisions = {revision(4, RevisionType::insertion)};
   inside.children.insert(inside.children.begin() + 1, textRun("+", 4));
   EXPECT_EQ(inside.toXML(), "<w:p>" + open("ins", 4) +
                                 "<w:r><w:t>a</w:t></w:r><w:r><w:t>+</w:t></w:r><w:r><w:t>b</w:t></w:r></w:ins></w:p>");
@@ -258,7 +258,7 @@ TEST(ParagraphTest, ParagraphLevelContentIsNeverNestedInAParagraph) {
   // Inside a revision wrapper the wrapper closes before the block.
   Paragraph wrapped({textRun("a", 4), block, textRun("b", 4)}, {});
   wrapped.children[1].editRun()->revisionId = 4;
-  wrapped.revisions = {revision(4, RevisionType::insertion)};
+  wrapped.extras.edit().revisions = {revision(4, RevisionType::insertion)};
   EXPECT_EQ(wrapped.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r></w:ins></w:p>" + toc + "<w:p>" +
                                  open("ins", 4) + "<w:r><w:t>b</w:t></w:r></w:ins></w:p>");
 
@@ -316,7 +316,7 @@ TEST(ParagraphTest, ReadParagraphAndRunGoBackAsReadUntilChanged) {
 
   // A run read inside a deletion goes back as read, inside its wrapper.
   Paragraph deleted({textRun("old", 2)}, {});
-  deleted.revisions = {revision(2, RevisionType::deletion)};
+  deleted.extras.edit().revisions = {revision(2, RevisionType::deletion)};
   const std::string readRun = R"(<w:r w:rsidDel="9"><w:delText>old</w:delText></w:r>)";
   deleted.editRun(0)->source = SourceText::copyOf(readRun);
   EXPECT_EQ(deleted.toXML(), "<w:p>" + open("del", 2) + readRun + "</w:del></w:p>");

@@ -137,11 +137,12 @@ std::string everyParagraphXML() {
   const auto date = Revision::Date{};
   Paragraph p;
   p.properties = everyParagraphProperty();
-  p.revisions.push_back(Revision::withContent(1, RevisionType::paragraphChange, "A", date, std::nullopt, std::nullopt));
-  p.revisions.push_back(
+  p.extras.edit().revisions.push_back(
+      Revision::withContent(1, RevisionType::paragraphChange, "A", date, std::nullopt, std::nullopt));
+  p.extras.edit().revisions.push_back(
       Revision::withContent(2, RevisionType::formatChange, "A", date, std::nullopt, everyRunProperty()));
-  p.paragraphFormatChangeRevisionId = 1;
-  p.previousProperties = everyParagraphProperty();
+  p.extras.edit().paragraphFormatChangeRevisionId = 1;
+  p.extras.edit().previousProperties = everyParagraphProperty();
   Run run("text", everyRunProperty());
   run.extras.edit().formatChangeRevisionId = 2;
   p.children.emplace_back(std::move(run));

@@ -363,7 +363,7 @@ TEST(TableTest, NestedTablesAndKeptBlocksInCells) {
   read.children = {BodyChild::paragraph(Paragraph("x")), BodyChild::table(Table(1, 1, {})),
                    BodyChild::rawBlockElement({"bookmarkStart", R"(<w:bookmarkStart w:id="1" w:name="b"/>)"}),
                    BodyChild::paragraph(Paragraph("y"))};
-  read.rawAttributes = {{"w14:paraId", "0A"}};
+  read.rawAttributes.edit() = {{"w14:paraId", "0A"}};
   EXPECT_EQ(read.toXML(), R"(<w:tc w14:paraId="0A"><w:tcPr></w:tcPr><w:p><w:r><w:t>x</w:t></w:r></w:p>)" + nested +
                               R"(<w:bookmarkStart w:id="1" w:name="b"/><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>)");
 
@@ -396,7 +396,7 @@ TEST(TableTest, KeptRowAndTableChildren) {
   row.cells.push_back(TableCell("1"));
   row.cells.keep({"bookmarkEnd", R"(<w:bookmarkEnd w:id="3"/>)"});
   row.cells.push_back(TableCell("2"));
-  row.rawAttributes = {{"w:rsidR", "00C1"}};
+  row.rawAttributes.edit() = {{"w:rsidR", "00C1"}};
   row.propertyExceptionsXML = "<w:tblPrEx><w:tblInd w:w=\"0\"/></w:tblPrEx>";
   const std::string c1 = TableCell("1").toXML();
   const std::string c2 = TableCell("2").toXML();

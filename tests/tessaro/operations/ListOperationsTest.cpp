@@ -25,7 +25,7 @@ const std::set<std::string> kNumbering{"word/numbering.xml"};
 const std::set<std::string> kBoth{"word/document.xml", "word/numbering.xml"};
 
 std::optional<NumberingInfo> listOf(const WordDocument& document, std::size_t index) {
-  return document.getParagraphs().at(index)->properties.numbering;
+  return document.getParagraphs().at(index)->properties.numbering.optional();
 }
 
 std::vector<std::string> texts(const WordDocument& document) {

@@ -38,7 +38,7 @@ bool noMarksLeft(const WordDocument& document) {
   for (const auto& child : document.body.children.get()) {
     const Paragraph* p = child.asParagraph();
     if (!p) continue;
-    if (!p->revisions.empty() || p->paragraphFormatChangeRevisionId) return false;
+    if (!p->extras->revisions.empty() || p->extras->paragraphFormatChangeRevisionId) return false;
     for (const Run* run : p->runs()) {
       if (run->revisionId || run->extras->formatChangeRevisionId) return false;
     }

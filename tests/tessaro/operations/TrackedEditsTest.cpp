@@ -63,7 +63,7 @@ TEST(TrackedEdits, InsertionPlacement) {
     EXPECT_EQ(r.content, "X");
     EXPECT_EQ(r.newText, "X");
     EXPECT_EQ(r.author, "Tess");
-    EXPECT_EQ(paragraph(document, 0).revisions, document.revisions.revisions.get());
+    EXPECT_EQ(paragraph(document, 0).extras->revisions, document.revisions.revisions.get());
     EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
   }
 }
@@ -166,11 +166,11 @@ TEST(TrackedEdits, FormatChangesKeepWhatTheyReplaced) {
   centred.alignment = Alignment::center;
   const std::int64_t id = applyParagraphPropertiesAsRevision(document, 0, centred);
   const Paragraph& p = paragraph(document, 0);
-  EXPECT_EQ(p.paragraphFormatChangeRevisionId, id);
+  EXPECT_EQ(p.extras->paragraphFormatChangeRevisionId, id);
   EXPECT_EQ(p.properties, centred);
-  EXPECT_EQ(*p.previousProperties, ParagraphProperties{});
-  EXPECT_EQ(p.revisions.back().previousFormatDescription, "ParagraphProperties change");
-  EXPECT_FALSE(p.revisions.back().content);
+  EXPECT_EQ(*p.extras->previousProperties, ParagraphProperties{});
+  EXPECT_EQ(p.extras->revisions.back().previousFormatDescription, "ParagraphProperties change");
+  EXPECT_FALSE(p.extras->revisions.back().content);
 }
 
 // The change record cannot hold a section end or the mark's formatting, so

@@ -160,7 +160,7 @@ TEST(BodyCorpusTest, RealBodiesRoundTripAndEditsStayLocal) {
       for (std::size_t i = 0; i < back.children.size(); ++i) {
         EXPECT_EQ(back.children[i].kind(), original->children[i].kind()) << i;
       }
-      EXPECT_EQ(back.revisions, original->revisions);
+      EXPECT_EQ(back.extras->revisions, original->extras->revisions);
     }
   }
   for (const auto& f : failures) ADD_FAILURE() << f;

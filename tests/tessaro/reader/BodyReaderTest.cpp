@@ -180,11 +180,11 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   ASSERT_EQ(t.rows.size(), 2u);
   // One list: kept marker, row, kept control, row.
   ASSERT_EQ(t.rows.entries().size(), 4u);
-  EXPECT_EQ(std::get<RawElement>(t.rows.entries()[2]).name, "sdt");
+  EXPECT_EQ(NodeList<TableRow>::keptOf(t.rows.entries()[2])->name, "sdt");
   EXPECT_TRUE(t.rows[0]->properties.isHeader);
   EXPECT_EQ(t.rows[0]->propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
   ASSERT_EQ(t.rows[0]->cells.entries().size(), 2u);
-  EXPECT_EQ(std::get<RawElement>(t.rows[0]->cells.entries()[1]).name, "customXml");
+  EXPECT_EQ(NodeList<TableCell>::keptOf(t.rows[0]->cells.entries()[1])->name, "customXml");
   TableCell& cell = t.rows[0].edit().cells[0].edit();
   // In order: kept marker, paragraph, content control, paragraph, kept marker.
   ASSERT_EQ(cell.children.size(), 5u);
@@ -245,9 +245,9 @@ TEST(BodyReaderTest, ForbiddenCharactersNeverReachTheModel) {
       "<w:tbl w:x=\"&#4;\"><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr w:rsidR=\"&#5;5\"/>");
   EXPECT_EQ(r.body.children[0].asBookmarkMarker()->name, "ab");
   const Paragraph& p = *r.body.children[1].asParagraph();
-  EXPECT_EQ(p.rawAttributes.at("w:rsidR"), "01");
+  EXPECT_EQ(p.extras->rawAttributes.at("w:rsidR"), "01");
   EXPECT_EQ(p.children[0].as<PermissionRangeMarker>()->id, "x");
-  EXPECT_EQ(r.body.children[2].asTable()->rawAttributes.at("w:x"), "");
+  EXPECT_EQ(r.body.children[2].asTable()->rawAttributes->at("w:x"), "");
   EXPECT_EQ(r.body.section->rawAttributes.at("w:rsidR"), "5");
 }
 

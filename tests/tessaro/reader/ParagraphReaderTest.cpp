@@ -48,7 +48,7 @@ TEST(ParagraphReaderTest, EveryChildInItsOrder) {
   const Paragraph& p = r.paragraph;
   EXPECT_EQ(p.w14ParaId, "1A2B3C4D");
   EXPECT_FALSE(p.w14TextId);
-  EXPECT_EQ(p.rawAttributes, (KeptAttributes{{"w:rsidR", "00AB"}}));
+  EXPECT_EQ(p.extras->rawAttributes, (KeptAttributes{{"w:rsidR", "00AB"}}));
   EXPECT_EQ(p.properties.alignment, Alignment::center);
   using Kind = ParagraphChild::Kind;
   const std::vector<Kind> kinds = {
@@ -125,12 +125,12 @@ TEST(ParagraphReaderTest, RevisionWrappersAndFormatChanges) {
   EXPECT_EQ(runs[0]->revisionId, 5);
   EXPECT_EQ(runs[1]->revisionId, 5);
   EXPECT_EQ(runs[2]->extras->formatChangeRevisionId, 6);
-  ASSERT_EQ(p.revisions.size(), 3u);
-  EXPECT_EQ(p.revisions[0].type, RevisionType::insertion);
-  EXPECT_EQ(p.revisions[0].content, "abcd");
-  EXPECT_EQ(p.revisions[1].type, RevisionType::formatChange);
-  EXPECT_EQ(p.revisions[2].type, RevisionType::deletion);
-  EXPECT_TRUE(p.revisions[2].isMixedContentWrapper);
+  ASSERT_EQ(p.extras->revisions.size(), 3u);
+  EXPECT_EQ(p.extras->revisions[0].type, RevisionType::insertion);
+  EXPECT_EQ(p.extras->revisions[0].content, "abcd");
+  EXPECT_EQ(p.extras->revisions[1].type, RevisionType::formatChange);
+  EXPECT_EQ(p.extras->revisions[2].type, RevisionType::deletion);
+  EXPECT_TRUE(p.extras->revisions[2].isMixedContentWrapper);
   ASSERT_EQ(p.children.size(), 4u);
   ASSERT_TRUE(p.children[3].as<RawElement>());  // the mixed wrapper is kept in its place
   EXPECT_EQ(p.children[3].as<RawElement>()->name, "del");
@@ -142,15 +142,15 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
       "w:date=\"2024-01-15T10:30:00Z\"><w:pPr><w:jc w:val=\"right\"/><w:ind w:left=\"720\"/></w:pPr>"
       "</w:pPrChange></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
   Paragraph& p = r.paragraph;
-  ASSERT_FALSE(p.revisions.empty());
-  const Revision& change = p.revisions[0];
+  ASSERT_FALSE(p.extras->revisions.empty());
+  const Revision& change = p.extras->revisions[0];
   EXPECT_EQ(change.type, RevisionType::paragraphChange);
   EXPECT_EQ(change.id, 9);
   EXPECT_EQ(change.author, "Ann");
   EXPECT_EQ(change.previousFormatDescription, "alignment: right, indent-left: 720");
-  EXPECT_EQ(p.paragraphFormatChangeRevisionId, 9);
-  ASSERT_TRUE(p.previousProperties);
-  EXPECT_EQ(p.previousProperties->alignment, Alignment::right);
+  EXPECT_EQ(p.extras->paragraphFormatChangeRevisionId, 9);
+  ASSERT_TRUE(p.extras->previousProperties);
+  EXPECT_EQ(p.extras->previousProperties->alignment, Alignment::right);
   EXPECT_TRUE(p.properties.extras->rawChildren.empty());
   EXPECT_EQ(p.semantic, SemanticAnnotation::heading(1));
 
@@ -166,19 +166,19 @@ TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {
   // Rejecting restores the old formatting and drops the record.
   Shared<Paragraph> heldToReject(p);
   Paragraph& rejected = heldToReject.edit();
-  rejected.properties = *rejected.previousProperties;
-  rejected.previousProperties.reset();
-  rejected.paragraphFormatChangeRevisionId.reset();
-  rejected.revisions.erase(rejected.revisions.begin());
+  rejected.properties = *rejected.extras.edit().previousProperties;
+  rejected.extras.edit().previousProperties.reset();
+  rejected.extras.edit().paragraphFormatChangeRevisionId.reset();
+  rejected.extras.edit().revisions.erase(rejected.extras.edit().revisions.begin());
   EXPECT_EQ(rejected.toXML(),
             "<w:p><w:pPr><w:ind w:left=\"720\"/><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
 
   // A change without an old w:pPr had no formatting before.
   const Read bare("<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"1\"/></w:pPr></w:p>");
-  EXPECT_EQ(bare.paragraph.previousProperties, ParagraphProperties{});
-  EXPECT_EQ(bare.paragraph.revisions[0].previousFormatDescription, "no prior formatting");
-  EXPECT_EQ(bare.paragraph.revisions[0].author, "Unknown");
-  EXPECT_EQ(bare.paragraph.revisions[0].date, kReadingTime);
+  EXPECT_EQ(bare.paragraph.extras->previousProperties, ParagraphProperties{});
+  EXPECT_EQ(bare.paragraph.extras->revisions[0].previousFormatDescription, "no prior formatting");
+  EXPECT_EQ(bare.paragraph.extras->revisions[0].author, "Unknown");
+  EXPECT_EQ(bare.paragraph.extras->revisions[0].date, kReadingTime);
 }
 
 TEST(ParagraphReaderTest, AlternateContent) {

@@ -139,7 +139,7 @@ TEST(RevisionReaderTest, FormatChangesOfWrappedRunsAreRecorded) {
   // Written again with its records, the paragraph keeps both changes.
   tessaro::Paragraph paragraph;
   paragraph.children.emplace_back(r.runs[0]);
-  paragraph.revisions = {r.revision, r.formatChanges[0]};
+  paragraph.extras.edit().revisions = {r.revision, r.formatChanges[0]};
   const std::string xml = paragraph.toXML();
   EXPECT_NE(xml.find("<w:ins w:id=\"1\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("<w:rPrChange w:id=\"2\""), std::string::npos) << xml;
