@@ -13,6 +13,11 @@
 // once more after a quiet spell following the open). The sizes of the main
 // node types come first.
 //
+// The server is measured twice: from a bare start-up, and once more after it
+// has opened and closed large-10.docx, so that what the code of a first open
+// pages in (the same for any document) is in its start-up figures and what
+// remains over them is what holding large-1000 costs.
+//
 // A resident set over start-up also counts the pages of code and libraries
 // the read runs for the first time (file-backed, shared, given back under
 // pressure): each resident figure over start-up is therefore also split
@@ -112,7 +117,8 @@ std::string toolCall(int id, const std::string& name, const std::string& argumen
 // Starts the server, opens the document through JSON-RPC on its standard
 // input, then asks what a client first asks of it and makes one edit; after
 // each answer, the server's peak and current resident sets.
-void measureServer(const fs::path& server, const fs::path& document, std::uint64_t xmlBytes) {
+void measureServer(const fs::path& server, const fs::path& document, std::uint64_t xmlBytes,
+                   const fs::path* warmUp = nullptr) {
   int toServer[2];
   int fromServer[2];
   if (pipe(toServer) != 0 || pipe(fromServer) != 0) return;
@@ -137,27 +143,36 @@ void measureServer(const fs::path& server, const fs::path& document, std::uint64
       {"get_paragraphs", R"({"doc_id":"d"})"},
       {"insert_paragraph", R"({"doc_id":"d","text":"inserted","index":5})"},
   };
-  if (exchange(toServer[1], fromServer[0], initialize)) {
+  const std::string label = warmUp ? "warm server" : "server";
+  bool ready = exchange(toServer[1], fromServer[0], initialize);
+  if (ready && warmUp) {
+    ready = exchange(toServer[1], fromServer[0],
+                     toolCall(90, "open_document", R"({"path":")" + warmUp->string() + R"(","doc_id":"w"})")) &&
+            exchange(toServer[1], fromServer[0], toolCall(91, "close_document", R"({"doc_id":"w"})"));
+    // A quiet spell, so that what the small read freed goes back first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  }
+  if (ready) {
     const long startUp = statusKiB(pid, "VmRSS:");
     const long anonymousStartUp = statusKiB(pid, "RssAnon:");
     const long fileStartUp = statusKiB(pid, "RssFile:");
-    std::printf("server started: resident (VmRSS) %ld KiB\n", startUp);
+    std::printf("%s started: resident (VmRSS) %ld KiB\n", label.c_str(), startUp);
     int id = 2;
     for (const auto& [name, arguments] : calls) {
       if (!exchange(toServer[1], fromServer[0], toolCall(id++, name, arguments))) break;
       const long resident = statusKiB(pid, "VmRSS:");
-      std::printf("server after %s: peak resident set (VmHWM) %ld KiB, resident (VmRSS) %ld KiB (%.2fx the XML over "
+      std::printf("%s after %s: peak resident set (VmHWM) %ld KiB, resident (VmRSS) %ld KiB (%.2fx the XML over "
                   "start-up)\n",
-                  name.c_str(), statusKiB(pid, "VmHWM:"), resident, ratioToXML(resident - startUp, xmlBytes));
+                  label.c_str(), name.c_str(), statusKiB(pid, "VmHWM:"), resident, ratioToXML(resident - startUp, xmlBytes));
       if (name == "open_document") {
         // A quiet spell after the open: what the read freed goes back.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const long quiet = statusKiB(pid, "VmRSS:");
         const long anonymous = statusKiB(pid, "RssAnon:") - anonymousStartUp;
         const long fileBacked = statusKiB(pid, "RssFile:") - fileStartUp;
-        std::printf("server quiet after open_document: resident (VmRSS) %ld KiB (%.2fx the XML over start-up): "
+        std::printf("%s quiet after open_document: resident (VmRSS) %ld KiB (%.2fx the XML over start-up): "
                     "anonymous %.2fx (%ld KiB), file-backed %.2fx (%ld KiB)\n",
-                    quiet, ratioToXML(quiet - startUp, xmlBytes), ratioToXML(anonymous, xmlBytes), anonymous,
+                    label.c_str(), quiet, ratioToXML(quiet - startUp, xmlBytes), ratioToXML(anonymous, xmlBytes), anonymous,
                     ratioToXML(fileBacked, xmlBytes), fileBacked);
       }
     }
@@ -254,7 +269,13 @@ int main(int argc, char** argv) {
   const fs::path server = fs::path(argv[0]).parent_path().parent_path() / "velnor-word-mcp";
   if (fs::exists(server)) {
     // The server edits a copy, never the corpus file.
-    if (const auto copy = scratch.copyOf(file)) measureServer(server, *copy, xmlBytes);
+    if (const auto copy = scratch.copyOf(file)) {
+      measureServer(server, *copy, xmlBytes);
+      const fs::path small = largeDocument("large-10.docx");
+      if (const auto smallCopy = fs::exists(small) ? scratch.copyOf(small) : std::nullopt) {
+        measureServer(server, *copy, xmlBytes, &*smallCopy);
+      }
+    }
   }
   return 0;
 }
