@@ -54,8 +54,12 @@ std::string xmlForBodyChild(const BodyChild& child) {
 std::optional<std::string_view> keptXMLOfBodyChild(const BodyChild& child) {
   switch (child.kind()) {
     case BodyChild::Kind::paragraph: {
+      // A paragraph still holding its source is unchanged since it was read:
+      // fallback runs are changed only through a node edit, which drops the
+      // source on its path, so it cannot hold an edited fallback and its
+      // runs need no walk (the answer for every block of every write).
       const Paragraph& paragraph = *child.asParagraph();
-      if (!paragraph.source || paragraph.hasEditedFallback()) return std::nullopt;
+      if (!paragraph.source) return std::nullopt;
       return paragraph.source.text();
     }
     case BodyChild::Kind::table:
@@ -67,6 +71,7 @@ std::optional<std::string_view> keptXMLOfBodyChild(const BodyChild& child) {
     case BodyChild::Kind::rawBlockElement:
       return std::string_view(child.asRawBlockElement()->xml);
     case BodyChild::Kind::bookmarkMarker:
+      if (const auto& source = child.asBookmarkMarker()->source) return source.text();
       return std::nullopt;
   }
   return std::nullopt;

@@ -268,13 +268,6 @@ std::string Paragraph::toXMLThrowing() const {
   return toXML();
 }
 
-bool Paragraph::hasEditedFallback() const {
-  return std::any_of(children.begin(), children.end(), [](const auto& child) {
-    const auto* alternate = child.template as<AlternateContent>();
-    return alternate && alternate->fallbackRunsModified();
-  });
-}
-
 std::string Paragraph::emitRun(const Run& run, bool asDelText, const std::vector<Revision>& paragraphRevisions) {
   if (rawRunXML(run)) return run.toXML();
   if (run.source) return std::string(run.source.text());  // as read, in its wrapper

@@ -175,9 +175,6 @@ struct Paragraph {
   // write alternate content whose fallback runs were edited (the kept XML
   // would silently drop the edit).
   std::string toXMLThrowing() const;
-  // Whether toXMLThrowing() refuses: some alternate content's fallback runs
-  // were edited.
-  bool hasEditedFallback() const;
 
   // One run as the paragraph writes it: in a deletion the text goes into
   // w:delText; a format change adds the previous formatting to w:rPr.

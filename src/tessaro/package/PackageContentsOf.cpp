@@ -28,8 +28,18 @@ RelationshipScanBytes relationshipScanLoad(const char* at) {
   return bytes;
 }
 
+// Whether a comparison mask (the signed vector a comparison gives) has a hit.
+template <typename Mask>
+bool relationshipScanAny(Mask hits) {
+  static_assert(sizeof(Mask) == 16);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &hits, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // The places of ':' after 'r', in order, handed to `visit` until it says to
-// stop. Word XML has few: the whole part is looked at sixteen bytes a time.
+// stop. Word XML has few: the whole part is looked at sixty-four bytes a
+// time (four vectors, one test), then sixteen, then byte by byte.
 template <typename Visit>
 void forEachPrefixColon(std::string_view xml, Visit visit) {
   const char* data = xml.data();
@@ -37,14 +47,22 @@ void forEachPrefixColon(std::string_view xml, Visit visit) {
   if (xml.size() >= 17) {
     const RelationshipScanBytes colons = relationshipScanSplat(':');
     const RelationshipScanBytes letters = relationshipScanSplat('r');
-    for (; i + 16 <= xml.size(); i += 16) {
-      const auto hits = (relationshipScanLoad(data + i) == colons) & (relationshipScanLoad(data + i - 1) == letters);
-      std::uint64_t halves[2];
-      std::memcpy(halves, &hits, sizeof halves);
-      if ((halves[0] | halves[1]) == 0) continue;
-      for (std::size_t k = i; k < i + 16; ++k) {
-        if (data[k] == ':' && data[k - 1] == 'r' && !visit(k)) return;
+    auto hitsAt = [&](std::size_t at) {
+      return (relationshipScanLoad(data + at) == colons) & (relationshipScanLoad(data + at - 1) == letters);
+    };
+    auto visitRange = [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        if (data[k] == ':' && data[k - 1] == 'r' && !visit(k)) return false;
       }
+      return true;
+    };
+    for (; i + 64 <= xml.size(); i += 64) {
+      if (!relationshipScanAny(hitsAt(i) | hitsAt(i + 16) | hitsAt(i + 32) | hitsAt(i + 48))) continue;
+      if (!visitRange(i, i + 64)) return;
+    }
+    for (; i + 16 <= xml.size(); i += 16) {
+      if (!relationshipScanAny(hitsAt(i))) continue;
+      if (!visitRange(i, i + 16)) return;
     }
   }
   for (; i < xml.size(); ++i) {

@@ -25,8 +25,9 @@ TEST(AtomicFileTest, ReferencedRelationshipIdsAreTheValuesOfRAttributes) {
                                         "<a:blip r:embed='rId8' r:link = \"rId9\"/><w:t>for:id=\"no\"</w:t>"
                                         "<x attr=\"r:id\"/>"),
             (std::set<std::string>{"rId7", "rId8", "rId9"}));
-  // Wherever a reference falls in the text (the part is looked at several
-  // bytes at a time), and whatever surrounds it.
+  // Wherever a reference falls in the text (the part is looked at up to
+  // sixty-four bytes at a time, then sixteen, then one), and whatever
+  // surrounds it.
   using Ids = std::set<std::string>;
   const struct {
     const char* xml;
@@ -40,7 +41,7 @@ TEST(AtomicFileTest, ReferencedRelationshipIdsAreTheValuesOfRAttributes) {
       {"r:id=\"no\" r:id=\"", Ids{}},
   };
   for (const auto& c : cases) {
-    for (std::size_t pad = 0; pad < 40; ++pad) {
+    for (std::size_t pad = 0; pad < 150; ++pad) {
       SCOPED_TRACE(std::string(c.xml) + " after " + std::to_string(pad));
       EXPECT_EQ(relationshipIdsReferencedBy(std::string(pad, 'w') + c.xml + std::string(pad % 7, ' ')), c.ids);
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessaro/errors/RoundtripError.h"
@@ -53,6 +55,33 @@ TEST(BodyChildTest, EditedFallbackFailsTheWriteAtAnyDepth) {
   Table t(1, 1, {});
   t.rows[0].edit().cells[0].edit().children = {BodyChild::paragraph(p)};
   EXPECT_THROW((void)xmlForBodyChild(BodyChild::table(t)), RoundtripError);
+}
+
+// The write takes a paragraph that holds its source as read without looking
+// at its runs: that holds only while every way to edit a fallback also drops
+// the source, through the node's edit or a copy of the paragraph.
+TEST(BodyChildTest, AFallbackEditDropsTheSourceTheWriteWouldKeep) {
+  const std::string asRead = "<w:p><mc:AlternateContent/></w:p>";
+  auto readParagraph = [&] {
+    Paragraph p;
+    p.children = {AlternateContent("<mc:AlternateContent/>", {tessaro::Run("f", {})})};
+    p.source = SourceText::copyOf(asRead);
+    return BodyChild::paragraph(std::move(p));
+  };
+  const BodyChild read = readParagraph();
+  ASSERT_EQ(keptXMLOfBodyChild(read), std::optional<std::string_view>(asRead));
+
+  BodyChild edited = read;
+  edited.editParagraph()->children[0].edit<AlternateContent>()->mutableFallbackRuns();
+  EXPECT_EQ(keptXMLOfBodyChild(edited), std::nullopt);
+  EXPECT_THROW((void)xmlForBodyChild(edited), RoundtripError);
+  EXPECT_EQ(keptXMLOfBodyChild(read), std::optional<std::string_view>(asRead)) << "the shared node stays as read";
+
+  Paragraph copy = *read.asParagraph();
+  copy.children[0].edit<AlternateContent>()->setFallbackRuns({});
+  const BodyChild putBack = BodyChild::paragraph(std::move(copy));
+  EXPECT_EQ(keptXMLOfBodyChild(putBack), std::nullopt);
+  EXPECT_THROW((void)xmlForBodyChild(putBack), RoundtripError);
 }
 
 TEST(BodyChildTest, AlternateContentEqualityAndFlag) {
