@@ -34,17 +34,19 @@ struct BlockContentControl {
 };
 
 // One block-level element of a body, header, footer or note. Paragraphs,
-// tables and block controls are shared nodes: copies of a document share
-// them until one edits them (editParagraph() and its kin copy the node when
-// it is shared and mark it changed). Markers and kept elements are values
-// that are never changed in place; they are held boxed, so that a child
-// costs the body list two words whatever its kind.
+// tables, block controls and bookmark markers are shared nodes: copies of a
+// document share them until one edits them (editParagraph() and its kin copy
+// the node when it is shared and mark it changed), so a marker keeps its
+// source as read (the columns of a table bookmark, attributes the model does
+// not hold) through every copy of the list around it. Kept elements are
+// values that are never changed in place, held boxed; a child costs the body
+// list two words whatever its kind.
 struct BodyChild {
   enum class Kind { paragraph, table, contentControl, bookmarkMarker, rawBlockElement };
 
   // In the order of Kind.
-  using Value = std::variant<Shared<Paragraph>, Shared<Table>, Shared<BlockContentControl>, Boxed<BookmarkRangeMarker>,
-                             Boxed<RawElement>>;
+  using Value = std::variant<Shared<Paragraph>, Shared<Table>, Shared<BlockContentControl>,
+                             Shared<BookmarkRangeMarker>, Boxed<RawElement>>;
   Value value;
 
   static BodyChild paragraph(Paragraph paragraph) {
@@ -56,7 +58,7 @@ struct BodyChild {
     return {Value(std::in_place_index<2>, Shared<BlockContentControl>(std::move(block)))};
   }
   static BodyChild bookmarkMarker(BookmarkRangeMarker marker) {
-    return {Value(std::in_place_index<3>, Boxed<BookmarkRangeMarker>(std::move(marker)))};
+    return {Value(std::in_place_index<3>, Shared<BookmarkRangeMarker>(std::move(marker)))};
   }
   // Any other block element, kept as its XML text and written back unchanged.
   static BodyChild rawBlockElement(RawElement element) {
@@ -67,7 +69,7 @@ struct BodyChild {
   const Paragraph* asParagraph() const noexcept { return node<Paragraph>(); }
   const Table* asTable() const noexcept { return node<Table>(); }
   const BlockContentControl* asContentControl() const noexcept { return node<BlockContentControl>(); }
-  const BookmarkRangeMarker* asBookmarkMarker() const noexcept { return boxed<BookmarkRangeMarker>(); }
+  const BookmarkRangeMarker* asBookmarkMarker() const noexcept { return node<BookmarkRangeMarker>(); }
   const RawElement* asRawBlockElement() const noexcept { return boxed<RawElement>(); }
 
   // The node of this child alone, to change: empty for another kind.

@@ -490,6 +490,43 @@ TEST(DocxWriterTest, ParagraphEditKeepsTheFinalSectionAndTheLayoutAsRead) {
   document.close();
 }
 
+// Bookmark markers between blocks carry what the model does not hold (the
+// columns of a table bookmark, the custom-XML displacement): an edit
+// elsewhere in the body copies the block list around them, and must write
+// them as read.
+TEST(DocxWriterTest, BlockLevelBookmarkMarkersKeepTheirAttributesThroughAnEditElsewhere) {
+  const std::string start =
+      "<w:bookmarkStart w:id=\"9\" w:name=\"cells\" w:colFirst=\"0\" w:colLast=\"1\" "
+      "w:displacedByCustomXml=\"next\"/>";
+  const std::string end = "<w:bookmarkEnd w:id=\"9\" w:displacedByCustomXml=\"prev\"/>";
+  const std::string body = "<w:p><w:r><w:t>Before</w:t></w:r></w:p>" + start +
+                           "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>Cell</w:t>"
+                           "</w:r></w:p></w:tc></w:tr></w:tbl>" + end + "<w:p><w:r><w:t>After</w:t></w:r></w:p>";
+  const struct {
+    const char* edit;
+    void (*apply)(WordDocument&);
+  } cases[] = {
+      {"a paragraph changed", [](WordDocument& d) { d.updateParagraph(1, "Changed"); }},
+      {"a paragraph inserted", [](WordDocument& d) { d.insertParagraph(Paragraph("New"), 0); }},
+      {"a paragraph deleted", [](WordDocument& d) { d.deleteParagraph(0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    TemporaryRoot root;
+    const std::string input = Package::minimal(body).writeTo(root.input("in.docx"));
+    WordDocument document = DocxReader::read(input);
+    WordDocument edited = document;  // as a session's edit: a copy sharing every node
+    c.apply(edited);
+    const fs::path out = root.input("out.docx");
+    DocxWriter::write(edited, out.string());
+    const std::string written = *entry(entriesOfFile(out.string()), "word/document.xml");
+    EXPECT_NE(written.find(start), std::string::npos) << written;
+    EXPECT_NE(written.find(end), std::string::npos) << written;
+    edited.close();
+    document.close();
+  }
+}
+
 TEST(DocxWriterTest, ChangedRootAttributesRewriteOnlyTheRootTag) {
   TemporaryRoot root;
   const std::string input = Package::minimal().writeTo(root.input("in.docx"));
