@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace velnor::mcp {
 namespace {
 
@@ -18,6 +22,34 @@ bool wirePlainWord(std::uint64_t w) noexcept {
   const std::uint64_t quote = (w ^ (kWireEachByte * '"')) - kWireEachByte;
   const std::uint64_t backslash = (w ^ (kWireEachByte * '\\')) - kWireEachByte;
   return ((control | quote | backslash) & kWireHighBits) == 0;
+}
+
+// The position of the first byte from `i` that needs a look of its own (a
+// control, a quote, a backslash or a byte of 0x80 or above), or where the
+// bytes left are too few for a whole block.
+std::size_t wireNextSpecial(const std::uint8_t* s, std::size_t i, std::size_t n) noexcept {
+#ifdef __SSE2__
+  // Sixteen at a time: a signed compare below 0x20 also takes in every byte
+  // from 0x80, which reads as negative.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (i + 16 <= n) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i special = _mm_or_si128(_mm_cmplt_epi8(block, space),
+                                         _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+    const int mask = _mm_movemask_epi8(special);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    i += 16;
+  }
+#endif
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, s + i, sizeof w);
+    if (!wirePlainWord(w)) break;
+    i += 8;
+  }
+  return i;
 }
 
 bool wireContinuation(std::uint8_t b) noexcept { return (b & 0xC0) == 0x80; }
@@ -74,12 +106,7 @@ void appendWireString(std::string& out, std::string_view text) {
     out.append(text.data() + run, end - run);
   };
   while (i < n) {
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      std::memcpy(&w, s + i, sizeof w);
-      if (!wirePlainWord(w)) break;
-      i += 8;
-    }
+    i = wireNextSpecial(s, i, n);
     if (i >= n) break;
     const std::uint8_t b = s[i];
     if (b >= 0x80) {
