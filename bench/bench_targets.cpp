@@ -198,7 +198,11 @@ class ServerProcess {
       ::close(in[1]);
       ::close(out[0]);
       ::close(out[1]);
-      ::execl(VELNOR_SERVER_BINARY, VELNOR_SERVER_BINARY, static_cast<char*>(nullptr));
+      // VELNOR_BENCH_SERVER runs another build of the server (an older one,
+      // to compare before and after in the same run).
+      const char* binary = std::getenv("VELNOR_BENCH_SERVER");
+      if (binary == nullptr || *binary == '\0') binary = VELNOR_SERVER_BINARY;
+      ::execl(binary, binary, static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(in[0]);

@@ -1,5 +1,7 @@
 #include "server/mcp/McpServer.h"
 
+#include "server/mcp/WireString.h"
+
 namespace velnor::mcp {
 
 McpServer::McpServer(Identity identity) : identity_(std::move(identity)) {}
@@ -32,7 +34,7 @@ std::string McpServer::initialize(const Json& params) const {
   return toWire(result);
 }
 
-std::string McpServer::callTool(const Json& params) {
+std::string McpServer::callToolLine(std::string_view idText, const Json& params) {
   if (!params.is_object()) throw RpcError(rpc_code::invalidParams, "Invalid params: params must be an object");
   auto name = params.find("name");
   if (name == params.end() || !name->is_string()) {
@@ -45,19 +47,24 @@ std::string McpServer::callTool(const Json& params) {
     args = &*it;
   }
   ToolResult r = callHandler_ ? callHandler_(name->get<std::string>(), *args) : ToolResult{"", true};
-  Json result = Json::object();
-  Json item = Json::object();
-  item["type"] = "text";
-  item["text"] = std::move(r.text);
-  result["content"] = Json::array({std::move(item)});
-  if (r.isError) result["isError"] = true;
-  return toWire(result);
+  // The reply text can be a whole document's: it is escaped once, straight
+  // into the line, in the bytes toWire would give for this result object.
+  static constexpr std::string_view kHead = R"(,"result":{"content":[{"type":"text","text":)";
+  static constexpr std::string_view kErrorTail = R"(}],"isError":true})";
+  std::string line;
+  line.reserve(idText.size() + kHead.size() + r.text.size() + r.text.size() / 16 + 64);
+  line += R"({"jsonrpc":"2.0","id":)";
+  line += idText;
+  line += kHead;
+  appendWireString(line, r.text);
+  line += r.isError ? kErrorTail : std::string_view("}]}");
+  line += '}';
+  return line;
 }
 
 std::string McpServer::dispatch(const std::string& method, const Json& params) {
   if (method == "initialize") return initialize(params);
   if (method == "ping") return "{}";
-  if (method == "tools/call") return callTool(params);
   throw RpcError(rpc_code::methodNotFound, "Method not found: " + method);
 }
 
@@ -75,6 +82,7 @@ std::optional<std::string> McpServer::handleLine(std::string_view line) {
   try {
     // The catalogue answer is large and fixed: frame it without copying it first.
     if (m.method == "tools/list") return resultLine(m.idText, toolListResult_);
+    if (m.method == "tools/call") return callToolLine(m.idText, m.params);
     return resultLine(m.idText, dispatch(m.method, m.params));
   } catch (const RpcError& e) {
     return errorLine(m.idText, e.code(), e.what());

@@ -49,7 +49,8 @@ class McpServer {
  private:
   std::string dispatch(const std::string& method, const Json& params);
   std::string initialize(const Json& params) const;
-  std::string callTool(const Json& params);
+  // The whole response line of a tools/call, without the line feed.
+  std::string callToolLine(std::string_view idText, const Json& params);
 
   Identity identity_;
   std::string toolListResult_ = R"({"tools":[]})";

@@ -1,5 +1,8 @@
 #include "server/mcp/StdioTransport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,23 +72,51 @@ LineReader::Status LineReader::next(std::string& line) {
   }
 }
 
+void LineWriter::growPipeFor(std::size_t bytes) {
+#ifdef F_SETPIPE_SZ
+  // A long reply through a 64 KiB pipe costs a wake-up of each side per
+  // 64 KiB; a larger pipe (up to what an unprivileged process may ask)
+  // takes it in a few. Not a pipe, or refused: the writes just stay smaller.
+  if (pipeTried_ || bytes <= kSmallLine) return;
+  pipeTried_ = true;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  const int now = ::fcntl(fd_, F_GETPIPE_SZ);
+  if (now < 0 || static_cast<std::size_t>(now) >= kLargePipe) return;
+  if (::fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(kLargePipe)) < 0) {
+    ::fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(kLargePipe / 4));
+  }
+#else
+  (void)bytes;
+#endif
+}
+
 void LineWriter::writeLine(std::string_view line) {
   if (broken_) return;
-  std::string out;
-  out.reserve(line.size() + 1);
-  out.append(line);
-  out.push_back('\n');
-  const char* p = out.data();
-  std::size_t left = out.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
+  growPipeFor(line.size());
+  // The line and its line feed go in one call, without copying the line.
+  static const char kLineFeed = '\n';
+  iovec parts[2] = {{const_cast<char*>(line.data()), line.size()},
+                    {const_cast<char*>(&kLineFeed), 1}};
+  iovec* part = parts;
+  int count = 2;
+  while (count > 0) {
+    const ssize_t n = ::writev(fd_, part, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       broken_ = true;
       return;
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+    auto written = static_cast<std::size_t>(n);
+    while (count > 0 && written >= part->iov_len) {
+      written -= part->iov_len;
+      ++part;
+      --count;
+    }
+    if (count > 0) {
+      part->iov_base = static_cast<char*>(part->iov_base) + written;
+      part->iov_len -= written;
+    }
   }
 }
 

@@ -41,8 +41,15 @@ class LineWriter {
   bool broken() const noexcept { return broken_; }
 
  private:
+  // Lines up to this size fit the default pipe; the pipe is grown to
+  // kLargePipe before the first longer one.
+  static constexpr std::size_t kSmallLine = std::size_t{64} << 10;
+  static constexpr std::size_t kLargePipe = std::size_t{1} << 20;
+  void growPipeFor(std::size_t bytes);
+
   int fd_;
   bool broken_ = false;
+  bool pipeTried_ = false;
 };
 
 }  // namespace velnor::mcp

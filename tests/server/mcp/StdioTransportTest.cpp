@@ -67,5 +67,35 @@ TEST(LineWriterTest, AGonePeerMarksTheWriterBrokenInsteadOfKillingUs) {
   ::close(fds[1]);
 }
 
+TEST(LineWriterTest, LongAndShortLinesArriveWholeEachWithOneLineFeed) {
+  // Longer than any pipe, so the writes are partial and resumed, and past
+  // the size at which the writer grows the pipe.
+  std::string big(3 << 20, 'w');
+  for (std::size_t i = 0; i < big.size(); i += 4097) big[i] = static_cast<char>('a' + i % 26);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string received;
+  std::thread reader([&] {
+    char chunk[1 << 15];
+    for (;;) {
+      const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+      if (n <= 0) break;
+      received.append(chunk, static_cast<std::size_t>(n));
+    }
+  });
+  {
+    LineWriter writer(fds[1]);
+    writer.writeLine("first");
+    writer.writeLine(big);
+    writer.writeLine("");
+    writer.writeLine("last");
+    EXPECT_FALSE(writer.broken());
+  }
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_TRUE(received == "first\n" + big + "\n\nlast\n") << "received " << received.size() << " bytes";
+}
+
 }  // namespace stdio_transport_test
 }  // namespace velnor::mcp
