@@ -408,7 +408,13 @@ std::string trimmedDocumentText(std::string text) {
   // text comes back repaired, as its code points re-encoded.
   const std::string_view trimmed = text::trimWhiteSpace(text);
   if (trimmed.size() == text.size()) return text;
-  return toValidUtf8(trimmed);
+  if (!isValidUtf8(trimmed)) return toValidUtf8(trimmed);
+  // Well-formed: cut in place rather than copy a long text into fresh pages.
+  const std::size_t from = static_cast<std::size_t>(trimmed.data() - text.data());
+  const std::size_t size = trimmed.size();
+  text.erase(from + size);
+  text.erase(0, from);
+  return text;
 }
 
 }  // namespace tessaro
