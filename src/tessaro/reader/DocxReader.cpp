@@ -48,10 +48,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFootnotesPart = "word/footnotes.xml";
 constexpr const char* kEndnotesPart = "word/endnotes.xml";
-// A package this large reads its notes parts, and scans the main part's
-// ids, beside the rest of the read: below it, waking other threads costs
-// more than it saves.
-constexpr std::size_t kReadAsideBytes = 256 * 1024;
+// A main part this large is scanned for ids, and the notes parts read,
+// beside the rest of the read: below it, waking other threads costs more
+// than it saves.
+constexpr std::size_t kReadAsideBytes = 1024 * 1024;
 
 
 // The part at `partPath` parsed (its bytes checked for a document type
@@ -102,34 +102,18 @@ class PackageRoad {
     std::vector<ImageReference> images;
     if (full_) images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
-    // In a large package the notes parts are decompressed and parsed while
-    // the main part is; what that gives (a part or its error) is used where
-    // the read in order reaches them, so a failure surfaces at that point.
-    const bool aside = full_ && package_.bytes().size() >= kReadAsideBytes;
-    std::unique_ptr<XMLPart> main;
-    const auto readMain = [&] {
-      main = leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
-      if (!main) throw WordError::parseError("找不到 word/document.xml");
-      // A package of another kind (a theme, a spreadsheet) may name its own
-      // main part: only a WordprocessingML document is read.
-      if (reader::localName(main->root()) != "document") {
-        throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
-                                     std::string(main->root().name()) + ")");
-      }
-    };
-    if (aside) {
-      runSideBySide(2, [&](std::size_t k) {
-        if (k == 0) return readMain();
-        footnotesAhead_ = partAhead(kFootnotesPart);
-        endnotesAhead_ = partAhead(kEndnotesPart);
-      });
-    } else {
-      readMain();
+    std::unique_ptr<XMLPart> main =
+        leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
+    if (!main) throw WordError::parseError("找不到 word/document.xml");
+    // A package of another kind (a theme, a spreadsheet) may name its own
+    // main part: only a WordprocessingML document is read.
+    if (reader::localName(main->root()) != "document") {
+      throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
+                                   std::string(main->root().name()) + ")");
     }
 
-    // The main part's ids are scanned into sets of their own, beside the
-    // rest of the read when the package is large; only the comments (read
-    // after both) look at them.
+    // The main part's ids are scanned into sets of their own; only the
+    // comments (read after them) look at them.
     std::string_view scanned;
     if (bodyLayout_ && (leftOutBody_ || full_)) {
       if (!leftOutBody_) mainShared_ = std::make_shared<const std::string>(std::move(mainBytes_));
@@ -139,23 +123,34 @@ class PackageRoad {
     }
     std::set<std::uint32_t> mainParagraphIds;
     AnnotationIds mainIds;
-    const auto rest = [&] { readAllButComments(main, mainPath); };
-    // The whole part's DOM is dropped with the body read: its bytes are
-    // scanned before then.
-    if (aside && bodyLayout_ && !scanned.empty()) {
-      runSideBySide(3, [&](std::size_t k) {
-        if (k == 0) return rest();
+    // With a large main part (read in pieces, its whole DOM never built)
+    // the scans run beside the rest of the read, and so do the notes parts'
+    // decompression and parse: what that gives (the part, or the error it
+    // met) is taken where the read in order reaches them, so a part before
+    // them that fails is still the one refused.
+    if (full_ && bodyLayout_ && scanned.size() >= kReadAsideBytes) {
+      runSideBySide(4, [&](std::size_t k) {
+        if (k == 0) return readAllButNotes(main, mainPath);
         if (k == 1) return collectParagraphIds(scanned, mainParagraphIds);
-        mainIds = largestAnnotationIds(scanned);
+        if (k == 2) {
+          mainIds = largestAnnotationIds(scanned);
+          return;
+        }
+        footnotesAhead_ = partAhead(kFootnotesPart);
+        endnotesAhead_ = partAhead(kEndnotesPart);
       });
     } else {
       if (!scanned.empty()) {
         collectParagraphIds(scanned, mainParagraphIds);
         mainIds = largestAnnotationIds(scanned);
       }
-      rest();
+      readAllButNotes(main, mainPath);
     }
     mainShared_.reset();
+    if (full_) {
+      readNotes();
+      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+    }
     paragraphIdsInUse_.merge(mainParagraphIds);
     noteAnnotationIds(mainIds);
     if (bodyLayout_ && leftOutBody_) {
@@ -201,9 +196,9 @@ class PackageRoad {
   }
 
  private:
-  // Everything from the styles to the core properties: the parts read
-  // before the comments, the main part's id scans apart.
-  void readAllButComments(std::unique_ptr<XMLPart>& main, const std::string& mainPath) {
+  // Everything from the styles to the footers: the parts read before the
+  // notes, the main part's id scans apart.
+  void readAllButNotes(std::unique_ptr<XMLPart>& main, const std::string& mainPath) {
     document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
 
     if (auto styles = readPart(package_, "word/styles.xml")) {
@@ -241,8 +236,6 @@ class PackageRoad {
     if (full_) {
       readHeadersAndFooters(RelationshipType::header);
       readHeadersAndFooters(RelationshipType::footer);
-      readNotes();
-      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
     }
   }
 

@@ -638,9 +638,9 @@ TEST_F(DocxReaderTest, ADamagedEntryIsRefusedAsWhenCheckedBeforeReading) {
   }
 }
 
-// The verdict on a package read in order (a small one) and on the same
-// package made large enough that its notes parts are read ahead and the
-// main part's ids scanned beside the rest of the read.
+// The verdict on a package read in order (a small main part) and on the
+// same package with a main part large enough that its notes parts are read
+// ahead and the main part's ids scanned beside the rest of the read.
 struct ReadVerdict {
   std::string error;  // empty when the package was read
   std::string footnotes;
@@ -680,6 +680,8 @@ TEST_F(DocxReaderTest, NotesReadAheadGiveWhatTheReadInOrderGives) {
                            "<w:p><w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/"
                            "markup-compatibility/2006\"><mc:Fallback><w:bookmarkStart w:id=\"40\" w:name=\"b\"/>"
                            "</mc:Fallback></mc:AlternateContent><w:t>y</w:t></w:r></w:p>";
+  std::string longBody;
+  for (int i = 0; i < 40000; ++i) longBody += paragraph("filler");
   const std::string unclosed = std::string("<w:footnotes") + packagetest::kWordNamespaces + "><w:footnote w:id=\"1\">";
   const std::string withDoctype = "<?xml version=\"1.0\"?><!DOCTYPE w:footnotes [<!ENTITY e \"x\">]>" + footnotes;
   const struct {
@@ -701,8 +703,11 @@ TEST_F(DocxReaderTest, NotesReadAheadGiveWhatTheReadInOrderGives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Package small = Package::minimal(body);
-    for (const auto& [name, bytes] : c.parts) small.set(name, bytes);
-    const Package large = Package(small).set("word/media/filler.bin", incompressible('f', 300 * 1024));
+    Package large = Package::minimal(body + longBody);
+    for (const auto& [name, bytes] : c.parts) {
+      small.set(name, bytes);
+      large.set(name, bytes);
+    }
     const ReadVerdict inOrder = readVerdict(small.writeTo(root_.input("small.docx")));
     const ReadVerdict ahead = readVerdict(large.writeTo(root_.input("large.docx")));
     EXPECT_EQ(ahead.error, inOrder.error);
