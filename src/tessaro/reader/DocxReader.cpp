@@ -48,10 +48,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFootnotesPart = "word/footnotes.xml";
 constexpr const char* kEndnotesPart = "word/endnotes.xml";
-// A main part this large is scanned for ids, and the notes parts read,
-// beside the rest of the read: below it, waking other threads costs more
-// than it saves.
-constexpr std::size_t kReadAsideBytes = 1024 * 1024;
+// Below these sizes (of the package with notes parts, of the main part)
+// waking other threads costs more than reading the notes parts ahead, or
+// scanning the main part's ids beside the rest of the read, saves.
+constexpr std::size_t kNotesAheadPackageBytes = 256 * 1024;
+constexpr std::size_t kScansAsideBytes = 1024 * 1024;
 
 
 // The part at `partPath` parsed (its bytes checked for a document type
@@ -102,14 +103,30 @@ class PackageRoad {
     std::vector<ImageReference> images;
     if (full_) images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
-    std::unique_ptr<XMLPart> main =
-        leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
-    if (!main) throw WordError::parseError("找不到 word/document.xml");
-    // A package of another kind (a theme, a spreadsheet) may name its own
-    // main part: only a WordprocessingML document is read.
-    if (reader::localName(main->root()) != "document") {
-      throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
-                                   std::string(main->root().name()) + ")");
+    // In a large package the notes parts are decompressed and parsed while
+    // the main part is; what that gives (the part, or the error reading it
+    // met) is taken where the read in order reaches them, so a part before
+    // them that fails is still the one refused.
+    std::unique_ptr<XMLPart> main;
+    const auto readMain = [&] {
+      main = leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
+      if (!main) throw WordError::parseError("找不到 word/document.xml");
+      // A package of another kind (a theme, a spreadsheet) may name its own
+      // main part: only a WordprocessingML document is read.
+      if (reader::localName(main->root()) != "document") {
+        throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
+                                     std::string(main->root().name()) + ")");
+      }
+    };
+    if (full_ && package_.bytes().size() >= kNotesAheadPackageBytes &&
+        (package_.contains(kFootnotesPart) || package_.contains(kEndnotesPart))) {
+      runSideBySide(2, [&](std::size_t k) {
+        if (k == 0) return readMain();
+        footnotesAhead_ = partAhead(kFootnotesPart);
+        endnotesAhead_ = partAhead(kEndnotesPart);
+      });
+    } else {
+      readMain();
     }
 
     // The main part's ids are scanned into sets of their own; only the
@@ -124,33 +141,27 @@ class PackageRoad {
     std::set<std::uint32_t> mainParagraphIds;
     AnnotationIds mainIds;
     // With a large main part (read in pieces, its whole DOM never built)
-    // the scans run beside the rest of the read, and so do the notes parts'
-    // decompression and parse: what that gives (the part, or the error it
-    // met) is taken where the read in order reaches them, so a part before
-    // them that fails is still the one refused.
-    if (full_ && bodyLayout_ && scanned.size() >= kReadAsideBytes) {
-      runSideBySide(4, [&](std::size_t k) {
-        if (k == 0) return readAllButNotes(main, mainPath);
+    // the scans run beside the rest of the read.
+    const auto rest = [&] {
+      readAllButNotes(main, mainPath);
+      if (!full_) return;
+      readNotes();
+      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+    };
+    if (full_ && bodyLayout_ && scanned.size() >= kScansAsideBytes) {
+      runSideBySide(3, [&](std::size_t k) {
+        if (k == 0) return rest();
         if (k == 1) return collectParagraphIds(scanned, mainParagraphIds);
-        if (k == 2) {
-          mainIds = largestAnnotationIds(scanned);
-          return;
-        }
-        footnotesAhead_ = partAhead(kFootnotesPart);
-        endnotesAhead_ = partAhead(kEndnotesPart);
+        mainIds = largestAnnotationIds(scanned);
       });
     } else {
       if (!scanned.empty()) {
         collectParagraphIds(scanned, mainParagraphIds);
         mainIds = largestAnnotationIds(scanned);
       }
-      readAllButNotes(main, mainPath);
+      rest();
     }
     mainShared_.reset();
-    if (full_) {
-      readNotes();
-      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
-    }
     paragraphIdsInUse_.merge(mainParagraphIds);
     noteAnnotationIds(mainIds);
     if (bodyLayout_ && leftOutBody_) {

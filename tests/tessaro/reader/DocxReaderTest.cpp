@@ -638,9 +638,10 @@ TEST_F(DocxReaderTest, ADamagedEntryIsRefusedAsWhenCheckedBeforeReading) {
   }
 }
 
-// The verdict on a package read in order (a small main part) and on the
-// same package with a main part large enough that its notes parts are read
-// ahead and the main part's ids scanned beside the rest of the read.
+// The verdict on a package read in order (a small one) and on the same
+// package made large enough (a long main part, a stored filler) that its
+// notes parts are read ahead and the main part's ids scanned beside the
+// rest of the read.
 struct ReadVerdict {
   std::string error;  // empty when the package was read
   std::string footnotes;
@@ -703,7 +704,7 @@ TEST_F(DocxReaderTest, NotesReadAheadGiveWhatTheReadInOrderGives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Package small = Package::minimal(body);
-    Package large = Package::minimal(body + longBody);
+    Package large = Package::minimal(body + longBody).set("word/media/filler.bin", incompressible('f', 300 * 1024));
     for (const auto& [name, bytes] : c.parts) {
       small.set(name, bytes);
       large.set(name, bytes);
