@@ -4,13 +4,12 @@
 // archive alone (read into memory, every entry checked), so the share of the
 // container in a read is visible.
 //
-// Memory: each benchmark also runs its operation once in a forked child and
-// reports the child's peak resident set (getrusage ru_maxrss) and how far it
-// grew above the resident set the child started with.
+// Memory: each benchmark also runs its operation once in a child process (this
+// program started afresh) and reports the child's peak resident set (VmHWM)
+// and how far it grew above the resident set the child started with.
 //
 // The corpus is found through VELNOR_CORPUS_DIR, else beside the checkout.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,32 +62,52 @@ long residentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The peak resident set in KiB of this process image (VmHWM: unlike
+// ru_maxrss it starts afresh at exec, not at the forking parent's peak).
+long peakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
 struct Memory {
   double peakMiB = 0;
   double growthMiB = 0;
 };
 
+// The operations a child runs, named so that a fresh process can be told
+// which one to run.
+enum class ChildOperation { read, openArchive };
+
+void runOperation(ChildOperation operation, const std::string& file) {
+  if (operation == ChildOperation::read) {
+    (void)tessaro::DocxReader::read(file);
+  } else {
+    (void)tessaro::PackageArchive::readFile(file);
+  }
+}
+
+constexpr const char* kChildOperationVariable = "VELNOR_BENCH_READ_CHILD";
+
 // Runs `operation` once in a child process and measures its memory there, so
-// one benchmark's peak does not hide behind another's.
-Memory measureInChild(const std::function<void()>& operation) {
+// one benchmark's peak does not hide behind another's. The child is this
+// program started afresh: a child that only forked would inherit the kept
+// reading threads' locks and wait states without the threads, and a read
+// that wakes them could wait forever.
+Memory measureInChild(ChildOperation operation, const fs::path& file) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
+  const std::string request = std::to_string(static_cast<int>(operation)) + ":" + std::to_string(pipeFds[1]) + ":" +
+                              file.string();
   const pid_t child = fork();
   if (child == 0) {
     close(pipeFds[0]);
-    const long before = residentKiB();
-    long peak = 0;
-    try {
-      operation();
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      peak = usage.ru_maxrss;
-    } catch (...) {
-      peak = -1;
-    }
-    const long values[2] = {peak, before};
-    const ssize_t written = write(pipeFds[1], values, sizeof values);
-    _exit(written == static_cast<ssize_t>(sizeof values) ? 0 : 1);
+    ::setenv(kChildOperationVariable, request.c_str(), 1);
+    ::execl("/proc/self/exe", "/proc/self/exe", static_cast<char*>(nullptr));
+    _exit(127);
   }
   close(pipeFds[1]);
   long values[2] = {0, 0};
@@ -99,6 +117,31 @@ Memory measureInChild(const std::function<void()>& operation) {
   waitpid(child, &status, 0);
   if (got != static_cast<ssize_t>(sizeof values) || values[0] < 0) return {};
   return {values[0] / 1024.0, (values[0] - values[1]) / 1024.0};
+}
+
+// In a child started by measureInChild: runs its operation, writes the peak
+// and starting resident sets to the pipe and ends. Nothing otherwise.
+void serveChildRequest() {
+  const char* request = std::getenv(kChildOperationVariable);
+  if (request == nullptr) return;
+  const std::string text = request;
+  const std::size_t first = text.find(':');
+  const std::size_t second = text.find(':', first + 1);
+  if (first == std::string::npos || second == std::string::npos) _exit(2);
+  const auto operation = static_cast<ChildOperation>(std::stoi(text.substr(0, first)));
+  const int fd = std::stoi(text.substr(first + 1, second - first - 1));
+  const std::string file = text.substr(second + 1);
+  const long before = residentKiB();
+  long peak = 0;
+  try {
+    runOperation(operation, file);
+    peak = peakResidentKiB();
+  } catch (...) {
+    peak = -1;
+  }
+  const long values[2] = {peak, before};
+  const ssize_t written = write(fd, values, sizeof values);
+  _exit(written == static_cast<ssize_t>(sizeof values) ? 0 : 1);
 }
 
 void report(benchmark::State& state, const fs::path& file, const Memory& memory) {
@@ -114,7 +157,7 @@ void readPackage(benchmark::State& state, const fs::path& file) {
     tessaro::WordDocument document = tessaro::DocxReader::read(file.string());
     benchmark::DoNotOptimize(document.body.children.size());
   }  // the document and its package go here, inside the timing
-  report(state, file, measureInChild([&] { (void)tessaro::DocxReader::read(file.string()); }));
+  report(state, file, measureInChild(ChildOperation::read, file));
 }
 
 void openArchive(benchmark::State& state, const fs::path& file) {
@@ -122,7 +165,7 @@ void openArchive(benchmark::State& state, const fs::path& file) {
     const tessaro::PackageArchive archive = tessaro::PackageArchive::readFile(file.string());
     benchmark::DoNotOptimize(archive.bytes().size());
   }
-  report(state, file, measureInChild([&] { (void)tessaro::PackageArchive::readFile(file.string()); }));
+  report(state, file, measureInChild(ChildOperation::openArchive, file));
 }
 
 const bool kRegistered = [] {
@@ -136,3 +179,12 @@ const bool kRegistered = [] {
 }();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  serveChildRequest();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

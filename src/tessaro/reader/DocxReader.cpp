@@ -46,6 +46,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kFootnotesPart = "word/footnotes.xml";
+constexpr const char* kEndnotesPart = "word/endnotes.xml";
+// Below these sizes (of the package with notes parts, of the main part)
+// waking other threads costs more than reading the notes parts ahead, or
+// scanning the main part's ids beside the rest of the read, saves.
+constexpr std::size_t kNotesAheadPackageBytes = 256 * 1024;
+constexpr std::size_t kScansAsideBytes = 1024 * 1024;
+
 
 // The part at `partPath` parsed (its bytes checked for a document type
 // declaration first); empty when the package has no such part.
@@ -95,72 +103,72 @@ class PackageRoad {
     std::vector<ImageReference> images;
     if (full_) images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
-    std::unique_ptr<XMLPart> main =
-        leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
-    if (!main) throw WordError::parseError("找不到 word/document.xml");
-    // A package of another kind (a theme, a spreadsheet) may name its own
-    // main part: only a WordprocessingML document is read.
-    if (reader::localName(main->root()) != "document") {
-      throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
-                                   std::string(main->root().name()) + ")");
-    }
-    if (bodyLayout_ && leftOutBody_) {
-      // The stream takes the part's bytes as they are: decompressing them
-      // again costs more than holding them while the other parts are read.
-      collectParagraphIds(mainBytes_, paragraphIdsInUse_);
-      noteAnnotationIds(mainBytes_);
-    } else if (bodyLayout_) {
-      if (full_) collectParagraphIds(mainBytes_, paragraphIdsInUse_);
-      if (full_) noteAnnotationIds(mainBytes_);
-    } else if (full_) {
-      collectParagraphIds(main->bytes(), paragraphIdsInUse_);
-      noteAnnotationIds(main->bytes());
-    }
-    document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
-
-    if (auto styles = readPart(package_, "word/styles.xml")) {
-      reader::StylesRead read = reader::parseStylesPart(*styles);
-      document_.styles = std::move(read.styles);
-      document_.latentStyles = std::move(read.latentStyles);
-      document_.keptStyles = std::move(read.kept);
-    }
-    styleInfos_ = styleInfos(document_.styles);
-    if (auto numbering = readPart(package_, "word/numbering.xml")) document_.numbering = reader::parseNumbering(*numbering);
-    if (auto settings = readPart(package_, "word/settings.xml")) {
-      reader::SettingsRead read = reader::parseSettings(*settings);
-      document_.evenAndOddHeaders = read.evenAndOddHeaders;
-      document_.revisions.settings.enabled = read.trackRevisions;
-      document_.keptSettings = std::move(read.kept);
-      document_.documentProtection = std::move(read.protection);
-    }
-
-    if (bodyLayout_ && !leftOutBody_) {
-      readBodyInPieces(*main, mainPath);
+    // In a large package the notes parts are decompressed and parsed while
+    // the main part is; what that gives (the part, or the error reading it
+    // met) is taken where the read in order reaches them, so a part before
+    // them that fails is still the one refused.
+    std::unique_ptr<XMLPart> main;
+    const auto readMain = [&] {
+      main = leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
+      if (!main) throw WordError::parseError("找不到 word/document.xml");
+      // A package of another kind (a theme, a spreadsheet) may name its own
+      // main part: only a WordprocessingML document is read.
+      if (reader::localName(main->root()) != "document") {
+        throw WordError::invalidDocx(mainPath + " is not a WordprocessingML document (its root element is " +
+                                     std::string(main->root().name()) + ")");
+      }
+    };
+    if (full_ && package_.bytes().size() >= kNotesAheadPackageBytes &&
+        (package_.contains(kFootnotesPart) || package_.contains(kEndnotesPart))) {
+      runSideBySide(2, [&](std::size_t k) {
+        if (k == 0) return readMain();
+        footnotesAhead_ = partAhead(kFootnotesPart);
+        endnotesAhead_ = partAhead(kEndnotesPart);
+      });
     } else {
-      readBody(*main);
+      readMain();
     }
-    main.reset();
+
+    // The main part's ids are scanned into sets of their own; only the
+    // comments (read after them) look at them.
+    std::string_view scanned;
+    if (bodyLayout_ && (leftOutBody_ || full_)) {
+      if (!leftOutBody_) mainShared_ = std::make_shared<const std::string>(std::move(mainBytes_));
+      scanned = leftOutBody_ ? std::string_view(mainBytes_) : std::string_view(*mainShared_);
+    } else if (!bodyLayout_ && full_) {
+      scanned = main->bytes();
+    }
+    std::set<std::uint32_t> mainParagraphIds;
+    AnnotationIds mainIds;
+    // With a large main part (read in pieces, its whole DOM never built)
+    // the scans run beside the rest of the read.
+    const auto rest = [&] {
+      readAllButNotes(main, mainPath);
+      if (!full_) return;
+      readNotes();
+      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+    };
+    if (full_ && bodyLayout_ && scanned.size() >= kScansAsideBytes) {
+      runSideBySide(3, [&](std::size_t k) {
+        if (k == 0) return rest();
+        if (k == 1) return collectParagraphIds(scanned, mainParagraphIds);
+        mainIds = largestAnnotationIds(scanned);
+      });
+    } else {
+      if (!scanned.empty()) {
+        collectParagraphIds(scanned, mainParagraphIds);
+        mainIds = largestAnnotationIds(scanned);
+      }
+      rest();
+    }
+    mainShared_.reset();
+    paragraphIdsInUse_.merge(mainParagraphIds);
+    noteAnnotationIds(mainIds);
     if (bodyLayout_ && leftOutBody_) {
       leftOutBody_->emplace(std::move(mainBytes_), mainPath, std::move(*bodyLayout_), documentRelationships_,
                             styleInfos_, document_.numbering);
     }
-
     document_.images = std::move(images);
-    // The model writes its hyperlink relationships as external ones. One
-    // that is not (a "#bookmark" target without a target mode) stays the
-    // package's, kept as read while the main part refers to it.
-    for (const auto& relationship : documentRelationships_.relationships) {
-      if (relationship.type == RelationshipType::hyperlink && relationship.targetMode == "External") {
-        document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
-      }
-    }
-
-    if (full_) {
-      readHeadersAndFooters(RelationshipType::header);
-      readHeadersAndFooters(RelationshipType::footer);
-      readNotes();
-      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
-    }
 
     reader::ParagraphIdReplacements replaced;
     if (auto comments = readPart(package_, "word/comments.xml")) {
@@ -199,6 +207,76 @@ class PackageRoad {
   }
 
  private:
+  // Everything from the styles to the footers: the parts read before the
+  // notes, the main part's id scans apart.
+  void readAllButNotes(std::unique_ptr<XMLPart>& main, const std::string& mainPath) {
+    document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
+
+    if (auto styles = readPart(package_, "word/styles.xml")) {
+      reader::StylesRead read = reader::parseStylesPart(*styles);
+      document_.styles = std::move(read.styles);
+      document_.latentStyles = std::move(read.latentStyles);
+      document_.keptStyles = std::move(read.kept);
+    }
+    styleInfos_ = styleInfos(document_.styles);
+    if (auto numbering = readPart(package_, "word/numbering.xml")) document_.numbering = reader::parseNumbering(*numbering);
+    if (auto settings = readPart(package_, "word/settings.xml")) {
+      reader::SettingsRead read = reader::parseSettings(*settings);
+      document_.evenAndOddHeaders = read.evenAndOddHeaders;
+      document_.revisions.settings.enabled = read.trackRevisions;
+      document_.keptSettings = std::move(read.kept);
+      document_.documentProtection = std::move(read.protection);
+    }
+
+    if (bodyLayout_ && !leftOutBody_) {
+      readBodyInPieces(*main, mainPath);
+    } else {
+      readBody(*main);
+    }
+    main.reset();
+
+    // The model writes its hyperlink relationships as external ones. One
+    // that is not (a "#bookmark" target without a target mode) stays the
+    // package's, kept as read while the main part refers to it.
+    for (const auto& relationship : documentRelationships_.relationships) {
+      if (relationship.type == RelationshipType::hyperlink && relationship.targetMode == "External") {
+        document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
+      }
+    }
+
+    if (full_) {
+      readHeadersAndFooters(RelationshipType::header);
+      readHeadersAndFooters(RelationshipType::footer);
+    }
+  }
+
+  // A part read ahead of its turn: the part (nothing when the package has
+  // none) or the error reading it met.
+  struct PartAhead {
+    bool read = false;
+    std::unique_ptr<XMLPart> part;
+    std::exception_ptr error;
+  };
+
+  PartAhead partAhead(const std::string& partPath) const {
+    PartAhead ahead;
+    ahead.read = true;
+    try {
+      ahead.part = readPart(package_, partPath);
+    } catch (...) {
+      ahead.error = std::current_exception();
+    }
+    return ahead;
+  }
+
+  // The part as read ahead when it was, else read now.
+  std::unique_ptr<XMLPart> takePart(PartAhead& ahead, const std::string& partPath) const {
+    if (!ahead.read) return readPart(package_, partPath);
+    ahead.read = false;
+    if (ahead.error) std::rethrow_exception(std::exchange(ahead.error, nullptr));
+    return std::move(ahead.part);
+  }
+
   // The main part without its body's content when the body can be streamed
   // (its whole bytes kept for the paragraph ids), else the whole part. A frame that
   // does not parse leaves the verdict to the whole part.
@@ -223,7 +301,10 @@ class PackageRoad {
   // touches far fewer new pages. A body the blocks cannot give is read from
   // the whole part, which then also reports what is wrong with it.
   void readBodyInPieces(const XMLPart& frame, const std::string& mainPath) {
-    const auto bytes = std::make_shared<const std::string>(std::move(mainBytes_));
+    // The id scans may still be reading the bytes: they are let go of once
+    // the scans are done.
+    if (!mainShared_) mainShared_ = std::make_shared<const std::string>(std::move(mainBytes_));
+    const std::shared_ptr<const std::string> bytes = mainShared_;
     const reader::BodyLayout layout = std::move(*bodyLayout_);
     bodyLayout_.reset();
     try {
@@ -357,14 +438,14 @@ class PackageRoad {
   }
 
   void readNotes() {
-    if (auto part = readPart(package_, "word/footnotes.xml")) {
+    if (auto part = takePart(footnotesAhead_, kFootnotesPart)) {
       collectParagraphIds(part->bytes(), paragraphIdsInUse_);
       noteAnnotationIds(part->bytes());
       RelationshipsCollection own = readRelationshipsOf(package_, part->path());
       const RelationshipsCollection all = joined(own, documentRelationships_);
       document_.footnotes = reader::readFootnotesPart(*part, std::move(own), blockReader(*part, all, "footnotes.xml"));
     }
-    if (auto part = readPart(package_, "word/endnotes.xml")) {
+    if (auto part = takePart(endnotesAhead_, kEndnotesPart)) {
       collectParagraphIds(part->bytes(), paragraphIdsInUse_);
       noteAnnotationIds(part->bytes());
       RelationshipsCollection own = readRelationshipsOf(package_, part->path());
@@ -387,14 +468,17 @@ class PackageRoad {
   std::set<std::uint32_t> paragraphIdsInUse_;
   AnnotationIds largestIds_;  // over the story parts read, kept XML included
 
-  void noteAnnotationIds(std::string_view xml) {
-    const AnnotationIds ids = largestAnnotationIds(xml);
+  void noteAnnotationIds(std::string_view xml) { noteAnnotationIds(largestAnnotationIds(xml)); }
+  void noteAnnotationIds(const AnnotationIds& ids) {
     largestIds_.change = std::max(largestIds_.change, ids.change);
     largestIds_.bookmark = std::max(largestIds_.bookmark, ids.bookmark);
   }
   std::optional<reader::BodyBlockStream>* leftOutBody_ = nullptr;
   std::string mainBytes_;
+  std::shared_ptr<const std::string> mainShared_;  // mainBytes_ once the body is read from them in stretches
   std::optional<reader::BodyLayout> bodyLayout_;
+  PartAhead footnotesAhead_;
+  PartAhead endnotesAhead_;
 };
 
 }  // namespace

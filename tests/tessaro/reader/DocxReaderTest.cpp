@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -635,6 +636,97 @@ TEST_F(DocxReaderTest, ADamagedEntryIsRefusedAsWhenCheckedBeforeReading) {
       EXPECT_NE(std::string(e.what()).find(c.namedEntry), std::string::npos) << e.what();
     }
   }
+}
+
+// The verdict on a package read in order (a small one) and on the same
+// package made large enough (a long main part, a stored filler) that its
+// notes parts are read ahead and the main part's ids scanned beside the
+// rest of the read.
+struct ReadVerdict {
+  std::string error;  // empty when the package was read
+  std::string footnotes;
+  std::string endnotes;
+  std::int64_t largestMarkId = 0;
+  std::int64_t nextBookmarkId = 0;
+};
+
+ReadVerdict readVerdict(const fs::path& path) {
+  ReadVerdict verdict;
+  try {
+    const WordDocument document = DocxReader::read(path.string());
+    for (const auto& note : document.footnotes.notes) verdict.footnotes += note.text + "|";
+    for (const auto& note : document.endnotes.notes) verdict.endnotes += note.text + "|";
+    verdict.largestMarkId = document.revisions.largestMarkIdAsRead;
+    verdict.nextBookmarkId = document.nextBookmarkId;
+  } catch (const WordError& e) {
+    verdict.error = std::to_string(static_cast<int>(e.errorCase())) + ": " + e.what();
+  } catch (const XMLHardeningError& e) {
+    verdict.error = std::string("hardening: ") + e.what();
+  }
+  return verdict;
+}
+
+// A large package reads its notes parts ahead of their turn: what they give,
+// a model or a refusal, is the one the read in order gives, and a part
+// before them in the read that fails is still the one refused.
+TEST_F(DocxReaderTest, NotesReadAheadGiveWhatTheReadInOrderGives) {
+  const std::string footnotes = std::string("<w:footnotes") + packagetest::kWordNamespaces + ">" +
+                                "<w:footnote w:id=\"1\">" + paragraph("Foot") + "</w:footnote></w:footnotes>";
+  const std::string endnotes = std::string("<w:endnotes") + packagetest::kWordNamespaces + ">" +
+                               "<w:endnote w:id=\"1\">" + paragraph("End") + "</w:endnote></w:endnotes>";
+  // Ids only the scans of the main part see: a change mark's in kept XML
+  // and a bookmark's in a fallback copy.
+  const std::string body = "<w:p><w:bookmarkStart w:id=\"4\" w:name=\"a\"/><w:bookmarkEnd w:id=\"4\"/>"
+                           "<w:ins w:id=\"77\" w:author=\"A\"><w:r><w:t>x</w:t></w:r></w:ins></w:p>"
+                           "<w:p><w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/"
+                           "markup-compatibility/2006\"><mc:Fallback><w:bookmarkStart w:id=\"40\" w:name=\"b\"/>"
+                           "</mc:Fallback></mc:AlternateContent><w:t>y</w:t></w:r></w:p>";
+  std::string longBody;
+  for (int i = 0; i < 40000; ++i) longBody += paragraph("filler");
+  const std::string unclosed = std::string("<w:footnotes") + packagetest::kWordNamespaces + "><w:footnote w:id=\"1\">";
+  const std::string withDoctype = "<?xml version=\"1.0\"?><!DOCTYPE w:footnotes [<!ENTITY e \"x\">]>" + footnotes;
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> parts;
+  } cases[] = {
+      {"sound notes", {{"word/footnotes.xml", footnotes}, {"word/endnotes.xml", endnotes}}},
+      {"footnotes that do not parse", {{"word/footnotes.xml", unclosed}, {"word/endnotes.xml", endnotes}}},
+      {"footnotes with a document type", {{"word/footnotes.xml", withDoctype}}},
+      {"endnotes that do not parse", {{"word/footnotes.xml", footnotes}, {"word/endnotes.xml", "<w:endnotes"}}},
+      {"styles and footnotes that do not parse", {{"word/styles.xml", "<w:styles"}, {"word/footnotes.xml", unclosed}}},
+      {"a header and footnotes that do not parse",
+       {{"word/_rels/document.xml.rels", relationshipsPart(relationship("rId1", "header", "header1.xml"))},
+        {"word/header1.xml", "<w:hdr"},
+        {"word/footnotes.xml", unclosed}}},
+      {"a main part of another kind", {{"word/document.xml", "<a:theme xmlns:a=\"urn:x\"/>"},
+                                       {"word/footnotes.xml", unclosed}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package small = Package::minimal(body);
+    Package large = Package::minimal(body + longBody).set("word/media/filler.bin", incompressible('f', 300 * 1024));
+    for (const auto& [name, bytes] : c.parts) {
+      small.set(name, bytes);
+      large.set(name, bytes);
+    }
+    const ReadVerdict inOrder = readVerdict(small.writeTo(root_.input("small.docx")));
+    const ReadVerdict ahead = readVerdict(large.writeTo(root_.input("large.docx")));
+    EXPECT_EQ(ahead.error, inOrder.error);
+    EXPECT_EQ(ahead.footnotes, inOrder.footnotes);
+    EXPECT_EQ(ahead.endnotes, inOrder.endnotes);
+    EXPECT_EQ(ahead.largestMarkId, inOrder.largestMarkId);
+    EXPECT_EQ(ahead.nextBookmarkId, inOrder.nextBookmarkId);
+    if (std::string_view(c.name) == "sound notes") {
+      EXPECT_EQ(ahead.error, "");
+      EXPECT_EQ(ahead.footnotes, "Foot|");
+      EXPECT_EQ(ahead.endnotes, "End|");
+      EXPECT_EQ(ahead.largestMarkId, 77);
+      EXPECT_EQ(ahead.nextBookmarkId, 41);
+    } else {
+      EXPECT_NE(ahead.error, "");
+    }
+  }
+  EXPECT_TRUE(root_.packageFolders().empty());
 }
 
 }  // namespace docx_reader_test
