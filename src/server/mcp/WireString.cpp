@@ -7,21 +7,23 @@
 #include <emmintrin.h>
 #endif
 
+#include "tessaro/unicode/Utf8.h"
+
 namespace velnor::mcp {
 namespace {
 
-constexpr std::uint64_t kWireEachByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kWireHighBits = 0x8080808080808080ULL;
+using tessaro::bytesEqualTo;
+using tessaro::eightBytesAt;
+using tessaro::kEachByte;
+using tessaro::kHighBits;
 
 // True when none of the eight bytes needs a look of its own: each is ASCII,
-// at least 0x20, and neither a quote nor a backslash. The usual bit trick,
-// exact here because bytes with the high bit set are ruled out first.
+// at least 0x20, and neither a quote nor a backslash. A control's high bit
+// comes out of the subtraction, exact once bytes with it set are ruled out.
 bool wirePlainWord(std::uint64_t w) noexcept {
-  if ((w & kWireHighBits) != 0) return false;
-  const std::uint64_t control = w - kWireEachByte * 0x20;
-  const std::uint64_t quote = (w ^ (kWireEachByte * '"')) - kWireEachByte;
-  const std::uint64_t backslash = (w ^ (kWireEachByte * '\\')) - kWireEachByte;
-  return ((control | quote | backslash) & kWireHighBits) == 0;
+  if ((w & kHighBits) != 0) return false;
+  const std::uint64_t control = (w - kEachByte * 0x20) & kHighBits;
+  return (control | bytesEqualTo(w, '"') | bytesEqualTo(w, '\\')) == 0;
 }
 
 // The position of the first byte from `i` that needs a look of its own (a
@@ -44,9 +46,7 @@ std::size_t wireNextSpecial(const std::uint8_t* s, std::size_t i, std::size_t n)
   }
 #endif
   while (i + 8 <= n) {
-    std::uint64_t w;
-    std::memcpy(&w, s + i, sizeof w);
-    if (!wirePlainWord(w)) break;
+    if (!wirePlainWord(eightBytesAt(s + i))) break;
     i += 8;
   }
   return i;

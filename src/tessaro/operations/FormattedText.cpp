@@ -1,3 +1,4 @@
+#include "tessaro/unicode/Utf8.h"
 #include "tessaro/operations/FormattedText.h"
 
 #include <unicode/uchar.h>
@@ -38,17 +39,13 @@ bool TextPrefilter::mayHold(std::string& text) const {
   if (static_cast<std::size_t>(length) != text.size()) return true;
   std::int32_t i = 0;
   while (i < length) {
-    // Eight ASCII bytes at a time, their capitals lowered together: a
-    // byte's high bit is set in `capital` when it lies in 'A'..'Z'.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    // Eight ASCII bytes at a time, their capitals lowered together.
     while (i + 8 <= length) {
       std::uint64_t word;
       std::memcpy(&word, bytes + i, sizeof word);
-      if ((word & kHigh) != 0) break;
+      if ((word & kHighBits) != 0) break;
       if (!matchCase_) {
-        const std::uint64_t capital = (word + (0x80 - 'A') * kOnes) & ~(word + (0x80 - 'Z' - 1) * kOnes) & kHigh;
-        word |= capital >> 2;
+        word = asciiCapitalsLowered(word);
         std::memcpy(bytes + i, &word, sizeof word);
       }
       i += 8;

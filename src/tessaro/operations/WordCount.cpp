@@ -117,10 +117,7 @@ bool mayHeadSection(std::string_view text, const std::vector<SectionKey>& keys, 
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const std::uint64_t bytes = eightBytesAt(s + i);
-    const std::uint64_t low = bytes & ~kHighBits;
-    // A byte's high bit after the sums: at least 'A', beyond 'Z'.
-    const std::uint64_t upper = (low + 0x3F3F3F3F3F3F3F3FULL) & ~(low + 0x2525252525252525ULL) & ~bytes & kHighBits;
-    const std::uint64_t lowered = bytes | (upper >> 2);
+    const std::uint64_t lowered = asciiCapitalsLowered(bytes);
     std::memcpy(room.data() + i, &lowered, 8);
     if ((bytes & kHighBits) == 0) continue;
     for (std::size_t k = i; k < i + 8; ++k) {

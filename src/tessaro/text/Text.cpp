@@ -212,11 +212,8 @@ void forEachClusterEnd(std::string_view text, Visit&& visit, VisitBytes&& visitB
     // a time while they are all that.
     std::size_t run = at;
     while (run + 8 < n) {
-      std::uint64_t word;
-      std::memcpy(&word, s + run, sizeof word);
-      const std::uint64_t noCR = word ^ 0x0D0D0D0D0D0D0D0DULL;
-      if ((word & 0x8080808080808080ULL) != 0 ||
-          ((noCR - 0x0101010101010101ULL) & ~noCR & 0x8080808080808080ULL) != 0 || s[run + 8] >= 0x80) {
+      const std::uint64_t word = eightBytesAt(s + run);
+      if ((word & kHighBits) != 0 || bytesEqualTo(word, '\r') != 0 || s[run + 8] >= 0x80) {
         break;
       }
       run += 8;

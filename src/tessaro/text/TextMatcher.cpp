@@ -106,16 +106,11 @@ bool forEachCodePointCharacter(std::string_view text, Visit&& visit) {
 // `stopAtReturn`, a carriage return; the size when there is none. Eight bytes
 // at a time: most text is ASCII.
 std::size_t asciiRunEnd(const std::uint8_t* bytes, std::size_t size, std::size_t from, bool stopAtReturn) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
   std::size_t i = from;
   for (; i + 8 <= size; i += 8) {
     const std::uint64_t word = eightBytesAt(bytes + i);
     std::uint64_t stops = word & kHighBits;
-    if (stopAtReturn) {
-      const std::uint64_t returns = word ^ kReturns;  // a zero byte where a return stands
-      stops |= (returns - kOnes) & ~returns & kHighBits;
-    }
+    if (stopAtReturn) stops |= bytesEqualTo(word, '\r');
     if (stops != 0) return i + static_cast<std::size_t>(std::countr_zero(stops) / 8);
   }
   for (; i < size; ++i) {
@@ -144,8 +139,6 @@ std::size_t utf8LengthOf(const UChar* units, std::int32_t count) {
 // whether every code point is a character of its own, as
 // codePointsAreCharactersIn finds, since every one of them is read here.
 bool wellFormedToUtf16(std::string_view text, UChar* out, std::int32_t& length, bool& alone) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kReturns = 0x0D0D0D0D0D0D0D0DULL;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto size = static_cast<std::int64_t>(text.size());
   std::int64_t i = 0;
@@ -155,8 +148,7 @@ bool wellFormedToUtf16(std::string_view text, UChar* out, std::int32_t& length, 
     if (i + 8 <= size) {
       const std::uint64_t word = eightBytesAt(bytes + i);
       if ((word & kHighBits) == 0) {
-        const std::uint64_t returns = word ^ kReturns;  // a zero byte where a return stands
-        if (((returns - kOnes) & ~returns & kHighBits) != 0) alone = false;
+        if (bytesEqualTo(word, '\r') != 0) alone = false;
         for (int j = 0; j < 8; ++j) out[k + j] = bytes[i + j];
         i += 8;
         k += 8;

@@ -44,6 +44,26 @@ inline std::uint64_t eightBytesAt(const std::uint8_t* at) noexcept {
   return bytes;
 }
 
+// One in every byte: times a byte, that byte in all eight.
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// The high bit of each byte of `word` that equals `byte`. Whether any does,
+// and which is the first, is exact; a borrow may also mark a byte after the
+// first that equals `byte` plus one.
+inline std::uint64_t bytesEqualTo(std::uint64_t word, std::uint8_t byte) noexcept {
+  const std::uint64_t zeroWhereEqual = word ^ (kEachByte * byte);
+  return (zeroWhereEqual - kEachByte) & ~zeroWhereEqual & kHighBits;
+}
+
+// The eight bytes with ASCII capitals lowered and every other byte as it is.
+inline std::uint64_t asciiCapitalsLowered(std::uint64_t word) noexcept {
+  const std::uint64_t low = word & ~kHighBits;
+  // A byte's high bit after the sums: at least 'A', not beyond 'Z', ASCII.
+  const std::uint64_t capital =
+      (low + kEachByte * (0x80 - 'A')) & ~(low + kEachByte * (0x80 - 'Z' - 1)) & ~word & kHighBits;
+  return word | (capital >> 2);
+}
+
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes) noexcept;
 
