@@ -709,8 +709,15 @@ std::string DocxWriter::documentXML(const WordDocument& document, std::string bu
     const auto& attributes = document.documentRootAttributes;
     const bool declaresRelationships = std::any_of(attributes.begin(), attributes.end(),
                                                    [](const auto& attribute) { return attribute.first == "xmlns:r"; });
+    const bool declaresMain = std::any_of(attributes.begin(), attributes.end(),
+                                          [](const auto& attribute) { return attribute.first == "xmlns:w"; });
     if ((!declaresRelationships && usesPrefix(out, "r")) || rootAttributesOf(asRead, frame.partPath) != attributes) {
       out.replace(tag->first, tag->second - tag->first, renderDocumentRootOpenTag(document.documentRootAttributes));
+    } else if (!declaresMain && usesPrefix(out, "w")) {
+      // A root read under another prefix for the main namespace (as
+      // <ns0:document>) keeps its name, which its end tag repeats; what the
+      // model writes is under w:, so the tag as read gains that declaration.
+      out.insert(tag->second - 1, " xmlns:w=\"" + std::string(ns::wordMain) + "\"");
     }
   }
   return out;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -230,6 +231,32 @@ TEST(DocxWriterTest, RootDeclaresTheRelationshipsPrefixOnceTheBodyUsesIt) {
       BodyChild::rawBlockElement({"p", "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>"}));
   EXPECT_EQ(rootTag(DocxWriter::documentXML(document)),
             "<w:document xmlns:w=\"" + std::string(kW) + "\" xmlns:r=\"" + std::string(kR) + "\" xmlns:x=\"X\">");
+}
+
+// A part that names the main namespace by another prefix keeps its root as
+// read; once the model writes into it (under w:), the root declares w too,
+// or the part would not be XML a reader accepts.
+TEST(DocxWriterTest, ARootUnderAnotherPrefixDeclaresTheOneTheModelWrites) {
+  TemporaryRoot root;
+  const std::string asRead = "<ns0:document xmlns:ns0=\"" + std::string(kW) + "\">";
+  Package package = Package::minimal();
+  package.set("word/document.xml", std::string(kDeclaration) + "\n" + asRead +
+                                        "<ns0:body><ns0:p><ns0:r><ns0:t>ref</ns0:t></ns0:r></ns0:p></ns0:body>"
+                                        "</ns0:document>");
+  WordDocument document = DocxReader::read(package.writeTo(root.input("ns0.docx")));
+  const auto rootTag = [](const std::string& xml) {
+    const std::size_t start = xml.find("<ns0:document");
+    return xml.substr(start, xml.find('>', start) + 1 - start);
+  };
+  EXPECT_EQ(rootTag(DocxWriter::documentXML(document)), asRead);
+
+  document.insertParagraph(Paragraph("New"), 0);
+  const std::string written = DocxWriter::documentXML(document);
+  EXPECT_EQ(rootTag(written), "<ns0:document xmlns:ns0=\"" + std::string(kW) + "\" xmlns:w=\"" + std::string(kW) + "\">");
+  pugi::xml_document parsed;
+  EXPECT_TRUE(parsed.load_string(written.c_str()));
+  EXPECT_NE(written.find("</ns0:document>"), std::string::npos);
+  document.close();
 }
 
 TEST(DocxWriterTest, BodyChildrenAreWrittenInOrderWithNothingBetween) {
