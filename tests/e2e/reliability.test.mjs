@@ -44,7 +44,7 @@ async function ok(server, name, args) {
 }
 
 describe('reliability', { skip: !haveCorpus }, () => {
-  test('SIGKILL during saves leaves the old or the new whole package and nothing beside it', async () => {
+  test('SIGKILL during saves leaves the old or the new whole package, and nothing partial beside it', async () => {
     const dir = tempDir('velnor-e2e-kill-');
     // The servers' own temporary root, to see that kills leave nothing there.
     const serverTmp = fs.mkdtempSync(path.join(dir, 'tmp-'));
@@ -77,6 +77,7 @@ describe('reliability', { skip: !haveCorpus }, () => {
 
     const outcomes = {};
     const targets = [];
+    const wholeBeside = [];
     for (let i = 0; i < 54; i++) {
       const mode = modes[i % modes.length];
       const target = path.join(dir, `doc-${i}.docx`);
@@ -99,9 +100,20 @@ describe('reliability', { skip: !haveCorpus }, () => {
 
       const beside = fs.readdirSync(dir).filter((n) => n.startsWith(`doc-${i}.`));
       const allowed = [`doc-${i}.docx`, `doc-${i}.docx.autosave.docx`];
-      assert.deepEqual(beside.filter((n) => !allowed.includes(n)), [], `left beside the target (${mode})`);
+      // The new content is written to a file with no name, so a kill while
+      // writing leaves nothing. It is named only to be moved over the target
+      // by the very next call; a kill between the two (no process can shut
+      // that instant) leaves the whole new package under its temporary name,
+      // checked below to be one.
       const written = mode === 'checkpoint' ? `${target}.autosave.docx` : target;
-      const outcome = `${mode}: ${!fs.existsSync(written) ? 'none' : sha256(written) === original ? 'old' : 'new'}`;
+      const named = new RegExp(`^${path.basename(written).replaceAll('.', '\\.')}\\.tmp\\.[0-9A-F-]{36}$`);
+      const unmoved = beside.filter((n) => !allowed.includes(n) && named.test(n));
+      assert.deepEqual(beside.filter((n) => !allowed.includes(n) && !named.test(n)), [], `left beside the target (${mode})`);
+      assert.ok(unmoved.length <= 1, `more than one new file left beside the target (${mode}): ${unmoved}`);
+      for (const n of unmoved) wholeBeside.push(path.join(dir, n));
+      const outcome = unmoved.length > 0
+        ? `${mode}: named, not moved`
+        : `${mode}: ${!fs.existsSync(written) ? 'none' : sha256(written) === original ? 'old' : 'new'}`;
       outcomes[outcome] = (outcomes[outcome] ?? 0) + 1;
     }
     // Every target and checkpoint left behind is a whole package the server opens.
@@ -114,6 +126,12 @@ describe('reliability', { skip: !haveCorpus }, () => {
         assert.equal(info.isError, false, `${file}: ${info.text}`);
         assert.match(info.text, /Paragraphs: \d+/);
       }
+    }
+    for (const file of wholeBeside) {
+      assert.notEqual(sha256(file), original, `${file} holds the old package`);
+      const info = await checker.tool('get_document_info', { source_path: file });
+      assert.equal(info.isError, false, `${file}: ${info.text}`);
+      assert.match(info.text, /Paragraphs: \d+/);
     }
     await checker.end();
     // Nothing is unpacked, so no kill leaves a working folder behind.

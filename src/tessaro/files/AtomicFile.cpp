@@ -125,8 +125,10 @@ bool saveThroughUnnamedFile(const std::string& folder, const std::string& target
         target, [&](const OffsetWriter& write) { copyContent(fd.get(), write, target); }, replaced);
     return true;
   }
-  if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
+  // Renamed at once, closed after: the name lives for as few instructions as
+  // can be, since a process killed between the two leaves it behind.
   replaceTarget(temporary, target);
+  if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
   return true;
 }
 
