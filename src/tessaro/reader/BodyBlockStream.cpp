@@ -265,6 +265,8 @@ std::optional<BodyLayout> BodyBlockStream::locate(std::string_view bytes) {
   BodyLayout layout;
   layout.rootBegin = pos;
   layout.rootName = std::string(scan.nameAt(pos));
+  // A root under another prefix is read whole, which puts its names under w.
+  if (!layout.rootName.starts_with("w:")) return std::nullopt;
   layout.rootStartTagEnd = scan.startTagEnd(pos);
   if (layout.rootName.empty() || layout.rootStartTagEnd == npos || scan.selfClosing(layout.rootStartTagEnd)) {
     return std::nullopt;

@@ -96,6 +96,16 @@ std::optional<std::pair<std::size_t, std::size_t>> rootStartTag(const std::strin
   return std::nullopt;
 }
 
+// The element name of a start tag ("<ns0:document …>" gives "ns0:document").
+std::string_view elementNameOfTag(std::string_view tag) {
+  std::size_t end = 1;
+  while (end < tag.size() && tag[end] != ' ' && tag[end] != '\t' && tag[end] != '\n' && tag[end] != '\r' &&
+         tag[end] != '>' && tag[end] != '/') {
+    ++end;
+  }
+  return tag.substr(1, end - 1);
+}
+
 // The attributes of a root start tag as the package reader takes them.
 RootAttributes rootAttributesOf(const std::string& startTag, const std::string& partPath) {
   std::string element = startTag;
@@ -712,7 +722,12 @@ std::string DocxWriter::documentXML(const WordDocument& document, std::string bu
     const bool declaresMain = std::any_of(attributes.begin(), attributes.end(),
                                           [](const auto& attribute) { return attribute.first == "xmlns:w"; });
     if ((!declaresRelationships && usesPrefix(out, "r")) || rootAttributesOf(asRead, frame.partPath) != attributes) {
-      out.replace(tag->first, tag->second - tag->first, renderDocumentRootOpenTag(document.documentRootAttributes));
+      // The rendered tag keeps the root's name as read, which its end tag
+      // repeats.
+      std::string rendered = renderDocumentRootOpenTag(document.documentRootAttributes);
+      const std::string_view readName = elementNameOfTag(asRead);
+      if (readName != "w:document") rendered.replace(1, std::string_view("w:document").size(), readName);
+      out.replace(tag->first, tag->second - tag->first, rendered);
     } else if (!declaresMain && usesPrefix(out, "w")) {
       // A root read under another prefix for the main namespace (as
       // <ns0:document>) keeps its name, which its end tag repeats; what the

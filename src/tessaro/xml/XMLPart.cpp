@@ -6,6 +6,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/xml/MainPrefix.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -51,8 +52,11 @@ bool startsWith(std::string_view s, std::size_t at, std::string_view what) {
 }
 
 // The bytes are kept as long as any element read from them, so they keep no
-// spare capacity from the way they were read.
+// spare capacity from the way they were read. A part naming the main
+// namespace by another prefix is kept under w, the prefix every reader and
+// the model's own markup use.
 std::shared_ptr<const std::string> keptBuffer(std::string bytes) {
+  if (auto renamed = underConventionalMainPrefix(bytes)) bytes = std::move(*renamed);
   bytes.shrink_to_fit();
   return std::make_shared<const std::string>(std::move(bytes));
 }

@@ -23,6 +23,8 @@ class XMLPart {
   static constexpr unsigned kParseOptions =
       pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
 
+  // A part that binds the main namespace to another prefix is held under w
+  // (underConventionalMainPrefix), and bytes() are then the renamed ones.
   // Refuses a part holding a document type declaration (XMLHardeningError::
   // dtdNotAllowed naming `partPath`): by the three spellings in its bytes,
   // and by what the parse finds, so another encoding cannot hide one.

@@ -104,11 +104,6 @@ TEST(BodyBlockStreamTest, TrickyBodiesReadAsTheWholePart) {
     const std::string bytes = documentWithBody(c.content);
     EXPECT_EQ(streamedRead(bytes), wholeRead(bytes));
   }
-  // A prefix other than "w" and the root's own spelling of its namespaces.
-  const std::string other =
-      "<x:document xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><x:body>"
-      "<x:p><x:r><x:t>other</x:t></x:r></x:p><x:p/></x:body></x:document>";
-  EXPECT_EQ(streamedRead(other).size(), 2u);
 }
 
 // The scan never vouches for what only the whole parser can judge: such a
@@ -118,6 +113,10 @@ TEST(BodyBlockStreamTest, PartsTheScanLeavesToTheWholeRead) {
     const char* name;
     std::string bytes;
   } cases[] = {
+      // The whole read takes the names under w, which every reader uses.
+      {"a root under another prefix",
+       "<x:document xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><x:body>"
+       "<x:p><x:r><x:t>other</x:t></x:r></x:p><x:p/></x:body></x:document>"},
       {"another encoding", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:document><w:body><w:p/></w:body></w:document>"},
       {"a document type", "<!DOCTYPE x><w:document><w:body><w:p/></w:body></w:document>"},
       {"a document type inside", documentWithBody("<w:p/><!DOCTYPE x>")},

@@ -14,6 +14,7 @@
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/xml/MainPrefix.h"
 
 namespace tessaro {
 namespace docx_reader_corpus_test {
@@ -83,7 +84,9 @@ TEST(DocxReaderCorpusTest, EveryValidPackageIsRead) {
       std::optional<std::string> section;
       if (document.documentPart.hasFinalSection) section = document.sectionProperties->toXML();
       const std::string composed = document.documentPart.compose(children, section);
-      const std::string asRead = document.packageEntry(document.documentPart.partPath).value_or("");
+      // A part under another prefix for the main namespace is held under w.
+      std::string asRead = document.packageEntry(document.documentPart.partPath).value_or("");
+      if (auto renamed = underConventionalMainPrefix(asRead)) asRead = std::move(*renamed);
       if (composed != asRead) problem = "main part not rebuilt byte for byte";
       ++framed;
     }

@@ -18,6 +18,7 @@
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/xml/MainPrefix.h"
 
 namespace tessaro {
 namespace round_trip_corpus_test {
@@ -192,7 +193,10 @@ TEST(RoundTripCorpusTest, EditingOneParagraphChangesOnlyThatParagraph) {
         return "entry " + std::get<0>(storedBefore[i]) + " was not copied as stored";
       }
     }
-    const std::string oldPart = *ziptest::entry(original, mainPath);
+    // A part under another prefix for the main namespace is held, and so
+    // written, under w.
+    std::string oldPart = *ziptest::entry(original, mainPath);
+    if (auto renamed = underConventionalMainPrefix(oldPart)) oldPart = std::move(*renamed);
     const std::string newPart = *ziptest::entry(written, mainPath);
     if (!readWithSource) return "the paragraph was read without its source";
     // Some occurrence of the paragraph as read, replaced by the new one,

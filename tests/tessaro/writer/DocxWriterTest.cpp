@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/files/FileBytes.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
+#include "tessaro/operations/NoteOperations.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/package/RelationshipsOverlay.h"
@@ -233,30 +236,97 @@ TEST(DocxWriterTest, RootDeclaresTheRelationshipsPrefixOnceTheBodyUsesIt) {
             "<w:document xmlns:w=\"" + std::string(kW) + "\" xmlns:r=\"" + std::string(kR) + "\" xmlns:x=\"X\">");
 }
 
-// A part that names the main namespace by another prefix keeps its root as
-// read; once the model writes into it (under w:), the root declares w too,
-// or the part would not be XML a reader accepts.
-TEST(DocxWriterTest, ARootUnderAnotherPrefixDeclaresTheOneTheModelWrites) {
-  TemporaryRoot root;
-  const std::string asRead = "<ns0:document xmlns:ns0=\"" + std::string(kW) + "\">";
-  Package package = Package::minimal();
-  package.set("word/document.xml", std::string(kDeclaration) + "\n" + asRead +
-                                        "<ns0:body><ns0:p><ns0:r><ns0:t>ref</ns0:t></ns0:r></ns0:p></ns0:body>"
-                                        "</ns0:document>");
-  WordDocument document = DocxReader::read(package.writeTo(root.input("ns0.docx")));
-  const auto rootTag = [](const std::string& xml) {
-    const std::size_t start = xml.find("<ns0:document");
-    return xml.substr(start, xml.find('>', start) + 1 - start);
-  };
-  EXPECT_EQ(rootTag(DocxWriter::documentXML(document)), asRead);
-
-  document.insertParagraph(Paragraph("New"), 0);
-  const std::string written = DocxWriter::documentXML(document);
-  EXPECT_EQ(rootTag(written), "<ns0:document xmlns:ns0=\"" + std::string(kW) + "\" xmlns:w=\"" + std::string(kW) + "\">");
+// Every element and attribute prefix of `xml` is declared on the element or
+// an ancestor, and the part parses: what a namespace-aware reader needs.
+::testing::AssertionResult namespaceWellFormed(const std::string& xml) {
   pugi::xml_document parsed;
-  EXPECT_TRUE(parsed.load_string(written.c_str()));
-  EXPECT_NE(written.find("</ns0:document>"), std::string::npos);
-  document.close();
+  if (!parsed.load_string(xml.c_str())) return ::testing::AssertionFailure() << "does not parse: " << xml;
+  std::vector<std::pair<pugi::xml_node, int>> pending{{parsed.document_element(), 0}};
+  std::vector<std::vector<std::string>> declared;
+  std::string undeclared;
+  const auto check = [&](std::string_view name, const std::vector<std::string>& scope) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos || name.starts_with("xmlns") || name.starts_with("xml:")) return;
+    const std::string prefix(name.substr(0, colon));
+    if (std::find(scope.begin(), scope.end(), prefix) == scope.end()) undeclared += std::string(name) + " ";
+  };
+  const std::function<void(pugi::xml_node, std::vector<std::string>)> walk = [&](pugi::xml_node node,
+                                                                                std::vector<std::string> scope) {
+    for (pugi::xml_attribute a : node.attributes()) {
+      const std::string_view name = a.name();
+      if (name.starts_with("xmlns:")) scope.emplace_back(name.substr(6));
+    }
+    check(node.name(), scope);
+    for (pugi::xml_attribute a : node.attributes()) check(a.name(), scope);
+    for (pugi::xml_node child : node.children()) {
+      if (child.type() == pugi::node_element) walk(child, scope);
+    }
+  };
+  walk(parsed.document_element(), {});
+  if (!undeclared.empty()) return ::testing::AssertionFailure() << "undeclared: " << undeclared << "in " << xml;
+  return ::testing::AssertionSuccess();
+}
+
+// A package whose parts bind the main namespace to another prefix (as some
+// converters write them) is the same XML: it is read like any other, and
+// whatever is written of it, after any edit, is XML a reader accepts.
+TEST(DocxWriterTest, PartsUnderAnotherPrefixAreReadAndWrittenUnderW) {
+  const std::string main = "xmlns:ns0=\"" + std::string(kW) + "\"";
+  const std::string documentXML =
+      std::string(kDeclaration) + "\n<ns0:document " + main + " xmlns:ns1=\"" + kR +
+      "\"><ns0:body><ns0:p><ns0:r><ns0:t>ref</ns0:t></ns0:r><ns0:r><ns0:footnoteReference ns0:id=\"1\"/></ns0:r>"
+      "</ns0:p><ns0:sectPr><ns0:headerReference ns0:type=\"default\" ns1:id=\"rId10\"/></ns0:sectPr></ns0:body>"
+      "</ns0:document>";
+  const std::string headerXML = std::string(kDeclaration) + "<ns0:hdr " + main +
+                                "><ns0:p><ns0:r><ns0:t>Head</ns0:t></ns0:r></ns0:p></ns0:hdr>";
+  const std::string footnotesXML =
+      std::string(kDeclaration) + "<ns0:footnotes " + main +
+      "><ns0:footnote ns0:type=\"separator\" ns0:id=\"-1\"><ns0:p><ns0:r><ns0:separator/></ns0:r></ns0:p>"
+      "</ns0:footnote><ns0:footnote ns0:id=\"1\"><ns0:p><ns0:r><ns0:t>Note one</ns0:t></ns0:r></ns0:p>"
+      "</ns0:footnote></ns0:footnotes>";
+  Package package = Package::minimal();
+  package.set("word/document.xml", documentXML)
+      .set("word/header1.xml", headerXML)
+      .set("word/footnotes.xml", footnotesXML)
+      .set("word/_rels/document.xml.rels",
+           packagetest::relationshipsPart(packagetest::relationship("rId10", "header", "header1.xml") +
+                                          packagetest::relationship("rId11", "footnotes", "footnotes.xml")));
+
+  struct Case {
+    const char* name;
+    std::function<void(WordDocument&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](WordDocument&) {}},
+      {"a paragraph inserted", [](WordDocument& d) { d.insertParagraph(Paragraph("New"), 0); }},
+      {"an extension declared on the root", [](WordDocument& d) { declareBodyExtensions(d, "<w14:checkbox/>"); }},
+      {"a footnote inserted", [](WordDocument& d) { insertFootnote(d, "Second note", 0); }},
+      {"the header rewritten", [](WordDocument& d) { updateHeader(d, "rId10", "New head"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryRoot root;
+    WordDocument document = DocxReader::read(package.writeTo(root.input("ns0.docx")));
+    EXPECT_EQ(document.getText().substr(0, 3), "ref");
+    ASSERT_EQ(document.footnotes.notes.size(), 1u);
+    EXPECT_EQ(document.footnotes.notes[0].text, "Note one");
+    c.edit(document);
+    const fs::path out = root.input("saved.docx");
+    DocxWriter::write(document, out.string());
+    const auto entries = entriesOfFile(out.string());
+    for (const std::string part : {"word/document.xml", "word/header1.xml", "word/footnotes.xml"}) {
+      SCOPED_TRACE(part);
+      const std::optional<std::string> written = entry(entries, part);
+      ASSERT_TRUE(written.has_value());
+      EXPECT_TRUE(namespaceWellFormed(*written));
+    }
+    // Nothing read is lost by an edit of the notes.
+    WordDocument reread = DocxReader::read(out.string());
+    ASSERT_FALSE(reread.footnotes.notes.empty());
+    EXPECT_EQ(reread.footnotes.notes[0].text, "Note one");
+    reread.close();
+    document.close();
+  }
 }
 
 TEST(DocxWriterTest, BodyChildrenAreWrittenInOrderWithNothingBetween) {
