@@ -53,6 +53,10 @@ constexpr const char* kEndnotesPart = "word/endnotes.xml";
 // scanning the main part's ids beside the rest of the read, saves.
 constexpr std::size_t kNotesAheadPackageBytes = 256 * 1024;
 constexpr std::size_t kScansAsideBytes = 1024 * 1024;
+// A notes part is read in stretches side by side, one per this many bytes:
+// its notes are read from one DOM, with no scan to find them first, so
+// stretches shorter than the body's pay.
+constexpr std::size_t kNotesStretchBytes = 64 * 1024;
 
 
 // The part at `partPath` parsed (its bytes checked for a document type
@@ -437,20 +441,44 @@ class PackageRoad {
     }
   }
 
+  // A notes part as read. A long one is read in stretches side by side, each
+  // claiming its tracked changes' ids in a registry of its own: when no id
+  // is claimed twice, there or by the parts read before, every claim got the
+  // id it asked for, as in a read in order; otherwise the part is read again
+  // in order.
+  template <typename SideBySide, typename InOrder>
+  auto notesOf(const XMLPart& part, const std::string& prefix, SideBySide sideBySide, InOrder inOrder) {
+    collectParagraphIds(part.bytes(), paragraphIdsInUse_);
+    noteAnnotationIds(part.bytes());
+    RelationshipsCollection own = readRelationshipsOf(package_, part.path());
+    const RelationshipsCollection all = joined(own, documentRelationships_);
+    const std::size_t stretches = inPieces_ ? stretchCount(part.bytes().size(), kNotesStretchBytes) : 1;
+    if (stretches > 1) {
+      std::vector<reader::RevisionIdRegistry> ids(stretches);
+      std::vector<reader::SharedRuns> runs(stretches);
+      auto read = sideBySide(part, own, stretches, [&](std::size_t k, pugi::xml_node story) {
+        reader::BlockReadContext context = contextWith(all, prefix);
+        context.revisionIds = &ids[k];
+        context.runs = &runs[k];
+        return reader::parseStoryBodyChildren(part, story, context);
+      });
+      reader::RevisionIdRegistry claimed;
+      bool asInOrder = true;
+      for (const reader::RevisionIdRegistry& stretch : ids) {
+        asInOrder = asInOrder && !stretch.renumbered() && claimed.absorb(stretch);
+      }
+      if (asInOrder && revisionIds_.absorb(claimed)) return read;
+    }
+    return inOrder(part, std::move(own), blockReader(part, all, prefix));
+  }
+
   void readNotes() {
     if (auto part = takePart(footnotesAhead_, kFootnotesPart)) {
-      collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      noteAnnotationIds(part->bytes());
-      RelationshipsCollection own = readRelationshipsOf(package_, part->path());
-      const RelationshipsCollection all = joined(own, documentRelationships_);
-      document_.footnotes = reader::readFootnotesPart(*part, std::move(own), blockReader(*part, all, "footnotes.xml"));
+      document_.footnotes = notesOf(*part, "footnotes.xml", reader::readFootnotesPartSideBySide,
+                                    reader::readFootnotesPart);
     }
     if (auto part = takePart(endnotesAhead_, kEndnotesPart)) {
-      collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      noteAnnotationIds(part->bytes());
-      RelationshipsCollection own = readRelationshipsOf(package_, part->path());
-      const RelationshipsCollection all = joined(own, documentRelationships_);
-      document_.endnotes = reader::readEndnotesPart(*part, std::move(own), blockReader(*part, all, "endnotes.xml"));
+      document_.endnotes = notesOf(*part, "endnotes.xml", reader::readEndnotesPartSideBySide, reader::readEndnotesPart);
     }
   }
 

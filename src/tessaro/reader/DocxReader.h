@@ -28,9 +28,11 @@ enum class ReadScope {
 // How the main part's body is read.
 enum class BodyReading {
   // A piece at a time when BodyBlockStream can take the part (the DOM of the
-  // whole part is never built), else whole. The model is the same.
+  // whole part is never built), else whole; a long notes part in stretches
+  // side by side. The model is the same.
   inPieces,
-  // From the DOM of the whole part: the road the other is checked against.
+  // From the DOM of the whole part, the notes in order: the road the other
+  // is checked against.
   whole,
 };
 
