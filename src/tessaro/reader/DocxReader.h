@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,9 @@ struct ReadOptions {
 };
 
 // The one road by which a .docx file becomes a WordDocument.
+// Reads a body left out of a document while the rest of the package is read.
+using BodyBeside = std::function<void(const reader::BodyBlockStream& body)>;
+
 class DocxReader {
  public:
   // Reads the package file into memory (PackageArchive::readFile: every
@@ -77,6 +81,14 @@ class DocxReader {
   // empty. The same errors as read(path), those of the body's blocks coming
   // from the stream.
   static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body);
+  // The same with the body read by `beside` while the parts after the
+  // styles, numbering and settings are: it is called with the stream (the
+  // one `body` then holds) on a thread beside the rest of the read, and
+  // what it throws is thrown once the read and the package's checks are
+  // through without a failure of their own. Never called when `body` stays
+  // empty.
+  static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
+                                      const BodyBeside& beside);
 
   // The text of the document at `path` as read(path).getText() gives it,
   // read without building the body's model: its blocks are read in stretches
