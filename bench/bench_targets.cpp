@@ -16,6 +16,9 @@
 //                   export_markdown, get_text, get_document_text of the
 //                   file and export_text of a session, timed by a client
 //                   over stdio with the reply                        <= 0.25 x floor
+//                   (and get_paragraphs of a session, whose long reply
+//                   is most of what it costs: reported against the floor
+//                   too, though its own budget is 10 ms)
 //   EditToCheckpoint
 //                   a one-paragraph edit with the default checkpoint, until
 //                   the checkpoint is on disk (get_session_state waits for
@@ -311,7 +314,8 @@ BENCHMARK(BM_GetTextWholeModel)->Iterations(9)->UseManualTime()->Unit(benchmark:
 // A file read over stdio, as a client sees it: one server process, the call
 // timed from sending it to reading its whole answer (the reply text, the
 // whole document's for get_text, included). export_text writes the text of
-// a session, opened first (untimed); the others read the file afresh.
+// a session, opened first (untimed), and get_paragraphs lists its
+// paragraphs; the others read the file afresh.
 void readOverStdio(benchmark::State& state, const std::string& tool) {
   const Scratch scratch("targets");
   const auto copy = scratch.copyOf(largeDocument(kLarge1000));
@@ -330,9 +334,10 @@ void readOverStdio(benchmark::State& state, const std::string& tool) {
   };
   Json args = {{"source_path", copy->string()}};
   if (tool == "export_markdown") args = {{"source_path", copy->string()}, {"path", (scratch.dir() / "out.md").string()}};
-  if (tool == "export_text") {
+  if (tool == "export_text" || tool == "get_paragraphs") {
     if (!callTool("open_document", openArgs(copy->string()))) return state.SkipWithError("open_document failed");
-    args = {{"doc_id", "b"}, {"path", (scratch.dir() / "out.txt").string()}};
+    args = {{"doc_id", "b"}};
+    if (tool == "export_text") args["path"] = (scratch.dir() / "out.txt").string();
   }
   std::vector<double> times;
   std::vector<double> parsedTimes;
@@ -356,7 +361,7 @@ void readOverStdio(benchmark::State& state, const std::string& tool) {
 }
 
 const bool kReadsRegistered = [] {
-  for (const char* tool : {"export_markdown", "get_text", "get_document_text", "export_text"}) {
+  for (const char* tool : {"export_markdown", "get_text", "get_document_text", "export_text", "get_paragraphs"}) {
     const std::string name = std::string("BM_ReadOverStdio/") + tool;
     benchmark::RegisterBenchmark(name.c_str(), [tool](benchmark::State& state) { readOverStdio(state, tool); })
         ->Iterations(11)

@@ -339,6 +339,14 @@ BodyBlockStream::BodyBlockStream(std::string bytes, std::string partPath, BodyLa
     : BodyBlockStream(std::nullopt, std::move(bytes), std::move(partPath), std::move(layout),
                       std::move(relationships), std::move(styles), std::move(numbering)) {}
 
+BodyBlockStream::BodyBlockStream(std::shared_ptr<const std::string> bytes, std::string partPath, BodyLayout layout,
+                                 RelationshipsCollection relationships, std::vector<StyleInfo> styles,
+                                 Numbering numbering)
+    : BodyBlockStream(std::nullopt, std::nullopt, std::move(partPath), std::move(layout), std::move(relationships),
+                      std::move(styles), std::move(numbering)) {
+  bytes_ = std::move(bytes);
+}
+
 BodyBlockStream::BodyBlockStream(PackageArchive package, std::string partPath, BodyLayout layout,
                                  RelationshipsCollection relationships, std::vector<StyleInfo> styles,
                                  Numbering numbering)

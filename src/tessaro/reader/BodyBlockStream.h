@@ -72,6 +72,9 @@ class BodyBlockStream {
   // styles and numbering.
   BodyBlockStream(std::string bytes, std::string partPath, BodyLayout layout, RelationshipsCollection relationships,
                   std::vector<StyleInfo> styles, Numbering numbering);
+  // The same over bytes shared with other readers of the part.
+  BodyBlockStream(std::shared_ptr<const std::string> bytes, std::string partPath, BodyLayout layout,
+                  RelationshipsCollection relationships, std::vector<StyleInfo> styles, Numbering numbering);
   // The same over the part `partPath` of a package, decompressed only when
   // the blocks are first read (and kept for later passes), so whoever reads
   // the rest of the package first does not hold it meanwhile.

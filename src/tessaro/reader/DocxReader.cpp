@@ -53,6 +53,10 @@ constexpr const char* kEndnotesPart = "word/endnotes.xml";
 // scanning the main part's ids beside the rest of the read, saves.
 constexpr std::size_t kNotesAheadPackageBytes = 256 * 1024;
 constexpr std::size_t kScansAsideBytes = 1024 * 1024;
+// A notes part is read in stretches side by side, one per this many bytes:
+// its notes are read from one DOM, with no scan to find them first, so
+// stretches shorter than the body's pay.
+constexpr std::size_t kNotesStretchBytes = 64 * 1024;
 
 
 // The part at `partPath` parsed (its bytes checked for a document type
@@ -88,13 +92,16 @@ pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendan
 class PackageRoad {
  public:
   PackageRoad(const PackageArchive& package, WordDocument& document, ReadScope scope, BodyReading body,
-              std::optional<reader::BodyBlockStream>* leftOutBody = nullptr)
+              std::optional<reader::BodyBlockStream>* leftOutBody = nullptr, const BodyBeside* beside = nullptr,
+              std::exception_ptr* besideError = nullptr)
       : package_(package),
         document_(document),
         full_(scope == ReadScope::full),
         inPieces_(body == BodyReading::inPieces),
         readingTime_(std::chrono::system_clock::now()),
-        leftOutBody_(leftOutBody) {}
+        leftOutBody_(leftOutBody),
+        beside_(beside),
+        besideError_(besideError) {}
 
   void run() {
     const std::string mainPath = DocxReader::mainDocumentPath(package_);
@@ -133,8 +140,8 @@ class PackageRoad {
     // comments (read after them) look at them.
     std::string_view scanned;
     if (bodyLayout_ && (leftOutBody_ || full_)) {
-      if (!leftOutBody_) mainShared_ = std::make_shared<const std::string>(std::move(mainBytes_));
-      scanned = leftOutBody_ ? std::string_view(mainBytes_) : std::string_view(*mainShared_);
+      mainShared_ = std::make_shared<const std::string>(std::move(mainBytes_));
+      scanned = *mainShared_;
     } else if (!bodyLayout_ && full_) {
       scanned = main->bytes();
     }
@@ -143,10 +150,26 @@ class PackageRoad {
     // With a large main part (read in pieces, its whole DOM never built)
     // the scans run beside the rest of the read.
     const auto rest = [&] {
-      readAllButNotes(main, mainPath);
-      if (!full_) return;
-      readNotes();
-      if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+      readStylesNumberingAndSettings(*main);
+      const auto others = [&] {
+        readAllButNotes(main, mainPath);
+        if (!full_) return;
+        readNotes();
+        if (auto core = readPart(package_, "docProps/core.xml")) document_.properties = reader::parseCoreProperties(*core);
+      };
+      // The body left out is handed on once what reading it needs is read,
+      // and read beside the rest of the road; what reading it fails with
+      // waits until the road and the check are through.
+      if (!beside_ || !bodyLayout_ || !leftOutBody_) return others();
+      leaveBody(mainPath);
+      runSideBySide(2, [&](std::size_t k) {
+        if (k == 0) return others();
+        try {
+          (*beside_)(**leftOutBody_);
+        } catch (...) {
+          *besideError_ = std::current_exception();
+        }
+      });
     };
     if (full_ && bodyLayout_ && scanned.size() >= kScansAsideBytes) {
       runSideBySide(3, [&](std::size_t k) {
@@ -161,13 +184,10 @@ class PackageRoad {
       }
       rest();
     }
-    mainShared_.reset();
     paragraphIdsInUse_.merge(mainParagraphIds);
     noteAnnotationIds(mainIds);
-    if (bodyLayout_ && leftOutBody_) {
-      leftOutBody_->emplace(std::move(mainBytes_), mainPath, std::move(*bodyLayout_), documentRelationships_,
-                            styleInfos_, document_.numbering);
-    }
+    if (bodyLayout_ && leftOutBody_) leaveBody(mainPath);
+    mainShared_.reset();
     document_.images = std::move(images);
 
     reader::ParagraphIdReplacements replaced;
@@ -207,10 +227,18 @@ class PackageRoad {
   }
 
  private:
-  // Everything from the styles to the footers: the parts read before the
-  // notes, the main part's id scans apart.
-  void readAllButNotes(std::unique_ptr<XMLPart>& main, const std::string& mainPath) {
-    document_.documentRootAttributes = reader::parseStoryRootAttributes(*main);
+  // The stream over the body left out of the document, over the main
+  // part's bytes the id scans read too.
+  void leaveBody(const std::string& mainPath) {
+    leftOutBody_->emplace(mainShared_, mainPath, std::move(*bodyLayout_), documentRelationships_, styleInfos_,
+                          document_.numbering);
+    bodyLayout_.reset();
+  }
+
+  // What reading the body needs besides the main part: the styles, the
+  // numbering, and the settings read with them.
+  void readStylesNumberingAndSettings(const XMLPart& main) {
+    document_.documentRootAttributes = reader::parseStoryRootAttributes(main);
 
     if (auto styles = readPart(package_, "word/styles.xml")) {
       reader::StylesRead read = reader::parseStylesPart(*styles);
@@ -227,7 +255,11 @@ class PackageRoad {
       document_.keptSettings = std::move(read.kept);
       document_.documentProtection = std::move(read.protection);
     }
+  }
 
+  // The body and the footers: the parts read before the notes, the main
+  // part's id scans apart.
+  void readAllButNotes(std::unique_ptr<XMLPart>& main, const std::string& mainPath) {
     if (bodyLayout_ && !leftOutBody_) {
       readBodyInPieces(*main, mainPath);
     } else {
@@ -437,20 +469,44 @@ class PackageRoad {
     }
   }
 
+  // A notes part as read. A long one is read in stretches side by side, each
+  // claiming its tracked changes' ids in a registry of its own: when no id
+  // is claimed twice, there or by the parts read before, every claim got the
+  // id it asked for, as in a read in order; otherwise the part is read again
+  // in order.
+  template <typename SideBySide, typename InOrder>
+  auto notesOf(const XMLPart& part, const std::string& prefix, SideBySide sideBySide, InOrder inOrder) {
+    collectParagraphIds(part.bytes(), paragraphIdsInUse_);
+    noteAnnotationIds(part.bytes());
+    RelationshipsCollection own = readRelationshipsOf(package_, part.path());
+    const RelationshipsCollection all = joined(own, documentRelationships_);
+    const std::size_t stretches = inPieces_ ? stretchCount(part.bytes().size(), kNotesStretchBytes) : 1;
+    if (stretches > 1) {
+      std::vector<reader::RevisionIdRegistry> ids(stretches);
+      std::vector<reader::SharedRuns> runs(stretches);
+      auto read = sideBySide(part, own, stretches, [&](std::size_t k, pugi::xml_node story) {
+        reader::BlockReadContext context = contextWith(all, prefix);
+        context.revisionIds = &ids[k];
+        context.runs = &runs[k];
+        return reader::parseStoryBodyChildren(part, story, context);
+      });
+      reader::RevisionIdRegistry claimed;
+      bool asInOrder = true;
+      for (const reader::RevisionIdRegistry& stretch : ids) {
+        asInOrder = asInOrder && !stretch.renumbered() && claimed.absorb(stretch);
+      }
+      if (asInOrder && revisionIds_.absorb(claimed)) return read;
+    }
+    return inOrder(part, std::move(own), blockReader(part, all, prefix));
+  }
+
   void readNotes() {
     if (auto part = takePart(footnotesAhead_, kFootnotesPart)) {
-      collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      noteAnnotationIds(part->bytes());
-      RelationshipsCollection own = readRelationshipsOf(package_, part->path());
-      const RelationshipsCollection all = joined(own, documentRelationships_);
-      document_.footnotes = reader::readFootnotesPart(*part, std::move(own), blockReader(*part, all, "footnotes.xml"));
+      document_.footnotes = notesOf(*part, "footnotes.xml", reader::readFootnotesPartSideBySide,
+                                    reader::readFootnotesPart);
     }
     if (auto part = takePart(endnotesAhead_, kEndnotesPart)) {
-      collectParagraphIds(part->bytes(), paragraphIdsInUse_);
-      noteAnnotationIds(part->bytes());
-      RelationshipsCollection own = readRelationshipsOf(package_, part->path());
-      const RelationshipsCollection all = joined(own, documentRelationships_);
-      document_.endnotes = reader::readEndnotesPart(*part, std::move(own), blockReader(*part, all, "endnotes.xml"));
+      document_.endnotes = notesOf(*part, "endnotes.xml", reader::readEndnotesPartSideBySide, reader::readEndnotesPart);
     }
   }
 
@@ -474,6 +530,8 @@ class PackageRoad {
     largestIds_.bookmark = std::max(largestIds_.bookmark, ids.bookmark);
   }
   std::optional<reader::BodyBlockStream>* leftOutBody_ = nullptr;
+  const BodyBeside* beside_ = nullptr;
+  std::exception_ptr* besideError_ = nullptr;
   std::string mainBytes_;
   std::shared_ptr<const std::string> mainShared_;  // mainBytes_ once the body is read from them in stretches
   std::optional<reader::BodyLayout> bodyLayout_;
@@ -498,7 +556,7 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
 namespace {
 
 WordDocument readPackage(const std::string& path, const crypto::PackageKey* key, ReadScope scope, BodyReading body,
-                         std::optional<reader::BodyBlockStream>* leftOutBody) {
+                         std::optional<reader::BodyBlockStream>* leftOutBody, const BodyBeside* beside = nullptr) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
   std::string bytes = ZipHelper::readPackageFile(path);
@@ -517,11 +575,12 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
   PackageArchive package = PackageArchive::fromBytesLeavingContents(std::move(bytes), path);
   WordDocument document;
   std::exception_ptr readError;
+  std::exception_ptr besideError;
   bool sound = true;
   bool checkedFirst = false;
   const auto road = [&] {
     try {
-      PackageRoad(package, document, scope, body, leftOutBody).run();
+      PackageRoad(package, document, scope, body, leftOutBody, beside, &besideError).run();
     } catch (...) {
       readError = std::current_exception();
     }
@@ -548,6 +607,7 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
   }
   if (!checkedFirst && (!sound || readError)) package.checkContents();
   if (readError) std::rethrow_exception(readError);
+  if (besideError) std::rethrow_exception(besideError);
   document.modifiedParts.clear();
   document.packageArchive = std::move(package);
   return document;
@@ -564,20 +624,31 @@ WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<
   return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body);
 }
 
+WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
+                                         const BodyBeside& beside) {
+  body.reset();
+  return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body, &beside);
+}
+
 std::string DocxReader::readText(const std::string& path) {
   std::optional<reader::BodyBlockStream> body;
-  WordDocument frame = readLeavingBody(path, body);
-  if (!body) return frame.getText();
   // Each stretch's text is taken a block at a time and the block dropped at
-  // once: the body's model is never held whole.
-  std::vector<std::string> stretches(body->stretchesSideBySide());
-  try {
-    body->forEachSideBySide([&stretches](std::size_t k, reader::ParsedBody& block) {
-      appendShownText(block.children, stretches[k]);
-    });
-  } catch (const reader::BodyBlockStream::Unstreamable&) {
-    return read(path).getText();
-  }
+  // once: the body's model is never held whole. The body is read beside
+  // the parts read after the styles.
+  std::vector<std::string> stretches;
+  bool unstreamable = false;
+  WordDocument frame = readLeavingBody(path, body, [&](const reader::BodyBlockStream& stream) {
+    stretches.resize(stream.stretchesSideBySide());
+    try {
+      stream.forEachSideBySide([&stretches](std::size_t k, reader::ParsedBody& block) {
+        appendShownText(block.children, stretches[k]);
+      });
+    } catch (const reader::BodyBlockStream::Unstreamable&) {
+      unstreamable = true;
+    }
+  });
+  if (!body) return frame.getText();
+  if (unstreamable) return read(path).getText();
   std::size_t size = 0;
   for (const std::string& stretch : stretches) size += stretch.size();
   std::string text = std::move(stretches.front());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,9 +29,11 @@ enum class ReadScope {
 // How the main part's body is read.
 enum class BodyReading {
   // A piece at a time when BodyBlockStream can take the part (the DOM of the
-  // whole part is never built), else whole. The model is the same.
+  // whole part is never built), else whole; a long notes part in stretches
+  // side by side. The model is the same.
   inPieces,
-  // From the DOM of the whole part: the road the other is checked against.
+  // From the DOM of the whole part, the notes in order: the road the other
+  // is checked against.
   whole,
 };
 
@@ -43,6 +46,9 @@ struct ReadOptions {
 };
 
 // The one road by which a .docx file becomes a WordDocument.
+// Reads a body left out of a document while the rest of the package is read.
+using BodyBeside = std::function<void(const reader::BodyBlockStream& body)>;
+
 class DocxReader {
  public:
   // Reads the package file into memory (PackageArchive::readFile: every
@@ -75,6 +81,14 @@ class DocxReader {
   // empty. The same errors as read(path), those of the body's blocks coming
   // from the stream.
   static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body);
+  // The same with the body read by `beside` while the parts after the
+  // styles, numbering and settings are: it is called with the stream (the
+  // one `body` then holds) on a thread beside the rest of the read, and
+  // what it throws is thrown once the read and the package's checks are
+  // through without a failure of their own. Never called when `body` stays
+  // empty.
+  static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
+                                      const BodyBeside& beside);
 
   // The text of the document at `path` as read(path).getText() gives it,
   // read without building the body's model: its blocks are read in stretches

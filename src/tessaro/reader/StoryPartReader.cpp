@@ -1,9 +1,12 @@
 #include "tessaro/reader/StoryPartReader.h"
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "tessaro/errors/Warning.h"
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/RootAttributesReader.h"
 
 namespace tessaro::reader {
@@ -65,31 +68,58 @@ std::string textOfParagraphs(const std::vector<BodyChild>& children) {
   return text;
 }
 
+// What one element of a notes part gives: a separator kept as read, a
+// note, or nothing (a note without an integer id).
+struct NotesPartSlot {
+  std::optional<SeparatorNote> separator;
+  std::optional<Note> note;
+};
+
 template <typename Collection>
-Collection readNotes(const XMLPart& part, RelationshipsCollection relationships, const BlockContentReader& readBlocks,
-                     const char* entryName, std::string_view rootName) {
+Collection readNotes(const XMLPart& part, RelationshipsCollection relationships, std::size_t stretches,
+                     const StretchBlockReader& readBlocks, const char* entryName, std::string_view rootName) {
   return readStoryPart<Collection>(part, std::move(relationships), rootName, [&](Collection& collection) {
+    std::vector<pugi::xml_node> entries;
     for (pugi::xml_node entry : part.root().children()) {
-      if (entry.type() != pugi::node_element || localName(entry) != entryName) continue;
+      if (entry.type() == pugi::node_element && localName(entry) == entryName) entries.push_back(entry);
+    }
+    std::vector<NotesPartSlot> slots(entries.size());
+    const auto readEntry = [&](std::size_t stretch, std::size_t i) {
+      const pugi::xml_node entry = entries[i];
       const std::optional<std::int64_t> id = intAttribute(entry, "w:id");
       const std::string type = entry.attribute("w:type").value();
       if (type == "separator" || type == "continuationSeparator") {
-        collection.separators.push_back(SeparatorNote{id, part.sourceOf(entry)});
-        continue;
+        slots[i].separator = SeparatorNote{id, part.sourceOf(entry)};
+        return;
       }
-      if (!id) continue;
+      if (!id) return;
       Note note(Collection::kind);
       note.id = *id;
-      note.bodyChildren = readBlocks(entry);
+      note.bodyChildren = readBlocks(stretch, entry);
       note.text = textOfParagraphs(note.bodyChildren);
       for (pugi::xml_attribute a : entry.attributes()) {
         if (std::strcmp(a.name(), "w:id") == 0) continue;
         note.rawAttributes.emplace(a.name(), *textAttribute(entry, a.name()));
       }
       note.keepElementAsRead(part.sourceText(entry));
-      collection.notes.push_back(std::move(note));
+      slots[i].note = std::move(note);
+    };
+    if (stretches <= 1 || entries.size() <= 1) {
+      for (std::size_t i = 0; i < entries.size(); ++i) readEntry(0, i);
+    } else {
+      runInStretches(entries.size(), stretches, [&](std::size_t k, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) readEntry(k, i);
+      });
+    }
+    for (NotesPartSlot& slot : slots) {
+      if (slot.separator) collection.separators.push_back(std::move(*slot.separator));
+      if (slot.note) collection.notes.push_back(std::move(*slot.note));
     }
   });
+}
+
+StretchBlockReader notesReadInOrder(const BlockContentReader& readBlocks) {
+  return [&readBlocks](std::size_t, pugi::xml_node story) { return readBlocks(story); };
 }
 
 }  // namespace
@@ -124,12 +154,25 @@ Footer readFooterPart(const XMLPart& part, std::string id, std::string target, R
 
 FootnotesCollection readFootnotesPart(const XMLPart& part, RelationshipsCollection relationships,
                                       const BlockContentReader& readBlocks) {
-  return readNotes<FootnotesCollection>(part, std::move(relationships), readBlocks, "footnote", "w:footnotes");
+  return readNotes<FootnotesCollection>(part, std::move(relationships), 1, notesReadInOrder(readBlocks), "footnote",
+                                        "w:footnotes");
 }
 
 EndnotesCollection readEndnotesPart(const XMLPart& part, RelationshipsCollection relationships,
                                     const BlockContentReader& readBlocks) {
-  return readNotes<EndnotesCollection>(part, std::move(relationships), readBlocks, "endnote", "w:endnotes");
+  return readNotes<EndnotesCollection>(part, std::move(relationships), 1, notesReadInOrder(readBlocks), "endnote", "w:endnotes");
+}
+
+FootnotesCollection readFootnotesPartSideBySide(const XMLPart& part, RelationshipsCollection relationships,
+                                                std::size_t stretches, const StretchBlockReader& readBlocks) {
+  return readNotes<FootnotesCollection>(part, std::move(relationships), stretches, readBlocks, "footnote",
+                                        "w:footnotes");
+}
+
+EndnotesCollection readEndnotesPartSideBySide(const XMLPart& part, RelationshipsCollection relationships,
+                                              std::size_t stretches, const StretchBlockReader& readBlocks) {
+  return readNotes<EndnotesCollection>(part, std::move(relationships), stretches, readBlocks, "endnote",
+                                       "w:endnotes");
 }
 
 }  // namespace tessaro::reader

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ namespace tessaro::reader {
 // (such as making hyperlink ids unique across parts). Its errors end the
 // read.
 using BlockContentReader = std::function<std::vector<BodyChild>(pugi::xml_node story)>;
+// The same for a part read in stretches side by side: called on stretch
+// k's thread with k, so that each stretch reads with state of its own.
+using StretchBlockReader = std::function<std::vector<BodyChild>(std::size_t stretch, pugi::xml_node story)>;
 
 // The root element's start tag exactly as it stands in the part; empty
 // when the root is an empty element.
@@ -47,5 +51,14 @@ FootnotesCollection readFootnotesPart(const XMLPart& part, RelationshipsCollecti
                                       const BlockContentReader& readBlocks);
 EndnotesCollection readEndnotesPart(const XMLPart& part, RelationshipsCollection relationships,
                                     const BlockContentReader& readBlocks);
+// The same with the note elements cut into `stretches` stretches of about
+// equal count, read side by side (readBlocks(k, note) on stretch k's
+// thread, each stretch's notes in order). The collection is the read in
+// order's when the reader gives each note what it would in order; the
+// first failure in document order is thrown.
+FootnotesCollection readFootnotesPartSideBySide(const XMLPart& part, RelationshipsCollection relationships,
+                                                std::size_t stretches, const StretchBlockReader& readBlocks);
+EndnotesCollection readEndnotesPartSideBySide(const XMLPart& part, RelationshipsCollection relationships,
+                                              std::size_t stretches, const StretchBlockReader& readBlocks);
 
 }  // namespace tessaro::reader

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,8 +50,9 @@ class ZipHelper {
   };
 
   // An archive opened over bytes held by the caller, which must outlive it
-  // and never change. Reading is serialised inside, so one archive may be
-  // read from any thread.
+  // and never change. Access to libzip is serialised inside (entries are
+  // decompressed outside the lock), so one archive may be read from any
+  // thread.
   class Archive {
    public:
     ~Archive();
@@ -75,10 +77,19 @@ class ZipHelper {
     friend class ZipHelper;
     Archive() = default;
     void check(bool unreadFromTheEnd) const;
+    void checkPass(bool unreadFromTheEnd) const;
+    // Records how a read that decompressed `entry` outside the lock ended.
+    void settleRead(const Entry& entry, bool marked, bool sound) const;
     mutable std::mutex mutex_;
+    mutable std::condition_variable readSettled_;
     zip* archive_ = nullptr;
     std::vector<Entry> entries_;
-    mutable std::vector<char> checked_;  // per entry, read or checked whole; under mutex_
+    // Per entry, under mutex_: whether a read or a check has decompressed
+    // it whole, or a read is decompressing it now.
+    static constexpr char kUnchecked = 0;
+    static constexpr char kChecked = 1;
+    static constexpr char kBeingRead = 2;
+    mutable std::vector<char> checked_;
   };
 
   // The whole package file. A missing file is WordError::fileNotFound; a file

@@ -34,17 +34,45 @@ std::string ZipHelper::Archive::read(const Entry& entry) const {
   if (entry.isFolder) {
     return out;
   }
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (decompressesWhole(entry)) {
+    // Only the copy of the stored bytes needs the libzip handle: the entry
+    // is decompressed outside the lock, so that reads on other threads (a
+    // part read ahead, the check of the others) go on meanwhile. The check
+    // of unread entries leaves an entry being read to its read, and checks
+    // it itself if that read fails.
     std::string compressed;
-    decompressWhole(entry, readCompressed(archive_, entry, compressed), out);
-    if (entry.index < checked_.size()) checked_[entry.index] = 1;
+    const std::string_view bytes = readCompressed(archive_, entry, compressed);
+    const bool marked = entry.index < checked_.size() && checked_[entry.index] == kUnchecked;
+    if (marked) checked_[entry.index] = kBeingRead;
+    lock.unlock();
+    try {
+      decompressWhole(entry, bytes, out);
+    } catch (...) {
+      settleRead(entry, marked, false);
+      throw;
+    }
+    settleRead(entry, marked, true);
     return out;
   }
   out.reserve(static_cast<std::size_t>(entry.size));
   zipdetail::streamEntry(archive_, entry, [&](std::string_view chunk) { out.append(chunk); });
   return out;
 }
+
+void ZipHelper::Archive::settleRead(const Entry& entry, bool marked, bool sound) const {
+  {
+    const std::lock_guard lock(mutex_);
+    if (entry.index >= checked_.size()) return;
+    if (sound) {
+      checked_[entry.index] = kChecked;
+    } else if (marked) {
+      checked_[entry.index] = kUnchecked;
+    }
+  }
+  if (marked) readSettled_.notify_all();
+}
+
 std::string ZipHelper::readPackageFile(const std::string& path) {
   // Non-blocking, so that a FIFO cannot hold the open until a writer comes:
   // it is refused below as not a regular file. Reads of a regular file
@@ -110,30 +138,48 @@ std::unique_ptr<ZipHelper::Archive> ZipHelper::open(const std::string& bytes, co
   archive->entries_ = zipdetail::checkedEntries(opened, rawDirectory, bytes.size());
   std::uint64_t highestIndex = 0;
   for (const Entry& entry : archive->entries_) highestIndex = std::max(highestIndex, entry.index);
-  archive->checked_.assign(archive->entries_.empty() ? 0 : static_cast<std::size_t>(highestIndex) + 1, 0);
+  archive->checked_.assign(archive->entries_.empty() ? 0 : static_cast<std::size_t>(highestIndex) + 1, Archive::kUnchecked);
   if (checkContents) archive->checkContents();
   return archive;
 }
 
 void ZipHelper::Archive::check(bool unreadFromTheEnd) const {
+  checkPass(unreadFromTheEnd);
+  if (!unreadFromTheEnd) return;
+  // An entry a read was decompressing when the pass came to it is checked
+  // by that read; one whose read failed is left unchecked, and checked now.
+  bool unchecked = false;
+  {
+    std::unique_lock lock(mutex_);
+    readSettled_.wait(lock, [this] { return std::find(checked_.begin(), checked_.end(), kBeingRead) == checked_.end(); });
+    unchecked = std::any_of(entries_.begin(), entries_.end(), [this](const Entry& entry) {
+      return !entry.isFolder && entry.index < checked_.size() && checked_[entry.index] == kUnchecked;
+    });
+  }
+  if (unchecked) checkPass(true);
+}
+
+void ZipHelper::Archive::checkPass(bool unreadFromTheEnd) const {
   std::string scratch;
   std::string compressed;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& entry = entries_[unreadFromTheEnd ? entries_.size() - 1 - i : i];
     if (entry.isFolder) continue;
     std::unique_lock lock(mutex_);
-    if (unreadFromTheEnd && entry.index < checked_.size() && checked_[entry.index] != 0) continue;
+    if (unreadFromTheEnd && entry.index < checked_.size() && checked_[entry.index] != kUnchecked) continue;
     if (!decompressesWhole(entry)) {
       zipdetail::streamEntry(archive_, entry, [](std::string_view) {});
+      if (entry.index < checked_.size()) checked_[entry.index] = kChecked;
       continue;
     }
     const std::string_view bytes = readCompressed(archive_, entry, compressed);
     lock.unlock();
     decompressWhole(entry, bytes, scratch);
     lock.lock();
-    if (entry.index < checked_.size()) checked_[entry.index] = 1;
+    if (entry.index < checked_.size()) checked_[entry.index] = kChecked;
   }
 }
+
 std::string ZipHelper::foldedName(std::string_view name) {
   std::string out(name);
   for (char& c : out) {

@@ -191,6 +191,69 @@ TEST_F(ParagraphToolsTest, ReadersListAndCount) {
   EXPECT_FALSE(h.server.sessions().find("d")->dirty);
 }
 
+// A paragraph of runs with the given texts.
+Paragraph ofRuns(const std::vector<std::string>& texts) {
+  Paragraph p;
+  for (const std::string& text : texts) p.children.emplace_back(tessaro::Run(text, {}));
+  return p;
+}
+
+// The listing shows the first fifty characters of each paragraph's shown
+// text, however its runs cut it: a character the next run completes (a
+// combining mark, the rest of an emoji sequence or of a flag) is shown
+// whole, a tracked deletion shows nothing, hyperlinks and fields show
+// their text.
+TEST(ParagraphToolsListingTest, TheListingShowsTheFirstFiftyCharactersHoweverTheRunsCutThem) {
+  const std::string a49(49, 'a');
+  const std::string acute = "\u0301";
+  const std::string woman = "\U0001F469";
+  const std::string zwj = "\u200D";
+  std::string manyMarks = "e";
+  for (int i = 0; i < 300; ++i) manyMarks += acute;
+  std::vector<std::string> markRuns = {"e"};
+  for (int i = 0; i < 300; ++i) markRuns.push_back(acute);
+  markRuns.push_back("tail");
+
+  Paragraph deleted = ofRuns({"kept "});
+  tessaro::Run gone("gone ", {});
+  gone.revisionId = 7;
+  deleted.children.emplace_back(gone);
+  deleted.children.emplace_back(tessaro::Run("shown", {}));
+  Revision deletion;
+  deletion.id = 7;
+  deletion.type = RevisionType::deletion;
+  deleted.extras.edit().revisions.push_back(deletion);
+
+  Paragraph linked = ofRuns({a49});
+  linked.children.emplace_back(Hyperlink::external("h1", "link", std::string("https://example.com"), std::string("rId3")));
+
+  const struct {
+    const char* label;
+    Paragraph paragraph;
+    std::string shown;
+  } cases[] = {
+      {"short runs", ofRuns({std::string(30, 'x'), std::string(30, 'y'), std::string(30, 'z')}),
+       std::string(30, 'x') + std::string(20, 'y')},
+      {"a combining mark in the next run", ofRuns({a49 + "e", acute + std::string(40, 'b')}), a49 + "e" + acute},
+      {"an emoji sequence the next run ends", ofRuns({a49 + woman, zwj + woman + std::string(40, 'b')}),
+       a49 + woman + zwj + woman},
+      {"a flag the next run ends", ofRuns({a49 + "\U0001F1EB", "\U0001F1F7" + std::string(40, 'b')}),
+       a49 + "\U0001F1EB\U0001F1F7"},
+      {"one character over many runs", ofRuns(markRuns), manyMarks + "tail"},
+      {"a tracked deletion", deleted, "kept shown"},
+      {"a hyperlink", linked, a49 + "l"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Harness h;
+    Session s;
+    s.document.appendParagraph(c.paragraph);
+    s.trackChangesEnforced = false;
+    h.server.sessions().insert("d", std::move(s));
+    EXPECT_EQ(h.ok("get_paragraphs", R"({"doc_id":"d"})"), "Paragraphs:\n[0] (Normal) " + c.shown + "...\n");
+  }
+}
+
 // The texts inside every element `name` (w:del, w:moveFrom, w:ins) of the XML.
 std::string insideAll(const std::string& xml, const std::string& name) {
   std::string out;

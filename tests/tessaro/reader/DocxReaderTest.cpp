@@ -638,6 +638,62 @@ TEST_F(DocxReaderTest, ADamagedEntryIsRefusedAsWhenCheckedBeforeReading) {
   }
 }
 
+// The text of a file is read from the body beside the parts after the
+// styles, yet what it fails with is what the whole read fails with, and a
+// damaged entry still wins over a body that fails.
+TEST_F(DocxReaderTest, TheTextReadBesideTheRestFailsAsTheWholeReadDoes) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<w:sdt><w:sdtContent>";
+  deep += paragraph("deep");
+  for (int i = 0; i < 300; ++i) deep += "</w:sdtContent></w:sdt>";
+  std::string body;
+  for (int i = 0; i < 400; ++i) body += paragraph("Paragraph " + std::to_string(i));
+  const std::string late = incompressible('b');
+  const auto large = [&](const std::string& content) {
+    return Package::minimal(content)
+        .set("word/media/filler.bin", incompressible('f', 300 * 1024))
+        .set("zz/late.bin", late);
+  };
+  const struct {
+    const char* name;
+    std::string zip;
+    const char* errorPart;  // none for a package that reads
+  } cases[] = {
+      {"a sound body", large(body).zipData(), nullptr},
+      {"a block nested too deep", large(body + deep + body).zipData(), "nest"},
+      {"a block that is not well-formed", large(body + "<w:p><w:r><1w:t/></w:r></w:p>" + body).zipData(),
+       "word/document.xml"},
+      {"a damaged entry and a block nested too deep", damaged(large(body + deep).zipData(), late), "zz/late.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = root_.input("text.docx");
+    packagetest::writeFile(path, c.zip);
+    std::string text;
+    std::string error;
+    std::string wholeText;
+    std::string wholeError;
+    try {
+      text = DocxReader::readText(path.string());
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    try {
+      wholeText = DocxReader::read(path.string()).getText();
+    } catch (const std::exception& e) {
+      wholeError = e.what();
+    }
+    EXPECT_EQ(error, wholeError);
+    EXPECT_EQ(text, wholeText);
+    if (c.errorPart == nullptr) {
+      EXPECT_EQ(error, "");
+      EXPECT_NE(text.find("Paragraph 399"), std::string::npos);
+    } else {
+      EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+  }
+}
+
 // The verdict on a package read in order (a small one) and on the same
 // package made large enough (a long main part, a stored filler) that its
 // notes parts are read ahead and the main part's ids scanned beside the

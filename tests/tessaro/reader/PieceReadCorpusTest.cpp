@@ -64,7 +64,7 @@ std::vector<fs::path> sampleWithDamagedAndLarge(std::size_t count, std::size_t o
 // Opening reads the main part's body a piece at a time; for real documents
 // the model is exactly the one the whole part's DOM gives: every body child
 // (with what it keeps as read), the final section, the part's frame, the
-// revisions and comments, and the main part written back. A fixed sample of
+// revisions and comments, the notes, and the main part written back. A fixed sample of
 // the public corpus keeps the test short (VELNOR_FULL_CORPUS=1 takes every
 // file); damaged packages fail alike on both roads.
 TEST(PieceReadCorpusTest, PiecesGiveTheModelTheWholePartGives) {
@@ -85,13 +85,20 @@ TEST(PieceReadCorpusTest, PiecesGiveTheModelTheWholePartGives) {
       const WordDocument& b = whole.document;
       // A tracked change without a date is dated at the time of reading:
       // where a second whole read differs too, only what is written counts.
-      const bool timeless = (a.body == b.body && a.revisions == b.revisions) || [&] {
+      const auto same = [](const WordDocument& x, const WordDocument& y) {
+        return x.body == y.body && x.revisions == y.revisions && x.footnotes == y.footnotes &&
+               x.endnotes == y.endnotes;
+      };
+      const bool timeless = same(a, b) || [&] {
         const Outcome again = readAs(file.string(), scope, BodyReading::whole);
-        return again.document.body == b.body && again.document.revisions == b.revisions;
+        return same(again.document, b);
       }();
       if (timeless) {
         EXPECT_TRUE(a.body == b.body);
         EXPECT_TRUE(a.revisions == b.revisions);
+        // Long notes parts are read in stretches side by side too.
+        EXPECT_TRUE(a.footnotes == b.footnotes);
+        EXPECT_TRUE(a.endnotes == b.endnotes);
       }
       EXPECT_TRUE(a.sectionProperties.get() == b.sectionProperties.get());
       EXPECT_TRUE(a.documentPart == b.documentPart);

@@ -566,6 +566,67 @@ TEST(ZipPackTest, DamagedEntriesAreRefusedWhenOpened) {
   }
 }
 
+// Reads decompress outside the archive's lock while the check of the unread
+// entries runs beside them: an entry a read had taken must still be judged,
+// whether that read failed before the check came to it or while it passed.
+TEST(ZipPackTest, TheCheckOfUnreadEntriesJudgesWhatAReadBesideItTookUp) {
+  std::string text = "<w:document>";
+  for (int i = 0; i < 20000; ++i) text += "<w:t>" + std::to_string(i * 7919 % 10007) + "</w:t>";
+  text += "</w:document>";
+  const std::string other(300'000, 'x');
+  struct Case {
+    const char* label;
+    bool damaged;
+    bool readBeside;  // else read before the check
+  };
+  const std::vector<Case> cases = {
+      {"sound, read before", false, false},
+      {"damaged, read before", true, false},
+      {"sound, read beside", false, true},
+      {"damaged, read beside", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<std::uint32_t> crc = c.damaged ? std::optional<std::uint32_t>(0x12345678u) : std::nullopt;
+    const std::string bytes = handMadeZip({{"word/document.xml", text, false, false, false, crc},
+                                           {"word/other.bin", other}});
+    // Beside, the race is run a few times: the read may end before, while or
+    // after the check passes the entry.
+    for (int round = 0; round < (c.readBeside ? 20 : 1); ++round) {
+      const PackageArchive package = PackageArchive::fromBytesLeavingContents(bytes, "t.docx");
+      bool readFailed = false;
+      bool checkFailed = false;
+      std::string checkError;
+      const auto readMain = [&] {
+        try {
+          EXPECT_EQ(package.read("word/document.xml"), text);
+        } catch (const WordError&) {
+          readFailed = true;
+        }
+      };
+      const auto checkRest = [&] {
+        try {
+          package.checkUnreadContents();
+        } catch (const WordError& e) {
+          checkFailed = true;
+          checkError = e.what();
+        }
+      };
+      if (c.readBeside) {
+        runSideBySide(2, [&](std::size_t k) { return k == 0 ? readMain() : checkRest(); });
+      } else {
+        readMain();
+        checkRest();
+      }
+      EXPECT_EQ(readFailed, c.damaged);
+      EXPECT_EQ(checkFailed, c.damaged);
+      if (c.damaged) {
+        EXPECT_NE(checkError.find("word/document.xml"), std::string::npos) << checkError;
+      }
+    }
+  }
+}
+
 TEST(ZipPackTest, DataDescriptorsZip64AndStoredEntriesRoundTrip) {
   const std::string text = "<w:document>" + std::string(3000, 'x') + "</w:document>";
   struct Case {
