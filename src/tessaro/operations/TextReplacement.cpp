@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace {
@@ -159,8 +161,13 @@ class Replacer {
   // by index. The number replaced.
   std::int64_t blocks(const std::vector<BodyChild>& children, bool inCell,
                       std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+    return blocks(children, 0, children.size(), inCell, changed);
+  }
+  // The same for children [from, to) of the list.
+  std::int64_t blocks(const std::vector<BodyChild>& children, std::size_t from, std::size_t to, bool inCell,
+                      std::vector<std::pair<std::size_t, BodyChild>>& changed) {
     std::int64_t count = 0;
-    for (std::size_t i = 0; i < children.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
       std::optional<BodyChild> edited;
       count += block(children[i], inCell, edited);
       if (edited) changed.emplace_back(i, std::move(*edited));
@@ -394,6 +401,37 @@ class Replacer {
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
 };
 
+// Replaces in a story's top-level blocks while changes are not tracked
+// (nothing then depends on the paragraphs before a block): a long story is
+// cut into stretches searched side by side, each with a matcher of its own,
+// and their changes are joined in document order. The document is only
+// read meanwhile. A pattern that does not compile is left to the walk of
+// one thread, which reports it where it meets text, as any walk does.
+std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, const std::vector<BodyChild>& children,
+                                       std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+  constexpr std::size_t kStretchBlocks = 1024;
+  const std::size_t count = stretchCount(children.size(), kStretchBlocks);
+  if (count < 2 || matcher.findsNothing() || !matcher.prepare()) {
+    Replacer replacer(matcher, nullptr);
+    return replacer.blocks(children, false, changed);
+  }
+  std::vector<std::unique_ptr<TextMatcher>> twins;
+  twins.reserve(count - 1);
+  for (std::size_t k = 1; k < count; ++k) twins.push_back(matcher.sibling());
+  std::vector<std::vector<std::pair<std::size_t, BodyChild>>> found(count);
+  std::vector<std::int64_t> counts(count, 0);
+  runInStretches(children.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
+    Replacer replacer(k == 0 ? matcher : *twins[k - 1], nullptr);
+    counts[k] = replacer.blocks(children, from, to, false, found[k]);
+  });
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    total += counts[k];
+    for (auto& change : found[k]) changed.push_back(std::move(change));
+  }
+  return total;
+}
+
 // Replaces in the block content of entry i of a list of headers, footers or
 // notes, storing the changed children in the list's own copy of the entry.
 template <typename Entry>
@@ -426,7 +464,8 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   BlockList body = document.body.children;
   std::vector<std::pair<std::size_t, BodyChild>> changed;
   replacer.beginStory(RevisionSource::body());
-  std::int64_t total = replacer.blocks(body.get(), false, changed);
+  std::int64_t total = tracking ? replacer.blocks(body.get(), false, changed)
+                                : replaceInBlocksSideBySide(matcher, body.get(), changed);
   for (auto& [at, replacement] : changed) body[at] = std::move(replacement);
   if (total > 0) marked.insert(kDocumentPart);
   // The records of tracked replacements join the document's list, by id.

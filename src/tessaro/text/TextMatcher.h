@@ -179,6 +179,16 @@ class TextMatcher {
   // findAll, so a bad one is reported where there is text.
   bool mayMatchIn(std::string_view text);
 
+  // Works out the pattern (or search text) now rather than at the first
+  // text; false, with nothing thrown, when the pattern does not compile (a
+  // search then reports it where it meets text).
+  bool prepare();
+  // A matcher for the same request, to search on another thread beside this
+  // one: what this one has worked out about the pattern is taken over
+  // (the compiled pattern is shared; the engine's matcher is its own).
+  // Call prepare() first; each matcher is used by one thread at a time.
+  std::unique_ptr<TextMatcher> sibling() const;
+
  private:
   std::vector<TextMatch> findLiteral(const FlatText& text);
   std::vector<TextMatch> findPattern(const FlatText& text);
@@ -226,7 +236,7 @@ class TextMatcher {
   std::string lowered_;  // room for mayMatchIn
   // The text searched, in UTF-16; kept from text to text for its room.
   icu::UnicodeString units_;
-  std::unique_ptr<icu::RegexPattern> pattern_;
+  std::shared_ptr<const icu::RegexPattern> pattern_;
   std::unique_ptr<icu::RegexMatcher> matcher_;
 };
 
