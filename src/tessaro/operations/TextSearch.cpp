@@ -1,9 +1,13 @@
 #include "tessaro/operations/TextSearch.h"
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <memory>
 
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/TextMatcher.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace {
@@ -17,13 +21,38 @@ class Paragraphs {
   // Searches the gathered paragraphs in walk order. Their texts are read
   // a few paragraphs ahead, so that the memory they lie in is on its way
   // while the paragraph before is searched.
+  // Many paragraphs are searched in stretches side by side, each with a
+  // matcher of its own, and the hits joined in order; not when one text
+  // stands in two places, since a search works out what it learns about a
+  // text in the text itself.
   std::vector<TextSearchHit> search(std::string_view query, bool caseSensitive) const {
     if (query.empty()) return {};
     TextMatcher matcher(query, caseSensitive, TextMatcher::LowerCased{});
+    constexpr std::size_t kStretchParagraphs = 1024;
+    const std::size_t count = textHeldTwice_ ? 1 : stretchCount(places_.size(), kStretchParagraphs);
+    if (count < 2) return search(matcher, 0, places_.size());
+    matcher.prepare();
+    std::vector<std::unique_ptr<TextMatcher>> twins;
+    twins.reserve(count - 1);
+    for (std::size_t k = 1; k < count; ++k) twins.push_back(matcher.sibling());
+    std::vector<std::vector<TextSearchHit>> found(count);
+    runInStretches(places_.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
+      found[k] = search(k == 0 ? matcher : *twins[k - 1], from, to);
+    });
+    std::vector<TextSearchHit> hits = std::move(found[0]);
+    std::size_t total = 0;
+    for (const auto& stretch : found) total += stretch.size();
+    hits.reserve(total);
+    for (std::size_t k = 1; k < count; ++k) std::move(found[k].begin(), found[k].end(), std::back_inserter(hits));
+    return hits;
+  }
+
+ private:
+  std::vector<TextSearchHit> search(TextMatcher& matcher, std::size_t from, std::size_t to) const {
     constexpr std::size_t kAhead = 4;
     std::vector<TextSearchHit> hits;
-    for (std::size_t i = 0; i < places_.size(); ++i) {
-      if (i + kAhead < places_.size()) __builtin_prefetch(places_[i + kAhead].kept->text().data());
+    for (std::size_t i = from; i < to; ++i) {
+      if (i + kAhead < to) __builtin_prefetch(places_[i + kAhead].kept->text().data());
       const Place& place = places_[i];
       const FlatText& text = *place.kept;
       for (const TextMatch& match : matcher.findAll(text)) {
@@ -34,7 +63,6 @@ class Paragraphs {
     return hits;
   }
 
- private:
   void blocks(const std::vector<BodyChild>& children) {
     for (const BodyChild& child : children) {
       switch (child.kind()) {
@@ -98,9 +126,19 @@ class Paragraphs {
     } else if (!kept) {
       kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(visibleText(paragraph)));
     }
-    if (!kept->empty()) places_.push_back({kept, number, cell});
+    if (kept->empty()) return;
+    if (!kept->markMet(walk_)) textHeldTwice_ = true;
+    places_.push_back({kept, number, cell});
   }
 
+  // A number of its own for each walk, to tell a text met twice.
+  static std::uint64_t newWalk() {
+    static std::atomic<std::uint64_t> walks{0};
+    return ++walks;
+  }
+
+  std::uint64_t walk_ = newWalk();
+  bool textHeldTwice_ = false;
   std::vector<Place> places_;
   std::int64_t paragraphs_ = 0;
   std::int64_t tables_ = 0;

@@ -89,6 +89,16 @@ class FlatText {
   // starts at the i-th code point, and no segmenting is needed.
   bool codePointsAreCharacters() const;
 
+  // Marks the text as met by the walk numbered `walk` (any number but 0);
+  // false when that walk met it before, as it does a text held in two
+  // places. For a walk that hands its texts to several threads, which must
+  // not work out the same text at once.
+  bool markMet(std::uint64_t walk) const noexcept {
+    if (metBy_ == walk) return false;
+    metBy_ = walk;
+    return true;
+  }
+
  private:
   struct Piece {
     std::size_t piece;
@@ -119,6 +129,7 @@ class FlatText {
   mutable std::optional<std::string> asciiLowered_;
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
+  mutable std::uint64_t metBy_ = 0;
 };
 
 // One match: characters [start, end) of a flat text and what replaces them.
