@@ -220,6 +220,69 @@ TEST(TextReplacementTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
   EXPECT_THROW(replaceText(lastHasText, "(", "X", {ReplaceScope::bodyAndTables, true, false}), ReplaceError);
 }
 
+// What a tracked replacement leaves, its dates aside: the body as written
+// and each record of the document's list.
+std::string trackedOutcome(const WordDocument& document) {
+  const std::string xml = DocxWriter::documentXML(document);
+  std::string out;
+  for (std::size_t at = 0; at < xml.size();) {
+    const std::size_t date = xml.find(" w:date=\"", at);
+    if (date == std::string::npos) {
+      out.append(xml, at);
+      break;
+    }
+    out.append(xml, at, date - at);
+    at = xml.find('"', date + 9) + 1;
+  }
+  for (const Revision& r : document.revisions.revisions.get()) {
+    out += "\n" + std::to_string(r.id) + " " + std::string(rawValue(r.type)) + " " + std::to_string(r.paragraphIndex) +
+           " " + r.originalText.value_or("-") + " " + r.newText.value_or("-");
+  }
+  return out;
+}
+
+// Tracked, a long body is searched side by side for the blocks with a match
+// and replaced in them in order: ids, paragraph numbers and records as one
+// walk gives them, runs already deleted left out alike.
+TEST(TextReplacementTest, ATrackedReplacementInALongBodyGivesWhatOneWalkGives) {
+  WordDocument original = longBody(6000);
+  original.revisions.settings.enabled = true;
+  auto& body = original.body.children.edit();
+  for (std::size_t i = 1; i < body.size(); i += 97) {
+    Paragraph* paragraph = body[i].editParagraph();
+    if (paragraph == nullptr) continue;
+    const auto id = static_cast<std::int64_t>(100000 + i);
+    tessaro::Run deleted("data ", {});
+    deleted.revisionId = id;
+    paragraph->children.insert(paragraph->children.begin() + 1, ParagraphChild(deleted));
+    paragraph->extras.edit().revisions.push_back(
+        Revision::make(id, RevisionType::deletion, "A", 0, "data ", std::nullopt, Revision::Date{}));
+  }
+  const struct {
+    std::string find;
+    std::string with;
+    ReplaceOptions options;
+  } cases[] = {
+      {"data", "DATA", kBody},
+      {"of data", "", kBody},
+      {"(\\d+)7\\b", "<$1>", {ReplaceScope::all, true, true}},
+      {"zebra", "x", kBody},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    WordDocument alone = original;
+    std::int64_t aloneCount = 0;
+    {
+      const StretchLimit oneThread(1);
+      aloneCount = replaceText(alone, c.find, c.with, c.options);
+    }
+    WordDocument together = original;
+    EXPECT_EQ(replaceText(together, c.find, c.with, c.options), aloneCount);
+    EXPECT_EQ(trackedOutcome(together), trackedOutcome(alone));
+    EXPECT_EQ(together.modifiedParts, alone.modifiedParts);
+  }
+}
+
 // A w14 text effect with its plain fallback, as Word writes one.
 std::string alternateContent(const std::string& text) {
   return "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
