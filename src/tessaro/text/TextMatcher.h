@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -92,11 +93,9 @@ class FlatText {
   // Marks the text as met by the walk numbered `walk` (any number but 0);
   // false when that walk met it before, as it does a text held in two
   // places. For a walk that hands its texts to several threads, which must
-  // not work out the same text at once.
+  // not work out the same text at once; threads may mark side by side.
   bool markMet(std::uint64_t walk) const noexcept {
-    if (metBy_ == walk) return false;
-    metBy_ = walk;
-    return true;
+    return metBy_.walk.exchange(walk, std::memory_order_relaxed) != walk;
   }
 
  private:
@@ -129,7 +128,14 @@ class FlatText {
   mutable std::optional<std::string> asciiLowered_;
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
-  mutable std::uint64_t metBy_ = 0;
+  // The last walk that met the text; not part of its value, never copied.
+  struct MetBy {
+    std::atomic<std::uint64_t> walk{0};
+    MetBy() = default;
+    MetBy(const MetBy&) noexcept {}
+    MetBy& operator=(const MetBy&) noexcept { return *this; }
+  };
+  mutable MetBy metBy_;
 };
 
 // One match: characters [start, end) of a flat text and what replaces them.

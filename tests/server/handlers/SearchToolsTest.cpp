@@ -231,25 +231,33 @@ WordDocument longDocument(std::size_t blocks) {
 }
 
 // Searched side by side, a long body gives the hits one walk gives, in the
-// same order with the same places, for one query and for a batch; so does a
-// body that holds one paragraph in two places, which is searched by one walk.
+// same order with the same places, for one query and for a batch, on its
+// first search and again with what the first kept; so does a body that
+// holds one paragraph in two places, which is searched by one walk.
 TEST(TextSearchTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
-  WordDocument twice = longDocument(5000);
-  twice.body.children.push_back(twice.body.children.get()[1]);  // the same node again
   const std::vector<TextSearchQuery> queries{{"hello", false}, {"HELLO", true}, {"stra\xC3\x9F" "e", false},
                                              {"zebra", false}};
-  for (const WordDocument& d : {longDocument(5000), twice}) {
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "one paragraph twice" : "every paragraph once");
+    // Each document of its own nodes, so that neither sees what the other's searches kept.
+    auto make = [twice] {
+      WordDocument d = longDocument(5000);
+      if (twice) d.body.children.push_back(d.body.children.get()[1]);  // the same node again
+      return d;
+    };
+    const WordDocument single = make();
     std::vector<std::vector<TextSearchHit>> alone;
     {
       const StretchLimit oneThread(1);
-      for (const auto& query : queries) alone.push_back(searchText(d, query.text, query.caseSensitive));
+      for (const auto& query : queries) alone.push_back(searchText(single, query.text, query.caseSensitive));
     }
     ASSERT_GT(alone[0].size(), 5000u);
+    const WordDocument d = make();
+    EXPECT_EQ(searchTexts(d, queries), alone);
     for (std::size_t i = 0; i < queries.size(); ++i) {
       SCOPED_TRACE(queries[i].text);
       EXPECT_EQ(searchText(d, queries[i].text, queries[i].caseSensitive), alone[i]);
     }
-    EXPECT_EQ(searchTexts(d, queries), alone);
   }
 }
 
