@@ -167,26 +167,18 @@ WordDocument longBody(std::size_t blocks) {
   return document;
 }
 
-// A long body searched side by side gives what one walk gives: the same
-// count, the same document, the same parts marked; a bad pattern fails alike
-// and leaves the document as it was, wherever its first text lies.
-TEST(TextReplacementTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
-  const struct {
-    std::string find;
-    std::string with;
-    ReplaceOptions options;
-  } cases[] = {
-      {"data", "DATA", kBody},
-      {"GROWTH", "gain", {ReplaceScope::bodyAndTables, false, false}},
-      {"of data", "x", {ReplaceScope::all, false, true}},
-      {"(\\w+) (\\d+)", "$2 $1", {ReplaceScope::bodyAndTables, true, true}},
-      {"na\u00efve|\\d{4}", "[$0]", {ReplaceScope::bodyAndTables, true, false}},
-      {"\\b\\w{15,}\\b", "x", {ReplaceScope::bodyAndTables, true, true}},
-      {"zebra", "x", kBody},
-      {"", "x", kBody},
-  };
-  const WordDocument original = longBody(6000);
-  for (const auto& c : cases) {
+struct ReplaceCase {
+  std::string find;
+  std::string with;
+  ReplaceOptions options;
+};
+
+// Each case replaced on a copy of `original` by one walk and on another
+// side by side: the same count and parts marked, and documents that `same`
+// finds alike.
+template <typename Same>
+void expectWhatOneWalkGives(const WordDocument& original, const std::vector<ReplaceCase>& cases, Same&& same) {
+  for (const ReplaceCase& c : cases) {
     SCOPED_TRACE(c.find);
     WordDocument alone = original;
     std::int64_t aloneCount = 0;
@@ -196,9 +188,28 @@ TEST(TextReplacementTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
     }
     WordDocument together = original;
     EXPECT_EQ(replaceText(together, c.find, c.with, c.options), aloneCount);
-    EXPECT_EQ(together, alone);
+    same(together, alone);
     EXPECT_EQ(together.modifiedParts, alone.modifiedParts);
   }
+}
+
+// A long body searched side by side gives what one walk gives: the same
+// count, the same document, the same parts marked; a bad pattern fails alike
+// and leaves the document as it was, wherever its first text lies.
+TEST(TextReplacementTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
+  const WordDocument original = longBody(6000);
+  expectWhatOneWalkGives(original,
+                         {
+                             {"data", "DATA", kBody},
+                             {"GROWTH", "gain", {ReplaceScope::bodyAndTables, false, false}},
+                             {"of data", "x", {ReplaceScope::all, false, true}},
+                             {"(\\w+) (\\d+)", "$2 $1", {ReplaceScope::bodyAndTables, true, true}},
+                             {"na\u00efve|\\d{4}", "[$0]", {ReplaceScope::bodyAndTables, true, false}},
+                             {"\\b\\w{15,}\\b", "x", {ReplaceScope::bodyAndTables, true, true}},
+                             {"zebra", "x", kBody},
+                             {"", "x", kBody},
+                         },
+                         [](const WordDocument& together, const WordDocument& alone) { EXPECT_EQ(together, alone); });
 
   for (const std::string pattern : {"(", "b|(a+)+$x"}) {
     SCOPED_TRACE(pattern);
@@ -258,29 +269,16 @@ TEST(TextReplacementTest, ATrackedReplacementInALongBodyGivesWhatOneWalkGives) {
     paragraph->extras.edit().revisions.push_back(
         Revision::make(id, RevisionType::deletion, "A", 0, "data ", std::nullopt, Revision::Date{}));
   }
-  const struct {
-    std::string find;
-    std::string with;
-    ReplaceOptions options;
-  } cases[] = {
-      {"data", "DATA", kBody},
-      {"of data", "", kBody},
-      {"(\\d+)7\\b", "<$1>", {ReplaceScope::all, true, true}},
-      {"zebra", "x", kBody},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.find);
-    WordDocument alone = original;
-    std::int64_t aloneCount = 0;
-    {
-      const StretchLimit oneThread(1);
-      aloneCount = replaceText(alone, c.find, c.with, c.options);
-    }
-    WordDocument together = original;
-    EXPECT_EQ(replaceText(together, c.find, c.with, c.options), aloneCount);
-    EXPECT_EQ(trackedOutcome(together), trackedOutcome(alone));
-    EXPECT_EQ(together.modifiedParts, alone.modifiedParts);
-  }
+  expectWhatOneWalkGives(original,
+                         {
+                             {"data", "DATA", kBody},
+                             {"of data", "", kBody},
+                             {"(\\d+)7\\b", "<$1>", {ReplaceScope::all, true, true}},
+                             {"zebra", "x", kBody},
+                         },
+                         [](const WordDocument& together, const WordDocument& alone) {
+                           EXPECT_EQ(trackedOutcome(together), trackedOutcome(alone));
+                         });
 }
 
 // A w14 text effect with its plain fallback, as Word writes one.
