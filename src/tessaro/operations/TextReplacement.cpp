@@ -567,11 +567,14 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   // The records of tracked replacements join the document's list, by id.
   auto storeRecords = [&] {
     if (!tracking || tracking->records.empty()) return;
-    std::sort(tracking->records.begin(), tracking->records.end(),
-              [](const Revision& a, const Revision& b) { return a.id < b.id; });
+    // Sorted by their places, not moved about: a record is large. Ids are unique.
+    std::vector<Revision>& records = tracking->records;
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return records[a].id < records[b].id; });
     auto& list = document.revisions.revisions;
-    list.reserve(list.size() + tracking->records.size());
-    for (Revision& record : tracking->records) list.push_back(std::move(record));
+    list.reserve(list.size() + records.size());
+    for (const std::size_t i : order) list.push_back(std::move(records[i]));
   };
   if (options.scope == ReplaceScope::bodyAndTables) {
     if (total > 0) document.body.children = std::move(body);
