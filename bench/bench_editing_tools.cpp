@@ -213,12 +213,15 @@ void BM_ReplaceTextTrackedManyMatchesInOneParagraph(benchmark::State& state) {
         return Call{"insert_paragraph", Json{{"doc_id", "d"}, {"text", manyWords(word(i), 10000)}, {"index", 5}}};
       });
 }
-// A word the document holds about 11,000 times, replaced while changes are
-// tracked: each match in its own paragraph becomes a deletion and an
-// insertion. The deleted text stays, so each call finds the word again.
+// A word the document holds about 11,000 times, swapped back and forth
+// while changes are tracked: each match becomes a deletion and an
+// insertion, so the document gathers about 22,000 records a call.
 void BM_ReplaceTextTrackedManyMatches(benchmark::State& state) {
   timeTool(
-      state, "replace_text", [](std::int64_t) { return Json{{"doc_id", "d"}, {"find", "data"}, {"replace", "DATA"}}; },
+      state, "replace_text",
+      [](std::int64_t i) {
+        return Json{{"doc_id", "d"}, {"find", i % 2 == 0 ? "data" : "DATA"}, {"replace", i % 2 == 0 ? "DATA" : "data"}};
+      },
       true);
 }
 void BM_ReplaceTextBatch(benchmark::State& state) {
