@@ -358,29 +358,24 @@ class Replacer {
     if (matcher_.findsNothing()) return out;
     const FlatText flat = engine::flattenRuns(runs);
     const std::vector<TextMatch> matches = matcher_.findAll(flat);
-    const std::size_t n = flat.characterCount();
+    // Placed by their bytes, so that the text is never segmented for them:
+    // a character lies in one piece, so a match's last byte tells the run
+    // its end is taken in, and the end of the text is the end of its last run.
+    const std::size_t size = flat.text().size();
     for (const TextMatch& match : matches) {
-      if (n == 0 || match.start > n || match.end > n || match.end < match.start) continue;
-      const FlatText::Position& last = flat.map()[n - 1];
-      const std::size_t lastEnd = flat.pieceText(last.piece).size();
+      if (size == 0 || match.endByte > size || match.endByte < match.firstByte) continue;
       TrackedMatch place;
       place.replacement = match.replacement;
-      if (match.start == n) {
-        place.fromChild = place.toChild = runChildren[last.piece];
-        place.fromByte = place.toByte = lastEnd;
+      const FlatText::PiecePlace from = flat.placeOfByte(match.firstByte);
+      place.fromChild = runChildren[from.piece];
+      place.fromByte = from.byte;
+      if (match.endByte == match.firstByte) {
+        place.toChild = place.fromChild;
+        place.toByte = place.fromByte;
       } else {
-        const FlatText::Position& from = flat.map()[match.start];
-        place.fromChild = runChildren[from.piece];
-        place.fromByte = from.byte;
-        if (match.end == match.start) {
-          place.toChild = place.fromChild;
-          place.toByte = place.fromByte;
-        } else {
-          // The end is taken after the last matched character, in its own run.
-          const FlatText::Position& end = flat.map()[match.end - 1];
-          place.toChild = runChildren[end.piece];
-          place.toByte = end.byte + flat.characters(match.end - 1, match.end).size();
-        }
+        const FlatText::PiecePlace last = flat.placeOfByte(match.endByte - 1);
+        place.toChild = runChildren[last.piece];
+        place.toByte = last.byte + 1;
       }
       out.push_back(std::move(place));
     }
