@@ -213,6 +213,17 @@ void BM_ReplaceTextTrackedManyMatchesInOneParagraph(benchmark::State& state) {
         return Call{"insert_paragraph", Json{{"doc_id", "d"}, {"text", manyWords(word(i), 10000)}, {"index", 5}}};
       });
 }
+// A word the document holds about 11,000 times, swapped back and forth
+// while changes are tracked: each match becomes a deletion and an
+// insertion, so the document gathers about 22,000 records a call.
+void BM_ReplaceTextTrackedManyMatches(benchmark::State& state) {
+  timeTool(
+      state, "replace_text",
+      [](std::int64_t i) {
+        return Json{{"doc_id", "d"}, {"find", i % 2 == 0 ? "data" : "DATA"}, {"replace", i % 2 == 0 ? "DATA" : "data"}};
+      },
+      true);
+}
 void BM_ReplaceTextBatch(benchmark::State& state) {
   timeTool(state, "replace_text_batch", [](std::int64_t) {
     return Json{{"doc_id", "d"},
@@ -277,6 +288,7 @@ EDITING_BENCHMARK(BM_ReplaceTextManyMatches);
 EDITING_BENCHMARK(BM_ReplaceTextManyMatchesInOneParagraph);
 EDITING_BENCHMARK(BM_ReplaceTextRegexManyMatchesInOneParagraph);
 EDITING_BENCHMARK(BM_ReplaceTextTrackedManyMatchesInOneParagraph);
+BENCHMARK(BM_ReplaceTextTrackedManyMatches)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 EDITING_BENCHMARK(BM_ReplaceTextBatch);
 EDITING_BENCHMARK(BM_InsertText);
 EDITING_BENCHMARK(BM_InsertTextAsRevision);

@@ -19,12 +19,33 @@ bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions) {
 }
 
 RemovedRunIds::RemovedRunIds(const std::vector<Revision>& revisions) {
+  const auto removes = [](const Revision& revision) {
+    return revision.type == RevisionType::deletion || revision.type == RevisionType::moveFrom;
+  };
+  if (std::none_of(revisions.begin(), revisions.end(), removes)) return;
+  std::size_t size = 16;
+  while (size < 2 * revisions.size()) size *= 2;
+  slots_.resize(size);
   // The first record with an id names the wrapper, as the writer reads it.
-  std::unordered_set<std::int64_t> seen;
   for (const Revision& revision : revisions) {
-    if (!seen.insert(revision.id).second) continue;
-    if (revision.type == RevisionType::deletion || revision.type == RevisionType::moveFrom) removed_.insert(revision.id);
+    Slot& slot = slots_[slotOf(revision.id)];
+    if (slot.state != 0) continue;
+    slot.id = revision.id;
+    slot.state = removes(revision) ? 2 : 1;
   }
+}
+
+std::size_t RemovedRunIds::slotOf(std::int64_t id) const noexcept {
+  const std::size_t mask = slots_.size() - 1;
+  // Ids are mostly consecutive: a multiplicative mix spreads them.
+  std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> 17) & mask;
+  while (slots_[at].state != 0 && slots_[at].id != id) at = (at + 1) & mask;
+  return at;
+}
+
+bool RemovedRunIds::holdsId(std::int64_t id) const {
+  if (slots_.empty()) return false;
+  return slots_[slotOf(id)].state == 2;
 }
 
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {

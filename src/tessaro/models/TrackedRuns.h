@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "tessaro/models/Paragraph.h"
@@ -19,13 +18,21 @@ bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions);
 
 // The same for many runs of one paragraph: the records are read once, so a
 // paragraph holding many tracked changes is not read again for every run.
+// The records' ids are kept in one open table (no allocation per id), as a
+// paragraph may hold tens of thousands and every edit walks them again.
 class RemovedRunIds {
  public:
   explicit RemovedRunIds(const std::vector<Revision>& revisions);
-  bool holds(const Run& run) const { return run.revisionId && removed_.contains(*run.revisionId); }
+  bool holds(const Run& run) const { return run.revisionId && holdsId(*run.revisionId); }
 
  private:
-  std::unordered_set<std::int64_t> removed_;
+  struct Slot {
+    std::int64_t id = 0;
+    std::uint8_t state = 0;  // 0 free, 1 an id that shows its runs, 2 one that removes them
+  };
+  bool holdsId(std::int64_t id) const;
+  std::size_t slotOf(std::int64_t id) const noexcept;
+  std::vector<Slot> slots_;  // a power of two in size, at most half full; empty when no id removes
 };
 
 // The paragraph's shown text: Paragraph::appendText without the removed runs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace {
@@ -119,10 +121,15 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
   }
   paragraph.children = std::move(rebuilt);
   // Recorded from the last match back, as the paragraph has always listed
-  // them. Room is made first: a record is copied, not moved, when a list grows.
+  // them. Room is made first: a record is copied, not moved, when a list
+  // grows. The request's list grows by half again at least, as it gathers
+  // the records of every paragraph replaced in.
   std::vector<Revision>& revisions = paragraph.extras.edit().revisions;
   revisions.reserve(revisions.size() + 2 * matches.size());
-  tracking.records.reserve(tracking.records.size() + 2 * matches.size());
+  std::vector<Revision>& records = tracking.records;
+  if (const std::size_t needed = records.size() + 2 * matches.size(); needed > records.capacity()) {
+    records.reserve(std::max(needed, records.capacity() + records.capacity() / 2));
+  }
   auto record = [&](Revision revision) {
     revision.source = tracking.source;
     revisions.push_back(revision);
@@ -159,11 +166,53 @@ class Replacer {
   // by index. The number replaced.
   std::int64_t blocks(const std::vector<BodyChild>& children, bool inCell,
                       std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+    return blocks(children, 0, children.size(), inCell, changed);
+  }
+  // The same for children [from, to) of the list.
+  std::int64_t blocks(const std::vector<BodyChild>& children, std::size_t from, std::size_t to, bool inCell,
+                      std::vector<std::pair<std::size_t, BodyChild>>& changed) {
     std::int64_t count = 0;
-    for (std::size_t i = 0; i < children.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
       std::optional<BodyChild> edited;
       count += block(children[i], inCell, edited);
       if (edited) changed.emplace_back(i, std::move(*edited));
+    }
+    return count;
+  }
+
+  // A top-level block with a match: its index, and the number of the
+  // story's first paragraph in it or after it.
+  struct BlockWithMatch {
+    std::size_t index;
+    std::int64_t firstParagraph;
+  };
+  // Finds, without replacing, which top-level blocks [from, to) hold a
+  // match (the paragraphs numbered from 0 at `from`); the number of
+  // paragraphs in them all. Only for an untracked replacer: a block without
+  // a match is one where a tracked replacement changes nothing.
+  std::int64_t blocksWithMatches(const std::vector<BodyChild>& children, std::size_t from, std::size_t to,
+                                 std::vector<BlockWithMatch>& found) {
+    probing_ = true;
+    flat_ = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::int64_t first = flat_;
+      std::optional<BodyChild> edited;
+      if (block(children[i], false, edited) > 0) found.push_back({i, first});
+    }
+    probing_ = false;
+    return flat_;
+  }
+
+  // Replaces in the listed top-level blocks only, numbering their
+  // paragraphs as listed.
+  std::int64_t listedBlocks(const std::vector<BodyChild>& children, const std::vector<BlockWithMatch>& listed,
+                            std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+    std::int64_t count = 0;
+    for (const BlockWithMatch& block : listed) {
+      flat_ = block.firstParagraph;
+      std::optional<BodyChild> edited;
+      count += this->block(children[block.index], false, edited);
+      if (edited) changed.emplace_back(block.index, std::move(*edited));
     }
     return count;
   }
@@ -244,6 +293,7 @@ class Replacer {
       if (engine::carriesText(*runs[k])) ownText_.append(k, runs[k]->text);
     }
     const bool mayMatch = matcher_.mayMatchIn(ownText_.text());
+    if (mayMatch && probing_ && !matcher_.findAll(ownText_).empty()) return 1;
     if (mayMatch && tracking_) {
       trackedMatches = trackedMatchesIn(runs, runChildren);
       count += static_cast<std::int64_t>(trackedMatches.size());
@@ -308,29 +358,24 @@ class Replacer {
     if (matcher_.findsNothing()) return out;
     const FlatText flat = engine::flattenRuns(runs);
     const std::vector<TextMatch> matches = matcher_.findAll(flat);
-    const std::size_t n = flat.characterCount();
+    // Placed by their bytes, so that the text is never segmented for them:
+    // a character lies in one piece, so a match's last byte tells the run
+    // its end is taken in, and the end of the text is the end of its last run.
+    const std::size_t size = flat.text().size();
     for (const TextMatch& match : matches) {
-      if (n == 0 || match.start > n || match.end > n || match.end < match.start) continue;
-      const FlatText::Position& last = flat.map()[n - 1];
-      const std::size_t lastEnd = flat.pieceText(last.piece).size();
+      if (size == 0 || match.endByte > size || match.endByte < match.firstByte) continue;
       TrackedMatch place;
       place.replacement = match.replacement;
-      if (match.start == n) {
-        place.fromChild = place.toChild = runChildren[last.piece];
-        place.fromByte = place.toByte = lastEnd;
+      const FlatText::PiecePlace from = flat.placeOfByte(match.firstByte);
+      place.fromChild = runChildren[from.piece];
+      place.fromByte = from.byte;
+      if (match.endByte == match.firstByte) {
+        place.toChild = place.fromChild;
+        place.toByte = place.fromByte;
       } else {
-        const FlatText::Position& from = flat.map()[match.start];
-        place.fromChild = runChildren[from.piece];
-        place.fromByte = from.byte;
-        if (match.end == match.start) {
-          place.toChild = place.fromChild;
-          place.toByte = place.fromByte;
-        } else {
-          // The end is taken after the last matched character, in its own run.
-          const FlatText::Position& end = flat.map()[match.end - 1];
-          place.toChild = runChildren[end.piece];
-          place.toByte = end.byte + flat.characters(match.end - 1, match.end).size();
-        }
+        const FlatText::PiecePlace last = flat.placeOfByte(match.endByte - 1);
+        place.toChild = runChildren[last.piece];
+        place.toByte = last.byte + 1;
       }
       out.push_back(std::move(place));
     }
@@ -391,8 +436,93 @@ class Replacer {
   TextMatcher& matcher_;
   Tracking* tracking_ = nullptr;
   std::int64_t flat_ = 0;
+  // Only telling whether there is a match: a paragraph's own runs stop the
+  // search at their first.
+  bool probing_ = false;
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
 };
+
+// Replaces in a story's top-level blocks: a long story is cut into
+// stretches searched side by side, each with a matcher of its own, and their
+// changes are joined in document order. The document is only read
+// meanwhile. Untracked, nothing depends on the blocks before a block, and
+// each stretch replaces in its own. Tracked, revision ids are taken in
+// document order and records name their paragraphs by number: the stretches
+// only find the blocks with a match (and their paragraphs' numbers), and
+// `replacer` then replaces in those alone, in order. A pattern that does not
+// compile is left to the walk of one thread, which reports it where it meets
+// text, as any walk does.
+// Where each of `count` stretches of blocks begins (and, last, the end),
+// cut so that each holds about as much to search: a block weighs as many
+// children as its paragraph holds (or as many cells as its table), so that
+// a few long paragraphs side by side do not all fall to one stretch.
+std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std::size_t count) {
+  std::vector<std::size_t> weights(children.size(), 1);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (const Paragraph* paragraph = children[i].asParagraph()) {
+      weights[i] += paragraph->children.size();
+    } else if (const Table* table = children[i].asTable()) {
+      for (const auto& row : table->rows) weights[i] += row->cells.size();
+    } else if (const BlockContentControl* control = children[i].asContentControl()) {
+      weights[i] += control->children.size();
+    }
+    total += weights[i];
+  }
+  std::vector<std::size_t> cuts{0};
+  std::size_t sum = 0;
+  for (std::size_t i = 0; i < children.size() && cuts.size() < count; ++i) {
+    sum += weights[i];
+    if (sum * count >= total * cuts.size()) cuts.push_back(i + 1);
+  }
+  while (cuts.size() <= count) cuts.push_back(children.size());
+  return cuts;
+}
+
+std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer, bool tracked,
+                                       const std::vector<BodyChild>& children,
+                                       std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+  constexpr std::size_t kStretchBlocks = 1024;
+  const std::size_t count = stretchCount(children.size(), kStretchBlocks);
+  if (count < 2 || matcher.findsNothing() || !matcher.prepare()) return replacer.blocks(children, false, changed);
+  std::vector<std::unique_ptr<TextMatcher>> twins;
+  twins.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) twins.push_back(k == 0 ? nullptr : matcher.sibling());
+  auto matcherOf = [&](std::size_t k) -> TextMatcher& { return twins[k] ? *twins[k] : matcher; };
+  const std::vector<std::size_t> cuts = stretchCuts(children, count);
+
+  if (tracked) {
+    std::vector<std::vector<Replacer::BlockWithMatch>> found(count);
+    std::vector<std::int64_t> paragraphs(count, 0);
+    runSideBySide(count, [&](std::size_t k) {
+      Replacer finder(matcherOf(k), nullptr);
+      paragraphs[k] = finder.blocksWithMatches(children, cuts[k], cuts[k + 1], found[k]);
+    });
+    std::vector<Replacer::BlockWithMatch> listed;
+    std::int64_t before = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      for (Replacer::BlockWithMatch block : found[k]) {
+        block.firstParagraph += before;
+        listed.push_back(block);
+      }
+      before += paragraphs[k];
+    }
+    return replacer.listedBlocks(children, listed, changed);
+  }
+
+  std::vector<std::vector<std::pair<std::size_t, BodyChild>>> found(count);
+  std::vector<std::int64_t> counts(count, 0);
+  runSideBySide(count, [&](std::size_t k) {
+    Replacer own(matcherOf(k), nullptr);
+    counts[k] = own.blocks(children, cuts[k], cuts[k + 1], false, found[k]);
+  });
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    total += counts[k];
+    for (auto& change : found[k]) changed.push_back(std::move(change));
+  }
+  return total;
+}
 
 // Replaces in the block content of entry i of a list of headers, footers or
 // notes, storing the changed children in the list's own copy of the entry.
@@ -426,17 +556,20 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   BlockList body = document.body.children;
   std::vector<std::pair<std::size_t, BodyChild>> changed;
   replacer.beginStory(RevisionSource::body());
-  std::int64_t total = replacer.blocks(body.get(), false, changed);
+  std::int64_t total = replaceInBlocksSideBySide(matcher, replacer, tracking.has_value(), body.get(), changed);
   for (auto& [at, replacement] : changed) body[at] = std::move(replacement);
   if (total > 0) marked.insert(kDocumentPart);
   // The records of tracked replacements join the document's list, by id.
   auto storeRecords = [&] {
     if (!tracking || tracking->records.empty()) return;
-    std::sort(tracking->records.begin(), tracking->records.end(),
-              [](const Revision& a, const Revision& b) { return a.id < b.id; });
+    // Sorted by their places, not moved about: a record is large. Ids are unique.
+    std::vector<Revision>& records = tracking->records;
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return records[a].id < records[b].id; });
     auto& list = document.revisions.revisions;
-    list.reserve(list.size() + tracking->records.size());
-    for (Revision& record : tracking->records) list.push_back(std::move(record));
+    list.reserve(list.size() + records.size());
+    for (const std::size_t i : order) list.push_back(std::move(records[i]));
   };
   if (options.scope == ReplaceScope::bodyAndTables) {
     if (total > 0) document.body.children = std::move(body);

@@ -1,9 +1,13 @@
 #include "tessaro/operations/TextSearch.h"
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <memory>
 
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/TextMatcher.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
 namespace {
@@ -12,18 +16,43 @@ namespace {
 // walk, for any number of searches.
 class Paragraphs {
  public:
-  explicit Paragraphs(const WordDocument& document) { blocks(document.body.children.get()); }
+  explicit Paragraphs(const WordDocument& document) { gather(document.body.children.get()); }
 
   // Searches the gathered paragraphs in walk order. Their texts are read
   // a few paragraphs ahead, so that the memory they lie in is on its way
   // while the paragraph before is searched.
+  // Many paragraphs are searched in stretches side by side, each with a
+  // matcher of its own, and the hits joined in order; not when one text
+  // stands in two places, since a search works out what it learns about a
+  // text in the text itself.
   std::vector<TextSearchHit> search(std::string_view query, bool caseSensitive) const {
     if (query.empty()) return {};
     TextMatcher matcher(query, caseSensitive, TextMatcher::LowerCased{});
+    constexpr std::size_t kStretchParagraphs = 1024;
+    const std::size_t count = textHeldTwice_ ? 1 : stretchCount(places_.size(), kStretchParagraphs);
+    if (count < 2) return search(matcher, 0, places_.size());
+    matcher.prepare();
+    std::vector<std::unique_ptr<TextMatcher>> twins;
+    twins.reserve(count - 1);
+    for (std::size_t k = 1; k < count; ++k) twins.push_back(matcher.sibling());
+    std::vector<std::vector<TextSearchHit>> found(count);
+    runInStretches(places_.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
+      found[k] = search(k == 0 ? matcher : *twins[k - 1], from, to);
+    });
+    std::vector<TextSearchHit> hits = std::move(found[0]);
+    std::size_t total = 0;
+    for (const auto& stretch : found) total += stretch.size();
+    hits.reserve(total);
+    for (std::size_t k = 1; k < count; ++k) std::move(found[k].begin(), found[k].end(), std::back_inserter(hits));
+    return hits;
+  }
+
+ private:
+  std::vector<TextSearchHit> search(TextMatcher& matcher, std::size_t from, std::size_t to) const {
     constexpr std::size_t kAhead = 4;
     std::vector<TextSearchHit> hits;
-    for (std::size_t i = 0; i < places_.size(); ++i) {
-      if (i + kAhead < places_.size()) __builtin_prefetch(places_[i + kAhead].kept->text().data());
+    for (std::size_t i = from; i < to; ++i) {
+      if (i + kAhead < to) __builtin_prefetch(places_[i + kAhead].kept->text().data());
       const Place& place = places_[i];
       const FlatText& text = *place.kept;
       for (const TextMatch& match : matcher.findAll(text)) {
@@ -34,76 +63,158 @@ class Paragraphs {
     return hits;
   }
 
- private:
-  void blocks(const std::vector<BodyChild>& children) {
-    for (const BodyChild& child : children) {
-      switch (child.kind()) {
-        case BodyChild::Kind::paragraph:
-          paragraph(*child.asParagraph(), paragraphs_++, std::nullopt);
-          break;
-        case BodyChild::Kind::table:
-          table(*child.asTable(), tables_++);
-          break;
-        case BodyChild::Kind::contentControl:
-          blocks(child.asContentControl()->children);
-          break;
-        case BodyChild::Kind::bookmarkMarker:
-        case BodyChild::Kind::rawBlockElement:
-          break;
-      }
-    }
-  }
-
   // A paragraph to search, with the text it keeps, and its place in the
-  // reply.
+  // reply. While paragraphs are gathered side by side, one whose kept text
+  // must be made anew waits (no text yet) with the text it shows, and gets
+  // it on the request thread, which alone sets what a paragraph keeps.
   struct Place {
     const FlatText* kept;
     std::optional<std::int64_t> number;
     std::optional<TextSearchHit::Cell> cell;
+    const Paragraph* waiting = nullptr;
+    std::string shown{};
   };
 
-  void table(const Table& table, std::int64_t number) {
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-      const TableRow& row = *table.rows[r];
-      for (std::size_t c = 0; c < row.cells.size(); ++c) {
-        cell(row.cells[c]->children,
-             TextSearchHit::Cell{number, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)});
+  // The places of a run of blocks, their paragraphs and tables numbered from 0.
+  struct Gathering {
+    std::uint64_t walk;
+    bool sideBySide;
+    std::vector<Place> places{};
+    std::int64_t paragraphs = 0;
+    std::int64_t tables = 0;
+    bool textHeldTwice = false;
+
+    void blocks(const std::vector<BodyChild>& children, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        const BodyChild& child = children[i];
+        switch (child.kind()) {
+          case BodyChild::Kind::paragraph:
+            paragraph(*child.asParagraph(), paragraphs++, std::nullopt);
+            break;
+          case BodyChild::Kind::table:
+            table(*child.asTable(), tables++);
+            break;
+          case BodyChild::Kind::contentControl: {
+            const auto& inner = child.asContentControl()->children;
+            blocks(inner, 0, inner.size());
+            break;
+          }
+          case BodyChild::Kind::bookmarkMarker:
+          case BodyChild::Kind::rawBlockElement:
+            break;
+        }
       }
     }
-  }
 
-  // A cell's paragraphs, those of its block content controls at any depth
-  // among them, in order; its nested tables are not entered.
-  void cell(const std::vector<BodyChild>& children, const TextSearchHit::Cell& where) {
-    for (const BodyChild& child : children) {
-      if (const Paragraph* p = child.asParagraph()) {
-        paragraph(*p, std::nullopt, where);
-      } else if (const BlockContentControl* control = child.asContentControl()) {
-        cell(control->children, where);
+    void table(const Table& table, std::int64_t number) {
+      for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const TableRow& row = *table.rows[r];
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+          cell(row.cells[c]->children,
+               TextSearchHit::Cell{number, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)});
+        }
       }
     }
-  }
 
-  // The whole text shown as one piece (a tracked deletion or move away is
-  // not searched): characters are read across run boundaries. A paragraph keeps it, with what searches learn about it
-  // (its lower-cased and composed forms), for the next search of the same
-  // document: trusted while the paragraph is still as read, else only while
-  // its text is the same, as any edit may have changed it.
-  void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
-                 std::optional<TextSearchHit::Cell> cell) {
-    const FlatText* kept = paragraph.searchableText.get();
-    if (!paragraph.source) {
-      std::string text = visibleText(paragraph);
-      if (!kept || kept->text() != text) kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(std::move(text)));
-    } else if (!kept) {
-      kept = &paragraph.searchableText.set(std::make_shared<const FlatText>(visibleText(paragraph)));
+    // A cell's paragraphs, those of its block content controls at any depth
+    // among them, in order; its nested tables are not entered.
+    void cell(const std::vector<BodyChild>& children, const TextSearchHit::Cell& where) {
+      for (const BodyChild& child : children) {
+        if (const Paragraph* p = child.asParagraph()) {
+          paragraph(*p, std::nullopt, where);
+        } else if (const BlockContentControl* control = child.asContentControl()) {
+          cell(control->children, where);
+        }
+      }
     }
-    if (!kept->empty()) places_.push_back({kept, number, cell});
+
+    // The whole text shown as one piece (a tracked deletion or move away is
+    // not searched): characters are read across run boundaries. A paragraph
+    // keeps it, with what searches learn about it (its lower-cased and
+    // composed forms), for the next search of the same document: trusted
+    // while the paragraph is still as read, else only while its text is the
+    // same, as any edit may have changed it.
+    void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
+                   std::optional<TextSearchHit::Cell> cell) {
+      const FlatText* kept = paragraph.searchableText.get();
+      std::optional<std::string> made;
+      if (!paragraph.source) {
+        std::string text = visibleText(paragraph);
+        if (!kept || kept->text() != text) made = std::move(text);
+      } else if (!kept) {
+        made = visibleText(paragraph);
+      }
+      if (made && sideBySide) {
+        places.push_back({nullptr, number, cell, &paragraph, std::move(*made)});
+        return;
+      }
+      if (made) kept = &keep(paragraph, std::move(*made));
+      add({kept, number, cell});
+    }
+
+    static const FlatText& keep(const Paragraph& paragraph, std::string text) {
+      return paragraph.searchableText.set(std::make_shared<const FlatText>(std::move(text)));
+    }
+
+    // A place with its text; a paragraph without text is not searched.
+    void add(Place place) {
+      if (place.kept->empty()) return;
+      if (!place.kept->markMet(walk)) textHeldTwice = true;
+      places.push_back(std::move(place));
+    }
+  };
+
+  // Gathers the body's paragraphs; a long body in stretches side by side,
+  // joined in order with their numbers counted on.
+  void gather(const std::vector<BodyChild>& children) {
+    constexpr std::size_t kStretchBlocks = 1024;
+    const std::size_t count = stretchCount(children.size(), kStretchBlocks);
+    const std::uint64_t walk = newWalk();
+    if (count < 2) {
+      Gathering all{walk, false};
+      all.blocks(children, 0, children.size());
+      places_ = std::move(all.places);
+      textHeldTwice_ = all.textHeldTwice;
+      return;
+    }
+    std::vector<Gathering> stretches(count, Gathering{walk, true});
+    runInStretches(children.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
+      stretches[k].blocks(children, from, to);
+    });
+    Gathering joined{walk, false};
+    std::size_t total = 0;
+    for (const Gathering& stretch : stretches) total += stretch.places.size();
+    joined.places.reserve(total);
+    for (Gathering& stretch : stretches) {
+      for (Place& place : stretch.places) {
+        if (place.number) *place.number += joined.paragraphs;
+        if (place.cell) place.cell->table += joined.tables;
+        if (!place.waiting) {
+          joined.places.push_back(std::move(place));
+          continue;
+        }
+        // Kept now, in order: a paragraph met twice finds the text its
+        // first place kept.
+        const FlatText* kept = place.waiting->searchableText.get();
+        if (!kept || kept->text() != place.shown) kept = &Gathering::keep(*place.waiting, std::move(place.shown));
+        joined.add({kept, place.number, place.cell});
+      }
+      joined.paragraphs += stretch.paragraphs;
+      joined.tables += stretch.tables;
+      joined.textHeldTwice = joined.textHeldTwice || stretch.textHeldTwice;
+    }
+    places_ = std::move(joined.places);
+    textHeldTwice_ = joined.textHeldTwice;
   }
 
+  // A number of its own for each walk, to tell a text met twice.
+  static std::uint64_t newWalk() {
+    static std::atomic<std::uint64_t> walks{0};
+    return ++walks;
+  }
+
+  bool textHeldTwice_ = false;
   std::vector<Place> places_;
-  std::int64_t paragraphs_ = 0;
-  std::int64_t tables_ = 0;
 };
 
 }  // namespace

@@ -732,9 +732,9 @@ void TextMatcher::preparePattern() {
   UErrorCode status = U_ZERO_ERROR;
   UParseError where{};
   const std::uint32_t flags = options_.matchCase ? 0 : UREGEX_CASE_INSENSITIVE;
-  pattern_.reset(icu::RegexPattern::compile(utf16(find_), flags, where, status));
-  if (U_FAILURE(status) || !pattern_) throw ReplaceError::invalidRegex(find_);
-  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(status));
+  std::shared_ptr<const icu::RegexPattern> compiled(icu::RegexPattern::compile(utf16(find_), flags, where, status));
+  if (U_FAILURE(status) || !compiled) throw ReplaceError::invalidRegex(find_);
+  std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(status));
   if (U_FAILURE(status) || !matcher) throw ReplaceError::invalidRegex(find_);
   matcher->setTimeLimit(timeLimit_, status);
   if (U_FAILURE(status)) throw ReplaceError::invalidRegex(find_);
@@ -752,7 +752,45 @@ void TextMatcher::preparePattern() {
     runLength_ = needs.run->length;
     for (UChar32 c = 0; c < 0x80; ++c) asciiInRun_[static_cast<std::size_t>(c)] = runCharacters_->contains(c);
   }
+  pattern_ = std::move(compiled);
   matcher_ = std::move(matcher);
+}
+
+bool TextMatcher::prepare() {
+  if (findsNothing()) return true;
+  if (!options_.regex) {
+    prepareNeedle();
+    return true;
+  }
+  try {
+    preparePattern();
+    return true;
+  } catch (const ReplaceError&) {
+    return false;
+  }
+}
+
+std::unique_ptr<TextMatcher> TextMatcher::sibling() const {
+  auto twin = std::make_unique<TextMatcher>(find_, with_, options_, timeLimit_);
+  twin->lowerCased_ = lowerCased_;
+  if (needleReady_) {
+    twin->needleKey_ = needleKey_;
+    twin->needleReady_ = true;
+  }
+  if (!pattern_) return twin;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(status));
+  if (U_SUCCESS(status) && matcher) matcher->setTimeLimit(timeLimit_, status);
+  // Out of room for a matcher: the twin compiles its own at its first text.
+  if (U_FAILURE(status) || !matcher) return twin;
+  twin->neededTexts_ = neededTexts_;
+  twin->firstCharacters_ = firstCharacters_;
+  twin->runCharacters_ = runCharacters_;
+  twin->runLength_ = runLength_;
+  twin->asciiInRun_ = asciiInRun_;
+  twin->pattern_ = pattern_;
+  twin->matcher_ = std::move(matcher);
+  return twin;
 }
 
 std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {

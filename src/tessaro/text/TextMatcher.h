@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,14 @@ class FlatText {
   // starts at the i-th code point, and no segmenting is needed.
   bool codePointsAreCharacters() const;
 
+  // Marks the text as met by the walk numbered `walk` (any number but 0);
+  // false when that walk met it before, as it does a text held in two
+  // places. For a walk that hands its texts to several threads, which must
+  // not work out the same text at once; threads may mark side by side.
+  bool markMet(std::uint64_t walk) const noexcept {
+    return metBy_.walk.exchange(walk, std::memory_order_relaxed) != walk;
+  }
+
  private:
   struct Piece {
     std::size_t piece;
@@ -119,6 +128,14 @@ class FlatText {
   mutable std::optional<std::string> asciiLowered_;
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
+  // The last walk that met the text; not part of its value, never copied.
+  struct MetBy {
+    std::atomic<std::uint64_t> walk{0};
+    MetBy() = default;
+    MetBy(const MetBy&) noexcept {}
+    MetBy& operator=(const MetBy&) noexcept { return *this; }
+  };
+  mutable MetBy metBy_;
 };
 
 // One match: characters [start, end) of a flat text and what replaces them.
@@ -179,6 +196,16 @@ class TextMatcher {
   // findAll, so a bad one is reported where there is text.
   bool mayMatchIn(std::string_view text);
 
+  // Works out the pattern (or search text) now rather than at the first
+  // text; false, with nothing thrown, when the pattern does not compile (a
+  // search then reports it where it meets text).
+  bool prepare();
+  // A matcher for the same request, to search on another thread beside this
+  // one: what this one has worked out about the pattern is taken over
+  // (the compiled pattern is shared; the engine's matcher is its own).
+  // Call prepare() first; each matcher is used by one thread at a time.
+  std::unique_ptr<TextMatcher> sibling() const;
+
  private:
   std::vector<TextMatch> findLiteral(const FlatText& text);
   std::vector<TextMatch> findPattern(const FlatText& text);
@@ -226,7 +253,7 @@ class TextMatcher {
   std::string lowered_;  // room for mayMatchIn
   // The text searched, in UTF-16; kept from text to text for its room.
   icu::UnicodeString units_;
-  std::unique_ptr<icu::RegexPattern> pattern_;
+  std::shared_ptr<const icu::RegexPattern> pattern_;
   std::unique_ptr<icu::RegexMatcher> matcher_;
 };
 

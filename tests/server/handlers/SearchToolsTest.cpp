@@ -7,6 +7,7 @@
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
 #include "tessaro/operations/TextSearch.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace velnor::server {
 namespace search_tools_test {
@@ -207,6 +208,57 @@ TEST(TextSearchTest, CharactersAreReadAcrossRunBoundaries) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].start, 3);
   EXPECT_EQ(hits[0].text, "e\xCC\x81!");
+}
+
+// A body long enough to be searched in stretches side by side: paragraphs,
+// tables and block controls, some beyond ASCII, numbered as they come.
+WordDocument longDocument(std::size_t blocks) {
+  WordDocument d;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    const std::string number = std::to_string(i);
+    if (i % 9 == 4) {
+      d.body.children.push_back(cellTable({"row hello " + number, "none"}));
+    } else if (i % 10 == 7) {
+      d.body.children.push_back(
+          BodyChild::contentControl(ContentControl(), {BodyChild::paragraph(Paragraph("in HELLO " + number))}));
+    } else {
+      Paragraph read(i % 4 == 0 ? "Stra\xC3\x9F" "e hello " + number : "say hello, " + number + " hello");
+      read.source = SourceText::copyOf("<w:p/>");
+      d.body.children.push_back(BodyChild::paragraph(std::move(read)));
+    }
+  }
+  return d;
+}
+
+// Searched side by side, a long body gives the hits one walk gives, in the
+// same order with the same places, for one query and for a batch, on its
+// first search and again with what the first kept; so does a body that
+// holds one paragraph in two places, which is searched by one walk.
+TEST(TextSearchTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
+  const std::vector<TextSearchQuery> queries{{"hello", false}, {"HELLO", true}, {"stra\xC3\x9F" "e", false},
+                                             {"zebra", false}};
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "one paragraph twice" : "every paragraph once");
+    // Each document of its own nodes, so that neither sees what the other's searches kept.
+    auto make = [twice] {
+      WordDocument d = longDocument(5000);
+      if (twice) d.body.children.push_back(d.body.children.get()[1]);  // the same node again
+      return d;
+    };
+    const WordDocument single = make();
+    std::vector<std::vector<TextSearchHit>> alone;
+    {
+      const StretchLimit oneThread(1);
+      for (const auto& query : queries) alone.push_back(searchText(single, query.text, query.caseSensitive));
+    }
+    ASSERT_GT(alone[0].size(), 5000u);
+    const WordDocument d = make();
+    EXPECT_EQ(searchTexts(d, queries), alone);
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      SCOPED_TRACE(queries[i].text);
+      EXPECT_EQ(searchText(d, queries[i].text, queries[i].caseSensitive), alone[i]);
+    }
+  }
 }
 
 // Paragraphs as if read from a package: they keep what searches learn about

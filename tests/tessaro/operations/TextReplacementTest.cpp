@@ -12,6 +12,7 @@
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -138,6 +139,146 @@ TEST(TextReplacementTest, ABadPatternChangesNothingAndMarksNothing) {
   // Without text to search, a bad pattern is never compiled.
   WordDocument empty;
   EXPECT_EQ(replaceText(empty, "(", "X", {ReplaceScope::all, true, false}), 0);
+}
+
+// A body long enough to be searched in stretches side by side: paragraphs
+// of several runs, tables, block controls and links, and a text beyond
+// ASCII, each block of its own number.
+WordDocument longBody(std::size_t blocks) {
+  WordDocument document;
+  auto& body = document.body.children;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    const std::string number = std::to_string(i);
+    if (i % 7 == 3) {
+      Table table;
+      table.rows.push_back(TableRow({TableCell("cell " + number + " growth")}, {}));
+      body.push_back(BodyChild::table(table));
+    } else if (i % 11 == 5) {
+      body.push_back(
+          BodyChild::contentControl(ContentControl{}, {BodyChild::paragraph(Paragraph("Growth in control " + number))}));
+    } else if (i % 13 == 8) {
+      body.push_back(paragraphWith({tessaro::Run("see ", {}), Hyperlink::internal("1", "data link " + number, "m")}));
+    } else {
+      body.push_back(paragraphWith({tessaro::Run("Growth of ", {}), tessaro::Run("da", {}),
+                                    tessaro::Run("ta " + number + (i % 5 == 0 ? " na\u00efve" : ""), {})}));
+    }
+  }
+  document.modifiedParts.clear();
+  return document;
+}
+
+struct ReplaceCase {
+  std::string find;
+  std::string with;
+  ReplaceOptions options;
+};
+
+// Each case replaced on a copy of `original` by one walk and on another
+// side by side: the same count and parts marked, and documents that `same`
+// finds alike.
+template <typename Same>
+void expectWhatOneWalkGives(const WordDocument& original, const std::vector<ReplaceCase>& cases, Same&& same) {
+  for (const ReplaceCase& c : cases) {
+    SCOPED_TRACE(c.find);
+    WordDocument alone = original;
+    std::int64_t aloneCount = 0;
+    {
+      const StretchLimit oneThread(1);
+      aloneCount = replaceText(alone, c.find, c.with, c.options);
+    }
+    WordDocument together = original;
+    EXPECT_EQ(replaceText(together, c.find, c.with, c.options), aloneCount);
+    same(together, alone);
+    EXPECT_EQ(together.modifiedParts, alone.modifiedParts);
+  }
+}
+
+// A long body searched side by side gives what one walk gives: the same
+// count, the same document, the same parts marked; a bad pattern fails alike
+// and leaves the document as it was, wherever its first text lies.
+TEST(TextReplacementTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
+  const WordDocument original = longBody(6000);
+  expectWhatOneWalkGives(original,
+                         {
+                             {"data", "DATA", kBody},
+                             {"GROWTH", "gain", {ReplaceScope::bodyAndTables, false, false}},
+                             {"of data", "x", {ReplaceScope::all, false, true}},
+                             {"(\\w+) (\\d+)", "$2 $1", {ReplaceScope::bodyAndTables, true, true}},
+                             {"na\u00efve|\\d{4}", "[$0]", {ReplaceScope::bodyAndTables, true, false}},
+                             {"\\b\\w{15,}\\b", "x", {ReplaceScope::bodyAndTables, true, true}},
+                             {"zebra", "x", kBody},
+                             {"", "x", kBody},
+                         },
+                         [](const WordDocument& together, const WordDocument& alone) { EXPECT_EQ(together, alone); });
+
+  for (const std::string pattern : {"(", "b|(a+)+$x"}) {
+    SCOPED_TRACE(pattern);
+    WordDocument document = original;
+    // A text where the second pattern runs out of time, at the end only.
+    document.body.children.push_back(BodyChild::paragraph(Paragraph(std::string(40, 'a') + "b")));
+    document.modifiedParts.clear();
+    const WordDocument before = document;
+    EXPECT_THROW(replaceText(document, pattern, "X", {ReplaceScope::bodyAndTables, true, true}, 1), ReplaceError);
+    EXPECT_EQ(document, before);
+    EXPECT_TRUE(document.modifiedParts.empty());
+  }
+  // Without text to search, a bad pattern is never compiled, however long the body.
+  WordDocument blank;
+  for (int i = 0; i < 6000; ++i) blank.body.children.push_back(BodyChild::paragraph(Paragraph()));
+  EXPECT_EQ(replaceText(blank, "(", "X", kBody), 0);
+  WordDocument lastHasText = blank;
+  lastHasText.body.children.push_back(BodyChild::paragraph(Paragraph("text")));
+  EXPECT_THROW(replaceText(lastHasText, "(", "X", {ReplaceScope::bodyAndTables, true, false}), ReplaceError);
+}
+
+// What a tracked replacement leaves, its dates aside: the body as written
+// and each record of the document's list.
+std::string trackedOutcome(const WordDocument& document) {
+  const std::string xml = DocxWriter::documentXML(document);
+  std::string out;
+  for (std::size_t at = 0; at < xml.size();) {
+    const std::size_t date = xml.find(" w:date=\"", at);
+    if (date == std::string::npos) {
+      out.append(xml, at);
+      break;
+    }
+    out.append(xml, at, date - at);
+    at = xml.find('"', date + 9) + 1;
+  }
+  for (const Revision& r : document.revisions.revisions.get()) {
+    out += "\n" + std::to_string(r.id) + " " + std::string(rawValue(r.type)) + " " + std::to_string(r.paragraphIndex) +
+           " " + r.originalText.value_or("-") + " " + r.newText.value_or("-");
+  }
+  return out;
+}
+
+// Tracked, a long body is searched side by side for the blocks with a match
+// and replaced in them in order: ids, paragraph numbers and records as one
+// walk gives them, runs already deleted left out alike.
+TEST(TextReplacementTest, ATrackedReplacementInALongBodyGivesWhatOneWalkGives) {
+  WordDocument original = longBody(6000);
+  original.revisions.settings.enabled = true;
+  auto& body = original.body.children.edit();
+  for (std::size_t i = 1; i < body.size(); i += 97) {
+    Paragraph* paragraph = body[i].editParagraph();
+    if (paragraph == nullptr) continue;
+    const auto id = static_cast<std::int64_t>(100000 + i);
+    tessaro::Run deleted("data ", {});
+    deleted.revisionId = id;
+    paragraph->children.insert(paragraph->children.begin() + 1, ParagraphChild(deleted));
+    paragraph->extras.edit().revisions.push_back(
+        Revision::make(id, RevisionType::deletion, "A", 0, "data ", std::nullopt, Revision::Date{}));
+  }
+  expectWhatOneWalkGives(original,
+                         {
+                             {"data", "DATA", kBody},
+                             {"of data", "", kBody},
+                             {"(\\d+)7\\b", "<$1>", {ReplaceScope::all, true, true}},
+                             {"zebra", "x", kBody},
+                         },
+                         [](const WordDocument& together, const WordDocument& alone) {
+                           EXPECT_EQ(trackedOutcome(together), trackedOutcome(alone));
+                         });
 }
 
 // A w14 text effect with its plain fallback, as Word writes one.
