@@ -90,8 +90,12 @@ void CheckpointWriter::run() {
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;
-    Finished done{std::move(queue_.front()), std::nullopt, {}};
-    queue_.pop_front();
+    // A write goes before the preparations waiting: someone waits for it,
+    // and what a preparation would make ready it makes itself.
+    auto next = std::find_if(queue_.begin(), queue_.end(), [](const auto& j) { return !j->preparation; });
+    if (next == queue_.end()) next = queue_.begin();
+    Finished done{std::move(*next), std::nullopt, {}};
+    queue_.erase(next);
     running_ = done.job->docId;
     runningPreparation_ = done.job->preparation;
     stopPreparation_ = stopping_;

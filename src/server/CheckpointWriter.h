@@ -31,10 +31,11 @@ namespace velnor::server {
 // file ends with the latest state either way.
 //
 // The same thread also prepares a session's first write (its main part
-// deflated in pieces) while the session is quiet, so that a checkpoint after
-// it re-deflates only what changed. A preparation writes nothing: waiting for
-// a document's checkpoints does not wait for it, and it is given up when the
-// document closes.
+// deflated in pieces, from the open on), so that a checkpoint after it
+// re-deflates only what changed; a write waiting goes before a preparation
+// waiting. A preparation writes nothing: waiting for a document's
+// checkpoints does not wait for it, and it is given up when the document
+// closes.
 class CheckpointWriter {
  public:
   using Write = std::function<void(const tessaro::WordDocument& document, const std::string& path,

@@ -7,9 +7,12 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -330,12 +333,13 @@ TEST(SessionStoreTest, SavesAfterEditsHoldTheWholeMainPartAsOneStream) {
   call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
 }
 
-// The first edit of a session makes its first write ready in the background
-// (the main part deflated in pieces). The checkpoint after it is then one
-// stream of its text, as is the next one; a checkpoint that cannot be
-// written leaves the session's pieces and the next checkpoint right; a
-// session closed while its preparation runs closes at once and cleanly.
-TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAfterTheFirstEdit) {
+// The open of a session makes its first write ready in the background (the
+// main part deflated in pieces). The first checkpoint, of the state after an
+// edit, is then one stream of its text, as is the next one; a checkpoint
+// that cannot be written leaves the session's pieces and the next checkpoint
+// right; a session closed while its preparation runs closes at once and
+// cleanly.
+TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
   TempDir dir;
   const std::string path =
       velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
@@ -360,9 +364,8 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAfterTheFirstEd
   };
 
   call("open_document", {{"doc_id", "d"}, {"path", path}, {"autosave_every", 1}});
-  EXPECT_FALSE(server.sessions().find("d")->mainPartDeflate->hasVersion()) << "nothing is made before an edit";
+  ASSERT_TRUE(preparedSoon()) << "made from the open on, before any edit";
   update(3, "The first edit");
-  ASSERT_TRUE(preparedSoon());
   const std::string afterFirst = text();
   update(200, "The second edit");
   call("get_session_state", {{"doc_id", "d"}});
@@ -389,14 +392,64 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAfterTheFirstEd
   }
   call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
 
-  // Closed while its preparation is waiting or running.
-  for (int i = 0; i < 3; ++i) {
+  // Closed while its preparation is waiting or running, with an edit or
+  // right after the open.
+  for (int i = 0; i < 6; ++i) {
     call("open_document", {{"doc_id", "c"}, {"path", path}, {"autosave_every", 1}});
-    call("update_paragraph", {{"doc_id", "c"}, {"index", i}, {"text", "Closed at once"}});
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2 * i));
+    if (i % 2 == 0) call("update_paragraph", {{"doc_id", "c"}, {"index", i}, {"text", "Closed at once"}});
+    if (i > 1) std::this_thread::sleep_for(std::chrono::milliseconds(i));
     call("close_document", {{"doc_id", "c"}, {"discard_changes", true}});
   }
   EXPECT_EQ(warnings.size(), 1u);
+}
+
+// A preparation takes the worker long; a write queued meanwhile is what a
+// client waits for: it goes before every preparation still waiting, writes
+// keep their order among themselves, and the preparations all run after.
+TEST(SessionStoreTest, AWriteWaitingGoesBeforeThePreparationsWaiting) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;
+  bool released = false;
+  std::vector<std::string> order;
+  CheckpointWriter writer(
+      [&](const tessaro::WordDocument&, const std::string& path, tessaro::IncrementalDeflate*) {
+        const std::lock_guard lock(mutex);
+        order.push_back("write " + path);
+      },
+      [&](const tessaro::WordDocument&, tessaro::IncrementalDeflate&, const std::atomic<bool>&) {
+        std::unique_lock lock(mutex);
+        order.emplace_back("prepare");
+        started = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+      });
+  const auto job = [](const std::string& docId, const std::string& path) {
+    CheckpointWriter::Job out;
+    out.docId = docId;
+    out.path = path;
+    out.preparation = path.empty();
+    out.mainPartDeflate = std::make_shared<tessaro::IncrementalDeflate>();
+    return out;
+  };
+  writer.enqueue(job("a", ""));
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return started; });
+  }
+  writer.enqueue(job("b", ""));
+  writer.enqueue(job("c", "c.autosave.docx"));
+  writer.enqueue(job("d", ""));
+  writer.enqueue(job("b", "b.autosave.docx"));
+  {
+    const std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  const auto finished = writer.waitAll();
+  EXPECT_EQ(finished.size(), 5u);
+  EXPECT_EQ(order, (std::vector<std::string>{"prepare", "write c.autosave.docx", "write b.autosave.docx", "prepare",
+                                             "prepare"}));
 }
 
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {

@@ -806,8 +806,9 @@ std::string DocxWriter::packageData(const WordDocument& document, IncrementalDef
 
 bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
                                         const std::atomic<bool>& stop) {
-  if (mainPartDeflate.hasVersion()) return false;
-  return mainPartDeflate.prepare(documentXML(document), stop);
+  const bool kept = !mainPartDeflate.hasVersion() && mainPartDeflate.prepare(documentXML(document), stop);
+  if (!document.modifiedParts.empty() && !stop) mainPartDeflate.holdBuffer();
+  return kept;
 }
 
 void DocxWriter::write(const WordDocument& document, const std::string& path, IncrementalDeflate* mainPartDeflate) {

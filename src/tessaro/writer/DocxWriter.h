@@ -47,8 +47,9 @@ class DocxWriter {
   // Deflates the document's main part into `mainPartDeflate` as it stands,
   // ahead of the first write through it, which then re-deflates only what
   // changed since (IncrementalDeflate::prepare). Does nothing when a write
-  // went through it already. Ends early when `stop` turns true. True when
-  // the pieces were kept.
+  // went through it already. A document with edits is bound to be written:
+  // the memory its next main part is written into is made ready too. Ends
+  // early when `stop` turns true. True when the pieces were kept.
   static bool prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
                                      const std::atomic<bool>& stop);
 

@@ -78,10 +78,13 @@ class IncrementalDeflate {
 
   // Keeps `data` deflated in pieces as the version the next deflate() is
   // compared with, unless a version is kept already (or `data` is short).
-  // With it, a buffer of its size is held for the next text (takeBuffer()).
   // Ends early, keeping nothing, when `stop` turns true. True when it kept
   // `data`. Errors: those of deflate(); nothing is kept then.
   bool prepare(std::string data, const std::atomic<bool>& stop);
+  // Holds a buffer the size of the kept version for the next text
+  // (takeBuffer()), its pages filled, unless one is held or no version is
+  // kept: for a write that is bound to come (an edit was made).
+  void holdBuffer();
 
   // A version is kept (a later deflate() copies the pieces it can).
   bool hasVersion() const;
