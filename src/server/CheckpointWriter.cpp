@@ -90,12 +90,8 @@ void CheckpointWriter::run() {
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;
-    // A write goes before the preparations waiting: someone waits for it,
-    // and what a preparation would make ready it makes itself.
-    auto next = std::find_if(queue_.begin(), queue_.end(), [](const auto& j) { return !j->preparation; });
-    if (next == queue_.end()) next = queue_.begin();
-    Finished done{std::move(*next), std::nullopt, {}};
-    queue_.erase(next);
+    Finished done{std::move(queue_.front()), std::nullopt, {}};
+    queue_.pop_front();
     running_ = done.job->docId;
     runningPreparation_ = done.job->preparation;
     stopPreparation_ = stopping_;
@@ -106,7 +102,8 @@ void CheckpointWriter::run() {
         // A checkpoint holds the same content as the original: it gets its mode.
         copyPermissionBits(done.job->modeFrom, done.job->path);
       } else if (prepare_ && done.job->mainPartDeflate && !stopPreparation_) {
-        prepare_(done.job->snapshot, *done.job->mainPartDeflate, stopPreparation_);
+        prepare_(done.job->snapshot, *done.job->mainPartDeflate, stopPreparation_,
+                 done.job->piecesFrom ? &*done.job->piecesFrom : nullptr);
       }
     } catch (const std::exception& e) {
       done.error = e.what();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/Warning.h"
@@ -165,7 +166,10 @@ Session& SessionStore::insert(const std::string& docId, Session session) {
   // The main part is deflated in pieces as soon as the document is open: an
   // edit changes only the pieces around it, so the first checkpoint finds
   // the others done even when the edit follows the open at once.
-  enqueuePreparation(docId, stored);
+  if (io_.prepareWrite) {
+    stored.piecesFrom = stored.document;
+    enqueuePreparation(docId, stored, std::nullopt);
+  }
   return stored;
 }
 
@@ -219,12 +223,14 @@ void SessionStore::prepareFirstWrite(const std::string& docId) {
   // The edited state is what the next checkpoint or save writes; the
   // preparation deflates it, unless the open's did, and makes the memory
   // that write needs ready while the client reads the reply.
-  enqueuePreparation(docId, *session);
+  enqueuePreparation(docId, *session, std::exchange(session->piecesFrom, std::nullopt));
 }
 
-void SessionStore::enqueuePreparation(const std::string& docId, const Session& session) {
+void SessionStore::enqueuePreparation(const std::string& docId, const Session& session,
+                                      std::optional<tessaro::WordDocument> piecesFrom) {
   if (!io_.prepareWrite) return;
   CheckpointWriter::Job job;
+  job.piecesFrom = std::move(piecesFrom);
   job.docId = docId;
   job.snapshot = session.document;
   job.mainPartDeflate = session.mainPartDeflate;

@@ -60,6 +60,9 @@ struct Session {
   // one only costs time. Made ready at the open (SessionStore).
   std::shared_ptr<tessaro::IncrementalDeflate> mainPartDeflate = std::make_shared<tessaro::IncrementalDeflate>();
   bool writePrepared = false;  // the first edit's preparation was started
+  // The document as the open's preparation deflated it: its pieces are kept
+  // without their text until the first edit's preparation makes it again.
+  std::optional<tessaro::WordDocument> piecesFrom;
 
   // The original path when set and not empty.
   const std::string* usablePath() const {
@@ -145,7 +148,8 @@ class SessionStore {
  private:
   void waitForAllCheckpoints();
   // A preparation of the session's writes from a snapshot of its document.
-  void enqueuePreparation(const std::string& docId, const Session& session);
+  void enqueuePreparation(const std::string& docId, const Session& session,
+                          std::optional<tessaro::WordDocument> piecesFrom);
   // The warning or debug event of each finished checkpoint, in order.
   void report(std::vector<CheckpointWriter::Finished> finished);
 

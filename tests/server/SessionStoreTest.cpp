@@ -7,12 +7,9 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -334,7 +331,8 @@ TEST(SessionStoreTest, SavesAfterEditsHoldTheWholeMainPartAsOneStream) {
 }
 
 // The open of a session makes its first write ready in the background (the
-// main part deflated in pieces). The first checkpoint, of the state after an
+// main part deflated in pieces, held without their text until the first
+// edit's preparation gives it back). The first checkpoint, of the state after an
 // edit, is then one stream of its text, as is the next one; a checkpoint
 // that cannot be written leaves the session's pieces and the next checkpoint
 // right; a session closed while its preparation runs closes at once and
@@ -355,17 +353,19 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
     call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
   };
   const auto text = [&] { return tessaro::DocxWriter::documentXML(server.sessions().find("d")->document); };
-  const auto preparedSoon = [&] {
+  const auto soon = [&](bool (tessaro::IncrementalDeflate::*kept)() const) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!server.sessions().find("d")->mainPartDeflate->hasVersion() && std::chrono::steady_clock::now() < until) {
+    while (!(*server.sessions().find("d")->mainPartDeflate.*kept)() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return server.sessions().find("d")->mainPartDeflate->hasVersion();
+    return (*server.sessions().find("d")->mainPartDeflate.*kept)();
   };
 
   call("open_document", {{"doc_id", "d"}, {"path", path}, {"autosave_every", 1}});
-  ASSERT_TRUE(preparedSoon()) << "made from the open on, before any edit";
+  ASSERT_TRUE(soon(&tessaro::IncrementalDeflate::awaitsText)) << "pieces made from the open on, before any edit";
+  EXPECT_FALSE(server.sessions().find("d")->mainPartDeflate->hasVersion()) << "their text is not held before an edit";
   update(3, "The first edit");
+  ASSERT_TRUE(soon(&tessaro::IncrementalDeflate::hasVersion)) << "the text given back after the first edit";
   const std::string afterFirst = text();
   update(200, "The second edit");
   call("get_session_state", {{"doc_id", "d"}});
@@ -401,55 +401,6 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
     call("close_document", {{"doc_id", "c"}, {"discard_changes", true}});
   }
   EXPECT_EQ(warnings.size(), 1u);
-}
-
-// A preparation takes the worker long; a write queued meanwhile is what a
-// client waits for: it goes before every preparation still waiting, writes
-// keep their order among themselves, and the preparations all run after.
-TEST(SessionStoreTest, AWriteWaitingGoesBeforeThePreparationsWaiting) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool started = false;
-  bool released = false;
-  std::vector<std::string> order;
-  CheckpointWriter writer(
-      [&](const tessaro::WordDocument&, const std::string& path, tessaro::IncrementalDeflate*) {
-        const std::lock_guard lock(mutex);
-        order.push_back("write " + path);
-      },
-      [&](const tessaro::WordDocument&, tessaro::IncrementalDeflate&, const std::atomic<bool>&) {
-        std::unique_lock lock(mutex);
-        order.emplace_back("prepare");
-        started = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
-      });
-  const auto job = [](const std::string& docId, const std::string& path) {
-    CheckpointWriter::Job out;
-    out.docId = docId;
-    out.path = path;
-    out.preparation = path.empty();
-    out.mainPartDeflate = std::make_shared<tessaro::IncrementalDeflate>();
-    return out;
-  };
-  writer.enqueue(job("a", ""));
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return started; });
-  }
-  writer.enqueue(job("b", ""));
-  writer.enqueue(job("c", "c.autosave.docx"));
-  writer.enqueue(job("d", ""));
-  writer.enqueue(job("b", "b.autosave.docx"));
-  {
-    const std::lock_guard lock(mutex);
-    released = true;
-  }
-  changed.notify_all();
-  const auto finished = writer.waitAll();
-  EXPECT_EQ(finished.size(), 5u);
-  EXPECT_EQ(order, (std::vector<std::string>{"prepare", "write c.autosave.docx", "write b.autosave.docx", "prepare",
-                                             "prepare"}));
 }
 
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {

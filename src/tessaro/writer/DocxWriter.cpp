@@ -805,9 +805,17 @@ std::string DocxWriter::packageData(const WordDocument& document, IncrementalDef
 }
 
 bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
-                                        const std::atomic<bool>& stop) {
-  const bool kept = !mainPartDeflate.hasVersion() && mainPartDeflate.prepare(documentXML(document), stop);
-  if (!document.modifiedParts.empty() && !stop) mainPartDeflate.holdBuffer();
+                                        const std::atomic<bool>& stop, const WordDocument* piecesFrom) {
+  // Nothing is written before an edit: the pieces are kept without their
+  // text, which the document the pieces were made from gives back later.
+  const bool edited = !document.modifiedParts.empty();
+  if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) mainPartDeflate.adoptText(documentXML(*piecesFrom));
+  bool kept = false;
+  if (!mainPartDeflate.hasVersion()) {
+    kept = edited ? mainPartDeflate.prepare(documentXML(document), stop)
+                  : mainPartDeflate.preparePieces(documentXML(document), stop);
+  }
+  if (edited && !stop) mainPartDeflate.holdBuffer();
   return kept;
 }
 

@@ -73,6 +73,10 @@ void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts,
       throw WordError::zipError("cannot deflate an entry");
     }
   }
+  // Each piece is deflated into one scratch buffer and kept at its own
+  // size: kept at the bound, the pieces of a long part would hold ten times
+  // their bytes.
+  std::string scratch;
   for (std::size_t k = first; k < last; ++k) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
     const std::size_t from = cuts[k];
@@ -80,18 +84,19 @@ void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts,
     const bool isLast = finish && k + 2 == cuts.size();
     const int flush = isLast ? Z_FINISH : Z_SYNC_FLUSH;
     // The bound of one stream, and room for the flush's empty block.
-    std::string piece(deflateBound(&stream, static_cast<uLong>(to - from)) + 16, '\0');
+    const std::size_t bound = deflateBound(&stream, static_cast<uLong>(to - from)) + 16;
+    if (scratch.size() < bound) scratch.resize(bound);
     stream.next_in = const_cast<Bytef*>(bytes + from);
     stream.avail_in = static_cast<uInt>(to - from);
-    stream.next_out = reinterpret_cast<Bytef*>(piece.data());
-    stream.avail_out = static_cast<uInt>(piece.size());
+    stream.next_out = reinterpret_cast<Bytef*>(scratch.data());
+    stream.avail_out = static_cast<uInt>(bound);
     const int result = ::deflate(&stream, flush);
     // A flush that filled the output exactly may have more to give.
     if (result != (isLast ? Z_STREAM_END : Z_OK) || stream.avail_in != 0 || stream.avail_out == 0) {
       throw WordError::zipError("cannot deflate an entry");
     }
-    piece.resize(piece.size() - stream.avail_out);
-    out[k] = {from, to, crcOf(data, from, to), std::make_shared<const std::string>(std::move(piece))};
+    out[k] = {from, to, crcOf(data, from, to),
+              std::make_shared<const std::string>(scratch.data(), bound - stream.avail_out)};
   }
 }
 
@@ -123,6 +128,15 @@ std::string roomyCopy(std::string_view text) {
   out.reserve(roomFor(text.size()));
   out.assign(text);
   return out;
+}
+
+// The text a version keeps: later versions are copied into its memory, so it
+// is made now, while the session is quiet, and the first write finds its
+// pages in place; room to grow keeps an edit that lengthens the part from
+// needing fresh memory. A text with that room already is kept as it is.
+std::string keptText(std::string text) {
+  if (text.capacity() >= roomFor(text.size())) return text;
+  return roomyCopy(text);
 }
 
 // Length of the common start of `a` and `b`.
@@ -222,14 +236,27 @@ void IncrementalDeflate::keepBuffer(std::string text) {
 
 bool IncrementalDeflate::hasVersion() const {
   const std::lock_guard lock(mutex_);
-  return last_ != nullptr;
+  return last_ != nullptr && !last_->textless;
+}
+
+bool IncrementalDeflate::awaitsText() const {
+  const std::lock_guard lock(mutex_);
+  return last_ != nullptr && last_->textless;
 }
 
 bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop) {
+  return keepPrepared(std::move(data), stop, true);
+}
+
+bool IncrementalDeflate::preparePieces(std::string data, const std::atomic<bool>& stop) {
+  return keepPrepared(std::move(data), stop, false);
+}
+
+bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText) {
   if (data.size() < kMinimumBytes) return false;
   {
     const std::lock_guard lock(mutex_);
-    if (last_ || preparing_) return false;
+    if ((last_ && !last_->textless) || preparing_) return false;
     preparing_ = true;
   }
   struct Ender {
@@ -245,17 +272,36 @@ bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop
   auto version = std::make_shared<Version>();
   version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);
   if (version->pieces.empty()) return false;
-  // The next versions are copied into this text's memory, made now, while
-  // the session is quiet, so that the first write finds its pages in place;
-  // room to grow keeps an edit that lengthens the part from needing fresh
-  // memory. A text with that room already is kept as it is.
-  if (data.capacity() >= roomFor(data.size())) {
-    version->data = std::move(data);
+  if (withText) {
+    version->data = keptText(std::move(data));
   } else {
-    version->data = roomyCopy(data);
+    version->textless = true;
   }
   const std::lock_guard lock(mutex_);
-  if (last_) return false;
+  if (last_ && !last_->textless) return false;
+  last_ = std::move(version);
+  return true;
+}
+
+bool IncrementalDeflate::adoptText(std::string text) {
+  std::shared_ptr<const Version> last;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!last_ || !last_->textless) return false;
+    last = last_;
+  }
+  // The pieces are reused for this text only where they encode it: each
+  // one's range must hold the bytes it was made from.
+  const std::vector<DeflatePiece>& pieces = last->pieces;
+  if (pieces.empty() || pieces.front().from != 0 || pieces.back().to != text.size()) return false;
+  for (const DeflatePiece& piece : pieces) {
+    if (crcOf(text, piece.from, piece.to) != piece.crc) return false;
+  }
+  auto version = std::make_shared<Version>();
+  version->pieces = pieces;
+  version->data = keptText(std::move(text));
+  const std::lock_guard lock(mutex_);
+  if (last_ != last) return false;
   last_ = std::move(version);
   return true;
 }
@@ -292,7 +338,8 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view da
   {
     std::unique_lock lock(mutex_);
     prepared_.wait(lock, [&] { return !preparing_; });
-    last = last_;
+    // Pieces still waiting for their text cannot be compared with.
+    if (last_ && !last_->textless) last = last_;
   }
   constexpr int level = ZipHelper::kDeflateLevel;
   auto next = std::make_shared<Version>();

@@ -164,6 +164,58 @@ TEST(IncrementalDeflateTest, APreparedVersionIsReusedByTheFirstDeflate) {
   EXPECT_LT(stopped.takeBuffer().capacity(), 1000u) << "no version, no buffer";
 }
 
+// Pieces kept without their text are compared with nothing until they get
+// it back, and they take only the text they were made from: then the first
+// deflate gives the stream of a deflater that had kept the text all along.
+TEST(IncrementalDeflateTest, PiecesKeptWithoutTheirTextTakeOnlyThatText) {
+  std::mt19937 random(17);
+  const std::string text = paragraphs(random, 2 * 1024 * 1024);
+  std::string edited = text;
+  edited.replace(edited.size() / 2, 9, "<w:p/>");
+  const std::atomic<bool> go{false};
+  IncrementalDeflate whole;
+  ASSERT_TRUE(whole.prepare(text, go));
+  const auto expected = whole.deflate(edited);
+
+  std::string changedByte = text;
+  changedByte[text.size() / 3] ^= 1;
+  struct Offer {
+    const char* name;
+    std::string text;
+    bool taken;
+  };
+  const std::vector<Offer> offers = {
+      {"one byte changed", changedByte, false},
+      {"one byte shorter", text.substr(0, text.size() - 1), false},
+      {"one byte longer", text + " ", false},
+      {"the text itself", text, true},
+      {"again, once taken", text, false},
+  };
+  IncrementalDeflate pieces;
+  ASSERT_TRUE(pieces.preparePieces(text, go));
+  EXPECT_TRUE(pieces.awaitsText());
+  EXPECT_FALSE(pieces.hasVersion());
+  bool taken = false;
+  for (const Offer& offer : offers) {
+    SCOPED_TRACE(offer.name);
+    EXPECT_EQ(pieces.adoptText(offer.text), offer.taken);
+    taken = taken || offer.taken;
+    EXPECT_EQ(pieces.hasVersion(), taken);
+  }
+  EXPECT_FALSE(pieces.awaitsText());
+  const auto first = pieces.deflate(edited);
+  EXPECT_EQ(first.bytes, expected.bytes);
+  EXPECT_EQ(first.crc, crcOf(edited));
+
+  // Never given their text, the pieces are passed over: the deflate is whole.
+  IncrementalDeflate untold;
+  ASSERT_TRUE(untold.preparePieces(text, go));
+  const auto out = untold.deflate(edited);
+  EXPECT_EQ(inflated(out.bytes, edited.size()), edited);
+  EXPECT_EQ(out.crc, crcOf(edited));
+  EXPECT_TRUE(untold.hasVersion());
+}
+
 // However many threads deflate a range, and wherever it starts and ends,
 // its pieces tile it in order, each with the CRC-32 of its bytes, and
 // pieces of neighbouring ranges join into one stream of the whole text.
