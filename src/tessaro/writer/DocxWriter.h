@@ -50,9 +50,9 @@ class DocxWriter {
   // went through it already. A document without edits keeps the pieces
   // only (IncrementalDeflate::preparePieces); `piecesFrom`, the document
   // such pieces were made from, gives them their text back. A document with
-  // edits is bound to be written: the memory its next main part is written
-  // into is made ready too. Ends early when `stop` turns true. True when
-  // pieces were kept.
+  // edits is bound to be written: the pieces are brought to its state and
+  // the memory its next main part is written into is made ready too. Ends
+  // early when `stop` turns true. True when pieces were kept anew.
   static bool prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
                                      const std::atomic<bool>& stop, const WordDocument* piecesFrom = nullptr);
 
