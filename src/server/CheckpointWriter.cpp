@@ -102,7 +102,8 @@ void CheckpointWriter::run() {
         // A checkpoint holds the same content as the original: it gets its mode.
         copyPermissionBits(done.job->modeFrom, done.job->path);
       } else if (prepare_ && done.job->mainPartDeflate && !stopPreparation_) {
-        prepare_(done.job->snapshot, *done.job->mainPartDeflate, stopPreparation_);
+        prepare_(done.job->snapshot, *done.job->mainPartDeflate, stopPreparation_,
+                 done.job->piecesFrom ? &*done.job->piecesFrom : nullptr);
       }
     } catch (const std::exception& e) {
       done.error = e.what();

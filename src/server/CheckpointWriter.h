@@ -31,16 +31,17 @@ namespace velnor::server {
 // file ends with the latest state either way.
 //
 // The same thread also prepares a session's first write (its main part
-// deflated in pieces) while the session is quiet, so that a checkpoint after
-// it re-deflates only what changed. A preparation writes nothing: waiting for
-// a document's checkpoints does not wait for it, and it is given up when the
-// document closes.
+// deflated in pieces, from the open on), so that a checkpoint after it
+// re-deflates only what changed. A preparation writes nothing: waiting for
+// a document's checkpoints does not wait for it, and it is given up when
+// the document closes.
 class CheckpointWriter {
  public:
   using Write = std::function<void(const tessaro::WordDocument& document, const std::string& path,
                                    tessaro::IncrementalDeflate* mainPartDeflate)>;
-  using Prepare = std::function<void(const tessaro::WordDocument& document,
-                                     tessaro::IncrementalDeflate& mainPartDeflate, const std::atomic<bool>& stop)>;
+  using Prepare =
+      std::function<void(const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate,
+                         const std::atomic<bool>& stop, const tessaro::WordDocument* piecesFrom)>;
 
   struct Job {
     std::string docId;
@@ -53,6 +54,8 @@ class CheckpointWriter {
     std::shared_ptr<tessaro::IncrementalDeflate> mainPartDeflate;
     bool preparation = false;
     std::chrono::steady_clock::time_point queued{};
+    // For a preparation: the document an earlier one made the pieces from.
+    std::optional<tessaro::WordDocument> piecesFrom{};
   };
 
   struct Finished {

@@ -23,8 +23,8 @@ PackageIO PackageIO::library() {
     tessaro::DocxWriter::save(document, path, mainPartDeflate);
   };
   io.prepareWrite = [](const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate,
-                       const std::atomic<bool>& stop) {
-    tessaro::DocxWriter::prepareMainPartDeflate(document, mainPartDeflate, stop);
+                       const std::atomic<bool>& stop, const tessaro::WordDocument* piecesFrom) {
+    tessaro::DocxWriter::prepareMainPartDeflate(document, mainPartDeflate, stop, piecesFrom);
   };
   return io;
 }

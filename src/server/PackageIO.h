@@ -39,9 +39,11 @@ struct PackageIO {
       save;
   // Makes ready, off the path of any call, what the session's first write
   // would otherwise do in full (the main part's deflate); ends early when
-  // `stop` turns true. Optional: without it nothing is made ready.
+  // `stop` turns true. `piecesFrom` (may be null) is the document an earlier
+  // preparation made its pieces from. Optional: without it nothing is made
+  // ready.
   std::function<void(const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate,
-                     const std::atomic<bool>& stop)>
+                     const std::atomic<bool>& stop, const tessaro::WordDocument* piecesFrom)>
       prepareWrite;
 
   static PackageIO library();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/Warning.h"
@@ -161,7 +162,15 @@ const Session* SessionStore::find(const std::string& docId) const {
 }
 
 Session& SessionStore::insert(const std::string& docId, Session session) {
-  return sessions_.insert_or_assign(docId, std::move(session)).first->second;
+  Session& stored = sessions_.insert_or_assign(docId, std::move(session)).first->second;
+  // The main part is deflated in pieces as soon as the document is open: an
+  // edit changes only the pieces around it, so the first checkpoint finds
+  // the others done even when the edit follows the open at once.
+  if (io_.prepareWrite) {
+    stored.piecesFrom = stored.document;
+    enqueuePreparation(docId, stored, std::nullopt);
+  }
+  return stored;
 }
 
 std::vector<std::string> SessionStore::sortedIds() const {
@@ -209,15 +218,22 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
 
 void SessionStore::prepareFirstWrite(const std::string& docId) {
   Session* session = find(docId);
-  if (session == nullptr || session->writePrepared || !io_.prepareWrite) return;
+  if (session == nullptr || session->writePrepared) return;
   session->writePrepared = true;
-  if (session->mainPartDeflate->hasVersion()) return;
   // The edited state is what the next checkpoint or save writes; the
-  // preparation deflates it while the client reads the reply.
+  // preparation deflates it, unless the open's did, and makes the memory
+  // that write needs ready while the client reads the reply.
+  enqueuePreparation(docId, *session, std::exchange(session->piecesFrom, std::nullopt));
+}
+
+void SessionStore::enqueuePreparation(const std::string& docId, const Session& session,
+                                      std::optional<tessaro::WordDocument> piecesFrom) {
+  if (!io_.prepareWrite) return;
   CheckpointWriter::Job job;
+  job.piecesFrom = std::move(piecesFrom);
   job.docId = docId;
-  job.snapshot = session->document;
-  job.mainPartDeflate = session->mainPartDeflate;
+  job.snapshot = session.document;
+  job.mainPartDeflate = session.mainPartDeflate;
   job.preparation = true;
   try {
     checkpoints_->enqueue(std::move(job));

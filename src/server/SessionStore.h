@@ -57,9 +57,12 @@ struct Session {
   // The main part's deflate stream as last written by this session's saves
   // and checkpoints, in pieces, so that a write after an edit deflates only
   // what the edit changed. It compares every text it is given, so a stale
-  // one only costs time. Made ready after the first edit (SessionStore).
+  // one only costs time. Made ready at the open (SessionStore).
   std::shared_ptr<tessaro::IncrementalDeflate> mainPartDeflate = std::make_shared<tessaro::IncrementalDeflate>();
-  bool writePrepared = false;  // its preparation was started
+  bool writePrepared = false;  // the first edit's preparation was started
+  // The document as the open's preparation deflated it: its pieces are kept
+  // without their text until the first edit's preparation makes it again.
+  std::optional<tessaro::WordDocument> piecesFrom;
 
   // The original path when set and not empty.
   const std::string* usablePath() const {
@@ -96,7 +99,8 @@ class SessionStore {
   Session* find(const std::string& docId);
   const Session* find(const std::string& docId) const;
   bool contains(const std::string& docId) const { return sessions_.count(docId) != 0; }
-  // Puts a new session in place (the id must be free).
+  // Puts a new session in place (the id must be free) and starts deflating
+  // its main part in the background for the writes to come.
   Session& insert(const std::string& docId, Session session);
 
   // The ids in order: by code point of their composed forms.
@@ -108,7 +112,8 @@ class SessionStore {
   // it is written in the background from a snapshot of that state.
   void dispatchAutosaveCheckpointIfDue(const std::string& docId);
   // Makes the session's first write ready in the background when it is not
-  // yet (the first edit of a session calls it).
+  // yet (the first edit of a session calls it): the main part's pieces, if
+  // the open's preparation has not made them, and the memory of the write.
   void prepareFirstWrite(const std::string& docId);
   // Waits until the document's checkpoint being written, if any, is on disk
   // (and reports how it went). Whatever looks at or writes a checkpoint file,
@@ -142,6 +147,9 @@ class SessionStore {
 
  private:
   void waitForAllCheckpoints();
+  // A preparation of the session's writes from a snapshot of its document.
+  void enqueuePreparation(const std::string& docId, const Session& session,
+                          std::optional<tessaro::WordDocument> piecesFrom);
   // The warning or debug event of each finished checkpoint, in order.
   void report(std::vector<CheckpointWriter::Finished> finished);
 

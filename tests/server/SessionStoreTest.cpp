@@ -330,12 +330,14 @@ TEST(SessionStoreTest, SavesAfterEditsHoldTheWholeMainPartAsOneStream) {
   call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
 }
 
-// The first edit of a session makes its first write ready in the background
-// (the main part deflated in pieces). The checkpoint after it is then one
-// stream of its text, as is the next one; a checkpoint that cannot be
-// written leaves the session's pieces and the next checkpoint right; a
-// session closed while its preparation runs closes at once and cleanly.
-TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAfterTheFirstEdit) {
+// The open of a session makes its first write ready in the background (the
+// main part deflated in pieces, held without their text until the first
+// edit's preparation gives it back). The first checkpoint, of the state after an
+// edit, is then one stream of its text, as is the next one; a checkpoint
+// that cannot be written leaves the session's pieces and the next checkpoint
+// right; a session closed while its preparation runs closes at once and
+// cleanly.
+TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
   TempDir dir;
   const std::string path =
       velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
@@ -351,18 +353,19 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAfterTheFirstEd
     call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
   };
   const auto text = [&] { return tessaro::DocxWriter::documentXML(server.sessions().find("d")->document); };
-  const auto preparedSoon = [&] {
+  const auto soon = [&](bool (tessaro::IncrementalDeflate::*kept)() const) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!server.sessions().find("d")->mainPartDeflate->hasVersion() && std::chrono::steady_clock::now() < until) {
+    while (!(*server.sessions().find("d")->mainPartDeflate.*kept)() && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return server.sessions().find("d")->mainPartDeflate->hasVersion();
+    return (*server.sessions().find("d")->mainPartDeflate.*kept)();
   };
 
   call("open_document", {{"doc_id", "d"}, {"path", path}, {"autosave_every", 1}});
-  EXPECT_FALSE(server.sessions().find("d")->mainPartDeflate->hasVersion()) << "nothing is made before an edit";
+  ASSERT_TRUE(soon(&tessaro::IncrementalDeflate::awaitsText)) << "pieces made from the open on, before any edit";
+  EXPECT_FALSE(server.sessions().find("d")->mainPartDeflate->hasVersion()) << "their text is not held before an edit";
   update(3, "The first edit");
-  ASSERT_TRUE(preparedSoon());
+  ASSERT_TRUE(soon(&tessaro::IncrementalDeflate::hasVersion)) << "the text given back after the first edit";
   const std::string afterFirst = text();
   update(200, "The second edit");
   call("get_session_state", {{"doc_id", "d"}});
@@ -389,11 +392,12 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAfterTheFirstEd
   }
   call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
 
-  // Closed while its preparation is waiting or running.
-  for (int i = 0; i < 3; ++i) {
+  // Closed while its preparation is waiting or running, with an edit or
+  // right after the open.
+  for (int i = 0; i < 6; ++i) {
     call("open_document", {{"doc_id", "c"}, {"path", path}, {"autosave_every", 1}});
-    call("update_paragraph", {{"doc_id", "c"}, {"index", i}, {"text", "Closed at once"}});
-    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2 * i));
+    if (i % 2 == 0) call("update_paragraph", {{"doc_id", "c"}, {"index", i}, {"text", "Closed at once"}});
+    if (i > 1) std::this_thread::sleep_for(std::chrono::milliseconds(i));
     call("close_document", {{"doc_id", "c"}, {"discard_changes", true}});
   }
   EXPECT_EQ(warnings.size(), 1u);

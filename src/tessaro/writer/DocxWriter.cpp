@@ -820,9 +820,26 @@ std::string DocxWriter::packageData(const WordDocument& document, IncrementalDef
 }
 
 bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
-                                        const std::atomic<bool>& stop) {
-  if (mainPartDeflate.hasVersion()) return false;
-  return mainPartDeflate.prepare(documentXML(document), stop);
+                                        const std::atomic<bool>& stop, const WordDocument* piecesFrom) {
+  // Nothing is written before an edit: the pieces are kept without their
+  // text, which the document the pieces were made from gives back later.
+  const bool edited = !document.modifiedParts.empty();
+  if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) mainPartDeflate.adoptText(documentXML(*piecesFrom));
+  if (!mainPartDeflate.hasVersion()) {
+    if (!edited) return mainPartDeflate.preparePieces(documentXML(document), stop);
+    const bool kept = mainPartDeflate.prepare(documentXML(document), stop);
+    if (kept) mainPartDeflate.holdBuffer();
+    return kept;
+  }
+  // The version kept is of an earlier state (the document as opened): it is
+  // brought to this one, as a write would, so that the write finds the
+  // pieces around the edit made and the memory its text goes into held.
+  if (edited && !stop) {
+    std::string text = documentXML(document, mainPartDeflate.takeBuffer());
+    mainPartDeflate.deflateStream(text);
+    mainPartDeflate.keepBuffer(std::move(text));
+  }
+  return false;
 }
 
 void DocxWriter::write(const WordDocument& document, const std::string& path, IncrementalDeflate* mainPartDeflate) {

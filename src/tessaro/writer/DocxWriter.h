@@ -47,10 +47,14 @@ class DocxWriter {
   // Deflates the document's main part into `mainPartDeflate` as it stands,
   // ahead of the first write through it, which then re-deflates only what
   // changed since (IncrementalDeflate::prepare). Does nothing when a write
-  // went through it already. Ends early when `stop` turns true. True when
-  // the pieces were kept.
+  // went through it already. A document without edits keeps the pieces
+  // only (IncrementalDeflate::preparePieces); `piecesFrom`, the document
+  // such pieces were made from, gives them their text back. A document with
+  // edits is bound to be written: the pieces are brought to its state and
+  // the memory its next main part is written into is made ready too. Ends
+  // early when `stop` turns true. True when pieces were kept anew.
   static bool prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
-                                     const std::atomic<bool>& stop);
+                                     const std::atomic<bool>& stop, const WordDocument* piecesFrom = nullptr);
 
   // The text of word/document.xml. A document read from a file keeps the
   // part's bytes around and between its body children as read (declaration,

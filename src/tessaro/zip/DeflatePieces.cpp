@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <new>
 #include <utility>
 
@@ -18,9 +19,12 @@ namespace tessaro {
 namespace {
 
 constexpr std::size_t kWindowBytes = std::size_t{1} << MAX_WBITS;
-// A stretch deflated on a thread of its own: about what makes the threads
-// worth starting.
-constexpr std::size_t kStretchBytes = 512 * 1024;
+// What makes one more thread worth waking for a long part.
+constexpr std::size_t kHandBytes = 256 * 1024;
+// The fewest pieces a thread claims at a time, with one priming of the
+// window: few enough that the threads end together, enough that priming
+// costs little.
+constexpr std::size_t kRunPieces = 4;
 
 std::uint32_t crcOf(std::string_view data, std::size_t from, std::size_t to) {
   return static_cast<std::uint32_t>(libdeflate_crc32(0, data.data() + from, to - from));
@@ -54,18 +58,14 @@ struct PieceStream {
   }
 };
 
-// Pieces data[cuts[k], cuts[k + 1]) for k in [first, last), deflated by one
-// zlib stream primed with the window before cuts[first]; the piece ending at
-// the end of `cuts` is final when `finish`. A stretch deflated on the
-// calling thread uses the stream that thread keeps: the few pieces an edit
-// re-deflates then find zlib's quarter megabyte of state in place instead of
-// faulting it in afresh.
+// Pieces data[cuts[k], cuts[k + 1]) for k in [first, last), deflated by
+// `kept`'s stream primed with the window before cuts[first]; the piece
+// ending at the end of `cuts` is final when `finish`. The stream is made
+// ready here, so one stream serves range after range.
 void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts, std::size_t first, std::size_t last,
                     bool finish, int level, std::vector<DeflatePiece>& out, const std::atomic<bool>* stop,
-                    bool keptStream) {
-  thread_local PieceStream kept;
-  PieceStream own;
-  z_stream& stream = (keptStream ? kept : own).ready(std::clamp(level, 1, 9));
+                    PieceStream& kept) {
+  z_stream& stream = kept.ready(std::clamp(level, 1, 9));
   const auto* bytes = reinterpret_cast<const Bytef*>(data.data());
   if (const std::size_t start = cuts[first]; start > 0) {
     const std::size_t window = std::min(start, kWindowBytes);
@@ -73,6 +73,10 @@ void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts,
       throw WordError::zipError("cannot deflate an entry");
     }
   }
+  // Each piece is deflated into one scratch buffer and kept at its own
+  // size: kept at the bound, the pieces of a long part would hold ten times
+  // their bytes.
+  std::string scratch;
   for (std::size_t k = first; k < last; ++k) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
     const std::size_t from = cuts[k];
@@ -80,19 +84,31 @@ void deflateStretch(std::string_view data, const std::vector<std::size_t>& cuts,
     const bool isLast = finish && k + 2 == cuts.size();
     const int flush = isLast ? Z_FINISH : Z_SYNC_FLUSH;
     // The bound of one stream, and room for the flush's empty block.
-    std::string piece(deflateBound(&stream, static_cast<uLong>(to - from)) + 16, '\0');
+    const std::size_t bound = deflateBound(&stream, static_cast<uLong>(to - from)) + 16;
+    if (scratch.size() < bound) scratch.resize(bound);
     stream.next_in = const_cast<Bytef*>(bytes + from);
     stream.avail_in = static_cast<uInt>(to - from);
-    stream.next_out = reinterpret_cast<Bytef*>(piece.data());
-    stream.avail_out = static_cast<uInt>(piece.size());
+    stream.next_out = reinterpret_cast<Bytef*>(scratch.data());
+    stream.avail_out = static_cast<uInt>(bound);
     const int result = ::deflate(&stream, flush);
     // A flush that filled the output exactly may have more to give.
     if (result != (isLast ? Z_STREAM_END : Z_OK) || stream.avail_in != 0 || stream.avail_out == 0) {
       throw WordError::zipError("cannot deflate an entry");
     }
-    piece.resize(piece.size() - stream.avail_out);
-    out[k] = {from, to, crcOf(data, from, to), std::make_shared<const std::string>(std::move(piece))};
+    out[k] = {from, to, crcOf(data, from, to),
+              std::make_shared<const std::string>(scratch.data(), bound - stream.avail_out)};
   }
+}
+
+// How many threads deflate `bytes` side by side. With the most stretches
+// the thread may ask for, a long part takes every processor: the runs of
+// pieces are claimed one after the other, so a thread the machine holds
+// back delays the end by one run, not by a fixed share of the part.
+std::size_t deflateHands(std::size_t bytes) {
+  const std::size_t counted = stretchCount(bytes, kHandBytes);
+  if (counted < kMaxStretches) return counted;
+  const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
+  return std::max(counted, std::min(processors, bytes / kHandBytes));
 }
 
 // Where [from, to) splits: pieces of equal size, none above `pieceBytes`.
@@ -112,6 +128,15 @@ std::string roomyCopy(std::string_view text) {
   out.reserve(roomFor(text.size()));
   out.assign(text);
   return out;
+}
+
+// The text a version keeps: later versions are copied into its memory, so it
+// is made now, while the session is quiet, and the first write finds its
+// pages in place; room to grow keeps an edit that lengthens the part from
+// needing fresh memory. A text with that room already is kept as it is.
+std::string keptText(std::string text) {
+  if (text.capacity() >= roomFor(text.size())) return text;
+  return roomyCopy(text);
 }
 
 // Length of the common start of `a` and `b`.
@@ -155,12 +180,26 @@ std::vector<DeflatePiece> deflatePieces(std::string_view data, std::size_t from,
   const std::vector<std::size_t> cuts = cutPoints(from, to, pieceBytes);
   const std::size_t count = cuts.size() - 1;
   std::vector<DeflatePiece> out(count);
-  const std::size_t stretches = std::min(count, stretchCount(to - from, kStretchBytes));
-  if (stretches < 2) {
-    deflateStretch(data, cuts, 0, count, finish, level, out, stop, true);
+  const std::size_t hands = std::min((count + kRunPieces - 1) / kRunPieces, deflateHands(to - from));
+  // A few runs a thread, never fewer pieces than kRunPieces: with few
+  // processors the runs grow, and the window is primed no more often than it
+  // need be.
+  const std::size_t runPieces = std::max(kRunPieces, count / (std::max<std::size_t>(hands, 1) * 4));
+  const std::size_t runs = (count + runPieces - 1) / runPieces;
+  if (hands < 2) {
+    // The few pieces an edit re-deflates find zlib's quarter megabyte of
+    // state, kept by the thread, in place instead of faulting it in afresh.
+    thread_local PieceStream kept;
+    deflateStretch(data, cuts, 0, count, finish, level, out, stop, kept);
   } else {
-    runInStretches(count, stretches, [&](std::size_t, std::size_t first, std::size_t last) {
-      deflateStretch(data, cuts, first, last, finish, level, out, stop, false);
+    std::atomic<std::size_t> nextRun{0};
+    runSideBySide(hands, [&](std::size_t) {
+      PieceStream own;
+      for (std::size_t run = nextRun.fetch_add(1); run < runs; run = nextRun.fetch_add(1)) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+        const std::size_t first = run * runPieces;
+        deflateStretch(data, cuts, first, std::min(count, first + runPieces), finish, level, out, stop, own);
+      }
     });
   }
   if (stop != nullptr && stop->load()) return {};
@@ -197,14 +236,27 @@ void IncrementalDeflate::keepBuffer(std::string text) {
 
 bool IncrementalDeflate::hasVersion() const {
   const std::lock_guard lock(mutex_);
-  return last_ != nullptr;
+  return last_ != nullptr && !last_->textless;
+}
+
+bool IncrementalDeflate::awaitsText() const {
+  const std::lock_guard lock(mutex_);
+  return last_ != nullptr && last_->textless;
 }
 
 bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop) {
+  return keepPrepared(std::move(data), stop, true);
+}
+
+bool IncrementalDeflate::preparePieces(std::string data, const std::atomic<bool>& stop) {
+  return keepPrepared(std::move(data), stop, false);
+}
+
+bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText) {
   if (data.size() < kMinimumBytes) return false;
   {
     const std::lock_guard lock(mutex_);
-    if (last_ || preparing_) return false;
+    if ((last_ && !last_->textless) || preparing_) return false;
     preparing_ = true;
   }
   struct Ender {
@@ -220,18 +272,52 @@ bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop
   auto version = std::make_shared<Version>();
   version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);
   if (version->pieces.empty()) return false;
-  // The next versions are copied into this text's memory, and the next text
-  // is written into a buffer of the same size (takeBuffer()): both are
-  // filled now, while the session is quiet, so that the first write finds
-  // its pages in place; room to grow keeps an edit that lengthens the part
-  // from needing fresh memory.
-  version->data = roomyCopy(data);
-  std::string buffer = roomyCopy(data);
+  if (withText) {
+    version->data = keptText(std::move(data));
+  } else {
+    version->textless = true;
+  }
   const std::lock_guard lock(mutex_);
-  if (last_) return false;
+  if (last_ && !last_->textless) return false;
   last_ = std::move(version);
-  if (buffer_.capacity() < buffer.capacity()) buffer_.swap(buffer);
   return true;
+}
+
+bool IncrementalDeflate::adoptText(std::string text) {
+  std::shared_ptr<const Version> last;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!last_ || !last_->textless) return false;
+    last = last_;
+  }
+  // The pieces are reused for this text only where they encode it: each
+  // one's range must hold the bytes it was made from.
+  const std::vector<DeflatePiece>& pieces = last->pieces;
+  if (pieces.empty() || pieces.front().from != 0 || pieces.back().to != text.size()) return false;
+  for (const DeflatePiece& piece : pieces) {
+    if (crcOf(text, piece.from, piece.to) != piece.crc) return false;
+  }
+  auto version = std::make_shared<Version>();
+  version->pieces = pieces;
+  version->data = keptText(std::move(text));
+  const std::lock_guard lock(mutex_);
+  if (last_ != last) return false;
+  last_ = std::move(version);
+  return true;
+}
+
+void IncrementalDeflate::holdBuffer() {
+  std::size_t size = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!last_ || buffer_.capacity() >= roomFor(last_->data.size())) return;
+    size = last_->data.size();
+  }
+  // Filled, not only reserved: the pages are faulted in here, off the write.
+  std::string buffer(roomFor(size), '\0');
+  buffer.clear();
+  const std::lock_guard lock(mutex_);
+  if (buffer_.capacity() < buffer.capacity()) buffer_.swap(buffer);
 }
 
 IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) {
@@ -252,7 +338,8 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view da
   {
     std::unique_lock lock(mutex_);
     prepared_.wait(lock, [&] { return !preparing_; });
-    last = last_;
+    // Pieces still waiting for their text cannot be compared with.
+    if (last_ && !last_->textless) last = last_;
   }
   constexpr int level = ZipHelper::kDeflateLevel;
   auto next = std::make_shared<Version>();

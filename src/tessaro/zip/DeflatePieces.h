@@ -78,12 +78,27 @@ class IncrementalDeflate {
 
   // Keeps `data` deflated in pieces as the version the next deflate() is
   // compared with, unless a version is kept already (or `data` is short).
-  // With it, a buffer of its size is held for the next text (takeBuffer()).
   // Ends early, keeping nothing, when `stop` turns true. True when it kept
   // `data`. Errors: those of deflate(); nothing is kept then.
   bool prepare(std::string data, const std::atomic<bool>& stop);
+  // The same without keeping the text: the pieces are held (a tenth of the
+  // text, where the text would double what an open document holds) until
+  // the text is given back through adoptText(); until then a deflate()
+  // deflates in full.
+  bool preparePieces(std::string data, const std::atomic<bool>& stop);
+  // Gives pieces kept without their text that text, when each piece's range
+  // of it holds the bytes the piece was made from. True when the version
+  // now has it (hasVersion()).
+  bool adoptText(std::string text);
+  // Pieces are kept whose text is still to be given.
+  bool awaitsText() const;
+  // Holds a buffer the size of the kept version for the next text
+  // (takeBuffer()), its pages filled, unless one is held or no version is
+  // kept: for a write that is bound to come (an edit was made).
+  void holdBuffer();
 
-  // A version is kept (a later deflate() copies the pieces it can).
+  // A version is kept with its text (a later deflate() copies the pieces it
+  // can).
   bool hasVersion() const;
 
   // The buffer the next version's text may be written into: the text of
@@ -99,7 +114,9 @@ class IncrementalDeflate {
   struct Version {
     std::string data;
     std::vector<DeflatePiece> pieces;
+    bool textless = false;  // `data` is still to be given (adoptText())
   };
+  bool keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText);
   mutable std::mutex mutex_;
   std::condition_variable prepared_;     // a preparation ended
   bool preparing_ = false;               // under mutex_

@@ -55,7 +55,7 @@ const std::vector<std::string>& trickyTexts() {
 
 TEST(WireStringTest, GivesTheLibrarysBytesForTrickyTexts) {
   for (const std::string& text : trickyTexts()) {
-    EXPECT_EQ(viaFastPath(text), viaLibrary(text)) << testing::PrintToString(text);
+    EXPECT_EQ(viaFastPath(text), viaLibrary(text)) << ::testing::PrintToString(text);
   }
 }
 
@@ -67,7 +67,7 @@ TEST(WireStringTest, GivesTheLibrarysBytesAtEveryOffsetOfAWord) {
     for (std::size_t pad = 0; pad < 17; ++pad) {
       const std::string text = std::string(pad, 'p') + texts[t] + std::string(pad % 9, 'q') +
                                texts[(t + 1) % texts.size()] + std::string(9, 'r');
-      ASSERT_EQ(viaFastPath(text), viaLibrary(text)) << testing::PrintToString(text);
+      ASSERT_EQ(viaFastPath(text), viaLibrary(text)) << ::testing::PrintToString(text);
     }
   }
 }
@@ -89,7 +89,7 @@ TEST(WireStringTest, GivesTheLibrarysBytesForRandomBytes) {
     for (std::size_t k = 0; k < n; ++k) {
       text += static_cast<char>(round % 4 == 0 ? anyByte(random) : kAlphabet[pick(random)]);
     }
-    ASSERT_EQ(viaFastPath(text), viaLibrary(text)) << testing::PrintToString(text);
+    ASSERT_EQ(viaFastPath(text), viaLibrary(text)) << ::testing::PrintToString(text);
   }
 }
 
@@ -115,7 +115,7 @@ TEST(WireStringTest, AToolCallLineEqualsTheDumpOfItsMessage) {
       message["result"] = result;
       const auto line = server.handleLine(R"({"jsonrpc":"2.0","id":"r-1","method":"tools/call","params":{"name":"t"}})");
       ASSERT_TRUE(line.has_value());
-      EXPECT_EQ(*line, toWire(message)) << testing::PrintToString(text) << " isError=" << isError;
+      EXPECT_EQ(*line, toWire(message)) << ::testing::PrintToString(text) << " isError=" << isError;
     }
   }
 }

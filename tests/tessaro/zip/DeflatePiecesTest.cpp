@@ -92,6 +92,7 @@ TEST(IncrementalDeflateTest, EveryVersionPackedThroughTheHeldBufferReadsBack) {
   IncrementalDeflate deflater;
   const std::atomic<bool> stop{false};
   ASSERT_TRUE(deflater.prepare(text, stop));
+  deflater.holdBuffer();
   const std::vector<std::pair<const char*, std::function<void()>>> edits = {
       {"a word in the middle", [&] { text.replace(text.size() / 2, 4, "WORD"); }},
       {"grown past the room", [&] { text.insert(1000, paragraphs(random, text.size() / 4)); }},
@@ -102,7 +103,7 @@ TEST(IncrementalDeflateTest, EveryVersionPackedThroughTheHeldBufferReadsBack) {
     SCOPED_TRACE(name);
     edit();
     std::string buffer = deflater.takeBuffer();
-    EXPECT_GT(buffer.capacity(), 0u);
+    EXPECT_GE(buffer.capacity(), text.size() / 2);
     buffer.assign(text);
     std::vector<ZipHelper::Change> changes = {{"word/document.xml", std::move(buffer), &deflater}};
     const std::string packed = ZipHelper::pack(nullptr, changes);
@@ -143,6 +144,11 @@ TEST(IncrementalDeflateTest, APreparedVersionIsReusedByTheFirstDeflate) {
   const std::atomic<bool> go{false};
   EXPECT_TRUE(prepared.prepare(text, go));
   EXPECT_FALSE(prepared.prepare(edited, go)) << "a version is kept already";
+  EXPECT_LT(prepared.takeBuffer().capacity(), text.size()) << "a preparation alone holds no buffer";
+  prepared.holdBuffer();
+  std::string held = prepared.takeBuffer();
+  EXPECT_GE(held.capacity(), edited.size()) << "room for the edited text";
+  prepared.keepBuffer(std::move(held));
   const auto first = prepared.deflate(edited);
   EXPECT_EQ(first.bytes, expected.bytes);
   EXPECT_EQ(first.crc, crcOf(edited));
@@ -154,6 +160,110 @@ TEST(IncrementalDeflateTest, APreparedVersionIsReusedByTheFirstDeflate) {
   EXPECT_FALSE(stopped.hasVersion());
   EXPECT_FALSE(stopped.prepare(std::string(1000, 'a'), go)) << "short texts are deflated whole";
   EXPECT_FALSE(stopped.hasVersion());
+  stopped.holdBuffer();
+  EXPECT_LT(stopped.takeBuffer().capacity(), 1000u) << "no version, no buffer";
+}
+
+// Pieces kept without their text are compared with nothing until they get
+// it back, and they take only the text they were made from: then the first
+// deflate gives the stream of a deflater that had kept the text all along.
+TEST(IncrementalDeflateTest, PiecesKeptWithoutTheirTextTakeOnlyThatText) {
+  std::mt19937 random(17);
+  const std::string text = paragraphs(random, 2 * 1024 * 1024);
+  std::string edited = text;
+  edited.replace(edited.size() / 2, 9, "<w:p/>");
+  const std::atomic<bool> go{false};
+  IncrementalDeflate whole;
+  ASSERT_TRUE(whole.prepare(text, go));
+  const auto expected = whole.deflate(edited);
+
+  std::string changedByte = text;
+  changedByte[text.size() / 3] ^= 1;
+  struct Offer {
+    const char* name;
+    std::string text;
+    bool taken;
+  };
+  const std::vector<Offer> offers = {
+      {"one byte changed", changedByte, false},
+      {"one byte shorter", text.substr(0, text.size() - 1), false},
+      {"one byte longer", text + " ", false},
+      {"the text itself", text, true},
+      {"again, once taken", text, false},
+  };
+  IncrementalDeflate pieces;
+  ASSERT_TRUE(pieces.preparePieces(text, go));
+  EXPECT_TRUE(pieces.awaitsText());
+  EXPECT_FALSE(pieces.hasVersion());
+  bool taken = false;
+  for (const Offer& offer : offers) {
+    SCOPED_TRACE(offer.name);
+    EXPECT_EQ(pieces.adoptText(offer.text), offer.taken);
+    taken = taken || offer.taken;
+    EXPECT_EQ(pieces.hasVersion(), taken);
+  }
+  EXPECT_FALSE(pieces.awaitsText());
+  const auto first = pieces.deflate(edited);
+  EXPECT_EQ(first.bytes, expected.bytes);
+  EXPECT_EQ(first.crc, crcOf(edited));
+
+  // Never given their text, the pieces are passed over: the deflate is whole.
+  IncrementalDeflate untold;
+  ASSERT_TRUE(untold.preparePieces(text, go));
+  const auto out = untold.deflate(edited);
+  EXPECT_EQ(inflated(out.bytes, edited.size()), edited);
+  EXPECT_EQ(out.crc, crcOf(edited));
+  EXPECT_TRUE(untold.hasVersion());
+}
+
+// However many threads deflate a range, and wherever it starts and ends,
+// its pieces tile it in order, each with the CRC-32 of its bytes, and
+// pieces of neighbouring ranges join into one stream of the whole text.
+TEST(DeflatePiecesTest, PiecesTileTheirRangeWhateverTheThreads) {
+  std::mt19937 random(13);
+  const std::string text = paragraphs(random, 3 * 1024 * 1024 + 12345);
+  struct Case {
+    const char* name;
+    std::size_t from;
+    std::size_t to;
+  };
+  const std::vector<Case> cases = {
+      {"the whole text", 0, text.size()},
+      {"from inside to the end", 100001, text.size()},
+      {"from the start to inside", 0, text.size() - 77777},
+      {"inside, off every cut", 123, 2 * 1024 * 1024 + 5},
+      {"one piece and a byte", 5000, 5001 + IncrementalDeflate::kPieceBytes},
+  };
+  for (const std::size_t stretches : {std::size_t{1}, std::size_t{2}, std::size_t{3}, kMaxStretches}) {
+    const StretchLimit limit(stretches);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(stretches) + " stretches");
+      const auto pieces = deflatePieces(text, c.from, c.to, c.to == text.size(), ZipHelper::kDeflateLevel,
+                                        IncrementalDeflate::kPieceBytes);
+      ASSERT_FALSE(pieces.empty());
+      EXPECT_EQ(pieces.front().from, c.from);
+      EXPECT_EQ(pieces.back().to, c.to);
+      std::size_t wrong = 0;
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const DeflatePiece& piece = pieces[k];
+        const bool tiles = k == 0 || pieces[k - 1].to == piece.from;
+        if (!tiles || piece.to - piece.from > IncrementalDeflate::kPieceBytes || !piece.bytes ||
+            piece.crc != crcOf(text.substr(piece.from, piece.to - piece.from))) {
+          ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0u);
+      EXPECT_EQ(combinedCrc(pieces), crcOf(text.substr(c.from, c.to - c.from)));
+      std::vector<DeflatePiece> whole;
+      if (c.from > 0) whole = deflatePieces(text, 0, c.from, false, ZipHelper::kDeflateLevel, 256 * 1024);
+      whole.insert(whole.end(), pieces.begin(), pieces.end());
+      if (c.to < text.size()) {
+        const auto rest = deflatePieces(text, c.to, text.size(), true, ZipHelper::kDeflateLevel, 256 * 1024);
+        whole.insert(whole.end(), rest.begin(), rest.end());
+      }
+      EXPECT_EQ(inflated(joinPieces(whole), text.size()), text);
+    }
+  }
 }
 
 // Versions deflated from several threads at once are each right.
