@@ -292,6 +292,53 @@ std::vector<std::int64_t> flatWhere(const std::vector<BodyChild>& children,
   return out;
 }
 
+// The paragraph with flat number `left` (counted down as paragraphs are
+// passed), in the numbering of collectFlat; blocks before it are passed by
+// their count, not walked.
+const Paragraph* flatParagraphAmong(const std::vector<BodyChild>& children, std::int64_t& left);
+
+const Paragraph* flatParagraphInTable(const Table& table, std::int64_t& left) {
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const TableRow& row = *table.rows[r];
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      const TableCell& cell = *row.cells[c];
+      for (const BodyChild& child : cell.children) {
+        if (const Paragraph* p = child.asParagraph()) {
+          if (left-- == 0) return p;
+        } else if (const auto* control = child.asContentControl()) {
+          if (const Paragraph* p = flatParagraphAmong(control->children, left)) return p;
+        }
+      }
+      for (const BodyChild& child : cell.children) {
+        if (const Table* nested = child.asTable()) {
+          if (const Paragraph* p = flatParagraphInTable(*nested, left)) return p;
+        }
+      }
+    }
+  }
+  return nullptr;
+}
+
+const Paragraph* flatParagraphAmong(const std::vector<BodyChild>& children, std::int64_t& left) {
+  for (const BodyChild& child : children) {
+    const std::int64_t count = flatParagraphCount(child);
+    if (left >= count) {
+      left -= count;
+      continue;
+    }
+    if (const Paragraph* p = child.asParagraph()) return p;
+    if (const Table* table = child.asTable()) return flatParagraphInTable(*table, left);
+    if (const auto* control = child.asContentControl()) return flatParagraphAmong(control->children, left);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+const Paragraph* flatParagraphAt(const std::vector<BodyChild>& children, std::int64_t number) {
+  if (number < 0) return nullptr;
+  return flatParagraphAmong(children, number);
+}
+
 // --- Revisions held as kept wrapper elements ---
 
 std::string_view wrapperName(RevisionType type) {
@@ -586,7 +633,35 @@ void dropMoveMarkersWhenNoMoveIsLeft(WordDocument& document) {
   for (const std::string& part : resolveStructuralRevisions(document, true, &markers)) repairSettledFields(document, part);
 }
 
+// The record the listing would show first under this id, found without
+// the walk that lists the changes held as marks: a record keeps its own id
+// there, and no such change takes a record's id. Empty when no record whose
+// part is there has it.
+std::optional<std::size_t> firstListedRecord(const WordDocument& document, std::int64_t id) {
+  const auto& records = document.revisions.revisions.get();
+  std::optional<std::size_t> first;
+  std::tuple<bool, std::string, std::int64_t> firstRank;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].id != id) continue;
+    std::string part = recordPart(document, records[i].source);
+    if (part.empty()) continue;
+    std::tuple<bool, std::string, std::int64_t> rank(part != kDocumentPart, std::move(part), records[i].paragraphIndex);
+    if (!first || rank < firstRank) {
+      first = i;
+      firstRank = std::move(rank);
+    }
+  }
+  return first;
+}
+
 void settleOne(WordDocument& document, std::int64_t id, bool accept) {
+  if (const std::optional<std::size_t> record = firstListedRecord(document, id)) {
+    const std::string_view type = rawValue(document.revisions.revisions[*record].type);
+    const bool move = type == "moveFrom" || type == "moveTo";
+    resolve(document, id, accept);
+    if (move) dropMoveMarkersWhenNoMoveIsLeft(document);
+    return;
+  }
   const std::vector<Found> found = findChanges(document);
   const auto at = std::find_if(found.begin(), found.end(), [&](const Found& f) { return f.listed.id == id; });
   if (at == found.end() || !at->met) {
@@ -689,6 +764,42 @@ void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
   editFlatParagraphs(children, store);
 }
 
+// Stores settled copies into the blocks of the part a record names.
+void storeTakenInPart(WordDocument& document, RevisionSource::Kind kind, const std::string& partId,
+                      std::int64_t noteId, std::map<std::int64_t, Paragraph>& taken) {
+  using Kind = RevisionSource::Kind;
+  if (kind == Kind::body) {
+    storeTaken(document.body.children, taken);
+  } else if (kind == Kind::header || kind == Kind::footer) {
+    const auto storeInStory = [&](auto& stories) {
+      if (const auto at = firstWithId(stories.get(), partId)) storeTaken(stories[*at].bodyChildren, taken);
+    };
+    if (kind == Kind::header) storeInStory(document.headers);
+    else storeInStory(document.footers);
+  } else {
+    auto& notes = kind == Kind::footnote ? document.footnotes.notes : document.endnotes.notes;
+    if (const auto at = firstWithId(notes.get(), noteId)) storeTaken(notes[*at].bodyChildren, taken);
+  }
+}
+
+// Settles one record in the paragraph its index names when that paragraph
+// holds its mark, as RecordSettling would choose it, without indexing the
+// whole part; empty when the record must be looked for.
+std::optional<std::string> resolveInItsParagraph(WordDocument& document, const Revision& revision, bool accept) {
+  const std::optional<PartBlocks> blocks = partBlocks(document, revision.source);
+  if (!blocks || !blocks->children) return std::nullopt;
+  const Paragraph* read = flatParagraphAt(*blocks->children, revision.paragraphIndex);
+  if (!read || !holdsMark(*read, revision.id)) return std::nullopt;
+  const bool drop = isContentKind(revision.type) && dropsContent(revision.type, accept);
+  const bool restore = !accept && !isContentKind(revision.type);
+  std::map<std::int64_t, Paragraph> taken;
+  Paragraph& settled = taken.emplace(revision.paragraphIndex, *read).first->second;
+  settled.source = {};
+  resolveParagraph(settled, revision, drop, restore);
+  storeTakenInPart(document, revision.source.kind, revision.source.partId, revision.source.noteId, taken);
+  return blocks->key;
+}
+
 // Settles records held as marks, one after another, without a walk of the
 // part per record. A record's paragraph is found by its marks (the stored
 // index only breaks ties), so records whose index went stale still settle,
@@ -731,20 +842,7 @@ class RecordSettling {
     for (auto& [where, part] : parts_) {
       if (!part || part->taken.empty()) continue;
       const auto& [kind, partId, noteId] = where;
-      using Kind = RevisionSource::Kind;
-      if (kind == Kind::body) {
-        storeTaken(document_.body.children, part->taken);
-      } else if (kind == Kind::header || kind == Kind::footer) {
-        // Bindings are passed in: a lambda may not capture them here.
-        const auto store = [&](auto& stories, const auto& id, auto& taken) {
-          if (const auto at = firstWithId(stories.get(), id)) storeTaken(stories[*at].bodyChildren, taken);
-        };
-        if (kind == Kind::header) store(document_.headers, partId, part->taken);
-        else store(document_.footers, partId, part->taken);
-      } else {
-        auto& notes = kind == Kind::footnote ? document_.footnotes.notes : document_.endnotes.notes;
-        if (const auto at = firstWithId(notes.get(), noteId)) storeTaken(notes[*at].bodyChildren, part->taken);
-      }
+      storeTakenInPart(document_, kind, partId, noteId, part->taken);
     }
     parts_.clear();
   }
@@ -781,7 +879,7 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
   std::optional<std::string> key;
   if (revision.isMixedContentWrapper) {
     key = resolveWrapper(changed, revision, accept, std::nullopt);
-  } else {
+  } else if (!(key = resolveInItsParagraph(changed, revision, accept))) {
     RecordSettling settling(changed);
     key = settling.resolveMarked(revision, accept);
     settling.store();
