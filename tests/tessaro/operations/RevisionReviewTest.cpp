@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tessaro/errors/RevisionError.h"
+#include "tessaro/models/Table.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedEdits.h"
 #include "tessaro/reader/DocxReader.h"
@@ -213,6 +215,140 @@ TEST(RevisionReview, RejectedRevisionInATableCellIsGoneFromTheSavedPackage) {
   EXPECT_EQ(xml.find("w:ins"), std::string::npos) << xml;
   EXPECT_NE(xml.find("kept"), std::string::npos) << xml;
   EXPECT_TRUE(DocxReader::read(saved).revisions.revisions.get().empty());
+}
+
+// A record is settled in the paragraph its index names; the same record
+// with an index that names no paragraph is looked for through the whole
+// part. Both must leave the same document, wherever the paragraph stands
+// in the flat numbering (cells, nested tables, content controls).
+std::string insertion(int id, const std::string& text) {
+  return "<w:ins w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:r><w:t>" + text +
+         "</w:t></w:r></w:ins>";
+}
+std::string deletion(int id, const std::string& text) {
+  return "<w:del w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:r><w:delText>" +
+         text + "</w:delText></w:r></w:del>";
+}
+std::string para(const std::string& content) { return "<w:p><w:r><w:t>p</w:t></w:r>" + content + "</w:p>"; }
+std::string cell(const std::string& content) { return "<w:tc>" + content + "</w:tc>"; }
+std::string table(const std::string& rows) { return "<w:tbl>" + rows + "</w:tbl>"; }
+std::string row(const std::string& cells) { return "<w:tr>" + cells + "</w:tr>"; }
+std::string control(const std::string& content) { return "<w:sdt><w:sdtContent>" + content + "</w:sdtContent></w:sdt>"; }
+
+TEST(RevisionReview, SettlingAtTheIndexedParagraphGivesWhatTheWholeWalkGives) {
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"top-level paragraphs", para("") + para(insertion(1, "a")) + para(deletion(2, "b"))},
+      {"cell after cell",
+       para("") + table(row(cell(para("") + para(insertion(1, "a"))) + cell(para(deletion(2, "b"))))) +
+           para(insertion(3, "c"))},
+      {"nested table after the cell's own paragraphs",
+       table(row(cell(table(row(cell(para(insertion(1, "a"))))) + para(deletion(2, "b"))) + cell(para(insertion(3, "c"))))) +
+           para(deletion(4, "d"))},
+      {"content control among blocks and in a cell",
+       para(insertion(1, "a")) + control(para("") + para(deletion(2, "b"))) +
+           table(row(cell(control(para(insertion(3, "c"))) + para(deletion(4, "d"))))) + para(insertion(5, "e"))},
+      {"table inside a content control",
+       control(para("") + table(row(cell(para(insertion(1, "a")) + para(deletion(2, "b")))))) + para(insertion(3, "c"))},
+  };
+  for (const Case& c : cases) {
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("flat.docx"));
+    const WordDocument read = DocxReader::read(path);
+    ASSERT_FALSE(read.revisions.revisions.get().empty()) << c.name;
+    for (const Revision& record : read.revisions.revisions.get()) {
+      for (const bool accept : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + ", revision " + std::to_string(record.id) + (accept ? " accepted" : " rejected"));
+        WordDocument indexed = read;
+        WordDocument walked = read;
+        const auto at = std::find_if(walked.revisions.revisions.get().begin(), walked.revisions.revisions.get().end(),
+                                     [&](const Revision& r) { return r.id == record.id; });
+        Revision stale = *at;
+        stale.paragraphIndex = 1'000'000;
+        walked.revisions.revisions.erase(static_cast<std::size_t>(at - walked.revisions.revisions.get().begin()));
+        walked.revisions.revisions.push_back(stale);
+        (accept ? acceptRevision : rejectRevision)(indexed, record.id);
+        (accept ? acceptRevision : rejectRevision)(walked, record.id);
+        EXPECT_EQ(DocxWriter::documentXML(indexed), DocxWriter::documentXML(walked));
+        std::vector<std::int64_t> left;
+        for (const Revision& r : indexed.revisions.revisions.get()) left.push_back(r.id);
+        std::vector<std::int64_t> leftWalked;
+        for (const Revision& r : walked.revisions.revisions.get()) leftWalked.push_back(r.id);
+        std::sort(left.begin(), left.end());
+        std::sort(leftWalked.begin(), leftWalked.end());
+        EXPECT_EQ(left, leftWalked);
+        EXPECT_EQ(std::count(left.begin(), left.end(), record.id), 0);
+      }
+    }
+  }
+}
+
+// One id marked in several paragraphs: a record settles in the paragraph
+// its index names, counted through a cell's own paragraphs before its
+// nested tables, and the others keep their marks.
+tessaro::Run markedRun(const std::string& text) {
+  tessaro::Run run(text, {});
+  run.revisionId = 7;
+  return run;
+}
+
+TEST(RevisionReview, ARecordSettlesOnlyInTheParagraphItsIndexNames) {
+  const auto build = [] {
+    WordDocument document = tracked({"keep"});
+    Paragraph nestedParagraph(std::string("nested"));
+    nestedParagraph.children.push_back(markedRun("N"));
+    TableCell innerCell;
+    innerCell.children.clear();
+    innerCell.children.push_back(BodyChild::paragraph(nestedParagraph));
+    TableRow innerRow;
+    innerRow.cells.push_back(innerCell);
+    Table inner;
+    inner.rows.push_back(innerRow);
+    Paragraph ownParagraph(std::string("own"));
+    ownParagraph.children.push_back(markedRun("O"));
+    TableCell outerCell;
+    outerCell.children.clear();
+    // The nested table stands first, yet its paragraph is numbered after the cell's own.
+    outerCell.children.push_back(BodyChild::table(inner));
+    outerCell.children.push_back(BodyChild::paragraph(ownParagraph));
+    TableRow outerRow;
+    outerRow.cells.push_back(outerCell);
+    Table outer;
+    outer.rows.push_back(outerRow);
+    document.body.children.push_back(BodyChild::table(outer));
+    Paragraph last(std::string("last"));
+    last.children.push_back(markedRun("L"));
+    document.body.children.push_back(BodyChild::paragraph(last));
+    return document;
+  };
+  // Flat numbers: keep 0, own 1, nested 2, last 3.
+  struct Case {
+    std::int64_t index;
+    std::string gone;
+  };
+  for (const Case& c : std::vector<Case>{{1, "O"}, {2, "N"}, {3, "L"}}) {
+    SCOPED_TRACE("paragraph " + std::to_string(c.index));
+    WordDocument document = build();
+    document.revisions.revisions.push_back(Revision::make(7, RevisionType::insertion, "A", c.index, std::nullopt, c.gone, {}));
+    for (const std::int64_t other : {1, 2, 3}) {
+      if (other != c.index) {
+        document.revisions.revisions.push_back(Revision::make(7, RevisionType::insertion, "A", other, std::nullopt, "", {}));
+      }
+    }
+    rejectRevision(document, 7);
+    const std::string xml = DocxWriter::documentXML(document);
+    // Each paragraph keeps its own text, and its mark unless it was settled.
+    const std::vector<std::pair<std::string, std::string>> marked = {{"own", "O"}, {"nested", "N"}, {"last", "L"}};
+    for (const auto& [text, mark] : marked) {
+      const std::string expected = "<w:t>" + text + "</w:t></w:r>" +
+                                   (mark == c.gone ? std::string("</w:p>") : "<w:r><w:t>" + mark + "</w:t></w:r></w:p>");
+      EXPECT_NE(xml.find(expected), std::string::npos) << expected << " in " << xml;
+    }
+    ASSERT_EQ(document.revisions.revisions.get().size(), 2u);
+  }
 }
 
 }  // namespace revision_review_test
