@@ -292,33 +292,9 @@ std::vector<std::int64_t> flatWhere(const std::vector<BodyChild>& children,
   return out;
 }
 
-// The paragraph with flat number `left` (counted down as paragraphs are
+// The paragraph with flat number `left` (counted down as blocks are
 // passed), in the numbering of collectFlat; blocks before it are passed by
-// their count, not walked.
-const Paragraph* flatParagraphAmong(const std::vector<BodyChild>& children, std::int64_t& left);
-
-const Paragraph* flatParagraphInTable(const Table& table, std::int64_t& left) {
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const TableRow& row = *table.rows[r];
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      const TableCell& cell = *row.cells[c];
-      for (const BodyChild& child : cell.children) {
-        if (const Paragraph* p = child.asParagraph()) {
-          if (left-- == 0) return p;
-        } else if (const auto* control = child.asContentControl()) {
-          if (const Paragraph* p = flatParagraphAmong(control->children, left)) return p;
-        }
-      }
-      for (const BodyChild& child : cell.children) {
-        if (const Table* nested = child.asTable()) {
-          if (const Paragraph* p = flatParagraphInTable(*nested, left)) return p;
-        }
-      }
-    }
-  }
-  return nullptr;
-}
-
+// their count, and only the table that holds it is walked.
 const Paragraph* flatParagraphAmong(const std::vector<BodyChild>& children, std::int64_t& left) {
   for (const BodyChild& child : children) {
     const std::int64_t count = flatParagraphCount(child);
@@ -327,7 +303,19 @@ const Paragraph* flatParagraphAmong(const std::vector<BodyChild>& children, std:
       continue;
     }
     if (const Paragraph* p = child.asParagraph()) return p;
-    if (const Table* table = child.asTable()) return flatParagraphInTable(*table, left);
+    if (const Table* table = child.asTable()) {
+      const Paragraph* found = nullptr;
+      std::int64_t counter = 0;
+      std::vector<std::int64_t> none;
+      collectFlatTable(
+          *table,
+          [&](const Paragraph& paragraph) {
+            if (counter == left) found = &paragraph;
+            return false;
+          },
+          counter, none);
+      return found;
+    }
     if (const auto* control = child.asContentControl()) return flatParagraphAmong(control->children, left);
     return nullptr;
   }
