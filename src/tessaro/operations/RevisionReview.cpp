@@ -474,6 +474,14 @@ std::string recordPart(const WordDocument& document, const RevisionSource& sourc
   return {};
 }
 
+// Where the listing puts a change: the body first, then the other parts by
+// name; by paragraph within a part.
+using ListingPlace = std::tuple<bool, std::string, std::int64_t>;
+ListingPlace listingPlace(std::string part, std::int64_t paragraphIndex) {
+  const bool otherPart = part != kDocumentPart;
+  return {otherPart, std::move(part), paragraphIndex};
+}
+
 // A listed change and where to find it again: a record, or a change the
 // walk meets (by part, name, file id and place among those alike).
 struct Found {
@@ -547,15 +555,15 @@ std::vector<Found> findChanges(const WordDocument& document, const MarkedStories
     }
     used.insert(f.listed.id);
   }
-  // The body first, then the other parts; by paragraph within a part, and
-  // in one place as settling all goes: a table's grid change first (a
-  // record's edit of the table would drop it), then the records, then the
-  // rest in the walk's order (so a paragraph mark comes after the content
-  // it ends, which may leave the paragraph empty, to go whole).
+  // In the listing's places, and in one place as settling all goes: a
+  // table's grid change first (a record's edit of the table would drop it),
+  // then the records, then the rest in the walk's order (so a paragraph mark
+  // comes after the content it ends, which may leave the paragraph empty, to
+  // go whole).
   std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     const auto rank = [](const Found& f) {
       const int tier = !f.met ? 1 : f.listed.what == "table grid" ? 0 : 2;
-      return std::tuple(f.listed.part != kDocumentPart, f.listed.part, f.listed.paragraphIndex, tier);
+      return std::tuple_cat(listingPlace(f.listed.part, f.listed.paragraphIndex), std::tuple(tier));
     };
     return rank(a) < rank(b);
   });
@@ -628,12 +636,12 @@ void dropMoveMarkersWhenNoMoveIsLeft(WordDocument& document) {
 std::optional<std::size_t> firstListedRecord(const WordDocument& document, std::int64_t id) {
   const auto& records = document.revisions.revisions.get();
   std::optional<std::size_t> first;
-  std::tuple<bool, std::string, std::int64_t> firstRank;
+  ListingPlace firstRank;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (records[i].id != id) continue;
     std::string part = recordPart(document, records[i].source);
     if (part.empty()) continue;
-    std::tuple<bool, std::string, std::int64_t> rank(part != kDocumentPart, std::move(part), records[i].paragraphIndex);
+    ListingPlace rank = listingPlace(std::move(part), records[i].paragraphIndex);
     if (!first || rank < firstRank) {
       first = i;
       firstRank = std::move(rank);

@@ -442,16 +442,6 @@ class Replacer {
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
 };
 
-// Replaces in a story's top-level blocks: a long story is cut into
-// stretches searched side by side, each with a matcher of its own, and their
-// changes are joined in document order. The document is only read
-// meanwhile. Untracked, nothing depends on the blocks before a block, and
-// each stretch replaces in its own. Tracked, revision ids are taken in
-// document order and records name their paragraphs by number: the stretches
-// only find the blocks with a match (and their paragraphs' numbers), and
-// `replacer` then replaces in those alone, in order. A pattern that does not
-// compile is left to the walk of one thread, which reports it where it meets
-// text, as any walk does.
 // Where each of `count` stretches of blocks begins (and, last, the end),
 // cut so that each holds about as much to search: a block weighs as many
 // children as its paragraph holds (or as many cells as its table), so that
@@ -479,16 +469,23 @@ std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std
   return cuts;
 }
 
+// Replaces in a story's top-level blocks: a long story is cut into
+// stretches searched side by side, each with a matcher of its own, and their
+// changes are joined in document order. The document is only read
+// meanwhile. Untracked, nothing depends on the blocks before a block, and
+// each stretch replaces in its own. Tracked, revision ids are taken in
+// document order and records name their paragraphs by number: the stretches
+// only find the blocks with a match (and their paragraphs' numbers), and
+// `replacer` then replaces in those alone, in order. A pattern that does not
+// compile is left to the walk of one thread, which reports it where it meets
+// text, as any walk does.
 std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer, bool tracked,
                                        const std::vector<BodyChild>& children,
                                        std::vector<std::pair<std::size_t, BodyChild>>& changed) {
   constexpr std::size_t kStretchBlocks = 1024;
   const std::size_t count = stretchCount(children.size(), kStretchBlocks);
   if (count < 2 || matcher.findsNothing() || !matcher.prepare()) return replacer.blocks(children, false, changed);
-  std::vector<std::unique_ptr<TextMatcher>> twins;
-  twins.reserve(count);
-  for (std::size_t k = 0; k < count; ++k) twins.push_back(k == 0 ? nullptr : matcher.sibling());
-  auto matcherOf = [&](std::size_t k) -> TextMatcher& { return twins[k] ? *twins[k] : matcher; };
+  SiblingMatchers matcherOf(matcher, count);
   const std::vector<std::size_t> cuts = stretchCuts(children, count);
 
   if (tracked) {

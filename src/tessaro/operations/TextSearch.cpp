@@ -32,12 +32,10 @@ class Paragraphs {
     const std::size_t count = textHeldTwice_ ? 1 : stretchCount(places_.size(), kStretchParagraphs);
     if (count < 2) return search(matcher, 0, places_.size());
     matcher.prepare();
-    std::vector<std::unique_ptr<TextMatcher>> twins;
-    twins.reserve(count - 1);
-    for (std::size_t k = 1; k < count; ++k) twins.push_back(matcher.sibling());
+    SiblingMatchers matcherOf(matcher, count);
     std::vector<std::vector<TextSearchHit>> found(count);
     runInStretches(places_.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
-      found[k] = search(k == 0 ? matcher : *twins[k - 1], from, to);
+      found[k] = search(matcherOf(k), from, to);
     });
     std::vector<TextSearchHit> hits = std::move(found[0]);
     std::size_t total = 0;

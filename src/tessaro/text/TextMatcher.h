@@ -266,4 +266,18 @@ class TextMatcher {
 std::string expandReplacementTemplate(std::string_view pattern, std::int32_t groupCount,
                                       const std::function<std::string(std::int32_t)>& group);
 
+// A matcher for each of `count` stretches searched side by side: `first`
+// (prepared) for stretch 0, its siblings for the others.
+class SiblingMatchers {
+ public:
+  SiblingMatchers(TextMatcher& first, std::size_t count) : first_(first) {
+    for (std::size_t k = 1; k < count; ++k) others_.push_back(first.sibling());
+  }
+  TextMatcher& operator()(std::size_t k) { return k == 0 ? first_ : *others_[k - 1]; }
+
+ private:
+  TextMatcher& first_;
+  std::vector<std::unique_ptr<TextMatcher>> others_;
+};
+
 }  // namespace tessaro
