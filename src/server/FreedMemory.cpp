@@ -42,8 +42,14 @@ void FreedMemory::hold(bool untilNextCall) {
 }
 
 void FreedMemory::callStarting(bool opensDocument) {
-  if (opensDocument) return;
   const std::lock_guard lock(mutex_);
+  if (opensDocument) {
+    // The new document is built in what the close left; what it does not
+    // take goes back in the quiet spell after its read, as the read's own
+    // buffers do, so the call after the open does not wait for it.
+    closed_ = false;
+    return;
+  }
   if (closed_) releaseLocked();
 }
 

@@ -12,7 +12,8 @@ namespace velnor::server {
 // the next call: when that call opens a document, the new one is built in
 // the pages the old one left (fresh pages cost a fault each, which on some
 // machines is most of what reading a large document costs). Any other call,
-// or a quiet spell after the close, gives them back.
+// or a quiet spell after the close, gives them back; after an open, only the
+// quiet spell does.
 class FreedMemory {
  public:
   // `release` gives the memory back (by default glibc's malloc_trim).
@@ -29,7 +30,8 @@ class FreedMemory {
   // a quiet spell only: handing them back takes milliseconds, which the
   // call after an open should not wait for.
   void documentRead();
-  // A tool call starts: unless it opens a document, held memory goes back.
+  // A tool call starts: unless it opens a document, what a close left goes
+  // back; an open takes it over, and what it leaves waits for quiet.
   void callStarting(bool opensDocument);
 
  private:

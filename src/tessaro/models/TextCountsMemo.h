@@ -64,8 +64,17 @@ class NodeMemo {
   }
 
   const T* get() const noexcept { return value_ ? value_->get() : nullptr; }
-  const T& set(std::shared_ptr<const T> value) const {
-    value_ = std::make_unique<std::shared_ptr<const T>>(std::move(value));
+  const T& set(std::shared_ptr<const T> value) const { return set(box(std::move(value))); }
+
+  // A value in the holder the memo keeps it in, made beside the request
+  // thread (which alone may set it), so that setting it there later costs
+  // no allocation.
+  using Boxed = std::unique_ptr<std::shared_ptr<const T>>;
+  static Boxed box(std::shared_ptr<const T> value) {
+    return std::make_unique<std::shared_ptr<const T>>(std::move(value));
+  }
+  const T& set(Boxed boxed) const {
+    value_ = std::move(boxed);
     return **value_;
   }
   void reset() const noexcept { value_.reset(); }

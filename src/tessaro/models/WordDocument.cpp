@@ -76,20 +76,46 @@ const TextCountsMemo* memoOf(const BodyChild& child) {
   return nullptr;
 }
 
-// A block's counts: kept by the block once worked out, while it is as read.
-BlockTextCounts countsOf(const BodyChild& child, std::string& unit) {
-  const TextCountsMemo* memo = memoOf(child);
-  if (memo) {
-    if (auto known = memo->get()) return *known;
+// A block's counts, as its memo keeps them or worked out afresh; `keepable`
+// tells whether they fit the memo.
+struct CountedBlock {
+  BlockTextCounts counts;
+  bool known = false;
+  bool keepable = false;
+};
+
+CountedBlock countBlock(const BodyChild& child, std::string& unit) {
+  if (const TextCountsMemo* memo = memoOf(child)) {
+    if (auto known = memo->get()) return {*known, true, false};
   }
   unit.clear();
   appendTextOfBodyChild(child, unit);
   const std::int64_t characters = text::characterCount(unit);
   const std::int64_t words = countWords(unit);
-  const BlockTextCounts counts{static_cast<std::uint32_t>(characters), static_cast<std::uint32_t>(words),
-                               text::trimWhiteSpace(unit).empty()};
   constexpr std::int64_t kMost = std::numeric_limits<std::uint32_t>::max();
-  if (memo && characters <= kMost && words <= kMost) memo->set(counts);
+  return {{static_cast<std::uint32_t>(characters), static_cast<std::uint32_t>(words), text::trimWhiteSpace(unit).empty()},
+          false,
+          characters <= kMost && words <= kMost};
+}
+
+// The counts of the blocks in order, each kept by its block once worked out
+// while the block is as read. Many blocks are counted side by side; the
+// memos are set afterwards on this thread, so a block held in two places is
+// never written by two threads.
+std::vector<BlockTextCounts> countsOfBlocks(const std::vector<const BodyChild*>& blocks) {
+  constexpr std::size_t kStretchBlocks = 1024;
+  std::vector<CountedBlock> counted(blocks.size());
+  runInStretches(blocks.size(), stretchCount(blocks.size(), kStretchBlocks),
+                 [&](std::size_t, std::size_t from, std::size_t to) {
+                   std::string unit;
+                   for (std::size_t i = from; i < to; ++i) counted[i] = countBlock(*blocks[i], unit);
+                 });
+  std::vector<BlockTextCounts> counts(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    counts[i] = counted[i].counts;
+    if (counted[i].known || !counted[i].keepable) continue;
+    if (const TextCountsMemo* memo = memoOf(*blocks[i])) memo->set(counts[i]);
+  }
   return counts;
 }
 
@@ -112,12 +138,17 @@ TextCounts countTrimmedText(const std::vector<BodyChild>& children) {
   std::int64_t lastCharacters = 0;
   std::int64_t between = 0;  // characters of the blocks after `first`, up to `last` excluded
   std::int64_t pending = 0;  // characters of white-space blocks after `last`
-  auto visit = [&](const BodyChild& child) {
-    const BlockTextCounts block = countsOf(child, unit);
+  std::vector<const BodyChild*> blocks;
+  auto list = [&blocks](const BodyChild& child) { blocks.push_back(&child); };
+  forEachTextBlock(children, list);
+  const std::vector<BlockTextCounts> blockCounts = countsOfBlocks(blocks);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const BodyChild& child = *blocks[i];
+    const BlockTextCounts& block = blockCounts[i];
     counts.words += block.words;
     if (block.whiteSpaceOnly) {
       if (first) pending += block.characters;
-      return;
+      continue;
     }
     if (first) {
       if (last != first) between += lastCharacters;
@@ -128,8 +159,7 @@ TextCounts countTrimmedText(const std::vector<BodyChild>& children) {
     pending = 0;
     last = &child;
     lastCharacters = block.characters;
-  };
-  forEachTextBlock(children, visit);
+  }
   if (!first) return counts;
   unit.clear();
   appendTextOfBodyChild(*first, unit);

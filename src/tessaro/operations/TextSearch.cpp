@@ -63,14 +63,16 @@ class Paragraphs {
 
   // A paragraph to search, with the text it keeps, and its place in the
   // reply. While paragraphs are gathered side by side, one whose kept text
-  // must be made anew waits (no text yet) with the text it shows, and gets
-  // it on the request thread, which alone sets what a paragraph keeps.
+  // must be made anew waits (no text yet) with that text made and boxed,
+  // and is given it on the request thread, which alone sets what a
+  // paragraph keeps: so all the request thread does for it is hand over a
+  // pointer.
   struct Place {
     const FlatText* kept;
     std::optional<std::int64_t> number;
     std::optional<TextSearchHit::Cell> cell;
     const Paragraph* waiting = nullptr;
-    std::string shown{};
+    NodeMemo<FlatText>::Boxed made{};
   };
 
   // The places of a run of blocks, their paragraphs and tables numbered from 0.
@@ -143,7 +145,8 @@ class Paragraphs {
         made = visibleText(paragraph);
       }
       if (made && sideBySide) {
-        places.push_back({nullptr, number, cell, &paragraph, std::move(*made)});
+        places.push_back({nullptr, number, cell, &paragraph,
+                          NodeMemo<FlatText>::box(std::make_shared<const FlatText>(std::move(*made)))});
         return;
       }
       if (made) kept = &keep(paragraph, std::move(*made));
@@ -175,7 +178,9 @@ class Paragraphs {
       textHeldTwice_ = all.textHeldTwice;
       return;
     }
-    std::vector<Gathering> stretches(count, Gathering{walk, true});
+    std::vector<Gathering> stretches;
+    stretches.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) stretches.push_back(Gathering{walk, true});
     runInStretches(children.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
       stretches[k].blocks(children, from, to);
     });
@@ -194,7 +199,7 @@ class Paragraphs {
         // Kept now, in order: a paragraph met twice finds the text its
         // first place kept.
         const FlatText* kept = place.waiting->searchableText.get();
-        if (!kept || kept->text() != place.shown) kept = &Gathering::keep(*place.waiting, std::move(place.shown));
+        if (!kept || kept->text() != (*place.made)->text()) kept = &place.waiting->searchableText.set(std::move(place.made));
         joined.add({kept, place.number, place.cell});
       }
       joined.paragraphs += stretch.paragraphs;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -21,6 +22,9 @@ thread_local std::size_t stretchLimit = kMaxStretches;
 // one at a time in order by the caller and by kept threads, each once.
 class Batch {
  public:
+  // The batch whose stretch this thread runs, if any.
+  static thread_local const Batch* running;
+
   Batch(std::size_t count, const std::function<void(std::size_t)>& work) : count_(count), work_(work), errors_(count) {}
 
   void runFirst() { run(0); }
@@ -45,11 +49,13 @@ class Batch {
  private:
   const std::size_t count_;
   void run(std::size_t k) {
+    const Batch* const outer = std::exchange(running, this);
     try {
       work_(k);
     } catch (...) {
       errors_[k] = std::current_exception();
     }
+    running = outer;
     if (done_.fetch_add(1) + 1 == count_) done_.notify_all();
   }
 
@@ -58,6 +64,8 @@ class Batch {
   std::atomic<std::size_t> next_{1};
   std::atomic<std::size_t> done_{0};
 };
+
+thread_local const Batch* Batch::running = nullptr;
 
 // Threads kept for stretches, started as needed up to one fewer than the
 // processors (the caller is the last). A thread started afresh for each
@@ -77,6 +85,21 @@ class KeptThreads {
     }
     wake_.notify_all();
     for (auto& thread : threads_) thread.join();
+  }
+
+  // Takes one claim on a batch other than the one this thread runs a
+  // stretch of, and runs it here.
+  bool runOneWaiting() {
+    std::shared_ptr<Batch> batch;
+    {
+      const std::lock_guard lock(mutex_);
+      const auto other = std::find_if(waiting_.begin(), waiting_.end(),
+                                      [](const std::shared_ptr<Batch>& b) { return b.get() != Batch::running; });
+      if (other == waiting_.end()) return false;
+      batch = std::move(*other);
+      waiting_.erase(other);
+    }
+    return batch->runNext();
   }
 
   // Offers `helpers` claims on the batch to the kept threads. Claims no
@@ -141,6 +164,8 @@ std::size_t stretchCount(std::size_t units, std::size_t unitsPerStretch) {
   const std::size_t wanted = units / std::max<std::size_t>(unitsPerStretch, 1);
   return std::max<std::size_t>(1, std::min({wanted, processors, kMaxStretches, stretchLimit}));
 }
+
+bool lendAHand() { return KeptThreads::shared().runOneWaiting(); }
 
 void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& work) {
   if (count == 0) return;

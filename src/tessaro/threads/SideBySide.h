@@ -33,6 +33,12 @@ class StretchLimit {
 // thread: a stretch on a kept thread that wants one sets its own.
 void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// For a long stretch that runs in the background, between its units of
+// work: runs one stretch of another call's that waits for a thread, so that
+// a call made meanwhile is not left to run all its stretches alone. False
+// when none waited.
+bool lendAHand();
+
 // [0, units) cut into `stretches` stretches of about equal size, work(k,
 // from, to) run for each side by side.
 template <typename Work>

@@ -197,6 +197,10 @@ std::vector<DeflatePiece> deflatePieces(std::string_view data, std::size_t from,
       PieceStream own;
       for (std::size_t run = nextRun.fetch_add(1); run < runs; run = nextRun.fetch_add(1)) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+        // A call made meanwhile (the one after an open, most often) finds
+        // hands for its stretches: a run waits for it, the part does not.
+        while (lendAHand()) {
+        }
         const std::size_t first = run * runPieces;
         deflateStretch(data, cuts, first, std::min(count, first + runPieces), finish, level, out, stop, own);
       }

@@ -7,6 +7,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/reader/BodyReader.h"
 #include "tessaro/reader/ReaderFixture.h"
 #include "tessaro/text/Text.h"
@@ -161,6 +162,46 @@ TEST(WordDocumentTest, SummaryOfAReadDocumentFollowsItsEdits) {
     expectCountsOfText(edited, "white space added at the end, table removed");
     edited.updateParagraph(static_cast<std::int64_t>(layout.size()) - 1, "");
     expectCountsOfText(edited, "last read paragraph emptied");
+  }
+}
+
+// A long read body is counted side by side and each block keeps its counts
+// afterwards: the summary is the one of getText() whether counted in one
+// stretch or many, the first time and again (from what the blocks kept),
+// with a paragraph held twice among the blocks, and after an edit.
+TEST(WordDocumentTest, ALongBodyCountedSideBySideGivesTheCountsOfItsText) {
+  static const RelationshipsCollection relationships;
+  static const std::vector<reader::StyleInfo> styles;
+  static const Numbering numbering;
+  const reader::BlockReadContext context{relationships, styles, numbering, Revision::Date{}};
+  const std::vector<std::string> texts = {" ", "a b", "\u00A0", "e\u0301 f\r", "", "\U0001F469\u200D\U0001F4BB x", "  lead"};
+  std::string body = "<w:body>";
+  for (int i = 0; i < 6000; ++i) {
+    body += "<w:p><w:r><w:t xml:space=\"preserve\">" + texts[static_cast<std::size_t>(i) % texts.size()] + "</w:t></w:r></w:p>";
+    if (i % 1000 == 500) body += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell words</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  }
+  readertest::Fixture fixture(body + "</w:body>");
+  const auto read = [&] {
+    WordDocument doc;
+    doc.body.children = reader::parseBody(*fixture.part, fixture.element(), context).children;
+    doc.body.children.push_back(doc.body.children[1]);  // one node in two places
+    return doc;
+  };
+  for (const std::size_t limit : {std::size_t{1}, kMaxStretches}) {
+    const StretchLimit stretches(limit);
+    WordDocument doc = read();
+    const std::string text = doc.getText();
+    for (const char* when : {"first", "again"}) {
+      const auto info = doc.getInfo();
+      EXPECT_EQ(info.characterCount, text::characterCount(text)) << limit << " " << when;
+      EXPECT_EQ(info.wordCount, countWords(text)) << limit << " " << when;
+      EXPECT_EQ(info.paragraphCount, 6001);
+      EXPECT_EQ(info.tableCount, 6);
+    }
+    doc.updateParagraph(3000, "three new words");
+    const std::string edited = doc.getText();
+    EXPECT_EQ(doc.getInfo().wordCount, countWords(edited)) << limit;
+    EXPECT_EQ(doc.getInfo().characterCount, text::characterCount(edited)) << limit;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -63,6 +65,49 @@ TEST(SideBySideTest, NestedStretchesFromManyCallersAllRun) {
   }
   for (auto& caller : callers) caller.join();
   for (const auto& count : runs) EXPECT_EQ(count, 1);
+}
+
+// A long stretch in the background that lends a hand between its units
+// runs the stretches of a call made meanwhile, never its own batch's: the
+// call finishes while every kept thread is still busy with the background
+// work, and each of its stretches runs once.
+TEST(SideBySideTest, ABackgroundStretchLendsAHandToACallMadeMeanwhile) {
+  EXPECT_FALSE(lendAHand()) << "nothing waits";
+  const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
+  if (processors < 2) GTEST_SKIP() << "no kept threads on one processor";
+  std::atomic<bool> callDone = false;
+  std::atomic<bool> ownRunTwice = false;
+  std::vector<std::atomic<int>> backgroundRuns(processors);
+  std::atomic<std::size_t> started = 0;
+  std::thread background([&] {
+    runSideBySide(processors, [&](std::size_t k) {
+      if (++backgroundRuns[k] != 1) ownRunTwice = true;
+      ++started;
+      // Busy until the call is done: only a lent hand can run its stretches
+      // on a kept thread; the caller runs the rest itself.
+      while (!callDone) {
+        lendAHand();
+        std::this_thread::yield();
+      }
+    });
+  });
+  while (started < processors) std::this_thread::yield();
+  std::vector<std::atomic<int>> runs(6);
+  std::atomic<int> elsewhere = 0;
+  const auto caller = std::this_thread::get_id();
+  runSideBySide(runs.size(), [&](std::size_t k) {
+    ++runs[k];
+    if (std::this_thread::get_id() != caller) ++elsewhere;
+    // Long enough that a lent hand claims a stretch before the caller has
+    // run them all.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  callDone = true;
+  background.join();
+  for (const auto& count : runs) EXPECT_EQ(count, 1);
+  for (const auto& count : backgroundRuns) EXPECT_EQ(count, 1);
+  EXPECT_FALSE(ownRunTwice);
+  EXPECT_GT(elsewhere, 0) << "no background stretch lent a hand";
 }
 
 // A limit caps the stretches asked for on its thread only, and limits nest.
