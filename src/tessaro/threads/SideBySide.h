@@ -36,7 +36,9 @@ void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& wo
 // For a long stretch that runs in the background, between its units of
 // work: runs one stretch of another call's that waits for a thread, so that
 // a call made meanwhile is not left to run all its stretches alone. False
-// when none waited.
+// when none waited. The stretch runs inside the caller's: the caller must
+// hold nothing (a lock, a state others wait on) that such a stretch might
+// wait for.
 bool lendAHand();
 
 // [0, units) cut into `stretches` stretches of about equal size, work(k,
