@@ -22,7 +22,13 @@ bool holdsMath(std::string_view xml) { return xml.find("oMath") != std::string_v
 
 bool isPageBreak(std::string_view brXML) { return rawAttributeValue(brXML, "w:type") == "page"; }
 
-// What a kept run child shows: tabs and breaks are white space a reader sees.
+// A non-breaking hyphen, which Word shows as a hyphen.
+constexpr std::string_view kNonBreakingHyphen = "\u2011";
+
+// What a kept run child shows: tabs and breaks are white space a reader sees,
+// a non-breaking hyphen is a hyphen. Alternate content in a run (Word writes
+// an emoji as a symbol for newer readers with its character as the
+// fallback's text) shows its fallback.
 void appendElementText(const RawElement& element, std::string& out) {
   const std::string_view name = element.name;
   if (name == "tab" || name == "ptab") {
@@ -31,8 +37,11 @@ void appendElementText(const RawElement& element, std::string& out) {
     out += isPageBreak(element.xml) ? kPageBreakMark : '\n';
   } else if (name == "cr") {
     out += '\n';
-  } else if (name == "ruby") {
-    appendShownTextOfXML(element.xml, out);  // the base text; the guide above it is skipped
+  } else if (name == "noBreakHyphen") {
+    out += kNonBreakingHyphen;
+  } else if (name == "ruby" || name == "AlternateContent") {
+    // The base text; the guide above it is skipped. The fallback's text.
+    appendShownTextOfXML(element.xml, out);
   }
 }
 
@@ -62,6 +71,8 @@ void walk(pugi::xml_node node, std::string& out, bool& paragraphSeen) {
       out += type == "page" ? kPageBreakMark : '\n';
     } else if (local == "cr") {
       out += '\n';
+    } else if (local == "noBreakHyphen") {
+      out += kNonBreakingHyphen;
     } else if (!showsNoText(local)) {
       if (local == "p") {
         if (paragraphSeen) out += '\n';

@@ -23,7 +23,8 @@ namespace tessaro {
 // reader turns it into a line feed (see shownText).
 inline constexpr char kPageBreakMark = '\f';
 
-// The run's text with its tabs and breaks in their place. A page break is
+// The run's text with its tabs, breaks, non-breaking hyphens (U+2011) and
+// the fallback text of its alternate content in their place. A page break is
 // kPageBreakMark.
 void appendShownRunText(const Run& run, std::string& out);
 

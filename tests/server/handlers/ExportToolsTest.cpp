@@ -336,6 +336,11 @@ TEST_F(ExportToolsTest, ReadBackTextIsTheShownText) {
       // Text moved away is not shown: the moved sentence stands once.
       {"pandoc__track_changes_move.docx",
        "Here is some text.\n\nHere is the text to be moved.\n\nHere is some more text."},
+      // Emoji Word writes as symbols for newer readers, their characters in
+      // the fallback; a non-breaking hyphen is a hyphen (U+2011).
+      {"pandoc__11113.docx", "Colored:\u2764\uFE0F\U0001F60F\U0001F4D6\U0001F44C\U0001F612\U0001F90D\nBW: "},
+      {"docx-rs__image_inline_and_anchor.docx", "Hello inline \U0001F431"},
+      {"powertools__HC028-No-Break-Hyphen.docx", "Vid\u2011\u2011eo provides"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -383,6 +388,9 @@ TEST_F(ExportToolsTest, MarkdownShowsTheShownText) {
       {"openxmlsdk__sdtRow.docx", "| This is an sdtRow. |  |  |\n", "This is an sdtRow."},
       {"openxmlsdk__sdtCell.docx", "| This is an sdtCell. | This is another sdtCell. |  |\n",
        "This is an sdtCell.\tThis is another sdtCell."},
+      {"pandoc__11113.docx", "Colored:\u2764\uFE0F\U0001F60F\U0001F4D6\U0001F44C\U0001F612\U0001F90D\n",
+       "Colored:\u2764\uFE0F\U0001F60F"},
+      {"powertools__HC028-No-Break-Hyphen.docx", "Vid\u2011\u2011eo provides", "Vid\u2011\u2011eo provides"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

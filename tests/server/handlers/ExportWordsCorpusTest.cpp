@@ -66,7 +66,8 @@ std::string_view localName(pugi::xml_node node) {
 }
 
 // The text of the body as its XML shows it: w:t in document order, tabs and
-// breaks as spaces, paragraphs on lines of their own; deleted and moved-away
+// breaks as spaces, non-breaking hyphens as U+2011, paragraphs on lines of
+// their own; deleted and moved-away
 // content left out, and of alternate content the fallback alone.
 void appendShown(pugi::xml_node node, std::string& out, std::string* alternative) {
   for (pugi::xml_node child : node.children()) {
@@ -83,6 +84,8 @@ void appendShown(pugi::xml_node node, std::string& out, std::string* alternative
       if (alternative) *alternative += child.attribute("descr").value();
     } else if (name == "w:tab" || name == "w:ptab" || name == "w:br" || name == "w:cr") {
       out += ' ';
+    } else if (name == "w:noBreakHyphen") {
+      out += "\u2011";  // shown as a hyphen that does not break
     } else {
       appendShown(child, out, alternative);
       if (name == "w:p" || name == "w:tc") out += '\n';
