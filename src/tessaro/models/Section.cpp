@@ -1,7 +1,10 @@
 #include "tessaro/models/Section.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/text/Numbers.h"
@@ -146,7 +149,25 @@ std::string SectionProperties::generateXML() const {
     reference(element, "even", refs.evenRef);
   };
 
-  writeInSchemaOrder(out, kSectPrOrder, rawChildren, [&](std::size_t slot) {
+  // A child kept as read because the model could not name its value (a
+  // break type such as nextColumn, a page number format such as
+  // decimalZero) gives way to the value an edit has set since: the section
+  // never holds the element twice.
+  const bool writesPageNumbers = pageNumberFormat || pageNumberStartValue || keptOf("w:pgNumType");
+  const auto setSince = [&](const RawElement& child) {
+    const std::string_view name = std::string_view(child.name).starts_with("w:")
+                                      ? std::string_view(child.name).substr(2)
+                                      : std::string_view(child.name);
+    return (name == "type" && sectionBreakType) || (name == "pgNumType" && writesPageNumbers) ||
+           (name == "vAlign" && verticalAlignment);
+  };
+  std::vector<RawElement> stillKept;
+  const bool anySetSince = std::any_of(rawChildren.begin(), rawChildren.end(), setSince);
+  if (anySetSince) {
+    std::copy_if(rawChildren.begin(), rawChildren.end(), std::back_inserter(stillKept),
+                 [&](const RawElement& child) { return !setSince(child); });
+  }
+  writeInSchemaOrder(out, kSectPrOrder, anySetSince ? stillKept : rawChildren, [&](std::size_t slot) {
     switch (slot) {
       case kHeaderReference:
         references("w:headerReference", headerReferences, headerReference);

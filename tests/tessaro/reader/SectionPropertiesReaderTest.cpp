@@ -26,6 +26,50 @@ TEST(SectionPropertiesReaderTest, TitlePageOffIsReadAndWritten) {
   EXPECT_TRUE(parseSectionProperties(*on.part, on.element()).titlePageDistinct.isOn());
 }
 
+// An element kept as read because the model cannot name its value gives way
+// to the value an edit sets: the regenerated section holds it once, with the
+// new value, and keeps it as read while nothing sets it.
+TEST(SectionPropertiesReaderTest, AnElementKeptForItsValueGivesWayToTheValueSet) {
+  struct Case {
+    const char* name;
+    const char* kept;  // the child as read
+    void (*set)(SectionProperties&);
+    const char* element;
+    const char* written;  // the element as written after the change
+  };
+  const Case cases[] = {
+      {"break type", "<w:type w:val=\"nextColumn\"/>",
+       [](SectionProperties& s) { s.sectionBreakType = SectionBreakType::oddPage; }, "<w:type ",
+       "<w:type w:val=\"oddPage\"/>"},
+      {"page number format", "<w:pgNumType w:fmt=\"decimalZero\"/>",
+       [](SectionProperties& s) { s.pageNumberFormat = SectionPageNumberFormat::lowerRoman; }, "<w:pgNumType",
+       "<w:pgNumType w:fmt=\"lowerRoman\"/>"},
+      {"page number start", "<w:pgNumType w:fmt=\"decimalZero\"/>",
+       [](SectionProperties& s) { s.pageNumberStartValue = 3; }, "<w:pgNumType", "<w:pgNumType w:start=\"3\"/>"},
+      {"vertical alignment", "<w:vAlign w:val=\"middle\"/>",
+       [](SectionProperties& s) { s.verticalAlignment = SectionVerticalAlignment::center; }, "<w:vAlign",
+       "<w:vAlign w:val=\"center\"/>"},
+  };
+  const auto count = [](const std::string& xml, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = xml.find(piece); at != std::string::npos; at = xml.find(piece, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(std::string("<w:sectPr>") + c.kept + "<w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>");
+    Shared<SectionProperties> section = parseSectionProperties(*f.part, f.element());
+    Shared<SectionProperties> untouched = section;
+    untouched.edit().columns = 2;
+    EXPECT_EQ(count(untouched->toXML(), c.element), 1u) << untouched->toXML();
+    EXPECT_NE(untouched->toXML().find(c.kept), std::string::npos) << untouched->toXML();
+    c.set(section.edit());
+    const std::string xml = section->toXML();
+    EXPECT_EQ(count(xml, c.element), 1u) << xml;
+    EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+  }
+}
+
 // A section as read is written back byte for byte, also from a copy of its
 // holder; an edit, even one that changes nothing the model writes, and a
 // value copied out of the holder are written from the model.
