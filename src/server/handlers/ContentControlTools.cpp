@@ -51,33 +51,38 @@ std::string optionalInteger(const std::optional<std::int64_t>& value) {
 
 // One control as the queries report it: where it stands and which control
 // holds it.
+// `block` is the block a block control stands for, whose blocks hold its
+// content.
 struct ControlRecord {
   const ContentControl* control = nullptr;
   std::int64_t paragraphIndex = 0;
   std::optional<std::int64_t> parentId;
   std::size_t depth = 0;
+  const tessaro::BlockContentControl* block = nullptr;
 };
 
 void record(const ContentControl& control, std::int64_t paragraphIndex, std::optional<std::int64_t> parentId,
-            std::size_t depth, std::vector<ControlRecord>& out) {
-  out.push_back({&control, paragraphIndex, parentId, depth});
+            std::size_t depth, const tessaro::BlockContentControl* block, std::vector<ControlRecord>& out) {
+  out.push_back({&control, paragraphIndex, parentId, depth, block});
   for (const ContentControl& nested : control.children) {
-    record(nested, paragraphIndex, control.sdt.id, depth + 1, out);
+    record(nested, paragraphIndex, control.sdt.id, depth + 1, nullptr, out);
   }
 }
 
 // Every control depth first in walk order, each followed by its nested ones.
 std::vector<ControlRecord> recordedControls(const WordDocument& document) {
   std::vector<ControlRecord> records;
-  tessaro::forEachContentControl(document, [&](const ContentControl& control, std::int64_t paragraphIndex) {
-    record(control, paragraphIndex, std::nullopt, 0, records);
+  tessaro::forEachContentControl(document, [&](const ContentControl& control, std::int64_t paragraphIndex,
+                                               const tessaro::BlockContentControl* block) {
+    record(control, paragraphIndex, std::nullopt, 0, block, records);
   });
   return records;
 }
 
 // The members every entry starts with: id, tag and alias when present, kind,
 // lock, text and paragraph.
-std::vector<std::string> commonMembers(const ContentControl& control, std::int64_t paragraphIndex) {
+std::vector<std::string> commonMembers(const ContentControl& control, std::int64_t paragraphIndex,
+                                       const tessaro::BlockContentControl* block) {
   const auto& sdt = control.sdt;
   std::vector<std::string> members;
   if (sdt.id) members.push_back(member("id", std::to_string(*sdt.id)));
@@ -85,15 +90,19 @@ std::vector<std::string> commonMembers(const ContentControl& control, std::int64
   if (sdt.alias) members.push_back(member("alias", jsonQuoted(*sdt.alias)));
   members.push_back(member("type", "\"" + std::string(tessaro::rawValue(sdt.type)) + "\""));
   members.push_back(member("lock_type", "\"" + std::string(tessaro::rawValue(sdt.lockType)) + "\""));
-  members.push_back(member("current_text", jsonQuoted(tessaro::contentControlText(control.content))));
+  members.push_back(
+      member("current_text", jsonQuoted(tessaro::contentControlText(tessaro::contentControlXML(control, block)))));
   members.push_back(member("paragraph_index", std::to_string(paragraphIndex)));
   return members;
 }
 
-std::string nestedEntry(const ContentControl& control, std::int64_t paragraphIndex) {
-  std::vector<std::string> members = commonMembers(control, paragraphIndex);
+std::string nestedEntry(const ContentControl& control, std::int64_t paragraphIndex,
+                        const tessaro::BlockContentControl* block) {
+  std::vector<std::string> members = commonMembers(control, paragraphIndex, block);
   std::vector<std::string> children;
-  for (const ContentControl& nested : control.children) children.push_back(nestedEntry(nested, paragraphIndex));
+  for (const ContentControl& nested : control.children) {
+    children.push_back(nestedEntry(nested, paragraphIndex, nullptr));
+  }
   members.push_back(member("children", array(children)));
   return object(members);
 }
@@ -211,12 +220,13 @@ std::string listContentControls(ToolContext& ctx) {
   const bool nested = ctx.args.boolean("nested").value_or(false);
   std::vector<std::string> entries;
   if (nested) {
-    tessaro::forEachContentControl(*document, [&](const ContentControl& control, std::int64_t paragraphIndex) {
-      entries.push_back(nestedEntry(control, paragraphIndex));
+    tessaro::forEachContentControl(*document, [&](const ContentControl& control, std::int64_t paragraphIndex,
+                                                  const tessaro::BlockContentControl* block) {
+      entries.push_back(nestedEntry(control, paragraphIndex, block));
     });
   } else {
     for (const ControlRecord& found : recordedControls(*document)) {
-      std::vector<std::string> members = commonMembers(*found.control, found.paragraphIndex);
+      std::vector<std::string> members = commonMembers(*found.control, found.paragraphIndex, found.block);
       members.push_back(member("parent_sdt_id", optionalInteger(found.parentId)));
       entries.push_back(object(members));
     }
@@ -254,9 +264,9 @@ std::string getContentControl(ToolContext& ctx) {
     throw ToolFailure(object({member("error", "\"multiple_matches\""), member("matching_ids", array(ids))}));
   }
   const ControlRecord& found = matches.front();
-  std::vector<std::string> members = commonMembers(*found.control, found.paragraphIndex);
+  std::vector<std::string> members = commonMembers(*found.control, found.paragraphIndex, found.block);
   members.push_back(member("parent_sdt_id", optionalInteger(found.parentId)));
-  members.push_back(member("content_xml", jsonQuoted(found.control->content)));
+  members.push_back(member("content_xml", jsonQuoted(tessaro::contentControlXML(*found.control, found.block))));
   return object(members);
 }
 

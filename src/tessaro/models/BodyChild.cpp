@@ -10,8 +10,14 @@ std::string BlockContentControl::generateXML() const {
   std::string out = "<w:sdt>" + control.sdt.toSdtPrXML();
   if (control.endProperties) out += *control.endProperties;
   out += "<w:sdtContent>";
-  for (const auto& inner : children) out += xmlForBodyChild(inner);
+  out += contentXML();
   out += "</w:sdtContent></w:sdt>";
+  return out;
+}
+
+std::string BlockContentControl::contentXML() const {
+  std::string out;
+  for (const auto& inner : children) out += xmlForBodyChild(inner);
   return out;
 }
 

@@ -29,6 +29,8 @@ struct BlockContentControl {
   // The w:sdt from the model: properties, the control's w:sdtEndPr, and the
   // children's XML as content.
   std::string generateXML() const;
+  // The children's XML, as the w:sdtContent holds it.
+  std::string contentXML() const;
 
   friend bool operator==(const BlockContentControl& a, const BlockContentControl& b);
 };

@@ -356,11 +356,11 @@ std::string itemWithText(std::string_view item, const std::string& element) {
   return out;
 }
 
-using ControlVisitor = std::function<void(const ContentControl&, std::int64_t)>;
+using ControlVisitor = std::function<void(const ContentControl&, std::int64_t, const BlockContentControl*)>;
 
 void visitParagraph(const Paragraph& paragraph, std::int64_t& counter, const ControlVisitor& visit) {
   for (const auto& child : paragraph.children) {
-    if (const auto* control = child.as<ContentControl>()) visit(*control, counter);
+    if (const auto* control = child.as<ContentControl>()) visit(*control, counter, nullptr);
   }
   ++counter;
 }
@@ -380,7 +380,7 @@ void visitBlock(const BodyChild& child, std::int64_t& counter, const ControlVisi
       }
     }
   } else if (const auto* block = child.asContentControl()) {
-    visit(block->control, counter);
+    visit(block->control, counter, block);
     visitList(block->children, counter, visit);
   }
 }
@@ -394,6 +394,13 @@ void visitList(const std::vector<BodyChild>& children, std::int64_t& counter, co
 void forEachContentControl(const WordDocument& document, const ControlVisitor& visit) {
   std::int64_t counter = 0;
   visitList(document.body.children.get(), counter, visit);
+}
+
+std::string contentControlXML(const ContentControl& control, const BlockContentControl* block) {
+  // A block control read from a file holds its content as blocks, not as
+  // text of its own.
+  if (block && control.content.empty()) return block->contentXML();
+  return control.content;
 }
 
 std::string contentControlText(std::string_view content) {

@@ -52,9 +52,16 @@ std::optional<std::string> disallowedElement(std::string_view contentXML);
 // paragraph it stands in: the counter runs over body paragraphs and the
 // paragraphs of table cells (nested tables not entered); a block control is
 // met with the counter as it stands, before its own children. A control's
-// nested controls are its own `children`, not met separately.
+// nested controls are its own `children`, not met separately. A block
+// control is met with its block (whose children hold its content), an
+// inline one with none.
 void forEachContentControl(const WordDocument& document,
-                           const std::function<void(const ContentControl&, std::int64_t paragraphIndex)>& visit);
+                           const std::function<void(const ContentControl&, std::int64_t paragraphIndex,
+                                                    const BlockContentControl* block)>& visit);
+
+// What a control holds as XML: its content, or for a block control the XML
+// of the blocks it holds.
+std::string contentControlXML(const ContentControl& control, const BlockContentControl* block);
 
 // The text of a control's content: plain text as it stands (also when it
 // holds "<"), XML as the contents of its w:t elements joined, entity and
