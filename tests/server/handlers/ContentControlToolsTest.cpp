@@ -278,7 +278,7 @@ WordDocument blockAndInlineControls() {
 TEST_F(ContentControlToolsTest, NestedControlsAreListedUnderTheirHolder) {
   open("n", blockAndInlineControls(), {});
   EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"n"})"),
-            R"([{ "id": 1, "tag": "block", "type": "richText", "lock_type": "", "current_text": "", "paragraph_index": 0, "parent_sdt_id": null }, )"
+            R"([{ "id": 1, "tag": "block", "type": "richText", "lock_type": "", "current_text": "inner oneinner two", "paragraph_index": 0, "parent_sdt_id": null }, )"
             R"({ "id": 2, "tag": "inline", "type": "richText", "lock_type": "", "current_text": "kept run", "paragraph_index": 2, "parent_sdt_id": null }, )"
             R"({ "id": 3, "tag": "nested", "type": "richText", "lock_type": "", "current_text": "deep", "paragraph_index": 2, "parent_sdt_id": 2 }])");
   EXPECT_NE(h.ok("list_content_controls", R"({"doc_id":"n","nested":true})")
@@ -288,6 +288,11 @@ TEST_F(ContentControlToolsTest, NestedControlsAreListedUnderTheirHolder) {
   EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"n","tag":"nested"})"),
             R"({ "id": 3, "tag": "nested", "type": "richText", "lock_type": "", "current_text": "deep", )"
             R"("paragraph_index": 2, "parent_sdt_id": 2, "content_xml": "deep" })");
+  // A block control's content is the blocks it holds.
+  EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"n","tag":"block"})"),
+            R"({ "id": 1, "tag": "block", "type": "richText", "lock_type": "", "current_text": "inner oneinner two", )"
+            R"("paragraph_index": 0, "parent_sdt_id": null, "content_xml": "<w:p><w:r><w:t>inner one</w:t></w:r></w:p>)"
+            R"(<w:p><w:r><w:t>inner two</w:t></w:r></w:p>" })");
   EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"doc_id":5})"), "[]");
   EXPECT_EQ(h.error("list_custom_xml_parts", "{}"), "Error: Missing required parameter: doc_id or source_path");
 }
@@ -539,10 +544,17 @@ TEST(ContentControlInCellTest, AControlAroundACellsParagraphsIsListedReadAndEdit
   };
   h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
   const std::string notes = R"("id": 263200961, "tag": "Notes", "alias": "Notes")";
+  // Its text is the text of the paragraphs it holds, as read from the file.
+  const std::string notesText = R"("current_text": "To replace the picture with your own, right-click it and then )"
+                                R"(click Change Picture. To select new dates)";
   for (const std::string& listed : {h.ok("list_content_controls", R"({"doc_id":"d"})"),
                                     h.ok("list_content_controls", R"({"source_path":)" + quoted(path) + "}")}) {
     EXPECT_NE(listed.find(notes), std::string::npos) << listed;
+    EXPECT_NE(listed.find(notesText), std::string::npos) << listed;
   }
+  const std::string detail = h.ok("get_content_control", R"({"doc_id":"d","id":263200961})");
+  EXPECT_NE(detail.find(R"("content_xml": "<w:p )"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("click Fonts or Colors."), std::string::npos) << detail;
   // The cell's paragraphs, once each, in the text and the Markdown.
   const std::string cell =
       "To replace the picture with your own, right-click it and then click Change Picture. \n"
