@@ -25,8 +25,17 @@ void paragraphBookmarks(const Paragraph& paragraph, std::int64_t paragraphIndex,
   }
 }
 
-// Named markers between blocks and in paragraphs, outside the body (where
-// no paragraph index applies).
+void blockBookmarks(const std::vector<BodyChild>& children, std::vector<BookmarkEntry>& out);
+
+// Named markers in a table's cells (nested tables included), row by row.
+void tableBookmarks(const Table& table, std::vector<BookmarkEntry>& out) {
+  for (const auto& row : table.rows) {
+    for (const auto& cell : row->cells) blockBookmarks(cell->children, out);
+  }
+}
+
+// Named markers between blocks, in paragraphs and in table cells, where no
+// listed paragraph index applies (outside the body, or in a cell).
 void blockBookmarks(const std::vector<BodyChild>& children, std::vector<BookmarkEntry>& out) {
   for (const BodyChild& child : children) {
     if (const auto* start = namedStart(child.asBookmarkMarker())) {
@@ -35,13 +44,31 @@ void blockBookmarks(const std::vector<BodyChild>& children, std::vector<Bookmark
       blockBookmarks(control->children, out);
     } else if (const auto* paragraph = child.asParagraph()) {
       paragraphBookmarks(*paragraph, -1, out);
+    } else if (const auto* table = child.asTable()) {
+      tableBookmarks(*table, out);
     }
   }
 }
 
-// Removes the first named marker between blocks with this name and every
-// marker of its id in the same list, looking into block controls after the
-// list's own markers.
+// The id of the first start marker with this name in the paragraph.
+std::optional<std::int64_t> idInParagraph(const Paragraph& paragraph, const std::string& name) {
+  for (const ParagraphChild& child : paragraph.children) {
+    const auto* start = namedStart(child.as<BookmarkRangeMarker>());
+    if (start && *start->name == name) return start->id;
+  }
+  return std::nullopt;
+}
+
+void eraseMarkersOf(Paragraph& paragraph, std::int64_t id) {
+  std::erase_if(paragraph.children, [id](const ParagraphChild& c) {
+    const auto* marker = c.as<BookmarkRangeMarker>();
+    return marker && marker->id == id;
+  });
+}
+
+// Removes the first named marker with this name and every marker of its id
+// where it stands: between the list's blocks first, then in block controls,
+// then in the list's paragraphs, then in its tables' cells.
 bool deleteBlockBookmark(std::vector<BodyChild>& children, const std::string& name) {
   const auto found = std::find_if(children.begin(), children.end(), [&](const BodyChild& child) {
     const auto* start = namedStart(child.asBookmarkMarker());
@@ -62,6 +89,31 @@ bool deleteBlockBookmark(std::vector<BodyChild>& children, const std::string& na
     if (deleteBlockBookmark(inner, name)) {
       child.editContentControl()->children = std::move(inner);
       return true;
+    }
+  }
+  for (BodyChild& child : children) {
+    const auto* paragraph = child.asParagraph();
+    if (!paragraph) continue;
+    if (const std::optional<std::int64_t> id = idInParagraph(*paragraph, name)) {
+      eraseMarkersOf(*child.editParagraph(), *id);
+      return true;
+    }
+  }
+  for (BodyChild& child : children) {
+    const Table* table = child.asTable();
+    if (!table) continue;
+    std::size_t r = 0;
+    for (const auto& row : table->rows) {
+      std::size_t c = 0;
+      for (const auto& cell : row->cells) {
+        std::vector<BodyChild> inner = cell->children;
+        if (deleteBlockBookmark(inner, name)) {
+          child.editTable()->rows[r].edit().cells[c].edit().children = std::move(inner);
+          return true;
+        }
+        ++c;
+      }
+      ++r;
     }
   }
   return false;
@@ -97,6 +149,8 @@ void bodyBookmarks(const std::vector<BodyChild>& children, std::int64_t& next, s
       out.push_back({start->id, *start->name, -1});
     } else if (const auto* control = child.asContentControl()) {
       bodyBookmarks(control->children, next, out);
+    } else if (const auto* table = child.asTable()) {
+      tableBookmarks(*table, out);
     }
   }
 }
@@ -156,6 +210,7 @@ void deleteBookmark(WordDocument& document, const std::string& name) {
     return;
   }
 
+  // Then between the body's blocks, in its block controls and table cells.
   std::vector<BodyChild> body = document.body.children.get();
   if (deleteBlockBookmark(body, name)) {
     document.body.children = std::move(body);

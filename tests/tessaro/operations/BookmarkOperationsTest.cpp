@@ -172,18 +172,22 @@ TEST(BookmarkOperationsTest, ListingAndDeletingFollowWhereABookmarkStands) {
   headerParagraph.children.push_back(BookmarkRangeMarker::end(11));
   document.headers.push_back(Header("h", {headerParagraph}, HeaderFooterType::default_, "header2.xml"));
 
+  // A bookmark in a table cell is listed where the table stands, with no
+  // paragraph index, as one outside the body's paragraphs is.
   EXPECT_EQ(getBookmarks(document), (std::vector<BookmarkEntry>{
-                                        {8, "third", 2}, {9, "between", -1}, {11, "inHeader", -1}}));
-  // A name inside a table is not a duplicate.
-  EXPECT_NO_THROW(insertBookmark(document, "inTable", 0));
+                                        {7, "inTable", -1}, {8, "third", 2}, {9, "between", -1}, {11, "inHeader", -1}}));
+  // Its name is taken.
+  EXPECT_THROW(insertBookmark(document, "inTable", 0), BookmarkError);
 
-  // A paragraph bookmark of a header is listed but not deleted.
-  EXPECT_THROW(deleteBookmark(document, "inHeader"), BookmarkError);
-  // The new one on paragraph 0 goes; the table's is never found.
+  // What is listed can be deleted: a paragraph bookmark of a header, marking
+  // the header's part, and the table's.
+  document.modifiedParts.clear();
+  deleteBookmark(document, "inHeader");
+  EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/header2.xml"});
   deleteBookmark(document, "inTable");
   EXPECT_THROW(deleteBookmark(document, "inTable"), BookmarkError);
-  EXPECT_NE(DocxWriter::documentXML(document).find("w:name=\"inTable\""), std::string::npos);
-  EXPECT_EQ(getBookmarks(document).size(), 3u);
+  EXPECT_EQ(DocxWriter::documentXML(document).find("w:id=\"7\""), std::string::npos);
+  EXPECT_EQ(getBookmarks(document), (std::vector<BookmarkEntry>{{8, "third", 2}, {9, "between", -1}}));
 
   document.modifiedParts.clear();
   deleteBookmark(document, "between");
@@ -191,6 +195,26 @@ TEST(BookmarkOperationsTest, ListingAndDeletingFollowWhereABookmarkStands) {
   const std::string xml = DocxWriter::documentXML(document);
   EXPECT_EQ(xml.find("w:id=\"9\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("w:name=\"third\""), std::string::npos);
+}
+
+// A bookmark in a table nested in a cell, and one in the next cell, are
+// listed in order and deleted where they stand; the rest of the table is
+// kept as it was.
+TEST(BookmarkOperationsTest, BookmarksInNestedTablesAreListedAndDeleted) {
+  ReadPackage read(
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>outer</w:t></w:r></w:p>"
+      "<w:tbl><w:tr><w:tc><w:p><w:bookmarkStart w:id=\"5\" w:name=\"deep\"/><w:r><w:t>inner</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"5\"/></w:p></w:tc></w:tr></w:tbl><w:p/></w:tc>"
+      "<w:tc><w:p><w:bookmarkStart w:id=\"6\" w:name=\"beside\"/><w:r><w:t>second</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"6\"/></w:p></w:tc></w:tr></w:tbl><w:p/>");
+  WordDocument& document = read.document;
+  EXPECT_EQ(getBookmarks(document), (std::vector<BookmarkEntry>{{5, "deep", -1}, {6, "beside", -1}}));
+  deleteBookmark(document, "beside");
+  deleteBookmark(document, "deep");
+  EXPECT_TRUE(getBookmarks(document).empty());
+  const std::string xml = DocxWriter::documentXML(document);
+  EXPECT_EQ(xml.find("bookmark"), std::string::npos) << xml;
+  for (const char* text : {"outer", "inner", "second"}) EXPECT_NE(xml.find(text), std::string::npos) << xml;
 }
 
 TEST(BookmarkOperationsTest, DeletingBetweenBlocksOfAHeaderMarksThatPart) {
