@@ -101,6 +101,17 @@ void BM_CreateDocument(benchmark::State& s) {
         return bench.call("close_document", {{"doc_id", "new" + std::to_string(i)}, {"discard_changes", true}}, state);
       });
 }
+// The measure of the re-reads below: the same file opened again after a
+// close, as a client would.
+void BM_OpenDocument(benchmark::State& s) {
+  std::string path;
+  timeCalls(
+      s, "open_document", [&](auto) { return Json{{"path", path}, {"doc_id", "d"}}; },
+      [&](Bench& bench, std::int64_t, benchmark::State& state) {
+        path = bench.copy.file().string();
+        return bench.call("close_document", {{"doc_id", "d"}, {"discard_changes", true}}, state);
+      });
+}
 // The file is read again: an open's work.
 void BM_RevertToDisk(benchmark::State& s) { timeCalls(s, "revert_to_disk", [](auto) { return doc(); }, edit); }
 void BM_ReloadFromDisk(benchmark::State& s) {
@@ -125,6 +136,7 @@ void BM_FinalizeDocument(benchmark::State& s) {
 SESSION_BENCH(BM_GetDocumentSessionState, 40);
 SESSION_BENCH(BM_CheckDiskDrift, 40);
 SESSION_BENCH(BM_CreateDocument, 40);
+SESSION_BENCH(BM_OpenDocument, 15);
 SESSION_BENCH(BM_RevertToDisk, 15);
 SESSION_BENCH(BM_ReloadFromDisk, 15);
 SESSION_BENCH(BM_RecoverFromAutosave, 15);
