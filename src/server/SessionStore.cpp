@@ -57,6 +57,12 @@ void refuseReadOnlyTarget(const std::string& path) {
                           "cannot save over the read-only file " + path);
 }
 
+// Edits name the main part by its usual name whatever the package calls it.
+bool writesMainPart(const tessaro::WordDocument& document) {
+  return document.modifiedParts.contains(tessaro::kDocumentPart) ||
+         document.modifiedParts.contains(document.documentPart.partPath);
+}
+
 std::string checkpointFailure(const std::string& docId, const std::string& path, const std::string& reason) {
   return "autosave checkpoint failed for '" + docId + "' at '" + path + "': " + reason;
 }
@@ -281,6 +287,13 @@ void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, 
   // session's document exactly as it was, and success stores what was saved.
   tessaro::WordDocument saved = document;
   Session* session = find(docId);
+  // A save that writes the main part anew after the session's first edit
+  // needs what that edit's preparation makes (the part's pieces brought to
+  // the edited state): waited for, or made here when still waiting, it
+  // spares deflating the whole part.
+  if (session != nullptr && session->writePrepared && writesMainPart(document)) {
+    checkpoints_->finishPreparation(docId);
+  }
   io_.save(saved, path, session != nullptr ? session->mainPartDeflate.get() : nullptr);
   if (session == nullptr) return;
   session->document = std::move(saved);
