@@ -1,6 +1,7 @@
 // Session tools on an open copy of the 1000-page document, opened with the
-// default checkpoint interval: creating, finalizing, reverting, reloading and
-// recovering a session, and the state and drift reports. Each call is timed
+// default checkpoint interval: creating, opening again, saving, finalizing,
+// reverting, reloading (the file unchanged, and changed) and recovering a
+// session, and the state and drift reports. Each call is timed
 // on its own ("median_ms" the median call, "min_ms" the fastest); what a call
 // needs first (an edit, a checkpoint, a session to finalize) is done before
 // the clock starts, and what it leaves (a created or finalized session)
