@@ -102,7 +102,7 @@ void CheckpointWriter::finishPreparation(const std::string& docId) {
   try {
     prepare_(waiting->snapshot, *waiting->mainPartDeflate, stay,
              waiting->piecesFrom ? &*waiting->piecesFrom : nullptr);
-  } catch (const std::exception&) {
+  } catch (...) {
     // Not prepared: the write deflates in full.
   }
 }
