@@ -1,6 +1,7 @@
 // Session tools on an open copy of the 1000-page document, opened with the
-// default checkpoint interval: creating, finalizing, reverting, reloading and
-// recovering a session, and the state and drift reports. Each call is timed
+// default checkpoint interval: creating, opening again, saving, finalizing,
+// reverting, reloading (the file unchanged, and changed) and recovering a
+// session, and the state and drift reports. Each call is timed
 // on its own ("median_ms" the median call, "min_ms" the fastest); what a call
 // needs first (an edit, a checkpoint, a session to finalize) is done before
 // the clock starts, and what it leaves (a created or finalized session)
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,16 +103,60 @@ void BM_CreateDocument(benchmark::State& s) {
         return bench.call("close_document", {{"doc_id", "new" + std::to_string(i)}, {"discard_changes", true}}, state);
       });
 }
-// The file is read again: an open's work.
+// The measure of the re-reads below: the same file opened again after a
+// close, as a client would.
+void BM_OpenDocument(benchmark::State& s) {
+  std::string path;
+  timeCalls(
+      s, "open_document", [&](auto) { return Json{{"path", path}, {"doc_id", "d"}}; },
+      [&](Bench& bench, std::int64_t, benchmark::State& state) {
+        path = bench.copy.file().string();
+        return bench.call("close_document", {{"doc_id", "d"}, {"discard_changes", true}}, state);
+      });
+}
+// The file unchanged since the session read it: the read it keeps is
+// served again.
 void BM_RevertToDisk(benchmark::State& s) { timeCalls(s, "revert_to_disk", [](auto) { return doc(); }, edit); }
 void BM_ReloadFromDisk(benchmark::State& s) {
   timeCalls(s, "reload_from_disk", [](auto) { return doc({{"force", true}}); }, edit);
+}
+// The file changed on disk before each reload (another version and back):
+// the file is read again.
+void BM_ReloadChangedFile(benchmark::State& s) {
+  std::string other;
+  std::string asOpened;
+  timeCalls(s, "reload_from_disk", [](auto) { return doc({{"force", true}}); },
+            [&](Bench& bench, std::int64_t i, benchmark::State& state) {
+              const std::string file = bench.copy.file().string();
+              if (i == 0) {
+                other = (bench.copy.dir() / "other-version.docx").string();
+                asOpened = (bench.copy.dir() / "as-opened.docx").string();
+                std::filesystem::copy_file(file, asOpened, std::filesystem::copy_options::overwrite_existing);
+                if (!edit(bench, i, state) || !bench.call("save_document", doc({{"path", other}}), state) ||
+                    !bench.call("close_document", doc(), state) ||
+                    !bench.call("open_document", {{"path", file}, {"doc_id", "d"}}, state)) {
+                  return false;
+                }
+              }
+              std::filesystem::copy_file(i % 2 == 0 ? other : asOpened, file,
+                                         std::filesystem::copy_options::overwrite_existing);
+              return edit(bench, i, state);
+            });
 }
 // The checkpoint of an edit read back in place of the session.
 void BM_RecoverFromAutosave(benchmark::State& s) {
   timeCalls(s, "recover_from_autosave", [](auto) { return doc({{"discard_changes", true}}); },
             [](Bench& bench, std::int64_t i, benchmark::State& state) {
               return edit(bench, i, state) && bench.call("checkpoint", doc(), state);
+            });
+}
+// A save of the same fresh session as finalize's below, closed and opened
+// again untimed: what finalize adds is the difference.
+void BM_SaveDocument(benchmark::State& s) {
+  timeCalls(s, "save_document", [](auto) { return doc(); }, edit,
+            [](Bench& bench, std::int64_t, benchmark::State& state) {
+              return bench.call("close_document", doc(), state) &&
+                     bench.call("open_document", {{"path", bench.copy.file().string()}, {"doc_id", "d"}}, state);
             });
 }
 // A save and a close; the copy is opened again untimed.
@@ -125,9 +171,12 @@ void BM_FinalizeDocument(benchmark::State& s) {
 SESSION_BENCH(BM_GetDocumentSessionState, 40);
 SESSION_BENCH(BM_CheckDiskDrift, 40);
 SESSION_BENCH(BM_CreateDocument, 40);
+SESSION_BENCH(BM_OpenDocument, 15);
 SESSION_BENCH(BM_RevertToDisk, 15);
 SESSION_BENCH(BM_ReloadFromDisk, 15);
+SESSION_BENCH(BM_ReloadChangedFile, 15);
 SESSION_BENCH(BM_RecoverFromAutosave, 15);
+SESSION_BENCH(BM_SaveDocument, 15);
 SESSION_BENCH(BM_FinalizeDocument, 15);
 
 }  // namespace

@@ -85,6 +85,28 @@ std::vector<CheckpointWriter::Finished> CheckpointWriter::forget(const std::stri
   return takeFinished();
 }
 
+void CheckpointWriter::finishPreparation(const std::string& docId) {
+  std::unique_ptr<Job> waiting;  // its snapshot goes on this thread, after the lock
+  {
+    std::unique_lock lock(mutex_);
+    auto it = std::find_if(queue_.begin(), queue_.end(),
+                           [&](const auto& j) { return j->docId == docId && j->preparation; });
+    if (it != queue_.end()) {
+      waiting = std::move(*it);
+      queue_.erase(it);
+    }
+    idle_.wait(lock, [&] { return !(running_ == docId && runningPreparation_); });
+  }
+  if (!waiting || !prepare_ || !waiting->mainPartDeflate) return;
+  const std::atomic<bool> stay{false};
+  try {
+    prepare_(waiting->snapshot, *waiting->mainPartDeflate, stay,
+             waiting->piecesFrom ? &*waiting->piecesFrom : nullptr);
+  } catch (...) {
+    // Not prepared: the write deflates in full.
+  }
+}
+
 void CheckpointWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {

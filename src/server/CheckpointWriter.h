@@ -84,6 +84,10 @@ class CheckpointWriter {
   // Gives up the document's preparation (waiting, or stopped where it is
   // when running) and waits until nothing of the document is left running.
   std::vector<Finished> forget(const std::string& docId);
+  // Makes the document's preparation on the calling thread when it is still
+  // waiting, or waits for it when it is running: for a write about to be
+  // made, which needs what it makes. A preparation that fails is dropped.
+  void finishPreparation(const std::string& docId);
 
  private:
   void run();

@@ -57,6 +57,12 @@ void refuseReadOnlyTarget(const std::string& path) {
                           "cannot save over the read-only file " + path);
 }
 
+// Edits name the main part by its usual name whatever the package calls it.
+bool writesMainPart(const tessaro::WordDocument& document) {
+  return document.modifiedParts.contains(tessaro::kDocumentPart) ||
+         document.modifiedParts.contains(document.documentPart.partPath);
+}
+
 std::string checkpointFailure(const std::string& docId, const std::string& path, const std::string& reason) {
   return "autosave checkpoint failed for '" + docId + "' at '" + path + "': " + reason;
 }
@@ -94,6 +100,14 @@ std::vector<std::uint8_t> computeSHA256(const std::string& path) {
   std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
   unsigned int length = 0;
   EVP_DigestFinal_ex(ctx.get(), digest.data(), &length);
+  digest.resize(length);
+  return digest;
+}
+
+std::vector<std::uint8_t> computeSHA256(std::string_view bytes) {
+  std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
   digest.resize(length);
   return digest;
 }
@@ -273,23 +287,76 @@ void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, 
   // session's document exactly as it was, and success stores what was saved.
   tessaro::WordDocument saved = document;
   Session* session = find(docId);
+  // A save that writes the main part anew after the session's first edit
+  // needs what that edit's preparation makes (the part's pieces brought to
+  // the edited state): waited for, or made here when still waiting, it
+  // spares deflating the whole part.
+  if (session != nullptr && session->writePrepared && writesMainPart(document)) {
+    checkpoints_->finishPreparation(docId);
+  }
   io_.save(saved, path, session != nullptr ? session->mainPartDeflate.get() : nullptr);
   if (session == nullptr) return;
   session->document = std::move(saved);
   session->originalPath = path;
   session->dirty = false;
+  // The file at path is now what was saved, not what was read.
+  session->keptRead.reset();
   recordDiskState(*session, path);
 }
 
-void SessionStore::recordDiskState(Session& session, const std::string& path) {
+void SessionStore::recordDiskState(Session& session, const std::string& path,
+                                   std::optional<std::vector<std::uint8_t>> digest) {
   try {
-    session.diskHash = SessionState::computeSHA256(path);
+    session.diskHash = digest ? std::move(*digest) : SessionState::computeSHA256(path);
   } catch (const std::exception&) {
   }
   try {
     session.diskMtime = SessionState::readMtime(path);
   } catch (const std::exception&) {
   }
+}
+
+void SessionStore::keepRead(Session& session, const tessaro::WordDocument& document,
+                            std::shared_ptr<const tessaro::crypto::PackageKey> key,
+                            std::chrono::system_clock::time_point readStart) {
+  session.keptRead.reset();
+  if (!document.packageArchive) return;  // nothing to compare the file with
+  // The reader dates an undated comment or change by its clock: any date
+  // near the read may be one. The clock set back meanwhile hides them all.
+  const auto readEnd = std::chrono::system_clock::now();
+  if (readEnd < readStart) return;
+  const auto byTheRead = [&](std::chrono::system_clock::time_point date) {
+    return date >= readStart - std::chrono::seconds(1) && date <= readEnd + std::chrono::seconds(1);
+  };
+  for (const tessaro::Revision& revision : document.revisions.revisions) {
+    if (byTheRead(revision.date)) return;
+  }
+  for (const tessaro::Comment& comment : document.comments->comments) {
+    if (byTheRead(comment.date)) return;
+  }
+  session.keptRead = KeptRead{document, std::move(key), std::nullopt};
+}
+
+std::optional<std::vector<std::uint8_t>> SessionStore::digestIfKeptReadStands(
+    Session& session, const std::string& path, const std::shared_ptr<const tessaro::crypto::PackageKey>& key) {
+  if (!session.keptRead || session.keptRead->key != key) return std::nullopt;
+  KeptRead& kept = *session.keptRead;
+  std::vector<std::uint8_t> onDisk;
+  try {
+    onDisk = SessionState::computeSHA256(path);
+    // The package as read is the file's bytes unless the file was
+    // encrypted: then the two never match, and the file is read.
+    if (!kept.digest) kept.digest = SessionState::computeSHA256(std::string_view(kept.document.packageArchive->bytes()));
+  } catch (const std::exception&) {
+    return std::nullopt;  // the read says what is wrong
+  }
+  if (onDisk != *kept.digest) return std::nullopt;
+  return onDisk;
+}
+
+void SessionStore::replaceDocument(Session& session, tessaro::WordDocument document) {
+  tessaro::WordDocument old = std::exchange(session.document, std::move(document));
+  old.releaseBody();
 }
 
 std::string SessionStore::effectiveSavePath(const std::string& docId,
@@ -308,6 +375,9 @@ void SessionStore::removeSession(const std::string& docId) {
   // A checkpoint still being written belongs to this session; its
   // preparation is given up.
   report(checkpoints_->forget(docId));
+  // The kept read goes first, so the body is the document's alone and is
+  // freed side by side.
+  it->second.keptRead.reset();
   it->second.document.close();
   it->second.document.releaseBody();
   sessions_.erase(it);

@@ -28,7 +28,21 @@ namespace SessionState {
 FileTime readMtime(const std::string& path);
 // The 32-byte digest of the whole file; std::system_error when unreadable.
 std::vector<std::uint8_t> computeSHA256(const std::string& path);
+// The same digest of bytes in memory.
+std::vector<std::uint8_t> computeSHA256(std::string_view bytes);
 }  // namespace SessionState
+
+// A document exactly as the reader gave it from the bytes of the session's
+// file, kept so that a revert or reload can serve it again without reading
+// while the file still holds those bytes (SessionStore::keptReadOf).
+struct KeptRead {
+  tessaro::WordDocument document;
+  // The key the package was read with (none for a plain read).
+  std::shared_ptr<const tessaro::crypto::PackageKey> key;
+  // The SHA-256 of the package bytes the document was read from, worked out
+  // at the first revert or reload that asks.
+  std::optional<std::vector<std::uint8_t>> digest;
+};
 
 // What get_session_state reports of a session with an original path.
 struct SessionStateView {
@@ -63,6 +77,10 @@ struct Session {
   // The document as the open's preparation deflated it: its pieces are kept
   // without their text until the first edit's preparation makes it again.
   std::optional<tessaro::WordDocument> piecesFrom;
+  // The last read of the file at the original path, until a save replaces
+  // that file. It shares its nodes with the session's document, so it holds
+  // only what edits have replaced since.
+  std::optional<KeptRead> keptRead;
 
   // The original path when set and not empty.
   const std::string* usablePath() const {
@@ -140,8 +158,26 @@ class SessionStore {
   std::optional<SessionStateView> sessionStateView(const std::string& docId);
   void flushDirtyDocumentsOnShutdown();
   // Stores the digest and time of the file when they can be read; keeps the
-  // old ones otherwise.
-  void recordDiskState(Session& session, const std::string& path);
+  // old ones otherwise. A digest already worked out for the file is taken as it is.
+  void recordDiskState(Session& session, const std::string& path,
+                       std::optional<std::vector<std::uint8_t>> digest = std::nullopt);
+
+  // Keeps what a read of the session's file at path gave (before tracking
+  // followed the session's request), read with `key`, between `readStart`
+  // and now. A read that dated a comment or tracked change by the time of
+  // reading (the file gives it none) is not kept: a read now would date it now.
+  static void keepRead(Session& session, const tessaro::WordDocument& document,
+                       std::shared_ptr<const tessaro::crypto::PackageKey> key,
+                       std::chrono::system_clock::time_point readStart);
+  // The file's digest when a read of path with `key` would give exactly the
+  // session's kept read: the file holds, byte for byte, the package that
+  // was read (the SHA-256 of the file now against that of the bytes read).
+  // Nothing otherwise, or when the file cannot be examined.
+  static std::optional<std::vector<std::uint8_t>> digestIfKeptReadStands(
+      Session& session, const std::string& path, const std::shared_ptr<const tessaro::crypto::PackageKey>& key);
+  // Puts the document in the session's place; the one it held is freed in
+  // stretches side by side (a long body takes milliseconds to free in order).
+  static void replaceDocument(Session& session, tessaro::WordDocument document);
 
   const PackageIO& io() const noexcept { return io_; }
 

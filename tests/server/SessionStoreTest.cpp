@@ -634,6 +634,105 @@ TEST(SessionStoreTest, DriftComparesBytesAndFullPrecisionTimes) {
   EXPECT_TRUE(h.server.sessions().contains("d"));
 }
 
+// Overwrites the file with the bytes of `from`, its modification time put
+// back as it was: only the bytes tell the two apart.
+void overwriteKeepingTime(const std::string& path, const std::string& from) {
+  struct stat before{};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  std::filesystem::copy_file(from, path, std::filesystem::copy_options::overwrite_existing);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A revert or reload serves the read the session keeps only while the file
+// holds the very bytes it was read from; whatever else stands on disk, with
+// the same time or not, is read.
+TEST(SessionStoreTest, ARereadIsServedFromTheKeptReadOnlyWhileTheFileHoldsItsBytes) {
+  VELNOR_REQUIRE_CORPUS("public");
+  TempDir dir;
+  const std::string path =
+      ::velnor::testing::corpusCopy(::velnor::testing::corpusFolder("public") / "docx-rs__comment.docx", dir.path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string asOpened = dir.file("as-opened.docx");
+  std::filesystem::copy_file(path, asOpened);
+  const std::string other = dir.file("other.docx");
+  {
+    tessaro::WordDocument document = tessaro::DocxReader::read(path);
+    document.appendParagraph(tessaro::Paragraph("Only in the other version"));
+    tessaro::DocxWriter::write(document, other);
+  }
+  LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+  const std::string opened = h.doc().getText();
+  ASSERT_EQ(opened.find("Only in the other"), std::string::npos);
+  EXPECT_TRUE(h.session().keptRead);
+  struct Step {
+    const char* tool;
+    const char* arguments;
+    const std::string* onDisk;  // null: the file left as it is
+    bool otherVersion;
+  };
+  const Step steps[] = {
+      {"revert_to_disk", "", nullptr, false},
+      {"revert_to_disk", "", &other, true},
+      {"reload_from_disk", R"(,"force":true)", nullptr, true},
+      {"reload_from_disk", R"(,"force":true)", &asOpened, false},
+      {"revert_to_disk", "", &other, true},
+      {"revert_to_disk", "", &asOpened, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.tool) + (step.onDisk ? " over " + *step.onDisk : " unchanged"));
+    h.ok("insert_paragraph", R"({"doc_id":"d","text":"An edit to discard"})");
+    if (step.onDisk) overwriteKeepingTime(path, *step.onDisk);
+    h.ok(step.tool, std::string(R"({"doc_id":"d")") + step.arguments + "}");
+    const std::string text = h.doc().getText();
+    EXPECT_EQ(text.find("An edit to discard"), std::string::npos);
+    EXPECT_EQ(text.find("Only in the other version") != std::string::npos, step.otherVersion);
+    if (!step.otherVersion) {
+      EXPECT_EQ(text, opened);
+    }
+    EXPECT_FALSE(h.session().dirty);
+    EXPECT_EQ(h.session().diskHash, SessionState::computeSHA256(path));
+    EXPECT_EQ(h.session().diskMtime, SessionState::readMtime(path));
+  }
+  // After a save the file holds what was saved: that is what a revert gives.
+  h.ok("insert_paragraph", R"({"doc_id":"d","text":"Saved edit"})");
+  h.ok("save_document", R"({"doc_id":"d"})");
+  EXPECT_FALSE(h.session().keptRead);
+  h.ok("insert_paragraph", R"({"doc_id":"d","text":"An edit to discard"})");
+  h.ok("revert_to_disk", R"({"doc_id":"d"})");
+  EXPECT_NE(h.doc().getText().find("Saved edit"), std::string::npos);
+  EXPECT_EQ(h.doc().getText().find("An edit to discard"), std::string::npos);
+}
+
+// The reader dates an undated comment or change by its clock: a read that
+// may have done so is not kept, so a revert dates it anew as a read would.
+TEST(SessionStoreTest, AReadThatDatedSomethingByItsClockIsNotKept) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const tessaro::WordDocument read =
+      tessaro::DocxReader::read((::velnor::testing::corpusFolder("public") / "docx-rs__comment.docx").string());
+  ASSERT_FALSE(read.comments->comments.empty());
+  const auto readStart = std::chrono::system_clock::now();
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::system_clock::time_point> commentDate;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"as read", std::nullopt, true},
+      {"dated by the read", readStart + std::chrono::milliseconds(1), false},
+      {"dated in the file", readStart - std::chrono::hours(24 * 365), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessaro::WordDocument document = read;
+    if (c.commentDate) document.comments.edit().comments.front().date = *c.commentDate;
+    Session session;
+    SessionStore::keepRead(session, document, nullptr, readStart);
+    EXPECT_EQ(session.keptRead.has_value(), c.kept);
+  }
+}
+
 TEST(SessionStoreTest, WrongArgumentKindsAndOddIdsLeaveSessionsIntact) {
   TempDir dir;
   Harness h;

@@ -6,6 +6,8 @@
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Dates.h"
 
+#include <chrono>
+
 namespace velnor::server {
 namespace {
 
@@ -43,6 +45,26 @@ void followTrackingRequest(Session& session) {
   }
 }
 
+// The session's file read again: the read it keeps when the file still holds
+// the very bytes that read was made from, else a fresh read (kept in its
+// turn). Gives the file's digest when it was worked out on the way. A read
+// that fails leaves the session as it was.
+std::optional<std::vector<std::uint8_t>> rereadSessionFile(ToolContext& ctx, Session& session,
+                                                           const std::string& path) {
+  // The key readSessionPackage reads with.
+  const auto& key = session.document.openPasswordKey;
+  std::shared_ptr<const tessaro::crypto::PackageKey> readingKey = key && ctx.sessions.io().readWithKey ? key : nullptr;
+  if (auto digest = SessionStore::digestIfKeptReadStands(session, path, readingKey)) {
+    SessionStore::replaceDocument(session, session.keptRead->document);
+    return digest;
+  }
+  const auto readStart = std::chrono::system_clock::now();
+  tessaro::WordDocument document = ctx.readSessionPackage(session, path);
+  SessionStore::keepRead(session, document, std::move(readingKey), readStart);
+  SessionStore::replaceDocument(session, std::move(document));
+  return std::nullopt;
+}
+
 std::string openDocument(ToolContext& ctx) {
   const std::string path = ctx.args.requireString("path");
   const std::string docId = ctx.args.requireString("doc_id");
@@ -52,7 +74,9 @@ std::string openDocument(ToolContext& ctx) {
   const std::int64_t every = ctx.args.integer("autosave_every").value_or(1);
 
   Session session;
+  const auto readStart = std::chrono::system_clock::now();
   session.document = ctx.readPackage(path);
+  SessionStore::keepRead(session, session.document, nullptr, readStart);
   session.trackChangesEnforced = trackChanges;
   followTrackingRequest(session);
   session.originalPath = path;
@@ -140,7 +164,7 @@ std::string recoverFromAutosave(ToolContext& ctx) {
            "  - pass discard_changes: true to overwrite in-memory state with autosave bytes\n"
            "  - use finalize_document to save+close before recovering");
   }
-  session.document = ctx.readSessionPackage(session, checkpointPath);
+  SessionStore::replaceDocument(session, ctx.readSessionPackage(session, checkpointPath));
   followTrackingRequest(session);
   session.dirty = true;
   return "Recovered document '" + docId + "' from autosave: " + checkpointPath + ". Call save_document to persist.";
@@ -211,10 +235,10 @@ std::string revertToDisk(ToolContext& ctx) {
   const std::string* path = session.usablePath();
   if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to revert from");
   const std::string original = *path;
-  session.document = ctx.readSessionPackage(session, original);
+  auto digest = rereadSessionFile(ctx, session, original);
   followTrackingRequest(session);
   session.dirty = false;
-  ctx.sessions.recordDiskState(session, original);
+  ctx.sessions.recordDiskState(session, original, std::move(digest));
   return "Reverted '" + docId + "' to disk state from " + original + ". All in-memory edits discarded.";
 }
 
@@ -231,10 +255,10 @@ std::string reloadFromDisk(ToolContext& ctx) {
   const std::string* path = session.usablePath();
   if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to reload from");
   const std::string original = *path;
-  session.document = ctx.readSessionPackage(session, original);
+  auto digest = rereadSessionFile(ctx, session, original);
   followTrackingRequest(session);
   session.dirty = false;
-  ctx.sessions.recordDiskState(session, original);
+  ctx.sessions.recordDiskState(session, original, std::move(digest));
   return "Reloaded '" + docId + "' from disk at " + original + ". External edits picked up.";
 }
 
