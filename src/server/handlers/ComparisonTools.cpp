@@ -38,8 +38,7 @@ std::string compareDocuments(ToolContext& ctx) {
 
   // Only the format comparisons look at the markup.
   const bool withMarkup = mode == "formatting" || mode == "full";
-  const auto snapshotsA = tessaro::snapshotParagraphs(documentA, withMarkup);
-  const auto snapshotsB = tessaro::snapshotParagraphs(documentB, withMarkup);
+  const auto [snapshotsA, snapshotsB] = tessaro::snapshotParagraphs(documentA, documentB, withMarkup);
   if (snapshotsA.empty()) {
     if (snapshotsB.empty()) return "Both documents have no paragraphs.";
     return "Base document (" + idA + ") has no paragraphs.";

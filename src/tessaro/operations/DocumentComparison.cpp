@@ -130,27 +130,55 @@ constexpr std::size_t kStretchParagraphs = 1024;
 
 }  // namespace
 
+namespace {
+
+// The snapshots of paragraphs [from, to) of `paragraphs` into the same
+// places of `snapshots`.
+void snapshotStretch(const std::vector<const Paragraph*>& paragraphs, std::size_t from, std::size_t to,
+                     bool withMarkup, std::vector<ParagraphSnapshot>& snapshots) {
+  std::string buffer;
+  std::string markup;  // built here, then copied at its size
+  for (std::size_t i = from; i < to; ++i) {
+    const Paragraph& paragraph = *paragraphs[i];
+    buffer.clear();
+    paragraph.appendText(buffer);
+    ParagraphSnapshot& s = snapshots[i] =
+        snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer, text::scanLetterWords(buffer));
+    if (withMarkup) {
+      markup.clear();
+      appendParagraphWithMarkup(markup, paragraph, s.index);
+      s.formattedText = markup;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup) {
   const auto paragraphs = document.getParagraphs();
   std::vector<ParagraphSnapshot> snapshots(paragraphs.size());
   runInStretches(paragraphs.size(), stretchCount(paragraphs.size(), kStretchParagraphs),
                  [&](std::size_t, std::size_t from, std::size_t to) {
-    std::string buffer;
-    std::string markup;  // built here, then copied at its size
-    for (std::size_t i = from; i < to; ++i) {
-      const Paragraph& paragraph = *paragraphs[i];
-      buffer.clear();
-      paragraph.appendText(buffer);
-      ParagraphSnapshot& s = snapshots[i] =
-          snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer, text::scanLetterWords(buffer));
-      if (withMarkup) {
-        markup.clear();
-        appendParagraphWithMarkup(markup, paragraph, s.index);
-        s.formattedText = markup;
-      }
-    }
+    snapshotStretch(paragraphs, from, to, withMarkup, snapshots);
   });
   return snapshots;
+}
+
+SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup) {
+  const auto paragraphsA = documentA.getParagraphs();
+  const auto paragraphsB = documentB.getParagraphs();
+  SnapshotPair pair;
+  pair.a.resize(paragraphsA.size());
+  pair.b.resize(paragraphsB.size());
+  // One run of stretches over A's paragraphs followed by B's; a stretch that
+  // spans the join takes its share of each.
+  const std::size_t all = paragraphsA.size() + paragraphsB.size();
+  runInStretches(all, stretchCount(all, kStretchParagraphs), [&](std::size_t, std::size_t from, std::size_t to) {
+    const std::size_t join = paragraphsA.size();
+    if (from < join) snapshotStretch(paragraphsA, from, std::min(to, join), withMarkup, pair.a);
+    if (to > join) snapshotStretch(paragraphsB, std::max(from, join) - join, to - join, withMarkup, pair.b);
+  });
+  return pair;
 }
 
 namespace {

@@ -35,12 +35,22 @@ struct ParagraphSnapshot {
   bool matches(const ParagraphSnapshot& other) const noexcept {
     return textHash == other.textHash && matchText() == other.matchText();
   }
+  friend bool operator==(const ParagraphSnapshot&, const ParagraphSnapshot&) = default;
 };
 
 // One snapshot per paragraph of getParagraphs(), in order (table cells are
 // not entered; empty paragraphs count). The markup costs a walk of every
 // run: take it only where format differences are looked for.
 std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup);
+
+// snapshotParagraphs() of two documents at once: both bodies' paragraphs cut
+// into one set of stretches run side by side, so the second document does
+// not wait for the first one's last stretch.
+struct SnapshotPair {
+  std::vector<ParagraphSnapshot> a;
+  std::vector<ParagraphSnapshot> b;
+};
+SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup);
 
 // A document as the report heads it: its snapshots and their letter words
 // (countLetterWords summed over the texts).

@@ -218,6 +218,42 @@ TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
   EXPECT_EQ(digestBody(d, true).snapshots.size(), 6u);
 }
 
+// Two documents snapshotted together give each one's snapshots alone,
+// whichever side is empty or long and wherever the stretches cut.
+TEST(DocumentComparisonTest, SnapshotsOfTwoDocumentsAreEachOnesAlone) {
+  WordDocument styled;
+  ParagraphProperties heading;
+  heading.style = "Heading1";
+  heading.keepNext = OnOff::on();
+  styled.appendParagraph(Paragraph("  Title \n", heading));
+  styled.appendParagraph(Paragraph("cafe\u0301 don't"));
+  Table table;
+  TableCell cell;
+  cell.children = {BodyChild::paragraph(Paragraph("in a cell"))};
+  table.rows.push_back(TableRow({cell}, {}));
+  styled.body.children.push_back(BodyChild::table(table));
+  WordDocument large;
+  WordDocument longer;
+  for (int i = 0; i < 1500; ++i) {
+    for (const auto& child : styled.body.children.get()) large.body.children.push_back(child);
+    longer.appendParagraph(Paragraph("line " + std::to_string(i)));
+    longer.appendParagraph(Paragraph(""));
+  }
+  const WordDocument empty;
+  const struct {
+    const WordDocument* a;
+    const WordDocument* b;
+  } cases[] = {{&empty, &empty}, {&styled, &empty}, {&empty, &large}, {&large, &styled},
+               {&large, &longer}, {&longer, &large}, {&styled, &styled}};
+  for (const auto& c : cases) {
+    for (const bool withMarkup : {false, true}) {
+      const SnapshotPair pair = snapshotParagraphs(*c.a, *c.b, withMarkup);
+      EXPECT_EQ(pair.a, snapshotParagraphs(*c.a, withMarkup));
+      EXPECT_EQ(pair.b, snapshotParagraphs(*c.b, withMarkup));
+    }
+  }
+}
+
 TEST(DocumentComparisonTest, MarkupOfRunsAndLinks) {
   RunProperties marked;
   marked.bold = OnOff::on();
