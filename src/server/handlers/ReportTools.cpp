@@ -121,9 +121,12 @@ std::string compareDocumentsMarkdown(ToolContext& ctx) {
     slots.push_back(static_cast<std::size_t>(known - paths.begin()));
     if (known == paths.end()) paths.push_back(refs[i].first);
   }
-  const std::vector<tessaro::VersionDigest> versions =
-      tessaro::digestVersions(paths, includePerPairDiff, [&ctx](const std::string& path) {
-        return ctx.readGuarded(path, tessaro::ReadScope::bodyAndComments);
+  const std::vector<tessaro::VersionDigest> versions = tessaro::digestVersions(
+      paths, includePerPairDiff,
+      [&ctx](const std::string& path) { return ctx.readGuarded(path, tessaro::ReadScope::bodyAndComments); },
+      [&ctx](const std::string& path, std::optional<tessaro::reader::BodyBlockStream>& body,
+             const tessaro::BodyBeside& beside) {
+        return ctx.readGuarded(path, tessaro::ReadScope::bodyAndComments, body, beside);
       });
   for (const std::size_t slot : slots) {
     if (versions[slot].error) std::rethrow_exception(versions[slot].error);

@@ -181,18 +181,16 @@ SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocumen
   return pair;
 }
 
-namespace {
-
-// The digest of the body's children [from, to), its snapshots numbered from
-// 0: the blocks getInfo() counts words in, in order (paragraphs and tables,
-// those of block content controls included); the paragraphs among them are
-// those of getParagraphs().
-BodyDigest digestChildren(const std::vector<BodyChild>& children, std::size_t from, std::size_t to,
-                          bool withSnapshots) {
-  BodyDigest digest;
-  // Most paragraphs stand at the top level: one reservation usually holds all.
-  if (withSnapshots) digest.snapshots.reserve(to - from);
+void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withSnapshots) {
+  // Most paragraphs stand at the top level: room for one per block usually
+  // holds all, grown as a vector grows so that many small additions stay linear.
+  if (withSnapshots && into.snapshots.capacity() < into.snapshots.size() + blocks.size()) {
+    into.snapshots.reserve(std::max(into.snapshots.size() + blocks.size(), 2 * into.snapshots.capacity()));
+  }
   std::string buffer;
+  // The blocks getInfo() counts words in, in order (paragraphs and tables,
+  // those of block content controls included); the paragraphs among them
+  // are those of getParagraphs().
   const auto visit = [&](const auto& self, const BodyChild& child) -> void {
     if (const auto* control = child.asContentControl()) {
       for (const auto& inner : control->children) self(self, inner);
@@ -202,35 +200,29 @@ BodyDigest digestChildren(const std::vector<BodyChild>& children, std::size_t fr
     if (const auto* paragraph = child.asParagraph()) {
       paragraph->appendText(buffer);
       if (!withSnapshots) {
-        digest.bodyWords += countWords(buffer);
+        into.bodyWords += countWords(buffer);
         return;
       }
       const text::WordScan counts = text::scanWords(buffer);
-      digest.snapshots.push_back(
-          snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer, counts));
-      digest.info.words += counts.letterWords;
-      digest.bodyWords += counts.words;
+      into.snapshots.push_back(
+          snapshotOf(*paragraph, static_cast<std::int64_t>(into.snapshots.size()), buffer, counts));
+      into.info.words += counts.letterWords;
+      into.bodyWords += counts.words;
     } else if (const auto* table = child.asTable()) {
       table->appendText(buffer);
-      digest.bodyWords += countWords(buffer);
+      into.bodyWords += countWords(buffer);
     }
   };
-  for (std::size_t i = from; i < to; ++i) visit(visit, children[i]);
-  return digest;
+  for (const BodyChild& child : blocks) visit(visit, child);
+  into.info.paragraphs = static_cast<std::int64_t>(into.snapshots.size());
 }
 
-}  // namespace
-
-BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
-  const std::vector<BodyChild>& children = document.body.children;
-  // Each block's digest stands alone, so a long body is digested in
-  // stretches side by side and the stretches joined in order.
-  constexpr std::size_t kStretchChildren = 1024;
-  std::vector<BodyDigest> stretches(stretchCount(children.size(), kStretchChildren));
-  runInStretches(children.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
-    stretches[k] = digestChildren(children, from, to, withSnapshots);
-  });
+BodyDigest joinDigests(std::vector<BodyDigest> stretches) {
+  if (stretches.empty()) return {};
   BodyDigest digest = std::move(stretches.front());
+  std::size_t size = 0;
+  for (const BodyDigest& stretch : stretches) size += stretch.snapshots.size();
+  digest.snapshots.reserve(size);
   for (std::size_t k = 1; k < stretches.size(); ++k) {
     BodyDigest& stretch = stretches[k];
     const auto offset = static_cast<std::int64_t>(digest.snapshots.size());
@@ -243,6 +235,18 @@ BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
   }
   digest.info.paragraphs = static_cast<std::int64_t>(digest.snapshots.size());
   return digest;
+}
+
+BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
+  const std::vector<BodyChild>& children = document.body.children;
+  // Each block's digest stands alone, so a long body is digested in
+  // stretches side by side and the stretches joined in order.
+  constexpr std::size_t kStretchChildren = 1024;
+  std::vector<BodyDigest> stretches(stretchCount(children.size(), kStretchChildren));
+  runInStretches(children.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    addToDigest(stretches[k], std::span<const BodyChild>(children).subspan(from, to - from), withSnapshots);
+  });
+  return joinDigests(std::move(stretches));
 }
 
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots) {

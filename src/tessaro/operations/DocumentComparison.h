@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,6 +72,13 @@ struct BodyDigest {
   ComparisonInfo info;
 };
 BodyDigest digestBody(const WordDocument& document, bool withSnapshots);
+
+// The digest of a body taken a few blocks at a time: `add` digests blocks
+// that follow those `into` holds (its snapshots numbered on from its own),
+// and `joinDigests` puts digests of consecutive stretches of a body
+// together in order, as digestBody gives the whole.
+void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withSnapshots);
+BodyDigest joinDigests(std::vector<BodyDigest> stretches);
 
 // How alike two texts are, from 0 to 1: both lower-cased (root locale) and
 // split at White_Space and punctuation into sets of words; the size of the
