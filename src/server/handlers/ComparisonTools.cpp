@@ -52,8 +52,7 @@ std::string compareDocuments(ToolContext& ctx) {
                                               options.summarize);
   }
   const auto alignment = tessaro::alignParagraphs(snapshotsA, snapshotsB);
-  const auto entries = tessaro::buildDiffEntries(snapshotsA, snapshotsB, alignment, mode);
-  return tessaro::formatComparisonResult(idA, idB, infoA, infoB, entries, options);
+  return tessaro::formatComparison(idA, idB, infoA, infoB, snapshotsA, snapshotsB, alignment, options);
 }
 
 }  // namespace

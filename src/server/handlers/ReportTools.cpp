@@ -74,10 +74,10 @@ std::string exportCommentThreads(ToolContext& ctx) {
 std::string comparisonReport(const tessaro::BodyDigest& base, const std::string& baseLabel,
                              const tessaro::BodyDigest& compared, const std::string& comparedLabel, bool summarize) {
   const auto alignment = tessaro::alignParagraphs(base.snapshots, compared.snapshots);
-  const auto entries = tessaro::buildDiffEntries(base.snapshots, compared.snapshots, alignment, "text");
   tessaro::ComparisonReportOptions options;
   options.summarize = summarize;
-  return tessaro::formatComparisonResult(baseLabel, comparedLabel, base.info, compared.info, entries, options);
+  return tessaro::formatComparison(baseLabel, comparedLabel, base.info, compared.info, base.snapshots,
+                                   compared.snapshots, alignment, options);
 }
 
 // The versions named by `documents`, in order: each an object with string

@@ -331,30 +331,27 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
   return pairs;
 }
 
-std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
-                                        const std::vector<ParagraphSnapshot>& b,
-                                        const std::vector<AlignedPair>& alignment, std::string_view mode) {
+namespace {
+
+// One difference (or unchanged paragraph) along an alignment: its type and
+// the snapshots it stands for, kNoSnapshot where it has none on a side.
+constexpr std::size_t kNoSnapshot = static_cast<std::size_t>(-1);
+struct DiffStep {
+  DiffType type = DiffType::unchanged;
+  std::size_t a = kNoSnapshot;
+  std::size_t b = kNoSnapshot;
+};
+
+std::vector<DiffStep> diffSteps(const std::vector<ParagraphSnapshot>& a, const std::vector<ParagraphSnapshot>& b,
+                                const std::vector<AlignedPair>& alignment, std::string_view mode) {
   const bool formats = mode == "formatting" || mode == "full";
-  const auto styleOf = [](const ParagraphSnapshot& s) -> std::optional<std::string_view> {
-    if (!s.style) return std::nullopt;
-    return *s.style;
-  };
-  const auto both = [&](DiffType type, const ParagraphSnapshot& sa, const ParagraphSnapshot& sb) {
-    return DiffEntry{type, sa.index, sb.index, sa.style ? styleOf(sa) : styleOf(sb), sa.text, sb.text, sa.formattedText,
-                     sb.formattedText};
-  };
-  std::vector<DiffEntry> entries;
-  entries.reserve(alignment.size());
+  std::vector<DiffStep> steps;
+  steps.reserve(alignment.size());
   for (std::size_t p = 0; p < alignment.size(); ++p) {
     const AlignedPair& pair = alignment[p];
     if (pair.a && pair.b) {
-      const auto& sa = a[*pair.a];
-      const auto& sb = b[*pair.b];
-      if (formats && markupBody(sa) != markupBody(sb)) {
-        entries.push_back(both(DiffType::formatOnly, sa, sb));
-      } else {
-        entries.push_back({DiffType::unchanged, sa.index, sb.index, styleOf(sa), sa.text, {}, {}, {}});
-      }
+      const bool formatOnly = formats && markupBody(a[*pair.a]) != markupBody(b[*pair.b]);
+      steps.push_back({formatOnly ? DiffType::formatOnly : DiffType::unchanged, *pair.a, *pair.b});
       continue;
     }
     if (p + 1 < alignment.size()) {
@@ -363,41 +360,72 @@ std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
       const auto added = pair.b ? pair.b : next.b;
       const bool opposite = pair.a ? (!next.a && next.b) : (next.a && !next.b);
       if (opposite && textSimilarity(a[*deleted].matchText(), b[*added].matchText()) > 0.5) {
-        entries.push_back(both(DiffType::modified, a[*deleted], b[*added]));
+        steps.push_back({DiffType::modified, *deleted, *added});
         ++p;
         continue;
       }
     }
     if (pair.a) {
-      const auto& sa = a[*pair.a];
-      entries.push_back({DiffType::deleted, sa.index, {}, styleOf(sa), sa.text, {}, sa.formattedText, {}});
+      steps.push_back({DiffType::deleted, *pair.a, kNoSnapshot});
     } else {
-      const auto& sb = b[*pair.b];
-      entries.push_back({DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text, {}, sb.formattedText});
+      steps.push_back({DiffType::added, kNoSnapshot, *pair.b});
     }
   }
-  return entries;
+  return steps;
 }
 
-std::string formatComparisonResult(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
-                                   const ComparisonInfo& infoB, const std::vector<DiffEntry>& entries,
-                                   const ComparisonReportOptions& options) {
+// The entry a step stands for: its texts view the snapshots.
+DiffEntry entryOfStep(const DiffStep& step, const std::vector<ParagraphSnapshot>& a,
+                      const std::vector<ParagraphSnapshot>& b) {
+  const auto styleOf = [](const ParagraphSnapshot& s) -> std::optional<std::string_view> {
+    if (!s.style) return std::nullopt;
+    return *s.style;
+  };
+  switch (step.type) {
+    case DiffType::unchanged: {
+      const ParagraphSnapshot& sa = a[step.a];
+      return {DiffType::unchanged, sa.index, b[step.b].index, styleOf(sa), sa.text, {}, {}, {}};
+    }
+    case DiffType::deleted: {
+      const ParagraphSnapshot& sa = a[step.a];
+      return {DiffType::deleted, sa.index, {}, styleOf(sa), sa.text, {}, sa.formattedText, {}};
+    }
+    case DiffType::added: {
+      const ParagraphSnapshot& sb = b[step.b];
+      return {DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text, {}, sb.formattedText};
+    }
+    case DiffType::modified:
+    case DiffType::formatOnly:
+      break;
+  }
+  const ParagraphSnapshot& sa = a[step.a];
+  const ParagraphSnapshot& sb = b[step.b];
+  return {step.type,       sa.index, sb.index,        sa.style ? styleOf(sa) : styleOf(sb), sa.text, sb.text,
+          sa.formattedText, sb.formattedText};
+}
+
+// The text report over `count` entries, the i-th of type typeAt(i) and
+// read as entryAt(i) (only differences and their context are).
+template <typename TypeAt, typename EntryAt>
+std::string formatReport(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                         const ComparisonInfo& infoB, std::size_t count, const TypeAt& typeAt,
+                         const EntryAt& entryAt, const ComparisonReportOptions& options) {
   std::string out = "=== Document Comparison ===\n";
   appendDocumentLines(out, nameA, nameB, infoA, infoB);
   out += "Mode: ";
   out += options.mode;
 
   std::array<std::int64_t, 5> counts{};
-  for (const auto& entry : entries) ++counts[static_cast<std::size_t>(entry.type)];
-  const auto count = [&counts](DiffType type) { return counts[static_cast<std::size_t>(type)]; };
-  const std::int64_t differences = static_cast<std::int64_t>(entries.size()) - count(DiffType::unchanged);
+  for (std::size_t e = 0; e < count; ++e) ++counts[static_cast<std::size_t>(typeAt(e))];
+  const auto countOf = [&counts](DiffType type) { return counts[static_cast<std::size_t>(type)]; };
+  const std::int64_t differences = static_cast<std::int64_t>(count) - countOf(DiffType::unchanged);
   if (differences == 0) return out + "\n\nDocuments are identical.";
 
-  out += "\n\n--- Summary ---\nUnchanged: " + std::to_string(count(DiffType::unchanged)) +
-         "  Modified: " + std::to_string(count(DiffType::modified)) +
-         "  Added: " + std::to_string(count(DiffType::added)) +
-         "  Deleted: " + std::to_string(count(DiffType::deleted));
-  if (count(DiffType::formatOnly) > 0) out += "  Format-only: " + std::to_string(count(DiffType::formatOnly));
+  out += "\n\n--- Summary ---\nUnchanged: " + std::to_string(countOf(DiffType::unchanged)) +
+         "  Modified: " + std::to_string(countOf(DiffType::modified)) +
+         "  Added: " + std::to_string(countOf(DiffType::added)) +
+         "  Deleted: " + std::to_string(countOf(DiffType::deleted));
+  if (countOf(DiffType::formatOnly) > 0) out += "  Format-only: " + std::to_string(countOf(DiffType::formatOnly));
   out += "\n\n--- Differences ---\n";
 
   const std::int64_t context = std::clamp<std::int64_t>(options.contextLines, 0, 3);
@@ -406,19 +434,21 @@ std::string formatComparisonResult(std::string_view nameA, std::string_view name
   };
   const auto index = [](const std::optional<std::int64_t>& i) { return std::to_string(i.value_or(0)); };
   std::int64_t written = 0;
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    const DiffEntry& entry = entries[e];
-    if (entry.type == DiffType::unchanged) continue;
+  for (std::size_t e = 0; e < count; ++e) {
+    if (typeAt(e) == DiffType::unchanged) continue;
     if (options.maxResults > 0 && written == options.maxResults) {
       out += "\n... and " + std::to_string(differences - options.maxResults) +
              " more differences (limited by max_results=" + std::to_string(options.maxResults) + ")\n";
       break;
     }
     std::size_t from = e;
-    while (from > 0 && e - from < static_cast<std::size_t>(context) && entries[from - 1].type == DiffType::unchanged)
-      --from;
-    for (std::size_t c = from; c < e; ++c) out += "\n  . A[" + index(entries[c].indexA) + "] " + text(entries[c].textA);
+    while (from > 0 && e - from < static_cast<std::size_t>(context) && typeAt(from - 1) == DiffType::unchanged) --from;
+    for (std::size_t c = from; c < e; ++c) {
+      const DiffEntry before = entryAt(c);
+      out += "\n  . A[" + index(before.indexA) + "] " + text(before.textA);
+    }
 
+    const DiffEntry entry = entryAt(e);
     const std::string style = " (" + std::string(entry.style.value_or("Normal")) + ")";
     switch (entry.type) {
       case DiffType::modified:
@@ -443,6 +473,36 @@ std::string formatComparisonResult(std::string_view nameA, std::string_view name
     ++written;
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
+                                        const std::vector<ParagraphSnapshot>& b,
+                                        const std::vector<AlignedPair>& alignment, std::string_view mode) {
+  const std::vector<DiffStep> steps = diffSteps(a, b, alignment, mode);
+  std::vector<DiffEntry> entries;
+  entries.reserve(steps.size());
+  for (const DiffStep& step : steps) entries.push_back(entryOfStep(step, a, b));
+  return entries;
+}
+
+std::string formatComparisonResult(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                                   const ComparisonInfo& infoB, const std::vector<DiffEntry>& entries,
+                                   const ComparisonReportOptions& options) {
+  return formatReport(
+      nameA, nameB, infoA, infoB, entries.size(), [&entries](std::size_t e) { return entries[e].type; },
+      [&entries](std::size_t e) { return entries[e]; }, options);
+}
+
+std::string formatComparison(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                             const ComparisonInfo& infoB, const std::vector<ParagraphSnapshot>& a,
+                             const std::vector<ParagraphSnapshot>& b, const std::vector<AlignedPair>& alignment,
+                             const ComparisonReportOptions& options) {
+  const std::vector<DiffStep> steps = diffSteps(a, b, alignment, options.mode);
+  return formatReport(
+      nameA, nameB, infoA, infoB, steps.size(), [&steps](std::size_t e) { return steps[e].type; },
+      [&](std::size_t e) { return entryOfStep(steps[e], a, b); }, options);
 }
 
 std::string formatStructureComparison(std::string_view nameA, std::string_view nameB,

@@ -148,6 +148,14 @@ std::string formatComparisonResult(std::string_view nameA, std::string_view name
                                    const ComparisonInfo& infoB, const std::vector<DiffEntry>& entries,
                                    const ComparisonReportOptions& options);
 
+// The same report as formatComparisonResult(nameA, nameB, infoA, infoB,
+// buildDiffEntries(a, b, alignment, options.mode), options), made along the
+// alignment without an entry for every paragraph.
+std::string formatComparison(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                             const ComparisonInfo& infoB, const std::vector<ParagraphSnapshot>& a,
+                             const std::vector<ParagraphSnapshot>& b, const std::vector<AlignedPair>& alignment,
+                             const ComparisonReportOptions& options);
+
 // The structure report: paragraph and word statistics and each document's
 // heading outline. Headings are the paragraphs whose style is one of
 // `customHeadingStyles` when any are given; else one of the usual heading

@@ -403,6 +403,52 @@ TEST(DocumentComparisonTest, ReportContextLinesLimitAndFormatOnlyBlocks) {
             "  Base fmt: [0] plain words\n  Comp fmt: [0] plain *words*\n");
 }
 
+// The report made along the alignment is the one made from its entries, in
+// every mode and with every option, over lists with repeats, near-equal
+// texts (modifications), styles, format-only changes and long texts.
+TEST(DocumentComparisonTest, ReportAlongTheAlignmentIsTheReportOfItsEntries) {
+  RunProperties bold;
+  bold.bold = OnOff::on();
+  ParagraphProperties quote;
+  quote.style = "Quote";
+  const std::vector<Paragraph> kinds = {
+      Paragraph("the cat sat on the mat"),
+      Paragraph("the cat sat on a mat"),
+      Paragraph({tessaro::Run("the cat sat ", {}), tessaro::Run("on the mat", bold)}, {}),
+      Paragraph("the cat sat on the mat", quote),
+      Paragraph("something else entirely"),
+      Paragraph(""),
+      Paragraph(std::string(6000, 'x')),
+  };
+  std::mt19937 random(20261219);
+  const auto draw = [&](std::size_t size) {
+    WordDocument d;
+    for (std::size_t k = 0; k < size; ++k) d.appendParagraph(kinds[random() % kinds.size()]);
+    return d;
+  };
+  for (int round = 0; round < 200; ++round) {
+    const WordDocument da = draw(random() % 12);
+    const WordDocument db = draw(random() % 12);
+    for (const char* mode : {"text", "formatting", "full", "structure"}) {
+      const bool markup = std::string_view(mode) == "formatting" || std::string_view(mode) == "full";
+      const auto sa = snapshotParagraphs(da, markup);
+      const auto sb = snapshotParagraphs(db, markup);
+      const auto alignment = alignParagraphs(sa, sb);
+      for (const std::int64_t context : {0, 1, 3}) {
+        for (const std::int64_t limit : {0, 1, 3}) {
+          for (const bool summarize : {false, true}) {
+            const ComparisonReportOptions options{mode, context, limit, summarize};
+            ASSERT_EQ(formatComparison("a", "b", comparisonInfo(sa), comparisonInfo(sb), sa, sb, alignment, options),
+                      formatComparisonResult("a", "b", comparisonInfo(sa), comparisonInfo(sb),
+                                             buildDiffEntries(sa, sb, alignment, mode), options))
+                << "round " << round << " mode " << mode << " context " << context << " limit " << limit;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(DocumentComparisonTest, ReportElidesLongTextsWhenSummarizing) {
   std::string longText;
   const std::string unit = "\u00e9abcdefgh";
