@@ -134,7 +134,8 @@ TEST(DocumentComparisonTest, Similarity) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(textSimilarity(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
-TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareCanonically) {
+// A styled keep-with-next heading padded with white space, then a table.
+WordDocument headingAndTable() {
   WordDocument d;
   ParagraphProperties heading;
   heading.style = "Heading1";
@@ -145,6 +146,11 @@ TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareC
   cell.children = {BodyChild::paragraph(Paragraph("in a cell"))};
   table.rows.push_back(TableRow({cell}, {}));
   d.body.children.push_back(BodyChild::table(table));
+  return d;
+}
+
+TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareCanonically) {
+  WordDocument d = headingAndTable();
   d.appendParagraph(Paragraph(""));
   d.appendParagraph(Paragraph("cafe\u0301"));
 
@@ -221,17 +227,8 @@ TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
 // Two documents snapshotted together give each one's snapshots alone,
 // whichever side is empty or long and wherever the stretches cut.
 TEST(DocumentComparisonTest, SnapshotsOfTwoDocumentsAreEachOnesAlone) {
-  WordDocument styled;
-  ParagraphProperties heading;
-  heading.style = "Heading1";
-  heading.keepNext = OnOff::on();
-  styled.appendParagraph(Paragraph("  Title \n", heading));
+  WordDocument styled = headingAndTable();
   styled.appendParagraph(Paragraph("cafe\u0301 don't"));
-  Table table;
-  TableCell cell;
-  cell.children = {BodyChild::paragraph(Paragraph("in a cell"))};
-  table.rows.push_back(TableRow({cell}, {}));
-  styled.body.children.push_back(BodyChild::table(table));
   WordDocument large;
   WordDocument longer;
   for (int i = 0; i < 1500; ++i) {
