@@ -279,19 +279,24 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
   // Search outward from the start, one more deletion or addition per level,
   // until the ends meet: the last level is the distance D.
   Frontiers frontiers(cellBudget);
+  // Where level e's run of equal paragraphs along diagonal k starts (-1 when
+  // the level does not reach the diagonal): an addition from diagonal k + 1,
+  // a deletion from k - 1, or as far as two levels before; a step past the
+  // grid's edge stops at its end.
+  const auto runStart = [&](std::int64_t e, std::int64_t k) -> std::int64_t {
+    const std::int64_t first = std::max<std::int64_t>(0, k);
+    const std::int64_t last = std::min(n, m + k);
+    if (first > last) return -1;
+    std::int64_t x = e == 0 ? 0 : -1;
+    if (const auto down = frontiers.get(e - 1, k + 1); down >= 0) x = std::max(x, std::min(down, last));
+    if (const auto right = frontiers.get(e - 1, k - 1); right >= 0) x = std::max(x, std::min(right + 1, last));
+    return std::max(x, frontiers.get(e - 2, k));
+  };
   std::int64_t distance = 0;
   for (std::int64_t e = 0;; ++e) {
     if (!frontiers.addLevel(e)) throw ComparisonTooLarge(a.size(), b.size());
     for (std::int64_t k = -e; k <= e; k += 2) {
-      const std::int64_t first = std::max<std::int64_t>(0, k);
-      const std::int64_t last = std::min(n, m + k);
-      if (first > last) continue;
-      std::int64_t x = e == 0 ? 0 : -1;
-      // An addition from diagonal k + 1, a deletion from k - 1, or as far as
-      // two levels before; a step past the grid's edge stops at its end.
-      if (const auto down = frontiers.get(e - 1, k + 1); down >= 0) x = std::max(x, std::min(down, last));
-      if (const auto right = frontiers.get(e - 1, k - 1); right >= 0) x = std::max(x, std::min(right + 1, last));
-      x = std::max(x, frontiers.get(e - 2, k));
+      std::int64_t x = runStart(e, k);
       if (x < 0) continue;
       while (x < n && x - k < m && same(x, x - k)) ++x;
       frontiers.at(e, k) = static_cast<std::int32_t>(x);
@@ -310,8 +315,12 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
   std::int64_t i = n;
   std::int64_t j = m;
   std::int64_t e = distance;
+  // The walk stays within level e's reach of its diagonal (i - j), so the
+  // paragraphs from the start of that level's run up to i are known equal
+  // and need no comparing again.
+  std::int64_t known = runStart(e, i - j);
   while (i > 0 && j > 0) {
-    if (same(i - 1, j - 1)) {
+    if ((known >= 0 && i - 1 >= known) || same(i - 1, j - 1)) {
       --i, --j;
       pairs.push_back({static_cast<std::size_t>(i), static_cast<std::size_t>(j)});
       continue;
@@ -324,6 +333,7 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
       pairs.push_back({static_cast<std::size_t>(i), std::nullopt});
     }
     --e;
+    known = runStart(e, i - j);
   }
   while (i > 0) pairs.push_back({static_cast<std::size_t>(--i), std::nullopt});
   while (j > 0) pairs.push_back({std::nullopt, static_cast<std::size_t>(--j)});
