@@ -164,21 +164,55 @@ std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, 
   return snapshots;
 }
 
-SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup) {
-  const auto paragraphsA = documentA.getParagraphs();
-  const auto paragraphsB = documentB.getParagraphs();
-  SnapshotPair pair;
-  pair.a.resize(paragraphsA.size());
-  pair.b.resize(paragraphsB.size());
-  // One run of stretches over A's paragraphs followed by B's; a stretch that
-  // spans the join takes its share of each.
-  const std::size_t all = paragraphsA.size() + paragraphsB.size();
-  runInStretches(all, stretchCount(all, kStretchParagraphs), [&](std::size_t, std::size_t from, std::size_t to) {
-    const std::size_t join = paragraphsA.size();
-    if (from < join) snapshotStretch(paragraphsA, from, std::min(to, join), withMarkup, pair.a);
-    if (to > join) snapshotStretch(paragraphsB, std::max(from, join) - join, to - join, withMarkup, pair.b);
+namespace {
+
+// Runs work(snapshots, from, to) over the stretches of a pair's two lists
+// taken as one, A's followed by B's: a stretch that spans the join takes its
+// share of each. The same lists are always cut the same way.
+template <typename Work>
+void runOverPair(std::vector<ParagraphSnapshot>& a, std::vector<ParagraphSnapshot>& b, Work&& work) {
+  const std::size_t join = a.size();
+  const std::size_t all = a.size() + b.size();
+  runInStretches(all, stretchCount(all, kStretchParagraphs), [&](std::size_t k, std::size_t from, std::size_t to) {
+    if (from < join) work(k, a, std::size_t{0}, from, std::min(to, join));
+    if (to > join) work(k, b, std::size_t{1}, std::max(from, join) - join, to - join);
   });
+}
+
+}  // namespace
+
+SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup) {
+  const std::array<std::vector<const Paragraph*>, 2> paragraphs = {documentA.getParagraphs(),
+                                                                   documentB.getParagraphs()};
+  SnapshotPair pair;
+  pair.a.resize(paragraphs[0].size());
+  pair.b.resize(paragraphs[1].size());
+  // Each stretch's words, per list, added up in order afterwards.
+  std::vector<std::array<std::int64_t, 2>> words(kMaxStretches);
+  runOverPair(pair.a, pair.b, [&](std::size_t k, std::vector<ParagraphSnapshot>& into, std::size_t list,
+                                  std::size_t from, std::size_t to) {
+    snapshotStretch(paragraphs[list], from, to, withMarkup, into);
+    for (std::size_t i = from; i < to; ++i) words[k][list] += into[i].letterWords;
+  });
+  pair.infoA.paragraphs = static_cast<std::int64_t>(pair.a.size());
+  pair.infoB.paragraphs = static_cast<std::int64_t>(pair.b.size());
+  for (const auto& stretch : words) {
+    pair.infoA.words += stretch[0];
+    pair.infoB.words += stretch[1];
+  }
   return pair;
+}
+
+SnapshotPair::~SnapshotPair() {
+  try {
+    runOverPair(a, b, [](std::size_t, std::vector<ParagraphSnapshot>& list, std::size_t, std::size_t from,
+                         std::size_t to) {
+      // Moved out, so that what the snapshot holds goes with `gone`.
+      for (std::size_t i = from; i < to; ++i) ParagraphSnapshot gone = std::move(list[i]);
+    });
+  } catch (...) {
+    // What was not freed side by side is freed with the lists.
+  }
 }
 
 void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withSnapshots) {

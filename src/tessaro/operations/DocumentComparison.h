@@ -39,20 +39,6 @@ struct ParagraphSnapshot {
   friend bool operator==(const ParagraphSnapshot&, const ParagraphSnapshot&) = default;
 };
 
-// One snapshot per paragraph of getParagraphs(), in order (table cells are
-// not entered; empty paragraphs count). The markup costs a walk of every
-// run: take it only where format differences are looked for.
-std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup);
-
-// snapshotParagraphs() of two documents at once: both bodies' paragraphs cut
-// into one set of stretches run side by side, so the second document does
-// not wait for the first one's last stretch.
-struct SnapshotPair {
-  std::vector<ParagraphSnapshot> a;
-  std::vector<ParagraphSnapshot> b;
-};
-SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup);
-
 // A document as the report heads it: its snapshots and their letter words
 // (countLetterWords summed over the texts).
 struct ComparisonInfo {
@@ -60,6 +46,30 @@ struct ComparisonInfo {
   std::int64_t words = 0;
   friend bool operator==(const ComparisonInfo&, const ComparisonInfo&) = default;
 };
+
+// One snapshot per paragraph of getParagraphs(), in order (table cells are
+// not entered; empty paragraphs count). The markup costs a walk of every
+// run: take it only where format differences are looked for.
+std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup);
+
+// snapshotParagraphs() of two documents at once: both bodies' paragraphs cut
+// into one set of stretches run side by side, so the second document does
+// not wait for the first one's last stretch; with their comparisonInfo().
+struct SnapshotPair {
+  std::vector<ParagraphSnapshot> a;
+  std::vector<ParagraphSnapshot> b;
+  ComparisonInfo infoA;
+  ComparisonInfo infoB;
+
+  SnapshotPair() = default;
+  SnapshotPair(SnapshotPair&&) noexcept = default;
+  SnapshotPair& operator=(SnapshotPair&&) noexcept = default;
+  // The texts are freed in the stretches they were made in, side by side:
+  // one by one they cost a long pair as much as its alignment.
+  ~SnapshotPair();
+};
+SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup);
+
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots);
 
 // What a version of a change timeline needs of its body, taken in one walk

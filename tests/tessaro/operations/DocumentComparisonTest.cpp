@@ -224,8 +224,9 @@ TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
   EXPECT_EQ(digestBody(d, true).snapshots.size(), 6u);
 }
 
-// Two documents snapshotted together give each one's snapshots alone,
-// whichever side is empty or long and wherever the stretches cut.
+// Two documents snapshotted together give each one's snapshots alone and
+// their heading counts, whichever side is empty or long and wherever the
+// stretches cut.
 TEST(DocumentComparisonTest, SnapshotsOfTwoDocumentsAreEachOnesAlone) {
   WordDocument styled = headingAndTable();
   styled.appendParagraph(Paragraph("cafe\u0301 don't"));
@@ -247,6 +248,8 @@ TEST(DocumentComparisonTest, SnapshotsOfTwoDocumentsAreEachOnesAlone) {
       const SnapshotPair pair = snapshotParagraphs(*c.a, *c.b, withMarkup);
       EXPECT_EQ(pair.a, snapshotParagraphs(*c.a, withMarkup));
       EXPECT_EQ(pair.b, snapshotParagraphs(*c.b, withMarkup));
+      EXPECT_EQ(pair.infoA, comparisonInfo(pair.a));
+      EXPECT_EQ(pair.infoB, comparisonInfo(pair.b));
     }
   }
 }
