@@ -93,8 +93,9 @@ void compare(benchmark::State& state, const char* mode) {
 }
 
 // Two in-memory sessions of 30,000 paragraphs of which 20 were rewritten:
-// the whole tool (snapshots, alignment, entries, report). The second
-// counter times the alignment and the entries alone.
+// the whole tool (snapshots, alignment, entries, report). "call_ms" is the
+// median tool call; "align_ms" times the alignment and the entries alone,
+// made after each call.
 void BM_CompareThirtyThousand(benchmark::State& state) {
   tessaro::WordDocument older;
   for (int k = 0; k < 30000; ++k) {
@@ -113,13 +114,18 @@ void BM_CompareThirtyThousand(benchmark::State& state) {
   }
   const Json args = {{"doc_id_a", "a"}, {"doc_id_b", "b"}};
   double alignMs = 0;
+  std::vector<double> calls;
   for (auto _ : state) {
+    const auto callStart = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(server.handleToolCall("compare_documents", args).text.data());
+    calls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - callStart).count());
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(tessaro::buildDiffEntries(a, b, tessaro::alignParagraphs(a, b), "text").data());
     alignMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["align_ms"] = alignMs / static_cast<double>(state.iterations());
+  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
+  state.counters["call_ms"] = calls[calls.size() / 2];
 }
 
 void BM_CompareText(benchmark::State& state) { compare(state, "text"); }

@@ -18,6 +18,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "tessaro/operations/ArchiveParts.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/DocumentComparison.h"
+#include "tessaro/operations/VersionDigests.h"
 #include "tessaro/reader/DocxReader.h"
 
 #include "BenchSupport.h"
@@ -118,26 +121,33 @@ double processCpuMs() {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(Bench&, std::int64_t)>& args) {
+// Times work(bench, i) for each iteration i: prepare (untimed) then run,
+// which returns an error text, empty when it went well.
+struct TimedWork {
+  std::function<void(Bench&, std::int64_t)> prepare;
+  std::function<std::string()> run;
+};
+void timeWork(benchmark::State& state, const std::function<TimedWork(Bench&)>& make) {
   Bench bench(state);
   if (!bench.ready) return;
   std::vector<double> calls;
   std::vector<double> cpu;
   std::vector<double> faults;
+  const TimedWork work = make(bench);
   std::int64_t i = 0;
   for (auto _ : state) {
-    const Json callArgs = args(bench, i);
+    work.prepare(bench, i);
     const double faultsStart = processFaults();
     const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
-    const auto result = bench.server.handleToolCall(tool, callArgs);
+    const std::string error = work.run();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     cpu.push_back(processCpuMs() - cpuStart);
     faults.push_back(processFaults() - faultsStart);
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
-    if (result.isError) {
-      state.SkipWithError((tool + ": " + result.text).c_str());
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
       break;
     }
     ++i;
@@ -150,6 +160,17 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
   state.counters["cpu_ms"] = cpu[cpu.size() / 2];
   std::nth_element(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(faults.size() / 2), faults.end());
   state.counters["faults"] = faults[faults.size() / 2];
+}
+
+void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(Bench&, std::int64_t)>& args) {
+  timeWork(state, [&](Bench& bench) {
+    auto callArgs = std::make_shared<Json>();
+    return TimedWork{[&args, callArgs](Bench& b, std::int64_t i) { *callArgs = args(b, i); },
+                     [&bench, &tool, callArgs]() -> std::string {
+                       const auto result = bench.server.handleToolCall(tool, *callArgs);
+                       return result.isError ? tool + ": " + result.text : "";
+                     }};
+  });
 }
 
 Json doc(Json extra = Json::object()) {
@@ -216,12 +237,28 @@ void BM_CompareDocumentsMarkdown(benchmark::State& s) {
 void BM_TimelineVersionsOnly(benchmark::State& s) {
   timeCalls(s, "compare_documents_markdown", [](Bench& bench, auto) { return timeline(bench, false); });
 }
+// The floor of a timeline call: one of its versions read alone, as the
+// tool read versions before it digested bodies as they are read (body and
+// comments), and dropped; the same counters as a call's.
+void BM_TimelineOneReadAlone(benchmark::State& s) {
+  timeWork(s, [](Bench& bench) {
+    return TimedWork{[](Bench&, std::int64_t) {}, [&bench]() -> std::string {
+                       const auto document =
+                           tessaro::DocxReader::read(bench.copy.string(), {.scope = tessaro::ReadScope::bodyAndComments});
+                       benchmark::DoNotOptimize(document.body.children.size());
+                       return "";
+                     }};
+  });
+}
 
 // Where a timeline call's time goes, each step done for both versions in
 // turn on one thread (the tool reads the versions side by side): reading
-// the packages as the tool does (body and comments) and, for comparison, in
-// full; the one walk for the versions-table counts and the snapshots; the
-// alignment; the entries and the report text; dropping the documents.
+// the packages in full, for comparison; reading and digesting them as the
+// tool does (each body digested on the threads that read it, its blocks
+// dropped as they go); then the road it took before, step by step: reading
+// the packages (body and comments), the one walk for the versions-table
+// counts and the snapshots, the alignment, the entries and the report text,
+// dropping the documents.
 // Counters are the median of each step in ms.
 void BM_TimelineSplit(benchmark::State& state) {
   Bench bench(state);
@@ -238,6 +275,17 @@ void BM_TimelineSplit(benchmark::State& state) {
     clock = std::chrono::steady_clock::now();
     for (const auto& path : paths) benchmark::DoNotOptimize(tessaro::DocxReader::read(path).body.children.size());
     lap("full_read_and_drop_ms");
+    // The road the tool takes: each body digested as it is read.
+    for (const auto& path : paths) {
+      const auto digests = tessaro::digestVersions(
+          {path}, true, [](const std::string&) -> tessaro::WordDocument { throw std::runtime_error("unused"); },
+          [](const std::string& p, std::optional<tessaro::reader::BodyBlockStream>& body,
+             const tessaro::BodyBeside& beside) {
+            return tessaro::DocxReader::readLeavingBody(p, body, beside, tessaro::ReadScope::bodyAndComments);
+          });
+      benchmark::DoNotOptimize(digests.front().body.snapshots.size());
+    }
+    lap("streamed_read_and_digest_ms");
     const auto start = clock;
     auto versions = std::make_unique<std::vector<tessaro::WordDocument>>();
     for (const auto& path : paths) {
@@ -284,6 +332,7 @@ REPORT_BENCH(BM_InsertCrossReference, 40);
 REPORT_BENCH(BM_InsertIndexEntry, 40);
 REPORT_BENCH(BM_InsertIndex, 40);
 REPORT_BENCH(BM_InsertTableOfFigures, 40);
+REPORT_BENCH(BM_TimelineOneReadAlone, 40);
 REPORT_BENCH(BM_TimelineVersionsOnly, 40);
 REPORT_BENCH(BM_CompareDocumentsMarkdown, 40);
 REPORT_BENCH(BM_TimelineSplit, 10);

@@ -15,6 +15,11 @@ PackageIO PackageIO::library() {
     return tessaro::DocxReader::read(path, {.scope = scope});
   };
   io.readText = [](const std::string& path) { return tessaro::DocxReader::readText(path); };
+  io.readScopedLeavingBody = [](const std::string& path, tessaro::ReadScope scope,
+                                std::optional<tessaro::reader::BodyBlockStream>& body,
+                                const tessaro::BodyBeside& beside) {
+    return tessaro::DocxReader::readLeavingBody(path, body, beside, scope);
+  };
   io.write = [](const tessaro::WordDocument& document, const std::string& path,
                 tessaro::IncrementalDeflate* mainPartDeflate) {
     tessaro::DocxWriter::write(document, path, mainPartDeflate);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "tessaro/models/WordDocument.h"
@@ -25,6 +26,13 @@ struct PackageIO {
   // without building the document. Optional: without it the package is read
   // with `read`.
   std::function<std::string(const std::string& path)> readText;
+  // The same as readScoped but for the body's blocks, which `beside` reads
+  // from the stream `body` is left holding (DocxReader::readLeavingBody), for
+  // reading only. Optional: without it such readers read with readScoped.
+  std::function<tessaro::WordDocument(const std::string& path, tessaro::ReadScope scope,
+                                      std::optional<tessaro::reader::BodyBlockStream>& body,
+                                      const tessaro::BodyBeside& beside)>
+      readScopedLeavingBody;
   // Replaces the file at path atomically, or throws leaving it as it was.
   // Never changes the document: checkpoints and copies go this way. The
   // deflate (may be null) is the session's, kept for its successive writes.

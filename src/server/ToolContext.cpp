@@ -90,6 +90,15 @@ tessaro::WordDocument ToolContext::readGuarded(const std::string& path, tessaro:
   return io.readScoped ? io.readScoped(guardedPath(path), scope) : io.read(guardedPath(path));
 }
 
+tessaro::WordDocument ToolContext::readGuarded(const std::string& path, tessaro::ReadScope scope,
+                                              std::optional<tessaro::reader::BodyBlockStream>& body,
+                                              const tessaro::BodyBeside& beside) const {
+  body.reset();
+  const PackageIO& io = sessions.io();
+  if (!io.readScopedLeavingBody) return readGuarded(path, scope);
+  return io.readScopedLeavingBody(guardedPath(path), scope, body, beside);
+}
+
 std::string ToolContext::readGuardedText(const std::string& path) const {
   if (!sessions.io().readText) return readGuarded(path)->getText();
   return sessions.io().readText(guardedPath(path));

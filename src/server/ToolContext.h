@@ -79,6 +79,13 @@ class ToolContext {
   // The same, reading only the parts the scope names: for reading only. May
   // be called from several threads at once.
   tessaro::WordDocument readGuarded(const std::string& path, tessaro::ReadScope scope) const;
+  // The same leaving the body's blocks to `beside`, which reads them from the
+  // stream `body` is left holding (when the package has a reader for that
+  // and the body can be read so; `body` stays empty otherwise and the
+  // document holds its body). May be called from several threads at once.
+  tessaro::WordDocument readGuarded(const std::string& path, tessaro::ReadScope scope,
+                                    std::optional<tessaro::reader::BodyBlockStream>& body,
+                                    const tessaro::BodyBeside& beside) const;
   // The text of the file at path (as readGuarded(path)->getText()), read
   // with the same guards.
   std::string readGuardedText(const std::string& path) const;

@@ -38,23 +38,20 @@ std::string compareDocuments(ToolContext& ctx) {
 
   // Only the format comparisons look at the markup.
   const bool withMarkup = mode == "formatting" || mode == "full";
-  const auto snapshotsA = tessaro::snapshotParagraphs(documentA, withMarkup);
-  const auto snapshotsB = tessaro::snapshotParagraphs(documentB, withMarkup);
+  const tessaro::SnapshotPair snapshots = tessaro::snapshotParagraphs(documentA, documentB, withMarkup);
+  const auto& [snapshotsA, snapshotsB, infoA, infoB] = snapshots;
   if (snapshotsA.empty()) {
     if (snapshotsB.empty()) return "Both documents have no paragraphs.";
     return "Base document (" + idA + ") has no paragraphs.";
   }
   if (snapshotsB.empty()) return "Compare document (" + idB + ") has no paragraphs.";
 
-  const auto infoA = tessaro::comparisonInfo(snapshotsA);
-  const auto infoB = tessaro::comparisonInfo(snapshotsB);
   if (mode == "structure") {
     return tessaro::formatStructureComparison(idA, idB, snapshotsA, snapshotsB, infoA, infoB, customHeadings,
                                               options.summarize);
   }
   const auto alignment = tessaro::alignParagraphs(snapshotsA, snapshotsB);
-  const auto entries = tessaro::buildDiffEntries(snapshotsA, snapshotsB, alignment, mode);
-  return tessaro::formatComparisonResult(idA, idB, infoA, infoB, entries, options);
+  return tessaro::formatComparison(idA, idB, infoA, infoB, snapshotsA, snapshotsB, alignment, options);
 }
 
 }  // namespace

@@ -74,10 +74,10 @@ std::string exportCommentThreads(ToolContext& ctx) {
 std::string comparisonReport(const tessaro::BodyDigest& base, const std::string& baseLabel,
                              const tessaro::BodyDigest& compared, const std::string& comparedLabel, bool summarize) {
   const auto alignment = tessaro::alignParagraphs(base.snapshots, compared.snapshots);
-  const auto entries = tessaro::buildDiffEntries(base.snapshots, compared.snapshots, alignment, "text");
   tessaro::ComparisonReportOptions options;
   options.summarize = summarize;
-  return tessaro::formatComparisonResult(baseLabel, comparedLabel, base.info, compared.info, entries, options);
+  return tessaro::formatComparison(baseLabel, comparedLabel, base.info, compared.info, base.snapshots,
+                                   compared.snapshots, alignment, options);
 }
 
 // The versions named by `documents`, in order: each an object with string
@@ -121,9 +121,12 @@ std::string compareDocumentsMarkdown(ToolContext& ctx) {
     slots.push_back(static_cast<std::size_t>(known - paths.begin()));
     if (known == paths.end()) paths.push_back(refs[i].first);
   }
-  const std::vector<tessaro::VersionDigest> versions =
-      tessaro::digestVersions(paths, includePerPairDiff, [&ctx](const std::string& path) {
-        return ctx.readGuarded(path, tessaro::ReadScope::bodyAndComments);
+  const std::vector<tessaro::VersionDigest> versions = tessaro::digestVersions(
+      paths, includePerPairDiff,
+      [&ctx](const std::string& path) { return ctx.readGuarded(path, tessaro::ReadScope::bodyAndComments); },
+      [&ctx](const std::string& path, std::optional<tessaro::reader::BodyBlockStream>& body,
+             const tessaro::BodyBeside& beside) {
+        return ctx.readGuarded(path, tessaro::ReadScope::bodyAndComments, body, beside);
       });
   for (const std::size_t slot : slots) {
     if (versions[slot].error) std::rethrow_exception(versions[slot].error);

@@ -130,41 +130,101 @@ constexpr std::size_t kStretchParagraphs = 1024;
 
 }  // namespace
 
+namespace {
+
+// The snapshots of paragraphs [from, to) of `paragraphs` into the same
+// places of `snapshots`.
+void snapshotStretch(const std::vector<const Paragraph*>& paragraphs, std::size_t from, std::size_t to,
+                     bool withMarkup, std::vector<ParagraphSnapshot>& snapshots) {
+  std::string buffer;
+  std::string markup;  // built here, then copied at its size
+  for (std::size_t i = from; i < to; ++i) {
+    const Paragraph& paragraph = *paragraphs[i];
+    buffer.clear();
+    paragraph.appendText(buffer);
+    ParagraphSnapshot& s = snapshots[i] =
+        snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer, text::scanLetterWords(buffer));
+    if (withMarkup) {
+      markup.clear();
+      appendParagraphWithMarkup(markup, paragraph, s.index);
+      s.formattedText = markup;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup) {
   const auto paragraphs = document.getParagraphs();
   std::vector<ParagraphSnapshot> snapshots(paragraphs.size());
   runInStretches(paragraphs.size(), stretchCount(paragraphs.size(), kStretchParagraphs),
                  [&](std::size_t, std::size_t from, std::size_t to) {
-    std::string buffer;
-    std::string markup;  // built here, then copied at its size
-    for (std::size_t i = from; i < to; ++i) {
-      const Paragraph& paragraph = *paragraphs[i];
-      buffer.clear();
-      paragraph.appendText(buffer);
-      ParagraphSnapshot& s = snapshots[i] =
-          snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer, text::scanLetterWords(buffer));
-      if (withMarkup) {
-        markup.clear();
-        appendParagraphWithMarkup(markup, paragraph, s.index);
-        s.formattedText = markup;
-      }
-    }
+    snapshotStretch(paragraphs, from, to, withMarkup, snapshots);
   });
   return snapshots;
 }
 
 namespace {
 
-// The digest of the body's children [from, to), its snapshots numbered from
-// 0: the blocks getInfo() counts words in, in order (paragraphs and tables,
-// those of block content controls included); the paragraphs among them are
-// those of getParagraphs().
-BodyDigest digestChildren(const std::vector<BodyChild>& children, std::size_t from, std::size_t to,
-                          bool withSnapshots) {
-  BodyDigest digest;
-  // Most paragraphs stand at the top level: one reservation usually holds all.
-  if (withSnapshots) digest.snapshots.reserve(to - from);
+// Runs work(snapshots, from, to) over the stretches of a pair's two lists
+// taken as one, A's followed by B's: a stretch that spans the join takes its
+// share of each. The same lists are always cut the same way.
+template <typename Work>
+void runOverPair(std::vector<ParagraphSnapshot>& a, std::vector<ParagraphSnapshot>& b, Work&& work) {
+  const std::size_t join = a.size();
+  const std::size_t all = a.size() + b.size();
+  runInStretches(all, stretchCount(all, kStretchParagraphs), [&](std::size_t k, std::size_t from, std::size_t to) {
+    if (from < join) work(k, a, std::size_t{0}, from, std::min(to, join));
+    if (to > join) work(k, b, std::size_t{1}, std::max(from, join) - join, to - join);
+  });
+}
+
+}  // namespace
+
+SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup) {
+  const std::array<std::vector<const Paragraph*>, 2> paragraphs = {documentA.getParagraphs(),
+                                                                   documentB.getParagraphs()};
+  SnapshotPair pair;
+  pair.a.resize(paragraphs[0].size());
+  pair.b.resize(paragraphs[1].size());
+  // Each stretch's words, per list, added up in order afterwards.
+  std::vector<std::array<std::int64_t, 2>> words(kMaxStretches);
+  runOverPair(pair.a, pair.b, [&](std::size_t k, std::vector<ParagraphSnapshot>& into, std::size_t list,
+                                  std::size_t from, std::size_t to) {
+    snapshotStretch(paragraphs[list], from, to, withMarkup, into);
+    for (std::size_t i = from; i < to; ++i) words[k][list] += into[i].letterWords;
+  });
+  pair.infoA.paragraphs = static_cast<std::int64_t>(pair.a.size());
+  pair.infoB.paragraphs = static_cast<std::int64_t>(pair.b.size());
+  for (const auto& stretch : words) {
+    pair.infoA.words += stretch[0];
+    pair.infoB.words += stretch[1];
+  }
+  return pair;
+}
+
+SnapshotPair::~SnapshotPair() {
+  try {
+    runOverPair(a, b, [](std::size_t, std::vector<ParagraphSnapshot>& list, std::size_t, std::size_t from,
+                         std::size_t to) {
+      // Moved out, so that what the snapshot holds goes with `gone`.
+      for (std::size_t i = from; i < to; ++i) ParagraphSnapshot gone = std::move(list[i]);
+    });
+  } catch (...) {
+    // What was not freed side by side is freed with the lists.
+  }
+}
+
+void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withSnapshots) {
+  // Most paragraphs stand at the top level: room for one per block usually
+  // holds all, grown as a vector grows so that many small additions stay linear.
+  if (withSnapshots && into.snapshots.capacity() < into.snapshots.size() + blocks.size()) {
+    into.snapshots.reserve(std::max(into.snapshots.size() + blocks.size(), 2 * into.snapshots.capacity()));
+  }
   std::string buffer;
+  // The blocks getInfo() counts words in, in order (paragraphs and tables,
+  // those of block content controls included); the paragraphs among them
+  // are those of getParagraphs().
   const auto visit = [&](const auto& self, const BodyChild& child) -> void {
     if (const auto* control = child.asContentControl()) {
       for (const auto& inner : control->children) self(self, inner);
@@ -174,35 +234,29 @@ BodyDigest digestChildren(const std::vector<BodyChild>& children, std::size_t fr
     if (const auto* paragraph = child.asParagraph()) {
       paragraph->appendText(buffer);
       if (!withSnapshots) {
-        digest.bodyWords += countWords(buffer);
+        into.bodyWords += countWords(buffer);
         return;
       }
       const text::WordScan counts = text::scanWords(buffer);
-      digest.snapshots.push_back(
-          snapshotOf(*paragraph, static_cast<std::int64_t>(digest.snapshots.size()), buffer, counts));
-      digest.info.words += counts.letterWords;
-      digest.bodyWords += counts.words;
+      into.snapshots.push_back(
+          snapshotOf(*paragraph, static_cast<std::int64_t>(into.snapshots.size()), buffer, counts));
+      into.info.words += counts.letterWords;
+      into.bodyWords += counts.words;
     } else if (const auto* table = child.asTable()) {
       table->appendText(buffer);
-      digest.bodyWords += countWords(buffer);
+      into.bodyWords += countWords(buffer);
     }
   };
-  for (std::size_t i = from; i < to; ++i) visit(visit, children[i]);
-  return digest;
+  for (const BodyChild& child : blocks) visit(visit, child);
+  into.info.paragraphs = static_cast<std::int64_t>(into.snapshots.size());
 }
 
-}  // namespace
-
-BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
-  const std::vector<BodyChild>& children = document.body.children;
-  // Each block's digest stands alone, so a long body is digested in
-  // stretches side by side and the stretches joined in order.
-  constexpr std::size_t kStretchChildren = 1024;
-  std::vector<BodyDigest> stretches(stretchCount(children.size(), kStretchChildren));
-  runInStretches(children.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
-    stretches[k] = digestChildren(children, from, to, withSnapshots);
-  });
+BodyDigest joinDigests(std::vector<BodyDigest> stretches) {
+  if (stretches.empty()) return {};
   BodyDigest digest = std::move(stretches.front());
+  std::size_t size = 0;
+  for (const BodyDigest& stretch : stretches) size += stretch.snapshots.size();
+  digest.snapshots.reserve(size);
   for (std::size_t k = 1; k < stretches.size(); ++k) {
     BodyDigest& stretch = stretches[k];
     const auto offset = static_cast<std::int64_t>(digest.snapshots.size());
@@ -215,6 +269,18 @@ BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
   }
   digest.info.paragraphs = static_cast<std::int64_t>(digest.snapshots.size());
   return digest;
+}
+
+BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
+  const std::vector<BodyChild>& children = document.body.children;
+  // Each block's digest stands alone, so a long body is digested in
+  // stretches side by side and the stretches joined in order.
+  constexpr std::size_t kStretchChildren = 1024;
+  std::vector<BodyDigest> stretches(stretchCount(children.size(), kStretchChildren));
+  runInStretches(children.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    addToDigest(stretches[k], std::span<const BodyChild>(children).subspan(from, to - from), withSnapshots);
+  });
+  return joinDigests(std::move(stretches));
 }
 
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots) {
@@ -247,19 +313,24 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
   // Search outward from the start, one more deletion or addition per level,
   // until the ends meet: the last level is the distance D.
   Frontiers frontiers(cellBudget);
+  // Where level e's run of equal paragraphs along diagonal k starts (-1 when
+  // the level does not reach the diagonal): an addition from diagonal k + 1,
+  // a deletion from k - 1, or as far as two levels before; a step past the
+  // grid's edge stops at its end.
+  const auto runStart = [&](std::int64_t e, std::int64_t k) -> std::int64_t {
+    const std::int64_t first = std::max<std::int64_t>(0, k);
+    const std::int64_t last = std::min(n, m + k);
+    if (first > last) return -1;
+    std::int64_t x = e == 0 ? 0 : -1;
+    if (const auto down = frontiers.get(e - 1, k + 1); down >= 0) x = std::max(x, std::min(down, last));
+    if (const auto right = frontiers.get(e - 1, k - 1); right >= 0) x = std::max(x, std::min(right + 1, last));
+    return std::max(x, frontiers.get(e - 2, k));
+  };
   std::int64_t distance = 0;
   for (std::int64_t e = 0;; ++e) {
     if (!frontiers.addLevel(e)) throw ComparisonTooLarge(a.size(), b.size());
     for (std::int64_t k = -e; k <= e; k += 2) {
-      const std::int64_t first = std::max<std::int64_t>(0, k);
-      const std::int64_t last = std::min(n, m + k);
-      if (first > last) continue;
-      std::int64_t x = e == 0 ? 0 : -1;
-      // An addition from diagonal k + 1, a deletion from k - 1, or as far as
-      // two levels before; a step past the grid's edge stops at its end.
-      if (const auto down = frontiers.get(e - 1, k + 1); down >= 0) x = std::max(x, std::min(down, last));
-      if (const auto right = frontiers.get(e - 1, k - 1); right >= 0) x = std::max(x, std::min(right + 1, last));
-      x = std::max(x, frontiers.get(e - 2, k));
+      std::int64_t x = runStart(e, k);
       if (x < 0) continue;
       while (x < n && x - k < m && same(x, x - k)) ++x;
       frontiers.at(e, k) = static_cast<std::int32_t>(x);
@@ -278,8 +349,12 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
   std::int64_t i = n;
   std::int64_t j = m;
   std::int64_t e = distance;
+  // The walk stays within level e's reach of its diagonal (i - j), so the
+  // paragraphs from the start of that level's run up to i are known equal
+  // and need no comparing again.
+  std::int64_t known = runStart(e, i - j);
   while (i > 0 && j > 0) {
-    if (same(i - 1, j - 1)) {
+    if ((known >= 0 && i - 1 >= known) || same(i - 1, j - 1)) {
       --i, --j;
       pairs.push_back({static_cast<std::size_t>(i), static_cast<std::size_t>(j)});
       continue;
@@ -292,6 +367,7 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
       pairs.push_back({static_cast<std::size_t>(i), std::nullopt});
     }
     --e;
+    known = runStart(e, i - j);
   }
   while (i > 0) pairs.push_back({static_cast<std::size_t>(--i), std::nullopt});
   while (j > 0) pairs.push_back({std::nullopt, static_cast<std::size_t>(--j)});
@@ -299,30 +375,27 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
   return pairs;
 }
 
-std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
-                                        const std::vector<ParagraphSnapshot>& b,
-                                        const std::vector<AlignedPair>& alignment, std::string_view mode) {
+namespace {
+
+// One difference (or unchanged paragraph) along an alignment: its type and
+// the snapshots it stands for, kNoSnapshot where it has none on a side.
+constexpr std::size_t kNoSnapshot = static_cast<std::size_t>(-1);
+struct DiffStep {
+  DiffType type = DiffType::unchanged;
+  std::size_t a = kNoSnapshot;
+  std::size_t b = kNoSnapshot;
+};
+
+std::vector<DiffStep> diffSteps(const std::vector<ParagraphSnapshot>& a, const std::vector<ParagraphSnapshot>& b,
+                                const std::vector<AlignedPair>& alignment, std::string_view mode) {
   const bool formats = mode == "formatting" || mode == "full";
-  const auto styleOf = [](const ParagraphSnapshot& s) -> std::optional<std::string_view> {
-    if (!s.style) return std::nullopt;
-    return *s.style;
-  };
-  const auto both = [&](DiffType type, const ParagraphSnapshot& sa, const ParagraphSnapshot& sb) {
-    return DiffEntry{type, sa.index, sb.index, sa.style ? styleOf(sa) : styleOf(sb), sa.text, sb.text, sa.formattedText,
-                     sb.formattedText};
-  };
-  std::vector<DiffEntry> entries;
-  entries.reserve(alignment.size());
+  std::vector<DiffStep> steps;
+  steps.reserve(alignment.size());
   for (std::size_t p = 0; p < alignment.size(); ++p) {
     const AlignedPair& pair = alignment[p];
     if (pair.a && pair.b) {
-      const auto& sa = a[*pair.a];
-      const auto& sb = b[*pair.b];
-      if (formats && markupBody(sa) != markupBody(sb)) {
-        entries.push_back(both(DiffType::formatOnly, sa, sb));
-      } else {
-        entries.push_back({DiffType::unchanged, sa.index, sb.index, styleOf(sa), sa.text, {}, {}, {}});
-      }
+      const bool formatOnly = formats && markupBody(a[*pair.a]) != markupBody(b[*pair.b]);
+      steps.push_back({formatOnly ? DiffType::formatOnly : DiffType::unchanged, *pair.a, *pair.b});
       continue;
     }
     if (p + 1 < alignment.size()) {
@@ -331,41 +404,72 @@ std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
       const auto added = pair.b ? pair.b : next.b;
       const bool opposite = pair.a ? (!next.a && next.b) : (next.a && !next.b);
       if (opposite && textSimilarity(a[*deleted].matchText(), b[*added].matchText()) > 0.5) {
-        entries.push_back(both(DiffType::modified, a[*deleted], b[*added]));
+        steps.push_back({DiffType::modified, *deleted, *added});
         ++p;
         continue;
       }
     }
     if (pair.a) {
-      const auto& sa = a[*pair.a];
-      entries.push_back({DiffType::deleted, sa.index, {}, styleOf(sa), sa.text, {}, sa.formattedText, {}});
+      steps.push_back({DiffType::deleted, *pair.a, kNoSnapshot});
     } else {
-      const auto& sb = b[*pair.b];
-      entries.push_back({DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text, {}, sb.formattedText});
+      steps.push_back({DiffType::added, kNoSnapshot, *pair.b});
     }
   }
-  return entries;
+  return steps;
 }
 
-std::string formatComparisonResult(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
-                                   const ComparisonInfo& infoB, const std::vector<DiffEntry>& entries,
-                                   const ComparisonReportOptions& options) {
+// The entry a step stands for: its texts view the snapshots.
+DiffEntry entryOfStep(const DiffStep& step, const std::vector<ParagraphSnapshot>& a,
+                      const std::vector<ParagraphSnapshot>& b) {
+  const auto styleOf = [](const ParagraphSnapshot& s) -> std::optional<std::string_view> {
+    if (!s.style) return std::nullopt;
+    return *s.style;
+  };
+  switch (step.type) {
+    case DiffType::unchanged: {
+      const ParagraphSnapshot& sa = a[step.a];
+      return {DiffType::unchanged, sa.index, b[step.b].index, styleOf(sa), sa.text, {}, {}, {}};
+    }
+    case DiffType::deleted: {
+      const ParagraphSnapshot& sa = a[step.a];
+      return {DiffType::deleted, sa.index, {}, styleOf(sa), sa.text, {}, sa.formattedText, {}};
+    }
+    case DiffType::added: {
+      const ParagraphSnapshot& sb = b[step.b];
+      return {DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text, {}, sb.formattedText};
+    }
+    case DiffType::modified:
+    case DiffType::formatOnly:
+      break;
+  }
+  const ParagraphSnapshot& sa = a[step.a];
+  const ParagraphSnapshot& sb = b[step.b];
+  return {step.type,       sa.index, sb.index,        sa.style ? styleOf(sa) : styleOf(sb), sa.text, sb.text,
+          sa.formattedText, sb.formattedText};
+}
+
+// The text report over `count` entries, the i-th of type typeAt(i) and
+// read as entryAt(i) (only differences and their context are).
+template <typename TypeAt, typename EntryAt>
+std::string formatReport(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                         const ComparisonInfo& infoB, std::size_t count, const TypeAt& typeAt,
+                         const EntryAt& entryAt, const ComparisonReportOptions& options) {
   std::string out = "=== Document Comparison ===\n";
   appendDocumentLines(out, nameA, nameB, infoA, infoB);
   out += "Mode: ";
   out += options.mode;
 
   std::array<std::int64_t, 5> counts{};
-  for (const auto& entry : entries) ++counts[static_cast<std::size_t>(entry.type)];
-  const auto count = [&counts](DiffType type) { return counts[static_cast<std::size_t>(type)]; };
-  const std::int64_t differences = static_cast<std::int64_t>(entries.size()) - count(DiffType::unchanged);
+  for (std::size_t e = 0; e < count; ++e) ++counts[static_cast<std::size_t>(typeAt(e))];
+  const auto countOf = [&counts](DiffType type) { return counts[static_cast<std::size_t>(type)]; };
+  const std::int64_t differences = static_cast<std::int64_t>(count) - countOf(DiffType::unchanged);
   if (differences == 0) return out + "\n\nDocuments are identical.";
 
-  out += "\n\n--- Summary ---\nUnchanged: " + std::to_string(count(DiffType::unchanged)) +
-         "  Modified: " + std::to_string(count(DiffType::modified)) +
-         "  Added: " + std::to_string(count(DiffType::added)) +
-         "  Deleted: " + std::to_string(count(DiffType::deleted));
-  if (count(DiffType::formatOnly) > 0) out += "  Format-only: " + std::to_string(count(DiffType::formatOnly));
+  out += "\n\n--- Summary ---\nUnchanged: " + std::to_string(countOf(DiffType::unchanged)) +
+         "  Modified: " + std::to_string(countOf(DiffType::modified)) +
+         "  Added: " + std::to_string(countOf(DiffType::added)) +
+         "  Deleted: " + std::to_string(countOf(DiffType::deleted));
+  if (countOf(DiffType::formatOnly) > 0) out += "  Format-only: " + std::to_string(countOf(DiffType::formatOnly));
   out += "\n\n--- Differences ---\n";
 
   const std::int64_t context = std::clamp<std::int64_t>(options.contextLines, 0, 3);
@@ -374,19 +478,21 @@ std::string formatComparisonResult(std::string_view nameA, std::string_view name
   };
   const auto index = [](const std::optional<std::int64_t>& i) { return std::to_string(i.value_or(0)); };
   std::int64_t written = 0;
-  for (std::size_t e = 0; e < entries.size(); ++e) {
-    const DiffEntry& entry = entries[e];
-    if (entry.type == DiffType::unchanged) continue;
+  for (std::size_t e = 0; e < count; ++e) {
+    if (typeAt(e) == DiffType::unchanged) continue;
     if (options.maxResults > 0 && written == options.maxResults) {
       out += "\n... and " + std::to_string(differences - options.maxResults) +
              " more differences (limited by max_results=" + std::to_string(options.maxResults) + ")\n";
       break;
     }
     std::size_t from = e;
-    while (from > 0 && e - from < static_cast<std::size_t>(context) && entries[from - 1].type == DiffType::unchanged)
-      --from;
-    for (std::size_t c = from; c < e; ++c) out += "\n  . A[" + index(entries[c].indexA) + "] " + text(entries[c].textA);
+    while (from > 0 && e - from < static_cast<std::size_t>(context) && typeAt(from - 1) == DiffType::unchanged) --from;
+    for (std::size_t c = from; c < e; ++c) {
+      const DiffEntry before = entryAt(c);
+      out += "\n  . A[" + index(before.indexA) + "] " + text(before.textA);
+    }
 
+    const DiffEntry entry = entryAt(e);
     const std::string style = " (" + std::string(entry.style.value_or("Normal")) + ")";
     switch (entry.type) {
       case DiffType::modified:
@@ -411,6 +517,36 @@ std::string formatComparisonResult(std::string_view nameA, std::string_view name
     ++written;
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<DiffEntry> buildDiffEntries(const std::vector<ParagraphSnapshot>& a,
+                                        const std::vector<ParagraphSnapshot>& b,
+                                        const std::vector<AlignedPair>& alignment, std::string_view mode) {
+  const std::vector<DiffStep> steps = diffSteps(a, b, alignment, mode);
+  std::vector<DiffEntry> entries;
+  entries.reserve(steps.size());
+  for (const DiffStep& step : steps) entries.push_back(entryOfStep(step, a, b));
+  return entries;
+}
+
+std::string formatComparisonResult(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                                   const ComparisonInfo& infoB, const std::vector<DiffEntry>& entries,
+                                   const ComparisonReportOptions& options) {
+  return formatReport(
+      nameA, nameB, infoA, infoB, entries.size(), [&entries](std::size_t e) { return entries[e].type; },
+      [&entries](std::size_t e) { return entries[e]; }, options);
+}
+
+std::string formatComparison(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                             const ComparisonInfo& infoB, const std::vector<ParagraphSnapshot>& a,
+                             const std::vector<ParagraphSnapshot>& b, const std::vector<AlignedPair>& alignment,
+                             const ComparisonReportOptions& options) {
+  const std::vector<DiffStep> steps = diffSteps(a, b, alignment, options.mode);
+  return formatReport(
+      nameA, nameB, infoA, infoB, steps.size(), [&steps](std::size_t e) { return steps[e].type; },
+      [&](std::size_t e) { return entryOfStep(steps[e], a, b); }, options);
 }
 
 std::string formatStructureComparison(std::string_view nameA, std::string_view nameB,

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,12 +36,8 @@ struct ParagraphSnapshot {
   bool matches(const ParagraphSnapshot& other) const noexcept {
     return textHash == other.textHash && matchText() == other.matchText();
   }
+  friend bool operator==(const ParagraphSnapshot&, const ParagraphSnapshot&) = default;
 };
-
-// One snapshot per paragraph of getParagraphs(), in order (table cells are
-// not entered; empty paragraphs count). The markup costs a walk of every
-// run: take it only where format differences are looked for.
-std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup);
 
 // A document as the report heads it: its snapshots and their letter words
 // (countLetterWords summed over the texts).
@@ -49,6 +46,30 @@ struct ComparisonInfo {
   std::int64_t words = 0;
   friend bool operator==(const ComparisonInfo&, const ComparisonInfo&) = default;
 };
+
+// One snapshot per paragraph of getParagraphs(), in order (table cells are
+// not entered; empty paragraphs count). The markup costs a walk of every
+// run: take it only where format differences are looked for.
+std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup);
+
+// snapshotParagraphs() of two documents at once: both bodies' paragraphs cut
+// into one set of stretches run side by side, so the second document does
+// not wait for the first one's last stretch; with their comparisonInfo().
+struct SnapshotPair {
+  std::vector<ParagraphSnapshot> a;
+  std::vector<ParagraphSnapshot> b;
+  ComparisonInfo infoA;
+  ComparisonInfo infoB;
+
+  SnapshotPair() = default;
+  SnapshotPair(SnapshotPair&&) noexcept = default;
+  SnapshotPair& operator=(SnapshotPair&&) noexcept = default;
+  // The texts are freed in the stretches they were made in, side by side:
+  // one by one they cost a long pair as much as its alignment.
+  ~SnapshotPair();
+};
+SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup);
+
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots);
 
 // What a version of a change timeline needs of its body, taken in one walk
@@ -61,6 +82,13 @@ struct BodyDigest {
   ComparisonInfo info;
 };
 BodyDigest digestBody(const WordDocument& document, bool withSnapshots);
+
+// The digest of a body taken a few blocks at a time: `add` digests blocks
+// that follow those `into` holds (its snapshots numbered on from its own),
+// and `joinDigests` puts digests of consecutive stretches of a body
+// together in order, as digestBody gives the whole.
+void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withSnapshots);
+BodyDigest joinDigests(std::vector<BodyDigest> stretches);
 
 // How alike two texts are, from 0 to 1: both lower-cased (root locale) and
 // split at White_Space and punctuation into sets of words; the size of the
@@ -129,6 +157,14 @@ struct ComparisonReportOptions {
 std::string formatComparisonResult(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
                                    const ComparisonInfo& infoB, const std::vector<DiffEntry>& entries,
                                    const ComparisonReportOptions& options);
+
+// The same report as formatComparisonResult(nameA, nameB, infoA, infoB,
+// buildDiffEntries(a, b, alignment, options.mode), options), made along the
+// alignment without an entry for every paragraph.
+std::string formatComparison(std::string_view nameA, std::string_view nameB, const ComparisonInfo& infoA,
+                             const ComparisonInfo& infoB, const std::vector<ParagraphSnapshot>& a,
+                             const std::vector<ParagraphSnapshot>& b, const std::vector<AlignedPair>& alignment,
+                             const ComparisonReportOptions& options);
 
 // The structure report: paragraph and word statistics and each document's
 // heading outline. Headings are the paragraphs whose style is one of

@@ -141,7 +141,8 @@ class PackageRoad {
     std::string_view scanned;
     if (bodyLayout_ && (leftOutBody_ || full_)) {
       mainShared_ = std::make_shared<const std::string>(std::move(mainBytes_));
-      scanned = *mainShared_;
+      // A narrower read looks at no ids but the comments' own.
+      if (full_) scanned = *mainShared_;
     } else if (!bodyLayout_ && full_) {
       scanned = main->bytes();
     }
@@ -628,6 +629,12 @@ WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<
                                          const BodyBeside& beside) {
   body.reset();
   return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body, &beside);
+}
+
+WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
+                                         const BodyBeside& beside, ReadScope scope) {
+  body.reset();
+  return readPackage(path, nullptr, scope, BodyReading::inPieces, &body, &beside);
 }
 
 std::string DocxReader::readText(const std::string& path) {

@@ -89,6 +89,13 @@ class DocxReader {
   // empty.
   static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
                                       const BodyBeside& beside);
+  // The same reading only the parts `scope` names: with
+  // ReadScope::bodyAndComments, what read(path, {.scope = bodyAndComments})
+  // reads but the body's blocks, which `beside` reads from the stream (and
+  // the body's revisions with them: the document's list holds none of the
+  // body's when `body` holds the stream). For reading only.
+  static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
+                                      const BodyBeside& beside, ReadScope scope);
 
   // The text of the document at `path` as read(path).getText() gives it,
   // read without building the body's model: its blocks are read in stretches

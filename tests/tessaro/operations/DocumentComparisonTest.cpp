@@ -134,7 +134,8 @@ TEST(DocumentComparisonTest, Similarity) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(textSimilarity(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
-TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareCanonically) {
+// A styled keep-with-next heading padded with white space, then a table.
+WordDocument headingAndTable() {
   WordDocument d;
   ParagraphProperties heading;
   heading.style = "Heading1";
@@ -145,6 +146,11 @@ TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareC
   cell.children = {BodyChild::paragraph(Paragraph("in a cell"))};
   table.rows.push_back(TableRow({cell}, {}));
   d.body.children.push_back(BodyChild::table(table));
+  return d;
+}
+
+TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareCanonically) {
+  WordDocument d = headingAndTable();
   d.appendParagraph(Paragraph(""));
   d.appendParagraph(Paragraph("cafe\u0301"));
 
@@ -216,6 +222,36 @@ TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
   }
   EXPECT_EQ(digestBody(d, true).bodyWords, 17);
   EXPECT_EQ(digestBody(d, true).snapshots.size(), 6u);
+}
+
+// Two documents snapshotted together give each one's snapshots alone and
+// their heading counts, whichever side is empty or long and wherever the
+// stretches cut.
+TEST(DocumentComparisonTest, SnapshotsOfTwoDocumentsAreEachOnesAlone) {
+  WordDocument styled = headingAndTable();
+  styled.appendParagraph(Paragraph("cafe\u0301 don't"));
+  WordDocument large;
+  WordDocument longer;
+  for (int i = 0; i < 1500; ++i) {
+    for (const auto& child : styled.body.children.get()) large.body.children.push_back(child);
+    longer.appendParagraph(Paragraph("line " + std::to_string(i)));
+    longer.appendParagraph(Paragraph(""));
+  }
+  const WordDocument empty;
+  const struct {
+    const WordDocument* a;
+    const WordDocument* b;
+  } cases[] = {{&empty, &empty}, {&styled, &empty}, {&empty, &large}, {&large, &styled},
+               {&large, &longer}, {&longer, &large}, {&styled, &styled}};
+  for (const auto& c : cases) {
+    for (const bool withMarkup : {false, true}) {
+      const SnapshotPair pair = snapshotParagraphs(*c.a, *c.b, withMarkup);
+      EXPECT_EQ(pair.a, snapshotParagraphs(*c.a, withMarkup));
+      EXPECT_EQ(pair.b, snapshotParagraphs(*c.b, withMarkup));
+      EXPECT_EQ(pair.infoA, comparisonInfo(pair.a));
+      EXPECT_EQ(pair.infoB, comparisonInfo(pair.b));
+    }
+  }
 }
 
 TEST(DocumentComparisonTest, MarkupOfRunsAndLinks) {
@@ -365,6 +401,52 @@ TEST(DocumentComparisonTest, ReportContextLinesLimitAndFormatOnlyBlocks) {
             "Mode: full\n\n--- Summary ---\nUnchanged: 0  Modified: 0  Added: 0  Deleted: 0  Format-only: 1\n\n"
             "--- Differences ---\n\n[FORMAT_ONLY] A[0] \u2192 B[0] (Normal)\n  Text: plain words\n"
             "  Base fmt: [0] plain words\n  Comp fmt: [0] plain *words*\n");
+}
+
+// The report made along the alignment is the one made from its entries, in
+// every mode and with every option, over lists with repeats, near-equal
+// texts (modifications), styles, format-only changes and long texts.
+TEST(DocumentComparisonTest, ReportAlongTheAlignmentIsTheReportOfItsEntries) {
+  RunProperties bold;
+  bold.bold = OnOff::on();
+  ParagraphProperties quote;
+  quote.style = "Quote";
+  const std::vector<Paragraph> kinds = {
+      Paragraph("the cat sat on the mat"),
+      Paragraph("the cat sat on a mat"),
+      Paragraph({tessaro::Run("the cat sat ", {}), tessaro::Run("on the mat", bold)}, {}),
+      Paragraph("the cat sat on the mat", quote),
+      Paragraph("something else entirely"),
+      Paragraph(""),
+      Paragraph(std::string(6000, 'x')),
+  };
+  std::mt19937 random(20261219);
+  const auto draw = [&](std::size_t size) {
+    WordDocument d;
+    for (std::size_t k = 0; k < size; ++k) d.appendParagraph(kinds[random() % kinds.size()]);
+    return d;
+  };
+  for (int round = 0; round < 200; ++round) {
+    const WordDocument da = draw(random() % 12);
+    const WordDocument db = draw(random() % 12);
+    for (const char* mode : {"text", "formatting", "full", "structure"}) {
+      const bool markup = std::string_view(mode) == "formatting" || std::string_view(mode) == "full";
+      const auto sa = snapshotParagraphs(da, markup);
+      const auto sb = snapshotParagraphs(db, markup);
+      const auto alignment = alignParagraphs(sa, sb);
+      for (const std::int64_t context : {0, 1, 3}) {
+        for (const std::int64_t limit : {0, 1, 3}) {
+          for (const bool summarize : {false, true}) {
+            const ComparisonReportOptions options{mode, context, limit, summarize};
+            ASSERT_EQ(formatComparison("a", "b", comparisonInfo(sa), comparisonInfo(sb), sa, sb, alignment, options),
+                      formatComparisonResult("a", "b", comparisonInfo(sa), comparisonInfo(sb),
+                                             buildDiffEntries(sa, sb, alignment, mode), options))
+                << "round " << round << " mode " << mode << " context " << context << " limit " << limit;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(DocumentComparisonTest, ReportElidesLongTextsWhenSummarizing) {
