@@ -24,13 +24,16 @@ namespace engine = TextReplacementEngine;
 // While the document tracks changes, a replacement in a paragraph's own runs
 // is recorded: the replaced text is marked deleted and the replacement stands
 // after it as an insertion, each with a new id. The records are gathered
-// here and stored with the document only when the whole request succeeded.
+// in a copy of the document's list (which shares its records), in id order
+// since ids are taken in the order paragraphs are replaced in, and stored
+// with the document only when the whole request succeeded.
 struct Tracking {
   std::string author;
   Revision::Date date;
   std::int64_t nextId = 1;
   RevisionSource source = RevisionSource::body();
-  std::vector<Revision> records{};
+  RevisionList records{};
+  bool recorded = false;
 
   std::int64_t takeId() {
     const std::int64_t id = nextId;
@@ -120,30 +123,36 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
     }
   }
   paragraph.children = std::move(rebuilt);
-  // Recorded from the last match back, as the paragraph has always listed
-  // them. Room is made first: a record is copied, not moved, when a list
-  // grows. The request's list grows by half again at least, as it gathers
-  // the records of every paragraph replaced in.
-  std::vector<Revision>& revisions = paragraph.extras.edit().revisions;
-  revisions.reserve(revisions.size() + 2 * matches.size());
-  std::vector<Revision>& records = tracking.records;
-  if (const std::size_t needed = records.size() + 2 * matches.size(); needed > records.capacity()) {
-    records.reserve(std::max(needed, records.capacity() + records.capacity() / 2));
-  }
-  auto record = [&](Revision revision) {
+
+  const auto recordOf = [&](const TrackedMatch& match, RevisionType type) {
+    Revision revision =
+        type == RevisionType::deletion
+            ? Revision::make(*match.deletionId, type, tracking.author, flatIndex, match.deleted, std::nullopt,
+                             tracking.date)
+            : Revision::make(*match.insertionId, type, tracking.author, flatIndex, std::nullopt, match.replacement,
+                             tracking.date);
     revision.source = tracking.source;
-    revisions.push_back(revision);
-    tracking.records.push_back(std::move(revision));
+    return revision;
   };
+  // The paragraph lists its records from the last match back, as it always
+  // has. Its records as they were are copied once, into a list with room for
+  // the new ones (a vector's copy assignment keeps room that fits), and
+  // the new extras take the place of the shared ones: editing them in place
+  // would copy the old records and then move them all again to make room.
+  ParagraphExtras extras;
+  extras.revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
+  extras = *paragraph.extras;
   for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-    if (it->deletionId) {
-      record(Revision::make(*it->deletionId, RevisionType::deletion, tracking.author, flatIndex, it->deleted,
-                            std::nullopt, tracking.date));
-    }
-    if (it->insertionId) {
-      record(Revision::make(*it->insertionId, RevisionType::insertion, tracking.author, flatIndex, std::nullopt,
-                            it->replacement, tracking.date));
-    }
+    if (it->deletionId) extras.revisions.push_back(recordOf(*it, RevisionType::deletion));
+    if (it->insertionId) extras.revisions.push_back(recordOf(*it, RevisionType::insertion));
+  }
+  paragraph.extras = {};
+  paragraph.extras.edit() = std::move(extras);
+  // The request's list takes them in text order, which is their ids' order.
+  for (const TrackedMatch& match : matches) {
+    if (match.deletionId) tracking.records.push_back(recordOf(match, RevisionType::deletion));
+    if (match.insertionId) tracking.records.push_back(recordOf(match, RevisionType::insertion));
+    tracking.recorded = tracking.recorded || match.deletionId || match.insertionId;
   }
 }
 
@@ -544,6 +553,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     tracking->author = resolveAuthor(document, std::nullopt);
     tracking->date = std::chrono::system_clock::now();
     tracking->nextId = allocateRevisionId(document);
+    tracking->records = document.revisions.revisions;
   }
   Replacer replacer(matcher, tracking ? &*tracking : nullptr);
   // Everything is done on copies (which share every node they do not
@@ -556,17 +566,9 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   std::int64_t total = replaceInBlocksSideBySide(matcher, replacer, tracking.has_value(), body.get(), changed);
   for (auto& [at, replacement] : changed) body[at] = std::move(replacement);
   if (total > 0) marked.insert(kDocumentPart);
-  // The records of tracked replacements join the document's list, by id.
+  // The records of tracked replacements join the document's list.
   auto storeRecords = [&] {
-    if (!tracking || tracking->records.empty()) return;
-    // Sorted by their places, not moved about: a record is large. Ids are unique.
-    std::vector<Revision>& records = tracking->records;
-    std::vector<std::size_t> order(records.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return records[a].id < records[b].id; });
-    auto& list = document.revisions.revisions;
-    list.reserve(list.size() + records.size());
-    for (const std::size_t i : order) list.push_back(std::move(records[i]));
+    if (tracking && tracking->recorded) document.revisions.revisions = std::move(tracking->records);
   };
   if (options.scope == ReplaceScope::bodyAndTables) {
     if (total > 0) document.body.children = std::move(body);
