@@ -63,6 +63,19 @@ void RevisionList::push_back(const Revision& record) { chunkForNext(record.id).p
 
 void RevisionList::push_back(Revision&& record) { chunkForNext(record.id).push_back(std::move(record)); }
 
+void RevisionList::append(RevisionList&& other) {
+  if (!other.index_) return;
+  const std::shared_ptr<const Index> from = std::move(other.index_);
+  for (const std::shared_ptr<const Chunk>& chunk : from->chunks) {
+    // The other list is let go of: a chunk it alone held is this list's to take from.
+    if (chunk.use_count() == 1 && from.use_count() == 1) {
+      for (Revision& record : const_cast<Chunk&>(*chunk)) push_back(std::move(record));
+    } else {
+      for (const Revision& record : *chunk) push_back(record);
+    }
+  }
+}
+
 void RevisionList::erase(std::size_t at) {
   keepOnly([at](std::size_t i) { return i != at; });
 }

@@ -77,6 +77,9 @@ class RevisionList {
 
   void push_back(const Revision& record);
   void push_back(Revision&& record);
+  // Adds the records of `other` after these, in its order; a record `other`
+  // shares with another list is copied, any other moved.
+  void append(RevisionList&& other);
   void reserve(std::size_t) noexcept {}  // chunks grow as they fill
   // These rebuild the list.
   void erase(std::size_t at);

@@ -198,7 +198,8 @@ class Replacer {
   // Finds, without replacing, which top-level blocks [from, to) hold a
   // match (the paragraphs numbered from 0 at `from`); the number of
   // paragraphs in them all. Only for an untracked replacer: a block without
-  // a match is one where a tracked replacement changes nothing.
+  // a match is one where a tracked replacement changes nothing. idsTaken()
+  // then tells how many revision ids a tracked replacement in them takes.
   std::int64_t blocksWithMatches(const std::vector<BodyChild>& children, std::size_t from, std::size_t to,
                                  std::vector<BlockWithMatch>& found) {
     probing_ = true;
@@ -211,6 +212,7 @@ class Replacer {
     probing_ = false;
     return flat_;
   }
+  std::int64_t idsTaken() const noexcept { return idsTaken_; }
 
   // Replaces in the listed top-level blocks only, numbering their
   // paragraphs as listed.
@@ -302,9 +304,13 @@ class Replacer {
       if (engine::carriesText(*runs[k])) ownText_.append(k, runs[k]->text);
     }
     const bool mayMatch = matcher_.mayMatchIn(ownText_.text());
-    if (mayMatch && probing_ && !matcher_.findAll(ownText_).empty()) return 1;
-    if (mayMatch && tracking_) {
-      trackedMatches = trackedMatchesIn(runs, runChildren);
+    if (mayMatch && probing_) {
+      // The ids a tracked replacement takes here, found as it finds them.
+      const std::vector<TrackedMatch> found = trackedMatchesIn(runChildren);
+      for (const TrackedMatch& match : found) idsTaken_ += (deletes(match) ? 1 : 0) + (inserts(match) ? 1 : 0);
+      if (!found.empty()) return 1;
+    } else if (mayMatch && tracking_) {
+      trackedMatches = trackedMatchesIn(runChildren);
       count += static_cast<std::int64_t>(trackedMatches.size());
     } else if (mayMatch) {
       const std::vector<TextMatch> matches = matcher_.findAll(ownText_);
@@ -353,19 +359,26 @@ class Replacer {
     // Ids are taken in text order.
     if (!trackedMatches.empty()) {
       for (TrackedMatch& match : trackedMatches) {
-        if (match.fromChild != match.toChild || match.fromByte != match.toByte) match.deletionId = tracking_->takeId();
-        if (!match.replacement.empty()) match.insertionId = tracking_->takeId();
+        if (deletes(match)) match.deletionId = tracking_->takeId();
+        if (inserts(match)) match.insertionId = tracking_->takeId();
       }
       trackMatches(target, trackedMatches, flatIndex, *tracking_);
     }
     return count;
   }
 
-  std::vector<TrackedMatch> trackedMatchesIn(const std::vector<const Run*>& runs,
-                                             const std::vector<std::size_t>& runChildren) {
+  // A tracked match takes an id for its deletion when it covers text, and
+  // one for its insertion when it puts text in.
+  static bool deletes(const TrackedMatch& match) {
+    return match.fromChild != match.toChild || match.fromByte != match.toByte;
+  }
+  static bool inserts(const TrackedMatch& match) { return !match.replacement.empty(); }
+
+  // The matches in the paragraph's own runs' text, as read into ownText_.
+  std::vector<TrackedMatch> trackedMatchesIn(const std::vector<std::size_t>& runChildren) {
     std::vector<TrackedMatch> out;
     if (matcher_.findsNothing()) return out;
-    const FlatText flat = engine::flattenRuns(runs);
+    const FlatText& flat = ownText_;
     const std::vector<TextMatch> matches = matcher_.findAll(flat);
     // Placed by their bytes, so that the text is never segmented for them:
     // a character lies in one piece, so a match's last byte tells the run
@@ -448,6 +461,7 @@ class Replacer {
   // Only telling whether there is a match: a paragraph's own runs stop the
   // search at their first.
   bool probing_ = false;
+  std::int64_t idsTaken_ = 0;  // by the matches probed, had they been tracked
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
 };
 
@@ -478,6 +492,62 @@ std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std
   return cuts;
 }
 
+// Tracked replacement in stretches side by side: each stretch finds its
+// blocks with a match, their paragraphs' numbers and the ids replacing in
+// them takes; then each replaces in its own blocks, numbering its changes
+// from the ids the stretches before it take, into records of its own, which
+// join the request's list in stretch order. So the ids, numbers and records
+// are those of one walk in document order. Should a stretch take other ids
+// than it found it would (it cannot, as both passes find the same
+// matches), `replacer` replaces in all the blocks again on its own.
+std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t count,
+                                      const std::vector<std::size_t>& cuts, Replacer& replacer, Tracking* tracking,
+                                      const std::vector<BodyChild>& children,
+                                      std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+  std::vector<std::vector<Replacer::BlockWithMatch>> found(count);
+  std::vector<std::int64_t> paragraphs(count, 0);
+  std::vector<std::int64_t> ids(count, 0);
+  runSideBySide(count, [&](std::size_t k) {
+    Replacer finder(matcherOf(k), nullptr);
+    paragraphs[k] = finder.blocksWithMatches(children, cuts[k], cuts[k + 1], found[k]);
+    ids[k] = finder.idsTaken();
+  });
+  std::vector<Tracking> own(count);
+  std::vector<std::int64_t> firstId(count + 1, tracking->nextId);  // and, last, the id after them all
+  std::int64_t before = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    for (Replacer::BlockWithMatch& block : found[k]) block.firstParagraph += before;
+    before += paragraphs[k];
+    own[k].author = tracking->author;
+    own[k].date = tracking->date;
+    own[k].source = tracking->source;
+    own[k].nextId = firstId[k];
+    firstId[k + 1] = addOrThrow(firstId[k], ids[k], "The next revision id");
+  }
+  std::vector<std::vector<std::pair<std::size_t, BodyChild>>> changes(count);
+  std::vector<std::int64_t> counts(count, 0);
+  runSideBySide(count, [&](std::size_t k) {
+    Replacer stretch(matcherOf(k), &own[k]);
+    counts[k] = stretch.listedBlocks(children, found[k], changes[k]);
+  });
+  for (std::size_t k = 0; k < count; ++k) {
+    if (own[k].nextId != firstId[k + 1]) {
+      std::vector<Replacer::BlockWithMatch> listed;
+      for (const auto& blocks : found) listed.insert(listed.end(), blocks.begin(), blocks.end());
+      return replacer.listedBlocks(children, listed, changed);
+    }
+  }
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    total += counts[k];
+    for (auto& change : changes[k]) changed.push_back(std::move(change));
+    tracking->records.append(std::move(own[k].records));
+    tracking->recorded = tracking->recorded || own[k].recorded;
+  }
+  tracking->nextId = firstId[count];
+  return total;
+}
+
 // Replaces in a story's top-level blocks: a long story is cut into
 // stretches searched side by side, each with a matcher of its own, and their
 // changes are joined in document order. The document is only read
@@ -488,34 +558,17 @@ std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std
 // `replacer` then replaces in those alone, in order. A pattern that does not
 // compile is left to the walk of one thread, which reports it where it meets
 // text, as any walk does.
-std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer, bool tracked,
+std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer, Tracking* tracking,
                                        const std::vector<BodyChild>& children,
                                        std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+  const bool tracked = tracking != nullptr;
   constexpr std::size_t kStretchBlocks = 1024;
   const std::size_t count = stretchCount(children.size(), kStretchBlocks);
   if (count < 2 || matcher.findsNothing() || !matcher.prepare()) return replacer.blocks(children, false, changed);
   SiblingMatchers matcherOf(matcher, count);
   const std::vector<std::size_t> cuts = stretchCuts(children, count);
 
-  if (tracked) {
-    std::vector<std::vector<Replacer::BlockWithMatch>> found(count);
-    std::vector<std::int64_t> paragraphs(count, 0);
-    runSideBySide(count, [&](std::size_t k) {
-      Replacer finder(matcherOf(k), nullptr);
-      paragraphs[k] = finder.blocksWithMatches(children, cuts[k], cuts[k + 1], found[k]);
-    });
-    std::vector<Replacer::BlockWithMatch> listed;
-    std::int64_t before = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      for (Replacer::BlockWithMatch block : found[k]) {
-        block.firstParagraph += before;
-        listed.push_back(block);
-      }
-      before += paragraphs[k];
-    }
-    return replacer.listedBlocks(children, listed, changed);
-  }
-
+  if (tracked) return replaceTrackedSideBySide(matcherOf, count, cuts, replacer, tracking, children, changed);
   std::vector<std::vector<std::pair<std::size_t, BodyChild>>> found(count);
   std::vector<std::int64_t> counts(count, 0);
   runSideBySide(count, [&](std::size_t k) {
@@ -563,7 +616,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   BlockList body = document.body.children;
   std::vector<std::pair<std::size_t, BodyChild>> changed;
   replacer.beginStory(RevisionSource::body());
-  std::int64_t total = replaceInBlocksSideBySide(matcher, replacer, tracking.has_value(), body.get(), changed);
+  std::int64_t total = replaceInBlocksSideBySide(matcher, replacer, tracking ? &*tracking : nullptr, body.get(), changed);
   for (auto& [at, replacement] : changed) body[at] = std::move(replacement);
   if (total > 0) marked.insert(kDocumentPart);
   // The records of tracked replacements join the document's list.
