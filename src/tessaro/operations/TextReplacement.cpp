@@ -124,15 +124,18 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
   }
   paragraph.children = std::move(rebuilt);
 
-  const auto recordOf = [&](const TrackedMatch& match, RevisionType type) {
-    Revision revision =
-        type == RevisionType::deletion
-            ? Revision::make(*match.deletionId, type, tracking.author, flatIndex, match.deleted, std::nullopt,
-                             tracking.date)
-            : Revision::make(*match.insertionId, type, tracking.author, flatIndex, std::nullopt, match.replacement,
-                             tracking.date);
+  // The records of a match, as Revision::make makes those of a text change,
+  // filled where they stand.
+  const auto fill = [&](Revision& revision, const TrackedMatch& match, RevisionType type) {
+    const bool deletion = type == RevisionType::deletion;
+    revision.id = deletion ? *match.deletionId : *match.insertionId;
+    revision.type = type;
+    revision.author = tracking.author;
+    revision.date = tracking.date;
+    revision.paragraphIndex = flatIndex;
     revision.source = tracking.source;
-    return revision;
+    (deletion ? revision.originalText : revision.newText) = deletion ? match.deleted : match.replacement;
+    revision.content = deletion ? revision.originalText : revision.newText;
   };
   // The paragraph lists its records from the last match back, as it always
   // has. Its records as they were are copied once, into a list with room for
@@ -140,20 +143,23 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
   // the new extras take the place of the shared ones: editing them in place
   // would copy the old records and then move them all again to make room.
   ParagraphExtras extras;
-  extras.revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
+  std::vector<Revision>& revisions = extras.revisions;
+  revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
   extras = *paragraph.extras;
-  for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-    if (it->deletionId) extras.revisions.push_back(recordOf(*it, RevisionType::deletion));
-    if (it->insertionId) extras.revisions.push_back(recordOf(*it, RevisionType::insertion));
+  std::vector<std::size_t> firstRecord(matches.size());
+  for (std::size_t k = matches.size(); k-- > 0;) {
+    firstRecord[k] = revisions.size();
+    if (matches[k].deletionId) fill(revisions.emplace_back(), matches[k], RevisionType::deletion);
+    if (matches[k].insertionId) fill(revisions.emplace_back(), matches[k], RevisionType::insertion);
+  }
+  // The request's list takes them in text order, which is their ids' order.
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) tracking.records.push_back(revisions[i]);
+    tracking.recorded = tracking.recorded || count > 0;
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
-  // The request's list takes them in text order, which is their ids' order.
-  for (const TrackedMatch& match : matches) {
-    if (match.deletionId) tracking.records.push_back(recordOf(match, RevisionType::deletion));
-    if (match.insertionId) tracking.records.push_back(recordOf(match, RevisionType::insertion));
-    tracking.recorded = tracking.recorded || match.deletionId || match.insertionId;
-  }
 }
 
 // One replacement request walked over block content. Every walk reads the
@@ -522,6 +528,8 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     own[k].date = tracking->date;
     own[k].source = tracking->source;
     own[k].nextId = firstId[k];
+    // The first stretch's records go straight to the request's list.
+    if (k == 0) own[k].records = tracking->records;
     firstId[k + 1] = addOrThrow(firstId[k], ids[k], "The next revision id");
   }
   std::vector<std::vector<std::pair<std::size_t, BodyChild>>> changes(count);
@@ -541,7 +549,11 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
   for (std::size_t k = 0; k < count; ++k) {
     total += counts[k];
     for (auto& change : changes[k]) changed.push_back(std::move(change));
-    tracking->records.append(std::move(own[k].records));
+    if (k == 0) {
+      tracking->records = std::move(own[k].records);
+    } else {
+      tracking->records.append(std::move(own[k].records));
+    }
     tracking->recorded = tracking->recorded || own[k].recorded;
   }
   tracking->nextId = firstId[count];
