@@ -46,17 +46,23 @@ struct RevisionSource {
   friend bool operator==(const RevisionSource& a, const RevisionSource& b);
 };
 
-// One tracked change.
+// One tracked change. A text change may make tens of thousands at once, each
+// held twice (by its paragraph and by the document's list), so what a text
+// change never has (the formatting a format change replaced) is boxed: one
+// pointer, read as an optional, its value shared by copies until one of them
+// changes it.
 struct Revision {
   using Date = std::chrono::system_clock::time_point;
 
   std::int64_t id = 0;
   RevisionType type = RevisionType::insertion;
+  // The wrapper held more than plain runs and is kept as raw XML.
+  bool isMixedContentWrapper = false;
   std::string author;
   Date date{};
   std::optional<std::string> content{};
-  std::optional<RunProperties> previousFormat{};
-  std::optional<std::string> previousFormatDescription{};  // never written
+  Boxed<RunProperties> previousFormat{};
+  Boxed<std::string> previousFormatDescription{};  // never written
   RevisionSource source{};
   std::optional<std::int64_t> tableRow{};
   std::optional<std::int64_t> tableColumn{};
@@ -64,8 +70,6 @@ struct Revision {
   std::int64_t paragraphIndex = 0;
   std::optional<std::string> originalText{};
   std::optional<std::string> newText{};
-  // The wrapper held more than plain runs and is kept as raw XML.
-  bool isMixedContentWrapper = false;
 
   // A text change: content is newText, else originalText.
   static Revision make(std::int64_t id, RevisionType type, std::string author, std::int64_t paragraphIndex,

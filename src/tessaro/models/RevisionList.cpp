@@ -43,9 +43,9 @@ RevisionList::Index& RevisionList::ownIndex() {
   return const_cast<Index&>(*index_);  // held by this list alone
 }
 
-void RevisionList::push_back(Revision record) {
+RevisionList::Chunk& RevisionList::chunkForNext(std::int64_t id) {
   Index& index = ownIndex();
-  if (!index.largest || record.id > *index.largest) index.largest = record.id;
+  if (!index.largest || id > *index.largest) index.largest = id;
   if (index.chunks.empty() || index.chunks.back()->size() == kChunk) {
     auto chunk = std::make_shared<Chunk>();
     chunk->reserve(kChunk);
@@ -55,8 +55,25 @@ void RevisionList::push_back(Revision record) {
     chunk->reserve(kChunk);
     index.chunks.back() = std::move(chunk);
   }
-  const_cast<Chunk&>(*index.chunks.back()).push_back(std::move(record));  // the last chunk is this list's own
   ++index.size;
+  return const_cast<Chunk&>(*index.chunks.back());  // the last chunk is this list's own
+}
+
+void RevisionList::push_back(const Revision& record) { chunkForNext(record.id).push_back(record); }
+
+void RevisionList::push_back(Revision&& record) { chunkForNext(record.id).push_back(std::move(record)); }
+
+void RevisionList::append(RevisionList&& other) {
+  if (!other.index_) return;
+  const std::shared_ptr<const Index> from = std::move(other.index_);
+  for (const std::shared_ptr<const Chunk>& chunk : from->chunks) {
+    // The other list is let go of: a chunk it alone held is this list's to take from.
+    if (chunk.use_count() == 1 && from.use_count() == 1) {
+      for (Revision& record : const_cast<Chunk&>(*chunk)) push_back(std::move(record));
+    } else {
+      for (const Revision& record : *chunk) push_back(record);
+    }
+  }
 }
 
 void RevisionList::erase(std::size_t at) {

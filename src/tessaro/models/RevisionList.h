@@ -75,7 +75,11 @@ class RevisionList {
   // The largest id held; nothing when the list is empty.
   std::optional<std::int64_t> largestId() const noexcept;
 
-  void push_back(Revision record);
+  void push_back(const Revision& record);
+  void push_back(Revision&& record);
+  // Adds the records of `other` after these, in its order; a record `other`
+  // shares with another list is copied, any other moved.
+  void append(RevisionList&& other);
   void reserve(std::size_t) noexcept {}  // chunks grow as they fill
   // These rebuild the list.
   void erase(std::size_t at);
@@ -108,6 +112,9 @@ class RevisionList {
   };
   // This holder's own index, copied first when another shares it.
   Index& ownIndex();
+  // The last chunk, this list's own and with room for one more record
+  // (numbered `id`), which the caller then adds.
+  Chunk& chunkForNext(std::int64_t id);
 
   std::shared_ptr<const Index> index_;
 };

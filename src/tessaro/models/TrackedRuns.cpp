@@ -23,15 +23,28 @@ RemovedRunIds::RemovedRunIds(const std::vector<Revision>& revisions) {
     return revision.type == RevisionType::deletion || revision.type == RevisionType::moveFrom;
   };
   if (std::none_of(revisions.begin(), revisions.end(), removes)) return;
+  const auto [lowest, highest] = std::minmax_element(
+      revisions.begin(), revisions.end(), [](const Revision& a, const Revision& b) { return a.id < b.id; });
+  // Unsigned, so that the distance of ids far apart cannot overflow.
+  const std::uint64_t span = static_cast<std::uint64_t>(highest->id) - static_cast<std::uint64_t>(lowest->id);
+  // The first record with an id names the wrapper, as the writer reads it.
+  if (span < 4 * static_cast<std::uint64_t>(revisions.size()) + 64) {
+    lowest_ = lowest->id;
+    byDistance_.assign(static_cast<std::size_t>(span) + 1, 0);
+    for (const Revision& revision : revisions) {
+      std::uint8_t& state = byDistance_[static_cast<std::uint64_t>(revision.id) - static_cast<std::uint64_t>(lowest_)];
+      if (state == 0) state = removes(revision) ? kRemoves : kShows;
+    }
+    return;
+  }
   std::size_t size = 16;
   while (size < 2 * revisions.size()) size *= 2;
   slots_.resize(size);
-  // The first record with an id names the wrapper, as the writer reads it.
   for (const Revision& revision : revisions) {
     Slot& slot = slots_[slotOf(revision.id)];
     if (slot.state != 0) continue;
     slot.id = revision.id;
-    slot.state = removes(revision) ? 2 : 1;
+    slot.state = removes(revision) ? kRemoves : kShows;
   }
 }
 
@@ -44,8 +57,12 @@ std::size_t RemovedRunIds::slotOf(std::int64_t id) const noexcept {
 }
 
 bool RemovedRunIds::holdsId(std::int64_t id) const {
+  if (!byDistance_.empty()) {
+    const std::uint64_t distance = static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(lowest_);
+    return distance < byDistance_.size() && byDistance_[distance] == kRemoves;
+  }
   if (slots_.empty()) return false;
-  return slots_[slotOf(id)].state == 2;
+  return slots_[slotOf(id)].state == kRemoves;
 }
 
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {

@@ -18,20 +18,27 @@ bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions);
 
 // The same for many runs of one paragraph: the records are read once, so a
 // paragraph holding many tracked changes is not read again for every run.
-// The records' ids are kept in one open table (no allocation per id), as a
-// paragraph may hold tens of thousands and every edit walks them again.
+// The records' ids are kept in one table (no allocation per id), as a
+// paragraph may hold tens of thousands and every edit walks them again: ids
+// close together, as one request numbers them, by their distance from the
+// lowest; others in an open table.
 class RemovedRunIds {
  public:
   explicit RemovedRunIds(const std::vector<Revision>& revisions);
   bool holds(const Run& run) const { return run.revisionId && holdsId(*run.revisionId); }
 
  private:
+  // 0 no record, 1 an id that shows its runs, 2 one that removes them.
+  static constexpr std::uint8_t kShows = 1;
+  static constexpr std::uint8_t kRemoves = 2;
   struct Slot {
     std::int64_t id = 0;
-    std::uint8_t state = 0;  // 0 free, 1 an id that shows its runs, 2 one that removes them
+    std::uint8_t state = 0;
   };
   bool holdsId(std::int64_t id) const;
   std::size_t slotOf(std::int64_t id) const noexcept;
+  std::int64_t lowest_ = 0;
+  std::vector<std::uint8_t> byDistance_;  // the state of id lowest_ + i at i; empty when the ids lie far apart
   std::vector<Slot> slots_;  // a power of two in size, at most half full; empty when no id removes
 };
 

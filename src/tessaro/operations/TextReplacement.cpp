@@ -24,13 +24,16 @@ namespace engine = TextReplacementEngine;
 // While the document tracks changes, a replacement in a paragraph's own runs
 // is recorded: the replaced text is marked deleted and the replacement stands
 // after it as an insertion, each with a new id. The records are gathered
-// here and stored with the document only when the whole request succeeded.
+// in a copy of the document's list (which shares its records), in id order
+// since ids are taken in the order paragraphs are replaced in, and stored
+// with the document only when the whole request succeeded.
 struct Tracking {
   std::string author;
   Revision::Date date;
   std::int64_t nextId = 1;
   RevisionSource source = RevisionSource::body();
-  std::vector<Revision> records{};
+  RevisionList records{};
+  bool recorded = false;
 
   std::int64_t takeId() {
     const std::int64_t id = nextId;
@@ -120,31 +123,43 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
     }
   }
   paragraph.children = std::move(rebuilt);
-  // Recorded from the last match back, as the paragraph has always listed
-  // them. Room is made first: a record is copied, not moved, when a list
-  // grows. The request's list grows by half again at least, as it gathers
-  // the records of every paragraph replaced in.
-  std::vector<Revision>& revisions = paragraph.extras.edit().revisions;
-  revisions.reserve(revisions.size() + 2 * matches.size());
-  std::vector<Revision>& records = tracking.records;
-  if (const std::size_t needed = records.size() + 2 * matches.size(); needed > records.capacity()) {
-    records.reserve(std::max(needed, records.capacity() + records.capacity() / 2));
-  }
-  auto record = [&](Revision revision) {
+
+  // The records of a match, as Revision::make makes those of a text change,
+  // filled where they stand.
+  const auto fill = [&](Revision& revision, const TrackedMatch& match, RevisionType type) {
+    const bool deletion = type == RevisionType::deletion;
+    revision.id = deletion ? *match.deletionId : *match.insertionId;
+    revision.type = type;
+    revision.author = tracking.author;
+    revision.date = tracking.date;
+    revision.paragraphIndex = flatIndex;
     revision.source = tracking.source;
-    revisions.push_back(revision);
-    tracking.records.push_back(std::move(revision));
+    (deletion ? revision.originalText : revision.newText) = deletion ? match.deleted : match.replacement;
+    revision.content = deletion ? revision.originalText : revision.newText;
   };
-  for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-    if (it->deletionId) {
-      record(Revision::make(*it->deletionId, RevisionType::deletion, tracking.author, flatIndex, it->deleted,
-                            std::nullopt, tracking.date));
-    }
-    if (it->insertionId) {
-      record(Revision::make(*it->insertionId, RevisionType::insertion, tracking.author, flatIndex, std::nullopt,
-                            it->replacement, tracking.date));
-    }
+  // The paragraph lists its records from the last match back, as it always
+  // has. Its records as they were are copied once, into a list with room for
+  // the new ones (a vector's copy assignment keeps room that fits), and
+  // the new extras take the place of the shared ones: editing them in place
+  // would copy the old records and then move them all again to make room.
+  ParagraphExtras extras;
+  std::vector<Revision>& revisions = extras.revisions;
+  revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
+  extras = *paragraph.extras;
+  std::vector<std::size_t> firstRecord(matches.size());
+  for (std::size_t k = matches.size(); k-- > 0;) {
+    firstRecord[k] = revisions.size();
+    if (matches[k].deletionId) fill(revisions.emplace_back(), matches[k], RevisionType::deletion);
+    if (matches[k].insertionId) fill(revisions.emplace_back(), matches[k], RevisionType::insertion);
   }
+  // The request's list takes them in text order, which is their ids' order.
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) tracking.records.push_back(revisions[i]);
+    tracking.recorded = tracking.recorded || count > 0;
+  }
+  paragraph.extras = {};
+  paragraph.extras.edit() = std::move(extras);
 }
 
 // One replacement request walked over block content. Every walk reads the
@@ -189,7 +204,8 @@ class Replacer {
   // Finds, without replacing, which top-level blocks [from, to) hold a
   // match (the paragraphs numbered from 0 at `from`); the number of
   // paragraphs in them all. Only for an untracked replacer: a block without
-  // a match is one where a tracked replacement changes nothing.
+  // a match is one where a tracked replacement changes nothing. idsTaken()
+  // then tells how many revision ids a tracked replacement in them takes.
   std::int64_t blocksWithMatches(const std::vector<BodyChild>& children, std::size_t from, std::size_t to,
                                  std::vector<BlockWithMatch>& found) {
     probing_ = true;
@@ -202,6 +218,7 @@ class Replacer {
     probing_ = false;
     return flat_;
   }
+  std::int64_t idsTaken() const noexcept { return idsTaken_; }
 
   // Replaces in the listed top-level blocks only, numbering their
   // paragraphs as listed.
@@ -293,9 +310,13 @@ class Replacer {
       if (engine::carriesText(*runs[k])) ownText_.append(k, runs[k]->text);
     }
     const bool mayMatch = matcher_.mayMatchIn(ownText_.text());
-    if (mayMatch && probing_ && !matcher_.findAll(ownText_).empty()) return 1;
-    if (mayMatch && tracking_) {
-      trackedMatches = trackedMatchesIn(runs, runChildren);
+    if (mayMatch && probing_) {
+      // The ids a tracked replacement takes here, found as it finds them.
+      const std::vector<TrackedMatch> found = trackedMatchesIn(runChildren);
+      for (const TrackedMatch& match : found) idsTaken_ += (deletes(match) ? 1 : 0) + (inserts(match) ? 1 : 0);
+      if (!found.empty()) return 1;
+    } else if (mayMatch && tracking_) {
+      trackedMatches = trackedMatchesIn(runChildren);
       count += static_cast<std::int64_t>(trackedMatches.size());
     } else if (mayMatch) {
       const std::vector<TextMatch> matches = matcher_.findAll(ownText_);
@@ -344,19 +365,26 @@ class Replacer {
     // Ids are taken in text order.
     if (!trackedMatches.empty()) {
       for (TrackedMatch& match : trackedMatches) {
-        if (match.fromChild != match.toChild || match.fromByte != match.toByte) match.deletionId = tracking_->takeId();
-        if (!match.replacement.empty()) match.insertionId = tracking_->takeId();
+        if (deletes(match)) match.deletionId = tracking_->takeId();
+        if (inserts(match)) match.insertionId = tracking_->takeId();
       }
       trackMatches(target, trackedMatches, flatIndex, *tracking_);
     }
     return count;
   }
 
-  std::vector<TrackedMatch> trackedMatchesIn(const std::vector<const Run*>& runs,
-                                             const std::vector<std::size_t>& runChildren) {
+  // A tracked match takes an id for its deletion when it covers text, and
+  // one for its insertion when it puts text in.
+  static bool deletes(const TrackedMatch& match) {
+    return match.fromChild != match.toChild || match.fromByte != match.toByte;
+  }
+  static bool inserts(const TrackedMatch& match) { return !match.replacement.empty(); }
+
+  // The matches in the paragraph's own runs' text, as read into ownText_.
+  std::vector<TrackedMatch> trackedMatchesIn(const std::vector<std::size_t>& runChildren) {
     std::vector<TrackedMatch> out;
     if (matcher_.findsNothing()) return out;
-    const FlatText flat = engine::flattenRuns(runs);
+    const FlatText& flat = ownText_;
     const std::vector<TextMatch> matches = matcher_.findAll(flat);
     // Placed by their bytes, so that the text is never segmented for them:
     // a character lies in one piece, so a match's last byte tells the run
@@ -439,6 +467,7 @@ class Replacer {
   // Only telling whether there is a match: a paragraph's own runs stop the
   // search at their first.
   bool probing_ = false;
+  std::int64_t idsTaken_ = 0;  // by the matches probed, had they been tracked
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
 };
 
@@ -469,6 +498,68 @@ std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std
   return cuts;
 }
 
+// Tracked replacement in stretches side by side: each stretch finds its
+// blocks with a match, their paragraphs' numbers and the ids replacing in
+// them takes; then each replaces in its own blocks, numbering its changes
+// from the ids the stretches before it take, into records of its own, which
+// join the request's list in stretch order. So the ids, numbers and records
+// are those of one walk in document order. Should a stretch take other ids
+// than it found it would (it cannot, as both passes find the same
+// matches), `replacer` replaces in all the blocks again on its own.
+std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t count,
+                                      const std::vector<std::size_t>& cuts, Replacer& replacer, Tracking* tracking,
+                                      const std::vector<BodyChild>& children,
+                                      std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+  std::vector<std::vector<Replacer::BlockWithMatch>> found(count);
+  std::vector<std::int64_t> paragraphs(count, 0);
+  std::vector<std::int64_t> ids(count, 0);
+  runSideBySide(count, [&](std::size_t k) {
+    Replacer finder(matcherOf(k), nullptr);
+    paragraphs[k] = finder.blocksWithMatches(children, cuts[k], cuts[k + 1], found[k]);
+    ids[k] = finder.idsTaken();
+  });
+  std::vector<Tracking> own(count);
+  std::vector<std::int64_t> firstId(count + 1, tracking->nextId);  // and, last, the id after them all
+  std::int64_t before = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    for (Replacer::BlockWithMatch& block : found[k]) block.firstParagraph += before;
+    before += paragraphs[k];
+    own[k].author = tracking->author;
+    own[k].date = tracking->date;
+    own[k].source = tracking->source;
+    own[k].nextId = firstId[k];
+    // The first stretch's records go straight to the request's list.
+    if (k == 0) own[k].records = tracking->records;
+    firstId[k + 1] = addOrThrow(firstId[k], ids[k], "The next revision id");
+  }
+  std::vector<std::vector<std::pair<std::size_t, BodyChild>>> changes(count);
+  std::vector<std::int64_t> counts(count, 0);
+  runSideBySide(count, [&](std::size_t k) {
+    Replacer stretch(matcherOf(k), &own[k]);
+    counts[k] = stretch.listedBlocks(children, found[k], changes[k]);
+  });
+  for (std::size_t k = 0; k < count; ++k) {
+    if (own[k].nextId != firstId[k + 1]) {
+      std::vector<Replacer::BlockWithMatch> listed;
+      for (const auto& blocks : found) listed.insert(listed.end(), blocks.begin(), blocks.end());
+      return replacer.listedBlocks(children, listed, changed);
+    }
+  }
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    total += counts[k];
+    for (auto& change : changes[k]) changed.push_back(std::move(change));
+    if (k == 0) {
+      tracking->records = std::move(own[k].records);
+    } else {
+      tracking->records.append(std::move(own[k].records));
+    }
+    tracking->recorded = tracking->recorded || own[k].recorded;
+  }
+  tracking->nextId = firstId[count];
+  return total;
+}
+
 // Replaces in a story's top-level blocks: a long story is cut into
 // stretches searched side by side, each with a matcher of its own, and their
 // changes are joined in document order. The document is only read
@@ -479,34 +570,17 @@ std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std
 // `replacer` then replaces in those alone, in order. A pattern that does not
 // compile is left to the walk of one thread, which reports it where it meets
 // text, as any walk does.
-std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer, bool tracked,
+std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer, Tracking* tracking,
                                        const std::vector<BodyChild>& children,
                                        std::vector<std::pair<std::size_t, BodyChild>>& changed) {
+  const bool tracked = tracking != nullptr;
   constexpr std::size_t kStretchBlocks = 1024;
   const std::size_t count = stretchCount(children.size(), kStretchBlocks);
   if (count < 2 || matcher.findsNothing() || !matcher.prepare()) return replacer.blocks(children, false, changed);
   SiblingMatchers matcherOf(matcher, count);
   const std::vector<std::size_t> cuts = stretchCuts(children, count);
 
-  if (tracked) {
-    std::vector<std::vector<Replacer::BlockWithMatch>> found(count);
-    std::vector<std::int64_t> paragraphs(count, 0);
-    runSideBySide(count, [&](std::size_t k) {
-      Replacer finder(matcherOf(k), nullptr);
-      paragraphs[k] = finder.blocksWithMatches(children, cuts[k], cuts[k + 1], found[k]);
-    });
-    std::vector<Replacer::BlockWithMatch> listed;
-    std::int64_t before = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      for (Replacer::BlockWithMatch block : found[k]) {
-        block.firstParagraph += before;
-        listed.push_back(block);
-      }
-      before += paragraphs[k];
-    }
-    return replacer.listedBlocks(children, listed, changed);
-  }
-
+  if (tracked) return replaceTrackedSideBySide(matcherOf, count, cuts, replacer, tracking, children, changed);
   std::vector<std::vector<std::pair<std::size_t, BodyChild>>> found(count);
   std::vector<std::int64_t> counts(count, 0);
   runSideBySide(count, [&](std::size_t k) {
@@ -544,6 +618,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     tracking->author = resolveAuthor(document, std::nullopt);
     tracking->date = std::chrono::system_clock::now();
     tracking->nextId = allocateRevisionId(document);
+    tracking->records = document.revisions.revisions;
   }
   Replacer replacer(matcher, tracking ? &*tracking : nullptr);
   // Everything is done on copies (which share every node they do not
@@ -553,20 +628,12 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   BlockList body = document.body.children;
   std::vector<std::pair<std::size_t, BodyChild>> changed;
   replacer.beginStory(RevisionSource::body());
-  std::int64_t total = replaceInBlocksSideBySide(matcher, replacer, tracking.has_value(), body.get(), changed);
+  std::int64_t total = replaceInBlocksSideBySide(matcher, replacer, tracking ? &*tracking : nullptr, body.get(), changed);
   for (auto& [at, replacement] : changed) body[at] = std::move(replacement);
   if (total > 0) marked.insert(kDocumentPart);
-  // The records of tracked replacements join the document's list, by id.
+  // The records of tracked replacements join the document's list.
   auto storeRecords = [&] {
-    if (!tracking || tracking->records.empty()) return;
-    // Sorted by their places, not moved about: a record is large. Ids are unique.
-    std::vector<Revision>& records = tracking->records;
-    std::vector<std::size_t> order(records.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return records[a].id < records[b].id; });
-    auto& list = document.revisions.revisions;
-    list.reserve(list.size() + records.size());
-    for (const std::size_t i : order) list.push_back(std::move(records[i]));
+    if (tracking && tracking->recorded) document.revisions.revisions = std::move(tracking->records);
   };
   if (options.scope == ReplaceScope::bodyAndTables) {
     if (total > 0) document.body.children = std::move(body);

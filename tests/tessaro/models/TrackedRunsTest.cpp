@@ -38,6 +38,12 @@ TEST(TrackedRunsTest, RemovedRunIdsAgreeWithTheRecordsOneByOne) {
       {"ids far apart and below zero", {record(-3, T::deletion), record(INT64_MAX, T::deletion), record(0, T::deletion)},
        {-3, INT64_MAX, 0, INT64_MIN, 1}},
       {"thousands of consecutive ids", many, {1, 2, 3, 29999, 30000, 30001, 15000, 14999}},
+      {"ids close together around zero and at the ends of the range",
+       {record(-2, T::deletion), record(1, T::insertion), record(1, T::deletion), record(3, T::moveFrom)},
+       {-3, -2, -1, 0, 1, 2, 3, 4, INT64_MIN, INT64_MAX}},
+      {"ids close together but one",
+       {record(INT64_MIN, T::insertion), record(10, T::deletion), record(11, T::deletion), record(12, T::insertion)},
+       {INT64_MIN, 9, 10, 11, 12, 13}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

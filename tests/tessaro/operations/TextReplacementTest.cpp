@@ -231,8 +231,9 @@ TEST(TextReplacementTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
   EXPECT_THROW(replaceText(lastHasText, "(", "X", {ReplaceScope::bodyAndTables, true, false}), ReplaceError);
 }
 
-// What a tracked replacement leaves, its dates aside: the body as written
-// and each record of the document's list.
+// What a tracked replacement leaves, its dates aside: the body as written,
+// each record of the document's list and, in their order, the ids each
+// paragraph of the body records.
 std::string trackedOutcome(const WordDocument& document) {
   const std::string xml = DocxWriter::documentXML(document);
   std::string out;
@@ -247,7 +248,13 @@ std::string trackedOutcome(const WordDocument& document) {
   }
   for (const Revision& r : document.revisions.revisions.get()) {
     out += "\n" + std::to_string(r.id) + " " + std::string(rawValue(r.type)) + " " + std::to_string(r.paragraphIndex) +
-           " " + r.originalText.value_or("-") + " " + r.newText.value_or("-");
+           " " + r.originalText.value_or("-") + " " + r.newText.value_or("-") + " " + r.author;
+  }
+  for (const BodyChild& child : document.body.children.get()) {
+    const Paragraph* paragraph = child.asParagraph();
+    if (paragraph == nullptr) continue;
+    out += "\n";
+    for (const Revision& r : paragraph->extras->revisions) out += std::to_string(r.id) + " ";
   }
   return out;
 }
@@ -274,6 +281,7 @@ TEST(TextReplacementTest, ATrackedReplacementInALongBodyGivesWhatOneWalkGives) {
                              {"data", "DATA", kBody},
                              {"of data", "", kBody},
                              {"(\\d+)7\\b", "<$1>", {ReplaceScope::all, true, true}},
+                             {"(?=7\\b)", "~", {ReplaceScope::bodyAndTables, true, true}},
                              {"zebra", "x", kBody},
                          },
                          [](const WordDocument& together, const WordDocument& alone) {
