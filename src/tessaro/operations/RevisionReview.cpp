@@ -474,6 +474,13 @@ std::string recordPart(const WordDocument& document, const RevisionSource& sourc
   return {};
 }
 
+// Whether the part a record names is there (recordPart not empty).
+bool hasRecordPart(const WordDocument& document, const RevisionSource& source) {
+  using Kind = RevisionSource::Kind;
+  return source.kind == Kind::body || source.kind == Kind::footnote || source.kind == Kind::endnote ||
+         !recordPart(document, source).empty();
+}
+
 // Where the listing puts a change: the body first, then the other parts by
 // name; by paragraph within a part.
 using ListingPlace = std::tuple<bool, std::string, std::int64_t>;
@@ -489,14 +496,39 @@ struct Found {
   std::optional<MetChange> met;
 };
 
+// Calls `visit` with each change the walk that settles the changes no
+// record holds meets, as settling all would meet it, range markers and
+// changes a record lists left out.
+template <typename Visit>
+void forEachUnrecordedChange(const WordDocument& document, const MarkedStories* stories, Visit visit) {
+  // Looked at only once the walk meets a change: most documents hold none.
+  std::optional<std::set<std::pair<std::string, std::string>>> recorded;
+  const auto isRecorded = [&](const MetChange& change) {
+    if (!recorded) {
+      recorded.emplace();
+      for (const Revision& r : document.revisions.revisions.get()) {
+        if (!recordPart(document, r.source).empty()) recorded->insert({std::string(recordName(r.type)), std::to_string(r.id)});
+      }
+    }
+    return recorded->contains({change.name, change.id.value_or("")});
+  };
+  // On a copy, taking nothing.
+  ChangePick lister(
+      [&](const MetChange& change) {
+        if (!change.marker && !isRecorded(change)) visit(change);
+        return false;
+      },
+      true);
+  WordDocument copy = document;
+  resolveStructuralRevisions(copy, true, &lister, stories);
+}
+
 std::vector<Found> findChanges(const WordDocument& document, const MarkedStories* stories = nullptr) {
   std::vector<Found> found;
-  std::set<std::pair<std::string, std::string>> recorded;
   for (const Revision& r : document.revisions.revisions.get()) {
     // A record whose part is gone is no change the document holds.
     std::string part = recordPart(document, r.source);
     if (part.empty()) continue;
-    recorded.insert({std::string(recordName(r.type)), std::to_string(r.id)});
     ListedChange listed;
     listed.id = r.id;
     listed.type = std::string(rawValue(r.type));
@@ -507,17 +539,9 @@ std::vector<Found> findChanges(const WordDocument& document, const MarkedStories
     listed.part = std::move(part);
     found.push_back({std::move(listed), std::nullopt});
   }
-  // The walk that settles the rest, on a copy, taking nothing: it meets
-  // what settling all would settle.
+  // What settling all would settle beside the records.
   std::vector<MetChange> met;
-  ChangePick lister(
-      [&](const MetChange& change) {
-        if (!change.marker && !recorded.contains({change.name, change.id.value_or("")})) met.push_back(change);
-        return false;
-      },
-      true);
-  WordDocument copy = document;
-  resolveStructuralRevisions(copy, true, &lister, stories);
+  forEachUnrecordedChange(document, stories, [&](const MetChange& change) { met.push_back(change); });
   for (MetChange& change : met) {
     ListedChange listed;
     listed.type = change.name;
@@ -960,9 +984,14 @@ AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
   // stories that hold no change the walk settles.
   MarkedStories stories = MarkedStories::of(document);
   AllChangesSettled report;
-  const std::vector<Found> listed = findChanges(document, &stories);
-  report.settles = static_cast<std::size_t>(
-      std::count_if(listed.begin(), listed.end(), [](const Found& f) { return !f.listed.unknown; }));
+  // As many as the listing shows, those kept as read left out: counted
+  // without making the listing's rows.
+  for (const Revision& r : document.revisions.revisions.get()) {
+    if (hasRecordPart(document, r.source)) ++report.settles;
+  }
+  forEachUnrecordedChange(document, &stories, [&](const MetChange& change) {
+    if (!change.unknown) ++report.settles;
+  });
   report.failed = resolveAll(document, accept, stories);
   report.unsettled = unsettledChanges(document, &stories);
   return report;
