@@ -160,32 +160,72 @@ ParagraphProperties withUnrecordedParts(ParagraphProperties previous, const Para
   return previous;
 }
 
-void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop, bool restore) {
-  const std::int64_t id = revision.id;
+// What one record's settle does in the paragraph it settles in.
+struct ParagraphSettle {
+  const Revision* revision = nullptr;
+  bool drop = false;     // the content it marks goes
+  bool restore = false;  // the properties it recorded come back
+};
+
+// Settles the records of `settles` in the paragraph in one walk, as settling
+// each in turn, in that order, would: a mark goes with the first record of
+// its id (those after it find none), and a run whose content goes takes its
+// other mark with it.
+void resolveParagraph(Paragraph& paragraph, const std::vector<ParagraphSettle>& settles) {
+  // The first settle of each id, by id.
+  std::vector<std::pair<std::int64_t, std::size_t>> firsts;
+  firsts.reserve(settles.size());
+  for (std::size_t i = 0; i < settles.size(); ++i) firsts.emplace_back(settles[i].revision->id, i);
+  std::stable_sort(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  firsts.erase(std::unique(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               firsts.end());
+  const auto firstOf = [&](const std::optional<std::int64_t>& id) -> const ParagraphSettle* {
+    if (!id) return nullptr;
+    const auto at = std::lower_bound(firsts.begin(), firsts.end(), *id,
+                                     [](const auto& entry, std::int64_t value) { return entry.first < value; });
+    return at != firsts.end() && at->first == *id ? &settles[at->second] : nullptr;
+  };
+  const auto marked = [&](const Run& run) {
+    return firstOf(run.revisionId) != nullptr || firstOf(run.extras->formatChangeRevisionId) != nullptr;
+  };
+  // The run's marks settled in the order of their records; false when the run goes.
+  const auto settleRun = [&](Run& run) {
+    const ParagraphSettle* first = firstOf(run.revisionId);
+    const ParagraphSettle* second = firstOf(run.extras->formatChangeRevisionId);
+    if (second == first) second = nullptr;
+    if (first && second && second < first) std::swap(first, second);
+    if (!first) std::swap(first, second);
+    if (first && !resolveRun(run, *first->revision, first->drop, first->restore)) return false;
+    return !second || resolveRun(run, *second->revision, second->drop, second->restore);
+  };
   std::vector<ParagraphChild> kept;
   kept.reserve(paragraph.children.size());
   for (ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun(); run && marks(*run, id)) {
-      if (!resolveRun(*child.editRun(), revision, drop, restore)) continue;
+    if (const Run* run = child.asRun(); run && marked(*run)) {
+      if (!settleRun(*child.editRun())) continue;
     } else if (const Hyperlink* link = child.as<Hyperlink>();
-               link && std::any_of(link->runs.begin(), link->runs.end(), [&](const Run& r) { return marks(r, id); })) {
+               link && std::any_of(link->runs.begin(), link->runs.end(), marked)) {
       auto& runs = child.edit<Hyperlink>()->runs;
-      std::erase_if(runs, [&](Run& r) { return !resolveRun(r, revision, drop, restore); });
+      std::erase_if(runs, [&](Run& r) { return !settleRun(r); });
     }
     kept.push_back(std::move(child));
   }
   paragraph.children = std::move(kept);
-  if (paragraph.extras->paragraphFormatChangeRevisionId == id) {
+  if (const ParagraphSettle* change = firstOf(paragraph.extras->paragraphFormatChangeRevisionId)) {
     ParagraphExtras& extras = paragraph.extras.edit();
-    if (restore && revision.type == RevisionType::paragraphChange && extras.previousProperties) {
+    if (change->restore && change->revision->type == RevisionType::paragraphChange && extras.previousProperties) {
       paragraph.properties = withUnrecordedParts(*extras.previousProperties, paragraph.properties);
       extras.previousProperties.reset();
     }
     extras.paragraphFormatChangeRevisionId.reset();
   }
   if (!paragraph.extras->revisions.empty()) {
-    std::erase_if(paragraph.extras.edit().revisions, [&](const Revision& r) { return r.id == id; });
+    std::erase_if(paragraph.extras.edit().revisions, [&](const Revision& r) { return firstOf(r.id) != nullptr; });
   }
+}
+
+void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop, bool restore) {
+  resolveParagraph(paragraph, std::vector<ParagraphSettle>{{&revision, drop, restore}});
 }
 
 // A part's block children for reading, and a way to edit them.
@@ -244,11 +284,12 @@ std::optional<PartBlocks> partBlocks(WordDocument& document, const RevisionSourc
 
 // Flat numbers of the paragraphs of a block list that satisfy `test`, in
 // flat order (the order of TrackChanges' numbering).
-void collectFlat(const std::vector<BodyChild>& children, const std::function<bool(const Paragraph&)>& test,
-                 std::int64_t& counter, std::vector<std::int64_t>& out);
+template <typename Test>
+void collectFlat(const std::vector<BodyChild>& children, Test& test, std::int64_t& counter,
+                 std::vector<std::int64_t>& out);
 
-void collectFlatTable(const Table& table, const std::function<bool(const Paragraph&)>& test, std::int64_t& counter,
-                      std::vector<std::int64_t>& out) {
+template <typename Test>
+void collectFlatTable(const Table& table, Test& test, std::int64_t& counter, std::vector<std::int64_t>& out) {
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const TableRow& row = *table.rows[r];
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
@@ -270,8 +311,9 @@ void collectFlatTable(const Table& table, const std::function<bool(const Paragra
   }
 }
 
-void collectFlat(const std::vector<BodyChild>& children, const std::function<bool(const Paragraph&)>& test,
-                 std::int64_t& counter, std::vector<std::int64_t>& out) {
+template <typename Test>
+void collectFlat(const std::vector<BodyChild>& children, Test& test, std::int64_t& counter,
+                 std::vector<std::int64_t>& out) {
   for (const BodyChild& child : children) {
     if (const Paragraph* p = child.asParagraph()) {
       if (test(*p)) out.push_back(counter);
@@ -284,8 +326,8 @@ void collectFlat(const std::vector<BodyChild>& children, const std::function<boo
   }
 }
 
-std::vector<std::int64_t> flatWhere(const std::vector<BodyChild>& children,
-                                    const std::function<bool(const Paragraph&)>& test) {
+template <typename Test>
+std::vector<std::int64_t> flatWhere(const std::vector<BodyChild>& children, Test test) {
   std::int64_t counter = 0;
   std::vector<std::int64_t> out;
   collectFlat(children, test, counter, out);
@@ -307,13 +349,11 @@ const Paragraph* flatParagraphAmong(const std::vector<BodyChild>& children, std:
       const Paragraph* found = nullptr;
       std::int64_t counter = 0;
       std::vector<std::int64_t> none;
-      collectFlatTable(
-          *table,
-          [&](const Paragraph& paragraph) {
-            if (counter == left) found = &paragraph;
-            return false;
-          },
-          counter, none);
+      const auto find = [&](const Paragraph& paragraph) {
+        if (counter == left) found = &paragraph;
+        return false;
+      };
+      collectFlatTable(*table, find, counter, none);
       return found;
     }
     if (const auto* control = child.asContentControl()) return flatParagraphAmong(control->children, left);
@@ -711,60 +751,137 @@ void settleOne(WordDocument& document, std::int64_t id, bool accept) {
 
 // --- Settling every record in one pass ---
 
-// The paragraphs of one part as settling every record meets them: each is
-// read where it stands, copied once when a record first settles in it (its
-// source as read dropped, as an edit drops it), and the copies are stored
-// back in one walk. The marks each paragraph held when the pass began are
-// indexed by id; settling only takes marks away, so a record's paragraphs
-// are found among those.
+// The paragraphs of one part as settling every record meets them. A
+// record's settle is noted against its paragraph and every paragraph is
+// settled once, in one walk, when the pass stores them (copied then, its
+// source as read dropped, as an edit drops it); the copies are stored back
+// in one walk. Settling only takes marks away, and a mark goes with the
+// first record of its id that settles in its paragraph, or with its run
+// when a record drops the run's content: so which marks a paragraph holds
+// at any point follows from the marks it held as read and the records noted
+// against it. A record's paragraph is found among those that held its mark
+// as read, indexed by id when a record first needs it.
 struct PartInPlay {
+  // A mark a paragraph held as read: a format change mark of a run that
+  // holds a content mark of another id goes with that run too (`run`).
+  struct HeldMark {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> run;
+  };
+  struct InPlay {
+    std::vector<HeldMark> marks;  // as read, by id
+    std::vector<ParagraphSettle> settles;
+    // The ids settled here, each with whether its first record dropped
+    // the content it marks.
+    std::vector<std::pair<std::int64_t, bool>> settled;
+  };
+
   std::string key;
   const std::vector<BodyChild>* children = nullptr;  // none for a note that is gone
   std::vector<const Paragraph*> flat;                // by flat number
-  std::unordered_map<std::int64_t, std::vector<std::int64_t>> heldBy;
-  std::map<std::int64_t, Paragraph> taken;
+  std::vector<std::int32_t> slots;                   // by flat number: into inPlay, or -1
+  std::vector<InPlay> inPlay;
+  std::optional<std::unordered_map<std::int64_t, std::vector<std::int64_t>>> heldBy;
 
   PartInPlay(std::string partKey, const std::vector<BodyChild>* blocks) : key(std::move(partKey)), children(blocks) {
     if (!children) return;
-    flatWhere(*children, [&](const Paragraph& paragraph) {
-      const auto number = static_cast<std::int64_t>(flat.size());
+    std::int64_t counter = 0;
+    std::vector<std::int64_t> none;
+    const auto note = [&](const Paragraph& paragraph) {
       flat.push_back(&paragraph);
-      const auto note = [&](std::optional<std::int64_t> id) {
-        if (!id) return;
-        auto& places = heldBy[*id];
-        if (places.empty() || places.back() != number) places.push_back(number);
-      };
-      note(paragraph.extras->paragraphFormatChangeRevisionId);
-      anyRun(paragraph, [&](const Run& run) {
-        note(run.revisionId);
-        note(run.extras->formatChangeRevisionId);
-        return false;
-      });
       return false;
+    };
+    collectFlat(*children, note, counter, none);
+    slots.assign(flat.size(), -1);
+  }
+
+  std::int64_t size() const { return static_cast<std::int64_t>(flat.size()); }
+
+  static std::vector<HeldMark> marksAsRead(const Paragraph& paragraph) {
+    std::vector<HeldMark> marks;
+    if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) marks.push_back({*change, std::nullopt});
+    anyRun(paragraph, [&](const Run& run) {
+      if (run.revisionId) marks.push_back({*run.revisionId, std::nullopt});
+      if (const auto& format = run.extras->formatChangeRevisionId) {
+        marks.push_back({*format, run.revisionId == format ? std::nullopt : run.revisionId});
+      }
+      return false;
+    });
+    std::stable_sort(marks.begin(), marks.end(), [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+    return marks;
+  }
+
+  InPlay& at(std::int64_t number) {
+    std::int32_t& slot = slots[static_cast<std::size_t>(number)];
+    if (slot < 0) {
+      slot = static_cast<std::int32_t>(inPlay.size());
+      inPlay.push_back({marksAsRead(*flat[static_cast<std::size_t>(number)]), {}, {}});
+    }
+    return inPlay[static_cast<std::size_t>(slot)];
+  }
+
+  static const std::pair<std::int64_t, bool>* settledIn(const InPlay& paragraph, std::int64_t id) {
+    const auto at = std::lower_bound(paragraph.settled.begin(), paragraph.settled.end(), id,
+                                     [](const auto& entry, std::int64_t value) { return entry.first < value; });
+    return at != paragraph.settled.end() && at->first == id ? &*at : nullptr;
+  }
+
+  // Whether the paragraph with this number holds a mark of this id now.
+  bool holds(std::int64_t number, std::int64_t id) {
+    if (number < 0 || number >= size()) return false;
+    const InPlay& paragraph = at(number);
+    if (settledIn(paragraph, id)) return false;
+    const auto [from, to] = std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
+                                             [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+    return std::any_of(from, to, [&](const HeldMark& mark) {
+      if (!mark.run) return true;
+      const auto* runSettled = settledIn(paragraph, *mark.run);
+      return !runSettled || !runSettled->second;
     });
   }
 
-  const Paragraph& current(std::int64_t number) const {
-    const auto at = taken.find(number);
-    return at != taken.end() ? at->second : *flat[static_cast<std::size_t>(number)];
-  }
-  Paragraph& own(std::int64_t number) {
-    auto [at, added] = taken.try_emplace(number);
-    if (added) {
-      at->second = *flat[static_cast<std::size_t>(number)];
-      at->second.source = {};
-    }
-    return at->second;
-  }
-  // The paragraphs that hold a mark of this id now, in flat order.
-  std::vector<std::int64_t> marked(std::int64_t id) const {
-    std::vector<std::int64_t> out;
-    if (const auto at = heldBy.find(id); at != heldBy.end()) {
-      for (const std::int64_t number : at->second) {
-        if (holdsMark(current(number), id)) out.push_back(number);
+  // The first paragraph, in flat order, that holds a mark of this id now.
+  std::optional<std::int64_t> firstHolding(std::int64_t id) {
+    if (!heldBy) {
+      heldBy.emplace();
+      for (std::int64_t number = 0; number < size(); ++number) {
+        const std::int32_t slot = slots[static_cast<std::size_t>(number)];
+        const std::vector<HeldMark> read =
+            slot < 0 ? marksAsRead(*flat[static_cast<std::size_t>(number)]) : std::vector<HeldMark>{};
+        for (const HeldMark& mark : slot < 0 ? read : inPlay[static_cast<std::size_t>(slot)].marks) {
+          auto& places = (*heldBy)[mark.id];
+          if (places.empty() || places.back() != number) places.push_back(number);
+        }
       }
     }
-    return out;
+    if (const auto found = heldBy->find(id); found != heldBy->end()) {
+      for (const std::int64_t number : found->second) {
+        if (holds(number, id)) return number;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void settle(std::int64_t number, const ParagraphSettle& settle) {
+    InPlay& paragraph = at(number);
+    paragraph.settles.push_back(settle);
+    const std::int64_t id = settle.revision->id;
+    const auto place = std::lower_bound(paragraph.settled.begin(), paragraph.settled.end(), id,
+                                        [](const auto& entry, std::int64_t value) { return entry.first < value; });
+    if (place == paragraph.settled.end() || place->first != id) paragraph.settled.insert(place, {id, settle.drop});
+  }
+
+  // Every paragraph a record settled in, settled, by flat number.
+  std::map<std::int64_t, Paragraph> taken() const {
+    std::map<std::int64_t, Paragraph> settled;
+    for (std::int64_t number = 0; number < size(); ++number) {
+      const std::int32_t slot = slots[static_cast<std::size_t>(number)];
+      if (slot < 0 || inPlay[static_cast<std::size_t>(slot)].settles.empty()) continue;
+      Paragraph& copy = settled.emplace_hint(settled.end(), number, *flat[static_cast<std::size_t>(number)])->second;
+      copy.source = {};
+      resolveParagraph(copy, inPlay[static_cast<std::size_t>(slot)].settles);
+    }
+    return settled;
   }
 };
 
@@ -835,21 +952,20 @@ class RecordSettling {
     const std::int64_t id = revision.id;
     std::optional<std::int64_t> target;
     if (part->children) {
-      const auto marked = part->marked(id);
-      if (std::find(marked.begin(), marked.end(), revision.paragraphIndex) != marked.end()) {
+      if (part->holds(revision.paragraphIndex, id)) {
         target = revision.paragraphIndex;
-      } else if (!marked.empty()) {
-        target = marked.front();
+      } else if (const std::optional<std::int64_t> first = part->firstHolding(id)) {
+        target = first;
       } else if (isContentKind(revision.type) && revision.content && !revision.content->empty()) {
         return std::nullopt;
-      } else if (revision.paragraphIndex >= 0 && revision.paragraphIndex < static_cast<std::int64_t>(part->flat.size())) {
+      } else if (revision.paragraphIndex >= 0 && revision.paragraphIndex < part->size()) {
         target = revision.paragraphIndex;
       }
     }
     const bool drop = isContentKind(revision.type) && dropsContent(revision.type, accept);
     const bool restore = !accept && !isContentKind(revision.type);
     if (target) {
-      resolveParagraph(part->own(*target), revision, drop, restore);
+      part->settle(*target, {&revision, drop, restore});
       return part->key;
     }
     if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return std::nullopt;
@@ -860,9 +976,11 @@ class RecordSettling {
   // is let go (the document may change under it after this).
   void store() {
     for (auto& [where, part] : parts_) {
-      if (!part || part->taken.empty()) continue;
+      if (!part) continue;
+      std::map<std::int64_t, Paragraph> taken = part->taken();
+      if (taken.empty()) continue;
       const auto& [kind, partId, noteId] = where;
-      storeTakenInPart(document_, kind, partId, noteId, part->taken);
+      storeTakenInPart(document_, kind, partId, noteId, taken);
     }
     parts_.clear();
   }
