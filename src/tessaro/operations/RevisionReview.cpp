@@ -24,6 +24,7 @@
 #include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/RunReader.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
@@ -751,6 +752,19 @@ void settleOne(WordDocument& document, std::int64_t id, bool accept) {
 
 // --- Settling every record in one pass ---
 
+// A paragraph settled in a copy, to be stored in its place: by flat
+// number, and where it stands among the story's blocks.
+struct SettledParagraph {
+  struct Place {
+    std::size_t block = 0;          // the story's block that holds it
+    std::int64_t blockFirst = 0;    // the flat number of that block's first paragraph
+    bool isBlock = false;           // it is that block itself
+  };
+  std::int64_t number = 0;
+  Place place;
+  std::optional<Paragraph> paragraph;
+};
+
 // The paragraphs of one part as settling every record meets them. A
 // record's settle is noted against its paragraph and every paragraph is
 // settled once, in one walk, when the pass stores them (copied then, its
@@ -779,19 +793,31 @@ struct PartInPlay {
   std::string key;
   const std::vector<BodyChild>* children = nullptr;  // none for a note that is gone
   std::vector<const Paragraph*> flat;                // by flat number
+  std::vector<SettledParagraph::Place> places;       // by flat number
   std::vector<std::int32_t> slots;                   // by flat number: into inPlay, or -1
   std::vector<InPlay> inPlay;
   std::optional<std::unordered_map<std::int64_t, std::vector<std::int64_t>>> heldBy;
 
   PartInPlay(std::string partKey, const std::vector<BodyChild>* blocks) : key(std::move(partKey)), children(blocks) {
     if (!children) return;
-    std::int64_t counter = 0;
     std::vector<std::int64_t> none;
-    const auto note = [&](const Paragraph& paragraph) {
-      flat.push_back(&paragraph);
-      return false;
-    };
-    collectFlat(*children, note, counter, none);
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      const BodyChild& block = (*children)[i];
+      const SettledParagraph::Place place{i, static_cast<std::int64_t>(flat.size()), block.asParagraph() != nullptr};
+      std::int64_t counter = 0;
+      const auto note = [&](const Paragraph& paragraph) {
+        flat.push_back(&paragraph);
+        places.push_back(place);
+        return false;
+      };
+      if (const Paragraph* paragraph = block.asParagraph()) {
+        note(*paragraph);
+      } else if (const Table* table = block.asTable()) {
+        collectFlatTable(*table, note, counter, none);
+      } else if (const auto* control = block.asContentControl()) {
+        collectFlat(control->children, note, counter, none);
+      }
+    }
     slots.assign(flat.size(), -1);
   }
 
@@ -871,16 +897,28 @@ struct PartInPlay {
     if (place == paragraph.settled.end() || place->first != id) paragraph.settled.insert(place, {id, settle.drop});
   }
 
-  // Every paragraph a record settled in, settled, by flat number.
-  std::map<std::int64_t, Paragraph> taken() const {
-    std::map<std::int64_t, Paragraph> settled;
+  // Every paragraph a record settled in, settled, in flat order: a long
+  // list in stretches side by side (each settles copies of its own, and
+  // the document, which still holds every node the copies share, is only
+  // read meanwhile).
+  std::vector<SettledParagraph> taken() const {
+    std::vector<SettledParagraph> settled;
     for (std::int64_t number = 0; number < size(); ++number) {
       const std::int32_t slot = slots[static_cast<std::size_t>(number)];
-      if (slot < 0 || inPlay[static_cast<std::size_t>(slot)].settles.empty()) continue;
-      Paragraph& copy = settled.emplace_hint(settled.end(), number, *flat[static_cast<std::size_t>(number)])->second;
-      copy.source = {};
-      resolveParagraph(copy, inPlay[static_cast<std::size_t>(slot)].settles);
+      if (slot >= 0 && !inPlay[static_cast<std::size_t>(slot)].settles.empty()) {
+        settled.push_back({number, places[static_cast<std::size_t>(number)], {}});
+      }
     }
+    constexpr std::size_t kStretchParagraphs = 256;
+    runInStretches(settled.size(), stretchCount(settled.size(), kStretchParagraphs),
+                   [&](std::size_t, std::size_t from, std::size_t to) {
+                     for (std::size_t i = from; i < to; ++i) {
+                       const auto number = static_cast<std::size_t>(settled[i].number);
+                       Paragraph& copy = settled[i].paragraph.emplace(*flat[number]);
+                       copy.source = {};
+                       resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[number])].settles);
+                     }
+                   });
     return settled;
   }
 };
@@ -901,21 +939,49 @@ void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
   editFlatParagraphs(children, store);
 }
 
-// Stores settled copies into the blocks of the part a record names.
-void storeTakenInPart(WordDocument& document, RevisionSource::Kind kind, const std::string& partId,
-                      std::int64_t noteId, std::map<std::int64_t, Paragraph>& taken) {
+// Calls `store` with the block list of the part a record names, when it is there.
+template <typename Store>
+void withPartBlocks(WordDocument& document, RevisionSource::Kind kind, const std::string& partId, std::int64_t noteId,
+                    Store store) {
   using Kind = RevisionSource::Kind;
   if (kind == Kind::body) {
-    storeTaken(document.body.children, taken);
+    store(document.body.children);
   } else if (kind == Kind::header || kind == Kind::footer) {
     const auto storeInStory = [&](auto& stories) {
-      if (const auto at = firstWithId(stories.get(), partId)) storeTaken(stories[*at].bodyChildren, taken);
+      if (const auto at = firstWithId(stories.get(), partId)) store(stories[*at].bodyChildren);
     };
     if (kind == Kind::header) storeInStory(document.headers);
     else storeInStory(document.footers);
   } else {
     auto& notes = kind == Kind::footnote ? document.footnotes.notes : document.endnotes.notes;
-    if (const auto at = firstWithId(notes.get(), noteId)) storeTaken(notes[*at].bodyChildren, taken);
+    if (const auto at = firstWithId(notes.get(), noteId)) store(notes[*at].bodyChildren);
+  }
+}
+
+// Stores settled copies into the blocks of the part a record names.
+void storeTakenInPart(WordDocument& document, RevisionSource::Kind kind, const std::string& partId,
+                      std::int64_t noteId, std::map<std::int64_t, Paragraph>& taken) {
+  withPartBlocks(document, kind, partId, noteId, [&](auto& children) { storeTaken(children, taken); });
+}
+
+// Stores settled copies (in flat order) where they stand: a block that is
+// the paragraph is replaced, a table or control that holds some is walked
+// alone, on the path down to them.
+template <typename List>
+void storeSettled(List& children, std::vector<SettledParagraph>& settled) {
+  for (std::size_t i = 0; i < settled.size();) {
+    const SettledParagraph::Place place = settled[i].place;
+    if (place.isBlock) {
+      children[place.block] = BodyChild::paragraph(std::move(*settled[i++].paragraph));
+      continue;
+    }
+    std::map<std::int64_t, Paragraph> inBlock;
+    for (; i < settled.size() && settled[i].place.block == place.block; ++i) {
+      inBlock.emplace(settled[i].number - place.blockFirst, std::move(*settled[i].paragraph));
+    }
+    std::vector<BodyChild> block{std::as_const(children)[place.block]};
+    storeTaken(block, inBlock);
+    children[place.block] = std::move(block.front());
   }
 }
 
@@ -977,10 +1043,10 @@ class RecordSettling {
   void store() {
     for (auto& [where, part] : parts_) {
       if (!part) continue;
-      std::map<std::int64_t, Paragraph> taken = part->taken();
-      if (taken.empty()) continue;
+      std::vector<SettledParagraph> settled = part->taken();
+      if (settled.empty()) continue;
       const auto& [kind, partId, noteId] = where;
-      storeTakenInPart(document_, kind, partId, noteId, taken);
+      withPartBlocks(document_, kind, partId, noteId, [&](auto& children) { storeSettled(children, settled); });
     }
     parts_.clear();
   }
