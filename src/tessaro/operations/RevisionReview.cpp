@@ -910,7 +910,9 @@ struct PartInPlay {
       }
     }
     constexpr std::size_t kStretchParagraphs = 256;
-    runInStretches(settled.size(), stretchCount(settled.size(), kStretchParagraphs),
+    const std::size_t stretches =
+        settled.size() < 2 * kStretchParagraphs ? 1 : stretchCount(settled.size(), kStretchParagraphs);
+    runInStretches(settled.size(), stretches,
                    [&](std::size_t, std::size_t from, std::size_t to) {
                      for (std::size_t i = from; i < to; ++i) {
                        const auto number = static_cast<std::size_t>(settled[i].number);
@@ -1012,9 +1014,11 @@ class RecordSettling {
  public:
   explicit RecordSettling(WordDocument& document) : document_(document) {}
 
-  std::optional<std::string> resolveMarked(const Revision& revision, bool accept) {
+  // The key of the part it settles in (kept until the next store), or
+  // null when it cannot settle.
+  const std::string* resolveMarked(const Revision& revision, bool accept) {
     PartInPlay* part = partOf(revision.source);
-    if (!part) return std::nullopt;
+    if (!part) return nullptr;
     const std::int64_t id = revision.id;
     std::optional<std::int64_t> target;
     if (part->children) {
@@ -1023,7 +1027,7 @@ class RecordSettling {
       } else if (const std::optional<std::int64_t> first = part->firstHolding(id)) {
         target = first;
       } else if (isContentKind(revision.type) && revision.content && !revision.content->empty()) {
-        return std::nullopt;
+        return nullptr;
       } else if (revision.paragraphIndex >= 0 && revision.paragraphIndex < part->size()) {
         target = revision.paragraphIndex;
       }
@@ -1032,10 +1036,10 @@ class RecordSettling {
     const bool restore = !accept && !isContentKind(revision.type);
     if (target) {
       part->settle(*target, {&revision, drop, restore});
-      return part->key;
+      return &part->key;
     }
-    if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return std::nullopt;
-    return part->key;
+    if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return nullptr;
+    return &part->key;
   }
 
   // Puts every settled paragraph in its place; what was read of the parts
@@ -1085,7 +1089,7 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
     key = resolveWrapper(changed, revision, accept, std::nullopt);
   } else if (!(key = resolveInItsParagraph(changed, revision, accept))) {
     RecordSettling settling(changed);
-    key = settling.resolveMarked(revision, accept);
+    if (const std::string* in = settling.resolveMarked(revision, accept)) key = *in;
     settling.store();
   }
   if (!key) throw RevisionError::notFound(revisionId);
@@ -1108,22 +1112,33 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   std::set<std::string> changed = resolveStructuralRevisions(document, accept, &grids, &stories);
   // From the last record to the first; each settles the first record left
   // with its id, as settling them one at a time by id would.
-  std::unordered_map<std::int64_t, std::pair<std::vector<std::size_t>, std::size_t>> withId;
-  for (std::size_t i = 0; i < records.size(); ++i) withId[records[i].id].first.push_back(i);
+  // The records of each id in list order: (id, index) pairs by id, each
+  // record's `group` the first pair of its id, `done` how many of a group
+  // have settled. The list is mostly in id order already.
+  std::vector<std::pair<std::int64_t, std::size_t>> byId;
+  byId.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) byId.emplace_back(records[i].id, i);
+  if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
+  std::vector<std::size_t> group(records.size());
+  for (std::size_t j = 0; j < byId.size(); ++j) {
+    group[byId[j].second] = j > 0 && byId[j - 1].first == byId[j].first ? group[byId[j - 1].second] : j;
+  }
+  std::vector<std::size_t> done(records.size(), 0);
   std::vector<bool> settled(records.size(), false);
   RecordSettling settling(document);
   for (std::size_t k = records.size(); k-- > 0;) {
     const std::int64_t id = records[k].id;
-    auto& [places, next] = withId[id];
-    if (next == places.size()) {
+    const std::size_t next = group[k] + done[group[k]];
+    if (next == byId.size() || byId[next].first != id) {
       failed.push_back(id);
       continue;
     }
-    const Revision& revision = records[places[next]];
-    std::optional<std::string> key;
+    const Revision& revision = records[byId[next].second];
+    std::optional<std::string> wrapperKey;
+    const std::string* key = nullptr;
     if (revision.isMixedContentWrapper) {
       settling.store();
-      key = resolveWrapper(document, revision, accept, accept);
+      if ((wrapperKey = resolveWrapper(document, revision, accept, accept))) key = &*wrapperKey;
     } else {
       key = settling.resolveMarked(revision, accept);
     }
@@ -1134,7 +1149,8 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
     // Kept content unwrapped, or recorded paragraph properties back, may
     // hold changes again.
     if (revision.isMixedContentWrapper || revision.type == RevisionType::paragraphChange) stories.touch(*key);
-    settled[places[next++]] = true;
+    settled[byId[next].second] = true;
+    ++done[group[k]];
     document.markPartDirty(*key);
     changed.insert(*key);
   }
