@@ -852,6 +852,28 @@ struct PartInPlay {
     return at != paragraph.settled.end() && at->first == id ? &*at : nullptr;
   }
 
+  // The marks as read of the paragraphs with these numbers, made ahead of
+  // the records that look at them: a long list in stretches side by side.
+  void readMarksOf(const std::vector<std::int64_t>& numbers) {
+    std::vector<std::size_t> fresh;
+    for (const std::int64_t number : numbers) {
+      if (number < 0 || number >= size()) continue;
+      std::int32_t& slot = slots[static_cast<std::size_t>(number)];
+      if (slot >= 0) continue;
+      slot = static_cast<std::int32_t>(inPlay.size());
+      inPlay.emplace_back();
+      fresh.push_back(static_cast<std::size_t>(number));
+    }
+    constexpr std::size_t kStretchParagraphs = 512;
+    const std::size_t stretches =
+        fresh.size() < 2 * kStretchParagraphs ? 1 : stretchCount(fresh.size(), kStretchParagraphs);
+    runInStretches(fresh.size(), stretches, [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        inPlay[static_cast<std::size_t>(slots[fresh[i]])].marks = marksAsRead(*flat[fresh[i]]);
+      }
+    });
+  }
+
   // Whether the paragraph with this number holds a mark of this id now.
   bool holds(std::int64_t number, std::int64_t id) {
     if (number < 0 || number >= size()) return false;
@@ -1042,6 +1064,18 @@ class RecordSettling {
     return &part->key;
   }
 
+  // Reads ahead the marks of the paragraphs these records name.
+  void prepare(const RevisionList& records) {
+    std::map<PartInPlay*, std::vector<std::int64_t>> named;
+    for (const Revision& revision : records) {
+      if (revision.isMixedContentWrapper) continue;
+      if (PartInPlay* part = partOf(revision.source); part && part->children) {
+        named[part].push_back(revision.paragraphIndex);
+      }
+    }
+    for (auto& [part, numbers] : named) part->readMarksOf(numbers);
+  }
+
   // Puts every settled paragraph in its place; what was read of the parts
   // is let go (the document may change under it after this).
   void store() {
@@ -1126,6 +1160,7 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   std::vector<std::size_t> done(records.size(), 0);
   std::vector<bool> settled(records.size(), false);
   RecordSettling settling(document);
+  settling.prepare(records);
   for (std::size_t k = records.size(); k-- > 0;) {
     const std::int64_t id = records[k].id;
     const std::size_t next = group[k] + done[group[k]];
