@@ -374,6 +374,48 @@ TEST(RevisionReview, SettlingAllInOneWalkGivesWhatSettlingEachRecordGives) {
   }
 }
 
+// Enough paragraphs that the pass reads their marks and settles them in
+// stretches side by side: each is settled and stored in its own place, among
+// the blocks and in a table's cells.
+TEST(RevisionReview, ManyParagraphsSettledSideBySideEachStayInItsPlace) {
+  constexpr int kParagraphs = 1200;
+  const auto replaced = [](int i) {
+    const std::string n = std::to_string(i);
+    return para(deletion(2 * i + 1, "old" + n) + insertion(2 * i + 2, "new" + n));
+  };
+  std::string body;
+  for (int i = 0; i < kParagraphs; ++i) {
+    body += i % 100 == 50 ? table(row(cell(replaced(i)) + cell(para("")))) : replaced(i);
+  }
+  packagetest::TemporaryRoot root;
+  const WordDocument read = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("many.docx")));
+  ASSERT_EQ(read.revisions.revisions.size(), static_cast<std::size_t>(2 * kParagraphs));
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    WordDocument document = read;
+    const AllChangesSettled settled = settleAllChanges(document, accept);
+    EXPECT_EQ(settled.settles, static_cast<std::size_t>(2 * kParagraphs));
+    EXPECT_TRUE(settled.failed.empty());
+    EXPECT_TRUE(document.revisions.revisions.get().empty());
+    const std::string xml = DocxWriter::documentXML(document);
+    // The settled paragraphs in order (the cells' empty ones left out), with
+    // nothing of the changes left.
+    std::string shown;
+    for (std::size_t at = xml.find("<w:p>"); at != std::string::npos; at = xml.find("<w:p>", at + 1)) {
+      const std::size_t end = xml.find("</w:p>", at) + 6;
+      const std::string p = xml.substr(at, end - at);
+      if (p != "<w:p><w:r><w:t>p</w:t></w:r></w:p>") shown += p;
+    }
+    std::string expectedShown;
+    for (int i = 0; i < kParagraphs; ++i) {
+      expectedShown += "<w:p><w:r><w:t>p</w:t></w:r><w:r><w:t>" + std::string(accept ? "new" : "old") +
+                       std::to_string(i) + "</w:t></w:r></w:p>";
+    }
+    EXPECT_EQ(shown, expectedShown);
+    EXPECT_EQ(xml.find("w:id="), std::string::npos);
+  }
+}
+
 // One id marked in several paragraphs: a record settles in the paragraph
 // its index names, counted through a cell's own paragraphs before its
 // nested tables, and the others keep their marks.
