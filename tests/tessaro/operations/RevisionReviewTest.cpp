@@ -329,6 +329,9 @@ TEST(RevisionReview, SettlingAllInOneWalkGivesWhatSettlingEachRecordGives) {
       {"many marks in a cell",
        table(row(cell(para(insertion(1, "a") + deletion(2, "b") + insertion(3, "c")) + para(deletion(4, "d"))))) +
            para(insertion(5, "e"))},
+      {"marks in content controls, a table among them",
+       control(para(insertion(1, "a") + deletion(2, "b")) + table(row(cell(para(deletion(3, "c") + insertion(4, "d")))))) +
+           para(insertion(5, "e")) + control(para("") + para(deletion(6, "f")))},
   };
   std::vector<std::pair<std::string, WordDocument>> documents;
   for (const Case& c : cases) {
