@@ -1193,7 +1193,7 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   document.revisions.revisions.keepOnly([&](std::size_t i) { return !settled[i]; });
   // Marked paragraph marks and rows are not listed but are part of "all".
   changed.merge(resolveStructuralRevisions(document, accept, nullptr, &stories));
-  for (const std::string& part : changed) repairSettledFields(document, part);
+  for (const std::string& part : changed) repairSettledFields(document, part, true);
   return failed;
 }
 

@@ -1058,7 +1058,6 @@ bool walkMeetsFieldPieces(const std::vector<BodyChild>& children) {
 // The ordinals of the pieces that stand outside any field; empty when none
 // does or the story cannot be judged.
 std::set<std::size_t> strayFieldPieces(const std::vector<BodyChild>& children) {
-  if (!walkMeetsFieldPieces(children)) return {};
   struct Open {
     std::vector<std::size_t> pieces;  // its begin, code and separate
     bool separated = false;
@@ -1388,10 +1387,13 @@ std::vector<std::string> unsettledChanges(const WordDocument& document, const Ma
   return names;
 }
 
-bool repairSettledFields(WordDocument& document, const std::string& partKey) {
+bool repairSettledFields(WordDocument& document, const std::string& partKey, bool bodySideBySide) {
   bool changed = false;
   if (partKey == kDocumentPart) {
-    if (!strayFieldPieces(document.body.children.get()).empty()) changed = repairFields(document.body.children.edit());
+    const std::vector<BodyChild>& body = document.body.children.get();
+    if ((!bodySideBySide || walkMeetsFieldPieces(body)) && !strayFieldPieces(body).empty()) {
+      changed = repairFields(document.body.children.edit());
+    }
   }
   const auto inStories = [&](auto& stories) {
     for (std::size_t i = 0; i < stories.size(); ++i) {
