@@ -11,18 +11,24 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "server/WordMCPServer.h"
 
 #include "BenchSupport.h"
+#include "tessaro/operations/RevisionReview.h"
+#include "tessaro/operations/TextReplacement.h"
 #include "tessaro/operations/TrackedEdits.h"
+#include "tessaro/reader/DocxReader.h"
 
 namespace {
 
@@ -187,6 +193,53 @@ void BM_RejectAllManyRevisions(benchmark::State& s) {
   timeCalls(s, "reject_all_revisions", [](auto) { return doc(); },
             [](ReviewSession& session, std::int64_t i) { session.replaceTracked(kFrequentWords[i % 5]); });
 }
+// The library's settle alone, without the session's copy, checkpoint and
+// reply: each pass settles a fresh copy of the document holding the about
+// 20,000 revisions of a tracked replacement of "review" (the copy made and
+// dropped untimed). "cpu_ms" is the median CPU time of the whole process
+// over the settle, threads side by side included.
+void timeSettleAll(benchmark::State& state, bool accept) {
+  Scratch scratch("settle");
+  const auto copy = scratch.copyOf(largeDocument());
+  if (!copy) {
+    state.SkipWithError("no large-1000.docx");
+    return;
+  }
+  tessaro::WordDocument read = tessaro::DocxReader::read(copy->string());
+  read.revisions.settings.enabled = true;
+  tessaro::ReplaceOptions options;
+  options.matchCase = true;
+  tessaro::replaceText(read, "review", "reviews", options);
+  std::vector<double> wall;
+  std::vector<double> cpu;
+  const auto processCpu = [] {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  };
+  std::size_t settles = 0;
+  for (auto _ : state) {
+    std::optional<tessaro::WordDocument> document = read;
+    const double cpuStart = processCpu();
+    const auto start = std::chrono::steady_clock::now();
+    settles = tessaro::settleAllChanges(*document, accept).settles;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    cpu.push_back(processCpu() - cpuStart);
+    state.SetIterationTime(elapsed.count());
+    wall.push_back(elapsed.count() * 1000);
+    document.reset();
+  }
+  const auto median = [](std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["median_ms"] = median(wall);
+  state.counters["cpu_ms"] = median(cpu);
+  state.counters["settles"] = static_cast<double>(settles);
+}
+void BM_SettleAllManyRevisionsAccepted(benchmark::State& s) { timeSettleAll(s, true); }
+void BM_SettleAllManyRevisionsRejected(benchmark::State& s) { timeSettleAll(s, false); }
+
 // 200 tracked insertions, one call each, beside 50 revisions or about
 // 20,000 (made untimed before the first call): "first_ms" and "last_ms" are
 // the 1st and the 200th call.
@@ -224,6 +277,8 @@ REVIEW_BENCH(BM_AcceptAllRevisions, 40);
 REVIEW_BENCH(BM_RejectAllRevisions, 40);
 REVIEW_BENCH(BM_AcceptAllManyRevisions, 3);
 REVIEW_BENCH(BM_RejectAllManyRevisions, 3);
+REVIEW_BENCH(BM_SettleAllManyRevisionsAccepted, 9);
+REVIEW_BENCH(BM_SettleAllManyRevisionsRejected, 9);
 REVIEW_BENCH(BM_TrackedEditFewRevisions, 200);
 REVIEW_BENCH(BM_TrackedEditManyRevisions, 200);
 

@@ -24,6 +24,7 @@
 #include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/RunReader.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
@@ -160,32 +161,72 @@ ParagraphProperties withUnrecordedParts(ParagraphProperties previous, const Para
   return previous;
 }
 
-void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop, bool restore) {
-  const std::int64_t id = revision.id;
+// What one record's settle does in the paragraph it settles in.
+struct ParagraphSettle {
+  const Revision* revision = nullptr;
+  bool drop = false;     // the content it marks goes
+  bool restore = false;  // the properties it recorded come back
+};
+
+// Settles the records of `settles` in the paragraph in one walk, as settling
+// each in turn, in that order, would: a mark goes with the first record of
+// its id (those after it find none), and a run whose content goes takes its
+// other mark with it.
+void resolveParagraph(Paragraph& paragraph, const std::vector<ParagraphSettle>& settles) {
+  // The first settle of each id, by id.
+  std::vector<std::pair<std::int64_t, std::size_t>> firsts;
+  firsts.reserve(settles.size());
+  for (std::size_t i = 0; i < settles.size(); ++i) firsts.emplace_back(settles[i].revision->id, i);
+  std::stable_sort(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  firsts.erase(std::unique(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               firsts.end());
+  const auto firstOf = [&](const std::optional<std::int64_t>& id) -> const ParagraphSettle* {
+    if (!id) return nullptr;
+    const auto at = std::lower_bound(firsts.begin(), firsts.end(), *id,
+                                     [](const auto& entry, std::int64_t value) { return entry.first < value; });
+    return at != firsts.end() && at->first == *id ? &settles[at->second] : nullptr;
+  };
+  const auto marked = [&](const Run& run) {
+    return firstOf(run.revisionId) != nullptr || firstOf(run.extras->formatChangeRevisionId) != nullptr;
+  };
+  // The run's marks settled in the order of their records; false when the run goes.
+  const auto settleRun = [&](Run& run) {
+    const ParagraphSettle* first = firstOf(run.revisionId);
+    const ParagraphSettle* second = firstOf(run.extras->formatChangeRevisionId);
+    if (second == first) second = nullptr;
+    if (first && second && second < first) std::swap(first, second);
+    if (!first) std::swap(first, second);
+    if (first && !resolveRun(run, *first->revision, first->drop, first->restore)) return false;
+    return !second || resolveRun(run, *second->revision, second->drop, second->restore);
+  };
   std::vector<ParagraphChild> kept;
   kept.reserve(paragraph.children.size());
   for (ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun(); run && marks(*run, id)) {
-      if (!resolveRun(*child.editRun(), revision, drop, restore)) continue;
+    if (const Run* run = child.asRun(); run && marked(*run)) {
+      if (!settleRun(*child.editRun())) continue;
     } else if (const Hyperlink* link = child.as<Hyperlink>();
-               link && std::any_of(link->runs.begin(), link->runs.end(), [&](const Run& r) { return marks(r, id); })) {
+               link && std::any_of(link->runs.begin(), link->runs.end(), marked)) {
       auto& runs = child.edit<Hyperlink>()->runs;
-      std::erase_if(runs, [&](Run& r) { return !resolveRun(r, revision, drop, restore); });
+      std::erase_if(runs, [&](Run& r) { return !settleRun(r); });
     }
     kept.push_back(std::move(child));
   }
   paragraph.children = std::move(kept);
-  if (paragraph.extras->paragraphFormatChangeRevisionId == id) {
+  if (const ParagraphSettle* change = firstOf(paragraph.extras->paragraphFormatChangeRevisionId)) {
     ParagraphExtras& extras = paragraph.extras.edit();
-    if (restore && revision.type == RevisionType::paragraphChange && extras.previousProperties) {
+    if (change->restore && change->revision->type == RevisionType::paragraphChange && extras.previousProperties) {
       paragraph.properties = withUnrecordedParts(*extras.previousProperties, paragraph.properties);
       extras.previousProperties.reset();
     }
     extras.paragraphFormatChangeRevisionId.reset();
   }
   if (!paragraph.extras->revisions.empty()) {
-    std::erase_if(paragraph.extras.edit().revisions, [&](const Revision& r) { return r.id == id; });
+    std::erase_if(paragraph.extras.edit().revisions, [&](const Revision& r) { return firstOf(r.id) != nullptr; });
   }
+}
+
+void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop, bool restore) {
+  resolveParagraph(paragraph, std::vector<ParagraphSettle>{{&revision, drop, restore}});
 }
 
 // A part's block children for reading, and a way to edit them.
@@ -244,11 +285,12 @@ std::optional<PartBlocks> partBlocks(WordDocument& document, const RevisionSourc
 
 // Flat numbers of the paragraphs of a block list that satisfy `test`, in
 // flat order (the order of TrackChanges' numbering).
-void collectFlat(const std::vector<BodyChild>& children, const std::function<bool(const Paragraph&)>& test,
-                 std::int64_t& counter, std::vector<std::int64_t>& out);
+template <typename Test>
+void collectFlat(const std::vector<BodyChild>& children, Test& test, std::int64_t& counter,
+                 std::vector<std::int64_t>& out);
 
-void collectFlatTable(const Table& table, const std::function<bool(const Paragraph&)>& test, std::int64_t& counter,
-                      std::vector<std::int64_t>& out) {
+template <typename Test>
+void collectFlatTable(const Table& table, Test& test, std::int64_t& counter, std::vector<std::int64_t>& out) {
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const TableRow& row = *table.rows[r];
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
@@ -270,8 +312,9 @@ void collectFlatTable(const Table& table, const std::function<bool(const Paragra
   }
 }
 
-void collectFlat(const std::vector<BodyChild>& children, const std::function<bool(const Paragraph&)>& test,
-                 std::int64_t& counter, std::vector<std::int64_t>& out) {
+template <typename Test>
+void collectFlat(const std::vector<BodyChild>& children, Test& test, std::int64_t& counter,
+                 std::vector<std::int64_t>& out) {
   for (const BodyChild& child : children) {
     if (const Paragraph* p = child.asParagraph()) {
       if (test(*p)) out.push_back(counter);
@@ -284,8 +327,8 @@ void collectFlat(const std::vector<BodyChild>& children, const std::function<boo
   }
 }
 
-std::vector<std::int64_t> flatWhere(const std::vector<BodyChild>& children,
-                                    const std::function<bool(const Paragraph&)>& test) {
+template <typename Test>
+std::vector<std::int64_t> flatWhere(const std::vector<BodyChild>& children, Test test) {
   std::int64_t counter = 0;
   std::vector<std::int64_t> out;
   collectFlat(children, test, counter, out);
@@ -307,13 +350,11 @@ const Paragraph* flatParagraphAmong(const std::vector<BodyChild>& children, std:
       const Paragraph* found = nullptr;
       std::int64_t counter = 0;
       std::vector<std::int64_t> none;
-      collectFlatTable(
-          *table,
-          [&](const Paragraph& paragraph) {
-            if (counter == left) found = &paragraph;
-            return false;
-          },
-          counter, none);
+      const auto find = [&](const Paragraph& paragraph) {
+        if (counter == left) found = &paragraph;
+        return false;
+      };
+      collectFlatTable(*table, find, counter, none);
       return found;
     }
     if (const auto* control = child.asContentControl()) return flatParagraphAmong(control->children, left);
@@ -474,6 +515,13 @@ std::string recordPart(const WordDocument& document, const RevisionSource& sourc
   return {};
 }
 
+// Whether the part a record names is there (recordPart not empty).
+bool hasRecordPart(const WordDocument& document, const RevisionSource& source) {
+  using Kind = RevisionSource::Kind;
+  return source.kind == Kind::body || source.kind == Kind::footnote || source.kind == Kind::endnote ||
+         !recordPart(document, source).empty();
+}
+
 // Where the listing puts a change: the body first, then the other parts by
 // name; by paragraph within a part.
 using ListingPlace = std::tuple<bool, std::string, std::int64_t>;
@@ -489,14 +537,39 @@ struct Found {
   std::optional<MetChange> met;
 };
 
+// Calls `visit` with each change the walk that settles the changes no
+// record holds meets, as settling all would meet it, range markers and
+// changes a record lists left out.
+template <typename Visit>
+void forEachUnrecordedChange(const WordDocument& document, const MarkedStories* stories, Visit visit) {
+  // Looked at only once the walk meets a change: most documents hold none.
+  std::optional<std::set<std::pair<std::string, std::string>>> recorded;
+  const auto isRecorded = [&](const MetChange& change) {
+    if (!recorded) {
+      recorded.emplace();
+      for (const Revision& r : document.revisions.revisions.get()) {
+        if (!recordPart(document, r.source).empty()) recorded->insert({std::string(recordName(r.type)), std::to_string(r.id)});
+      }
+    }
+    return recorded->contains({change.name, change.id.value_or("")});
+  };
+  // On a copy, taking nothing.
+  ChangePick lister(
+      [&](const MetChange& change) {
+        if (!change.marker && !isRecorded(change)) visit(change);
+        return false;
+      },
+      true);
+  WordDocument copy = document;
+  resolveStructuralRevisions(copy, true, &lister, stories);
+}
+
 std::vector<Found> findChanges(const WordDocument& document, const MarkedStories* stories = nullptr) {
   std::vector<Found> found;
-  std::set<std::pair<std::string, std::string>> recorded;
   for (const Revision& r : document.revisions.revisions.get()) {
     // A record whose part is gone is no change the document holds.
     std::string part = recordPart(document, r.source);
     if (part.empty()) continue;
-    recorded.insert({std::string(recordName(r.type)), std::to_string(r.id)});
     ListedChange listed;
     listed.id = r.id;
     listed.type = std::string(rawValue(r.type));
@@ -507,17 +580,9 @@ std::vector<Found> findChanges(const WordDocument& document, const MarkedStories
     listed.part = std::move(part);
     found.push_back({std::move(listed), std::nullopt});
   }
-  // The walk that settles the rest, on a copy, taking nothing: it meets
-  // what settling all would settle.
+  // What settling all would settle beside the records.
   std::vector<MetChange> met;
-  ChangePick lister(
-      [&](const MetChange& change) {
-        if (!change.marker && !recorded.contains({change.name, change.id.value_or("")})) met.push_back(change);
-        return false;
-      },
-      true);
-  WordDocument copy = document;
-  resolveStructuralRevisions(copy, true, &lister, stories);
+  forEachUnrecordedChange(document, stories, [&](const MetChange& change) { met.push_back(change); });
   for (MetChange& change : met) {
     ListedChange listed;
     listed.type = change.name;
@@ -687,60 +752,198 @@ void settleOne(WordDocument& document, std::int64_t id, bool accept) {
 
 // --- Settling every record in one pass ---
 
-// The paragraphs of one part as settling every record meets them: each is
-// read where it stands, copied once when a record first settles in it (its
-// source as read dropped, as an edit drops it), and the copies are stored
-// back in one walk. The marks each paragraph held when the pass began are
-// indexed by id; settling only takes marks away, so a record's paragraphs
-// are found among those.
+// A paragraph settled in a copy, to be stored in its place: by flat
+// number, and where it stands among the story's blocks.
+struct SettledParagraph {
+  struct Place {
+    std::size_t block = 0;          // the story's block that holds it
+    std::int64_t blockFirst = 0;    // the flat number of that block's first paragraph
+    bool isBlock = false;           // it is that block itself
+  };
+  std::int64_t number = 0;
+  Place place;
+  std::optional<Paragraph> paragraph;
+};
+
+// The paragraphs of one part as settling every record meets them. A
+// record's settle is noted against its paragraph and every paragraph is
+// settled once, in one walk, when the pass stores them (copied then, its
+// source as read dropped, as an edit drops it); the copies are stored back
+// in one walk. Settling only takes marks away, and a mark goes with the
+// first record of its id that settles in its paragraph, or with its run
+// when a record drops the run's content: so which marks a paragraph holds
+// at any point follows from the marks it held as read and the records noted
+// against it. A record's paragraph is found among those that held its mark
+// as read, indexed by id when a record first needs it.
 struct PartInPlay {
+  // A mark a paragraph held as read: a format change mark of a run that
+  // holds a content mark of another id goes with that run too (`run`).
+  struct HeldMark {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> run;
+  };
+  struct InPlay {
+    std::vector<HeldMark> marks;  // as read, by id
+    std::vector<ParagraphSettle> settles;
+    // The ids settled here, each with whether its first record dropped
+    // the content it marks.
+    std::vector<std::pair<std::int64_t, bool>> settled;
+  };
+
   std::string key;
   const std::vector<BodyChild>* children = nullptr;  // none for a note that is gone
   std::vector<const Paragraph*> flat;                // by flat number
-  std::unordered_map<std::int64_t, std::vector<std::int64_t>> heldBy;
-  std::map<std::int64_t, Paragraph> taken;
+  std::vector<SettledParagraph::Place> places;       // by flat number
+  std::vector<std::int32_t> slots;                   // by flat number: into inPlay, or -1
+  std::vector<InPlay> inPlay;
+  std::optional<std::unordered_map<std::int64_t, std::vector<std::int64_t>>> heldBy;
 
   PartInPlay(std::string partKey, const std::vector<BodyChild>* blocks) : key(std::move(partKey)), children(blocks) {
     if (!children) return;
-    flatWhere(*children, [&](const Paragraph& paragraph) {
-      const auto number = static_cast<std::int64_t>(flat.size());
-      flat.push_back(&paragraph);
-      const auto note = [&](std::optional<std::int64_t> id) {
-        if (!id) return;
-        auto& places = heldBy[*id];
-        if (places.empty() || places.back() != number) places.push_back(number);
-      };
-      note(paragraph.extras->paragraphFormatChangeRevisionId);
-      anyRun(paragraph, [&](const Run& run) {
-        note(run.revisionId);
-        note(run.extras->formatChangeRevisionId);
+    std::vector<std::int64_t> none;
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      const BodyChild& block = (*children)[i];
+      const SettledParagraph::Place place{i, static_cast<std::int64_t>(flat.size()), block.asParagraph() != nullptr};
+      std::int64_t counter = 0;
+      const auto note = [&](const Paragraph& paragraph) {
+        flat.push_back(&paragraph);
+        places.push_back(place);
         return false;
-      });
+      };
+      if (const Paragraph* paragraph = block.asParagraph()) {
+        note(*paragraph);
+      } else if (const Table* table = block.asTable()) {
+        collectFlatTable(*table, note, counter, none);
+      } else if (const auto* control = block.asContentControl()) {
+        collectFlat(control->children, note, counter, none);
+      }
+    }
+    slots.assign(flat.size(), -1);
+  }
+
+  std::int64_t size() const { return static_cast<std::int64_t>(flat.size()); }
+
+  static std::vector<HeldMark> marksAsRead(const Paragraph& paragraph) {
+    std::vector<HeldMark> marks;
+    if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) marks.push_back({*change, std::nullopt});
+    anyRun(paragraph, [&](const Run& run) {
+      if (run.revisionId) marks.push_back({*run.revisionId, std::nullopt});
+      if (const auto& format = run.extras->formatChangeRevisionId) {
+        marks.push_back({*format, run.revisionId == format ? std::nullopt : run.revisionId});
+      }
       return false;
+    });
+    std::stable_sort(marks.begin(), marks.end(), [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+    return marks;
+  }
+
+  InPlay& at(std::int64_t number) {
+    std::int32_t& slot = slots[static_cast<std::size_t>(number)];
+    if (slot < 0) {
+      slot = static_cast<std::int32_t>(inPlay.size());
+      inPlay.push_back({marksAsRead(*flat[static_cast<std::size_t>(number)]), {}, {}});
+    }
+    return inPlay[static_cast<std::size_t>(slot)];
+  }
+
+  static const std::pair<std::int64_t, bool>* settledIn(const InPlay& paragraph, std::int64_t id) {
+    const auto at = std::lower_bound(paragraph.settled.begin(), paragraph.settled.end(), id,
+                                     [](const auto& entry, std::int64_t value) { return entry.first < value; });
+    return at != paragraph.settled.end() && at->first == id ? &*at : nullptr;
+  }
+
+  // The marks as read of the paragraphs with these numbers, made ahead of
+  // the records that look at them: a long list in stretches side by side.
+  void readMarksOf(const std::vector<std::int64_t>& numbers) {
+    std::vector<std::size_t> fresh;
+    for (const std::int64_t number : numbers) {
+      if (number < 0 || number >= size()) continue;
+      std::int32_t& slot = slots[static_cast<std::size_t>(number)];
+      if (slot >= 0) continue;
+      slot = static_cast<std::int32_t>(inPlay.size());
+      inPlay.emplace_back();
+      fresh.push_back(static_cast<std::size_t>(number));
+    }
+    constexpr std::size_t kStretchParagraphs = 512;
+    const std::size_t stretches =
+        fresh.size() < 2 * kStretchParagraphs ? 1 : stretchCount(fresh.size(), kStretchParagraphs);
+    runInStretches(fresh.size(), stretches, [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) {
+        inPlay[static_cast<std::size_t>(slots[fresh[i]])].marks = marksAsRead(*flat[fresh[i]]);
+      }
     });
   }
 
-  const Paragraph& current(std::int64_t number) const {
-    const auto at = taken.find(number);
-    return at != taken.end() ? at->second : *flat[static_cast<std::size_t>(number)];
+  // Whether the paragraph with this number holds a mark of this id now.
+  bool holds(std::int64_t number, std::int64_t id) {
+    if (number < 0 || number >= size()) return false;
+    const InPlay& paragraph = at(number);
+    if (settledIn(paragraph, id)) return false;
+    const auto [from, to] = std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
+                                             [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+    return std::any_of(from, to, [&](const HeldMark& mark) {
+      if (!mark.run) return true;
+      const auto* runSettled = settledIn(paragraph, *mark.run);
+      return !runSettled || !runSettled->second;
+    });
   }
-  Paragraph& own(std::int64_t number) {
-    auto [at, added] = taken.try_emplace(number);
-    if (added) {
-      at->second = *flat[static_cast<std::size_t>(number)];
-      at->second.source = {};
-    }
-    return at->second;
-  }
-  // The paragraphs that hold a mark of this id now, in flat order.
-  std::vector<std::int64_t> marked(std::int64_t id) const {
-    std::vector<std::int64_t> out;
-    if (const auto at = heldBy.find(id); at != heldBy.end()) {
-      for (const std::int64_t number : at->second) {
-        if (holdsMark(current(number), id)) out.push_back(number);
+
+  // The first paragraph, in flat order, that holds a mark of this id now.
+  std::optional<std::int64_t> firstHolding(std::int64_t id) {
+    if (!heldBy) {
+      heldBy.emplace();
+      for (std::int64_t number = 0; number < size(); ++number) {
+        const std::int32_t slot = slots[static_cast<std::size_t>(number)];
+        const std::vector<HeldMark> read =
+            slot < 0 ? marksAsRead(*flat[static_cast<std::size_t>(number)]) : std::vector<HeldMark>{};
+        for (const HeldMark& mark : slot < 0 ? read : inPlay[static_cast<std::size_t>(slot)].marks) {
+          auto& places = (*heldBy)[mark.id];
+          if (places.empty() || places.back() != number) places.push_back(number);
+        }
       }
     }
-    return out;
+    if (const auto found = heldBy->find(id); found != heldBy->end()) {
+      for (const std::int64_t number : found->second) {
+        if (holds(number, id)) return number;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void settle(std::int64_t number, const ParagraphSettle& settle) {
+    InPlay& paragraph = at(number);
+    paragraph.settles.push_back(settle);
+    const std::int64_t id = settle.revision->id;
+    const auto place = std::lower_bound(paragraph.settled.begin(), paragraph.settled.end(), id,
+                                        [](const auto& entry, std::int64_t value) { return entry.first < value; });
+    if (place == paragraph.settled.end() || place->first != id) paragraph.settled.insert(place, {id, settle.drop});
+  }
+
+  // Every paragraph a record settled in, settled, in flat order: a long
+  // list in stretches side by side (each settles copies of its own, and
+  // the document, which still holds every node the copies share, is only
+  // read meanwhile).
+  std::vector<SettledParagraph> taken() const {
+    std::vector<SettledParagraph> settled;
+    for (std::int64_t number = 0; number < size(); ++number) {
+      const std::int32_t slot = slots[static_cast<std::size_t>(number)];
+      if (slot >= 0 && !inPlay[static_cast<std::size_t>(slot)].settles.empty()) {
+        settled.push_back({number, places[static_cast<std::size_t>(number)], {}});
+      }
+    }
+    constexpr std::size_t kStretchParagraphs = 256;
+    const std::size_t stretches =
+        settled.size() < 2 * kStretchParagraphs ? 1 : stretchCount(settled.size(), kStretchParagraphs);
+    runInStretches(settled.size(), stretches,
+                   [&](std::size_t, std::size_t from, std::size_t to) {
+                     for (std::size_t i = from; i < to; ++i) {
+                       const auto number = static_cast<std::size_t>(settled[i].number);
+                       Paragraph& copy = settled[i].paragraph.emplace(*flat[number]);
+                       copy.source = {};
+                       resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[number])].settles);
+                     }
+                   });
+    return settled;
   }
 };
 
@@ -760,21 +963,49 @@ void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
   editFlatParagraphs(children, store);
 }
 
-// Stores settled copies into the blocks of the part a record names.
-void storeTakenInPart(WordDocument& document, RevisionSource::Kind kind, const std::string& partId,
-                      std::int64_t noteId, std::map<std::int64_t, Paragraph>& taken) {
+// Calls `store` with the block list of the part a record names, when it is there.
+template <typename Store>
+void withPartBlocks(WordDocument& document, RevisionSource::Kind kind, const std::string& partId, std::int64_t noteId,
+                    Store store) {
   using Kind = RevisionSource::Kind;
   if (kind == Kind::body) {
-    storeTaken(document.body.children, taken);
+    store(document.body.children);
   } else if (kind == Kind::header || kind == Kind::footer) {
     const auto storeInStory = [&](auto& stories) {
-      if (const auto at = firstWithId(stories.get(), partId)) storeTaken(stories[*at].bodyChildren, taken);
+      if (const auto at = firstWithId(stories.get(), partId)) store(stories[*at].bodyChildren);
     };
     if (kind == Kind::header) storeInStory(document.headers);
     else storeInStory(document.footers);
   } else {
     auto& notes = kind == Kind::footnote ? document.footnotes.notes : document.endnotes.notes;
-    if (const auto at = firstWithId(notes.get(), noteId)) storeTaken(notes[*at].bodyChildren, taken);
+    if (const auto at = firstWithId(notes.get(), noteId)) store(notes[*at].bodyChildren);
+  }
+}
+
+// Stores settled copies into the blocks of the part a record names.
+void storeTakenInPart(WordDocument& document, RevisionSource::Kind kind, const std::string& partId,
+                      std::int64_t noteId, std::map<std::int64_t, Paragraph>& taken) {
+  withPartBlocks(document, kind, partId, noteId, [&](auto& children) { storeTaken(children, taken); });
+}
+
+// Stores settled copies (in flat order) where they stand: a block that is
+// the paragraph is replaced, a table or control that holds some is walked
+// alone, on the path down to them.
+template <typename List>
+void storeSettled(List& children, std::vector<SettledParagraph>& settled) {
+  for (std::size_t i = 0; i < settled.size();) {
+    const SettledParagraph::Place place = settled[i].place;
+    if (place.isBlock) {
+      children[place.block] = BodyChild::paragraph(std::move(*settled[i++].paragraph));
+      continue;
+    }
+    std::map<std::int64_t, Paragraph> inBlock;
+    for (; i < settled.size() && settled[i].place.block == place.block; ++i) {
+      inBlock.emplace(settled[i].number - place.blockFirst, std::move(*settled[i].paragraph));
+    }
+    std::vector<BodyChild> block{std::as_const(children)[place.block]};
+    storeTaken(block, inBlock);
+    children[place.block] = std::move(block.front());
   }
 }
 
@@ -805,40 +1036,55 @@ class RecordSettling {
  public:
   explicit RecordSettling(WordDocument& document) : document_(document) {}
 
-  std::optional<std::string> resolveMarked(const Revision& revision, bool accept) {
+  // The key of the part it settles in (kept until the next store), or
+  // null when it cannot settle.
+  const std::string* resolveMarked(const Revision& revision, bool accept) {
     PartInPlay* part = partOf(revision.source);
-    if (!part) return std::nullopt;
+    if (!part) return nullptr;
     const std::int64_t id = revision.id;
     std::optional<std::int64_t> target;
     if (part->children) {
-      const auto marked = part->marked(id);
-      if (std::find(marked.begin(), marked.end(), revision.paragraphIndex) != marked.end()) {
+      if (part->holds(revision.paragraphIndex, id)) {
         target = revision.paragraphIndex;
-      } else if (!marked.empty()) {
-        target = marked.front();
+      } else if (const std::optional<std::int64_t> first = part->firstHolding(id)) {
+        target = first;
       } else if (isContentKind(revision.type) && revision.content && !revision.content->empty()) {
-        return std::nullopt;
-      } else if (revision.paragraphIndex >= 0 && revision.paragraphIndex < static_cast<std::int64_t>(part->flat.size())) {
+        return nullptr;
+      } else if (revision.paragraphIndex >= 0 && revision.paragraphIndex < part->size()) {
         target = revision.paragraphIndex;
       }
     }
     const bool drop = isContentKind(revision.type) && dropsContent(revision.type, accept);
     const bool restore = !accept && !isContentKind(revision.type);
     if (target) {
-      resolveParagraph(part->own(*target), revision, drop, restore);
-      return part->key;
+      part->settle(*target, {&revision, drop, restore});
+      return &part->key;
     }
-    if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return std::nullopt;
-    return part->key;
+    if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return nullptr;
+    return &part->key;
+  }
+
+  // Reads ahead the marks of the paragraphs these records name.
+  void prepare(const RevisionList& records) {
+    std::map<PartInPlay*, std::vector<std::int64_t>> named;
+    for (const Revision& revision : records) {
+      if (revision.isMixedContentWrapper) continue;
+      if (PartInPlay* part = partOf(revision.source); part && part->children) {
+        named[part].push_back(revision.paragraphIndex);
+      }
+    }
+    for (auto& [part, numbers] : named) part->readMarksOf(numbers);
   }
 
   // Puts every settled paragraph in its place; what was read of the parts
   // is let go (the document may change under it after this).
   void store() {
     for (auto& [where, part] : parts_) {
-      if (!part || part->taken.empty()) continue;
+      if (!part) continue;
+      std::vector<SettledParagraph> settled = part->taken();
+      if (settled.empty()) continue;
       const auto& [kind, partId, noteId] = where;
-      storeTakenInPart(document_, kind, partId, noteId, part->taken);
+      withPartBlocks(document_, kind, partId, noteId, [&](auto& children) { storeSettled(children, settled); });
     }
     parts_.clear();
   }
@@ -877,7 +1123,7 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
     key = resolveWrapper(changed, revision, accept, std::nullopt);
   } else if (!(key = resolveInItsParagraph(changed, revision, accept))) {
     RecordSettling settling(changed);
-    key = settling.resolveMarked(revision, accept);
+    if (const std::string* in = settling.resolveMarked(revision, accept)) key = *in;
     settling.store();
   }
   if (!key) throw RevisionError::notFound(revisionId);
@@ -900,22 +1146,34 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   std::set<std::string> changed = resolveStructuralRevisions(document, accept, &grids, &stories);
   // From the last record to the first; each settles the first record left
   // with its id, as settling them one at a time by id would.
-  std::unordered_map<std::int64_t, std::pair<std::vector<std::size_t>, std::size_t>> withId;
-  for (std::size_t i = 0; i < records.size(); ++i) withId[records[i].id].first.push_back(i);
+  // The records of each id in list order: (id, index) pairs by id, each
+  // record's `group` the first pair of its id, `done` how many of a group
+  // have settled. The list is mostly in id order already.
+  std::vector<std::pair<std::int64_t, std::size_t>> byId;
+  byId.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) byId.emplace_back(records[i].id, i);
+  if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
+  std::vector<std::size_t> group(records.size());
+  for (std::size_t j = 0; j < byId.size(); ++j) {
+    group[byId[j].second] = j > 0 && byId[j - 1].first == byId[j].first ? group[byId[j - 1].second] : j;
+  }
+  std::vector<std::size_t> done(records.size(), 0);
   std::vector<bool> settled(records.size(), false);
   RecordSettling settling(document);
+  settling.prepare(records);
   for (std::size_t k = records.size(); k-- > 0;) {
     const std::int64_t id = records[k].id;
-    auto& [places, next] = withId[id];
-    if (next == places.size()) {
+    const std::size_t next = group[k] + done[group[k]];
+    if (next == byId.size() || byId[next].first != id) {
       failed.push_back(id);
       continue;
     }
-    const Revision& revision = records[places[next]];
-    std::optional<std::string> key;
+    const Revision& revision = records[byId[next].second];
+    std::optional<std::string> wrapperKey;
+    const std::string* key = nullptr;
     if (revision.isMixedContentWrapper) {
       settling.store();
-      key = resolveWrapper(document, revision, accept, accept);
+      if ((wrapperKey = resolveWrapper(document, revision, accept, accept))) key = &*wrapperKey;
     } else {
       key = settling.resolveMarked(revision, accept);
     }
@@ -926,7 +1184,8 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
     // Kept content unwrapped, or recorded paragraph properties back, may
     // hold changes again.
     if (revision.isMixedContentWrapper || revision.type == RevisionType::paragraphChange) stories.touch(*key);
-    settled[places[next++]] = true;
+    settled[byId[next].second] = true;
+    ++done[group[k]];
     document.markPartDirty(*key);
     changed.insert(*key);
   }
@@ -934,7 +1193,7 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   document.revisions.revisions.keepOnly([&](std::size_t i) { return !settled[i]; });
   // Marked paragraph marks and rows are not listed but are part of "all".
   changed.merge(resolveStructuralRevisions(document, accept, nullptr, &stories));
-  for (const std::string& part : changed) repairSettledFields(document, part);
+  for (const std::string& part : changed) repairSettledFields(document, part, true);
   return failed;
 }
 
@@ -960,9 +1219,14 @@ AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
   // stories that hold no change the walk settles.
   MarkedStories stories = MarkedStories::of(document);
   AllChangesSettled report;
-  const std::vector<Found> listed = findChanges(document, &stories);
-  report.settles = static_cast<std::size_t>(
-      std::count_if(listed.begin(), listed.end(), [](const Found& f) { return !f.listed.unknown; }));
+  // As many as the listing shows, those kept as read left out: counted
+  // without making the listing's rows.
+  for (const Revision& r : document.revisions.revisions.get()) {
+    if (hasRecordPart(document, r.source)) ++report.settles;
+  }
+  forEachUnrecordedChange(document, &stories, [&](const MetChange& change) {
+    if (!change.unknown) ++report.settles;
+  });
   report.failed = resolveAll(document, accept, stories);
   report.unsettled = unsettledChanges(document, &stories);
   return report;

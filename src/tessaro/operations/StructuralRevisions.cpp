@@ -27,6 +27,7 @@
 #include "tessaro/reader/RunReader.h"
 #include "tessaro/reader/SectionPropertiesReader.h"
 #include "tessaro/reader/TablePropertiesReader.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/XMLPart.h"
 #include "tessaro/xml/StartTagScanner.h"
 
@@ -696,6 +697,23 @@ bool holdsMarks(const std::vector<BodyChild>& children) {
   return std::any_of(children.begin(), children.end(), blockHoldsMarks);
 }
 
+// Whether any block of a story passes `test`: a long story is looked at in
+// stretches side by side (it is only read meanwhile).
+template <typename Test>
+bool anyBlockSideBySide(const std::vector<BodyChild>& children, Test test) {
+  constexpr std::size_t kStretchBlocks = 1024;
+  // Most stories are short (a note, a header): asking how many processors
+  // there are costs more than looking at them.
+  const std::size_t count = children.size() < 2 * kStretchBlocks ? 1 : stretchCount(children.size(), kStretchBlocks);
+  if (count < 2) return std::any_of(children.begin(), children.end(), test);
+  std::vector<char> found(count, 0);
+  runInStretches(children.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
+    const auto begin = children.begin();
+    found[k] = std::any_of(begin + static_cast<std::ptrdiff_t>(from), begin + static_cast<std::ptrdiff_t>(to), test);
+  });
+  return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
 // Where the block list stands: a cell must keep a paragraph; a control's
 // content may go whole (the control goes with it).
 enum class Container { story, cell, control };
@@ -999,29 +1017,42 @@ bool walkParagraphRuns(const Paragraph& paragraph, Visit& visit) {
 }
 
 template <typename Visit>
-bool walkRuns(const std::vector<BodyChild>& children, Visit& visit) {
-  for (const BodyChild& child : children) {
-    if (const Paragraph* p = child.asParagraph()) {
-      if (!walkParagraphRuns(*p, visit)) return false;
-    } else if (const Table* table = child.asTable()) {
-      for (const auto& row : table->rows) {
-        for (const auto& cell : row->cells) {
-          if (!walkRuns(cell->children, visit)) return false;
-        }
+bool walkBlockRuns(const BodyChild& child, Visit& visit) {
+  if (const Paragraph* p = child.asParagraph()) return walkParagraphRuns(*p, visit);
+  if (const Table* table = child.asTable()) {
+    for (const auto& row : table->rows) {
+      for (const auto& cell : row->cells) {
+        if (!walkRuns(cell->children, visit)) return false;
       }
-    } else if (const auto* control = child.asContentControl()) {
-      if (!walkRuns(control->children, visit)) return false;
-    } else if (const RawElement* kept = child.asRawBlockElement()) {
-      if (kept->xml.find("w:fldChar") != std::string::npos) return false;
     }
+  } else if (const auto* control = child.asContentControl()) {
+    return walkRuns(control->children, visit);
+  } else if (const RawElement* kept = child.asRawBlockElement()) {
+    return kept->xml.find("w:fldChar") == std::string::npos;
   }
   return true;
+}
+
+template <typename Visit>
+bool walkRuns(const std::vector<BodyChild>& children, Visit& visit) {
+  return std::all_of(children.begin(), children.end(), [&](const BodyChild& child) { return walkBlockRuns(child, visit); });
 }
 
 std::size_t fieldPiecesIn(const Run& run) {
   if (!run.rawElements) return 0;
   return static_cast<std::size_t>(std::count_if(run.rawElements->begin(), run.rawElements->end(),
                                                 [](const RawElement& e) { return fieldPieceOf(e) != FieldPiece::none; }));
+}
+
+// Whether the walk over the story's field pieces meets any: when it meets
+// none, none stands outside a field. A long story is looked at side by side.
+bool walkMeetsFieldPieces(const std::vector<BodyChild>& children) {
+  return anyBlockSideBySide(children, [](const BodyChild& child) {
+    bool met = false;
+    auto visit = [&](const Run& run) { met = met || fieldPiecesIn(run) > 0; };
+    walkBlockRuns(child, visit);
+    return met;
+  });
 }
 
 // The ordinals of the pieces that stand outside any field; empty when none
@@ -1336,7 +1367,7 @@ void forEachStory(Document& document, Visit visit) {
 MarkedStories MarkedStories::of(const WordDocument& document) {
   MarkedStories scan;
   forEachStory(document, [&](const std::vector<BodyChild>& blocks, std::size_t, const std::string&) {
-    scan.marked_.push_back(holdsMarks(blocks));
+    scan.marked_.push_back(anyBlockSideBySide(blocks, blockHoldsMarks));
   });
   return scan;
 }
@@ -1356,10 +1387,13 @@ std::vector<std::string> unsettledChanges(const WordDocument& document, const Ma
   return names;
 }
 
-bool repairSettledFields(WordDocument& document, const std::string& partKey) {
+bool repairSettledFields(WordDocument& document, const std::string& partKey, bool bodySideBySide) {
   bool changed = false;
   if (partKey == kDocumentPart) {
-    if (!strayFieldPieces(document.body.children.get()).empty()) changed = repairFields(document.body.children.edit());
+    const std::vector<BodyChild>& body = document.body.children.get();
+    if ((!bodySideBySide || walkMeetsFieldPieces(body)) && !strayFieldPieces(body).empty()) {
+      changed = repairFields(document.body.children.edit());
+    }
   }
   const auto inStories = [&](auto& stories) {
     for (std::size_t i = 0; i < stories.size(); ++i) {

@@ -63,8 +63,11 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
 // never ended (its start, code and separator; its result stays as text) are
 // taken out, and the runs they leave empty with them. A story holding field
 // characters the model keeps as read (in kept XML, a control's content) is
-// left as it is. True when the part changed (it is then marked).
-bool repairSettledFields(WordDocument& document, const std::string& partKey);
+// left as it is. True when the part changed (it is then marked). With
+// `bodySideBySide`, a long body is first looked at for any field piece in
+// stretches side by side: worth it after settling many changes, not after
+// one, where waking the threads costs more than the walk.
+bool repairSettledFields(WordDocument& document, const std::string& partKey, bool bodySideBySide = false);
 
 // The changes still held once every change has been settled: those the
 // model cannot settle (an unknown change element, XML it cannot read),

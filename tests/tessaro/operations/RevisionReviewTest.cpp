@@ -286,6 +286,139 @@ TEST(RevisionReview, SettlingAtTheIndexedParagraphGivesWhatTheWholeWalkGives) {
   }
 }
 
+// Settling every record in one pass notes each record against its paragraph
+// and settles each paragraph once, in one walk; settling the records one at
+// a time, in the order the pass takes them (from the last to the first),
+// settles each paragraph once per record. Both must leave the same document
+// and the same records, whatever marks a paragraph holds together.
+std::string formatChanged(int id, const std::string& text) {
+  return "<w:r><w:rPr><w:b/><w:rPrChange w:id=\"" + std::to_string(id) +
+         "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:rPr/></w:rPrChange></w:rPr><w:t>" + text + "</w:t></w:r>";
+}
+std::string wrapped(const char* name, int id, const std::string& runs) {
+  return std::string("<w:") + name + " w:id=\"" + std::to_string(id) + "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\">" +
+         runs + "</w:" + name + ">";
+}
+std::string deletedAndFormatChanged(int id, int formatId, const std::string& text) {
+  return wrapped("del", id,
+                 "<w:r><w:rPr><w:b/><w:rPrChange w:id=\"" + std::to_string(formatId) +
+                     "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:rPr/></w:rPrChange></w:rPr><w:delText>" + text +
+                     "</w:delText></w:r>");
+}
+std::string centredWithChange(int id, const std::string& content) {
+  return "<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"" + std::to_string(id) +
+         "\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:pPr/></w:pPrChange></w:pPr>" + content + "</w:p>";
+}
+
+TEST(RevisionReview, SettlingAllInOneWalkGivesWhatSettlingEachRecordGives) {
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"replacements side by side",
+       para(deletion(1, "a") + insertion(2, "b") + "<w:r><w:t>between</w:t></w:r>" + deletion(3, "c") + insertion(4, "d"))},
+      {"an insertion whose run changed format, ids either way",
+       para(wrapped("ins", 1, formatChanged(2, "x"))) + para(wrapped("ins", 4, formatChanged(3, "y")))},
+      {"a deletion whose run changed format, ids either way",
+       para(deletedAndFormatChanged(1, 2, "x") + formatChanged(5, "z")) + para(deletedAndFormatChanged(4, 3, "y"))},
+      {"one id for the content and the format of a run", para(wrapped("ins", 6, formatChanged(6, "x")))},
+      {"a paragraph change beside its runs' changes",
+       centredWithChange(1, "<w:r><w:t>p</w:t></w:r>" + insertion(2, "a") + deletion(3, "b"))},
+      {"one id in two places", para(insertion(7, "a") + insertion(7, "b")) + para(deletion(7, "c"))},
+      {"many marks in a cell",
+       table(row(cell(para(insertion(1, "a") + deletion(2, "b") + insertion(3, "c")) + para(deletion(4, "d"))))) +
+           para(insertion(5, "e"))},
+      {"marks in content controls, a table among them",
+       control(para(insertion(1, "a") + deletion(2, "b")) + table(row(cell(para(deletion(3, "c") + insertion(4, "d")))))) +
+           para(insertion(5, "e")) + control(para("") + para(deletion(6, "f")))},
+  };
+  std::vector<std::pair<std::string, WordDocument>> documents;
+  for (const Case& c : cases) {
+    packagetest::TemporaryRoot root;
+    documents.emplace_back(c.name, DocxReader::read(packagetest::Package::minimal(c.body).writeTo(root.input("many.docx"))));
+  }
+  // Records of runs in a link (the reader keeps a link's changes in its source).
+  WordDocument linked = tracked({"a"});
+  insertTextAsRevision(linked, "X", 0, 1);
+  Hyperlink link = Hyperlink::internal("h1", "in", "mark");
+  link.runs.push_back(tessaro::Run("out", {}));
+  link.runs[0].revisionId = 40;
+  link.runs[1].revisionId = 41;
+  linked.body.children[0].editParagraph()->children.push_back(link);
+  linked.revisions.revisions.push_back(Revision::make(40, RevisionType::insertion, "A", 0, std::nullopt, "in", {}));
+  linked.revisions.revisions.push_back(Revision::make(41, RevisionType::deletion, "A", 0, "out", std::nullopt, {}));
+  documents.emplace_back("marks in a link and beside it", linked);
+  for (const auto& [name, read] : documents) {
+    ASSERT_FALSE(read.revisions.revisions.get().empty()) << name;
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(name + (accept ? ", accepted" : ", rejected"));
+      WordDocument all = read;
+      WordDocument each = read;
+      try {
+        (accept ? tryAcceptAllRevisions : tryRejectAllRevisions)(all);
+      } catch (const RevisionError&) {
+        // The records that fail stay; so they do one at a time.
+      }
+      const std::vector<Revision> records = read.revisions.revisions.toVector();
+      for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        try {
+          (accept ? acceptRevision : rejectRevision)(each, record->id);
+        } catch (const RevisionError&) {
+        }
+      }
+      EXPECT_EQ(DocxWriter::documentXML(all), DocxWriter::documentXML(each));
+      std::vector<std::int64_t> left;
+      for (const Revision& r : all.revisions.revisions.get()) left.push_back(r.id);
+      std::vector<std::int64_t> leftEach;
+      for (const Revision& r : each.revisions.revisions.get()) leftEach.push_back(r.id);
+      EXPECT_EQ(left, leftEach);
+    }
+  }
+}
+
+// Enough paragraphs that the pass reads their marks and settles them in
+// stretches side by side: each is settled and stored in its own place, among
+// the blocks and in a table's cells.
+TEST(RevisionReview, ManyParagraphsSettledSideBySideEachStayInItsPlace) {
+  constexpr int kParagraphs = 1200;
+  const auto replaced = [](int i) {
+    const std::string n = std::to_string(i);
+    return para(deletion(2 * i + 1, "old" + n) + insertion(2 * i + 2, "new" + n));
+  };
+  std::string body;
+  for (int i = 0; i < kParagraphs; ++i) {
+    body += i % 100 == 50 ? table(row(cell(replaced(i)) + cell(para("")))) : replaced(i);
+  }
+  packagetest::TemporaryRoot root;
+  const WordDocument read = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("many.docx")));
+  ASSERT_EQ(read.revisions.revisions.size(), static_cast<std::size_t>(2 * kParagraphs));
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    WordDocument document = read;
+    const AllChangesSettled settled = settleAllChanges(document, accept);
+    EXPECT_EQ(settled.settles, static_cast<std::size_t>(2 * kParagraphs));
+    EXPECT_TRUE(settled.failed.empty());
+    EXPECT_TRUE(document.revisions.revisions.get().empty());
+    const std::string xml = DocxWriter::documentXML(document);
+    // The settled paragraphs in order (the cells' empty ones left out), with
+    // nothing of the changes left.
+    std::string shown;
+    for (std::size_t at = xml.find("<w:p>"); at != std::string::npos; at = xml.find("<w:p>", at + 1)) {
+      const std::size_t end = xml.find("</w:p>", at) + 6;
+      const std::string p = xml.substr(at, end - at);
+      if (p != "<w:p><w:r><w:t>p</w:t></w:r></w:p>") shown += p;
+    }
+    std::string expectedShown;
+    for (int i = 0; i < kParagraphs; ++i) {
+      expectedShown += "<w:p><w:r><w:t>p</w:t></w:r><w:r><w:t>" + std::string(accept ? "new" : "old") +
+                       std::to_string(i) + "</w:t></w:r></w:p>";
+    }
+    EXPECT_EQ(shown, expectedShown);
+    EXPECT_EQ(xml.find("w:id="), std::string::npos);
+  }
+}
+
 // One id marked in several paragraphs: a record settles in the paragraph
 // its index names, counted through a cell's own paragraphs before its
 // nested tables, and the others keep their marks.

@@ -330,6 +330,59 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
   }
 }
 
+// A story of a few thousand blocks is looked at in stretches side by side
+// (whether it holds a change the walk settles, whether its runs hold field
+// pieces): a change in the first block, the middle or the last is settled as
+// in a short story.
+TEST(StructuralRevisions, ALongStoryIsSettledWhereverItsChangeStands) {
+  struct Change {
+    const char* what;
+    std::string blocks;
+    std::string accepted;
+    std::string rejected;
+  };
+  const Change changes[] = {
+      {"deleted paragraph mark", para(run("one"), markDel(1)) + para(run("two")), "onetwo", "one|two"},
+      {"field whose separator, result and end were inserted",
+       para(run("x ") + fieldChar("begin") + fieldCode("PAGE") + ins(1, fieldChar("separate") + run("3") + fieldChar("end"))),
+       "x 3", "x "},
+  };
+  constexpr int kBlocks = 3000;
+  packagetest::TemporaryRoot root;
+  for (const Change& change : changes) {
+    for (const int before : {0, kBlocks / 2, kBlocks}) {
+      std::string body;
+      std::string shownBefore;
+      std::string shownAfter;
+      for (int i = 0; i < before; ++i) {
+        body += para(run("f"));
+        shownBefore += "f|";
+      }
+      body += change.blocks;
+      for (int i = before; i < kBlocks; ++i) {
+        body += para(run("f"));
+        shownAfter += "|f";
+      }
+      const std::string path = packagetest::Package::minimal(body).writeTo(root.input("long.docx"));
+      const WordDocument read = DocxReader::read(path);
+      for (const bool accept : {true, false}) {
+        SCOPED_TRACE(std::string(change.what) + " after " + std::to_string(before) + (accept ? ", accepted" : ", rejected"));
+        WordDocument document = read;
+        const AllChangesSettled settled = settleAllChanges(document, accept);
+        EXPECT_TRUE(settled.failed.empty());
+        EXPECT_TRUE(settled.unsettled.empty());
+        const std::string xml = DocxWriter::documentXML(document);
+        EXPECT_EQ(visible(xml), shownBefore + (accept ? change.accepted : change.rejected) + shownAfter);
+        for (const char* left : {"<w:ins ", "<w:del ", "w:delText"}) EXPECT_EQ(xml.find(left), std::string::npos) << left;
+        // A field left with only its start and code is no field.
+        if (!accept) {
+          EXPECT_EQ(xml.find("fldChar"), std::string::npos);
+        }
+      }
+    }
+  }
+}
+
 TEST(StructuralRevisions, RepeatedIdsAreMadeDistinctOnReading) {
   packagetest::TemporaryRoot root;
   const std::string path =
