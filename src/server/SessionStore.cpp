@@ -151,6 +151,10 @@ void SessionStore::waitForAllCheckpoints() { report(checkpoints_->waitAll()); }
 
 void SessionStore::report(std::vector<CheckpointWriter::Finished> finished) {
   for (const auto& done : finished) {
+    // What a snapshot alone still holds (the nodes edits have replaced since)
+    // is freed side by side: after an edit of many blocks, freeing it in
+    // order would cost the call that collects it milliseconds.
+    done.job->snapshot.releaseBody();
     const CheckpointWriter::Job& job = *done.job;
     // A preparation that failed leaves the first write to deflate in full.
     if (job.preparation) continue;
