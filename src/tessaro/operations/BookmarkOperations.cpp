@@ -66,6 +66,14 @@ void eraseMarkersOf(Paragraph& paragraph, std::int64_t id) {
   });
 }
 
+// Whether the blocks hold a named marker with this name anywhere, as the
+// listing would list it: only a list that does is copied to delete it.
+bool namesBookmark(const std::vector<BodyChild>& children, const std::string& name) {
+  std::vector<BookmarkEntry> listed;
+  blockBookmarks(children, listed);
+  return std::any_of(listed.begin(), listed.end(), [&](const BookmarkEntry& entry) { return entry.name == name; });
+}
+
 // Removes the first named marker with this name and every marker of its id
 // where it stands: between the list's blocks first, then in block controls,
 // then in the list's paragraphs, then in its tables' cells.
@@ -84,7 +92,7 @@ bool deleteBlockBookmark(std::vector<BodyChild>& children, const std::string& na
   }
   for (BodyChild& child : children) {
     const auto* control = child.asContentControl();
-    if (!control) continue;
+    if (!control || !namesBookmark(control->children, name)) continue;
     std::vector<BodyChild> inner = control->children;
     if (deleteBlockBookmark(inner, name)) {
       child.editContentControl()->children = std::move(inner);
@@ -102,18 +110,16 @@ bool deleteBlockBookmark(std::vector<BodyChild>& children, const std::string& na
   for (BodyChild& child : children) {
     const Table* table = child.asTable();
     if (!table) continue;
-    std::size_t r = 0;
-    for (const auto& row : table->rows) {
-      std::size_t c = 0;
-      for (const auto& cell : row->cells) {
-        std::vector<BodyChild> inner = cell->children;
+    for (std::size_t r = 0; r < table->rows.size(); ++r) {
+      for (std::size_t c = 0; c < table->rows[r]->cells.size(); ++c) {
+        const TableCell& cell = *table->rows[r]->cells[c];
+        if (!namesBookmark(cell.children, name)) continue;
+        std::vector<BodyChild> inner = cell.children;
         if (deleteBlockBookmark(inner, name)) {
           child.editTable()->rows[r].edit().cells[c].edit().children = std::move(inner);
           return true;
         }
-        ++c;
       }
-      ++r;
     }
   }
   return false;

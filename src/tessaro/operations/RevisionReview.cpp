@@ -548,7 +548,7 @@ void forEachUnrecordedChange(const WordDocument& document, const MarkedStories* 
     if (!recorded) {
       recorded.emplace();
       for (const Revision& r : document.revisions.revisions.get()) {
-        if (!recordPart(document, r.source).empty()) recorded->insert({std::string(recordName(r.type)), std::to_string(r.id)});
+        if (hasRecordPart(document, r.source)) recorded->insert({std::string(recordName(r.type)), std::to_string(r.id)});
       }
     }
     return recorded->contains({change.name, change.id.value_or("")});

@@ -33,7 +33,6 @@ struct Tracking {
   std::int64_t nextId = 1;
   RevisionSource source = RevisionSource::body();
   RevisionList records{};
-  bool recorded = false;
 
   std::int64_t takeId() {
     const std::int64_t id = nextId;
@@ -124,19 +123,6 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
   }
   paragraph.children = std::move(rebuilt);
 
-  // The records of a match, as Revision::make makes those of a text change,
-  // filled where they stand.
-  const auto fill = [&](Revision& revision, const TrackedMatch& match, RevisionType type) {
-    const bool deletion = type == RevisionType::deletion;
-    revision.id = deletion ? *match.deletionId : *match.insertionId;
-    revision.type = type;
-    revision.author = tracking.author;
-    revision.date = tracking.date;
-    revision.paragraphIndex = flatIndex;
-    revision.source = tracking.source;
-    (deletion ? revision.originalText : revision.newText) = deletion ? match.deleted : match.replacement;
-    revision.content = deletion ? revision.originalText : revision.newText;
-  };
   // The paragraph lists its records from the last match back, as it always
   // has. Its records as they were are copied once, into a list with room for
   // the new ones (a vector's copy assignment keeps room that fits), and
@@ -146,17 +132,23 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
   std::vector<Revision>& revisions = extras.revisions;
   revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
   extras = *paragraph.extras;
+  const auto record = [&](std::int64_t id, RevisionType type, std::optional<std::string> originalText,
+                          std::optional<std::string> newText) {
+    Revision& revision = extras.revisions.emplace_back(Revision::make(
+        id, type, tracking.author, flatIndex, std::move(originalText), std::move(newText), tracking.date));
+    revision.source = tracking.source;
+  };
   std::vector<std::size_t> firstRecord(matches.size());
   for (std::size_t k = matches.size(); k-- > 0;) {
+    const TrackedMatch& match = matches[k];
     firstRecord[k] = revisions.size();
-    if (matches[k].deletionId) fill(revisions.emplace_back(), matches[k], RevisionType::deletion);
-    if (matches[k].insertionId) fill(revisions.emplace_back(), matches[k], RevisionType::insertion);
+    if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
+    if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
   }
   // The request's list takes them in text order, which is their ids' order.
   for (std::size_t k = 0; k < matches.size(); ++k) {
     const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
     for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) tracking.records.push_back(revisions[i]);
-    tracking.recorded = tracking.recorded || count > 0;
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
@@ -554,7 +546,6 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     } else {
       tracking->records.append(std::move(own[k].records));
     }
-    tracking->recorded = tracking->recorded || own[k].recorded;
   }
   tracking->nextId = firstId[count];
   return total;
@@ -633,7 +624,11 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   if (total > 0) marked.insert(kDocumentPart);
   // The records of tracked replacements join the document's list.
   auto storeRecords = [&] {
-    if (tracking && tracking->recorded) document.revisions.revisions = std::move(tracking->records);
+    // The request's list started as the document's: it holds more when
+    // anything was recorded.
+    if (tracking && tracking->records.size() > document.revisions.revisions.size()) {
+      document.revisions.revisions = std::move(tracking->records);
+    }
   };
   if (options.scope == ReplaceScope::bodyAndTables) {
     if (total > 0) document.body.children = std::move(body);

@@ -626,12 +626,6 @@ WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<
 }
 
 WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
-                                         const BodyBeside& beside) {
-  body.reset();
-  return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body, &beside);
-}
-
-WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
                                          const BodyBeside& beside, ReadScope scope) {
   body.reset();
   return readPackage(path, nullptr, scope, BodyReading::inPieces, &body, &beside);

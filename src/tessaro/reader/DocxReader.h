@@ -86,16 +86,13 @@ class DocxReader {
   // one `body` then holds) on a thread beside the rest of the read, and
   // what it throws is thrown once the read and the package's checks are
   // through without a failure of their own. Never called when `body` stays
-  // empty.
-  static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
-                                      const BodyBeside& beside);
-  // The same reading only the parts `scope` names: with
+  // empty. Only the parts `scope` names are read: with
   // ReadScope::bodyAndComments, what read(path, {.scope = bodyAndComments})
   // reads but the body's blocks, which `beside` reads from the stream (and
   // the body's revisions with them: the document's list holds none of the
-  // body's when `body` holds the stream). For reading only.
+  // body's when `body` holds the stream).
   static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
-                                      const BodyBeside& beside, ReadScope scope);
+                                      const BodyBeside& beside, ReadScope scope = ReadScope::full);
 
   // The text of the document at `path` as read(path).getText() gives it,
   // read without building the body's model: its blocks are read in stretches
