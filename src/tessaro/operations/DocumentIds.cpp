@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "tessaro/models/BlockStretches.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/threads/SideBySide.h"
@@ -51,8 +52,8 @@ void visitBlock(const BodyChild& child, Visit&& visit) {
   }
 }
 
-// Blocks per stretch when a long body is scanned side by side.
-constexpr std::size_t kStretchBlocks = 1024;
+// Paragraphs per stretch when a long body is scanned side by side.
+constexpr std::size_t kDrawingIdStretchParagraphs = 1024;
 
 }  // namespace
 
@@ -80,8 +81,9 @@ std::int64_t nextDrawingId(const WordDocument& document) {
   };
   // The body (a long document's bulk) in stretches side by side.
   const std::vector<BodyChild>& body = document.body.children.get();
-  std::vector<std::int64_t> largestIn(stretchCount(body.size(), kStretchBlocks), 0);
-  runInStretches(body.size(), largestIn.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+  const BlockStretches cut(body, kDrawingIdStretchParagraphs);
+  std::vector<std::int64_t> largestIn(cut.count(), 0);
+  cut.run([&](std::size_t k, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       visitBlock(body[i], [&](std::string_view xml) {
         largestIn[k] = std::max(largestIn[k], largestAttributeNumber(xml, ":docPr", "id"));

@@ -1206,8 +1206,11 @@ void resolveAll(WordDocument& document, bool accept) {
 }  // namespace
 
 std::vector<ListedChange> listChanges(const WordDocument& document) {
+  // The stories are looked at side by side first: the walk then passes over
+  // those that hold no change, most often all of them.
+  const MarkedStories stories = MarkedStories::of(document);
   std::vector<ListedChange> listed;
-  for (Found& f : findChanges(document)) listed.push_back(std::move(f.listed));
+  for (Found& f : findChanges(document, &stories)) listed.push_back(std::move(f.listed));
   return listed;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessaro/models/AlternateContent.h"
+#include "tessaro/models/BlockStretches.h"
 #include "tessaro/models/ContentControl.h"
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Hyperlink.h"
@@ -701,13 +702,10 @@ bool holdsMarks(const std::vector<BodyChild>& children) {
 // stretches side by side (it is only read meanwhile).
 template <typename Test>
 bool anyBlockSideBySide(const std::vector<BodyChild>& children, Test test) {
-  constexpr std::size_t kStretchBlocks = 1024;
-  // Most stories are short (a note, a header): asking how many processors
-  // there are costs more than looking at them.
-  const std::size_t count = children.size() < 2 * kStretchBlocks ? 1 : stretchCount(children.size(), kStretchBlocks);
-  if (count < 2) return std::any_of(children.begin(), children.end(), test);
-  std::vector<char> found(count, 0);
-  runInStretches(children.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
+  const BlockStretches cut(children, 1024);
+  if (cut.count() < 2) return std::any_of(children.begin(), children.end(), test);
+  std::vector<char> found(cut.count(), 0);
+  cut.run([&](std::size_t k, std::size_t from, std::size_t to) {
     const auto begin = children.begin();
     found[k] = std::any_of(begin + static_cast<std::ptrdiff_t>(from), begin + static_cast<std::ptrdiff_t>(to), test);
   });

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "tessaro/models/BlockStretches.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/TextMatcher.h"
 #include "tessaro/threads/SideBySide.h"
@@ -168,8 +169,9 @@ class Paragraphs {
   // Gathers the body's paragraphs; a long body in stretches side by side,
   // joined in order with their numbers counted on.
   void gather(const std::vector<BodyChild>& children) {
-    constexpr std::size_t kStretchBlocks = 1024;
-    const std::size_t count = stretchCount(children.size(), kStretchBlocks);
+    constexpr std::size_t kStretchParagraphs = 1024;
+    const BlockStretches cut(children, kStretchParagraphs);
+    const std::size_t count = cut.count();
     const std::uint64_t walk = newWalk();
     if (count < 2) {
       Gathering all{walk, false};
@@ -181,13 +183,11 @@ class Paragraphs {
     std::vector<Gathering> stretches;
     stretches.reserve(count);
     for (std::size_t k = 0; k < count; ++k) stretches.push_back(Gathering{walk, true});
-    runInStretches(children.size(), count, [&](std::size_t k, std::size_t from, std::size_t to) {
-      stretches[k].blocks(children, from, to);
-    });
+    cut.run([&](std::size_t k, std::size_t from, std::size_t to) { stretches[k].blocks(children, from, to); });
     Gathering joined{walk, false};
-    std::size_t total = 0;
-    for (const Gathering& stretch : stretches) total += stretch.places.size();
-    joined.places.reserve(total);
+    std::size_t places = 0;
+    for (const Gathering& stretch : stretches) places += stretch.places.size();
+    joined.places.reserve(places);
     for (Gathering& stretch : stretches) {
       for (Place& place : stretch.places) {
         if (place.number) *place.number += joined.paragraphs;

@@ -50,6 +50,7 @@ void FlatText::forgetWhatWasWorkedOut() {
   codePointCount_.reset();
   oneBytePerCharacter_.reset();
   asciiLowered_.reset();
+  keyed_ = {};
   bytesAreKeys_ = {};
   walkedCharacters_ = walkedBytes_ = 0;
   pieceWalkCharacters_ = pieceWalkBytes_ = 0;
@@ -365,7 +366,7 @@ std::string_view TextMatcher::characterKey(std::string_view character) {
   std::int32_t next = 0;
   UChar32 c = 0;
   U8_NEXT(bytes, next, length, c);
-  if (c >= 0 && next == length && keepsItsKey(c)) return character;
+  if (c >= 0 && next == length && keepsTheKey(c)) return character;
   auto [it, added] = keys_.try_emplace(std::string(character));
   if (added) {
     if (options_.matchCase) {
@@ -498,6 +499,29 @@ void TextMatcher::prepareNeedle() {
   needleReady_ = true;
 }
 
+const FlatText::Keyed& TextMatcher::keyedText(const FlatText& text) {
+  std::shared_ptr<const FlatText::Keyed>& kept = text.keyed_[keyKind()];
+  if (kept) return *kept;
+  auto keyed = std::make_shared<FlatText::Keyed>();
+  const std::size_t count = text.characterCount();
+  keyed->keys.reserve(text.text().size());
+  keyed->bounds.reserve(count + 1);
+  keyed->bounds.push_back(0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view character = text.characters(i, i + 1);
+    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+      keyed->keys += options_.matchCase ? character[0] : asciiLower(character[0]);
+    } else {
+      keyed->keys += characterKey(character);
+    }
+    // A paragraph's keys stay far below 4 GiB: a part that large is refused
+    // when the package is read.
+    keyed->bounds.push_back(static_cast<std::uint32_t>(keyed->keys.size()));
+  }
+  kept = std::move(keyed);
+  return *kept;
+}
+
 std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   prepareNeedle();
   if (needleKey_.empty()) return {};
@@ -505,27 +529,13 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   // The text as keys; a hit counts only when it starts and ends on a
   // character boundary. Text that is its own key needs its boundaries only
   // where something was found (none at all for one ASCII byte per
-  // character); other text is keyed character by character.
-  std::string keys;
-  std::vector<std::size_t> keyBounds;
+  // character); other text is keyed character by character, once for each
+  // key kind: the text keeps its keys for the next search.
   const bool oneBytePerCharacter = text.isOneBytePerCharacter();
   const bool bytesAreKeys = oneBytePerCharacter || keysAreTheBytes(text);
   // Text that is its own key (but for the case of ASCII letters) is searched
   // where it is.
-  if (!bytesAreKeys) {
-    keys.reserve(text.text().size());
-    keyBounds.reserve(text.characterCount() + 1);
-    keyBounds.push_back(0);
-    for (std::size_t i = 0; i < text.characterCount(); ++i) {
-      const std::string_view character = text.characters(i, i + 1);
-      if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-        keys += options_.matchCase ? character[0] : asciiLower(character[0]);
-      } else {
-        keys += characterKey(character);
-      }
-      keyBounds.push_back(keys.size());
-    }
-  }
+  const FlatText::Keyed* keyed = bytesAreKeys ? nullptr : &keyedText(text);
   // The character at a key offset, when the offset is a boundary.
   std::size_t countedBytes = 0;
   std::size_t countedCharacters = 0;
@@ -540,13 +550,18 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
       }
       return countedCharacters;
     }
-    const std::vector<std::size_t>& bounds = bytesAreKeys ? text.bounds() : keyBounds;
+    if (keyed != nullptr) {
+      const auto it = std::lower_bound(keyed->bounds.begin(), keyed->bounds.end(), keyOffset);
+      if (it == keyed->bounds.end() || *it != keyOffset) return std::nullopt;
+      return static_cast<std::size_t>(it - keyed->bounds.begin());
+    }
+    const std::vector<std::size_t>& bounds = text.bounds();
     const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
     if (it == bounds.end() || *it != keyOffset) return std::nullopt;
     return static_cast<std::size_t>(it - bounds.begin());
   };
 
-  const std::string_view haystack = !bytesAreKeys       ? std::string_view(keys)
+  const std::string_view haystack = keyed != nullptr    ? std::string_view(keyed->keys)
                                     : options_.matchCase ? std::string_view(text.text())
                                                          : std::string_view(text.asciiLowered());
   std::vector<TextMatch> matches;

@@ -126,6 +126,15 @@ class FlatText {
   mutable std::optional<std::size_t> codePointCount_;
   mutable std::optional<bool> oneBytePerCharacter_;
   mutable std::optional<std::string> asciiLowered_;
+  // Text that is not its own key, keyed by a literal search of each key
+  // kind: every character's key one after another, and where each begins
+  // (one entry per character and one for the end). Kept, as the rest, for
+  // the next search of the same text.
+  struct Keyed {
+    std::string keys;
+    std::vector<std::uint32_t> bounds;
+  };
+  mutable std::array<std::shared_ptr<const Keyed>, 3> keyed_{};
   mutable std::vector<Position> map_;
   mutable std::vector<std::size_t> bounds_;
   // The last walk that met the text; not part of its value, never copied.
@@ -210,6 +219,7 @@ class TextMatcher {
   std::vector<TextMatch> findLiteral(const FlatText& text);
   std::vector<TextMatch> findPattern(const FlatText& text);
   std::string_view characterKey(std::string_view character);
+  const FlatText::Keyed& keyedText(const FlatText& text);
   bool keepsItsKey(UChar32 c) const;
   bool keepsTheKey(UChar32 c);
   bool keysAreTheBytes(const FlatText& text);

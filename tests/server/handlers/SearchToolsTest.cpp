@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
@@ -230,29 +231,69 @@ WordDocument longDocument(std::size_t blocks) {
   return d;
 }
 
+// A body of a few blocks that hold many paragraphs: long tables of read
+// cells between paragraphs, in text whose capitals are beyond ASCII (so that
+// a search keys it character by character), as a form or a price list is.
+WordDocument fewLongTables(std::size_t tables, std::size_t rowsEach) {
+  WordDocument d;
+  for (std::size_t t = 0; t < tables; ++t) {
+    d.appendParagraph(Paragraph("\xD0\x9A\xD0\xBE\xD0\xBD\xD1\x82\xD1\x80\xD0\xB0\xD0\xBA\xD1\x82 " + std::to_string(t)));
+    std::vector<std::string> rows;
+    for (std::size_t r = 0; r < rowsEach; ++r) {
+      rows.push_back(r % 3 == 0 ? "\xD0\x9F\xD1\x80\xD0\xB5\xD0\xB4\xD0\xBC\xD0\xB5\xD1\x82 hello " + std::to_string(r)
+                                : "\xC3\x89t\xC3\xA9 Hello, row " + std::to_string(r));
+    }
+    BodyChild table = cellTable(rows);
+    for (auto& row : table.editTable()->rows) {
+      for (auto& cell : row.edit().cells) {
+        for (auto& block : cell.edit().children) {
+          if (Paragraph* p = block.editParagraph()) p->source = SourceText::copyOf("<w:p/>");
+        }
+      }
+    }
+    d.body.children.push_back(std::move(table));
+  }
+  return d;
+}
+
 // Searched side by side, a long body gives the hits one walk gives, in the
 // same order with the same places, for one query and for a batch, on its
 // first search and again with what the first kept; so does a body that
-// holds one paragraph in two places, which is searched by one walk.
+// holds one paragraph in two places, which is searched by one walk, and a
+// body of a few long tables, whose stretches are cut inside the run of
+// blocks by the cells the tables hold.
 TEST(TextSearchTest, ALongBodySearchedSideBySideGivesWhatOneWalkGives) {
-  const std::vector<TextSearchQuery> queries{{"hello", false}, {"HELLO", true}, {"stra\xC3\x9F" "e", false},
-                                             {"zebra", false}};
-  for (const bool twice : {false, true}) {
-    SCOPED_TRACE(twice ? "one paragraph twice" : "every paragraph once");
+  const std::vector<TextSearchQuery> queries{{"hello", false},
+                                             {"HELLO", true},
+                                             {"stra\xC3\x9F" "e", false},
+                                             {"zebra", false},
+                                             {"\xD0\xBF\xD1\x80\xD0\xB5\xD0\xB4\xD0\xBC\xD0\xB5\xD1\x82 hello 3", false},
+                                             {"\xC3\xA9T\xC3\xA9", false}};
+  struct Shape {
+    const char* name;
+    std::function<WordDocument()> make;
+  };
+  const std::vector<Shape> shapes{
+      {"every paragraph once", [] { return longDocument(5000); }},
+      {"one paragraph twice",
+       [] {
+         WordDocument d = longDocument(5000);
+         d.body.children.push_back(d.body.children.get()[1]);  // the same node again
+         return d;
+       }},
+      {"a few long tables", [] { return fewLongTables(3, 3000); }},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
     // Each document of its own nodes, so that neither sees what the other's searches kept.
-    auto make = [twice] {
-      WordDocument d = longDocument(5000);
-      if (twice) d.body.children.push_back(d.body.children.get()[1]);  // the same node again
-      return d;
-    };
-    const WordDocument single = make();
+    const WordDocument single = shape.make();
     std::vector<std::vector<TextSearchHit>> alone;
     {
       const StretchLimit oneThread(1);
       for (const auto& query : queries) alone.push_back(searchText(single, query.text, query.caseSensitive));
     }
     ASSERT_GT(alone[0].size(), 5000u);
-    const WordDocument d = make();
+    const WordDocument d = shape.make();
     EXPECT_EQ(searchTexts(d, queries), alone);
     for (std::size_t i = 0; i < queries.size(); ++i) {
       SCOPED_TRACE(queries[i].text);

@@ -404,6 +404,11 @@ TEST(TextMatcherTest, AKeptTextAnswersEverySearchAsAFreshOne) {
       {"e\xCC\x81", "", Kind::matchCase, {}},
       {"", "\xC3\xA9", Kind::lowerCased, {16}},
       {"", "r\\X$", Kind::pattern, {15}},
+      // Folding makes "ß" "ss", lower-casing keeps it: each kind keeps keys of its own.
+      {" Stra\xC3\x9F" "e", "strasse", Kind::folded, {18}},
+      {"", "stra\xC3\x9F" "e", Kind::lowerCased, {18}},
+      {"", "STRASSE", Kind::lowerCased, {}},
+      {"", "STRASSE", Kind::folded, {18}},
   };
   std::size_t piece = 1;
   for (const auto& c : cases) {

@@ -1,0 +1,40 @@
+#include "tessaro/models/BlockStretches.h"
+
+#include <algorithm>
+
+
+namespace tessaro {
+
+std::size_t BlockStretches::weightOf(const BodyChild& block) {
+  if (const Table* table = block.asTable()) {
+    std::size_t cells = 0;
+    for (const auto& row : table->rows) cells += row->cells.size();
+    return std::max<std::size_t>(cells, 1);
+  }
+  if (const BlockContentControl* control = block.asContentControl()) return control->children.size() + 1;
+  return 1;
+}
+
+BlockStretches::BlockStretches(const std::vector<BodyChild>& blocks, std::size_t paragraphsPerStretch) {
+  // Most stories are a few paragraphs (a note, a header): they are one
+  // stretch without weighing them or asking how many processors there are.
+  if (blocks.size() < 2 * paragraphsPerStretch &&
+      std::none_of(blocks.begin(), blocks.end(), [](const BodyChild& b) { return b.asTable() || b.asContentControl(); })) {
+    cuts_ = {0, blocks.size()};
+    return;
+  }
+  std::vector<std::size_t> before(blocks.size() + 1, 0);
+  for (std::size_t i = 0; i < blocks.size(); ++i) before[i + 1] = before[i] + weightOf(blocks[i]);
+  const std::size_t total = before.back();
+  const std::size_t count = stretchCount(total, paragraphsPerStretch);
+  cuts_.assign(count + 1, blocks.size());
+  cuts_[0] = 0;
+  // Stretch k begins at the first block with at least k / count of the
+  // weight before it.
+  for (std::size_t k = 1; k < count; ++k) {
+    const auto at = std::lower_bound(before.begin(), before.end(), total * k / count);
+    cuts_[k] = std::max(cuts_[k - 1], static_cast<std::size_t>(at - before.begin()));
+  }
+}
+
+}  // namespace tessaro

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "tessaro/models/BodyChild.h"
+#include "tessaro/threads/SideBySide.h"
+
+namespace tessaro {
+
+// A story's blocks cut into stretches to be walked side by side. The cuts
+// follow the paragraphs the blocks hold, not the number of blocks: a body of
+// a few long tables is as much work as one of as many paragraphs as their
+// cells, and is split as that one would be. A stretch may hold no block
+// (one table outweighing the rest).
+class BlockStretches {
+ public:
+  // One stretch per `paragraphsPerStretch` paragraphs held, within
+  // stretchCount()'s limits.
+  BlockStretches(const std::vector<BodyChild>& blocks, std::size_t paragraphsPerStretch);
+
+  std::size_t count() const noexcept { return cuts_.size() - 1; }
+  std::size_t from(std::size_t stretch) const { return cuts_[stretch]; }
+  std::size_t to(std::size_t stretch) const { return cuts_[stretch + 1]; }
+
+  // work(k, from, to) for each stretch, side by side.
+  template <typename Work>
+  void run(Work&& work) const {
+    runSideBySide(count(), [&](std::size_t k) { work(k, from(k), to(k)); });
+  }
+
+  // About how many paragraphs a block holds: a table one for each of its
+  // cells, a content control one for each block in it, anything else one.
+  static std::size_t weightOf(const BodyChild& block);
+
+ private:
+  std::vector<std::size_t> cuts_;
+};
+
+}  // namespace tessaro
