@@ -42,8 +42,15 @@ inline fs::path corpusDir() {
   return fs::path("shared") / "corpus";
 }
 
-// A file of the synthetic large documents (large-10, -100, -1000).
-inline fs::path largeDocument(const std::string& name = "large-1000.docx") { return corpusDir() / "large" / name; }
+// A file of the synthetic large documents (large-10, -100, -1000). The
+// 1000-page one may be replaced by another document through
+// VELNOR_BENCH_DOCUMENT, to time the same cases on a file of another maker.
+inline fs::path largeDocument(const std::string& name = "large-1000.docx") {
+  if (const char* other = std::getenv("VELNOR_BENCH_DOCUMENT"); other != nullptr && name == "large-1000.docx" && *other) {
+    return other;
+  }
+  return corpusDir() / "large" / name;
+}
 
 // A private temporary folder, removed with the object. Declare it before the
 // server whose session works in it, so the server (and the checkpoints it

@@ -499,6 +499,15 @@ void TextMatcher::prepareNeedle() {
   needleReady_ = true;
 }
 
+std::optional<std::size_t> FlatText::Keyed::characterAt(std::size_t keyOffset) const {
+  auto find = [keyOffset](const auto& bounds) -> std::optional<std::size_t> {
+    const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
+    if (it == bounds.end() || *it != keyOffset) return std::nullopt;
+    return static_cast<std::size_t>(it - bounds.begin());
+  };
+  return longBounds.empty() ? find(bounds) : find(longBounds);
+}
+
 const FlatText::Keyed& TextMatcher::keyedText(const FlatText& text) {
   std::shared_ptr<const FlatText::Keyed>& kept = text.keyed_[keyKind()];
   if (kept) return *kept;
@@ -514,9 +523,15 @@ const FlatText::Keyed& TextMatcher::keyedText(const FlatText& text) {
     } else {
       keyed->keys += characterKey(character);
     }
-    // A paragraph's keys stay far below 4 GiB: a part that large is refused
-    // when the package is read.
-    keyed->bounds.push_back(static_cast<std::uint32_t>(keyed->keys.size()));
+    if (keyed->longBounds.empty() && keyed->keys.size() > std::numeric_limits<std::uint32_t>::max()) {
+      keyed->longBounds.assign(keyed->bounds.begin(), keyed->bounds.end());
+      keyed->bounds = {};
+    }
+    if (keyed->longBounds.empty()) {
+      keyed->bounds.push_back(static_cast<std::uint32_t>(keyed->keys.size()));
+    } else {
+      keyed->longBounds.push_back(keyed->keys.size());
+    }
   }
   kept = std::move(keyed);
   return *kept;
@@ -550,11 +565,7 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
       }
       return countedCharacters;
     }
-    if (keyed != nullptr) {
-      const auto it = std::lower_bound(keyed->bounds.begin(), keyed->bounds.end(), keyOffset);
-      if (it == keyed->bounds.end() || *it != keyOffset) return std::nullopt;
-      return static_cast<std::size_t>(it - keyed->bounds.begin());
-    }
+    if (keyed != nullptr) return keyed->characterAt(keyOffset);
     const std::vector<std::size_t>& bounds = text.bounds();
     const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
     if (it == bounds.end() || *it != keyOffset) return std::nullopt;

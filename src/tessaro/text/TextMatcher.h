@@ -132,7 +132,10 @@ class FlatText {
   // the next search of the same text.
   struct Keyed {
     std::string keys;
+    // Four bytes an entry while the keys are shorter than 4 GiB, eight past it.
     std::vector<std::uint32_t> bounds;
+    std::vector<std::size_t> longBounds;
+    std::optional<std::size_t> characterAt(std::size_t keyOffset) const;
   };
   mutable std::array<std::shared_ptr<const Keyed>, 3> keyed_{};
   mutable std::vector<Position> map_;
