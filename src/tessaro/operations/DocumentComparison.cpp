@@ -4,7 +4,9 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <set>
+#include <utility>
 
 #include "tessaro/operations/ParagraphMarkup.h"
 #include "tessaro/operations/WordCount.h"
@@ -89,33 +91,48 @@ void appendDocumentLines(std::string& out, std::string_view nameA, std::string_v
   line("Compare: ", nameB, infoB);
 }
 
-// The markup without its "[index] " label.
-std::string_view markupBody(const ParagraphSnapshot& s) {
-  const std::size_t label = std::to_string(s.index).size() + 3;
-  return std::string_view(s.formattedText).substr(std::min(label, s.formattedText.size()));
+// The facts of a paragraph whose untrimmed text is `text`, without markup,
+// and `counts` the text's scan. Trimming White_Space changes neither its
+// letter words (it holds no letter and parts no word) nor its being in NFC.
+ParagraphFacts factsOfText(const Paragraph& paragraph, std::string_view text, const text::WordScan& counts) {
+  ParagraphFacts facts;
+  facts.text = text::trimWhiteSpace(text);
+  facts.letterWords = counts.letterWords;
+  if (!counts.composed && !isAscii(facts.text) && !text::isNormalizedNFC(facts.text)) {
+    std::string composed = text::normalizeNFC(facts.text);
+    if (composed != facts.text) facts.composed = std::move(composed);
+  }
+  facts.textHash = std::hash<std::string_view>{}(facts.matchText());
+  facts.style = paragraph.properties.style.optional();
+  facts.keepNext = static_cast<bool>(paragraph.properties.keepNext);
+  return facts;
 }
 
-// The snapshot of a paragraph at `index` whose untrimmed text is `text`,
-// without markup, and `counts` the text's scan. Trimming White_Space
-// changes neither its letter words (it holds no letter and parts no word)
-// nor its being in NFC.
+// The snapshot at `index` of a paragraph whose untrimmed text is `text`,
+// without markup, and `counts` the text's scan.
 ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std::string_view text,
                              const text::WordScan& counts) {
   ParagraphSnapshot s;
   s.index = index;
-  s.text = text::trimWhiteSpace(text);
-  s.letterWords = counts.letterWords;
-  if (!counts.composed && !isAscii(s.text) && !text::isNormalizedNFC(s.text)) {
-    std::string composed = text::normalizeNFC(s.text);
-    if (composed != s.text) s.composed = std::move(composed);
-  }
-  s.textHash = std::hash<std::string_view>{}(s.matchText());
-  s.style = paragraph.properties.style.optional();
-  s.keepNext = static_cast<bool>(paragraph.properties.keepNext);
+  s.facts = std::make_shared<const ParagraphFacts>(factsOfText(paragraph, text, counts));
   return s;
 }
 
 }  // namespace
+
+const std::shared_ptr<const ParagraphFacts>& ParagraphSnapshot::noFacts() {
+  static const auto none = std::make_shared<const ParagraphFacts>();
+  return none;
+}
+
+std::string ParagraphSnapshot::formattedText() const {
+  if (!withMarkup) return {};
+  std::string out = "[" + std::to_string(index) + "] ";
+  out += markupBody();
+  return out;
+}
+
+namespace {}  // namespace
 
 ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t paragraphsB)
     : std::runtime_error("Documents too different to compare: " + std::to_string(paragraphsA) +
@@ -124,30 +141,100 @@ ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t para
 
 namespace {
 
-// Paragraphs per stretch when a long document's paragraphs are taken side
-// by side: each one's snapshot and words stand alone.
-constexpr std::size_t kStretchParagraphs = 1024;
-
-}  // namespace
-
-namespace {
-
-// The snapshots of paragraphs [from, to) of `paragraphs` into the same
-// places of `snapshots`.
-void snapshotStretch(const std::vector<const Paragraph*>& paragraphs, std::size_t from, std::size_t to,
-                     bool withMarkup, std::vector<ParagraphSnapshot>& snapshots) {
-  std::string buffer;
-  std::string markup;  // built here, then copied at its size
-  for (std::size_t i = from; i < to; ++i) {
-    const Paragraph& paragraph = *paragraphs[i];
+// The facts of a paragraph made afresh, with its markup when asked;
+// `known`, when given, are its facts without markup, whose text need not be
+// made again.
+std::shared_ptr<const ParagraphFacts> makeFacts(const Paragraph& paragraph, const ParagraphFacts* known,
+                                                bool withMarkup, std::string& buffer) {
+  ParagraphFacts facts;
+  if (known) {
+    facts = *known;
+  } else {
     buffer.clear();
     paragraph.appendText(buffer);
-    ParagraphSnapshot& s = snapshots[i] =
-        snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer, text::scanLetterWords(buffer));
-    if (withMarkup) {
-      markup.clear();
-      appendParagraphWithMarkup(markup, paragraph, s.index);
-      s.formattedText = markup;
+    facts = factsOfText(paragraph, buffer, text::scanLetterWords(buffer));
+  }
+  if (withMarkup) {
+    // Built here at index 0, then copied at its size without the label.
+    buffer.clear();
+    appendParagraphWithMarkup(buffer, paragraph, 0);
+    facts.markup = buffer.substr(std::min<std::size_t>(4, buffer.size()));
+    facts.markupHash = std::hash<std::string_view>{}(*facts.markup);
+  }
+  return std::make_shared<const ParagraphFacts>(std::move(facts));
+}
+
+// A paragraph whose facts are made in this call.
+struct FactsToMake {
+  const Paragraph* paragraph = nullptr;
+  const ParagraphFacts* known = nullptr;  // its kept facts without markup
+  ParagraphSnapshot* into = nullptr;
+  // For a paragraph as read: the facts in the holder its memo keeps them
+  // in, made beside the request thread, which alone sets the memo.
+  NodeMemo<ParagraphFacts>::Boxed kept;
+};
+
+// The facts a paragraph keeps that serve a snapshot with or without markup.
+std::shared_ptr<const ParagraphFacts> keptFacts(const Paragraph& paragraph, bool withMarkup,
+                                                const ParagraphFacts*& known) {
+  known = nullptr;
+  if (!paragraph.source) return nullptr;
+  const ParagraphFacts* kept = paragraph.comparisonFacts.get();
+  if (kept == nullptr) return nullptr;
+  if (withMarkup && !kept->markup) {
+    known = kept;
+    return nullptr;
+  }
+  return paragraph.comparisonFacts.shared();
+}
+
+// Paragraphs per stretch when a long document's paragraphs are taken side
+// by side: each one's facts stand alone.
+constexpr std::size_t kStretchParagraphs = 1024;
+
+// Makes the facts of `work`, side by side when there are many, then keeps
+// those of paragraphs as read with them, on this thread.
+void makeAllFacts(std::vector<FactsToMake>& work, bool withMarkup) {
+  const auto make = [&](std::size_t from, std::size_t to) {
+    std::string buffer;
+    for (std::size_t t = from; t < to; ++t) {
+      FactsToMake& item = work[t];
+      item.into->facts = makeFacts(*item.paragraph, item.known, withMarkup, buffer);
+      if (item.paragraph->source) item.kept = NodeMemo<ParagraphFacts>::box(item.into->facts);
+    }
+  };
+  const std::size_t stretches = stretchCount(work.size(), kStretchParagraphs);
+  if (stretches < 2) {
+    make(0, work.size());
+  } else {
+    runInStretches(work.size(), stretches, [&](std::size_t, std::size_t from, std::size_t to) { make(from, to); });
+  }
+  for (FactsToMake& item : work) {
+    if (item.kept) item.paragraph->comparisonFacts.set(std::move(item.kept));
+  }
+}
+
+// No paragraph of the other list.
+constexpr std::size_t kNoParagraph = static_cast<std::size_t>(-1);
+
+// Snapshots of `paragraphs` into `snapshots` (of the same size): the facts a
+// paragraph keeps are taken as they are; a paragraph that `sameAs` names
+// the very node of another list's is listed in `later` with that place, to
+// take that one's facts once made; the rest are listed in `work`.
+void takeKeptFacts(const std::vector<const Paragraph*>& paragraphs, std::vector<ParagraphSnapshot>& snapshots,
+                   bool withMarkup, const std::vector<std::size_t>* sameAs, std::vector<FactsToMake>& work,
+                   std::vector<std::pair<std::size_t, std::size_t>>* later) {
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    ParagraphSnapshot& s = snapshots[i];
+    s.index = static_cast<std::int64_t>(i);
+    s.withMarkup = withMarkup;
+    const ParagraphFacts* known = nullptr;
+    if (auto kept = keptFacts(*paragraphs[i], withMarkup, known)) {
+      s.facts = std::move(kept);
+    } else if (sameAs != nullptr && (*sameAs)[i] != kNoParagraph) {
+      later->emplace_back(i, (*sameAs)[i]);
+    } else {
+      work.push_back({paragraphs[i], known, &s, {}});
     }
   }
 }
@@ -157,14 +244,33 @@ void snapshotStretch(const std::vector<const Paragraph*>& paragraphs, std::size_
 std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup) {
   const auto paragraphs = document.getParagraphs();
   std::vector<ParagraphSnapshot> snapshots(paragraphs.size());
-  runInStretches(paragraphs.size(), stretchCount(paragraphs.size(), kStretchParagraphs),
-                 [&](std::size_t, std::size_t from, std::size_t to) {
-    snapshotStretch(paragraphs, from, to, withMarkup, snapshots);
-  });
+  std::vector<FactsToMake> work;
+  takeKeptFacts(paragraphs, snapshots, withMarkup, nullptr, work, nullptr);
+  makeAllFacts(work, withMarkup);
   return snapshots;
 }
 
 namespace {
+
+// For each paragraph of `b`, the place in `a` of the very same node, or
+// kNoParagraph: documents copied from one another share the nodes neither
+// changed, in the same order, so each is looked for a few places on from
+// the last one found.
+std::vector<std::size_t> sameNodes(const std::vector<const Paragraph*>& a, const std::vector<const Paragraph*>& b) {
+  constexpr std::size_t kLookAhead = 8;
+  std::vector<std::size_t> same(b.size(), kNoParagraph);
+  std::size_t next = 0;
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    for (std::size_t i = next; i < std::min(a.size(), next + kLookAhead); ++i) {
+      if (a[i] == b[j]) {
+        same[j] = i;
+        next = i + 1;
+        break;
+      }
+    }
+  }
+  return same;
+}
 
 // Runs work(snapshots, from, to) over the stretches of a pair's two lists
 // taken as one, A's followed by B's: a stretch that spans the join takes its
@@ -182,28 +288,30 @@ void runOverPair(std::vector<ParagraphSnapshot>& a, std::vector<ParagraphSnapsho
 }  // namespace
 
 SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup) {
-  const std::array<std::vector<const Paragraph*>, 2> paragraphs = {documentA.getParagraphs(),
-                                                                   documentB.getParagraphs()};
+  const std::vector<const Paragraph*> paragraphsA = documentA.getParagraphs();
+  const std::vector<const Paragraph*> paragraphsB = documentB.getParagraphs();
   SnapshotPair pair;
-  pair.a.resize(paragraphs[0].size());
-  pair.b.resize(paragraphs[1].size());
-  // Each stretch's words, per list, added up in order afterwards.
-  std::vector<std::array<std::int64_t, 2>> words(kMaxStretches);
-  runOverPair(pair.a, pair.b, [&](std::size_t k, std::vector<ParagraphSnapshot>& into, std::size_t list,
-                                  std::size_t from, std::size_t to) {
-    snapshotStretch(paragraphs[list], from, to, withMarkup, into);
-    for (std::size_t i = from; i < to; ++i) words[k][list] += into[i].letterWords;
-  });
-  pair.infoA.paragraphs = static_cast<std::int64_t>(pair.a.size());
-  pair.infoB.paragraphs = static_cast<std::int64_t>(pair.b.size());
-  for (const auto& stretch : words) {
-    pair.infoA.words += stretch[0];
-    pair.infoB.words += stretch[1];
-  }
+  pair.a.resize(paragraphsA.size());
+  pair.b.resize(paragraphsB.size());
+  // Both lists' facts are made in one run of stretches; a node B shares with
+  // A takes A's.
+  const std::vector<std::size_t> sameAs = sameNodes(paragraphsA, paragraphsB);
+  std::vector<FactsToMake> work;
+  std::vector<std::pair<std::size_t, std::size_t>> fromA;
+  takeKeptFacts(paragraphsA, pair.a, withMarkup, nullptr, work, nullptr);
+  takeKeptFacts(paragraphsB, pair.b, withMarkup, &sameAs, work, &fromA);
+  makeAllFacts(work, withMarkup);
+  for (const auto& [j, i] : fromA) pair.b[j].facts = pair.a[i].facts;
+  for (const FactsToMake& item : work) pair.madeFacts += item.paragraph->source ? 0 : 1;
+  pair.infoA = comparisonInfo(pair.a);
+  pair.infoB = comparisonInfo(pair.b);
   return pair;
 }
 
 SnapshotPair::~SnapshotPair() {
+  // Facts kept by their paragraphs go with a count; only many of the pair's
+  // own are worth the threads.
+  if (madeFacts < 2 * kStretchParagraphs) return;
   try {
     runOverPair(a, b, [](std::size_t, std::vector<ParagraphSnapshot>& list, std::size_t, std::size_t from,
                          std::size_t to) {
@@ -286,7 +394,7 @@ BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots) {
   ComparisonInfo info;
   info.paragraphs = static_cast<std::int64_t>(snapshots.size());
-  for (const auto& s : snapshots) info.words += s.letterWords;
+  for (const auto& s : snapshots) info.words += s.letterWords();
   return info;
 }
 
@@ -386,6 +494,17 @@ struct DiffStep {
   std::size_t b = kNoSnapshot;
 };
 
+// Whether two snapshots' markup bodies are equal, by their hashes first.
+bool sameMarkup(const ParagraphSnapshot& x, const ParagraphSnapshot& y) noexcept {
+  const std::string_view bodyX = x.markupBody();
+  const std::string_view bodyY = y.markupBody();
+  if (!bodyX.empty() && !bodyY.empty()) {
+    if (x.facts == y.facts) return true;
+    if (x.facts->markupHash != y.facts->markupHash) return false;
+  }
+  return bodyX == bodyY;
+}
+
 std::vector<DiffStep> diffSteps(const std::vector<ParagraphSnapshot>& a, const std::vector<ParagraphSnapshot>& b,
                                 const std::vector<AlignedPair>& alignment, std::string_view mode) {
   const bool formats = mode == "formatting" || mode == "full";
@@ -394,7 +513,7 @@ std::vector<DiffStep> diffSteps(const std::vector<ParagraphSnapshot>& a, const s
   for (std::size_t p = 0; p < alignment.size(); ++p) {
     const AlignedPair& pair = alignment[p];
     if (pair.a && pair.b) {
-      const bool formatOnly = formats && markupBody(a[*pair.a]) != markupBody(b[*pair.b]);
+      const bool formatOnly = formats && !sameMarkup(a[*pair.a], b[*pair.b]);
       steps.push_back({formatOnly ? DiffType::formatOnly : DiffType::unchanged, *pair.a, *pair.b});
       continue;
     }
@@ -422,21 +541,21 @@ std::vector<DiffStep> diffSteps(const std::vector<ParagraphSnapshot>& a, const s
 DiffEntry entryOfStep(const DiffStep& step, const std::vector<ParagraphSnapshot>& a,
                       const std::vector<ParagraphSnapshot>& b) {
   const auto styleOf = [](const ParagraphSnapshot& s) -> std::optional<std::string_view> {
-    if (!s.style) return std::nullopt;
-    return *s.style;
+    if (!s.style()) return std::nullopt;
+    return *s.style();
   };
   switch (step.type) {
     case DiffType::unchanged: {
       const ParagraphSnapshot& sa = a[step.a];
-      return {DiffType::unchanged, sa.index, b[step.b].index, styleOf(sa), sa.text, {}, {}, {}};
+      return {DiffType::unchanged, sa.index, b[step.b].index, styleOf(sa), sa.text(), {}, {}, {}};
     }
     case DiffType::deleted: {
       const ParagraphSnapshot& sa = a[step.a];
-      return {DiffType::deleted, sa.index, {}, styleOf(sa), sa.text, {}, sa.formattedText, {}};
+      return {DiffType::deleted, sa.index, {}, styleOf(sa), sa.text(), {}, sa.formattedText(), {}};
     }
     case DiffType::added: {
       const ParagraphSnapshot& sb = b[step.b];
-      return {DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text, {}, sb.formattedText};
+      return {DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text(), {}, sb.formattedText()};
     }
     case DiffType::modified:
     case DiffType::formatOnly:
@@ -444,8 +563,8 @@ DiffEntry entryOfStep(const DiffStep& step, const std::vector<ParagraphSnapshot>
   }
   const ParagraphSnapshot& sa = a[step.a];
   const ParagraphSnapshot& sb = b[step.b];
-  return {step.type,       sa.index, sb.index,        sa.style ? styleOf(sa) : styleOf(sb), sa.text, sb.text,
-          sa.formattedText, sb.formattedText};
+  return {step.type,         sa.index,         sb.index, sa.style() ? styleOf(sa) : styleOf(sb), sa.text(), sb.text(),
+          sa.formattedText(), sb.formattedText()};
 }
 
 // The text report over `count` entries, the i-th of type typeAt(i) and
@@ -473,9 +592,7 @@ std::string formatReport(std::string_view nameA, std::string_view nameB, const C
   out += "\n\n--- Differences ---\n";
 
   const std::int64_t context = std::clamp<std::int64_t>(options.contextLines, 0, 3);
-  const auto text = [&options](const std::optional<std::string_view>& t) {
-    return shown(t.value_or(""), options.summarize);
-  };
+  const auto text = [&options](const auto& t) { return shown(t ? std::string_view(*t) : "", options.summarize); };
   const auto index = [](const std::optional<std::int64_t>& i) { return std::to_string(i.value_or(0)); };
   std::int64_t written = 0;
   for (std::size_t e = 0; e < count; ++e) {
@@ -573,16 +690,16 @@ std::string formatStructureComparison(std::string_view nameA, std::string_view n
     out += name;
     out += ") ---\n";
     for (const auto& s : list) {
-      if (!s.style) continue;
-      const std::string& style = *s.style;
+      if (!s.style()) continue;
+      const std::string& style = *s.style();
       bool guessed = false;
       if (customHeadingStyles) {
         if (std::find(customHeadingStyles->begin(), customHeadingStyles->end(), style) == customHeadingStyles->end())
           continue;
       } else if (std::find(kDefaultHeadingStyles.begin(), kDefaultHeadingStyles.end(), style) ==
                  kDefaultHeadingStyles.end()) {
-        if (!s.keepNext) continue;
-        const std::int64_t length = text::characterCount(s.text);
+        if (!s.keepNext()) continue;
+        const std::int64_t length = text::characterCount(s.text());
         if (length < 1 || length > 99) continue;
         guessed = true;
       }
@@ -592,7 +709,7 @@ std::string formatStructureComparison(std::string_view nameA, std::string_view n
         out += "    ";
       }
       out += "[" + std::to_string(s.index) + "] (" + style + ")" + (guessed ? " (?)" : "") + " " +
-             shown(s.text, summarize) + "\n";
+             shown(s.text(), summarize) + "\n";
     }
   };
   outline("Base", nameA, a);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -16,9 +17,11 @@ namespace tessaro {
 // Paragraph-by-paragraph comparison of two documents: A the base (older),
 // B the compared one (newer). Everything here is pure.
 
-// One paragraph as compared.
-struct ParagraphSnapshot {
-  std::int64_t index = 0;  // in getParagraphs()
+// What a paragraph's snapshot tells of it wherever it stands: made once per
+// paragraph and shared by every snapshot of it in a call. A paragraph as
+// read keeps it (Paragraph::comparisonFacts), so comparing a session again
+// costs only the paragraphs changed since.
+struct ParagraphFacts {
   // The paragraph's text, trimmed of White_Space at both ends.
   std::string text;
   // Its canonical composition (NFC) when that differs from `text`: texts
@@ -27,16 +30,50 @@ struct ParagraphSnapshot {
   std::uint64_t textHash = 0;  // of the composition; rules out most unequal texts
   std::int64_t letterWords = 0;  // countLetterWords(text)
   std::optional<std::string> style;
-  // formatParagraphWithMarkup() of the paragraph; only in snapshots taken
-  // with markup (empty otherwise).
-  std::string formattedText;
   bool keepNext = false;
+  // formatParagraphWithMarkup() of the paragraph without its "[index] "
+  // label, once taken, and its hash.
+  std::optional<std::string> markup;
+  std::uint64_t markupHash = 0;
 
   const std::string& matchText() const noexcept { return composed ? *composed : text; }
-  bool matches(const ParagraphSnapshot& other) const noexcept {
-    return textHash == other.textHash && matchText() == other.matchText();
+  friend bool operator==(const ParagraphFacts&, const ParagraphFacts&) = default;
+};
+
+// One paragraph as compared: its place and its facts.
+struct ParagraphSnapshot {
+  std::int64_t index = 0;  // in getParagraphs()
+  std::shared_ptr<const ParagraphFacts> facts = noFacts();
+  // Taken with markup: formattedText() is the paragraph's markup.
+  bool withMarkup = false;
+
+  const std::string& text() const noexcept { return facts->text; }
+  const std::optional<std::string>& composed() const noexcept { return facts->composed; }
+  std::uint64_t textHash() const noexcept { return facts->textHash; }
+  std::int64_t letterWords() const noexcept { return facts->letterWords; }
+  const std::optional<std::string>& style() const noexcept { return facts->style; }
+  bool keepNext() const noexcept { return facts->keepNext; }
+  const std::string& matchText() const noexcept { return facts->matchText(); }
+  // formatParagraphWithMarkup() of the paragraph at its index; empty in a
+  // snapshot taken without markup.
+  std::string formattedText() const;
+  // The markup without its label; empty in a snapshot taken without markup.
+  std::string_view markupBody() const noexcept {
+    return withMarkup && facts->markup ? std::string_view(*facts->markup) : std::string_view();
   }
-  friend bool operator==(const ParagraphSnapshot&, const ParagraphSnapshot&) = default;
+
+  bool matches(const ParagraphSnapshot& other) const noexcept {
+    return facts == other.facts ||
+           (facts->textHash == other.facts->textHash && facts->matchText() == other.facts->matchText());
+  }
+  friend bool operator==(const ParagraphSnapshot& x, const ParagraphSnapshot& y) noexcept {
+    return x.index == y.index && x.withMarkup == y.withMarkup && x.markupBody() == y.markupBody() &&
+           x.text() == y.text() && x.composed() == y.composed() && x.textHash() == y.textHash() &&
+           x.letterWords() == y.letterWords() && x.style() == y.style() && x.keepNext() == y.keepNext();
+  }
+
+ private:
+  static const std::shared_ptr<const ParagraphFacts>& noFacts();
 };
 
 // A document as the report heads it: its snapshots and their letter words
@@ -60,12 +97,14 @@ struct SnapshotPair {
   std::vector<ParagraphSnapshot> b;
   ComparisonInfo infoA;
   ComparisonInfo infoB;
+  // Facts made for this pair that no paragraph keeps.
+  std::size_t madeFacts = 0;
 
   SnapshotPair() = default;
   SnapshotPair(SnapshotPair&&) noexcept = default;
   SnapshotPair& operator=(SnapshotPair&&) noexcept = default;
-  // The texts are freed in the stretches they were made in, side by side:
-  // one by one they cost a long pair as much as its alignment.
+  // Many facts of its own are freed in stretches side by side: one by one
+  // they cost a long pair as much as its alignment.
   ~SnapshotPair();
 };
 SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup);
@@ -125,7 +164,8 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
 
 enum class DiffType { unchanged, modified, deleted, added, formatOnly };
 
-// Its texts are views of the snapshots it was built from, which outlive it.
+// Its texts (the markup aside) are views of the snapshots it was built
+// from, which outlive it.
 struct DiffEntry {
   DiffType type = DiffType::unchanged;
   std::optional<std::int64_t> indexA;
@@ -133,8 +173,8 @@ struct DiffEntry {
   std::optional<std::string_view> style;
   std::optional<std::string_view> textA;
   std::optional<std::string_view> textB;
-  std::optional<std::string_view> formattedA;
-  std::optional<std::string_view> formattedB;
+  std::optional<std::string> formattedA;
+  std::optional<std::string> formattedB;
   friend bool operator==(const DiffEntry&, const DiffEntry&) = default;
 };
 

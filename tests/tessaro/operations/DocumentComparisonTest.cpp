@@ -156,17 +156,17 @@ TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareC
 
   const auto s = snapshotParagraphs(d, false);
   ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s[0].text, "Title");
-  EXPECT_EQ(s[0].style, "Heading1");
-  EXPECT_TRUE(s[0].keepNext);
-  EXPECT_EQ(s[0].formattedText, "");
+  EXPECT_EQ(s[0].text(), "Title");
+  EXPECT_EQ(s[0].style(), "Heading1");
+  EXPECT_TRUE(s[0].keepNext());
+  EXPECT_EQ(s[0].formattedText(), "");
   EXPECT_EQ(s[1].index, 1);
-  EXPECT_EQ(s[1].text, "");
-  EXPECT_FALSE(s[1].style);
-  EXPECT_EQ(s[2].text, "cafe\u0301");  // shown as written
+  EXPECT_EQ(s[1].text(), "");
+  EXPECT_FALSE(s[1].style());
+  EXPECT_EQ(s[2].text(), "cafe\u0301");  // shown as written
   EXPECT_TRUE(s[2].matches(snapshotsOf({"caf\u00e9"})[0]));
   EXPECT_FALSE(s[2].matches(snapshotsOf({"Caf\u00e9"})[0]));
-  EXPECT_EQ(snapshotParagraphs(d, true)[0].formattedText, "[0]   Title \n");
+  EXPECT_EQ(snapshotParagraphs(d, true)[0].formattedText(), "[0]   Title \n");
 }
 
 // The one walk of a timeline version gives what the separate walks give:
@@ -201,18 +201,18 @@ TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
     ASSERT_EQ(digest.snapshots.size(), snapshots.size());
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
       EXPECT_EQ(digest.snapshots[i].index, snapshots[i].index);
-      EXPECT_EQ(digest.snapshots[i].text, snapshots[i].text);
-      EXPECT_EQ(digest.snapshots[i].composed, snapshots[i].composed);
-      EXPECT_EQ(digest.snapshots[i].textHash, snapshots[i].textHash);
-      EXPECT_EQ(digest.snapshots[i].style, snapshots[i].style);
-      EXPECT_EQ(digest.snapshots[i].keepNext, snapshots[i].keepNext);
+      EXPECT_EQ(digest.snapshots[i].text(), snapshots[i].text());
+      EXPECT_EQ(digest.snapshots[i].composed(), snapshots[i].composed());
+      EXPECT_EQ(digest.snapshots[i].textHash(), snapshots[i].textHash());
+      EXPECT_EQ(digest.snapshots[i].style(), snapshots[i].style());
+      EXPECT_EQ(digest.snapshots[i].keepNext(), snapshots[i].keepNext());
     }
     EXPECT_EQ(digest.info, comparisonInfo(snapshots));
     // The words are the texts' letter words, each snapshot numbered by its
     // place however the paragraphs were split among stretches.
     std::int64_t letterWords = 0;
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
-      letterWords += countLetterWords(snapshots[i].text);
+      letterWords += countLetterWords(snapshots[i].text());
       EXPECT_EQ(snapshots[i].index, static_cast<std::int64_t>(i));
     }
     EXPECT_EQ(comparisonInfo(snapshots).words, letterWords);
