@@ -120,8 +120,8 @@ ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std
 
 }  // namespace
 
-const std::shared_ptr<const ParagraphFacts>& ParagraphSnapshot::noFacts() {
-  static const auto none = std::make_shared<const ParagraphFacts>();
+const ParagraphFacts& ParagraphSnapshot::noFacts() noexcept {
+  static const ParagraphFacts none;
   return none;
 }
 
@@ -164,11 +164,15 @@ std::shared_ptr<const ParagraphFacts> makeFacts(const Paragraph& paragraph, cons
   return std::make_shared<const ParagraphFacts>(std::move(facts));
 }
 
-// A paragraph whose facts are made in this call.
+// A paragraph whose facts are made in this call: for its snapshot in list
+// `list` (0 for A, 1 for B) and, when B holds the very same node, for that
+// one's too.
 struct FactsToMake {
   const Paragraph* paragraph = nullptr;
   const ParagraphFacts* known = nullptr;  // its kept facts without markup
   ParagraphSnapshot* into = nullptr;
+  ParagraphSnapshot* alsoInto = nullptr;
+  std::size_t list = 0;
   // For a paragraph as read: the facts in the holder its memo keeps them
   // in, made beside the request thread, which alone sets the memo.
   NodeMemo<ParagraphFacts>::Boxed kept;
@@ -192,65 +196,8 @@ std::shared_ptr<const ParagraphFacts> keptFacts(const Paragraph& paragraph, bool
 // by side: each one's facts stand alone.
 constexpr std::size_t kStretchParagraphs = 1024;
 
-// Makes the facts of `work`, side by side when there are many, then keeps
-// those of paragraphs as read with them, on this thread.
-void makeAllFacts(std::vector<FactsToMake>& work, bool withMarkup) {
-  const auto make = [&](std::size_t from, std::size_t to) {
-    std::string buffer;
-    for (std::size_t t = from; t < to; ++t) {
-      FactsToMake& item = work[t];
-      item.into->facts = makeFacts(*item.paragraph, item.known, withMarkup, buffer);
-      if (item.paragraph->source) item.kept = NodeMemo<ParagraphFacts>::box(item.into->facts);
-    }
-  };
-  const std::size_t stretches = stretchCount(work.size(), kStretchParagraphs);
-  if (stretches < 2) {
-    make(0, work.size());
-  } else {
-    runInStretches(work.size(), stretches, [&](std::size_t, std::size_t from, std::size_t to) { make(from, to); });
-  }
-  for (FactsToMake& item : work) {
-    if (item.kept) item.paragraph->comparisonFacts.set(std::move(item.kept));
-  }
-}
-
 // No paragraph of the other list.
 constexpr std::size_t kNoParagraph = static_cast<std::size_t>(-1);
-
-// Snapshots of `paragraphs` into `snapshots` (of the same size): the facts a
-// paragraph keeps are taken as they are; a paragraph that `sameAs` names
-// the very node of another list's is listed in `later` with that place, to
-// take that one's facts once made; the rest are listed in `work`.
-void takeKeptFacts(const std::vector<const Paragraph*>& paragraphs, std::vector<ParagraphSnapshot>& snapshots,
-                   bool withMarkup, const std::vector<std::size_t>* sameAs, std::vector<FactsToMake>& work,
-                   std::vector<std::pair<std::size_t, std::size_t>>* later) {
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    ParagraphSnapshot& s = snapshots[i];
-    s.index = static_cast<std::int64_t>(i);
-    s.withMarkup = withMarkup;
-    const ParagraphFacts* known = nullptr;
-    if (auto kept = keptFacts(*paragraphs[i], withMarkup, known)) {
-      s.facts = std::move(kept);
-    } else if (sameAs != nullptr && (*sameAs)[i] != kNoParagraph) {
-      later->emplace_back(i, (*sameAs)[i]);
-    } else {
-      work.push_back({paragraphs[i], known, &s, {}});
-    }
-  }
-}
-
-}  // namespace
-
-std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup) {
-  const auto paragraphs = document.getParagraphs();
-  std::vector<ParagraphSnapshot> snapshots(paragraphs.size());
-  std::vector<FactsToMake> work;
-  takeKeptFacts(paragraphs, snapshots, withMarkup, nullptr, work, nullptr);
-  makeAllFacts(work, withMarkup);
-  return snapshots;
-}
-
-namespace {
 
 // For each paragraph of `b`, the place in `a` of the very same node, or
 // kNoParagraph: documents copied from one another share the nodes neither
@@ -272,40 +219,101 @@ std::vector<std::size_t> sameNodes(const std::vector<const Paragraph*>& a, const
   return same;
 }
 
-// Runs work(snapshots, from, to) over the stretches of a pair's two lists
-// taken as one, A's followed by B's: a stretch that spans the join takes its
-// share of each. The same lists are always cut the same way.
-template <typename Work>
-void runOverPair(std::vector<ParagraphSnapshot>& a, std::vector<ParagraphSnapshot>& b, Work&& work) {
-  const std::size_t join = a.size();
-  const std::size_t all = a.size() + b.size();
-  runInStretches(all, stretchCount(all, kStretchParagraphs), [&](std::size_t k, std::size_t from, std::size_t to) {
-    if (from < join) work(k, a, std::size_t{0}, from, std::min(to, join));
-    if (to > join) work(k, b, std::size_t{1}, std::max(from, join) - join, to - join);
-  });
+// The snapshots of two lists of paragraphs with their words. The facts a
+// paragraph keeps are taken as they are, on this thread; the rest are made
+// (side by side when there are many; each stretch counts the words of what
+// it made, where the facts just made lie in its cache) and those of
+// paragraphs as read are kept with them, on this thread.
+SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
+                           const std::vector<const Paragraph*>& paragraphsB, bool withMarkup) {
+  SnapshotPair pair;
+  pair.a.resize(paragraphsA.size());
+  pair.b.resize(paragraphsB.size());
+  const std::vector<std::size_t> sameAs = sameNodes(paragraphsA, paragraphsB);
+  std::vector<std::size_t> partner(paragraphsA.size(), kNoParagraph);
+  for (std::size_t j = 0; j < sameAs.size(); ++j) {
+    if (sameAs[j] != kNoParagraph) partner[sameAs[j]] = j;
+  }
+  std::vector<FactsToMake> work;
+  work.reserve(paragraphsA.size() + paragraphsB.size());
+  std::array<std::int64_t, 2> words{};
+  const auto take = [&](const std::vector<const Paragraph*>& paragraphs, std::vector<ParagraphSnapshot>& snapshots,
+                        std::size_t list) {
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      ParagraphSnapshot& s = snapshots[i];
+      s.index = static_cast<std::int64_t>(i);
+      s.withMarkup = withMarkup;
+      if (list == 1 && sameAs[i] != kNoParagraph) {
+        // A node A holds too: A's facts, kept, or made with A's.
+        if (const auto& facts = pair.a[sameAs[i]].facts) {
+          words[1] += facts->letterWords;
+          s.facts = facts;
+        }
+        continue;
+      }
+      const ParagraphFacts* known = nullptr;
+      if (auto kept = keptFacts(*paragraphs[i], withMarkup, known)) {
+        words[list] += kept->letterWords;
+        s.facts = std::move(kept);
+      } else {
+        ParagraphSnapshot* alsoInto = list == 0 && partner[i] != kNoParagraph ? &pair.b[partner[i]] : nullptr;
+        work.push_back({paragraphs[i], known, &s, alsoInto, list, {}});
+      }
+    }
+  };
+  take(paragraphsA, pair.a, 0);
+  take(paragraphsB, pair.b, 1);
+
+  struct Made {
+    std::array<std::int64_t, 2> words{};
+    std::size_t unkept = 0;
+  };
+  const auto make = [&](std::size_t from, std::size_t to, Made& made) {
+    std::string buffer;
+    for (std::size_t t = from; t < to; ++t) {
+      FactsToMake& item = work[t];
+      auto facts = makeFacts(*item.paragraph, item.known, withMarkup, buffer);
+      made.words[item.list] += facts->letterWords;
+      if (item.alsoInto) {
+        made.words[1] += facts->letterWords;
+        item.alsoInto->facts = facts;
+      }
+      if (item.paragraph->source) {
+        item.kept = NodeMemo<ParagraphFacts>::box(facts);
+      } else {
+        ++made.unkept;
+      }
+      item.into->facts = std::move(facts);
+    }
+  };
+  std::vector<Made> made(stretchCount(work.size(), kStretchParagraphs));
+  if (made.size() < 2) {
+    make(0, work.size(), made.front());
+  } else {
+    runInStretches(work.size(), made.size(),
+                   [&](std::size_t k, std::size_t from, std::size_t to) { make(from, to, made[k]); });
+  }
+  for (FactsToMake& item : work) {
+    if (item.kept) item.paragraph->comparisonFacts.set(std::move(item.kept));
+  }
+  for (const Made& stretch : made) {
+    words[0] += stretch.words[0];
+    words[1] += stretch.words[1];
+    pair.madeFacts += stretch.unkept;
+  }
+  pair.infoA = {static_cast<std::int64_t>(pair.a.size()), words[0]};
+  pair.infoB = {static_cast<std::int64_t>(pair.b.size()), words[1]};
+  return pair;
 }
 
 }  // namespace
 
+std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup) {
+  return std::move(snapshotLists(document.getParagraphs(), {}, withMarkup).a);
+}
+
 SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup) {
-  const std::vector<const Paragraph*> paragraphsA = documentA.getParagraphs();
-  const std::vector<const Paragraph*> paragraphsB = documentB.getParagraphs();
-  SnapshotPair pair;
-  pair.a.resize(paragraphsA.size());
-  pair.b.resize(paragraphsB.size());
-  // Both lists' facts are made in one run of stretches; a node B shares with
-  // A takes A's.
-  const std::vector<std::size_t> sameAs = sameNodes(paragraphsA, paragraphsB);
-  std::vector<FactsToMake> work;
-  std::vector<std::pair<std::size_t, std::size_t>> fromA;
-  takeKeptFacts(paragraphsA, pair.a, withMarkup, nullptr, work, nullptr);
-  takeKeptFacts(paragraphsB, pair.b, withMarkup, &sameAs, work, &fromA);
-  makeAllFacts(work, withMarkup);
-  for (const auto& [j, i] : fromA) pair.b[j].facts = pair.a[i].facts;
-  for (const FactsToMake& item : work) pair.madeFacts += item.paragraph->source ? 0 : 1;
-  pair.infoA = comparisonInfo(pair.a);
-  pair.infoB = comparisonInfo(pair.b);
-  return pair;
+  return snapshotLists(documentA.getParagraphs(), documentB.getParagraphs(), withMarkup);
 }
 
 SnapshotPair::~SnapshotPair() {
@@ -313,10 +321,15 @@ SnapshotPair::~SnapshotPair() {
   // own are worth the threads.
   if (madeFacts < 2 * kStretchParagraphs) return;
   try {
-    runOverPair(a, b, [](std::size_t, std::vector<ParagraphSnapshot>& list, std::size_t, std::size_t from,
-                         std::size_t to) {
+    // A stretch takes the same places of both lists, where the facts both
+    // share mostly stand, so that no two threads count one facts down.
+    runInStretches(std::max(a.size(), b.size()), stretchCount(madeFacts, kStretchParagraphs),
+                   [this](std::size_t, std::size_t from, std::size_t to) {
       // Moved out, so that what the snapshot holds goes with `gone`.
-      for (std::size_t i = from; i < to; ++i) ParagraphSnapshot gone = std::move(list[i]);
+      for (std::size_t i = from; i < to; ++i) {
+        if (i < a.size()) ParagraphSnapshot gone = std::move(a[i]);
+        if (i < b.size()) ParagraphSnapshot gone = std::move(b[i]);
+      }
     });
   } catch (...) {
     // What was not freed side by side is freed with the lists.
@@ -500,7 +513,7 @@ bool sameMarkup(const ParagraphSnapshot& x, const ParagraphSnapshot& y) noexcept
   const std::string_view bodyY = y.markupBody();
   if (!bodyX.empty() && !bodyY.empty()) {
     if (x.facts == y.facts) return true;
-    if (x.facts->markupHash != y.facts->markupHash) return false;
+    if (x.told().markupHash != y.told().markupHash) return false;
   }
   return bodyX == bodyY;
 }

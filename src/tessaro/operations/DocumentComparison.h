@@ -43,28 +43,30 @@ struct ParagraphFacts {
 // One paragraph as compared: its place and its facts.
 struct ParagraphSnapshot {
   std::int64_t index = 0;  // in getParagraphs()
-  std::shared_ptr<const ParagraphFacts> facts = noFacts();
+  // Null only in a snapshot made empty, which reads as an empty paragraph's.
+  std::shared_ptr<const ParagraphFacts> facts;
   // Taken with markup: formattedText() is the paragraph's markup.
   bool withMarkup = false;
 
-  const std::string& text() const noexcept { return facts->text; }
-  const std::optional<std::string>& composed() const noexcept { return facts->composed; }
-  std::uint64_t textHash() const noexcept { return facts->textHash; }
-  std::int64_t letterWords() const noexcept { return facts->letterWords; }
-  const std::optional<std::string>& style() const noexcept { return facts->style; }
-  bool keepNext() const noexcept { return facts->keepNext; }
-  const std::string& matchText() const noexcept { return facts->matchText(); }
+  const ParagraphFacts& told() const noexcept { return facts ? *facts : noFacts(); }
+  const std::string& text() const noexcept { return told().text; }
+  const std::optional<std::string>& composed() const noexcept { return told().composed; }
+  std::uint64_t textHash() const noexcept { return told().textHash; }
+  std::int64_t letterWords() const noexcept { return told().letterWords; }
+  const std::optional<std::string>& style() const noexcept { return told().style; }
+  bool keepNext() const noexcept { return told().keepNext; }
+  const std::string& matchText() const noexcept { return told().matchText(); }
   // formatParagraphWithMarkup() of the paragraph at its index; empty in a
   // snapshot taken without markup.
   std::string formattedText() const;
   // The markup without its label; empty in a snapshot taken without markup.
   std::string_view markupBody() const noexcept {
-    return withMarkup && facts->markup ? std::string_view(*facts->markup) : std::string_view();
+    return withMarkup && told().markup ? std::string_view(*told().markup) : std::string_view();
   }
 
   bool matches(const ParagraphSnapshot& other) const noexcept {
-    return facts == other.facts ||
-           (facts->textHash == other.facts->textHash && facts->matchText() == other.facts->matchText());
+    return (facts && facts == other.facts) ||
+           (textHash() == other.textHash() && matchText() == other.matchText());
   }
   friend bool operator==(const ParagraphSnapshot& x, const ParagraphSnapshot& y) noexcept {
     return x.index == y.index && x.withMarkup == y.withMarkup && x.markupBody() == y.markupBody() &&
@@ -73,7 +75,7 @@ struct ParagraphSnapshot {
   }
 
  private:
-  static const std::shared_ptr<const ParagraphFacts>& noFacts();
+  static const ParagraphFacts& noFacts() noexcept;
 };
 
 // A document as the report heads it: its snapshots and their letter words
