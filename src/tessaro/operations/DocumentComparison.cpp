@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -91,31 +92,99 @@ void appendDocumentLines(std::string& out, std::string_view nameA, std::string_v
   line("Compare: ", nameB, infoB);
 }
 
-// The facts of a paragraph whose untrimmed text is `text`, without markup,
-// and `counts` the text's scan. Trimming White_Space changes neither its
-// letter words (it holds no letter and parts no word) nor its being in NFC.
-ParagraphFacts factsOfText(const Paragraph& paragraph, std::string_view text, const text::WordScan& counts) {
+// Facts made together and freed together, for one call: the facts and
+// their texts in a few large allocations, so that a long document's
+// thousands of them cost a few frees.
+class ComparisonFactsBlock {
+ public:
+  ParagraphFacts& add() {
+    if (used_ == kFactsChunk) {
+      facts_.push_back(std::make_unique<ParagraphFacts[]>(kFactsChunk));
+      used_ = 0;
+    }
+    return facts_.back()[used_++];
+  }
+  char* room(std::size_t size) {
+    if (size > left_) {
+      const std::size_t chunk = std::max(size, kTextChunk);
+      texts_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+      next_ = texts_.back().get();
+      left_ = chunk;
+    }
+    char* at = next_;
+    next_ += size;
+    left_ -= size;
+    return at;
+  }
+
+ private:
+  static constexpr std::size_t kFactsChunk = 128;
+  static constexpr std::size_t kTextChunk = std::size_t{32} << 10;
+  std::vector<std::unique_ptr<ParagraphFacts[]>> facts_;
+  std::size_t used_ = kFactsChunk;
+  std::vector<std::unique_ptr<char[]>> texts_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// Facts kept with one paragraph, with their texts.
+struct KeptComparisonFacts {
+  ParagraphFacts facts;
+  std::unique_ptr<char[]> texts;
+};
+
+std::size_t factsTextSize(const ParagraphFacts& facts) {
+  return facts.text.size() + (facts.composed ? facts.composed->size() : 0) + (facts.style ? facts.style->size() : 0) +
+         (facts.markup ? facts.markup->size() : 0);
+}
+
+// The facts' texts copied to `at` (room for factsTextSize()), and viewed there.
+void settleFactsTexts(ParagraphFacts& facts, char* at) {
+  const auto settle = [&at](std::string_view& view) {
+    if (!view.empty()) std::memcpy(at, view.data(), view.size());
+    view = std::string_view(at, view.size());
+    at += view.size();
+  };
+  settle(facts.text);
+  if (facts.composed) settle(*facts.composed);
+  if (facts.style) settle(*facts.style);
+  if (facts.markup) settle(*facts.markup);
+}
+
+// The facts `draft` (its texts viewing anything that outlives this call) in
+// `block`, or in a record of their own when there is no block.
+std::shared_ptr<const ParagraphFacts> settleFacts(const ParagraphFacts& draft,
+                                                  const std::shared_ptr<ComparisonFactsBlock>& block) {
+  if (block) {
+    ParagraphFacts& facts = block->add();
+    facts = draft;
+    settleFactsTexts(facts, block->room(factsTextSize(facts)));
+    return std::shared_ptr<const ParagraphFacts>(block, &facts);
+  }
+  auto kept = std::make_shared<KeptComparisonFacts>();
+  kept->facts = draft;
+  kept->texts = std::make_unique_for_overwrite<char[]>(factsTextSize(draft));
+  settleFactsTexts(kept->facts, kept->texts.get());
+  return std::shared_ptr<const ParagraphFacts>(kept, &kept->facts);
+}
+
+// The draft facts of a paragraph whose untrimmed text is `text`, without
+// markup, and `counts` the text's scan: its texts view `text`, `composed`
+// and the paragraph. Trimming White_Space changes neither its letter words
+// (it holds no letter and parts no word) nor its being in NFC.
+ParagraphFacts draftFacts(const Paragraph& paragraph, std::string_view text, const text::WordScan& counts,
+                          std::string& composed) {
   ParagraphFacts facts;
   facts.text = text::trimWhiteSpace(text);
   facts.letterWords = counts.letterWords;
   if (!counts.composed && !isAscii(facts.text) && !text::isNormalizedNFC(facts.text)) {
-    std::string composed = text::normalizeNFC(facts.text);
-    if (composed != facts.text) facts.composed = std::move(composed);
+    composed = text::normalizeNFC(facts.text);
+    if (composed != facts.text) facts.composed = composed;
   }
   facts.textHash = std::hash<std::string_view>{}(facts.matchText());
-  facts.style = paragraph.properties.style.optional();
+  if (paragraph.properties.style) facts.style = std::string_view(*paragraph.properties.style);
   facts.keepNext = static_cast<bool>(paragraph.properties.keepNext);
   return facts;
-}
-
-// The snapshot at `index` of a paragraph whose untrimmed text is `text`,
-// without markup, and `counts` the text's scan.
-ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std::string_view text,
-                             const text::WordScan& counts) {
-  ParagraphSnapshot s;
-  s.index = index;
-  s.facts = std::make_shared<const ParagraphFacts>(factsOfText(paragraph, text, counts));
-  return s;
 }
 
 }  // namespace
@@ -141,27 +210,35 @@ ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t para
 
 namespace {
 
-// The facts of a paragraph made afresh, with its markup when asked;
-// `known`, when given, are its facts without markup, whose text need not be
-// made again.
+// The working strings of one thread making facts.
+struct FactsBuffers {
+  std::string text;
+  std::string composed;
+  std::string markup;
+};
+
+// The facts of a paragraph made afresh, with its markup when asked, in
+// `block` (or apart when there is none); `known`, when given, are its facts
+// without markup, whose text need not be made again.
 std::shared_ptr<const ParagraphFacts> makeFacts(const Paragraph& paragraph, const ParagraphFacts* known,
-                                                bool withMarkup, std::string& buffer) {
+                                                bool withMarkup, FactsBuffers& buffers,
+                                                const std::shared_ptr<ComparisonFactsBlock>& block) {
   ParagraphFacts facts;
   if (known) {
     facts = *known;
   } else {
-    buffer.clear();
-    paragraph.appendText(buffer);
-    facts = factsOfText(paragraph, buffer, text::scanLetterWords(buffer));
+    buffers.text.clear();
+    paragraph.appendText(buffers.text);
+    facts = draftFacts(paragraph, buffers.text, text::scanLetterWords(buffers.text), buffers.composed);
   }
   if (withMarkup) {
-    // Built here at index 0, then copied at its size without the label.
-    buffer.clear();
-    appendParagraphWithMarkup(buffer, paragraph, 0);
-    facts.markup = buffer.substr(std::min<std::size_t>(4, buffer.size()));
+    // Built at index 0, then kept without the label.
+    buffers.markup.clear();
+    appendParagraphWithMarkup(buffers.markup, paragraph, 0);
+    facts.markup = std::string_view(buffers.markup).substr(std::min<std::size_t>(4, buffers.markup.size()));
     facts.markupHash = std::hash<std::string_view>{}(*facts.markup);
   }
-  return std::make_shared<const ParagraphFacts>(std::move(facts));
+  return settleFacts(facts, block);
 }
 
 // A paragraph whose facts are made in this call: for its snapshot in list
@@ -264,27 +341,27 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
   take(paragraphsA, pair.a, 0);
   take(paragraphsB, pair.b, 1);
 
-  struct Made {
-    std::array<std::int64_t, 2> words{};
-    std::size_t unkept = 0;
-  };
-  const auto make = [&](std::size_t from, std::size_t to, Made& made) {
-    std::string buffer;
+  using Made = std::array<std::int64_t, 2>;  // the words of each list
+  const auto make = [&](std::size_t from, std::size_t to, Made& into) {
+    // Counted here, and stored once: the stretches' counts share cache lines.
+    Made made{};
+    FactsBuffers buffers;
+    // Facts no paragraph keeps live as long as the snapshots.
+    std::shared_ptr<ComparisonFactsBlock> block;
     for (std::size_t t = from; t < to; ++t) {
       FactsToMake& item = work[t];
-      auto facts = makeFacts(*item.paragraph, item.known, withMarkup, buffer);
-      made.words[item.list] += facts->letterWords;
+      const bool kept = static_cast<bool>(item.paragraph->source);
+      if (!kept && !block) block = std::make_shared<ComparisonFactsBlock>();
+      auto facts = makeFacts(*item.paragraph, item.known, withMarkup, buffers, kept ? nullptr : block);
+      made[item.list] += facts->letterWords;
       if (item.alsoInto) {
-        made.words[1] += facts->letterWords;
+        made[1] += facts->letterWords;
         item.alsoInto->facts = facts;
       }
-      if (item.paragraph->source) {
-        item.kept = NodeMemo<ParagraphFacts>::box(facts);
-      } else {
-        ++made.unkept;
-      }
+      if (kept) item.kept = NodeMemo<ParagraphFacts>::box(facts);
       item.into->facts = std::move(facts);
     }
+    into = made;
   };
   std::vector<Made> made(stretchCount(work.size(), kStretchParagraphs));
   if (made.size() < 2) {
@@ -297,9 +374,8 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
     if (item.kept) item.paragraph->comparisonFacts.set(std::move(item.kept));
   }
   for (const Made& stretch : made) {
-    words[0] += stretch.words[0];
-    words[1] += stretch.words[1];
-    pair.madeFacts += stretch.unkept;
+    words[0] += stretch[0];
+    words[1] += stretch[1];
   }
   pair.infoA = {static_cast<std::int64_t>(pair.a.size()), words[0]};
   pair.infoB = {static_cast<std::int64_t>(pair.b.size()), words[1]};
@@ -316,26 +392,6 @@ SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocumen
   return snapshotLists(documentA.getParagraphs(), documentB.getParagraphs(), withMarkup);
 }
 
-SnapshotPair::~SnapshotPair() {
-  // Facts kept by their paragraphs go with a count; only many of the pair's
-  // own are worth the threads.
-  if (madeFacts < 2 * kStretchParagraphs) return;
-  try {
-    // A stretch takes the same places of both lists, where the facts both
-    // share mostly stand, so that no two threads count one facts down.
-    runInStretches(std::max(a.size(), b.size()), stretchCount(madeFacts, kStretchParagraphs),
-                   [this](std::size_t, std::size_t from, std::size_t to) {
-      // Moved out, so that what the snapshot holds goes with `gone`.
-      for (std::size_t i = from; i < to; ++i) {
-        if (i < a.size()) ParagraphSnapshot gone = std::move(a[i]);
-        if (i < b.size()) ParagraphSnapshot gone = std::move(b[i]);
-      }
-    });
-  } catch (...) {
-    // What was not freed side by side is freed with the lists.
-  }
-}
-
 void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withSnapshots) {
   // Most paragraphs stand at the top level: room for one per block usually
   // holds all, grown as a vector grows so that many small additions stay linear.
@@ -343,6 +399,9 @@ void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withS
     into.snapshots.reserve(std::max(into.snapshots.size() + blocks.size(), 2 * into.snapshots.capacity()));
   }
   std::string buffer;
+  std::string composed;
+  // The snapshots' facts, made together, go with the digest's snapshots.
+  std::shared_ptr<ComparisonFactsBlock> block;
   // The blocks getInfo() counts words in, in order (paragraphs and tables,
   // those of block content controls included); the paragraphs among them
   // are those of getParagraphs().
@@ -359,8 +418,10 @@ void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withS
         return;
       }
       const text::WordScan counts = text::scanWords(buffer);
-      into.snapshots.push_back(
-          snapshotOf(*paragraph, static_cast<std::int64_t>(into.snapshots.size()), buffer, counts));
+      if (!block) block = std::make_shared<ComparisonFactsBlock>();
+      ParagraphSnapshot& s = into.snapshots.emplace_back();
+      s.index = static_cast<std::int64_t>(into.snapshots.size() - 1);
+      s.facts = settleFacts(draftFacts(*paragraph, buffer, counts, composed), block);
       into.info.words += counts.letterWords;
       into.bodyWords += counts.words;
     } else if (const auto* table = child.asTable()) {
@@ -704,7 +765,7 @@ std::string formatStructureComparison(std::string_view nameA, std::string_view n
     out += ") ---\n";
     for (const auto& s : list) {
       if (!s.style()) continue;
-      const std::string& style = *s.style();
+      const std::string_view style = *s.style();
       bool guessed = false;
       if (customHeadingStyles) {
         if (std::find(customHeadingStyles->begin(), customHeadingStyles->end(), style) == customHeadingStyles->end())
@@ -721,7 +782,7 @@ std::string formatStructureComparison(std::string_view nameA, std::string_view n
       } else if (style.find('3') != std::string::npos) {
         out += "    ";
       }
-      out += "[" + std::to_string(s.index) + "] (" + style + ")" + (guessed ? " (?)" : "") + " " +
+      out += "[" + std::to_string(s.index) + "] (" + std::string(style) + ")" + (guessed ? " (?)" : "") + " " +
              shown(s.text(), summarize) + "\n";
     }
   };

@@ -20,23 +20,25 @@ namespace tessaro {
 // What a paragraph's snapshot tells of it wherever it stands: made once per
 // paragraph and shared by every snapshot of it in a call. A paragraph as
 // read keeps it (Paragraph::comparisonFacts), so comparing a session again
-// costs only the paragraphs changed since.
+// costs only the paragraphs changed since. Its texts are views of storage
+// that whoever holds the facts holds too: facts made together for one call
+// sit with their texts in a few large allocations, freed together.
 struct ParagraphFacts {
   // The paragraph's text, trimmed of White_Space at both ends.
-  std::string text;
+  std::string_view text;
   // Its canonical composition (NFC) when that differs from `text`: texts
   // are equal when their compositions are.
-  std::optional<std::string> composed;
+  std::optional<std::string_view> composed;
   std::uint64_t textHash = 0;  // of the composition; rules out most unequal texts
   std::int64_t letterWords = 0;  // countLetterWords(text)
-  std::optional<std::string> style;
+  std::optional<std::string_view> style;
   bool keepNext = false;
   // formatParagraphWithMarkup() of the paragraph without its "[index] "
   // label, once taken, and its hash.
-  std::optional<std::string> markup;
+  std::optional<std::string_view> markup;
   std::uint64_t markupHash = 0;
 
-  const std::string& matchText() const noexcept { return composed ? *composed : text; }
+  std::string_view matchText() const noexcept { return composed ? *composed : text; }
   friend bool operator==(const ParagraphFacts&, const ParagraphFacts&) = default;
 };
 
@@ -49,19 +51,19 @@ struct ParagraphSnapshot {
   bool withMarkup = false;
 
   const ParagraphFacts& told() const noexcept { return facts ? *facts : noFacts(); }
-  const std::string& text() const noexcept { return told().text; }
-  const std::optional<std::string>& composed() const noexcept { return told().composed; }
+  std::string_view text() const noexcept { return told().text; }
+  std::optional<std::string_view> composed() const noexcept { return told().composed; }
   std::uint64_t textHash() const noexcept { return told().textHash; }
   std::int64_t letterWords() const noexcept { return told().letterWords; }
-  const std::optional<std::string>& style() const noexcept { return told().style; }
+  std::optional<std::string_view> style() const noexcept { return told().style; }
   bool keepNext() const noexcept { return told().keepNext; }
-  const std::string& matchText() const noexcept { return told().matchText(); }
+  std::string_view matchText() const noexcept { return told().matchText(); }
   // formatParagraphWithMarkup() of the paragraph at its index; empty in a
   // snapshot taken without markup.
   std::string formattedText() const;
   // The markup without its label; empty in a snapshot taken without markup.
   std::string_view markupBody() const noexcept {
-    return withMarkup && told().markup ? std::string_view(*told().markup) : std::string_view();
+    return withMarkup && told().markup ? *told().markup : std::string_view();
   }
 
   bool matches(const ParagraphSnapshot& other) const noexcept {
@@ -99,15 +101,6 @@ struct SnapshotPair {
   std::vector<ParagraphSnapshot> b;
   ComparisonInfo infoA;
   ComparisonInfo infoB;
-  // Facts made for this pair that no paragraph keeps.
-  std::size_t madeFacts = 0;
-
-  SnapshotPair() = default;
-  SnapshotPair(SnapshotPair&&) noexcept = default;
-  SnapshotPair& operator=(SnapshotPair&&) noexcept = default;
-  // Many facts of its own are freed in stretches side by side: one by one
-  // they cost a long pair as much as its alignment.
-  ~SnapshotPair();
 };
 SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup);
 
