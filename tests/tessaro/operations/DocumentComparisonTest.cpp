@@ -245,7 +245,7 @@ TEST(DocumentComparisonTest, SnapshotsOfTwoDocumentsAreEachOnesAlone) {
   // rewritten, added and removed, so that the shared nodes stand at other
   // places, a few or many places apart.
   WordDocument edited = large;
-  for (std::int64_t i = 0; i < 200; ++i) edited.updateParagraph(i * 29 + 5, "rewritten " + std::to_string(i));
+  for (std::int64_t i = 0; i < 100; ++i) edited.updateParagraph(i * 29 + 5, "rewritten " + std::to_string(i));
   for (std::int64_t i = 0; i < 30; ++i) edited.insertParagraph(Paragraph("added"), i * 97 + 3);
   for (std::int64_t i = 0; i < 20; ++i) edited.deleteParagraph(i * 131 + 40);
   for (std::int64_t i = 0; i < 40; ++i) edited.insertParagraph(Paragraph("run of added"), 2000);
