@@ -311,9 +311,71 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
   for (std::size_t j = 0; j < sameAs.size(); ++j) {
     if (sameAs[j] != kNoParagraph) partner[sameAs[j]] = j;
   }
+  std::array<std::int64_t, 2> words{};
+  const auto done = [&pair, &words]() {
+    pair.infoA = {static_cast<std::int64_t>(pair.a.size()), words[0]};
+    pair.infoB = {static_cast<std::int64_t>(pair.b.size()), words[1]};
+    return std::move(pair);
+  };
+  // Lists compared before (their first paragraph kept its facts) take what
+  // their paragraphs kept here and make only the rest side by side; in
+  // others most facts are to be made, and every paragraph is taken in the
+  // stretches.
+  const auto comparedBefore = [](const std::vector<const Paragraph*>& list) {
+    return !list.empty() && list.front()->source && list.front()->comparisonFacts.get() != nullptr;
+  };
+  const std::size_t stretches = stretchCount(paragraphsA.size() + paragraphsB.size(), kStretchParagraphs);
+  if (stretches > 1 && !comparedBefore(paragraphsA) && !comparedBefore(paragraphsB)) {
+    struct Taken {
+      std::array<std::int64_t, 2> words{};
+      std::vector<std::pair<const Paragraph*, NodeMemo<ParagraphFacts>::Boxed>> keep;
+    };
+    std::vector<Taken> taken(stretches);
+    runSideBySide(stretches, [&](std::size_t k) {
+      Taken stretch;
+      FactsBuffers buffers;
+      std::shared_ptr<ComparisonFactsBlock> block;  // facts no paragraph keeps
+      const auto takeOne = [&](const Paragraph& paragraph, ParagraphSnapshot& s, std::size_t index, std::size_t list,
+                               std::size_t also) {
+        s.index = static_cast<std::int64_t>(index);
+        s.withMarkup = withMarkup;
+        const ParagraphFacts* known = nullptr;
+        auto facts = keptFacts(paragraph, withMarkup, known);
+        if (!facts) {
+          const bool keeps = static_cast<bool>(paragraph.source);
+          if (!keeps && !block) block = std::make_shared<ComparisonFactsBlock>();
+          facts = makeFacts(paragraph, known, withMarkup, buffers, keeps ? nullptr : block);
+          if (keeps) stretch.keep.emplace_back(&paragraph, NodeMemo<ParagraphFacts>::box(facts));
+        }
+        stretch.words[list] += facts->letterWords;
+        if (also != kNoParagraph) {
+          // B's snapshot of the very same node, taken here alone.
+          ParagraphSnapshot& other = pair.b[also];
+          other.index = static_cast<std::int64_t>(also);
+          other.withMarkup = withMarkup;
+          other.facts = facts;
+          stretch.words[1] += facts->letterWords;
+        }
+        s.facts = std::move(facts);
+      };
+      for (std::size_t i = paragraphsA.size() * k / stretches; i < paragraphsA.size() * (k + 1) / stretches; ++i) {
+        takeOne(*paragraphsA[i], pair.a[i], i, 0, partner[i]);
+      }
+      for (std::size_t j = paragraphsB.size() * k / stretches; j < paragraphsB.size() * (k + 1) / stretches; ++j) {
+        if (sameAs[j] == kNoParagraph) takeOne(*paragraphsB[j], pair.b[j], j, 1, kNoParagraph);
+      }
+      taken[k] = std::move(stretch);
+    });
+    for (Taken& stretch : taken) {
+      for (auto& [paragraph, facts] : stretch.keep) paragraph->comparisonFacts.set(std::move(facts));
+      words[0] += stretch.words[0];
+      words[1] += stretch.words[1];
+    }
+    return done();
+  }
+
   std::vector<FactsToMake> work;
   work.reserve(paragraphsA.size() + paragraphsB.size());
-  std::array<std::int64_t, 2> words{};
   const auto take = [&](const std::vector<const Paragraph*>& paragraphs, std::vector<ParagraphSnapshot>& snapshots,
                         std::size_t list) {
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
@@ -377,9 +439,7 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
     words[0] += stretch[0];
     words[1] += stretch[1];
   }
-  pair.infoA = {static_cast<std::int64_t>(pair.a.size()), words[0]};
-  pair.infoB = {static_cast<std::int64_t>(pair.b.size()), words[1]};
-  return pair;
+  return done();
 }
 
 }  // namespace
