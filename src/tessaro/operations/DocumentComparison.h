@@ -90,12 +90,16 @@ struct ComparisonInfo {
 
 // One snapshot per paragraph of getParagraphs(), in order (table cells are
 // not entered; empty paragraphs count). The markup costs a walk of every
-// run: take it only where format differences are looked for.
+// run: take it only where format differences are looked for. Paragraphs as
+// read keep the facts made for them (set on the calling thread only).
 std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup);
 
-// snapshotParagraphs() of two documents at once: both bodies' paragraphs cut
-// into one set of stretches run side by side, so the second document does
-// not wait for the first one's last stretch; with their comparisonInfo().
+// snapshotParagraphs() of two documents at once, with their
+// comparisonInfo(): the facts paragraphs as read kept are taken as they
+// are, a node both documents hold (a document and its copy share the
+// paragraphs neither changed) is made once for both, and the rest of both
+// bodies is made in one run of stretches side by side, so the second
+// document does not wait for the first one's last stretch.
 struct SnapshotPair {
   std::vector<ParagraphSnapshot> a;
   std::vector<ParagraphSnapshot> b;
