@@ -170,7 +170,8 @@ void timeSteps(benchmark::State& state, const tessaro::WordDocument& documentA, 
     lap("align");
     tessaro::ComparisonReportOptions options;
     options.mode = withMarkup ? "formatting" : "text";
-    const auto report = tessaro::formatComparison("a", "b", pair->infoA, pair->infoB, pair->a, pair->b, alignment, options);
+    const auto report =
+        tessaro::formatComparison("a", "b", pair->infoA, pair->infoB, pair->a, pair->b, alignment, options);
     benchmark::DoNotOptimize(report.data());
     lap("report");
     pair.reset();

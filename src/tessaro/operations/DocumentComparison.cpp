@@ -133,13 +133,13 @@ struct KeptComparisonFacts {
   std::unique_ptr<char[]> texts;
 };
 
-std::size_t factsTextSize(const ParagraphFacts& facts) {
+std::size_t paragraphFactsTextSize(const ParagraphFacts& facts) {
   return facts.text.size() + (facts.composed ? facts.composed->size() : 0) + (facts.style ? facts.style->size() : 0) +
          (facts.markup ? facts.markup->size() : 0);
 }
 
-// The facts' texts copied to `at` (room for factsTextSize()), and viewed there.
-void settleFactsTexts(ParagraphFacts& facts, char* at) {
+// The facts' texts copied to `at` (room for paragraphFactsTextSize()), and viewed there.
+void settleParagraphFactsTexts(ParagraphFacts& facts, char* at) {
   const auto settle = [&at](std::string_view& view) {
     if (!view.empty()) std::memcpy(at, view.data(), view.size());
     view = std::string_view(at, view.size());
@@ -153,18 +153,18 @@ void settleFactsTexts(ParagraphFacts& facts, char* at) {
 
 // The facts `draft` (its texts viewing anything that outlives this call) in
 // `block`, or in a record of their own when there is no block.
-std::shared_ptr<const ParagraphFacts> settleFacts(const ParagraphFacts& draft,
+std::shared_ptr<const ParagraphFacts> settleParagraphFacts(const ParagraphFacts& draft,
                                                   const std::shared_ptr<ComparisonFactsBlock>& block) {
   if (block) {
     ParagraphFacts& facts = block->add();
     facts = draft;
-    settleFactsTexts(facts, block->room(factsTextSize(facts)));
+    settleParagraphFactsTexts(facts, block->room(paragraphFactsTextSize(facts)));
     return std::shared_ptr<const ParagraphFacts>(block, &facts);
   }
   auto kept = std::make_shared<KeptComparisonFacts>();
   kept->facts = draft;
-  kept->texts = std::make_unique_for_overwrite<char[]>(factsTextSize(draft));
-  settleFactsTexts(kept->facts, kept->texts.get());
+  kept->texts = std::make_unique_for_overwrite<char[]>(paragraphFactsTextSize(draft));
+  settleParagraphFactsTexts(kept->facts, kept->texts.get());
   return std::shared_ptr<const ParagraphFacts>(kept, &kept->facts);
 }
 
@@ -172,7 +172,7 @@ std::shared_ptr<const ParagraphFacts> settleFacts(const ParagraphFacts& draft,
 // markup, and `counts` the text's scan: its texts view `text`, `composed`
 // and the paragraph. Trimming White_Space changes neither its letter words
 // (it holds no letter and parts no word) nor its being in NFC.
-ParagraphFacts draftFacts(const Paragraph& paragraph, std::string_view text, const text::WordScan& counts,
+ParagraphFacts draftParagraphFacts(const Paragraph& paragraph, std::string_view text, const text::WordScan& counts,
                           std::string& composed) {
   ParagraphFacts facts;
   facts.text = text::trimWhiteSpace(text);
@@ -211,7 +211,7 @@ ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t para
 namespace {
 
 // The working strings of one thread making facts.
-struct FactsBuffers {
+struct FactsMakingBuffers {
   std::string text;
   std::string composed;
   std::string markup;
@@ -220,8 +220,8 @@ struct FactsBuffers {
 // The facts of a paragraph made afresh, with its markup when asked, in
 // `block` (or apart when there is none); `known`, when given, are its facts
 // without markup, whose text need not be made again.
-std::shared_ptr<const ParagraphFacts> makeFacts(const Paragraph& paragraph, const ParagraphFacts* known,
-                                                bool withMarkup, FactsBuffers& buffers,
+std::shared_ptr<const ParagraphFacts> makeParagraphFacts(const Paragraph& paragraph, const ParagraphFacts* known,
+                                                bool withMarkup, FactsMakingBuffers& buffers,
                                                 const std::shared_ptr<ComparisonFactsBlock>& block) {
   ParagraphFacts facts;
   if (known) {
@@ -229,7 +229,7 @@ std::shared_ptr<const ParagraphFacts> makeFacts(const Paragraph& paragraph, cons
   } else {
     buffers.text.clear();
     paragraph.appendText(buffers.text);
-    facts = draftFacts(paragraph, buffers.text, text::scanLetterWords(buffers.text), buffers.composed);
+    facts = draftParagraphFacts(paragraph, buffers.text, text::scanLetterWords(buffers.text), buffers.composed);
   }
   if (withMarkup) {
     // Built at index 0, then kept without the label.
@@ -238,13 +238,13 @@ std::shared_ptr<const ParagraphFacts> makeFacts(const Paragraph& paragraph, cons
     facts.markup = std::string_view(buffers.markup).substr(std::min<std::size_t>(4, buffers.markup.size()));
     facts.markupHash = std::hash<std::string_view>{}(*facts.markup);
   }
-  return settleFacts(facts, block);
+  return settleParagraphFacts(facts, block);
 }
 
 // A paragraph whose facts are made in this call: for its snapshot in list
 // `list` (0 for A, 1 for B) and, when B holds the very same node, for that
 // one's too.
-struct FactsToMake {
+struct ParagraphFactsToMake {
   const Paragraph* paragraph = nullptr;
   const ParagraphFacts* known = nullptr;  // its kept facts without markup
   ParagraphSnapshot* into = nullptr;
@@ -256,7 +256,7 @@ struct FactsToMake {
 };
 
 // The facts a paragraph keeps that serve a snapshot with or without markup.
-std::shared_ptr<const ParagraphFacts> keptFacts(const Paragraph& paragraph, bool withMarkup,
+std::shared_ptr<const ParagraphFacts> keptParagraphFacts(const Paragraph& paragraph, bool withMarkup,
                                                 const ParagraphFacts*& known) {
   known = nullptr;
   if (!paragraph.source) return nullptr;
@@ -274,15 +274,16 @@ std::shared_ptr<const ParagraphFacts> keptFacts(const Paragraph& paragraph, bool
 constexpr std::size_t kStretchParagraphs = 1024;
 
 // No paragraph of the other list.
-constexpr std::size_t kNoParagraph = static_cast<std::size_t>(-1);
+constexpr std::size_t kNoSharedParagraph = static_cast<std::size_t>(-1);
 
 // For each paragraph of `b`, the place in `a` of the very same node, or
-// kNoParagraph: documents copied from one another share the nodes neither
+// kNoSharedParagraph: documents copied from one another share the nodes neither
 // changed, in the same order, so each is looked for a few places on from
 // the last one found.
-std::vector<std::size_t> sameNodes(const std::vector<const Paragraph*>& a, const std::vector<const Paragraph*>& b) {
+std::vector<std::size_t> nodesSharedWithA(const std::vector<const Paragraph*>& a,
+                                          const std::vector<const Paragraph*>& b) {
   constexpr std::size_t kLookAhead = 8;
-  std::vector<std::size_t> same(b.size(), kNoParagraph);
+  std::vector<std::size_t> same(b.size(), kNoSharedParagraph);
   std::size_t next = 0;
   for (std::size_t j = 0; j < b.size(); ++j) {
     for (std::size_t i = next; i < std::min(a.size(), next + kLookAhead); ++i) {
@@ -306,10 +307,10 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
   SnapshotPair pair;
   pair.a.resize(paragraphsA.size());
   pair.b.resize(paragraphsB.size());
-  const std::vector<std::size_t> sameAs = sameNodes(paragraphsA, paragraphsB);
-  std::vector<std::size_t> partner(paragraphsA.size(), kNoParagraph);
+  const std::vector<std::size_t> sameAs = nodesSharedWithA(paragraphsA, paragraphsB);
+  std::vector<std::size_t> partner(paragraphsA.size(), kNoSharedParagraph);
   for (std::size_t j = 0; j < sameAs.size(); ++j) {
-    if (sameAs[j] != kNoParagraph) partner[sameAs[j]] = j;
+    if (sameAs[j] != kNoSharedParagraph) partner[sameAs[j]] = j;
   }
   std::array<std::int64_t, 2> words{};
   const auto done = [&pair, &words]() {
@@ -333,22 +334,22 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
     std::vector<Taken> taken(stretches);
     runSideBySide(stretches, [&](std::size_t k) {
       Taken stretch;
-      FactsBuffers buffers;
+      FactsMakingBuffers buffers;
       std::shared_ptr<ComparisonFactsBlock> block;  // facts no paragraph keeps
       const auto takeOne = [&](const Paragraph& paragraph, ParagraphSnapshot& s, std::size_t index, std::size_t list,
                                std::size_t also) {
         s.index = static_cast<std::int64_t>(index);
         s.withMarkup = withMarkup;
         const ParagraphFacts* known = nullptr;
-        auto facts = keptFacts(paragraph, withMarkup, known);
+        auto facts = keptParagraphFacts(paragraph, withMarkup, known);
         if (!facts) {
           const bool keeps = static_cast<bool>(paragraph.source);
           if (!keeps && !block) block = std::make_shared<ComparisonFactsBlock>();
-          facts = makeFacts(paragraph, known, withMarkup, buffers, keeps ? nullptr : block);
+          facts = makeParagraphFacts(paragraph, known, withMarkup, buffers, keeps ? nullptr : block);
           if (keeps) stretch.keep.emplace_back(&paragraph, NodeMemo<ParagraphFacts>::box(facts));
         }
         stretch.words[list] += facts->letterWords;
-        if (also != kNoParagraph) {
+        if (also != kNoSharedParagraph) {
           // B's snapshot of the very same node, taken here alone.
           ParagraphSnapshot& other = pair.b[also];
           other.index = static_cast<std::int64_t>(also);
@@ -362,7 +363,7 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
         takeOne(*paragraphsA[i], pair.a[i], i, 0, partner[i]);
       }
       for (std::size_t j = paragraphsB.size() * k / stretches; j < paragraphsB.size() * (k + 1) / stretches; ++j) {
-        if (sameAs[j] == kNoParagraph) takeOne(*paragraphsB[j], pair.b[j], j, 1, kNoParagraph);
+        if (sameAs[j] == kNoSharedParagraph) takeOne(*paragraphsB[j], pair.b[j], j, 1, kNoSharedParagraph);
       }
       taken[k] = std::move(stretch);
     });
@@ -374,7 +375,7 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
     return done();
   }
 
-  std::vector<FactsToMake> work;
+  std::vector<ParagraphFactsToMake> work;
   work.reserve(paragraphsA.size() + paragraphsB.size());
   const auto take = [&](const std::vector<const Paragraph*>& paragraphs, std::vector<ParagraphSnapshot>& snapshots,
                         std::size_t list) {
@@ -382,7 +383,7 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
       ParagraphSnapshot& s = snapshots[i];
       s.index = static_cast<std::int64_t>(i);
       s.withMarkup = withMarkup;
-      if (list == 1 && sameAs[i] != kNoParagraph) {
+      if (list == 1 && sameAs[i] != kNoSharedParagraph) {
         // A node A holds too: A's facts, kept, or made with A's.
         if (const auto& facts = pair.a[sameAs[i]].facts) {
           words[1] += facts->letterWords;
@@ -391,11 +392,11 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
         continue;
       }
       const ParagraphFacts* known = nullptr;
-      if (auto kept = keptFacts(*paragraphs[i], withMarkup, known)) {
+      if (auto kept = keptParagraphFacts(*paragraphs[i], withMarkup, known)) {
         words[list] += kept->letterWords;
         s.facts = std::move(kept);
       } else {
-        ParagraphSnapshot* alsoInto = list == 0 && partner[i] != kNoParagraph ? &pair.b[partner[i]] : nullptr;
+        ParagraphSnapshot* alsoInto = list == 0 && partner[i] != kNoSharedParagraph ? &pair.b[partner[i]] : nullptr;
         work.push_back({paragraphs[i], known, &s, alsoInto, list, {}});
       }
     }
@@ -407,14 +408,14 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
   const auto make = [&](std::size_t from, std::size_t to, Made& into) {
     // Counted here, and stored once: the stretches' counts share cache lines.
     Made made{};
-    FactsBuffers buffers;
+    FactsMakingBuffers buffers;
     // Facts no paragraph keeps live as long as the snapshots.
     std::shared_ptr<ComparisonFactsBlock> block;
     for (std::size_t t = from; t < to; ++t) {
-      FactsToMake& item = work[t];
+      ParagraphFactsToMake& item = work[t];
       const bool kept = static_cast<bool>(item.paragraph->source);
       if (!kept && !block) block = std::make_shared<ComparisonFactsBlock>();
-      auto facts = makeFacts(*item.paragraph, item.known, withMarkup, buffers, kept ? nullptr : block);
+      auto facts = makeParagraphFacts(*item.paragraph, item.known, withMarkup, buffers, kept ? nullptr : block);
       made[item.list] += facts->letterWords;
       if (item.alsoInto) {
         made[1] += facts->letterWords;
@@ -432,7 +433,7 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
     runInStretches(work.size(), made.size(),
                    [&](std::size_t k, std::size_t from, std::size_t to) { make(from, to, made[k]); });
   }
-  for (FactsToMake& item : work) {
+  for (ParagraphFactsToMake& item : work) {
     if (item.kept) item.paragraph->comparisonFacts.set(std::move(item.kept));
   }
   for (const Made& stretch : made) {
@@ -481,7 +482,7 @@ void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withS
       if (!block) block = std::make_shared<ComparisonFactsBlock>();
       ParagraphSnapshot& s = into.snapshots.emplace_back();
       s.index = static_cast<std::int64_t>(into.snapshots.size() - 1);
-      s.facts = settleFacts(draftFacts(*paragraph, buffer, counts, composed), block);
+      s.facts = settleParagraphFacts(draftParagraphFacts(*paragraph, buffer, counts, composed), block);
       into.info.words += counts.letterWords;
       into.bodyWords += counts.words;
     } else if (const auto* table = child.asTable()) {
