@@ -191,6 +191,29 @@ void compareSplit(benchmark::State& state, bool withMarkup) {
             withMarkup);
 }
 
+// The first call on two sessions just opened, before their paragraphs keep
+// what a comparison takes of them: the sessions are opened afresh for each
+// call (not timed).
+void BM_CompareTextFirstCall(benchmark::State& state) {
+  std::vector<double> calls;
+  for (auto _ : state) {
+    ComparedCopies copies(state);
+    if (!copies.ready) return;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = copies.server.handleToolCall("compare_documents", {{"doc_id_a", "a"}, {"doc_id_b", "b"}});
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    calls.push_back(elapsed.count() * 1000);
+    if (result.isError) {
+      state.SkipWithError(result.text.substr(0, 300).c_str());
+      break;
+    }
+  }
+  if (calls.empty()) return;
+  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
+  state.counters["median_ms"] = calls[calls.size() / 2];
+}
+
 void BM_CompareText(benchmark::State& state) { compare(state, "text"); }
 void BM_CompareThirtyThousandSplit(benchmark::State& state) {
   const auto [older, newer] = thirtyThousand();
@@ -203,6 +226,7 @@ void BM_CompareFormatting(benchmark::State& state) { compare(state, "formatting"
 BENCHMARK(BM_CompareThirtyThousand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareText)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareFormatting)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareTextFirstCall)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareThirtyThousandSplit)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareTextSplit)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareFormattingSplit)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -92,9 +92,12 @@ void appendDocumentLines(std::string& out, std::string_view nameA, std::string_v
   line("Compare: ", nameB, infoB);
 }
 
-// Facts made together and freed together, for one call: the facts and
-// their texts in a few large allocations, so that a long document's
-// thousands of them cost a few frees.
+// Facts made together and freed together: those one stretch of a call
+// makes, with their texts, in a few large allocations, so that a long
+// document's thousands of them cost a few allocations and frees. The block
+// goes once no snapshot and no paragraph holds any of them; a paragraph
+// keeps its facts as long as the node as read lives, which a session holds
+// anyway.
 class ComparisonFactsBlock {
  public:
   ParagraphFacts& add() {
@@ -127,12 +130,6 @@ class ComparisonFactsBlock {
   std::size_t left_ = 0;
 };
 
-// Facts kept with one paragraph, with their texts.
-struct KeptComparisonFacts {
-  ParagraphFacts facts;
-  std::unique_ptr<char[]> texts;
-};
-
 std::size_t paragraphFactsTextSize(const ParagraphFacts& facts) {
   return facts.text.size() + (facts.composed ? facts.composed->size() : 0) + (facts.style ? facts.style->size() : 0) +
          (facts.markup ? facts.markup->size() : 0);
@@ -152,20 +149,13 @@ void settleParagraphFactsTexts(ParagraphFacts& facts, char* at) {
 }
 
 // The facts `draft` (its texts viewing anything that outlives this call) in
-// `block`, or in a record of their own when there is no block.
+// `block`, held with it.
 std::shared_ptr<const ParagraphFacts> settleParagraphFacts(const ParagraphFacts& draft,
-                                                  const std::shared_ptr<ComparisonFactsBlock>& block) {
-  if (block) {
-    ParagraphFacts& facts = block->add();
-    facts = draft;
-    settleParagraphFactsTexts(facts, block->room(paragraphFactsTextSize(facts)));
-    return std::shared_ptr<const ParagraphFacts>(block, &facts);
-  }
-  auto kept = std::make_shared<KeptComparisonFacts>();
-  kept->facts = draft;
-  kept->texts = std::make_unique_for_overwrite<char[]>(paragraphFactsTextSize(draft));
-  settleParagraphFactsTexts(kept->facts, kept->texts.get());
-  return std::shared_ptr<const ParagraphFacts>(kept, &kept->facts);
+                                                           const std::shared_ptr<ComparisonFactsBlock>& block) {
+  ParagraphFacts& facts = block->add();
+  facts = draft;
+  settleParagraphFactsTexts(facts, block->room(paragraphFactsTextSize(facts)));
+  return std::shared_ptr<const ParagraphFacts>(block, &facts);
 }
 
 // The draft facts of a paragraph whose untrimmed text is `text`, without
@@ -218,8 +208,8 @@ struct FactsMakingBuffers {
 };
 
 // The facts of a paragraph made afresh, with its markup when asked, in
-// `block` (or apart when there is none); `known`, when given, are its facts
-// without markup, whose text need not be made again.
+// `block`; `known`, when given, are its facts without markup, whose text
+// need not be made again.
 std::shared_ptr<const ParagraphFacts> makeParagraphFacts(const Paragraph& paragraph, const ParagraphFacts* known,
                                                 bool withMarkup, FactsMakingBuffers& buffers,
                                                 const std::shared_ptr<ComparisonFactsBlock>& block) {
@@ -335,7 +325,7 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
     runSideBySide(stretches, [&](std::size_t k) {
       Taken stretch;
       FactsMakingBuffers buffers;
-      std::shared_ptr<ComparisonFactsBlock> block;  // facts no paragraph keeps
+      std::shared_ptr<ComparisonFactsBlock> block;
       const auto takeOne = [&](const Paragraph& paragraph, ParagraphSnapshot& s, std::size_t index, std::size_t list,
                                std::size_t also) {
         s.index = static_cast<std::int64_t>(index);
@@ -344,8 +334,8 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
         auto facts = keptParagraphFacts(paragraph, withMarkup, known);
         if (!facts) {
           const bool keeps = static_cast<bool>(paragraph.source);
-          if (!keeps && !block) block = std::make_shared<ComparisonFactsBlock>();
-          facts = makeParagraphFacts(paragraph, known, withMarkup, buffers, keeps ? nullptr : block);
+          if (!block) block = std::make_shared<ComparisonFactsBlock>();
+          facts = makeParagraphFacts(paragraph, known, withMarkup, buffers, block);
           if (keeps) stretch.keep.emplace_back(&paragraph, NodeMemo<ParagraphFacts>::box(facts));
         }
         stretch.words[list] += facts->letterWords;
@@ -409,13 +399,11 @@ SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
     // Counted here, and stored once: the stretches' counts share cache lines.
     Made made{};
     FactsMakingBuffers buffers;
-    // Facts no paragraph keeps live as long as the snapshots.
-    std::shared_ptr<ComparisonFactsBlock> block;
+    const auto block = std::make_shared<ComparisonFactsBlock>();
     for (std::size_t t = from; t < to; ++t) {
       ParagraphFactsToMake& item = work[t];
       const bool kept = static_cast<bool>(item.paragraph->source);
-      if (!kept && !block) block = std::make_shared<ComparisonFactsBlock>();
-      auto facts = makeParagraphFacts(*item.paragraph, item.known, withMarkup, buffers, kept ? nullptr : block);
+      auto facts = makeParagraphFacts(*item.paragraph, item.known, withMarkup, buffers, block);
       made[item.list] += facts->letterWords;
       if (item.alsoInto) {
         made[1] += facts->letterWords;
