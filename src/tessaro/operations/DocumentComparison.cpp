@@ -135,7 +135,8 @@ std::size_t paragraphFactsTextSize(const ParagraphFacts& facts) {
          (facts.markup ? facts.markup->size() : 0);
 }
 
-// The facts' texts copied to `at` (room for paragraphFactsTextSize()), and viewed there.
+// The facts' texts copied to `at` (room for paragraphFactsTextSize()), and
+// viewed there.
 void settleParagraphFactsTexts(ParagraphFacts& facts, char* at) {
   const auto settle = [&at](std::string_view& view) {
     if (!view.empty()) std::memcpy(at, view.data(), view.size());
@@ -162,8 +163,8 @@ std::shared_ptr<const ParagraphFacts> settleParagraphFacts(const ParagraphFacts&
 // markup, and `counts` the text's scan: its texts view `text`, `composed`
 // and the paragraph. Trimming White_Space changes neither its letter words
 // (it holds no letter and parts no word) nor its being in NFC.
-ParagraphFacts draftParagraphFacts(const Paragraph& paragraph, std::string_view text, const text::WordScan& counts,
-                          std::string& composed) {
+ParagraphFacts draftParagraphFacts(const Paragraph& paragraph, std::string_view text,
+                                   const text::WordScan& counts, std::string& composed) {
   ParagraphFacts facts;
   facts.text = text::trimWhiteSpace(text);
   facts.letterWords = counts.letterWords;
@@ -191,8 +192,6 @@ std::string ParagraphSnapshot::formattedText() const {
   return out;
 }
 
-namespace {}  // namespace
-
 ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t paragraphsB)
     : std::runtime_error("Documents too different to compare: " + std::to_string(paragraphsA) +
                          " paragraphs against " + std::to_string(paragraphsB) +
@@ -211,8 +210,8 @@ struct FactsMakingBuffers {
 // `block`; `known`, when given, are its facts without markup, whose text
 // need not be made again.
 std::shared_ptr<const ParagraphFacts> makeParagraphFacts(const Paragraph& paragraph, const ParagraphFacts* known,
-                                                bool withMarkup, FactsMakingBuffers& buffers,
-                                                const std::shared_ptr<ComparisonFactsBlock>& block) {
+                                                         bool withMarkup, FactsMakingBuffers& buffers,
+                                                         const std::shared_ptr<ComparisonFactsBlock>& block) {
   ParagraphFacts facts;
   if (known) {
     facts = *known;
@@ -247,7 +246,7 @@ struct ParagraphFactsToMake {
 
 // The facts a paragraph keeps that serve a snapshot with or without markup.
 std::shared_ptr<const ParagraphFacts> keptParagraphFacts(const Paragraph& paragraph, bool withMarkup,
-                                                const ParagraphFacts*& known) {
+                                                         const ParagraphFacts*& known) {
   known = nullptr;
   if (!paragraph.source) return nullptr;
   const ParagraphFacts* kept = paragraph.comparisonFacts.get();
@@ -267,9 +266,9 @@ constexpr std::size_t kStretchParagraphs = 1024;
 constexpr std::size_t kNoSharedParagraph = static_cast<std::size_t>(-1);
 
 // For each paragraph of `b`, the place in `a` of the very same node, or
-// kNoSharedParagraph: documents copied from one another share the nodes neither
-// changed, in the same order, so each is looked for a few places on from
-// the last one found.
+// kNoSharedParagraph: documents copied from one another share the nodes
+// neither changed, in the same order, so each is looked for a few places on
+// from the last one found.
 std::vector<std::size_t> nodesSharedWithA(const std::vector<const Paragraph*>& a,
                                           const std::vector<const Paragraph*>& b) {
   constexpr std::size_t kLookAhead = 8;
@@ -288,10 +287,10 @@ std::vector<std::size_t> nodesSharedWithA(const std::vector<const Paragraph*>& a
 }
 
 // The snapshots of two lists of paragraphs with their words. The facts a
-// paragraph keeps are taken as they are, on this thread; the rest are made
-// (side by side when there are many; each stretch counts the words of what
-// it made, where the facts just made lie in its cache) and those of
-// paragraphs as read are kept with them, on this thread.
+// paragraph keeps are taken as they are; the rest are made, side by side
+// when there are many (each stretch counts the words of what it took, where
+// the facts lie in its cache), and those of paragraphs as read are kept
+// with them afterwards, on this thread alone.
 SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
                            const std::vector<const Paragraph*>& paragraphsB, bool withMarkup) {
   SnapshotPair pair;
