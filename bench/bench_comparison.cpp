@@ -6,9 +6,12 @@
 // the sessions and their checkpoints live in a scratch folder.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,13 @@ using velnor::server::Json;
 using velnor::server::WordMCPServer;
 
 constexpr int kChanges = 20;
+
+// The CPU time of the calling thread so far, in ms.
+double threadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 struct ComparedCopies {
   // Each in a folder of its own, and before the server, so that the folders
@@ -96,7 +106,7 @@ void compare(benchmark::State& state, const char* mode) {
 // the whole tool (snapshots, alignment, entries, report). "call_ms" is the
 // median tool call; "align_ms" times the alignment and the entries alone,
 // made after each call.
-void BM_CompareThirtyThousand(benchmark::State& state) {
+std::pair<tessaro::WordDocument, tessaro::WordDocument> thirtyThousand() {
   tessaro::WordDocument older;
   for (int k = 0; k < 30000; ++k) {
     older.appendParagraph(tessaro::Paragraph("Paragraph number " + std::to_string(k) +
@@ -104,6 +114,11 @@ void BM_CompareThirtyThousand(benchmark::State& state) {
   }
   tessaro::WordDocument newer = older;
   for (int k = 0; k < kChanges; ++k) newer.updateParagraph(k * 1499 + 11, "Rewritten paragraph");
+  return {std::move(older), std::move(newer)};
+}
+
+void BM_CompareThirtyThousand(benchmark::State& state) {
+  const auto [older, newer] = thirtyThousand();
   const auto a = tessaro::snapshotParagraphs(older, false);
   const auto b = tessaro::snapshotParagraphs(newer, false);
   WordMCPServer server;
@@ -128,11 +143,92 @@ void BM_CompareThirtyThousand(benchmark::State& state) {
   state.counters["call_ms"] = calls[calls.size() / 2];
 }
 
+// Where a call's time goes on the two sessions of the 1000-page document,
+// step by step as the tool takes them: the snapshots of both, the alignment,
+// the report along it and freeing the snapshots. Counters are the median of
+// each step in ms; "_cpu" the calling thread's CPU time of the step.
+void timeSteps(benchmark::State& state, const tessaro::WordDocument& documentA, const tessaro::WordDocument& documentB,
+               bool withMarkup) {
+  std::map<std::string, std::vector<double>> steps;
+  auto clock = std::chrono::steady_clock::now();
+  double cpu = threadCpuMs();
+  const auto lap = [&](const std::string& step) {
+    const auto now = std::chrono::steady_clock::now();
+    const double cpuNow = threadCpuMs();
+    steps[step + "_ms"].push_back(std::chrono::duration<double, std::milli>(now - clock).count());
+    steps[step + "_cpu"].push_back(cpuNow - cpu);
+    clock = now;
+    cpu = cpuNow;
+  };
+  for (auto _ : state) {
+    clock = std::chrono::steady_clock::now();
+    cpu = threadCpuMs();
+    const auto start = clock;
+    auto pair = std::make_unique<tessaro::SnapshotPair>(tessaro::snapshotParagraphs(documentA, documentB, withMarkup));
+    lap("snapshot");
+    const auto alignment = tessaro::alignParagraphs(pair->a, pair->b);
+    lap("align");
+    tessaro::ComparisonReportOptions options;
+    options.mode = withMarkup ? "formatting" : "text";
+    const auto report =
+        tessaro::formatComparison("a", "b", pair->infoA, pair->infoB, pair->a, pair->b, alignment, options);
+    benchmark::DoNotOptimize(report.data());
+    lap("report");
+    pair.reset();
+    lap("free");
+    state.SetIterationTime(std::chrono::duration<double>(clock - start).count());
+  }
+  for (auto& [step, times] : steps) {
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    state.counters[step] = times[times.size() / 2];
+  }
+}
+
+void compareSplit(benchmark::State& state, bool withMarkup) {
+  ComparedCopies copies(state);
+  if (!copies.ready) return;
+  timeSteps(state, copies.server.sessions().find("a")->document, copies.server.sessions().find("b")->document,
+            withMarkup);
+}
+
+// The first call on two sessions just opened, before their paragraphs keep
+// what a comparison takes of them: the sessions are opened afresh for each
+// call (not timed).
+void BM_CompareTextFirstCall(benchmark::State& state) {
+  std::vector<double> calls;
+  for (auto _ : state) {
+    ComparedCopies copies(state);
+    if (!copies.ready) return;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = copies.server.handleToolCall("compare_documents", {{"doc_id_a", "a"}, {"doc_id_b", "b"}});
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.SetIterationTime(elapsed.count());
+    calls.push_back(elapsed.count() * 1000);
+    if (result.isError) {
+      state.SkipWithError(result.text.substr(0, 300).c_str());
+      break;
+    }
+  }
+  if (calls.empty()) return;
+  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
+  state.counters["median_ms"] = calls[calls.size() / 2];
+}
+
 void BM_CompareText(benchmark::State& state) { compare(state, "text"); }
+void BM_CompareThirtyThousandSplit(benchmark::State& state) {
+  const auto [older, newer] = thirtyThousand();
+  timeSteps(state, older, newer, false);
+}
+void BM_CompareTextSplit(benchmark::State& state) { compareSplit(state, false); }
+void BM_CompareFormattingSplit(benchmark::State& state) { compareSplit(state, true); }
 void BM_CompareFormatting(benchmark::State& state) { compare(state, "formatting"); }
 
 BENCHMARK(BM_CompareThirtyThousand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareText)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompareFormatting)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareTextFirstCall)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareThirtyThousandSplit)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareTextSplit)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareFormattingSplit)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

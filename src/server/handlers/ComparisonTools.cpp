@@ -39,7 +39,10 @@ std::string compareDocuments(ToolContext& ctx) {
   // Only the format comparisons look at the markup.
   const bool withMarkup = mode == "formatting" || mode == "full";
   const tessaro::SnapshotPair snapshots = tessaro::snapshotParagraphs(documentA, documentB, withMarkup);
-  const auto& [snapshotsA, snapshotsB, infoA, infoB] = snapshots;
+  const auto& snapshotsA = snapshots.a;
+  const auto& snapshotsB = snapshots.b;
+  const auto& infoA = snapshots.infoA;
+  const auto& infoB = snapshots.infoB;
   if (snapshotsA.empty()) {
     if (snapshotsB.empty()) return "Both documents have no paragraphs.";
     return "Base document (" + idA + ") has no paragraphs.";

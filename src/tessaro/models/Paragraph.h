@@ -27,6 +27,7 @@
 namespace tessaro {
 
 class FlatText;
+struct ParagraphFacts;
 
 // One child of a w:p, in the paragraph's order. Anything the model does not
 // read into one of the typed kinds (smart tags, run-level custom XML, w:dir
@@ -140,6 +141,8 @@ struct Paragraph {
   TextCountsMemo textCounts{};
   // Its text as searches read it, once asked for (trusted while `source` is held).
   NodeMemo<FlatText> searchableText{};
+  // What comparisons take of it, once asked for (trusted while `source` is held).
+  NodeMemo<ParagraphFacts> comparisonFacts{};
 
   Paragraph() = default;
   Paragraph(std::vector<Run> runs, ParagraphProperties properties);

@@ -64,6 +64,8 @@ class NodeMemo {
   }
 
   const T* get() const noexcept { return value_ ? value_->get() : nullptr; }
+  // The kept value itself, to be held beside the node; null when none is kept.
+  std::shared_ptr<const T> shared() const noexcept { return value_ ? *value_ : nullptr; }
   const T& set(std::shared_ptr<const T> value) const { return set(box(std::move(value))); }
 
   // A value in the holder the memo keeps it in, made beside the request

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <set>
+#include <utility>
 
 #include "tessaro/operations/ParagraphMarkup.h"
 #include "tessaro/operations/WordCount.h"
@@ -89,33 +92,105 @@ void appendDocumentLines(std::string& out, std::string_view nameA, std::string_v
   line("Compare: ", nameB, infoB);
 }
 
-// The markup without its "[index] " label.
-std::string_view markupBody(const ParagraphSnapshot& s) {
-  const std::size_t label = std::to_string(s.index).size() + 3;
-  return std::string_view(s.formattedText).substr(std::min(label, s.formattedText.size()));
+// Facts made together and freed together: those one stretch of a call
+// makes, with their texts, in a few large allocations, so that a long
+// document's thousands of them cost a few allocations and frees. The block
+// goes once no snapshot and no paragraph holds any of them; a paragraph
+// keeps its facts as long as the node as read lives, which a session holds
+// anyway.
+class ComparisonFactsBlock {
+ public:
+  ParagraphFacts& add() {
+    if (used_ == kFactsChunk) {
+      facts_.push_back(std::make_unique<ParagraphFacts[]>(kFactsChunk));
+      used_ = 0;
+    }
+    return facts_.back()[used_++];
+  }
+  char* room(std::size_t size) {
+    if (size > left_) {
+      const std::size_t chunk = std::max(size, kTextChunk);
+      texts_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+      next_ = texts_.back().get();
+      left_ = chunk;
+    }
+    char* at = next_;
+    next_ += size;
+    left_ -= size;
+    return at;
+  }
+
+ private:
+  static constexpr std::size_t kFactsChunk = 128;
+  static constexpr std::size_t kTextChunk = std::size_t{32} << 10;
+  std::vector<std::unique_ptr<ParagraphFacts[]>> facts_;
+  std::size_t used_ = kFactsChunk;
+  std::vector<std::unique_ptr<char[]>> texts_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+std::size_t paragraphFactsTextSize(const ParagraphFacts& facts) {
+  return facts.text.size() + (facts.composed ? facts.composed->size() : 0) + (facts.style ? facts.style->size() : 0) +
+         (facts.markup ? facts.markup->size() : 0);
 }
 
-// The snapshot of a paragraph at `index` whose untrimmed text is `text`,
-// without markup, and `counts` the text's scan. Trimming White_Space
-// changes neither its letter words (it holds no letter and parts no word)
-// nor its being in NFC.
-ParagraphSnapshot snapshotOf(const Paragraph& paragraph, std::int64_t index, std::string_view text,
-                             const text::WordScan& counts) {
-  ParagraphSnapshot s;
-  s.index = index;
-  s.text = text::trimWhiteSpace(text);
-  s.letterWords = counts.letterWords;
-  if (!counts.composed && !isAscii(s.text) && !text::isNormalizedNFC(s.text)) {
-    std::string composed = text::normalizeNFC(s.text);
-    if (composed != s.text) s.composed = std::move(composed);
+// The facts' texts copied to `at` (room for paragraphFactsTextSize()), and
+// viewed there.
+void settleParagraphFactsTexts(ParagraphFacts& facts, char* at) {
+  const auto settle = [&at](std::string_view& view) {
+    if (!view.empty()) std::memcpy(at, view.data(), view.size());
+    view = std::string_view(at, view.size());
+    at += view.size();
+  };
+  settle(facts.text);
+  if (facts.composed) settle(*facts.composed);
+  if (facts.style) settle(*facts.style);
+  if (facts.markup) settle(*facts.markup);
+}
+
+// The facts `draft` (its texts viewing anything that outlives this call) in
+// `block`, held with it.
+std::shared_ptr<const ParagraphFacts> settleParagraphFacts(const ParagraphFacts& draft,
+                                                           const std::shared_ptr<ComparisonFactsBlock>& block) {
+  ParagraphFacts& facts = block->add();
+  facts = draft;
+  settleParagraphFactsTexts(facts, block->room(paragraphFactsTextSize(facts)));
+  return std::shared_ptr<const ParagraphFacts>(block, &facts);
+}
+
+// The draft facts of a paragraph whose untrimmed text is `text`, without
+// markup, and `counts` the text's scan: its texts view `text`, `composed`
+// and the paragraph. Trimming White_Space changes neither its letter words
+// (it holds no letter and parts no word) nor its being in NFC.
+ParagraphFacts draftParagraphFacts(const Paragraph& paragraph, std::string_view text,
+                                   const text::WordScan& counts, std::string& composed) {
+  ParagraphFacts facts;
+  facts.text = text::trimWhiteSpace(text);
+  facts.letterWords = counts.letterWords;
+  if (!counts.composed && !isAscii(facts.text) && !text::isNormalizedNFC(facts.text)) {
+    composed = text::normalizeNFC(facts.text);
+    if (composed != facts.text) facts.composed = composed;
   }
-  s.textHash = std::hash<std::string_view>{}(s.matchText());
-  s.style = paragraph.properties.style.optional();
-  s.keepNext = static_cast<bool>(paragraph.properties.keepNext);
-  return s;
+  facts.textHash = std::hash<std::string_view>{}(facts.matchText());
+  if (paragraph.properties.style) facts.style = std::string_view(*paragraph.properties.style);
+  facts.keepNext = static_cast<bool>(paragraph.properties.keepNext);
+  return facts;
 }
 
 }  // namespace
+
+const ParagraphFacts& ParagraphSnapshot::noFacts() noexcept {
+  static const ParagraphFacts none;
+  return none;
+}
+
+std::string ParagraphSnapshot::formattedText() const {
+  if (!withMarkup) return {};
+  std::string out = "[" + std::to_string(index) + "] ";
+  out += markupBody();
+  return out;
+}
 
 ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t paragraphsB)
     : std::runtime_error("Documents too different to compare: " + std::to_string(paragraphsA) +
@@ -124,95 +199,245 @@ ComparisonTooLarge::ComparisonTooLarge(std::size_t paragraphsA, std::size_t para
 
 namespace {
 
+// The working strings of one thread making facts.
+struct FactsMakingBuffers {
+  std::string text;
+  std::string composed;
+  std::string markup;
+};
+
+// The facts of a paragraph made afresh, with its markup when asked, in
+// `block`; `known`, when given, are its facts without markup, whose text
+// need not be made again.
+std::shared_ptr<const ParagraphFacts> makeParagraphFacts(const Paragraph& paragraph, const ParagraphFacts* known,
+                                                         bool withMarkup, FactsMakingBuffers& buffers,
+                                                         const std::shared_ptr<ComparisonFactsBlock>& block) {
+  ParagraphFacts facts;
+  if (known) {
+    facts = *known;
+  } else {
+    buffers.text.clear();
+    paragraph.appendText(buffers.text);
+    facts = draftParagraphFacts(paragraph, buffers.text, text::scanLetterWords(buffers.text), buffers.composed);
+  }
+  if (withMarkup) {
+    // Built at index 0, then kept without the label.
+    buffers.markup.clear();
+    appendParagraphWithMarkup(buffers.markup, paragraph, 0);
+    facts.markup = std::string_view(buffers.markup).substr(std::min<std::size_t>(4, buffers.markup.size()));
+    facts.markupHash = std::hash<std::string_view>{}(*facts.markup);
+  }
+  return settleParagraphFacts(facts, block);
+}
+
+// A paragraph whose facts are made in this call: for its snapshot in list
+// `list` (0 for A, 1 for B) and, when B holds the very same node, for that
+// one's too.
+struct ParagraphFactsToMake {
+  const Paragraph* paragraph = nullptr;
+  const ParagraphFacts* known = nullptr;  // its kept facts without markup
+  ParagraphSnapshot* into = nullptr;
+  ParagraphSnapshot* alsoInto = nullptr;
+  std::size_t list = 0;
+  // For a paragraph as read: the facts in the holder its memo keeps them
+  // in, made beside the request thread, which alone sets the memo.
+  NodeMemo<ParagraphFacts>::Boxed kept;
+};
+
+// The facts a paragraph keeps that serve a snapshot with or without markup.
+std::shared_ptr<const ParagraphFacts> keptParagraphFacts(const Paragraph& paragraph, bool withMarkup,
+                                                         const ParagraphFacts*& known) {
+  known = nullptr;
+  if (!paragraph.source) return nullptr;
+  const ParagraphFacts* kept = paragraph.comparisonFacts.get();
+  if (kept == nullptr) return nullptr;
+  if (withMarkup && !kept->markup) {
+    known = kept;
+    return nullptr;
+  }
+  return paragraph.comparisonFacts.shared();
+}
+
 // Paragraphs per stretch when a long document's paragraphs are taken side
-// by side: each one's snapshot and words stand alone.
+// by side: each one's facts stand alone.
 constexpr std::size_t kStretchParagraphs = 1024;
 
-}  // namespace
+// No paragraph of the other list.
+constexpr std::size_t kNoSharedParagraph = static_cast<std::size_t>(-1);
 
-namespace {
-
-// The snapshots of paragraphs [from, to) of `paragraphs` into the same
-// places of `snapshots`.
-void snapshotStretch(const std::vector<const Paragraph*>& paragraphs, std::size_t from, std::size_t to,
-                     bool withMarkup, std::vector<ParagraphSnapshot>& snapshots) {
-  std::string buffer;
-  std::string markup;  // built here, then copied at its size
-  for (std::size_t i = from; i < to; ++i) {
-    const Paragraph& paragraph = *paragraphs[i];
-    buffer.clear();
-    paragraph.appendText(buffer);
-    ParagraphSnapshot& s = snapshots[i] =
-        snapshotOf(paragraph, static_cast<std::int64_t>(i), buffer, text::scanLetterWords(buffer));
-    if (withMarkup) {
-      markup.clear();
-      appendParagraphWithMarkup(markup, paragraph, s.index);
-      s.formattedText = markup;
+// For each paragraph of `b`, the place in `a` of the very same node, or
+// kNoSharedParagraph: documents copied from one another share the nodes
+// neither changed, in the same order, so each is looked for a few places on
+// from the last one found.
+std::vector<std::size_t> nodesSharedWithA(const std::vector<const Paragraph*>& a,
+                                          const std::vector<const Paragraph*>& b) {
+  constexpr std::size_t kLookAhead = 8;
+  std::vector<std::size_t> same(b.size(), kNoSharedParagraph);
+  std::size_t next = 0;
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    for (std::size_t i = next; i < std::min(a.size(), next + kLookAhead); ++i) {
+      if (a[i] == b[j]) {
+        same[j] = i;
+        next = i + 1;
+        break;
+      }
     }
   }
+  return same;
+}
+
+// The snapshots of two lists of paragraphs with their words. The facts a
+// paragraph keeps are taken as they are; the rest are made, side by side
+// when there are many (each stretch counts the words of what it took, where
+// the facts lie in its cache), and those of paragraphs as read are kept
+// with them afterwards, on this thread alone.
+SnapshotPair snapshotLists(const std::vector<const Paragraph*>& paragraphsA,
+                           const std::vector<const Paragraph*>& paragraphsB, bool withMarkup) {
+  SnapshotPair pair;
+  pair.a.resize(paragraphsA.size());
+  pair.b.resize(paragraphsB.size());
+  const std::vector<std::size_t> sameAs = nodesSharedWithA(paragraphsA, paragraphsB);
+  std::vector<std::size_t> partner(paragraphsA.size(), kNoSharedParagraph);
+  for (std::size_t j = 0; j < sameAs.size(); ++j) {
+    if (sameAs[j] != kNoSharedParagraph) partner[sameAs[j]] = j;
+  }
+  std::array<std::int64_t, 2> words{};
+  const auto done = [&pair, &words]() {
+    pair.infoA = {static_cast<std::int64_t>(pair.a.size()), words[0]};
+    pair.infoB = {static_cast<std::int64_t>(pair.b.size()), words[1]};
+    return std::move(pair);
+  };
+  // Lists compared before (their first paragraph kept its facts) take what
+  // their paragraphs kept here and make only the rest side by side; in
+  // others most facts are to be made, and every paragraph is taken in the
+  // stretches.
+  const auto comparedBefore = [](const std::vector<const Paragraph*>& list) {
+    return !list.empty() && list.front()->source && list.front()->comparisonFacts.get() != nullptr;
+  };
+  const std::size_t stretches = stretchCount(paragraphsA.size() + paragraphsB.size(), kStretchParagraphs);
+  if (stretches > 1 && !comparedBefore(paragraphsA) && !comparedBefore(paragraphsB)) {
+    struct Taken {
+      std::array<std::int64_t, 2> words{};
+      std::vector<std::pair<const Paragraph*, NodeMemo<ParagraphFacts>::Boxed>> keep;
+    };
+    std::vector<Taken> taken(stretches);
+    runSideBySide(stretches, [&](std::size_t k) {
+      Taken stretch;
+      FactsMakingBuffers buffers;
+      std::shared_ptr<ComparisonFactsBlock> block;
+      const auto takeOne = [&](const Paragraph& paragraph, ParagraphSnapshot& s, std::size_t index, std::size_t list,
+                               std::size_t also) {
+        s.index = static_cast<std::int64_t>(index);
+        s.withMarkup = withMarkup;
+        const ParagraphFacts* known = nullptr;
+        auto facts = keptParagraphFacts(paragraph, withMarkup, known);
+        if (!facts) {
+          const bool keeps = static_cast<bool>(paragraph.source);
+          if (!block) block = std::make_shared<ComparisonFactsBlock>();
+          facts = makeParagraphFacts(paragraph, known, withMarkup, buffers, block);
+          if (keeps) stretch.keep.emplace_back(&paragraph, NodeMemo<ParagraphFacts>::box(facts));
+        }
+        stretch.words[list] += facts->letterWords;
+        if (also != kNoSharedParagraph) {
+          // B's snapshot of the very same node, taken here alone.
+          ParagraphSnapshot& other = pair.b[also];
+          other.index = static_cast<std::int64_t>(also);
+          other.withMarkup = withMarkup;
+          other.facts = facts;
+          stretch.words[1] += facts->letterWords;
+        }
+        s.facts = std::move(facts);
+      };
+      for (std::size_t i = paragraphsA.size() * k / stretches; i < paragraphsA.size() * (k + 1) / stretches; ++i) {
+        takeOne(*paragraphsA[i], pair.a[i], i, 0, partner[i]);
+      }
+      for (std::size_t j = paragraphsB.size() * k / stretches; j < paragraphsB.size() * (k + 1) / stretches; ++j) {
+        if (sameAs[j] == kNoSharedParagraph) takeOne(*paragraphsB[j], pair.b[j], j, 1, kNoSharedParagraph);
+      }
+      taken[k] = std::move(stretch);
+    });
+    for (Taken& stretch : taken) {
+      for (auto& [paragraph, facts] : stretch.keep) paragraph->comparisonFacts.set(std::move(facts));
+      words[0] += stretch.words[0];
+      words[1] += stretch.words[1];
+    }
+    return done();
+  }
+
+  std::vector<ParagraphFactsToMake> work;
+  work.reserve(paragraphsA.size() + paragraphsB.size());
+  const auto take = [&](const std::vector<const Paragraph*>& paragraphs, std::vector<ParagraphSnapshot>& snapshots,
+                        std::size_t list) {
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      ParagraphSnapshot& s = snapshots[i];
+      s.index = static_cast<std::int64_t>(i);
+      s.withMarkup = withMarkup;
+      if (list == 1 && sameAs[i] != kNoSharedParagraph) {
+        // A node A holds too: A's facts, kept, or made with A's.
+        if (const auto& facts = pair.a[sameAs[i]].facts) {
+          words[1] += facts->letterWords;
+          s.facts = facts;
+        }
+        continue;
+      }
+      const ParagraphFacts* known = nullptr;
+      if (auto kept = keptParagraphFacts(*paragraphs[i], withMarkup, known)) {
+        words[list] += kept->letterWords;
+        s.facts = std::move(kept);
+      } else {
+        ParagraphSnapshot* alsoInto = list == 0 && partner[i] != kNoSharedParagraph ? &pair.b[partner[i]] : nullptr;
+        work.push_back({paragraphs[i], known, &s, alsoInto, list, {}});
+      }
+    }
+  };
+  take(paragraphsA, pair.a, 0);
+  take(paragraphsB, pair.b, 1);
+
+  using Made = std::array<std::int64_t, 2>;  // the words of each list
+  const auto make = [&](std::size_t from, std::size_t to, Made& into) {
+    // Counted here, and stored once: the stretches' counts share cache lines.
+    Made made{};
+    FactsMakingBuffers buffers;
+    const auto block = std::make_shared<ComparisonFactsBlock>();
+    for (std::size_t t = from; t < to; ++t) {
+      ParagraphFactsToMake& item = work[t];
+      const bool kept = static_cast<bool>(item.paragraph->source);
+      auto facts = makeParagraphFacts(*item.paragraph, item.known, withMarkup, buffers, block);
+      made[item.list] += facts->letterWords;
+      if (item.alsoInto) {
+        made[1] += facts->letterWords;
+        item.alsoInto->facts = facts;
+      }
+      if (kept) item.kept = NodeMemo<ParagraphFacts>::box(facts);
+      item.into->facts = std::move(facts);
+    }
+    into = made;
+  };
+  std::vector<Made> made(stretchCount(work.size(), kStretchParagraphs));
+  if (made.size() < 2) {
+    make(0, work.size(), made.front());
+  } else {
+    runInStretches(work.size(), made.size(),
+                   [&](std::size_t k, std::size_t from, std::size_t to) { make(from, to, made[k]); });
+  }
+  for (ParagraphFactsToMake& item : work) {
+    if (item.kept) item.paragraph->comparisonFacts.set(std::move(item.kept));
+  }
+  for (const Made& stretch : made) {
+    words[0] += stretch[0];
+    words[1] += stretch[1];
+  }
+  return done();
 }
 
 }  // namespace
 
 std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup) {
-  const auto paragraphs = document.getParagraphs();
-  std::vector<ParagraphSnapshot> snapshots(paragraphs.size());
-  runInStretches(paragraphs.size(), stretchCount(paragraphs.size(), kStretchParagraphs),
-                 [&](std::size_t, std::size_t from, std::size_t to) {
-    snapshotStretch(paragraphs, from, to, withMarkup, snapshots);
-  });
-  return snapshots;
+  return std::move(snapshotLists(document.getParagraphs(), {}, withMarkup).a);
 }
-
-namespace {
-
-// Runs work(snapshots, from, to) over the stretches of a pair's two lists
-// taken as one, A's followed by B's: a stretch that spans the join takes its
-// share of each. The same lists are always cut the same way.
-template <typename Work>
-void runOverPair(std::vector<ParagraphSnapshot>& a, std::vector<ParagraphSnapshot>& b, Work&& work) {
-  const std::size_t join = a.size();
-  const std::size_t all = a.size() + b.size();
-  runInStretches(all, stretchCount(all, kStretchParagraphs), [&](std::size_t k, std::size_t from, std::size_t to) {
-    if (from < join) work(k, a, std::size_t{0}, from, std::min(to, join));
-    if (to > join) work(k, b, std::size_t{1}, std::max(from, join) - join, to - join);
-  });
-}
-
-}  // namespace
 
 SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup) {
-  const std::array<std::vector<const Paragraph*>, 2> paragraphs = {documentA.getParagraphs(),
-                                                                   documentB.getParagraphs()};
-  SnapshotPair pair;
-  pair.a.resize(paragraphs[0].size());
-  pair.b.resize(paragraphs[1].size());
-  // Each stretch's words, per list, added up in order afterwards.
-  std::vector<std::array<std::int64_t, 2>> words(kMaxStretches);
-  runOverPair(pair.a, pair.b, [&](std::size_t k, std::vector<ParagraphSnapshot>& into, std::size_t list,
-                                  std::size_t from, std::size_t to) {
-    snapshotStretch(paragraphs[list], from, to, withMarkup, into);
-    for (std::size_t i = from; i < to; ++i) words[k][list] += into[i].letterWords;
-  });
-  pair.infoA.paragraphs = static_cast<std::int64_t>(pair.a.size());
-  pair.infoB.paragraphs = static_cast<std::int64_t>(pair.b.size());
-  for (const auto& stretch : words) {
-    pair.infoA.words += stretch[0];
-    pair.infoB.words += stretch[1];
-  }
-  return pair;
-}
-
-SnapshotPair::~SnapshotPair() {
-  try {
-    runOverPair(a, b, [](std::size_t, std::vector<ParagraphSnapshot>& list, std::size_t, std::size_t from,
-                         std::size_t to) {
-      // Moved out, so that what the snapshot holds goes with `gone`.
-      for (std::size_t i = from; i < to; ++i) ParagraphSnapshot gone = std::move(list[i]);
-    });
-  } catch (...) {
-    // What was not freed side by side is freed with the lists.
-  }
+  return snapshotLists(documentA.getParagraphs(), documentB.getParagraphs(), withMarkup);
 }
 
 void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withSnapshots) {
@@ -222,6 +447,9 @@ void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withS
     into.snapshots.reserve(std::max(into.snapshots.size() + blocks.size(), 2 * into.snapshots.capacity()));
   }
   std::string buffer;
+  std::string composed;
+  // The snapshots' facts, made together, go with the digest's snapshots.
+  std::shared_ptr<ComparisonFactsBlock> block;
   // The blocks getInfo() counts words in, in order (paragraphs and tables,
   // those of block content controls included); the paragraphs among them
   // are those of getParagraphs().
@@ -238,8 +466,10 @@ void addToDigest(BodyDigest& into, std::span<const BodyChild> blocks, bool withS
         return;
       }
       const text::WordScan counts = text::scanWords(buffer);
-      into.snapshots.push_back(
-          snapshotOf(*paragraph, static_cast<std::int64_t>(into.snapshots.size()), buffer, counts));
+      if (!block) block = std::make_shared<ComparisonFactsBlock>();
+      ParagraphSnapshot& s = into.snapshots.emplace_back();
+      s.index = static_cast<std::int64_t>(into.snapshots.size() - 1);
+      s.facts = settleParagraphFacts(draftParagraphFacts(*paragraph, buffer, counts, composed), block);
       into.info.words += counts.letterWords;
       into.bodyWords += counts.words;
     } else if (const auto* table = child.asTable()) {
@@ -286,7 +516,7 @@ BodyDigest digestBody(const WordDocument& document, bool withSnapshots) {
 ComparisonInfo comparisonInfo(const std::vector<ParagraphSnapshot>& snapshots) {
   ComparisonInfo info;
   info.paragraphs = static_cast<std::int64_t>(snapshots.size());
-  for (const auto& s : snapshots) info.words += s.letterWords;
+  for (const auto& s : snapshots) info.words += s.letterWords();
   return info;
 }
 
@@ -386,6 +616,17 @@ struct DiffStep {
   std::size_t b = kNoSnapshot;
 };
 
+// Whether two snapshots' markup bodies are equal, by their hashes first.
+bool sameMarkup(const ParagraphSnapshot& x, const ParagraphSnapshot& y) noexcept {
+  const std::string_view bodyX = x.markupBody();
+  const std::string_view bodyY = y.markupBody();
+  if (!bodyX.empty() && !bodyY.empty()) {
+    if (x.facts == y.facts) return true;
+    if (x.told().markupHash != y.told().markupHash) return false;
+  }
+  return bodyX == bodyY;
+}
+
 std::vector<DiffStep> diffSteps(const std::vector<ParagraphSnapshot>& a, const std::vector<ParagraphSnapshot>& b,
                                 const std::vector<AlignedPair>& alignment, std::string_view mode) {
   const bool formats = mode == "formatting" || mode == "full";
@@ -394,7 +635,7 @@ std::vector<DiffStep> diffSteps(const std::vector<ParagraphSnapshot>& a, const s
   for (std::size_t p = 0; p < alignment.size(); ++p) {
     const AlignedPair& pair = alignment[p];
     if (pair.a && pair.b) {
-      const bool formatOnly = formats && markupBody(a[*pair.a]) != markupBody(b[*pair.b]);
+      const bool formatOnly = formats && !sameMarkup(a[*pair.a], b[*pair.b]);
       steps.push_back({formatOnly ? DiffType::formatOnly : DiffType::unchanged, *pair.a, *pair.b});
       continue;
     }
@@ -422,21 +663,21 @@ std::vector<DiffStep> diffSteps(const std::vector<ParagraphSnapshot>& a, const s
 DiffEntry entryOfStep(const DiffStep& step, const std::vector<ParagraphSnapshot>& a,
                       const std::vector<ParagraphSnapshot>& b) {
   const auto styleOf = [](const ParagraphSnapshot& s) -> std::optional<std::string_view> {
-    if (!s.style) return std::nullopt;
-    return *s.style;
+    if (!s.style()) return std::nullopt;
+    return *s.style();
   };
   switch (step.type) {
     case DiffType::unchanged: {
       const ParagraphSnapshot& sa = a[step.a];
-      return {DiffType::unchanged, sa.index, b[step.b].index, styleOf(sa), sa.text, {}, {}, {}};
+      return {DiffType::unchanged, sa.index, b[step.b].index, styleOf(sa), sa.text(), {}, {}, {}};
     }
     case DiffType::deleted: {
       const ParagraphSnapshot& sa = a[step.a];
-      return {DiffType::deleted, sa.index, {}, styleOf(sa), sa.text, {}, sa.formattedText, {}};
+      return {DiffType::deleted, sa.index, {}, styleOf(sa), sa.text(), {}, sa.formattedText(), {}};
     }
     case DiffType::added: {
       const ParagraphSnapshot& sb = b[step.b];
-      return {DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text, {}, sb.formattedText};
+      return {DiffType::added, {}, sb.index, styleOf(sb), {}, sb.text(), {}, sb.formattedText()};
     }
     case DiffType::modified:
     case DiffType::formatOnly:
@@ -444,8 +685,8 @@ DiffEntry entryOfStep(const DiffStep& step, const std::vector<ParagraphSnapshot>
   }
   const ParagraphSnapshot& sa = a[step.a];
   const ParagraphSnapshot& sb = b[step.b];
-  return {step.type,       sa.index, sb.index,        sa.style ? styleOf(sa) : styleOf(sb), sa.text, sb.text,
-          sa.formattedText, sb.formattedText};
+  return {step.type,         sa.index,         sb.index, sa.style() ? styleOf(sa) : styleOf(sb), sa.text(), sb.text(),
+          sa.formattedText(), sb.formattedText()};
 }
 
 // The text report over `count` entries, the i-th of type typeAt(i) and
@@ -473,9 +714,7 @@ std::string formatReport(std::string_view nameA, std::string_view nameB, const C
   out += "\n\n--- Differences ---\n";
 
   const std::int64_t context = std::clamp<std::int64_t>(options.contextLines, 0, 3);
-  const auto text = [&options](const std::optional<std::string_view>& t) {
-    return shown(t.value_or(""), options.summarize);
-  };
+  const auto text = [&options](const auto& t) { return shown(t ? std::string_view(*t) : "", options.summarize); };
   const auto index = [](const std::optional<std::int64_t>& i) { return std::to_string(i.value_or(0)); };
   std::int64_t written = 0;
   for (std::size_t e = 0; e < count; ++e) {
@@ -573,16 +812,16 @@ std::string formatStructureComparison(std::string_view nameA, std::string_view n
     out += name;
     out += ") ---\n";
     for (const auto& s : list) {
-      if (!s.style) continue;
-      const std::string& style = *s.style;
+      if (!s.style()) continue;
+      const std::string_view style = *s.style();
       bool guessed = false;
       if (customHeadingStyles) {
         if (std::find(customHeadingStyles->begin(), customHeadingStyles->end(), style) == customHeadingStyles->end())
           continue;
       } else if (std::find(kDefaultHeadingStyles.begin(), kDefaultHeadingStyles.end(), style) ==
                  kDefaultHeadingStyles.end()) {
-        if (!s.keepNext) continue;
-        const std::int64_t length = text::characterCount(s.text);
+        if (!s.keepNext()) continue;
+        const std::int64_t length = text::characterCount(s.text());
         if (length < 1 || length > 99) continue;
         guessed = true;
       }
@@ -591,8 +830,8 @@ std::string formatStructureComparison(std::string_view nameA, std::string_view n
       } else if (style.find('3') != std::string::npos) {
         out += "    ";
       }
-      out += "[" + std::to_string(s.index) + "] (" + style + ")" + (guessed ? " (?)" : "") + " " +
-             shown(s.text, summarize) + "\n";
+      out += "[" + std::to_string(s.index) + "] (" + std::string(style) + ")" + (guessed ? " (?)" : "") + " " +
+             shown(s.text(), summarize) + "\n";
     }
   };
   outline("Base", nameA, a);

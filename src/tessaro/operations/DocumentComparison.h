@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -16,27 +17,67 @@ namespace tessaro {
 // Paragraph-by-paragraph comparison of two documents: A the base (older),
 // B the compared one (newer). Everything here is pure.
 
-// One paragraph as compared.
-struct ParagraphSnapshot {
-  std::int64_t index = 0;  // in getParagraphs()
+// What a paragraph's snapshot tells of it wherever it stands: made once per
+// paragraph and shared by every snapshot of it in a call. A paragraph as
+// read keeps it (Paragraph::comparisonFacts), so comparing a session again
+// costs only the paragraphs changed since. Its texts are views of storage
+// that whoever holds the facts holds too: facts made together for one call
+// sit with their texts in a few large allocations, freed together.
+struct ParagraphFacts {
   // The paragraph's text, trimmed of White_Space at both ends.
-  std::string text;
+  std::string_view text;
   // Its canonical composition (NFC) when that differs from `text`: texts
   // are equal when their compositions are.
-  std::optional<std::string> composed;
+  std::optional<std::string_view> composed;
   std::uint64_t textHash = 0;  // of the composition; rules out most unequal texts
   std::int64_t letterWords = 0;  // countLetterWords(text)
-  std::optional<std::string> style;
-  // formatParagraphWithMarkup() of the paragraph; only in snapshots taken
-  // with markup (empty otherwise).
-  std::string formattedText;
+  std::optional<std::string_view> style;
   bool keepNext = false;
+  // formatParagraphWithMarkup() of the paragraph without its "[index] "
+  // label, once taken, and its hash.
+  std::optional<std::string_view> markup;
+  std::uint64_t markupHash = 0;
 
-  const std::string& matchText() const noexcept { return composed ? *composed : text; }
-  bool matches(const ParagraphSnapshot& other) const noexcept {
-    return textHash == other.textHash && matchText() == other.matchText();
+  std::string_view matchText() const noexcept { return composed ? *composed : text; }
+  friend bool operator==(const ParagraphFacts&, const ParagraphFacts&) = default;
+};
+
+// One paragraph as compared: its place and its facts.
+struct ParagraphSnapshot {
+  std::int64_t index = 0;  // in getParagraphs()
+  // Null only in a snapshot made empty, which reads as an empty paragraph's.
+  std::shared_ptr<const ParagraphFacts> facts;
+  // Taken with markup: formattedText() is the paragraph's markup.
+  bool withMarkup = false;
+
+  const ParagraphFacts& told() const noexcept { return facts ? *facts : noFacts(); }
+  std::string_view text() const noexcept { return told().text; }
+  std::optional<std::string_view> composed() const noexcept { return told().composed; }
+  std::uint64_t textHash() const noexcept { return told().textHash; }
+  std::int64_t letterWords() const noexcept { return told().letterWords; }
+  std::optional<std::string_view> style() const noexcept { return told().style; }
+  bool keepNext() const noexcept { return told().keepNext; }
+  std::string_view matchText() const noexcept { return told().matchText(); }
+  // formatParagraphWithMarkup() of the paragraph at its index; empty in a
+  // snapshot taken without markup.
+  std::string formattedText() const;
+  // The markup without its label; empty in a snapshot taken without markup.
+  std::string_view markupBody() const noexcept {
+    return withMarkup && told().markup ? *told().markup : std::string_view();
   }
-  friend bool operator==(const ParagraphSnapshot&, const ParagraphSnapshot&) = default;
+
+  bool matches(const ParagraphSnapshot& other) const noexcept {
+    return (facts && facts == other.facts) ||
+           (textHash() == other.textHash() && matchText() == other.matchText());
+  }
+  friend bool operator==(const ParagraphSnapshot& x, const ParagraphSnapshot& y) noexcept {
+    return x.index == y.index && x.withMarkup == y.withMarkup && x.markupBody() == y.markupBody() &&
+           x.text() == y.text() && x.composed() == y.composed() && x.textHash() == y.textHash() &&
+           x.letterWords() == y.letterWords() && x.style() == y.style() && x.keepNext() == y.keepNext();
+  }
+
+ private:
+  static const ParagraphFacts& noFacts() noexcept;
 };
 
 // A document as the report heads it: its snapshots and their letter words
@@ -49,24 +90,21 @@ struct ComparisonInfo {
 
 // One snapshot per paragraph of getParagraphs(), in order (table cells are
 // not entered; empty paragraphs count). The markup costs a walk of every
-// run: take it only where format differences are looked for.
+// run: take it only where format differences are looked for. Paragraphs as
+// read keep the facts made for them (set on the calling thread only).
 std::vector<ParagraphSnapshot> snapshotParagraphs(const WordDocument& document, bool withMarkup);
 
-// snapshotParagraphs() of two documents at once: both bodies' paragraphs cut
-// into one set of stretches run side by side, so the second document does
-// not wait for the first one's last stretch; with their comparisonInfo().
+// snapshotParagraphs() of two documents at once, with their
+// comparisonInfo(): the facts paragraphs as read kept are taken as they
+// are, a node both documents hold (a document and its copy share the
+// paragraphs neither changed) is made once for both, and the rest of both
+// bodies is made in one run of stretches side by side, so the second
+// document does not wait for the first one's last stretch.
 struct SnapshotPair {
   std::vector<ParagraphSnapshot> a;
   std::vector<ParagraphSnapshot> b;
   ComparisonInfo infoA;
   ComparisonInfo infoB;
-
-  SnapshotPair() = default;
-  SnapshotPair(SnapshotPair&&) noexcept = default;
-  SnapshotPair& operator=(SnapshotPair&&) noexcept = default;
-  // The texts are freed in the stretches they were made in, side by side:
-  // one by one they cost a long pair as much as its alignment.
-  ~SnapshotPair();
 };
 SnapshotPair snapshotParagraphs(const WordDocument& documentA, const WordDocument& documentB, bool withMarkup);
 
@@ -125,7 +163,8 @@ std::vector<AlignedPair> alignParagraphs(const std::vector<ParagraphSnapshot>& a
 
 enum class DiffType { unchanged, modified, deleted, added, formatOnly };
 
-// Its texts are views of the snapshots it was built from, which outlive it.
+// Its texts (the markup aside) are views of the snapshots it was built
+// from, which outlive it.
 struct DiffEntry {
   DiffType type = DiffType::unchanged;
   std::optional<std::int64_t> indexA;
@@ -133,8 +172,8 @@ struct DiffEntry {
   std::optional<std::string_view> style;
   std::optional<std::string_view> textA;
   std::optional<std::string_view> textB;
-  std::optional<std::string_view> formattedA;
-  std::optional<std::string_view> formattedB;
+  std::optional<std::string> formattedA;
+  std::optional<std::string> formattedB;
   friend bool operator==(const DiffEntry&, const DiffEntry&) = default;
 };
 

@@ -5,7 +5,10 @@
 
 #include <random>
 
+#include "support/Corpus.h"
 #include "tessaro/operations/ParagraphMarkup.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/text/Text.h"
 
 namespace tessaro {
 namespace document_comparison_test {
@@ -156,17 +159,17 @@ TEST(DocumentComparisonTest, SnapshotsTrimTextsListBodyParagraphsOnlyAndCompareC
 
   const auto s = snapshotParagraphs(d, false);
   ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s[0].text, "Title");
-  EXPECT_EQ(s[0].style, "Heading1");
-  EXPECT_TRUE(s[0].keepNext);
-  EXPECT_EQ(s[0].formattedText, "");
+  EXPECT_EQ(s[0].text(), "Title");
+  EXPECT_EQ(s[0].style(), "Heading1");
+  EXPECT_TRUE(s[0].keepNext());
+  EXPECT_EQ(s[0].formattedText(), "");
   EXPECT_EQ(s[1].index, 1);
-  EXPECT_EQ(s[1].text, "");
-  EXPECT_FALSE(s[1].style);
-  EXPECT_EQ(s[2].text, "cafe\u0301");  // shown as written
+  EXPECT_EQ(s[1].text(), "");
+  EXPECT_FALSE(s[1].style());
+  EXPECT_EQ(s[2].text(), "cafe\u0301");  // shown as written
   EXPECT_TRUE(s[2].matches(snapshotsOf({"caf\u00e9"})[0]));
   EXPECT_FALSE(s[2].matches(snapshotsOf({"Caf\u00e9"})[0]));
-  EXPECT_EQ(snapshotParagraphs(d, true)[0].formattedText, "[0]   Title \n");
+  EXPECT_EQ(snapshotParagraphs(d, true)[0].formattedText(), "[0]   Title \n");
 }
 
 // The one walk of a timeline version gives what the separate walks give:
@@ -201,18 +204,18 @@ TEST(DocumentComparisonTest, BodyDigestIsTheSnapshotsAndTheBodyWordCount) {
     ASSERT_EQ(digest.snapshots.size(), snapshots.size());
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
       EXPECT_EQ(digest.snapshots[i].index, snapshots[i].index);
-      EXPECT_EQ(digest.snapshots[i].text, snapshots[i].text);
-      EXPECT_EQ(digest.snapshots[i].composed, snapshots[i].composed);
-      EXPECT_EQ(digest.snapshots[i].textHash, snapshots[i].textHash);
-      EXPECT_EQ(digest.snapshots[i].style, snapshots[i].style);
-      EXPECT_EQ(digest.snapshots[i].keepNext, snapshots[i].keepNext);
+      EXPECT_EQ(digest.snapshots[i].text(), snapshots[i].text());
+      EXPECT_EQ(digest.snapshots[i].composed(), snapshots[i].composed());
+      EXPECT_EQ(digest.snapshots[i].textHash(), snapshots[i].textHash());
+      EXPECT_EQ(digest.snapshots[i].style(), snapshots[i].style());
+      EXPECT_EQ(digest.snapshots[i].keepNext(), snapshots[i].keepNext());
     }
     EXPECT_EQ(digest.info, comparisonInfo(snapshots));
     // The words are the texts' letter words, each snapshot numbered by its
     // place however the paragraphs were split among stretches.
     std::int64_t letterWords = 0;
     for (std::size_t i = 0; i < snapshots.size(); ++i) {
-      letterWords += countLetterWords(snapshots[i].text);
+      letterWords += countLetterWords(snapshots[i].text());
       EXPECT_EQ(snapshots[i].index, static_cast<std::int64_t>(i));
     }
     EXPECT_EQ(comparisonInfo(snapshots).words, letterWords);
@@ -238,11 +241,19 @@ TEST(DocumentComparisonTest, SnapshotsOfTwoDocumentsAreEachOnesAlone) {
     longer.appendParagraph(Paragraph(""));
   }
   const WordDocument empty;
+  // A copy that shares most of its nodes with the original: paragraphs
+  // rewritten, added and removed, so that the shared nodes stand at other
+  // places, a few or many places apart.
+  WordDocument edited = large;
+  for (std::int64_t i = 0; i < 100; ++i) edited.updateParagraph(i * 29 + 5, "rewritten " + std::to_string(i));
+  for (std::int64_t i = 0; i < 30; ++i) edited.insertParagraph(Paragraph("added"), i * 97 + 3);
+  for (std::int64_t i = 0; i < 20; ++i) edited.deleteParagraph(i * 131 + 40);
+  for (std::int64_t i = 0; i < 40; ++i) edited.insertParagraph(Paragraph("run of added"), 2000);
   const struct {
     const WordDocument* a;
     const WordDocument* b;
-  } cases[] = {{&empty, &empty}, {&styled, &empty}, {&empty, &large}, {&large, &styled},
-               {&large, &longer}, {&longer, &large}, {&styled, &styled}};
+  } cases[] = {{&empty, &empty}, {&styled, &empty}, {&empty, &large}, {&large, &styled}, {&large, &longer},
+               {&longer, &large}, {&styled, &styled}, {&large, &large}, {&large, &edited}, {&edited, &large}};
   for (const auto& c : cases) {
     for (const bool withMarkup : {false, true}) {
       const SnapshotPair pair = snapshotParagraphs(*c.a, *c.b, withMarkup);
@@ -251,6 +262,84 @@ TEST(DocumentComparisonTest, SnapshotsOfTwoDocumentsAreEachOnesAlone) {
       EXPECT_EQ(pair.infoA, comparisonInfo(pair.a));
       EXPECT_EQ(pair.infoB, comparisonInfo(pair.b));
     }
+  }
+}
+
+// The snapshots of a document by their definition, one paragraph at a time.
+std::vector<ParagraphSnapshot> snapshotsByDefinition(const WordDocument& document, bool withMarkup) {
+  std::vector<ParagraphSnapshot> snapshots;
+  for (const Paragraph* paragraph : document.getParagraphs()) {
+    const auto index = static_cast<std::int64_t>(snapshots.size());
+    const std::string text(text::trimWhiteSpace(paragraph->getText()));
+    const std::string composed = text::normalizeNFC(text);
+    ParagraphSnapshot& s = snapshots.emplace_back();
+    s.index = index;
+    s.withMarkup = withMarkup;
+    // Held by the snapshot's own record: the facts view these strings.
+    struct Owned {
+      ParagraphFacts facts;
+      std::string text, composed, style, markup;
+    };
+    auto owned = std::make_shared<Owned>();
+    owned->text = text;
+    owned->composed = composed;
+    owned->facts.text = owned->text;
+    if (composed != text) owned->facts.composed = owned->composed;
+    owned->facts.textHash = std::hash<std::string_view>{}(owned->composed);
+    owned->facts.letterWords = countLetterWords(text);
+    if (paragraph->properties.style) {
+      owned->style = *paragraph->properties.style;
+      owned->facts.style = owned->style;
+    }
+    owned->facts.keepNext = static_cast<bool>(paragraph->properties.keepNext);
+    if (withMarkup) {
+      owned->markup = formatParagraphWithMarkup(*paragraph, index).substr(std::to_string(index).size() + 3);
+      owned->facts.markup = owned->markup;
+    }
+    s.facts = std::shared_ptr<const ParagraphFacts>(owned, &owned->facts);
+    EXPECT_EQ(s.formattedText(), withMarkup ? formatParagraphWithMarkup(*paragraph, index) : "");
+  }
+  return snapshots;
+}
+
+// Paragraphs as read keep their facts from one comparison to the next:
+// whatever was asked before (with or without markup), and whatever was
+// edited since, in a copy or in place, the snapshots are those made afresh,
+// and so are the reports.
+TEST(DocumentComparisonTest, FactsKeptWithParagraphsAsReadGiveTheSnapshotsMadeAfresh) {
+  VELNOR_REQUIRE_CORPUS("public");
+  for (const auto& file : velnor::testing::corpusSample("public", 6, 4)) {
+    SCOPED_TRACE(file.string());
+    WordDocument base;
+    try {
+      base = DocxReader::read(file.string());
+    } catch (const std::exception&) {
+      continue;  // a file the reader refuses has nothing to compare
+    }
+    const auto count = static_cast<std::int64_t>(base.getParagraphs().size());
+    if (count < 4) continue;
+    WordDocument compared = base;
+    for (std::int64_t i = 0; i < count; i += 7) compared.updateParagraph(i, "rewritten " + std::to_string(i));
+    compared.insertParagraph(Paragraph("added"), count / 2);
+    for (const bool withMarkup : {false, true, false, true, true}) {
+      const SnapshotPair pair = snapshotParagraphs(base, compared, withMarkup);
+      ASSERT_EQ(pair.a, snapshotsByDefinition(base, withMarkup));
+      ASSERT_EQ(pair.b, snapshotsByDefinition(compared, withMarkup));
+      EXPECT_EQ(pair.infoA, comparisonInfo(pair.a));
+      EXPECT_EQ(pair.infoB, comparisonInfo(pair.b));
+      const auto a = snapshotsByDefinition(base, withMarkup);
+      const auto b = snapshotsByDefinition(compared, withMarkup);
+      const ComparisonReportOptions options{withMarkup ? "formatting" : "text", 1, 0, false};
+      EXPECT_EQ(formatComparison("a", "b", pair.infoA, pair.infoB, pair.a, pair.b, alignParagraphs(pair.a, pair.b),
+                                 options),
+                formatComparison("a", "b", comparisonInfo(a), comparisonInfo(b), a, b, alignParagraphs(a, b), options));
+    }
+    // Edited in place, as the only holder of its nodes: what the paragraph
+    // kept is no longer trusted.
+    base.updateParagraph(count - 1, "edited in place");
+    base.updateParagraph(0, "");
+    EXPECT_EQ(snapshotParagraphs(base, true), snapshotsByDefinition(base, true));
+    EXPECT_EQ(snapshotParagraphs(base, false), snapshotsByDefinition(base, false));
   }
 }
 

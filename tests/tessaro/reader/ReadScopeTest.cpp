@@ -28,7 +28,7 @@ struct BodyView {
       : revisions(getRevisions(document)), info(document.getInfo()) {
     for (const auto& c : getComments(document)) comments.push_back(std::to_string(c.id) + "|" + c.author + "|" + c.text);
     const auto snapshots = snapshotParagraphs(document, false);
-    for (const auto& s : snapshots) paragraphs.push_back(s.text + "|" + s.style.value_or("-"));
+    for (const auto& s : snapshots) paragraphs.push_back(std::string(s.text()) + "|" + std::string(s.style().value_or("-")));
     comparison = comparisonInfo(snapshots);
   }
 };
