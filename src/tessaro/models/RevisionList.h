@@ -81,6 +81,21 @@ class RevisionList {
   // shares with another list is copied, any other moved.
   void append(RevisionList&& other);
   void reserve(std::size_t) noexcept {}  // chunks grow as they fill
+  // Changes every record in place, in order (edit(Revision&)); chunks
+  // another list shares are copied first.
+  template <typename Edit>
+  void editEach(Edit edit) {
+    if (!index_) return;
+    Index& index = ownIndex();
+    index.largest.reset();
+    for (std::shared_ptr<const Chunk>& chunk : index.chunks) {
+      if (chunk.use_count() != 1) chunk = std::make_shared<Chunk>(*chunk);
+      for (Revision& record : const_cast<Chunk&>(*chunk)) {  // held by this list alone
+        edit(record);
+        if (!index.largest || record.id > *index.largest) index.largest = record.id;
+      }
+    }
+  }
   // These rebuild the list.
   void erase(std::size_t at);
   template <typename Keep>
