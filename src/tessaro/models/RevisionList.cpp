@@ -50,13 +50,18 @@ RevisionList::Chunk& RevisionList::chunkForNext(std::int64_t id) {
     auto chunk = std::make_shared<Chunk>();
     chunk->reserve(kChunk);
     index.chunks.push_back(std::move(chunk));
-  } else if (index.chunks.back().use_count() != 1) {
-    auto chunk = std::make_shared<Chunk>(*index.chunks.back());
-    chunk->reserve(kChunk);
-    index.chunks.back() = std::move(chunk);
+  } else {
+    ownLastChunk(index);
   }
   ++index.size;
   return const_cast<Chunk&>(*index.chunks.back());  // the last chunk is this list's own
+}
+
+void RevisionList::ownLastChunk(Index& index) {
+  if (index.chunks.empty() || index.chunks.back().use_count() == 1) return;
+  auto chunk = std::make_shared<Chunk>(*index.chunks.back());
+  chunk->reserve(kChunk);
+  index.chunks.back() = std::move(chunk);
 }
 
 void RevisionList::push_back(const Revision& record) { chunkForNext(record.id).push_back(record); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -21,6 +22,9 @@ namespace tessaro {
 class RevisionList {
  public:
   static constexpr std::size_t kChunk = 64;
+  // appendMade copies in at most so many stretches, of at least so many chunks.
+  static constexpr std::size_t kMadeStretches = 8;
+  static constexpr std::size_t kMadeChunksPerStretch = 8;
 
   class const_iterator {
    public:
@@ -81,20 +85,42 @@ class RevisionList {
   // shares with another list is copied, any other moved.
   void append(RevisionList&& other);
   void reserve(std::size_t) noexcept {}  // chunks grow as they fill
-  // Changes every record in place, in order (edit(Revision&)); chunks
-  // another list shares are copied first.
-  template <typename Edit>
-  void editEach(Edit edit) {
-    if (!index_) return;
+  // Adds `count` records after these, the i-th (from 0) a copy of made(i).
+  // The copies are made in stretches of whole chunks, which run(n, work)
+  // runs as work(0) to work(n - 1), side by side if it will: so made must
+  // be safe to call from several threads at once.
+  template <typename Made, typename Run>
+  void appendMade(std::size_t count, Made made, Run run) {
+    if (count == 0) return;
+    const std::size_t from = size();
     Index& index = ownIndex();
-    index.largest.reset();
-    for (std::shared_ptr<const Chunk>& chunk : index.chunks) {
-      if (chunk.use_count() != 1) chunk = std::make_shared<Chunk>(*chunk);
-      for (Revision& record : const_cast<Chunk&>(*chunk)) {  // held by this list alone
-        edit(record);
-        if (!index.largest || record.id > *index.largest) index.largest = record.id;
-      }
+    ownLastChunk(index);  // which takes the first of them when it has room
+    const std::size_t to = from + count;
+    const std::size_t chunks = (to + kChunk - 1) / kChunk;
+    while (index.chunks.size() < chunks) {
+      auto chunk = std::make_shared<Chunk>();
+      chunk->reserve(kChunk);
+      index.chunks.push_back(std::move(chunk));
     }
+    // Stretch k fills chunks [first + k * per, ...): each chunk by one stretch.
+    const std::size_t first = from / kChunk;
+    const std::size_t per =
+        std::max<std::size_t>(kMadeChunksPerStretch, (chunks - first + kMadeStretches - 1) / kMadeStretches);
+    const std::size_t stretches = (chunks - first + per - 1) / per;
+    std::vector<std::optional<std::int64_t>> largest(stretches);
+    run(stretches, [&](std::size_t k) {
+      const std::size_t lo = std::max(from, (first + k * per) * kChunk);
+      const std::size_t hi = std::min(to, (first + (k + 1) * per) * kChunk);
+      for (std::size_t at = lo; at < hi; ++at) {
+        const Revision& record = made(at - from);
+        if (!largest[k] || record.id > *largest[k]) largest[k] = record.id;
+        const_cast<Chunk&>(*index.chunks[at / kChunk]).push_back(record);  // new or made this list's own above
+      }
+    });
+    for (const std::optional<std::int64_t>& id : largest) {
+      if (id && (!index.largest || *id > *index.largest)) index.largest = id;
+    }
+    index.size = to;
   }
   // These rebuild the list.
   void erase(std::size_t at);
@@ -130,6 +156,8 @@ class RevisionList {
   // The last chunk, this list's own and with room for one more record
   // (numbered `id`), which the caller then adds.
   Chunk& chunkForNext(std::int64_t id);
+  // Makes a last chunk shared with another list this list's own (room for a full chunk kept).
+  static void ownLastChunk(Index& index);
 
   std::shared_ptr<const Index> index_;
 };

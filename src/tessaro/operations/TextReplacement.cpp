@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -28,10 +29,11 @@ namespace engine = TextReplacementEngine;
 // since ids are taken in the order paragraphs are replaced in, and stored
 // with the document only when the whole request succeeded.
 //
-// A stretch of a long body replaced side by side with others numbers its
-// ids from 0 and its paragraphs from its first, as it cannot know what the
-// stretches before it take; it notes where it put those numbers, and they
-// are moved to their places once every stretch is done.
+// A stretch of a long body replaced side by side with others lists its
+// records (as its paragraphs hold them) for the request's list to copy once
+// all are done. Each but the first numbers its ids from 0 and its paragraphs
+// from its first, as it cannot know what the stretches before it take; it
+// notes where it put those numbers, to be moved to their places then.
 struct Tracking {
   // A paragraph edited with stretch numbers: its records from firstRecord
   // on and the runs at `runs` (children indexes) carry them. The node is the
@@ -47,6 +49,10 @@ struct Tracking {
   std::int64_t nextId = 1;
   RevisionSource source = RevisionSource::body();
   RevisionList records{};
+  // Set for a stretch side by side: its records, in id order, are listed in
+  // `made` and not added to `records`.
+  bool sideBySide = false;
+  std::vector<const Revision*> made{};
   // Set for a stretch numbering from 0: the paragraphs to renumber.
   bool stretchNumbers = false;
   std::vector<NumberedParagraph> numbered{};
@@ -171,13 +177,20 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
   }
-  // The request's list takes them in text order, which is their ids' order.
-  for (std::size_t k = 0; k < matches.size(); ++k) {
-    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
-    for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) tracking.records.push_back(revisions[i]);
-  }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
+  // The request's list takes them in text order, which is their ids' order.
+  const std::vector<Revision>& stored = paragraph.extras->revisions;
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) {
+      if (tracking.sideBySide) {
+        tracking.made.push_back(&stored[i]);
+      } else {
+        tracking.records.push_back(stored[i]);
+      }
+    }
+  }
 }
 
 // One replacement request walked over block content. Every walk reads the
@@ -473,11 +486,11 @@ std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std
 
 // Tracked replacement in stretches side by side: each stretch replaces in
 // its own blocks, the first numbering its ids and paragraphs as the request
-// does, each other one from 0 (its records into a list of its own). Once all
-// are done, the ids and paragraph numbers of every stretch after the first
-// are moved up by what the stretches before it took, in their records and
-// runs, and the records join the request's list in stretch order: so the
-// ids, numbers and records are those of one walk in document order.
+// does, each other one from 0. Once all are done, the ids and paragraph
+// numbers of every stretch after the first are moved up by what the
+// stretches before it took, in their records and runs; then the request's
+// list copies the records in stretch order. So the ids, numbers and records
+// are those of one walk in document order.
 std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t count,
                                       const std::vector<std::size_t>& cuts, Tracking* tracking,
                                       const std::vector<BodyChild>& children,
@@ -488,10 +501,9 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     own[k].date = tracking->date;
     own[k].source = tracking->source;
     own[k].nextId = k == 0 ? tracking->nextId : 0;
+    own[k].sideBySide = true;
     own[k].stretchNumbers = k > 0;
   }
-  // The first stretch's records go straight to the request's list.
-  own[0].records = tracking->records;
   std::vector<std::vector<std::pair<std::size_t, BodyChild>>> changes(count);
   std::vector<std::int64_t> counts(count, 0);
   std::vector<std::int64_t> paragraphs(count, 0);
@@ -513,29 +525,28 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     const std::size_t k = stretch + 1;
     const std::int64_t idBy = firstId[k];
     const std::int64_t paragraphBy = firstParagraph[k];
-    if (idBy == 0 && paragraphBy == 0) return;
-    const auto renumber = [idBy, paragraphBy](Revision& record) {
-      record.id += idBy;
-      record.paragraphIndex += paragraphBy;
-    };
-    own[k].records.editEach(renumber);
     for (const Tracking::NumberedParagraph& numbered : own[k].numbered) {
       Paragraph& paragraph = *numbered.paragraph;
-      std::vector<Revision>& records = paragraph.extras.edit().revisions;
-      for (std::size_t i = numbered.firstRecord; i < records.size(); ++i) renumber(records[i]);
+      // The records are changed where they stand, as `made` points at them:
+      // the paragraph's extras are its own, made by trackMatches.
+      auto& records = const_cast<std::vector<Revision>&>(paragraph.extras->revisions);
+      for (std::size_t i = numbered.firstRecord; i < records.size(); ++i) {
+        records[i].id += idBy;
+        records[i].paragraphIndex += paragraphBy;
+      }
       for (const std::size_t at : numbered.runs) *paragraph.children[at].editRun()->revisionId += idBy;
     }
   });
+  std::vector<const Revision*> made;
   std::int64_t total = 0;
   for (std::size_t k = 0; k < count; ++k) {
     total += counts[k];
     for (auto& change : changes[k]) changed.push_back(std::move(change));
-    if (k == 0) {
-      tracking->records = std::move(own[k].records);
-    } else {
-      tracking->records.append(std::move(own[k].records));
-    }
+    made.insert(made.end(), own[k].made.begin(), own[k].made.end());
   }
+  tracking->records.appendMade(
+      made.size(), [&made](std::size_t i) -> const Revision& { return *made[i]; },
+      [](std::size_t stretches, const std::function<void(std::size_t)>& work) { runSideBySide(stretches, work); });
   tracking->nextId = firstId[count];
   return total;
 }
