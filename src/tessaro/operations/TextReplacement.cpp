@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/models/RunText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/text/SourceText.h"
 #include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
@@ -79,6 +83,46 @@ struct TrackedMatch {
   std::string deleted{};
 };
 
+// The longest text a view can hold (SourceText keeps its place in 32 bits).
+constexpr std::size_t kViewableText = std::numeric_limits<std::uint32_t>::max();
+
+// The texts of a paragraph's tracked insertions, one by one in text order:
+// views of one string holding them all (one of them when they are alike, as
+// a plain text's are), so that many insertions cost one string. A few take
+// strings of their own.
+class TrackedInsertionTexts {
+ public:
+  explicit TrackedInsertionTexts(const std::vector<TrackedMatch>& matches) {
+    constexpr std::size_t kShared = 4;
+    if (matches.size() < kShared) return;
+    const std::string* first = nullptr;
+    bool alike = true;
+    std::string all;
+    for (const TrackedMatch& match : matches) {
+      if (!match.insertionId) continue;
+      if (!first) first = &match.replacement;
+      alike = alike && match.replacement == *first;
+      all += match.replacement;
+    }
+    if (!first || all.size() > kViewableText) return;
+    alike_ = alike;
+    texts_ = SourceText::copyOf(alike ? *first : all);
+  }
+
+  // The text of the next insertion, which puts in `replacement`.
+  RunText next(const std::string& replacement) {
+    if (!texts_) return RunText(replacement);
+    const std::string_view text = texts_.text().substr(alike_ ? 0 : at_, replacement.size());
+    at_ += replacement.size();
+    return RunText::viewing(texts_.slice(text));
+  }
+
+ private:
+  SourceText texts_{};
+  bool alike_ = false;
+  std::size_t at_ = 0;
+};
+
 // Records the matches of a paragraph's own runs (in text order, not
 // overlapping) as tracked, in one pass over its children: in each run a
 // match touches, the bytes it covers are marked with its deletion, and its
@@ -95,6 +139,7 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     numbered->firstRecord = paragraph.extras->revisions.size();
     numbered->runs.reserve(2 * matches.size());
   }
+  TrackedInsertionTexts insertedTexts(matches);
   std::vector<ParagraphChild> rebuilt;
   rebuilt.reserve(paragraph.children.size() + 3 * matches.size());
   std::size_t next = 0;  // the first match not yet wholly made
@@ -107,9 +152,11 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
       rebuilt.push_back(std::move(child));
       continue;
     }
-    // The text is read from the run as it stands; the pieces copy a bare
-    // run, so a long run cut many times is copied once.
-    const std::string_view text = run->text;
+    // The pieces copy a bare run, and their texts view one copy of the
+    // run's, shared: a long run cut many times is copied once.
+    const SourceText shared =
+        run->text.size() <= kViewableText ? SourceText::copyOf(run->text) : SourceText();
+    const std::string_view text = shared ? shared.text() : run->text.view();
     Run bare = *run;
     bare.dropSources();
     bare.text.clear();
@@ -123,7 +170,7 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId, bool numbers) {
       if (part.empty()) return;
       Run cut = bare;
-      cut.text = std::string(part);
+      cut.text = shared ? RunText::viewing(shared.slice(part)) : RunText(std::string(part));
       cut.revisionId = revisionId;
       lastPiece = rebuilt.size();
       if (numbered && numbers && revisionId) numbered->runs.push_back(rebuilt.size());
@@ -140,7 +187,9 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
       at = hi;
       if (match.toChild > i) break;  // it goes on in a later run
       if (match.insertionId) {
-        Run inserted(match.replacement, bare.properties);
+        Run inserted;
+        inserted.text = insertedTexts.next(match.replacement);
+        inserted.properties = bare.properties;
         inserted.revisionId = *match.insertionId;
         if (numbered) numbered->runs.push_back(rebuilt.size());
         rebuilt.emplace_back(std::move(inserted));
@@ -375,15 +424,15 @@ class Replacer {
     std::vector<TrackedMatch> out;
     if (matcher_.findsNothing()) return out;
     const FlatText& flat = ownText_;
-    const std::vector<TextMatch> matches = matcher_.findAll(flat);
+    std::vector<TextMatch> matches = matcher_.findAll(flat);
     // Placed by their bytes, so that the text is never segmented for them:
     // a character lies in one piece, so a match's last byte tells the run
     // its end is taken in, and the end of the text is the end of its last run.
     const std::size_t size = flat.text().size();
-    for (const TextMatch& match : matches) {
+    for (TextMatch& match : matches) {
       if (size == 0 || match.endByte > size || match.endByte < match.firstByte) continue;
       TrackedMatch place;
-      place.replacement = match.replacement;
+      place.replacement = std::move(match.replacement);
       const FlatText::PiecePlace from = flat.placeOfByte(match.firstByte);
       place.fromChild = runChildren[from.piece];
       place.fromByte = from.byte;
