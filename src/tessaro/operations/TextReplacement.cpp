@@ -335,31 +335,29 @@ class Replacer {
     const Paragraph& paragraph = *child.asParagraph();
     std::int64_t count = 0;
 
-    std::vector<const Run*> runs;
-    std::vector<std::size_t> runChildren;
+    // The shown runs (by children index) and their text are read into room
+    // kept from paragraph to paragraph; most paragraphs are passed over after
+    // a quick look at the text.
+    std::vector<std::size_t>& runChildren = runChildren_;
+    runChildren.clear();
+    ownText_.clear();
     const RemovedRunIds removed(paragraph.extras->revisions);
     for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
       const Run* run = paragraph.children[i].asRun();
       if (run && !removed.holds(*run)) {
-        runs.push_back(run);
+        if (engine::carriesText(*run)) ownText_.append(runChildren.size(), run->text);
         runChildren.push_back(i);
       }
     }
     engine::RunListEdit ownRuns;
     std::vector<TrackedMatch> trackedMatches;
-    // The runs' text is read into room kept from paragraph to paragraph;
-    // most paragraphs are passed over after a quick look at it.
-    ownText_.clear();
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-      if (engine::carriesText(*runs[k])) ownText_.append(k, runs[k]->text);
-    }
     const bool mayMatch = matcher_.mayMatchIn(ownText_.text());
     if (mayMatch && tracking_) {
       trackedMatches = trackedMatchesIn(runChildren);
       count += static_cast<std::int64_t>(trackedMatches.size());
     } else if (mayMatch) {
       const std::vector<TextMatch> matches = matcher_.findAll(ownText_);
-      if (!matches.empty()) ownRuns = engine::planMatchesEdit(ownText_, runs.size(), matches);
+      if (!matches.empty()) ownRuns = engine::planMatchesEdit(ownText_, runChildren.size(), matches);
       count += ownRuns.replacements;
     }
 
@@ -504,6 +502,7 @@ class Replacer {
   Tracking* tracking_ = nullptr;
   std::int64_t flat_ = 0;
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
+  std::vector<std::size_t> runChildren_;  // the children indexes of those runs, likewise
 };
 
 // Where each of `count` stretches of blocks begins (and, last, the end),
