@@ -94,4 +94,8 @@ bool operator==(const RevisionList& a, const std::vector<Revision>& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+bool operator==(const RevisionList& a, const RevisionRecords& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 }  // namespace tessaro

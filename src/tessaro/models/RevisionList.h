@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessaro/models/Revision.h"
+#include "tessaro/models/RevisionRecords.h"
 
 namespace tessaro {
 
@@ -142,6 +143,7 @@ class RevisionList {
 
   friend bool operator==(const RevisionList& a, const RevisionList& b);
   friend bool operator==(const RevisionList& a, const std::vector<Revision>& b);
+  friend bool operator==(const RevisionList& a, const RevisionRecords& b);
 
  private:
   using Chunk = std::vector<Revision>;

@@ -205,19 +205,19 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   paragraph.children = std::move(rebuilt);
 
   // The paragraph lists its records from the last match back, as it always
-  // has. Its records as they were are copied once, into a list with room for
-  // the new ones (a vector's copy assignment keeps room that fits), and
-  // the new extras take the place of the shared ones: editing them in place
-  // would copy the old records and then move them all again to make room.
+  // has. Its list as it was (the records' nodes, shared) is copied once, into
+  // a list with room for the new ones (a copy assignment keeps room that
+  // fits), and the new extras take the place of the shared ones.
   ParagraphExtras extras;
-  std::vector<Revision>& revisions = extras.revisions;
+  RevisionRecords& revisions = extras.revisions;
   revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
   extras = *paragraph.extras;
   const auto record = [&](std::int64_t id, RevisionType type, std::optional<std::string> originalText,
                           std::optional<std::string> newText) {
-    Revision& revision = extras.revisions.emplace_back(Revision::make(
-        id, type, tracking.author, flatIndex, std::move(originalText), std::move(newText), tracking.date));
+    Revision revision = Revision::make(id, type, tracking.author, flatIndex, std::move(originalText),
+                                       std::move(newText), tracking.date);
     revision.source = tracking.source;
+    revisions.push_back(std::move(revision));
   };
   std::vector<std::size_t> firstRecord(matches.size());
   for (std::size_t k = matches.size(); k-- > 0;) {
@@ -229,7 +229,7 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
   // The request's list takes them in text order, which is their ids' order.
-  const std::vector<Revision>& stored = paragraph.extras->revisions;
+  const RevisionRecords& stored = paragraph.extras->revisions;
   for (std::size_t k = 0; k < matches.size(); ++k) {
     const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
     for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) {
@@ -576,11 +576,12 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     for (const Tracking::NumberedParagraph& numbered : own[k].numbered) {
       Paragraph& paragraph = *numbered.paragraph;
       // The records are changed where they stand, as `made` points at them:
-      // the paragraph's extras are its own, made by trackMatches.
-      auto& records = const_cast<std::vector<Revision>&>(paragraph.extras->revisions);
+      // trackMatches made them, in nodes the paragraph alone holds.
+      const RevisionRecords& records = paragraph.extras->revisions;
       for (std::size_t i = numbered.firstRecord; i < records.size(); ++i) {
-        records[i].id += idBy;
-        records[i].paragraphIndex += paragraphBy;
+        auto& record = const_cast<Revision&>(records[i]);
+        record.id += idBy;
+        record.paragraphIndex += paragraphBy;
       }
       for (const std::size_t at : numbered.runs) *paragraph.children[at].editRun()->revisionId += idBy;
     }
