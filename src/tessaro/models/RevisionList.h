@@ -18,8 +18,10 @@ namespace tessaro {
 // The records are held in chunks of a fixed size that the copies share, so
 // that adding a record to one copy copies the chunk index and the last chunk
 // only, never the records before it: a tracked edit costs the same whether
-// the list holds ten records or twenty thousand. Reading is by position,
-// as a vector's; removing a record rebuilds the list once.
+// the list holds ten records or twenty thousand. A chunk holds the records'
+// nodes (RevisionRecords::Node), which a paragraph's list may share: a
+// chunk copied copies pointers. Reading is by position, as a vector's;
+// removing a record rebuilds the list once.
 class RevisionList {
  public:
   static constexpr std::size_t kChunk = 64;
@@ -70,7 +72,7 @@ class RevisionList {
 
   std::size_t size() const noexcept { return index_ ? index_->size : 0; }
   bool empty() const noexcept { return size() == 0; }
-  const Revision& operator[](std::size_t i) const { return (*index_->chunks[i / kChunk])[i % kChunk]; }
+  const Revision& operator[](std::size_t i) const { return *node(i); }
   const Revision& at(std::size_t i) const;
   const Revision& front() const { return (*this)[0]; }
   const Revision& back() const { return (*this)[size() - 1]; }
@@ -82,14 +84,16 @@ class RevisionList {
 
   void push_back(const Revision& record);
   void push_back(Revision&& record);
+  // Adds a record another list may hold too (no copy).
+  void push_back(RevisionRecords::Node record);
   // Adds the records of `other` after these, in its order; a record `other`
   // shares with another list is copied, any other moved.
   void append(RevisionList&& other);
   void reserve(std::size_t) noexcept {}  // chunks grow as they fill
-  // Adds `count` records after these, the i-th (from 0) a copy of made(i).
-  // The copies are made in stretches of whole chunks, which run(n, work)
-  // runs as work(0) to work(n - 1), side by side if it will: so made must
-  // be safe to call from several threads at once.
+  // Adds `count` records after these, the i-th (from 0) the one in node
+  // made(i), shared. They are added in stretches of whole chunks, which
+  // run(n, work) runs as work(0) to work(n - 1), side by side if it will: so
+  // made must be safe to call from several threads at once.
   template <typename Made, typename Run>
   void appendMade(std::size_t count, Made made, Run run) {
     if (count == 0) return;
@@ -113,8 +117,8 @@ class RevisionList {
       const std::size_t lo = std::max(from, (first + k * per) * kChunk);
       const std::size_t hi = std::min(to, (first + (k + 1) * per) * kChunk);
       for (std::size_t at = lo; at < hi; ++at) {
-        const Revision& record = made(at - from);
-        if (!largest[k] || record.id > *largest[k]) largest[k] = record.id;
+        const RevisionRecords::Node& record = made(at - from);
+        if (!largest[k] || record->id > *largest[k]) largest[k] = record->id;
         const_cast<Chunk&>(*index.chunks[at / kChunk]).push_back(record);  // new or made this list's own above
       }
     });
@@ -131,12 +135,12 @@ class RevisionList {
     std::size_t count = 0;
     for (std::size_t i = 0; i < size(); ++i) count += (keeps[i] = keep(i)) ? 1 : 0;
     if (count == size()) return;
-    std::vector<Revision> kept;
+    std::vector<RevisionRecords::Node> kept;
     kept.reserve(count);
     for (std::size_t i = 0; i < size(); ++i) {
-      if (keeps[i]) kept.push_back((*this)[i]);
+      if (keeps[i]) kept.push_back(node(i));
     }
-    *this = std::move(kept);
+    assign(std::move(kept));
   }
 
   std::vector<Revision> toVector() const { return {begin(), end()}; }
@@ -146,13 +150,15 @@ class RevisionList {
   friend bool operator==(const RevisionList& a, const RevisionRecords& b);
 
  private:
-  using Chunk = std::vector<Revision>;
+  using Chunk = std::vector<RevisionRecords::Node>;
   // Every chunk but the last is full.
   struct Index {
     std::vector<std::shared_ptr<const Chunk>> chunks;
     std::size_t size = 0;
     std::optional<std::int64_t> largest;
   };
+  const RevisionRecords::Node& node(std::size_t i) const { return (*index_->chunks[i / kChunk])[i % kChunk]; }
+  void assign(std::vector<RevisionRecords::Node> records);
   // This holder's own index, copied first when another shares it.
   Index& ownIndex();
   // The last chunk, this list's own and with room for one more record

@@ -56,7 +56,7 @@ struct Tracking {
   // Set for a stretch side by side: its records, in id order, are listed in
   // `made` and not added to `records`.
   bool sideBySide = false;
-  std::vector<const Revision*> made{};
+  std::vector<RevisionRecords::Node> made{};
   // Set for a stretch numbering from 0: the paragraphs to renumber.
   bool stretchNumbers = false;
   std::vector<NumberedParagraph> numbered{};
@@ -234,9 +234,9 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
     for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) {
       if (tracking.sideBySide) {
-        tracking.made.push_back(&stored[i]);
+        tracking.made.push_back(stored.node(i));
       } else {
-        tracking.records.push_back(stored[i]);
+        tracking.records.push_back(stored.node(i));
       }
     }
   }
@@ -575,8 +575,8 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     const std::int64_t paragraphBy = firstParagraph[k];
     for (const Tracking::NumberedParagraph& numbered : own[k].numbered) {
       Paragraph& paragraph = *numbered.paragraph;
-      // The records are changed where they stand, as `made` points at them:
-      // trackMatches made them, in nodes the paragraph alone holds.
+      // The records are changed where they stand, in the nodes `made` shares:
+      // trackMatches made them, and nothing else holds them.
       const RevisionRecords& records = paragraph.extras->revisions;
       for (std::size_t i = numbered.firstRecord; i < records.size(); ++i) {
         auto& record = const_cast<Revision&>(records[i]);
@@ -586,7 +586,7 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
       for (const std::size_t at : numbered.runs) *paragraph.children[at].editRun()->revisionId += idBy;
     }
   });
-  std::vector<const Revision*> made;
+  std::vector<RevisionRecords::Node> made;
   std::int64_t total = 0;
   for (std::size_t k = 0; k < count; ++k) {
     total += counts[k];
@@ -594,7 +594,7 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     made.insert(made.end(), own[k].made.begin(), own[k].made.end());
   }
   tracking->records.appendMade(
-      made.size(), [&made](std::size_t i) -> const Revision& { return *made[i]; },
+      made.size(), [&made](std::size_t i) -> const RevisionRecords::Node& { return made[i]; },
       [](std::size_t stretches, const std::function<void(std::size_t)>& work) { runSideBySide(stretches, work); });
   tracking->nextId = firstId[count];
   return total;

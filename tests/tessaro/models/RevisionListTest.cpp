@@ -44,10 +44,11 @@ TEST(RevisionListTest, RecordsMadeInStretchesStandAsPushedOneByOne) {
       const std::vector<Revision> first = records(1, c.before);
       std::vector<Revision> added = records(1000, c.count);
       if (c.count > 2) added[c.count / 2].id = 1000000;  // the largest, in the middle
+      const RevisionRecords nodes(added);
       const RevisionList shared(first);
       RevisionList list = shared;
       list.appendMade(
-          added.size(), [&added](std::size_t i) -> const Revision& { return added[i]; },
+          added.size(), [&nodes](std::size_t i) -> const RevisionRecords::Node& { return nodes.node(i); },
           [sideBySide](std::size_t count, const std::function<void(std::size_t)>& work) {
             if (sideBySide) {
               runSideBySide(count, work);
