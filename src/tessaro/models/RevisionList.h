@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessaro/models/Revision.h"
+#include "tessaro/models/RevisionIterator.h"
 #include "tessaro/models/RevisionRecords.h"
 
 namespace tessaro {
@@ -29,38 +30,7 @@ class RevisionList {
   static constexpr std::size_t kMadeStretches = 8;
   static constexpr std::size_t kMadeChunksPerStretch = 8;
 
-  class const_iterator {
-   public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = Revision;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Revision*;
-    using reference = const Revision&;
-
-    const_iterator() = default;
-    const_iterator(const RevisionList* list, std::size_t at) : list_(list), at_(at) {}
-    reference operator*() const { return (*list_)[at_]; }
-    pointer operator->() const { return &(*list_)[at_]; }
-    reference operator[](difference_type n) const { return (*list_)[at_ + static_cast<std::size_t>(n)]; }
-    const_iterator& operator++() { return ++at_, *this; }
-    const_iterator operator++(int) { return {list_, at_++}; }
-    const_iterator& operator--() { return --at_, *this; }
-    const_iterator operator--(int) { return {list_, at_--}; }
-    const_iterator& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
-    const_iterator& operator-=(difference_type n) { return at_ -= static_cast<std::size_t>(n), *this; }
-    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-      return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
-    }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
-
-   private:
-    const RevisionList* list_ = nullptr;
-    std::size_t at_ = 0;
-  };
+  using const_iterator = RevisionIterator<RevisionList>;
 
   RevisionList() = default;
   RevisionList(std::vector<Revision> records);  // NOLINT(google-explicit-constructor)

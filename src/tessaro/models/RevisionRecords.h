@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "tessaro/models/Revision.h"
+#include "tessaro/models/RevisionIterator.h"
 
 namespace tessaro {
 
@@ -20,37 +20,7 @@ class RevisionRecords {
  public:
   using Node = std::shared_ptr<const Revision>;
 
-  class const_iterator {
-   public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = Revision;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Revision*;
-    using reference = const Revision&;
-
-    const_iterator() = default;
-    explicit const_iterator(std::vector<Node>::const_iterator at) : at_(at) {}
-    reference operator*() const { return **at_; }
-    pointer operator->() const { return at_->get(); }
-    reference operator[](difference_type n) const { return *at_[n]; }
-    const_iterator& operator++() { return ++at_, *this; }
-    const_iterator operator++(int) { return const_iterator(at_++); }
-    const_iterator& operator--() { return --at_, *this; }
-    const_iterator operator--(int) { return const_iterator(at_--); }
-    const_iterator& operator+=(difference_type n) { return at_ += n, *this; }
-    const_iterator& operator-=(difference_type n) { return at_ -= n, *this; }
-    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
-
-    std::vector<Node>::const_iterator base() const { return at_; }
-
-   private:
-    std::vector<Node>::const_iterator at_{};
-  };
+  using const_iterator = RevisionIterator<RevisionRecords>;
 
   RevisionRecords() = default;
   RevisionRecords(std::vector<Revision> records);  // NOLINT(google-explicit-constructor)
@@ -62,8 +32,8 @@ class RevisionRecords {
   const Revision& at(std::size_t i) const { return *nodes_.at(i); }
   const Revision& front() const { return *nodes_.front(); }
   const Revision& back() const { return *nodes_.back(); }
-  const_iterator begin() const noexcept { return const_iterator(nodes_.begin()); }
-  const_iterator end() const noexcept { return const_iterator(nodes_.end()); }
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, size()}; }
 
   // The record at i, to change: this list's own copy when another shares it.
   Revision& edit(std::size_t i);
@@ -74,7 +44,7 @@ class RevisionRecords {
   void push_back(Node record) { nodes_.push_back(std::move(record)); }
   void reserve(std::size_t count) { nodes_.reserve(count); }
   void clear() noexcept { nodes_.clear(); }
-  void erase(const_iterator at) { nodes_.erase(at.base()); }
+  void erase(const_iterator at) { nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(at.position())); }
   // Removes the records that `remove` (const Revision&) picks; how many it removed.
   template <typename Remove>
   std::size_t eraseIf(Remove remove) {
