@@ -11,7 +11,7 @@ namespace {
 
 // The first revision of the paragraph with the id; the wrappers and the
 // previous formatting come from it.
-const Revision* revisionWithId(const std::vector<Revision>& revisions, std::optional<std::int64_t> id) {
+const Revision* revisionWithId(const RevisionRecords& revisions, std::optional<std::int64_t> id) {
   if (!id) return nullptr;
   for (const auto& revision : revisions) {
     if (revision.id == *id) return &revision;
@@ -24,7 +24,7 @@ const Revision* revisionWithId(const std::vector<Revision>& revisions, std::opti
 // per group.
 class FirstRevisions {
  public:
-  explicit FirstRevisions(const std::vector<Revision>& revisions) : revisions_(revisions) {
+  explicit FirstRevisions(const RevisionRecords& revisions) : revisions_(revisions) {
     if (revisions.size() <= kScanned) return;
     byId_.reserve(revisions.size());
     for (const Revision& revision : revisions) byId_.emplace(revision.id, &revision);
@@ -37,7 +37,7 @@ class FirstRevisions {
 
  private:
   static constexpr std::size_t kScanned = 16;
-  const std::vector<Revision>& revisions_;
+  const RevisionRecords& revisions_;
   std::unordered_map<std::int64_t, const Revision*> byId_;
 };
 
@@ -95,7 +95,7 @@ class ParagraphText {
 // Writes the runs from children[i] on that share one revision id (inside
 // one revision wrapper); returns the index after the last of them.
 std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>& children, std::size_t i,
-                          const std::vector<Revision>& revisions, const FirstRevisions& wrappers) {
+                          const RevisionRecords& revisions, const FirstRevisions& wrappers) {
   const std::optional<std::int64_t> revisionId = children[i].asRun()->revisionId;
   const Revision* wrapper = wrappers.find(revisionId);
   const bool asDelText = wrapper && wrapper->type == RevisionType::deletion;
@@ -268,7 +268,7 @@ std::string Paragraph::toXMLThrowing() const {
   return toXML();
 }
 
-std::string Paragraph::emitRun(const Run& run, bool asDelText, const std::vector<Revision>& paragraphRevisions) {
+std::string Paragraph::emitRun(const Run& run, bool asDelText, const RevisionRecords& paragraphRevisions) {
   if (rawRunXML(run)) return run.toXML();
   if (run.source) return std::string(run.source.text());  // as read, in its wrapper
   const Revision* change = revisionWithId(paragraphRevisions, run.extras->formatChangeRevisionId);

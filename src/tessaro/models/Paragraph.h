@@ -18,6 +18,7 @@
 #include "tessaro/models/RareFields.h"
 #include "tessaro/models/RawElement.h"
 #include "tessaro/models/Revision.h"
+#include "tessaro/models/RevisionRecords.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SemanticAnnotation.h"
 #include "tessaro/models/Shared.h"
@@ -112,7 +113,7 @@ struct ParagraphChild {
 // attributes kept from its start tag.
 struct ParagraphExtras {
   // The tracked changes touching the paragraph; runs refer to them by id.
-  std::vector<Revision> revisions{};
+  RevisionRecords revisions{};
   // The revision in `revisions` that records a change of the properties,
   // with the properties as they were before it.
   std::optional<std::int64_t> paragraphFormatChangeRevisionId{};
@@ -181,7 +182,7 @@ struct Paragraph {
 
   // One run as the paragraph writes it: in a deletion the text goes into
   // w:delText; a format change adds the previous formatting to w:rPr.
-  static std::string emitRun(const Run& run, bool asDelText, const std::vector<Revision>& paragraphRevisions);
+  static std::string emitRun(const Run& run, bool asDelText, const RevisionRecords& paragraphRevisions);
 
   friend bool operator==(const Paragraph&, const Paragraph&) = default;
 };

@@ -9,8 +9,16 @@ namespace tessaro {
 RevisionList::RevisionList(std::vector<Revision> records) { *this = std::move(records); }
 
 RevisionList& RevisionList::operator=(std::vector<Revision> records) {
+  std::vector<RevisionRecords::Node> nodes;
+  nodes.reserve(records.size());
+  for (Revision& record : records) nodes.push_back(std::make_shared<const Revision>(std::move(record)));
+  assign(std::move(nodes));
+  return *this;
+}
+
+void RevisionList::assign(std::vector<RevisionRecords::Node> records) {
   index_.reset();
-  if (records.empty()) return *this;
+  if (records.empty()) return;
   auto index = std::make_shared<Index>();
   index->size = records.size();
   index->chunks.reserve((records.size() + kChunk - 1) / kChunk);
@@ -19,13 +27,12 @@ RevisionList& RevisionList::operator=(std::vector<Revision> records) {
     auto chunk = std::make_shared<Chunk>();
     chunk->reserve(kChunk);
     for (std::size_t i = from; i < to; ++i) {
-      if (!index->largest || records[i].id > *index->largest) index->largest = records[i].id;
+      if (!index->largest || records[i]->id > *index->largest) index->largest = records[i]->id;
       chunk->push_back(std::move(records[i]));
     }
     index->chunks.push_back(std::move(chunk));
   }
   index_ = std::move(index);
-  return *this;
 }
 
 const Revision& RevisionList::at(std::size_t i) const {
@@ -50,29 +57,39 @@ RevisionList::Chunk& RevisionList::chunkForNext(std::int64_t id) {
     auto chunk = std::make_shared<Chunk>();
     chunk->reserve(kChunk);
     index.chunks.push_back(std::move(chunk));
-  } else if (index.chunks.back().use_count() != 1) {
-    auto chunk = std::make_shared<Chunk>(*index.chunks.back());
-    chunk->reserve(kChunk);
-    index.chunks.back() = std::move(chunk);
+  } else {
+    ownLastChunk(index);
   }
   ++index.size;
   return const_cast<Chunk&>(*index.chunks.back());  // the last chunk is this list's own
 }
 
-void RevisionList::push_back(const Revision& record) { chunkForNext(record.id).push_back(record); }
+void RevisionList::ownLastChunk(Index& index) {
+  if (index.chunks.empty() || index.chunks.back().use_count() == 1) return;
+  auto chunk = std::make_shared<Chunk>(*index.chunks.back());
+  chunk->reserve(kChunk);
+  index.chunks.back() = std::move(chunk);
+}
 
-void RevisionList::push_back(Revision&& record) { chunkForNext(record.id).push_back(std::move(record)); }
+void RevisionList::push_back(const Revision& record) {
+  chunkForNext(record.id).push_back(std::make_shared<const Revision>(record));
+}
+
+void RevisionList::push_back(Revision&& record) {
+  const std::int64_t id = record.id;
+  chunkForNext(id).push_back(std::make_shared<const Revision>(std::move(record)));
+}
+
+void RevisionList::push_back(RevisionRecords::Node record) {
+  const std::int64_t id = record->id;
+  chunkForNext(id).push_back(std::move(record));
+}
 
 void RevisionList::append(RevisionList&& other) {
   if (!other.index_) return;
   const std::shared_ptr<const Index> from = std::move(other.index_);
   for (const std::shared_ptr<const Chunk>& chunk : from->chunks) {
-    // The other list is let go of: a chunk it alone held is this list's to take from.
-    if (chunk.use_count() == 1 && from.use_count() == 1) {
-      for (Revision& record : const_cast<Chunk&>(*chunk)) push_back(std::move(record));
-    } else {
-      for (const Revision& record : *chunk) push_back(record);
-    }
+    for (const RevisionRecords::Node& record : *chunk) push_back(record);
   }
 }
 
@@ -86,6 +103,10 @@ bool operator==(const RevisionList& a, const RevisionList& b) {
 }
 
 bool operator==(const RevisionList& a, const std::vector<Revision>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const RevisionList& a, const RevisionRecords& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "tessaro/models/Revision.h"
+#include "tessaro/models/RevisionIterator.h"
+#include "tessaro/models/RevisionRecords.h"
 
 namespace tessaro {
 
@@ -16,44 +19,18 @@ namespace tessaro {
 // The records are held in chunks of a fixed size that the copies share, so
 // that adding a record to one copy copies the chunk index and the last chunk
 // only, never the records before it: a tracked edit costs the same whether
-// the list holds ten records or twenty thousand. Reading is by position,
-// as a vector's; removing a record rebuilds the list once.
+// the list holds ten records or twenty thousand. A chunk holds the records'
+// nodes (RevisionRecords::Node), which a paragraph's list may share: a
+// chunk copied copies pointers. Reading is by position, as a vector's;
+// removing a record rebuilds the list once.
 class RevisionList {
  public:
   static constexpr std::size_t kChunk = 64;
+  // appendMade copies in at most so many stretches, of at least so many chunks.
+  static constexpr std::size_t kMadeStretches = 8;
+  static constexpr std::size_t kMadeChunksPerStretch = 8;
 
-  class const_iterator {
-   public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = Revision;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Revision*;
-    using reference = const Revision&;
-
-    const_iterator() = default;
-    const_iterator(const RevisionList* list, std::size_t at) : list_(list), at_(at) {}
-    reference operator*() const { return (*list_)[at_]; }
-    pointer operator->() const { return &(*list_)[at_]; }
-    reference operator[](difference_type n) const { return (*list_)[at_ + static_cast<std::size_t>(n)]; }
-    const_iterator& operator++() { return ++at_, *this; }
-    const_iterator operator++(int) { return {list_, at_++}; }
-    const_iterator& operator--() { return --at_, *this; }
-    const_iterator operator--(int) { return {list_, at_--}; }
-    const_iterator& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
-    const_iterator& operator-=(difference_type n) { return at_ -= static_cast<std::size_t>(n), *this; }
-    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-      return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
-    }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
-
-   private:
-    const RevisionList* list_ = nullptr;
-    std::size_t at_ = 0;
-  };
+  using const_iterator = RevisionIterator<RevisionList>;
 
   RevisionList() = default;
   RevisionList(std::vector<Revision> records);  // NOLINT(google-explicit-constructor)
@@ -65,7 +42,7 @@ class RevisionList {
 
   std::size_t size() const noexcept { return index_ ? index_->size : 0; }
   bool empty() const noexcept { return size() == 0; }
-  const Revision& operator[](std::size_t i) const { return (*index_->chunks[i / kChunk])[i % kChunk]; }
+  const Revision& operator[](std::size_t i) const { return *node(i); }
   const Revision& at(std::size_t i) const;
   const Revision& front() const { return (*this)[0]; }
   const Revision& back() const { return (*this)[size() - 1]; }
@@ -77,10 +54,49 @@ class RevisionList {
 
   void push_back(const Revision& record);
   void push_back(Revision&& record);
+  // Adds a record another list may hold too (no copy).
+  void push_back(RevisionRecords::Node record);
   // Adds the records of `other` after these, in its order; a record `other`
   // shares with another list is copied, any other moved.
   void append(RevisionList&& other);
   void reserve(std::size_t) noexcept {}  // chunks grow as they fill
+  // Adds `count` records after these, the i-th (from 0) the one in node
+  // made(i), shared. They are added in stretches of whole chunks, which
+  // run(n, work) runs as work(0) to work(n - 1), side by side if it will: so
+  // made must be safe to call from several threads at once.
+  template <typename Made, typename Run>
+  void appendMade(std::size_t count, Made made, Run run) {
+    if (count == 0) return;
+    const std::size_t from = size();
+    Index& index = ownIndex();
+    ownLastChunk(index);  // which takes the first of them when it has room
+    const std::size_t to = from + count;
+    const std::size_t chunks = (to + kChunk - 1) / kChunk;
+    while (index.chunks.size() < chunks) {
+      auto chunk = std::make_shared<Chunk>();
+      chunk->reserve(kChunk);
+      index.chunks.push_back(std::move(chunk));
+    }
+    // Stretch k fills chunks [first + k * per, ...): each chunk by one stretch.
+    const std::size_t first = from / kChunk;
+    const std::size_t per =
+        std::max<std::size_t>(kMadeChunksPerStretch, (chunks - first + kMadeStretches - 1) / kMadeStretches);
+    const std::size_t stretches = (chunks - first + per - 1) / per;
+    std::vector<std::optional<std::int64_t>> largest(stretches);
+    run(stretches, [&](std::size_t k) {
+      const std::size_t lo = std::max(from, (first + k * per) * kChunk);
+      const std::size_t hi = std::min(to, (first + (k + 1) * per) * kChunk);
+      for (std::size_t at = lo; at < hi; ++at) {
+        const RevisionRecords::Node& record = made(at - from);
+        if (!largest[k] || record->id > *largest[k]) largest[k] = record->id;
+        const_cast<Chunk&>(*index.chunks[at / kChunk]).push_back(record);  // new or made this list's own above
+      }
+    });
+    for (const std::optional<std::int64_t>& id : largest) {
+      if (id && (!index.largest || *id > *index.largest)) index.largest = id;
+    }
+    index.size = to;
+  }
   // These rebuild the list.
   void erase(std::size_t at);
   template <typename Keep>
@@ -89,32 +105,37 @@ class RevisionList {
     std::size_t count = 0;
     for (std::size_t i = 0; i < size(); ++i) count += (keeps[i] = keep(i)) ? 1 : 0;
     if (count == size()) return;
-    std::vector<Revision> kept;
+    std::vector<RevisionRecords::Node> kept;
     kept.reserve(count);
     for (std::size_t i = 0; i < size(); ++i) {
-      if (keeps[i]) kept.push_back((*this)[i]);
+      if (keeps[i]) kept.push_back(node(i));
     }
-    *this = std::move(kept);
+    assign(std::move(kept));
   }
 
   std::vector<Revision> toVector() const { return {begin(), end()}; }
 
   friend bool operator==(const RevisionList& a, const RevisionList& b);
   friend bool operator==(const RevisionList& a, const std::vector<Revision>& b);
+  friend bool operator==(const RevisionList& a, const RevisionRecords& b);
 
  private:
-  using Chunk = std::vector<Revision>;
+  using Chunk = std::vector<RevisionRecords::Node>;
   // Every chunk but the last is full.
   struct Index {
     std::vector<std::shared_ptr<const Chunk>> chunks;
     std::size_t size = 0;
     std::optional<std::int64_t> largest;
   };
+  const RevisionRecords::Node& node(std::size_t i) const { return (*index_->chunks[i / kChunk])[i % kChunk]; }
+  void assign(std::vector<RevisionRecords::Node> records);
   // This holder's own index, copied first when another shares it.
   Index& ownIndex();
   // The last chunk, this list's own and with room for one more record
   // (numbered `id`), which the caller then adds.
   Chunk& chunkForNext(std::int64_t id);
+  // Makes a last chunk shared with another list this list's own (room for a full chunk kept).
+  static void ownLastChunk(Index& index);
 
   std::shared_ptr<const Index> index_;
 };

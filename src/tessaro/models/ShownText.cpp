@@ -97,7 +97,7 @@ void appendControlShown(const ContentControl& control, std::string& out) {
 // The text shown, tabs and breaks in place; runs deleted or moved away
 // show nothing.
 struct ShownTextReader {
-  const std::vector<Revision>& revisions;
+  const RevisionRecords& revisions;
   std::string& out;
 
   void run(const Run& run) {
@@ -201,7 +201,7 @@ void collectTextBoxesOfXML(std::string_view xml, std::vector<std::string>& out) 
   if (loadFragment(xml, document)) collectTextBoxes(document.first_child(), out);
 }
 
-void collectRunTextBoxes(const Run& run, const std::vector<Revision>& revisions, std::vector<std::string>& out) {
+void collectRunTextBoxes(const Run& run, const RevisionRecords& revisions, std::vector<std::string>& out) {
   if (isRemovedRun(run, revisions)) return;
   if (run.drawing) collectTextBoxesOfXML(run.drawing->source.text(), out);
   if (!run.rawElements) return;
@@ -288,7 +288,7 @@ void appendShownTextOfXML(std::string_view xml, std::string& out) {
   walk(document.first_child(), out, paragraphSeen);
 }
 
-void appendShownText(const ParagraphChild& child, const std::vector<Revision>& revisions, std::string& out) {
+void appendShownText(const ParagraphChild& child, const RevisionRecords& revisions, std::string& out) {
   ShownTextReader reader{revisions, out};
   walkParagraphChild(child, reader);
 }
@@ -300,7 +300,7 @@ void appendShownText(const Paragraph& paragraph, std::string& out) {
 
 std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph) {
   std::vector<std::string> out;
-  const std::vector<Revision>& revisions = paragraph.extras->revisions;
+  const RevisionRecords& revisions = paragraph.extras->revisions;
   for (const ParagraphChild& child : paragraph.children) {
     switch (child.kind()) {
       case ParagraphChild::Kind::run:

@@ -35,7 +35,7 @@ void appendShownTextOfXML(std::string_view xml, std::string& out);
 // The paragraph's shown text, page breaks as kPageBreakMark; that of one of
 // its children, given the paragraph's revisions.
 void appendShownText(const Paragraph& paragraph, std::string& out);
-void appendShownText(const ParagraphChild& child, const std::vector<Revision>& revisions, std::string& out);
+void appendShownText(const ParagraphChild& child, const RevisionRecords& revisions, std::string& out);
 
 // The paragraphs of the text boxes the paragraph anchors (w:txbxContent in
 // drawings and VML shapes; of alternate content the branch read), each its

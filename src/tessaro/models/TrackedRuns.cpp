@@ -7,7 +7,7 @@
 
 namespace tessaro {
 
-bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions) {
+bool isRemovedRun(const Run& run, const RevisionRecords& revisions) {
   if (!run.revisionId) return false;
   for (const Revision& revision : revisions) {
     // The first record with the id names the wrapper, as the writer reads it.
@@ -18,7 +18,7 @@ bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions) {
   return false;
 }
 
-RemovedRunIds::RemovedRunIds(const std::vector<Revision>& revisions) {
+RemovedRunIds::RemovedRunIds(const RevisionRecords& revisions) {
   const auto removes = [](const Revision& revision) {
     return revision.type == RevisionType::deletion || revision.type == RevisionType::moveFrom;
   };

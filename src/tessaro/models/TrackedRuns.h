@@ -14,7 +14,7 @@ namespace tessaro {
 
 // True when the run stands in a deletion or a move away recorded among
 // `revisions` (the paragraph's own records).
-bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions);
+bool isRemovedRun(const Run& run, const RevisionRecords& revisions);
 
 // The same for many runs of one paragraph: the records are read once, so a
 // paragraph holding many tracked changes is not read again for every run.
@@ -24,7 +24,7 @@ bool isRemovedRun(const Run& run, const std::vector<Revision>& revisions);
 // lowest; others in an open table.
 class RemovedRunIds {
  public:
-  explicit RemovedRunIds(const std::vector<Revision>& revisions);
+  explicit RemovedRunIds(const RevisionRecords& revisions);
   bool holds(const Run& run) const { return run.revisionId && holdsId(*run.revisionId); }
 
  private:

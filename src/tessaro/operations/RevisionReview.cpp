@@ -221,7 +221,7 @@ void resolveParagraph(Paragraph& paragraph, const std::vector<ParagraphSettle>& 
     extras.paragraphFormatChangeRevisionId.reset();
   }
   if (!paragraph.extras->revisions.empty()) {
-    std::erase_if(paragraph.extras.edit().revisions, [&](const Revision& r) { return firstOf(r.id) != nullptr; });
+    paragraph.extras.edit().revisions.eraseIf([&](const Revision& r) { return firstOf(r.id) != nullptr; });
   }
 }
 
@@ -409,7 +409,7 @@ bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view 
       *at = RawElement{"raw", std::move(inner)};
     }
     if (!paragraph.extras->revisions.empty()) {
-      std::erase_if(paragraph.extras.edit().revisions, [&](const Revision& r) { return r.id == id; });
+      paragraph.extras.edit().revisions.eraseIf([&](const Revision& r) { return r.id == id; });
     }
     return true;
   }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -9,11 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/models/RunText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/text/SourceText.h"
 #include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
@@ -27,12 +32,34 @@ namespace engine = TextReplacementEngine;
 // in a copy of the document's list (which shares its records), in id order
 // since ids are taken in the order paragraphs are replaced in, and stored
 // with the document only when the whole request succeeded.
+//
+// A stretch of a long body replaced side by side with others lists its
+// records (as its paragraphs hold them) for the request's list to copy once
+// all are done. Each but the first numbers its ids from 0 and its paragraphs
+// from its first, as it cannot know what the stretches before it take; it
+// notes where it put those numbers, to be moved to their places then.
 struct Tracking {
+  // A paragraph edited with stretch numbers: its records from firstRecord
+  // on and the runs at `runs` (children indexes) carry them. The node is the
+  // stretch's own until the request stores it.
+  struct NumberedParagraph {
+    Paragraph* paragraph = nullptr;
+    std::size_t firstRecord = 0;
+    std::vector<std::size_t> runs{};
+  };
+
   std::string author;
   Revision::Date date;
   std::int64_t nextId = 1;
   RevisionSource source = RevisionSource::body();
   RevisionList records{};
+  // Set for a stretch side by side: its records, in id order, are listed in
+  // `made` and not added to `records`.
+  bool sideBySide = false;
+  std::vector<RevisionRecords::Node> made{};
+  // Set for a stretch numbering from 0: the paragraphs to renumber.
+  bool stretchNumbers = false;
+  std::vector<NumberedParagraph> numbered{};
 
   std::int64_t takeId() {
     const std::int64_t id = nextId;
@@ -56,6 +83,46 @@ struct TrackedMatch {
   std::string deleted{};
 };
 
+// The longest text a view can hold (SourceText keeps its place in 32 bits).
+constexpr std::size_t kViewableText = std::numeric_limits<std::uint32_t>::max();
+
+// The texts of a paragraph's tracked insertions, one by one in text order:
+// views of one string holding them all (one of them when they are alike, as
+// a plain text's are), so that many insertions cost one string. A few take
+// strings of their own.
+class TrackedInsertionTexts {
+ public:
+  explicit TrackedInsertionTexts(const std::vector<TrackedMatch>& matches) {
+    constexpr std::size_t kShared = 4;
+    if (matches.size() < kShared) return;
+    const std::string* first = nullptr;
+    bool alike = true;
+    std::string all;
+    for (const TrackedMatch& match : matches) {
+      if (!match.insertionId) continue;
+      if (!first) first = &match.replacement;
+      alike = alike && match.replacement == *first;
+      all += match.replacement;
+    }
+    if (!first || all.size() > kViewableText) return;
+    alike_ = alike;
+    texts_ = SourceText::copyOf(alike ? *first : all);
+  }
+
+  // The text of the next insertion, which puts in `replacement`.
+  RunText next(const std::string& replacement) {
+    if (!texts_) return RunText(replacement);
+    const std::string_view text = texts_.text().substr(alike_ ? 0 : at_, replacement.size());
+    at_ += replacement.size();
+    return RunText::viewing(texts_.slice(text));
+  }
+
+ private:
+  SourceText texts_{};
+  bool alike_ = false;
+  std::size_t at_ = 0;
+};
+
 // Records the matches of a paragraph's own runs (in text order, not
 // overlapping) as tracked, in one pass over its children: in each run a
 // match touches, the bytes it covers are marked with its deletion, and its
@@ -63,9 +130,16 @@ struct TrackedMatch {
 // piece of a run keeps the run's formatting; what the run holds besides its
 // text goes with its last piece. Runs already removed, runs without text
 // and children other than text runs stay as they are.
-void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std::int64_t flatIndex,
-                  Tracking& tracking) {
-  const RemovedRunIds removed(paragraph.extras->revisions);
+void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
+                  std::int64_t flatIndex, Tracking& tracking) {
+  Tracking::NumberedParagraph* numbered = nullptr;
+  if (tracking.stretchNumbers) {
+    numbered = &tracking.numbered.emplace_back();
+    numbered->paragraph = &paragraph;
+    numbered->firstRecord = paragraph.extras->revisions.size();
+    numbered->runs.reserve(2 * matches.size());
+  }
+  TrackedInsertionTexts insertedTexts(matches);
   std::vector<ParagraphChild> rebuilt;
   rebuilt.reserve(paragraph.children.size() + 3 * matches.size());
   std::size_t next = 0;  // the first match not yet wholly made
@@ -78,9 +152,11 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
       rebuilt.push_back(std::move(child));
       continue;
     }
-    // The text is read from the run as it stands; the pieces copy a bare
-    // run, so a long run cut many times is copied once.
-    const std::string_view text = run->text;
+    // The pieces copy a bare run, and their texts view one copy of the
+    // run's, shared: a long run cut many times is copied once.
+    const SourceText shared =
+        run->text.size() <= kViewableText ? SourceText::copyOf(run->text) : SourceText();
+    const std::string_view text = shared ? shared.text() : run->text.view();
     Run bare = *run;
     bare.dropSources();
     bare.text.clear();
@@ -90,12 +166,14 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
     bare.rawElements.reset();
     bare.dropContentOrder();
     std::optional<std::size_t> lastPiece;
-    auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId) {
+    // `numbers`: the id is one this request takes.
+    auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId, bool numbers) {
       if (part.empty()) return;
       Run cut = bare;
-      cut.text = std::string(part);
+      cut.text = shared ? RunText::viewing(shared.slice(part)) : RunText(std::string(part));
       cut.revisionId = revisionId;
       lastPiece = rebuilt.size();
+      if (numbered && numbers && revisionId) numbered->runs.push_back(rebuilt.size());
       rebuilt.emplace_back(std::move(cut));
     };
     std::size_t at = 0;
@@ -103,18 +181,21 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
       TrackedMatch& match = matches[k];
       const std::size_t lo = std::max(at, i == match.fromChild ? std::min(match.fromByte, text.size()) : 0);
       const std::size_t hi = std::max(lo, i == match.toChild ? std::min(match.toByte, text.size()) : text.size());
-      piece(text.substr(at, lo - at), run->revisionId);
-      piece(text.substr(lo, hi - lo), match.deletionId);
+      piece(text.substr(at, lo - at), run->revisionId, false);
+      piece(text.substr(lo, hi - lo), match.deletionId, true);
       match.deleted.append(text.substr(lo, hi - lo));
       at = hi;
       if (match.toChild > i) break;  // it goes on in a later run
       if (match.insertionId) {
-        Run inserted(match.replacement, bare.properties);
+        Run inserted;
+        inserted.text = insertedTexts.next(match.replacement);
+        inserted.properties = bare.properties;
         inserted.revisionId = *match.insertionId;
+        if (numbered) numbered->runs.push_back(rebuilt.size());
         rebuilt.emplace_back(std::move(inserted));
       }
     }
-    piece(text.substr(at), run->revisionId);
+    piece(text.substr(at), run->revisionId, false);
     if (lastPiece) {
       Run& last = *rebuilt[*lastPiece].editRun();
       last.rawElements = std::move(extras.rawElements);
@@ -124,19 +205,19 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
   paragraph.children = std::move(rebuilt);
 
   // The paragraph lists its records from the last match back, as it always
-  // has. Its records as they were are copied once, into a list with room for
-  // the new ones (a vector's copy assignment keeps room that fits), and
-  // the new extras take the place of the shared ones: editing them in place
-  // would copy the old records and then move them all again to make room.
+  // has. Its list as it was (the records' nodes, shared) is copied once, into
+  // a list with room for the new ones (a copy assignment keeps room that
+  // fits), and the new extras take the place of the shared ones.
   ParagraphExtras extras;
-  std::vector<Revision>& revisions = extras.revisions;
+  RevisionRecords& revisions = extras.revisions;
   revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
   extras = *paragraph.extras;
   const auto record = [&](std::int64_t id, RevisionType type, std::optional<std::string> originalText,
                           std::optional<std::string> newText) {
-    Revision& revision = extras.revisions.emplace_back(Revision::make(
-        id, type, tracking.author, flatIndex, std::move(originalText), std::move(newText), tracking.date));
+    Revision revision = Revision::make(id, type, tracking.author, flatIndex, std::move(originalText),
+                                       std::move(newText), tracking.date);
     revision.source = tracking.source;
+    revisions.push_back(std::move(revision));
   };
   std::vector<std::size_t> firstRecord(matches.size());
   for (std::size_t k = matches.size(); k-- > 0;) {
@@ -145,13 +226,20 @@ void trackMatches(Paragraph& paragraph, std::vector<TrackedMatch>& matches, std:
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
   }
-  // The request's list takes them in text order, which is their ids' order.
-  for (std::size_t k = 0; k < matches.size(); ++k) {
-    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
-    for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) tracking.records.push_back(revisions[i]);
-  }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
+  // The request's list takes them in text order, which is their ids' order.
+  const RevisionRecords& stored = paragraph.extras->revisions;
+  for (std::size_t k = 0; k < matches.size(); ++k) {
+    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) {
+      if (tracking.sideBySide) {
+        tracking.made.push_back(stored.node(i));
+      } else {
+        tracking.records.push_back(stored.node(i));
+      }
+    }
+  }
 }
 
 // One replacement request walked over block content. Every walk reads the
@@ -187,44 +275,8 @@ class Replacer {
     return count;
   }
 
-  // A top-level block with a match: its index, and the number of the
-  // story's first paragraph in it or after it.
-  struct BlockWithMatch {
-    std::size_t index;
-    std::int64_t firstParagraph;
-  };
-  // Finds, without replacing, which top-level blocks [from, to) hold a
-  // match (the paragraphs numbered from 0 at `from`); the number of
-  // paragraphs in them all. Only for an untracked replacer: a block without
-  // a match is one where a tracked replacement changes nothing. idsTaken()
-  // then tells how many revision ids a tracked replacement in them takes.
-  std::int64_t blocksWithMatches(const std::vector<BodyChild>& children, std::size_t from, std::size_t to,
-                                 std::vector<BlockWithMatch>& found) {
-    probing_ = true;
-    flat_ = 0;
-    for (std::size_t i = from; i < to; ++i) {
-      const std::int64_t first = flat_;
-      std::optional<BodyChild> edited;
-      if (block(children[i], false, edited) > 0) found.push_back({i, first});
-    }
-    probing_ = false;
-    return flat_;
-  }
-  std::int64_t idsTaken() const noexcept { return idsTaken_; }
-
-  // Replaces in the listed top-level blocks only, numbering their
-  // paragraphs as listed.
-  std::int64_t listedBlocks(const std::vector<BodyChild>& children, const std::vector<BlockWithMatch>& listed,
-                            std::vector<std::pair<std::size_t, BodyChild>>& changed) {
-    std::int64_t count = 0;
-    for (const BlockWithMatch& block : listed) {
-      flat_ = block.firstParagraph;
-      std::optional<BodyChild> edited;
-      count += this->block(children[block.index], false, edited);
-      if (edited) changed.emplace_back(block.index, std::move(*edited));
-    }
-    return count;
-  }
+  // The paragraphs numbered so far in the story (a stretch's: since its first block).
+  std::int64_t paragraphsNumbered() const noexcept { return flat_; }
 
  private:
   // A child is read where it stands; `edited` gets a copy with the changes
@@ -283,36 +335,29 @@ class Replacer {
     const Paragraph& paragraph = *child.asParagraph();
     std::int64_t count = 0;
 
-    std::vector<const Run*> runs;
-    std::vector<std::size_t> runChildren;
+    // The shown runs (by children index) and their text are read into room
+    // kept from paragraph to paragraph; most paragraphs are passed over after
+    // a quick look at the text.
+    std::vector<std::size_t>& runChildren = runChildren_;
+    runChildren.clear();
+    ownText_.clear();
     const RemovedRunIds removed(paragraph.extras->revisions);
     for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
       const Run* run = paragraph.children[i].asRun();
       if (run && !removed.holds(*run)) {
-        runs.push_back(run);
+        if (engine::carriesText(*run)) ownText_.append(runChildren.size(), run->text);
         runChildren.push_back(i);
       }
     }
     engine::RunListEdit ownRuns;
     std::vector<TrackedMatch> trackedMatches;
-    // The runs' text is read into room kept from paragraph to paragraph;
-    // most paragraphs are passed over after a quick look at it.
-    ownText_.clear();
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-      if (engine::carriesText(*runs[k])) ownText_.append(k, runs[k]->text);
-    }
     const bool mayMatch = matcher_.mayMatchIn(ownText_.text());
-    if (mayMatch && probing_) {
-      // The ids a tracked replacement takes here, found as it finds them.
-      const std::vector<TrackedMatch> found = trackedMatchesIn(runChildren);
-      for (const TrackedMatch& match : found) idsTaken_ += (deletes(match) ? 1 : 0) + (inserts(match) ? 1 : 0);
-      if (!found.empty()) return 1;
-    } else if (mayMatch && tracking_) {
+    if (mayMatch && tracking_) {
       trackedMatches = trackedMatchesIn(runChildren);
       count += static_cast<std::int64_t>(trackedMatches.size());
     } else if (mayMatch) {
       const std::vector<TextMatch> matches = matcher_.findAll(ownText_);
-      if (!matches.empty()) ownRuns = engine::planMatchesEdit(ownText_, runs.size(), matches);
+      if (!matches.empty()) ownRuns = engine::planMatchesEdit(ownText_, runChildren.size(), matches);
       count += ownRuns.replacements;
     }
 
@@ -360,7 +405,7 @@ class Replacer {
         if (deletes(match)) match.deletionId = tracking_->takeId();
         if (inserts(match)) match.insertionId = tracking_->takeId();
       }
-      trackMatches(target, trackedMatches, flatIndex, *tracking_);
+      trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
     }
     return count;
   }
@@ -377,15 +422,15 @@ class Replacer {
     std::vector<TrackedMatch> out;
     if (matcher_.findsNothing()) return out;
     const FlatText& flat = ownText_;
-    const std::vector<TextMatch> matches = matcher_.findAll(flat);
+    std::vector<TextMatch> matches = matcher_.findAll(flat);
     // Placed by their bytes, so that the text is never segmented for them:
     // a character lies in one piece, so a match's last byte tells the run
     // its end is taken in, and the end of the text is the end of its last run.
     const std::size_t size = flat.text().size();
-    for (const TextMatch& match : matches) {
+    for (TextMatch& match : matches) {
       if (size == 0 || match.endByte > size || match.endByte < match.firstByte) continue;
       TrackedMatch place;
-      place.replacement = match.replacement;
+      place.replacement = std::move(match.replacement);
       const FlatText::PiecePlace from = flat.placeOfByte(match.firstByte);
       place.fromChild = runChildren[from.piece];
       place.fromByte = from.byte;
@@ -456,11 +501,8 @@ class Replacer {
   TextMatcher& matcher_;
   Tracking* tracking_ = nullptr;
   std::int64_t flat_ = 0;
-  // Only telling whether there is a match: a paragraph's own runs stop the
-  // search at their first.
-  bool probing_ = false;
-  std::int64_t idsTaken_ = 0;  // by the matches probed, had they been tracked
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
+  std::vector<std::size_t> runChildren_;  // the children indexes of those runs, likewise
 };
 
 // Where each of `count` stretches of blocks begins (and, last, the end),
@@ -490,63 +532,70 @@ std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std
   return cuts;
 }
 
-// Tracked replacement in stretches side by side: each stretch finds its
-// blocks with a match, their paragraphs' numbers and the ids replacing in
-// them takes; then each replaces in its own blocks, numbering its changes
-// from the ids the stretches before it take, into records of its own, which
-// join the request's list in stretch order. So the ids, numbers and records
-// are those of one walk in document order. Should a stretch take other ids
-// than it found it would (it cannot, as both passes find the same
-// matches), `replacer` replaces in all the blocks again on its own.
+// Tracked replacement in stretches side by side: each stretch replaces in
+// its own blocks, the first numbering its ids and paragraphs as the request
+// does, each other one from 0. Once all are done, the ids and paragraph
+// numbers of every stretch after the first are moved up by what the
+// stretches before it took, in their records and runs; then the request's
+// list copies the records in stretch order. So the ids, numbers and records
+// are those of one walk in document order.
 std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t count,
-                                      const std::vector<std::size_t>& cuts, Replacer& replacer, Tracking* tracking,
+                                      const std::vector<std::size_t>& cuts, Tracking* tracking,
                                       const std::vector<BodyChild>& children,
                                       std::vector<std::pair<std::size_t, BodyChild>>& changed) {
-  std::vector<std::vector<Replacer::BlockWithMatch>> found(count);
-  std::vector<std::int64_t> paragraphs(count, 0);
-  std::vector<std::int64_t> ids(count, 0);
-  runSideBySide(count, [&](std::size_t k) {
-    Replacer finder(matcherOf(k), nullptr);
-    paragraphs[k] = finder.blocksWithMatches(children, cuts[k], cuts[k + 1], found[k]);
-    ids[k] = finder.idsTaken();
-  });
   std::vector<Tracking> own(count);
-  std::vector<std::int64_t> firstId(count + 1, tracking->nextId);  // and, last, the id after them all
-  std::int64_t before = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    for (Replacer::BlockWithMatch& block : found[k]) block.firstParagraph += before;
-    before += paragraphs[k];
     own[k].author = tracking->author;
     own[k].date = tracking->date;
     own[k].source = tracking->source;
-    own[k].nextId = firstId[k];
-    // The first stretch's records go straight to the request's list.
-    if (k == 0) own[k].records = tracking->records;
-    firstId[k + 1] = addOrThrow(firstId[k], ids[k], "The next revision id");
+    own[k].nextId = k == 0 ? tracking->nextId : 0;
+    own[k].sideBySide = true;
+    own[k].stretchNumbers = k > 0;
   }
   std::vector<std::vector<std::pair<std::size_t, BodyChild>>> changes(count);
   std::vector<std::int64_t> counts(count, 0);
+  std::vector<std::int64_t> paragraphs(count, 0);
   runSideBySide(count, [&](std::size_t k) {
     Replacer stretch(matcherOf(k), &own[k]);
-    counts[k] = stretch.listedBlocks(children, found[k], changes[k]);
+    counts[k] = stretch.blocks(children, cuts[k], cuts[k + 1], false, changes[k]);
+    paragraphs[k] = stretch.paragraphsNumbered();
   });
-  for (std::size_t k = 0; k < count; ++k) {
-    if (own[k].nextId != firstId[k + 1]) {
-      std::vector<Replacer::BlockWithMatch> listed;
-      for (const auto& blocks : found) listed.insert(listed.end(), blocks.begin(), blocks.end());
-      return replacer.listedBlocks(children, listed, changed);
-    }
+  // Where each stretch's numbers start (the first's as they are); and, last,
+  // the id after them all.
+  std::vector<std::int64_t> firstId(count + 1, 0);
+  std::vector<std::int64_t> firstParagraph(count, 0);
+  firstId[1] = own[0].nextId;
+  for (std::size_t k = 1; k < count; ++k) {
+    firstId[k + 1] = addOrThrow(firstId[k], own[k].nextId, "The next revision id");
+    firstParagraph[k] = firstParagraph[k - 1] + paragraphs[k - 1];
   }
+  runSideBySide(count - 1, [&](std::size_t stretch) {
+    const std::size_t k = stretch + 1;
+    const std::int64_t idBy = firstId[k];
+    const std::int64_t paragraphBy = firstParagraph[k];
+    for (const Tracking::NumberedParagraph& numbered : own[k].numbered) {
+      Paragraph& paragraph = *numbered.paragraph;
+      // The records are changed where they stand, in the nodes `made` shares:
+      // trackMatches made them, and nothing else holds them.
+      const RevisionRecords& records = paragraph.extras->revisions;
+      for (std::size_t i = numbered.firstRecord; i < records.size(); ++i) {
+        auto& record = const_cast<Revision&>(records[i]);
+        record.id += idBy;
+        record.paragraphIndex += paragraphBy;
+      }
+      for (const std::size_t at : numbered.runs) *paragraph.children[at].editRun()->revisionId += idBy;
+    }
+  });
+  std::vector<RevisionRecords::Node> made;
   std::int64_t total = 0;
   for (std::size_t k = 0; k < count; ++k) {
     total += counts[k];
     for (auto& change : changes[k]) changed.push_back(std::move(change));
-    if (k == 0) {
-      tracking->records = std::move(own[k].records);
-    } else {
-      tracking->records.append(std::move(own[k].records));
-    }
+    made.insert(made.end(), own[k].made.begin(), own[k].made.end());
   }
+  tracking->records.appendMade(
+      made.size(), [&made](std::size_t i) -> const RevisionRecords::Node& { return made[i]; },
+      [](std::size_t stretches, const std::function<void(std::size_t)>& work) { runSideBySide(stretches, work); });
   tracking->nextId = firstId[count];
   return total;
 }
@@ -556,9 +605,9 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
 // changes are joined in document order. The document is only read
 // meanwhile. Untracked, nothing depends on the blocks before a block, and
 // each stretch replaces in its own. Tracked, revision ids are taken in
-// document order and records name their paragraphs by number: the stretches
-// only find the blocks with a match (and their paragraphs' numbers), and
-// `replacer` then replaces in those alone, in order. A pattern that does not
+// document order and records name their paragraphs by number: each stretch
+// replaces in its own with numbers of its own, moved into place once all are
+// done (replaceTrackedSideBySide). A pattern that does not
 // compile is left to the walk of one thread, which reports it where it meets
 // text, as any walk does.
 std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer, Tracking* tracking,
@@ -571,7 +620,7 @@ std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer,
   SiblingMatchers matcherOf(matcher, count);
   const std::vector<std::size_t> cuts = stretchCuts(children, count);
 
-  if (tracked) return replaceTrackedSideBySide(matcherOf, count, cuts, replacer, tracking, children, changed);
+  if (tracked) return replaceTrackedSideBySide(matcherOf, count, cuts, tracking, children, changed);
   std::vector<std::vector<std::pair<std::size_t, BodyChild>>> found(count);
   std::vector<std::int64_t> counts(count, 0);
   runSideBySide(count, [&](std::size_t k) {

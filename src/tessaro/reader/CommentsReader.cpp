@@ -228,7 +228,7 @@ void parseCommentsExtended(const XMLPart& part, CommentsCollection& collection,
   for (const auto& [comment, done] : dones) comment->done = done;
 }
 
-void RevisionPropagator::paragraph(const std::vector<Revision>& revisions) {
+void RevisionPropagator::paragraph(const RevisionRecords& revisions) {
   for (const auto& revision : revisions) {
     Revision copy = revision;
     copy.source = source_;
@@ -238,7 +238,7 @@ void RevisionPropagator::paragraph(const std::vector<Revision>& revisions) {
   ++counter_;
 }
 
-void RevisionPropagator::cellParagraph(const std::vector<Revision>& revisions, std::int64_t row,
+void RevisionPropagator::cellParagraph(const RevisionRecords& revisions, std::int64_t row,
                                        std::int64_t column, std::int64_t cellParagraphIndex) {
   for (const auto& revision : revisions) {
     Revision copy = revision;

@@ -8,6 +8,7 @@
 #include "tessaro/models/Comment.h"
 #include "tessaro/models/ParagraphId.h"
 #include "tessaro/models/Revision.h"
+#include "tessaro/models/RevisionRecords.h"
 #include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::reader {
@@ -54,10 +55,10 @@ class RevisionPropagator {
       : source_(std::move(source)), into_(into) {}
 
   // A paragraph outside tables.
-  void paragraph(const std::vector<Revision>& revisions);
+  void paragraph(const RevisionRecords& revisions);
   // A paragraph in a table cell: row and column of its cell in the innermost
   // table, and its index among the cell's paragraphs.
-  void cellParagraph(const std::vector<Revision>& revisions, std::int64_t row, std::int64_t column,
+  void cellParagraph(const RevisionRecords& revisions, std::int64_t row, std::int64_t column,
                      std::int64_t cellParagraphIndex);
 
   std::int64_t paragraphsSeen() const noexcept { return counter_; }

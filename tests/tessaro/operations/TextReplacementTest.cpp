@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/Corpus.h"
 #include "tessaro/errors/ReplaceError.h"
+#include "tessaro/errors/WordError.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
@@ -284,6 +286,41 @@ TEST(TextReplacementTest, ATrackedReplacementInALongBodyGivesWhatOneWalkGives) {
                              {"(?=7\\b)", "~", {ReplaceScope::bodyAndTables, true, true}},
                              {"zebra", "x", kBody},
                          },
+                         [](const WordDocument& together, const WordDocument& alone) {
+                           EXPECT_EQ(trackedOutcome(together), trackedOutcome(alone));
+                         });
+}
+
+// Ids that would run past the largest integer fail the request, side by
+// side as in one walk, wherever the stretch that runs out stands (the first
+// id, one in the middle, the id after the last); the document stays as it
+// was. With room for them all, both number alike.
+TEST(TextReplacementTest, ATrackedReplacementInALongBodyRunningOutOfIdsFailsAsOneWalkDoes) {
+  WordDocument original = longBody(6000);
+  original.revisions.settings.enabled = true;
+  WordDocument counted = original;
+  const std::int64_t matches = replaceText(counted, "Growth", "Gain", kBody);
+  ASSERT_GT(matches, 1000);
+  const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  for (const std::int64_t room : {std::int64_t{0}, 2 * matches - 1, 2 * matches - 1 - 1000}) {
+    SCOPED_TRACE(room);
+    WordDocument document = original;
+    document.revisions.largestMarkIdAsRead = largest - room - 1;
+    document.modifiedParts.clear();
+    const WordDocument before = document;
+    {
+      const StretchLimit oneThread(1);
+      WordDocument alone = document;
+      EXPECT_THROW(replaceText(alone, "Growth", "Gain", kBody), WordError);
+    }
+    EXPECT_THROW(replaceText(document, "Growth", "Gain", kBody), WordError);
+    EXPECT_EQ(document, before);
+    EXPECT_TRUE(document.modifiedParts.empty());
+  }
+  WordDocument roomy = original;
+  roomy.revisions.largestMarkIdAsRead = largest - 2 * matches - 1;
+  roomy.modifiedParts.clear();
+  expectWhatOneWalkGives(roomy, {{"Growth", "Gain", kBody}},
                          [](const WordDocument& together, const WordDocument& alone) {
                            EXPECT_EQ(trackedOutcome(together), trackedOutcome(alone));
                          });

@@ -1,0 +1,74 @@
+#include "tessaro/models/RevisionList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tessaro/threads/SideBySide.h"
+
+namespace tessaro {
+namespace revision_list_test {
+
+Revision record(std::int64_t id) {
+  return Revision::make(id, RevisionType::insertion, "A", id % 7, std::nullopt, "text " + std::to_string(id), {});
+}
+
+std::vector<Revision> records(std::int64_t from, std::size_t count) {
+  std::vector<Revision> out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back(record(from + static_cast<std::int64_t>(i)));
+  return out;
+}
+
+void runInOrder(std::size_t count, const std::function<void(std::size_t)>& work) {
+  for (std::size_t k = 0; k < count; ++k) work(k);
+}
+
+// Records copied in stretches side by side land as pushed one by one would:
+// after a list of any length, one shared with another list (which keeps its
+// records) or not, whatever the chunks' edges, with the largest id wherever
+// it stands; and the list takes more records after them as before.
+TEST(RevisionListTest, RecordsMadeInStretchesStandAsPushedOneByOne) {
+  const std::size_t k = RevisionList::kChunk;
+  const struct {
+    std::size_t before;
+    std::size_t count;
+  } cases[] = {{0, 1}, {0, k}, {0, 20 * k + 3}, {1, k - 1}, {k - 1, 1}, {k, k}, {k + 5, 64 * k},
+               {3 * k, 9 * k + 1}, {100, 0}};
+  for (const bool sideBySide : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.count) + (sideBySide ? " side by side" : ""));
+      const std::vector<Revision> first = records(1, c.before);
+      std::vector<Revision> added = records(1000, c.count);
+      if (c.count > 2) added[c.count / 2].id = 1000000;  // the largest, in the middle
+      const RevisionRecords nodes(added);
+      const RevisionList shared(first);
+      RevisionList list = shared;
+      list.appendMade(
+          added.size(), [&nodes](std::size_t i) -> const RevisionRecords::Node& { return nodes.node(i); },
+          [sideBySide](std::size_t count, const std::function<void(std::size_t)>& work) {
+            if (sideBySide) {
+              runSideBySide(count, work);
+            } else {
+              runInOrder(count, work);
+            }
+          });
+      std::vector<Revision> expected = first;
+      expected.insert(expected.end(), added.begin(), added.end());
+      EXPECT_EQ(list, expected);
+      EXPECT_EQ(shared, first);
+      EXPECT_EQ(list.largestId(), expected.empty() ? std::nullopt : std::optional<std::int64_t>(
+                                                                       c.count > 2 ? 1000000 : expected.back().id));
+      list.push_back(record(2000000));
+      expected.push_back(record(2000000));
+      EXPECT_EQ(list, expected);
+      EXPECT_EQ(list.largestId(), 2000000);
+    }
+  }
+}
+
+}  // namespace revision_list_test
+}  // namespace tessaro
