@@ -6,6 +6,7 @@
 namespace tessaro {
 
 std::size_t BlockStretches::weightOf(const BodyChild& block) {
+  if (const Paragraph* paragraph = block.asParagraph()) return 1 + paragraph->children.size();
   if (const Table* table = block.asTable()) {
     std::size_t cells = 0;
     for (const auto& row : table->rows) cells += row->cells.size();
@@ -15,10 +16,10 @@ std::size_t BlockStretches::weightOf(const BodyChild& block) {
   return 1;
 }
 
-BlockStretches::BlockStretches(const std::vector<BodyChild>& blocks, std::size_t paragraphsPerStretch) {
+BlockStretches::BlockStretches(const std::vector<BodyChild>& blocks, std::size_t unitsPerStretch) {
   // Most stories are a few paragraphs (a note, a header): they are one
   // stretch without weighing them or asking how many processors there are.
-  if (blocks.size() < 2 * paragraphsPerStretch &&
+  if (blocks.size() < 2 * unitsPerStretch &&
       std::none_of(blocks.begin(), blocks.end(), [](const BodyChild& b) { return b.asTable() || b.asContentControl(); })) {
     cuts_ = {0, blocks.size()};
     return;
@@ -26,7 +27,7 @@ BlockStretches::BlockStretches(const std::vector<BodyChild>& blocks, std::size_t
   std::vector<std::size_t> before(blocks.size() + 1, 0);
   for (std::size_t i = 0; i < blocks.size(); ++i) before[i + 1] = before[i] + weightOf(blocks[i]);
   const std::size_t total = before.back();
-  const std::size_t count = stretchCount(total, paragraphsPerStretch);
+  const std::size_t count = stretchCount(total, unitsPerStretch);
   cuts_.assign(count + 1, blocks.size());
   cuts_[0] = 0;
   // Stretch k begins at the first block with at least k / count of the

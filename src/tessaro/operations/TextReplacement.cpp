@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/models/BlockStretches.h"
 #include "tessaro/models/RunText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
@@ -505,33 +506,6 @@ class Replacer {
   std::vector<std::size_t> runChildren_;  // the children indexes of those runs, likewise
 };
 
-// Where each of `count` stretches of blocks begins (and, last, the end),
-// cut so that each holds about as much to search: a block weighs as many
-// children as its paragraph holds (or as many cells as its table), so that
-// a few long paragraphs side by side do not all fall to one stretch.
-std::vector<std::size_t> stretchCuts(const std::vector<BodyChild>& children, std::size_t count) {
-  std::vector<std::size_t> weights(children.size(), 1);
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (const Paragraph* paragraph = children[i].asParagraph()) {
-      weights[i] += paragraph->children.size();
-    } else if (const Table* table = children[i].asTable()) {
-      for (const auto& row : table->rows) weights[i] += row->cells.size();
-    } else if (const BlockContentControl* control = children[i].asContentControl()) {
-      weights[i] += control->children.size();
-    }
-    total += weights[i];
-  }
-  std::vector<std::size_t> cuts{0};
-  std::size_t sum = 0;
-  for (std::size_t i = 0; i < children.size() && cuts.size() < count; ++i) {
-    sum += weights[i];
-    if (sum * count >= total * cuts.size()) cuts.push_back(i + 1);
-  }
-  while (cuts.size() <= count) cuts.push_back(children.size());
-  return cuts;
-}
-
 // Tracked replacement in stretches side by side: each stretch replaces in
 // its own blocks, the first numbering its ids and paragraphs as the request
 // does, each other one from 0. Once all are done, the ids and paragraph
@@ -614,11 +588,13 @@ std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer,
                                        const std::vector<BodyChild>& children,
                                        std::vector<std::pair<std::size_t, BodyChild>>& changed) {
   const bool tracked = tracking != nullptr;
-  constexpr std::size_t kStretchBlocks = 1024;
-  const std::size_t count = stretchCount(children.size(), kStretchBlocks);
+  // Cut by what the blocks hold: a few long paragraphs or tables do not
+  // all fall to one stretch.
+  const BlockStretches cut(children, 1024);
+  const std::size_t count = cut.count();
   if (count < 2 || matcher.findsNothing() || !matcher.prepare()) return replacer.blocks(children, false, changed);
   SiblingMatchers matcherOf(matcher, count);
-  const std::vector<std::size_t> cuts = stretchCuts(children, count);
+  const std::vector<std::size_t>& cuts = cut.cuts();
 
   if (tracked) return replaceTrackedSideBySide(matcherOf, count, cuts, tracking, children, changed);
   std::vector<std::vector<std::pair<std::size_t, BodyChild>>> found(count);
