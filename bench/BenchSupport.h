@@ -6,11 +6,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "server/MemoryTuning.h"
 
@@ -40,6 +43,14 @@ inline fs::path corpusDir() {
   if (auto found = corpusAbove(VELNOR_BENCH_SOURCE_DIR)) return *found;
 #endif
   return fs::path("shared") / "corpus";
+}
+
+// The median of what a bench measured (the upper one of an even count);
+// 0 when nothing was.
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
 }
 
 // A file of the synthetic large documents (large-10, -100, -1000). The

@@ -38,11 +38,6 @@ using velnor::server::WordMCPServer;
 using velnor::bench::largeDocument;
 using velnor::bench::PrivateCopy;
 
-double medianOf(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-  return values[values.size() / 2];
-}
 
 // Arguments: the checkpoint interval (0: none), and 1 to ask for the session
 // state (which looks at the checkpoint file) after every edit.
@@ -71,7 +66,7 @@ void BM_EditWithCheckpoint(benchmark::State& state) {
     ++i;
   }
   server.handleToolCall("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
-  if (!calls.empty()) state.counters["median_ms"] = medianOf(calls);
+  if (!calls.empty()) state.counters["median_ms"] = velnor::bench::median(calls);
 }
 BENCHMARK(BM_EditWithCheckpoint)
     ->Args({0, 0})
@@ -140,10 +135,10 @@ void BM_FirstCheckpoint(benchmark::State& state) {
     server.handleToolCall("close_document", {{"doc_id", "f"}, {"discard_changes", true}});
     if (failed) break;
   }
-  state.counters["median_ms"] = medianOf(wall);
-  state.counters["cpu_ms"] = medianOf(processor);
-  state.counters["quiet_cpu_ms"] = medianOf(quiet);
-  state.counters["faults"] = medianOf(faults);
+  state.counters["median_ms"] = velnor::bench::median(wall);
+  state.counters["cpu_ms"] = velnor::bench::median(processor);
+  state.counters["quiet_cpu_ms"] = velnor::bench::median(quiet);
+  state.counters["faults"] = velnor::bench::median(faults);
 }
 BENCHMARK(BM_FirstCheckpoint)
     ->Args({0, 0})

@@ -92,10 +92,8 @@ void compare(benchmark::State& state, const char* mode) {
     }
   }
   if (calls.empty()) return;
-  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-  state.counters["median_ms"] = calls[calls.size() / 2];
-  std::nth_element(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(faults.size() / 2), faults.end());
-  state.counters["faults"] = faults[faults.size() / 2];
+  state.counters["median_ms"] = velnor::bench::median(calls);
+  state.counters["faults"] = velnor::bench::median(faults);
   state.counters["paragraphs"] = static_cast<double>(copies.paragraphs);
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -139,8 +137,7 @@ void BM_CompareThirtyThousand(benchmark::State& state) {
     alignMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["align_ms"] = alignMs / static_cast<double>(state.iterations());
-  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-  state.counters["call_ms"] = calls[calls.size() / 2];
+  state.counters["call_ms"] = velnor::bench::median(calls);
 }
 
 // Where a call's time goes on the two sessions of the 1000-page document,
@@ -179,8 +176,7 @@ void timeSteps(benchmark::State& state, const tessaro::WordDocument& documentA, 
     state.SetIterationTime(std::chrono::duration<double>(clock - start).count());
   }
   for (auto& [step, times] : steps) {
-    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-    state.counters[step] = times[times.size() / 2];
+    state.counters[step] = velnor::bench::median(times);
   }
 }
 
@@ -210,8 +206,7 @@ void BM_CompareTextFirstCall(benchmark::State& state) {
     }
   }
   if (calls.empty()) return;
-  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-  state.counters["median_ms"] = calls[calls.size() / 2];
+  state.counters["median_ms"] = velnor::bench::median(calls);
 }
 
 void BM_CompareText(benchmark::State& state) { compare(state, "text"); }

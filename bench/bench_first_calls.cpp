@@ -20,14 +20,10 @@
 namespace {
 
 using velnor::bench::largeDocument;
+using velnor::bench::median;
 using velnor::bench::PrivateCopy;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
-
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-  return values[values.size() / 2];
-}
 
 void firstCall(benchmark::State& state, const char* tool, const char* more) {
   const PrivateCopy copy(largeDocument(), "first-calls");

@@ -153,13 +153,10 @@ void timeWork(benchmark::State& state, const std::function<TimedWork(Bench&)>& m
     ++i;
   }
   if (calls.empty()) return;
-  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-  state.counters["median_ms"] = calls[calls.size() / 2];
+  state.counters["median_ms"] = velnor::bench::median(calls);
   state.counters["min_ms"] = *std::min_element(calls.begin(), calls.end());
-  std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(cpu.size() / 2), cpu.end());
-  state.counters["cpu_ms"] = cpu[cpu.size() / 2];
-  std::nth_element(faults.begin(), faults.begin() + static_cast<std::ptrdiff_t>(faults.size() / 2), faults.end());
-  state.counters["faults"] = faults[faults.size() / 2];
+  state.counters["cpu_ms"] = velnor::bench::median(cpu);
+  state.counters["faults"] = velnor::bench::median(faults);
 }
 
 void timeCalls(benchmark::State& state, const std::string& tool, const std::function<Json(Bench&, std::int64_t)>& args) {
@@ -314,8 +311,7 @@ void BM_TimelineSplit(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(clock - start).count());
   }
   for (auto& [step, times] : steps) {
-    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-    state.counters[step] = times[times.size() / 2];
+    state.counters[step] = velnor::bench::median(times);
   }
 }
 
