@@ -17,8 +17,9 @@ std::size_t BlockStretches::weightOf(const BodyChild& block) {
 }
 
 BlockStretches::BlockStretches(const std::vector<BodyChild>& blocks, std::size_t unitsPerStretch) {
-  // Most stories are a few paragraphs (a note, a header): they are one
-  // stretch without weighing them or asking how many processors there are.
+  // Paragraphs alone, fewer than two stretches' worth of blocks, are one
+  // stretch without weighing them (a look into every paragraph) or asking
+  // how many processors there are: most stories are a note or a header.
   if (blocks.size() < 2 * unitsPerStretch &&
       std::none_of(blocks.begin(), blocks.end(), [](const BodyChild& b) { return b.asTable() || b.asContentControl(); })) {
     cuts_ = {0, blocks.size()};

@@ -499,13 +499,21 @@ void TextMatcher::prepareNeedle() {
   needleReady_ = true;
 }
 
+namespace {
+
+// The character whose first byte (or key) is at `offset`, by the ascending
+// boundaries of the characters; nothing when `offset` is no boundary.
+template <typename Bounds>
+std::optional<std::size_t> characterAtBound(const Bounds& bounds, std::size_t offset) {
+  const auto it = std::lower_bound(bounds.begin(), bounds.end(), offset);
+  if (it == bounds.end() || *it != offset) return std::nullopt;
+  return static_cast<std::size_t>(it - bounds.begin());
+}
+
+}  // namespace
+
 std::optional<std::size_t> FlatText::Keyed::characterAt(std::size_t keyOffset) const {
-  auto find = [keyOffset](const auto& bounds) -> std::optional<std::size_t> {
-    const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
-    if (it == bounds.end() || *it != keyOffset) return std::nullopt;
-    return static_cast<std::size_t>(it - bounds.begin());
-  };
-  return longBounds.empty() ? find(bounds) : find(longBounds);
+  return longBounds.empty() ? characterAtBound(bounds, keyOffset) : characterAtBound(longBounds, keyOffset);
 }
 
 const FlatText::Keyed& TextMatcher::keyedText(const FlatText& text) {
@@ -566,10 +574,7 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
       return countedCharacters;
     }
     if (keyed != nullptr) return keyed->characterAt(keyOffset);
-    const std::vector<std::size_t>& bounds = text.bounds();
-    const auto it = std::lower_bound(bounds.begin(), bounds.end(), keyOffset);
-    if (it == bounds.end() || *it != keyOffset) return std::nullopt;
-    return static_cast<std::size_t>(it - bounds.begin());
+    return characterAtBound(text.bounds(), keyOffset);
   };
 
   const std::string_view haystack = keyed != nullptr    ? std::string_view(keyed->keys)
