@@ -16,17 +16,20 @@ std::size_t BlockStretches::weightOf(const BodyChild& block) {
   return 1;
 }
 
-BlockStretches::BlockStretches(const std::vector<BodyChild>& blocks, std::size_t unitsPerStretch) {
+template <typename Blocks, typename At>
+void BlockStretches::cut(const Blocks& blocks, std::size_t unitsPerStretch, At at) {
   // Paragraphs alone, fewer than two stretches' worth of blocks, are one
   // stretch without weighing them (a look into every paragraph) or asking
   // how many processors there are: most stories are a note or a header.
-  if (blocks.size() < 2 * unitsPerStretch &&
-      std::none_of(blocks.begin(), blocks.end(), [](const BodyChild& b) { return b.asTable() || b.asContentControl(); })) {
+  if (blocks.size() < 2 * unitsPerStretch && std::none_of(blocks.begin(), blocks.end(), [&](const auto& b) {
+        const BodyChild& block = at(b);
+        return block.asTable() || block.asContentControl();
+      })) {
     cuts_ = {0, blocks.size()};
     return;
   }
   std::vector<std::size_t> before(blocks.size() + 1, 0);
-  for (std::size_t i = 0; i < blocks.size(); ++i) before[i + 1] = before[i] + weightOf(blocks[i]);
+  for (std::size_t i = 0; i < blocks.size(); ++i) before[i + 1] = before[i] + weightOf(at(blocks[i]));
   const std::size_t total = before.back();
   const std::size_t count = stretchCount(total, unitsPerStretch);
   cuts_.assign(count + 1, blocks.size());
@@ -34,9 +37,17 @@ BlockStretches::BlockStretches(const std::vector<BodyChild>& blocks, std::size_t
   // Stretch k begins at the first block with at least k / count of the
   // weight before it.
   for (std::size_t k = 1; k < count; ++k) {
-    const auto at = std::lower_bound(before.begin(), before.end(), total * k / count);
-    cuts_[k] = std::max(cuts_[k - 1], static_cast<std::size_t>(at - before.begin()));
+    const auto found = std::lower_bound(before.begin(), before.end(), total * k / count);
+    cuts_[k] = std::max(cuts_[k - 1], static_cast<std::size_t>(found - before.begin()));
   }
+}
+
+BlockStretches::BlockStretches(const std::vector<BodyChild>& blocks, std::size_t unitsPerStretch) {
+  cut(blocks, unitsPerStretch, [](const BodyChild& block) -> const BodyChild& { return block; });
+}
+
+BlockStretches::BlockStretches(const std::vector<const BodyChild*>& blocks, std::size_t unitsPerStretch) {
+  cut(blocks, unitsPerStretch, [](const BodyChild* block) -> const BodyChild& { return *block; });
 }
 
 }  // namespace tessaro

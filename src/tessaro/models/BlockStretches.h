@@ -18,6 +18,9 @@ class BlockStretches {
   // One stretch per `unitsPerStretch` of weight (weightOf()), within
   // stretchCount()'s limits.
   BlockStretches(const std::vector<BodyChild>& blocks, std::size_t unitsPerStretch);
+  // The same over blocks gathered from several lists (a story's text blocks
+  // with those of its content controls).
+  BlockStretches(const std::vector<const BodyChild*>& blocks, std::size_t unitsPerStretch);
 
   std::size_t count() const noexcept { return cuts_.size() - 1; }
   std::size_t from(std::size_t stretch) const { return cuts_[stretch]; }
@@ -37,6 +40,8 @@ class BlockStretches {
   static std::size_t weightOf(const BodyChild& block);
 
  private:
+  template <typename Blocks, typename At>
+  void cut(const Blocks& blocks, std::size_t unitsPerStretch, At at);
   std::vector<std::size_t> cuts_;
 };
 

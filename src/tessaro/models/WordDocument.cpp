@@ -7,6 +7,7 @@
 
 #include "tessaro/errors/SDTError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/BlockStretches.h"
 #include "tessaro/models/ListedParagraph.h"
 #include "tessaro/models/ShownText.h"
 #include "tessaro/text/Text.h"
@@ -103,13 +104,14 @@ CountedBlock countBlock(const BodyChild& child, std::string& unit) {
 // memos are set afterwards on this thread, so a block held in two places is
 // never written by two threads.
 std::vector<BlockTextCounts> countsOfBlocks(const std::vector<const BodyChild*>& blocks) {
-  constexpr std::size_t kStretchBlocks = 1024;
+  constexpr std::size_t kStretchUnits = 4096;
   std::vector<CountedBlock> counted(blocks.size());
-  runInStretches(blocks.size(), stretchCount(blocks.size(), kStretchBlocks),
-                 [&](std::size_t, std::size_t from, std::size_t to) {
-                   std::string unit;
-                   for (std::size_t i = from; i < to; ++i) counted[i] = countBlock(*blocks[i], unit);
-                 });
+  // Cut by what the blocks hold: a body of a few long tables is as much work
+  // as one of as many paragraphs as their cells.
+  BlockStretches(blocks, kStretchUnits).run([&](std::size_t, std::size_t from, std::size_t to) {
+    std::string unit;
+    for (std::size_t i = from; i < to; ++i) counted[i] = countBlock(*blocks[i], unit);
+  });
   std::vector<BlockTextCounts> counts(blocks.size());
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     counts[i] = counted[i].counts;

@@ -56,6 +56,10 @@ TEST(BlockStretchesTest, StretchesFollowTheParagraphsTheBlocksHold) {
       for (std::size_t i = from; i < to; ++i) ++seen[i];
     });
     EXPECT_EQ(seen, std::vector<int>(c.blocks.size(), 1));
+    // Blocks gathered by address are cut as the list they came from.
+    std::vector<const BodyChild*> gathered;
+    for (const BodyChild& block : c.blocks) gathered.push_back(&block);
+    EXPECT_EQ(BlockStretches(gathered, 1024).cuts(), cut.cuts());
   }
   // The four tables fall one to a stretch, each after its heading.
   const BlockStretches tables(cases[1].blocks, 1024);
