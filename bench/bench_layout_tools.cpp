@@ -73,8 +73,7 @@ void layoutTool(benchmark::State& state, const char* tool, const char* args, con
     state.SetIterationTime(took.count());
     millis.push_back(took.count() * 1000.0);
   }
-  std::sort(millis.begin(), millis.end());
-  if (!millis.empty()) state.counters["median_ms"] = millis[millis.size() / 2];
+  if (!millis.empty()) state.counters["median_ms"] = velnor::bench::median(millis);
 }
 
 #define LAYOUT_READ(name, tool, args) \

@@ -87,10 +87,8 @@ void timeTool(benchmark::State& state, const char* tool, Json args, bool indexed
     ++i;
   }
   if (!calls.empty()) {
-    std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-    state.counters["median_ms"] = calls[calls.size() / 2];
-    std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(cpu.size() / 2), cpu.end());
-    state.counters["cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["median_ms"] = velnor::bench::median(calls);
+    state.counters["cpu_ms"] = velnor::bench::median(cpu);
   }
 }
 

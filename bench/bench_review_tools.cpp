@@ -112,8 +112,7 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
   if (calls.empty()) return;
   state.counters["first_ms"] = calls.front();
   state.counters["last_ms"] = calls.back();
-  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-  state.counters["median_ms"] = calls[calls.size() / 2];
+  state.counters["median_ms"] = velnor::bench::median(calls);
 }
 
 void BM_ListComments(benchmark::State& s) { timeCalls(s, "list_comments", [](auto) { return doc(); }); }
@@ -229,12 +228,8 @@ void timeSettleAll(benchmark::State& state, bool accept) {
     wall.push_back(elapsed.count() * 1000);
     document.reset();
   }
-  const auto median = [](std::vector<double>& values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-  };
-  state.counters["median_ms"] = median(wall);
-  state.counters["cpu_ms"] = median(cpu);
+  state.counters["median_ms"] = velnor::bench::median(wall);
+  state.counters["cpu_ms"] = velnor::bench::median(cpu);
   state.counters["settles"] = static_cast<double>(settles);
 }
 void BM_SettleAllManyRevisionsAccepted(benchmark::State& s) { timeSettleAll(s, true); }

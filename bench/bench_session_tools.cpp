@@ -81,8 +81,7 @@ void timeCalls(benchmark::State& state, const std::string& tool, const std::func
     ++i;
   }
   if (calls.empty()) return;
-  std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-  state.counters["median_ms"] = calls[calls.size() / 2];
+  state.counters["median_ms"] = velnor::bench::median(calls);
   state.counters["min_ms"] = *std::min_element(calls.begin(), calls.end());
 }
 

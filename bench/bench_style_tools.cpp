@@ -174,8 +174,7 @@ void BM_StyleTool(benchmark::State& state) {
   }
   server.handleToolCall("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
   if (!calls.empty()) {
-    std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-    state.counters["median_ms"] = calls[calls.size() / 2];
+    state.counters["median_ms"] = velnor::bench::median(calls);
   }
 }
 
