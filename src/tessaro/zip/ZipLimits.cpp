@@ -31,7 +31,25 @@ bool readAt(std::string_view file, std::uint64_t offset, std::size_t length, std
 
 const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
+// Whether the extra fields `extra` hold an Info-ZIP Unicode Path field.
+bool holdsUnicodePath(std::string_view extra) {
+  constexpr std::uint64_t kUnicodePath = 0x7075;
+  const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+  for (std::size_t at = 0; at + 4 <= extra.size();) {
+    if (readLittleEndian(p + at, 2) == kUnicodePath) return true;
+    at += 4 + static_cast<std::size_t>(readLittleEndian(p + at + 2, 2));
+  }
+  return false;
+}
+
 }  // namespace
+
+bool isPlainZipName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte > 31 && byte < 128) || byte == '\r' || byte == '\n' || byte == '\t';
+  });
+}
 
 std::optional<RawDirectory> readRawDirectory(std::string_view file) {
   const std::uint64_t fileSize = file.size();
@@ -93,19 +111,31 @@ std::optional<RawDirectory> readRawDirectory(std::string_view file) {
   std::uint64_t pos = directoryOffset;
   std::string header;
   directory.names.reserve(static_cast<std::size_t>(directory.count));
+  directory.flags.reserve(static_cast<std::size_t>(directory.count));
+  directory.localHeaders.reserve(static_cast<std::size_t>(directory.count));
+  directory.plainComments.reserve(static_cast<std::size_t>(directory.count));
   for (std::uint64_t i = 0; i < directory.count; ++i) {
     if (directoryEnd - pos < kHeaderSize || !readAt(file, pos, kHeaderSize, header) ||
         header.compare(0, 4, "PK\x01\x02") != 0) {
       return std::nullopt;
     }
     const std::uint64_t nameLength = readLittleEndian(bytesOf(header) + 28, 2);
-    const std::uint64_t recordSize = kHeaderSize + nameLength + readLittleEndian(bytesOf(header) + 30, 2) +
-                                     readLittleEndian(bytesOf(header) + 32, 2);
+    const std::uint64_t extraLength = readLittleEndian(bytesOf(header) + 30, 2);
+    const std::uint64_t commentLength = readLittleEndian(bytesOf(header) + 32, 2);
+    const std::uint64_t recordSize = kHeaderSize + nameLength + extraLength + commentLength;
     std::string name;
-    if (directoryEnd - pos < recordSize || !readAt(file, pos + kHeaderSize, static_cast<std::size_t>(nameLength), name)) {
+    std::string comment;
+    std::string extra;
+    if (directoryEnd - pos < recordSize || !readAt(file, pos + kHeaderSize, static_cast<std::size_t>(nameLength), name) ||
+        !readAt(file, pos + kHeaderSize + nameLength, static_cast<std::size_t>(extraLength), extra) ||
+        !readAt(file, pos + kHeaderSize + nameLength + extraLength, static_cast<std::size_t>(commentLength), comment)) {
       return std::nullopt;
     }
+    directory.renamedByExtraField = directory.renamedByExtraField || holdsUnicodePath(extra);
     directory.names.push_back(std::move(name));
+    directory.flags.push_back(static_cast<std::uint16_t>(readLittleEndian(bytesOf(header) + 8, 2)));
+    directory.localHeaders.push_back(readLittleEndian(bytesOf(header) + 42, 4));
+    directory.plainComments.push_back(isPlainZipName(comment));
     pos += recordSize;
   }
   return directory;

@@ -23,7 +23,22 @@ namespace tessaro::zipdetail {
 struct RawDirectory {
   std::uint64_t count = 0;
   std::vector<std::string> names;  // read only when count is within the limit
+  // Beside each name: its general-purpose flags, where its local header
+  // stands (kUnknownOffset when only a ZIP64 field says), and whether its
+  // comment is empty or plain ASCII.
+  static constexpr std::uint64_t kUnknownOffset = 0xFFFFFFFF;
+  std::vector<std::uint16_t> flags;
+  std::vector<std::uint64_t> localHeaders;
+  std::vector<bool> plainComments;
+  // Some entry carries an Info-ZIP Unicode Path field, through which libzip
+  // reads it under another name than the one its headers hold.
+  bool renamedByExtraField = false;
 };
+
+// Whether libzip takes `name` for plain ASCII, and so writes its entry
+// without the UTF-8 flag: printable ASCII, tab, carriage return and line
+// feed only.
+bool isPlainZipName(std::string_view name);
 
 // The directory of the ZIP bytes `file`, or nullopt where the reader does not
 // understand it (libzip's reading stays authoritative).

@@ -14,8 +14,10 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/threads/SideBySide.h"
@@ -81,6 +83,10 @@ struct ZipHelper::Packing::State {
   enum class Outcome { archive, base, empty };
 
   std::string_view base;
+  // The base's central directory as stored, for the headers a clone keeps.
+  std::optional<zipdetail::RawDirectory> baseDirectory;
+  // libzip may keep the base's first entries as they are (see putClonedStart).
+  bool cloneStart = true;
   std::uint64_t readAt = 0;
   const Output* out = nullptr;
   bool gathered = false;
@@ -126,6 +132,43 @@ struct ZipHelper::Packing::State {
     pendingFrom = at;
     std::memcpy(pending, data, n);
     pendingBytes = n;
+  }
+
+  // The base's first `length` bytes, which libzip keeps as they are when
+  // only later entries change. It writes the central directory anew and sets
+  // the UTF-8 flag there only for a name that needs it, so a kept local
+  // header flagging a plain name would disagree with its directory entry
+  // (unzip -t fails on it): the copy clears that flag, which changes nothing
+  // a plain name means.
+  void putClonedStart(std::size_t length) {
+    constexpr std::size_t kLocalHeaderSize = 30;
+    constexpr std::size_t kFlagsAt = 6;
+    constexpr unsigned char kUtf8FlagHigh = 0x08;  // bit 11, in the flags' second byte
+    std::vector<std::size_t> cleared;
+    if (const auto& directory = baseDirectory; directory && directory->flags.size() == directory->names.size()) {
+      for (std::size_t i = 0; i < directory->names.size(); ++i) {
+        const std::uint64_t at = directory->localHeaders[i];
+        if (at == zipdetail::RawDirectory::kUnknownOffset || at + kLocalHeaderSize > length ||
+            base.compare(static_cast<std::size_t>(at), 4, "PK\x03\x04") != 0) {
+          continue;
+        }
+        const std::size_t flags = static_cast<std::size_t>(at) + kFlagsAt;
+        if ((static_cast<unsigned char>(base[flags + 1]) & kUtf8FlagHigh) != 0 &&
+            zipdetail::isPlainZipName(directory->names[i]) && directory->plainComments[i]) {
+          cleared.push_back(flags);
+        }
+      }
+    }
+    std::sort(cleared.begin(), cleared.end());
+    std::size_t done = 0;
+    for (const std::size_t flags : cleared) {
+      if (flags < done) continue;  // two entries naming one header
+      put(done, base.data() + done, flags - done);
+      const char patched[2] = {base[flags], static_cast<char>(static_cast<unsigned char>(base[flags + 1]) & ~kUtf8FlagHigh)};
+      put(flags, patched, 2);
+      done = flags + 2;
+    }
+    put(done, base.data() + done, length - done);
   }
 
   // The output's own failure is kept to be thrown as it was; libzip sees a
@@ -182,7 +225,7 @@ struct ZipHelper::Packing::State {
           return -1;
         }
         try {
-          put(0, base.data(), static_cast<std::size_t>(length));
+          putClonedStart(static_cast<std::size_t>(length));
         } catch (...) {
           return failed(std::current_exception());
         }
@@ -217,6 +260,13 @@ struct ZipHelper::Packing::State {
       case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&error, data, length);
       case ZIP_SOURCE_SUPPORTS:
+        if (!cloneStart) {
+          return zip_source_make_command_bitmap(
+              ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+              ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
+        }
         return zip_source_make_command_bitmap(
             ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
             ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_BEGIN_WRITE_CLONING,
@@ -237,7 +287,14 @@ ZipHelper::Packing::Packing(const std::string* baseBytes, const std::vector<Chan
     : state_(std::make_unique<State>()) {
   const std::string cannotCreate = "\u7121\u6CD5\u5EFA\u7ACB in-memory ZIP archive: ";
   State& state = *state_;
-  if (baseBytes != nullptr) state.base = *baseBytes;
+  if (baseBytes != nullptr) {
+    state.base = *baseBytes;
+    state.baseDirectory = zipdetail::readRawDirectory(state.base);
+    // An entry libzip reads under the name of a Unicode Path field holds
+    // another name in its local header than libzip writes in the directory:
+    // kept as it is, the two would disagree, so every header is written anew.
+    state.cloneStart = !state.baseDirectory || !state.baseDirectory->renamedByExtraField;
+  }
   zipdetail::ZipErrorValue error;
   zip_source_t* source = zip_source_function_create(&State::call, &state, error.get());
   if (source == nullptr) {

@@ -295,6 +295,8 @@ struct RawEntry {
   bool descriptor = false;  // sizes and CRC-32 after the data (streaming writers)
   bool zip64 = false;       // sizes and offset in ZIP64 extra fields
   std::optional<std::uint32_t> crc;  // a wrong one, to damage the entry
+  int moreFlags = 0;                 // the UTF-8 flag (bit 11), set as some writers set it
+  std::string extra;                 // more extra fields, in both headers
 };
 
 std::string handMadeZip(const std::vector<RawEntry>& entries) {
@@ -304,10 +306,10 @@ std::string handMadeZip(const std::vector<RawEntry>& entries) {
     const std::string packed = e.stored ? e.data : ZipHelper::deflate(e.data);
     const std::uint32_t crc = e.crc.value_or(crcOf(e.data));
     const std::uint64_t offset = out.size();
-    const int flags = e.descriptor ? 8 : 0;
+    const int flags = (e.descriptor ? 8 : 0) | e.moreFlags;
     const int method = e.stored ? 0 : 8;
     const int version = e.zip64 ? 45 : 20;
-    const std::string localExtra = e.zip64 ? zip64Field({e.data.size(), packed.size()}) : "";
+    const std::string localExtra = (e.zip64 ? zip64Field({e.data.size(), packed.size()}) : "") + e.extra;
     put(out, 0x04034b50, 4);
     put(out, version, 2);
     put(out, flags, 2);
@@ -326,7 +328,7 @@ std::string handMadeZip(const std::vector<RawEntry>& entries) {
       put(out, packed.size(), e.zip64 ? 8 : 4);
       put(out, e.data.size(), e.zip64 ? 8 : 4);
     }
-    const std::string centralExtra = e.zip64 ? zip64Field({e.data.size(), packed.size(), offset}) : "";
+    const std::string centralExtra = (e.zip64 ? zip64Field({e.data.size(), packed.size(), offset}) : "") + e.extra;
     put(directory, 0x02014b50, 4);
     put(directory, (3 << 8) | version, 2);
     put(directory, version, 2);
@@ -458,6 +460,54 @@ TEST(ZipPackTest, UntouchedEntriesAreCopiedAsStoredAndChangesKeepTheirPlace) {
   EXPECT_GE(stat.mtime + 2, before);  // changed entries carry the packing time
   zip_discard(archive);
   zip_error_fini(&error);
+}
+
+// An Info-ZIP Unicode Path extra field: `name` stands for the header's raw
+// name `raw`.
+std::string unicodePathField(const std::string& raw, const std::string& name) {
+  std::string field;
+  put(field, 0x7075, 2);
+  put(field, 5 + name.size(), 2);
+  put(field, 1, 1);
+  put(field, crcOf(raw), 4);
+  return field + name;
+}
+
+// Headers kept as they were in the base agree with the directory written
+// anew. Writers that flag every name as UTF-8 leave plain names flagged,
+// which libzip's directory does not; a name given by a Unicode Path field is
+// the one libzip writes in the directory, not the one the local header
+// holds. The entries before the change are the ones a packing keeps.
+TEST(ZipPackTest, HeadersKeptFromTheBaseAgreeWithTheDirectoryWrittenAnew) {
+  constexpr int kUtf8 = 0x800;
+  std::vector<RawEntry> flagged{{"[Content_Types].xml", "<Types/>"}, {"word/a.xml", "<a/>"},
+                                {"word/\u56FE.xml", "<b/>"}, {"word/document.xml", "<d/>"}};
+  for (RawEntry& entry : flagged) entry.moreFlags = kUtf8;
+  std::vector<RawEntry> renamed{{"[Content_Types].xml", "<Types/>"}, {"word/a.xml", "<a/>"},
+                                {"word/document.xml", "<d/>"}};
+  renamed[1].extra = unicodePathField("word/a.xml", "word/\u00E4.xml");
+  const struct {
+    const char* name;
+    std::vector<RawEntry> entries;
+  } cases[] = {{"plain names flagged as UTF-8", flagged}, {"a name from a Unicode Path field", renamed}};
+  const auto number = [](const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = handMadeZip(c.entries);
+    const std::string packed = ZipHelper::pack(&base, {{"word/document.xml", "<changed/>"}});
+    const auto written = storedEntries(packed);
+    ASSERT_EQ(written.size(), c.entries.size());
+    for (const StoredEntry& entry : written) {
+      SCOPED_TRACE(entry.name);
+      EXPECT_EQ(entry.record.substr(30, number(entry.record, 26)), entry.name);
+      EXPECT_EQ(number(entry.record, 6) & kUtf8, number(entry.centralRecord, 8) & kUtf8);
+    }
+    const auto opened = ZipHelper::open(packed, "packed");  // every CRC checked
+    EXPECT_EQ(opened->read(opened->entries().back()), "<changed/>");
+  }
 }
 
 TEST(ZipPackTest, NoChangeGivesTheBaseBytesAndAnAddedEntryKeepsTheRest) {
