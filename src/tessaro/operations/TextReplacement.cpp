@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -87,19 +88,21 @@ struct TrackedMatch {
 // The longest text a view can hold (SourceText keeps its place in 32 bits).
 constexpr std::size_t kViewableText = std::numeric_limits<std::uint32_t>::max();
 
-// The texts of a paragraph's tracked insertions, one by one in text order:
-// views of one string holding them all (one of them when they are alike, as
-// a plain text's are), so that many insertions cost one string. A few take
-// strings of their own.
+// The texts of tracked insertions, one by one in text order: views of one
+// string holding them all (one of them when they are alike, as a plain
+// text's are), so that many insertions cost one string. A few take strings
+// of their own.
 class TrackedInsertionTexts {
  public:
-  explicit TrackedInsertionTexts(const std::vector<TrackedMatch>& matches) {
+  // For matches [from, to).
+  TrackedInsertionTexts(const std::vector<TrackedMatch>& matches, std::size_t from, std::size_t to) {
     constexpr std::size_t kShared = 4;
-    if (matches.size() < kShared) return;
+    if (to - from < kShared) return;
     const std::string* first = nullptr;
     bool alike = true;
     std::string all;
-    for (const TrackedMatch& match : matches) {
+    for (std::size_t k = from; k < to; ++k) {
+      const TrackedMatch& match = matches[k];
       if (!match.insertionId) continue;
       if (!first) first = &match.replacement;
       alike = alike && match.replacement == *first;
@@ -124,61 +127,85 @@ class TrackedInsertionTexts {
   std::size_t at_ = 0;
 };
 
-// Records the matches of a paragraph's own runs (in text order, not
-// overlapping) as tracked, in one pass over its children: in each run a
-// match touches, the bytes it covers are marked with its deletion, and its
-// replacement follows them as its insertion in the run where it ends. Each
-// piece of a run keeps the run's formatting; what the run holds besides its
-// text goes with its last piece. Runs already removed, runs without text
-// and children other than text runs stay as they are.
-void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
-                  std::int64_t flatIndex, Tracking& tracking) {
-  Tracking::NumberedParagraph* numbered = nullptr;
-  if (tracking.stretchNumbers) {
-    numbered = &tracking.numbered.emplace_back();
-    numbered->paragraph = &paragraph;
-    numbered->firstRecord = paragraph.extras->revisions.size();
-    numbered->runs.reserve(2 * matches.size());
-  }
-  TrackedInsertionTexts insertedTexts(matches);
-  std::vector<ParagraphChild> rebuilt;
-  rebuilt.reserve(paragraph.children.size() + 3 * matches.size());
-  std::size_t next = 0;  // the first match not yet wholly made
-  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+// What one stretch of a paragraph's tracked matches makes: the children
+// from where the match before it ended to where its last match ends (the
+// runs it cuts as pieces, the others as they were), and its matches'
+// records, each match's deletion and then its insertion, in text order.
+struct TrackedStretch {
+  std::vector<ParagraphChild> children{};
+  // Indexes in `children` of the pieces and insertions that carry ids this
+  // request takes.
+  std::vector<std::size_t> numberedRuns{};
+  // For each run it cuts, its children index and the index in `children`
+  // of the last piece of it the stretch made.
+  std::vector<std::pair<std::size_t, std::size_t>> lastPieces{};
+  std::vector<RevisionRecords::Node> records{};
+};
+
+// Matches a stretch of one paragraph takes at least, so that a paragraph
+// with thousands of them is built side by side.
+constexpr std::size_t kTrackedMatchesPerStretch = 1024;
+
+// Makes matches [from, to) of the paragraph's (in text order, not
+// overlapping): in each run a match touches, the bytes it covers are marked
+// with its deletion, and its replacement follows them as its insertion in
+// the run where it ends. Each piece of a run keeps the run's formatting.
+// Runs already removed, runs without text and children other than text
+// runs stay as they are, moved into the stretch. A stretch after the first
+// takes up the run where the match before it ended at the byte after it; a
+// stretch before the last stops where its last match ends, leaving the
+// rest of that run to the next.
+TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
+                            std::size_t from, std::size_t to, std::int64_t flatIndex, const Tracking& tracking) {
+  const bool first = from == 0;
+  const bool last = to == matches.size();
+  const std::size_t fromChild = first ? 0 : matches[from - 1].toChild;
+  const std::size_t fromByte = first ? 0 : matches[from - 1].toByte;
+  const std::size_t toChild = last ? paragraph.children.size() : matches[to - 1].toChild + 1;
+  const bool numbers = tracking.stretchNumbers;
+  TrackedStretch made;
+  made.children.reserve(toChild - fromChild + 3 * (to - from));
+  if (numbers) made.numberedRuns.reserve(2 * (to - from));
+  TrackedInsertionTexts insertedTexts(matches, from, to);
+  std::vector<ParagraphChild>& out = made.children;
+  std::size_t next = from;  // the first match not yet wholly made
+  for (std::size_t i = fromChild; i < toChild; ++i) {
     ParagraphChild& child = paragraph.children[i];
-    while (next < matches.size() && matches[next].toChild < i) ++next;
+    while (next < to && matches[next].toChild < i) ++next;
+    // A run shared with the stretch before or after is one a match cuts.
+    const bool begunBefore = !first && i == fromChild;
+    const bool endedAfter = !last && i + 1 == toChild;
     const Run* run = child.asRun();
-    if (!run || next == matches.size() || matches[next].fromChild > i || !engine::carriesText(*run) ||
-        run->text.empty() || removed.holds(*run)) {
-      rebuilt.push_back(std::move(child));
+    if (!run || (!begunBefore && !endedAfter &&
+        ( next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
+         removed.holds(*run)))) {
+      out.push_back(std::move(child));
       continue;
     }
     // The pieces copy a bare run, and their texts view one copy of the
-    // run's, shared: a long run cut many times is copied once.
+    // run's, shared: a long run cut many times is copied once (once per
+    // stretch that cuts it).
     const SourceText shared =
         run->text.size() <= kViewableText ? SourceText::copyOf(run->text) : SourceText();
     const std::string_view text = shared ? shared.text() : run->text.view();
     Run bare = *run;
     bare.dropSources();
     bare.text.clear();
-    Run extras;  // what only the last piece keeps
-    extras.rawElements = std::move(bare.rawElements);
-    if (bare.extras->contentOrder) extras.extras.edit().contentOrder = bare.extras->contentOrder;
-    bare.rawElements.reset();
+    bare.rawElements.reset();  // what only the last piece keeps (see trackMatches)
     bare.dropContentOrder();
     std::optional<std::size_t> lastPiece;
-    // `numbers`: the id is one this request takes.
-    auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId, bool numbers) {
+    // `taken`: the id is one this request takes.
+    auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId, bool taken) {
       if (part.empty()) return;
       Run cut = bare;
       cut.text = shared ? RunText::viewing(shared.slice(part)) : RunText(std::string(part));
       cut.revisionId = revisionId;
-      lastPiece = rebuilt.size();
-      if (numbered && numbers && revisionId) numbered->runs.push_back(rebuilt.size());
-      rebuilt.emplace_back(std::move(cut));
+      lastPiece = out.size();
+      if (numbers && taken && revisionId) made.numberedRuns.push_back(out.size());
+      out.emplace_back(std::move(cut));
     };
-    std::size_t at = 0;
-    for (std::size_t k = next; k < matches.size() && matches[k].fromChild <= i; ++k) {
+    std::size_t at = begunBefore ? std::min(fromByte, text.size()) : 0;
+    for (std::size_t k = next; k < to && matches[k].fromChild <= i; ++k) {
       TrackedMatch& match = matches[k];
       const std::size_t lo = std::max(at, i == match.fromChild ? std::min(match.fromByte, text.size()) : 0);
       const std::size_t hi = std::max(lo, i == match.toChild ? std::min(match.toByte, text.size()) : text.size());
@@ -192,16 +219,82 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
         inserted.text = insertedTexts.next(match.replacement);
         inserted.properties = bare.properties;
         inserted.revisionId = *match.insertionId;
-        if (numbered) numbered->runs.push_back(rebuilt.size());
-        rebuilt.emplace_back(std::move(inserted));
+        if (numbers) made.numberedRuns.push_back(out.size());
+        out.emplace_back(std::move(inserted));
       }
     }
-    piece(text.substr(at), run->revisionId, false);
-    if (lastPiece) {
-      Run& last = *rebuilt[*lastPiece].editRun();
-      last.rawElements = std::move(extras.rawElements);
-      if (extras.extras->contentOrder) last.extras.edit().contentOrder = extras.extras->contentOrder;
+    if (!endedAfter) piece(text.substr(at), run->revisionId, false);
+    if (lastPiece) made.lastPieces.emplace_back(i, *lastPiece);
+  }
+
+  made.records.reserve(2 * (to - from));
+  const auto record = [&](std::int64_t id, RevisionType type, std::optional<std::string> originalText,
+                          std::optional<std::string> newText) {
+    Revision revision = Revision::make(id, type, tracking.author, flatIndex, std::move(originalText),
+                                       std::move(newText), tracking.date);
+    revision.source = tracking.source;
+    made.records.push_back(std::make_shared<const Revision>(std::move(revision)));
+  };
+  for (std::size_t k = from; k < to; ++k) {
+    const TrackedMatch& match = matches[k];
+    if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
+    if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
+  }
+  return made;
+}
+
+// Records the matches of a paragraph's own runs (in text order, not
+// overlapping) as tracked (trackStretch), in one pass over its children, or,
+// with thousands of matches, in stretches of them side by side joined in
+// order: the same children, ids and records either way. What a cut run
+// holds besides its text goes with its last piece.
+void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
+                  std::int64_t flatIndex, Tracking& tracking) {
+  const std::size_t count = stretchCount(matches.size(), kTrackedMatchesPerStretch);
+  std::vector<TrackedStretch> stretches(count);
+  runSideBySide(count, [&](std::size_t k) {
+    stretches[k] = trackStretch(paragraph, removed, matches, matches.size() * k / count,
+                                matches.size() * (k + 1) / count, flatIndex, tracking);
+  });
+
+  Tracking::NumberedParagraph* numbered = nullptr;
+  if (tracking.stretchNumbers) {
+    numbered = &tracking.numbered.emplace_back();
+    numbered->paragraph = &paragraph;
+    numbered->firstRecord = paragraph.extras->revisions.size();
+    numbered->runs.reserve(2 * matches.size());
+  }
+  std::size_t size = 0;
+  std::size_t recordCount = 0;
+  for (const TrackedStretch& stretch : stretches) {
+    size += stretch.children.size();
+    recordCount += stretch.records.size();
+  }
+  std::vector<ParagraphChild> rebuilt;
+  rebuilt.reserve(size);
+  // The last piece of each run cut, by children index: a run cut by two
+  // stretches ends in the later one.
+  std::vector<std::pair<std::size_t, std::size_t>> lastPieces;
+  std::vector<RevisionRecords::Node> records;
+  records.reserve(recordCount);
+  for (TrackedStretch& stretch : stretches) {
+    const std::size_t offset = rebuilt.size();
+    if (numbered) {
+      for (const std::size_t at : stretch.numberedRuns) numbered->runs.push_back(offset + at);
     }
+    for (const auto& [child, at] : stretch.lastPieces) {
+      if (!lastPieces.empty() && lastPieces.back().first == child) lastPieces.pop_back();
+      lastPieces.emplace_back(child, offset + at);
+    }
+    std::move(stretch.children.begin(), stretch.children.end(), std::back_inserter(rebuilt));
+    std::move(stretch.records.begin(), stretch.records.end(), std::back_inserter(records));
+  }
+  for (const auto& [child, at] : lastPieces) {
+    const Run& run = *paragraph.children[child].asRun();
+    if (!run.rawElements && !run.extras->contentOrder) continue;
+    Run& piece = *rebuilt[at].editRun();
+    piece.rawElements = run.rawElements;
+    if (run.extras->contentOrder) piece.extras.edit().contentOrder = run.extras->contentOrder;
   }
   paragraph.children = std::move(rebuilt);
 
@@ -211,34 +304,22 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   // fits), and the new extras take the place of the shared ones.
   ParagraphExtras extras;
   RevisionRecords& revisions = extras.revisions;
-  revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
+  revisions.reserve(paragraph.extras->revisions.size() + records.size());
   extras = *paragraph.extras;
-  const auto record = [&](std::int64_t id, RevisionType type, std::optional<std::string> originalText,
-                          std::optional<std::string> newText) {
-    Revision revision = Revision::make(id, type, tracking.author, flatIndex, std::move(originalText),
-                                       std::move(newText), tracking.date);
-    revision.source = tracking.source;
-    revisions.push_back(std::move(revision));
-  };
-  std::vector<std::size_t> firstRecord(matches.size());
+  std::size_t end = records.size();
   for (std::size_t k = matches.size(); k-- > 0;) {
-    const TrackedMatch& match = matches[k];
-    firstRecord[k] = revisions.size();
-    if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
-    if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
+    const std::size_t take = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    for (std::size_t i = end - take; i < end; ++i) revisions.push_back(records[i]);
+    end -= take;
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
   // The request's list takes them in text order, which is their ids' order.
-  const RevisionRecords& stored = paragraph.extras->revisions;
-  for (std::size_t k = 0; k < matches.size(); ++k) {
-    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
-    for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) {
-      if (tracking.sideBySide) {
-        tracking.made.push_back(stored.node(i));
-      } else {
-        tracking.records.push_back(stored.node(i));
-      }
+  for (RevisionRecords::Node& record : records) {
+    if (tracking.sideBySide) {
+      tracking.made.push_back(std::move(record));
+    } else {
+      tracking.records.push_back(std::move(record));
     }
   }
 }
