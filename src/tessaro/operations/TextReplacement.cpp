@@ -250,19 +250,27 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
 // holds besides its text goes with its last piece.
 void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
                   std::int64_t flatIndex, Tracking& tracking) {
-  const std::size_t count = stretchCount(matches.size(), kTrackedMatchesPerStretch);
+  // Most paragraphs hold a few matches: they do not ask how many processors there are.
+  const std::size_t count = matches.size() < 2 * kTrackedMatchesPerStretch
+                                ? 1
+                                : stretchCount(matches.size(), kTrackedMatchesPerStretch);
   std::vector<TrackedStretch> stretches(count);
-  runSideBySide(count, [&](std::size_t k) {
+  const auto build = [&](std::size_t k) {
     stretches[k] = trackStretch(paragraph, removed, matches, matches.size() * k / count,
                                 matches.size() * (k + 1) / count, flatIndex, tracking);
-  });
+  };
+  if (count == 1) {
+    build(0);
+  } else {
+    runSideBySide(count, build);
+  }
 
   Tracking::NumberedParagraph* numbered = nullptr;
   if (tracking.stretchNumbers) {
     numbered = &tracking.numbered.emplace_back();
     numbered->paragraph = &paragraph;
     numbered->firstRecord = paragraph.extras->revisions.size();
-    numbered->runs.reserve(2 * matches.size());
+    if (count > 1) numbered->runs.reserve(2 * matches.size());
   }
   std::size_t size = 0;
   std::size_t recordCount = 0;
@@ -270,12 +278,20 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     size += stretch.children.size();
     recordCount += stretch.records.size();
   }
+  // One stretch's are taken as they are.
   std::vector<ParagraphChild> rebuilt;
-  rebuilt.reserve(size);
   // The last piece of each run cut, by children index: a run cut by two
   // stretches ends in the later one.
   std::vector<std::pair<std::size_t, std::size_t>> lastPieces;
   std::vector<RevisionRecords::Node> records;
+  if (count == 1) {
+    rebuilt = std::move(stretches[0].children);
+    lastPieces = std::move(stretches[0].lastPieces);
+    records = std::move(stretches[0].records);
+    if (numbered) numbered->runs = std::move(stretches[0].numberedRuns);
+    stretches.clear();
+  }
+  rebuilt.reserve(size);
   records.reserve(recordCount);
   for (TrackedStretch& stretch : stretches) {
     const std::size_t offset = rebuilt.size();
@@ -322,6 +338,18 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
       tracking.records.push_back(std::move(record));
     }
   }
+}
+
+// Each run of a paragraph is a node of its own, and reading the fields a
+// walk looks at (its text, its pictures and kept XML, its revision id)
+// misses the cache once per run: asking for them a few runs ahead lets the
+// misses of a long paragraph overlap instead of coming one after another.
+constexpr std::size_t kRunsAhead = 8;
+void prefetchRunFields(const Run* run) noexcept {
+  if (run == nullptr) return;
+  __builtin_prefetch(run);
+  __builtin_prefetch(&run->properties.extras);
+  __builtin_prefetch(&run->revisionId);
 }
 
 // One replacement request walked over block content. Every walk reads the
@@ -424,8 +452,10 @@ class Replacer {
     runChildren.clear();
     ownText_.clear();
     const RemovedRunIds removed(paragraph.extras->revisions);
-    for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
-      const Run* run = paragraph.children[i].asRun();
+    const std::vector<ParagraphChild>& children = paragraph.children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (i + kRunsAhead < children.size()) prefetchRunFields(children[i + kRunsAhead].asRun());
+      const Run* run = children[i].asRun();
       if (run && !removed.holds(*run)) {
         if (engine::carriesText(*run)) ownText_.append(runChildren.size(), run->text);
         runChildren.push_back(i);
