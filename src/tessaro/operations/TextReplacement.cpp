@@ -140,6 +140,8 @@ struct TrackedStretch {
   // of the last piece of it the stretch made.
   std::vector<std::pair<std::size_t, std::size_t>> lastPieces{};
   std::vector<RevisionRecords::Node> records{};
+  // The same records as the paragraph lists them: from its last match back.
+  std::vector<RevisionRecords::Node> listed{};
 };
 
 // Matches a stretch of one paragraph takes at least, so that a paragraph
@@ -240,6 +242,15 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
   }
+  // Shared here, on the thread that made them.
+  made.listed.reserve(made.records.size());
+  std::size_t end = made.records.size();
+  for (std::size_t k = to; k-- > from;) {
+    const std::size_t take = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    made.listed.insert(made.listed.end(), made.records.begin() + static_cast<std::ptrdiff_t>(end - take),
+                       made.records.begin() + static_cast<std::ptrdiff_t>(end));
+    end -= take;
+  }
   return made;
 }
 
@@ -278,32 +289,28 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     size += stretch.children.size();
     recordCount += stretch.records.size();
   }
-  // One stretch's are taken as they are.
+  // One stretch's children are taken as they are; several are joined in order.
   std::vector<ParagraphChild> rebuilt;
   // The last piece of each run cut, by children index: a run cut by two
   // stretches ends in the later one.
   std::vector<std::pair<std::size_t, std::size_t>> lastPieces;
-  std::vector<RevisionRecords::Node> records;
   if (count == 1) {
     rebuilt = std::move(stretches[0].children);
     lastPieces = std::move(stretches[0].lastPieces);
-    records = std::move(stretches[0].records);
     if (numbered) numbered->runs = std::move(stretches[0].numberedRuns);
-    stretches.clear();
-  }
-  rebuilt.reserve(size);
-  records.reserve(recordCount);
-  for (TrackedStretch& stretch : stretches) {
-    const std::size_t offset = rebuilt.size();
-    if (numbered) {
-      for (const std::size_t at : stretch.numberedRuns) numbered->runs.push_back(offset + at);
+  } else {
+    rebuilt.reserve(size);
+    for (TrackedStretch& stretch : stretches) {
+      const std::size_t offset = rebuilt.size();
+      if (numbered) {
+        for (const std::size_t at : stretch.numberedRuns) numbered->runs.push_back(offset + at);
+      }
+      for (const auto& [child, at] : stretch.lastPieces) {
+        if (!lastPieces.empty() && lastPieces.back().first == child) lastPieces.pop_back();
+        lastPieces.emplace_back(child, offset + at);
+      }
+      std::move(stretch.children.begin(), stretch.children.end(), std::back_inserter(rebuilt));
     }
-    for (const auto& [child, at] : stretch.lastPieces) {
-      if (!lastPieces.empty() && lastPieces.back().first == child) lastPieces.pop_back();
-      lastPieces.emplace_back(child, offset + at);
-    }
-    std::move(stretch.children.begin(), stretch.children.end(), std::back_inserter(rebuilt));
-    std::move(stretch.records.begin(), stretch.records.end(), std::back_inserter(records));
   }
   for (const auto& [child, at] : lastPieces) {
     const Run& run = *paragraph.children[child].asRun();
@@ -315,27 +322,27 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   paragraph.children = std::move(rebuilt);
 
   // The paragraph lists its records from the last match back, as it always
-  // has. Its list as it was (the records' nodes, shared) is copied once, into
-  // a list with room for the new ones (a copy assignment keeps room that
-  // fits), and the new extras take the place of the shared ones.
+  // has (each stretch listed its own so). Its list as it was (the records'
+  // nodes, shared) is copied once, into a list with room for the new ones (a
+  // copy assignment keeps room that fits), and the new extras take the
+  // place of the shared ones.
   ParagraphExtras extras;
   RevisionRecords& revisions = extras.revisions;
-  revisions.reserve(paragraph.extras->revisions.size() + records.size());
+  revisions.reserve(paragraph.extras->revisions.size() + recordCount);
   extras = *paragraph.extras;
-  std::size_t end = records.size();
-  for (std::size_t k = matches.size(); k-- > 0;) {
-    const std::size_t take = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
-    for (std::size_t i = end - take; i < end; ++i) revisions.push_back(records[i]);
-    end -= take;
+  for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
+    for (RevisionRecords::Node& record : stretch->listed) revisions.push_back(std::move(record));
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
   // The request's list takes them in text order, which is their ids' order.
-  for (RevisionRecords::Node& record : records) {
-    if (tracking.sideBySide) {
-      tracking.made.push_back(std::move(record));
-    } else {
-      tracking.records.push_back(std::move(record));
+  for (TrackedStretch& stretch : stretches) {
+    for (RevisionRecords::Node& record : stretch.records) {
+      if (tracking.sideBySide) {
+        tracking.made.push_back(std::move(record));
+      } else {
+        tracking.records.push_back(std::move(record));
+      }
     }
   }
 }
