@@ -678,15 +678,17 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
       for (const std::size_t at : numbered.runs) *paragraph.children[at].editRun()->revisionId += idBy;
     }
   });
-  std::vector<RevisionRecords::Node> made;
+  // The request's list takes the stretches' nodes over (no count of holders
+  // changes hands): made lists where each one stands.
+  std::vector<RevisionRecords::Node*> made;
   std::int64_t total = 0;
   for (std::size_t k = 0; k < count; ++k) {
     total += counts[k];
     for (auto& change : changes[k]) changed.push_back(std::move(change));
-    made.insert(made.end(), own[k].made.begin(), own[k].made.end());
+    for (RevisionRecords::Node& record : own[k].made) made.push_back(&record);
   }
   tracking->records.appendMade(
-      made.size(), [&made](std::size_t i) -> const RevisionRecords::Node& { return made[i]; },
+      made.size(), [&made](std::size_t i) -> RevisionRecords::Node& { return *made[i]; },
       [](std::size_t stretches, const std::function<void(std::size_t)>& work) { runSideBySide(stretches, work); });
   tracking->nextId = firstId[count];
   return total;
