@@ -37,10 +37,13 @@ void visitRecordsReadingAhead(const RevisionRecords& revisions, Visit&& visit) {
 
 }  // namespace
 
-RemovedRunIds::RemovedRunIds(const RevisionRecords& revisions) {
+void RemovedRunIds::read(const RevisionRecords& revisions) {
   const auto removes = [](const Revision& revision) {
     return revision.type == RevisionType::deletion || revision.type == RevisionType::moveFrom;
   };
+  lowest_ = 0;
+  byDistance_.clear();
+  slots_.clear();
   if (revisions.empty()) return;
   bool anyRemoves = false;
   std::int64_t lowest = revisions[0].id;
@@ -65,7 +68,7 @@ RemovedRunIds::RemovedRunIds(const RevisionRecords& revisions) {
   }
   std::size_t size = 16;
   while (size < 2 * revisions.size()) size *= 2;
-  slots_.resize(size);
+  slots_.assign(size, Slot{});
   visitRecordsReadingAhead(revisions, [&](const Revision& revision) {
     Slot& slot = slots_[slotOf(revision.id)];
     if (slot.state != 0) return;

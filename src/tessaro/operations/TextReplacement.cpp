@@ -136,17 +136,32 @@ struct TrackedStretch {
   // Indexes in `children` of the pieces and insertions that carry ids this
   // request takes.
   std::vector<std::size_t> numberedRuns{};
-  // For each run it cuts, its children index and the index in `children`
-  // of the last piece of it the stretch made.
+  // For each run it cuts that holds more than text, its children index and
+  // the index in `children` of the last piece of it the stretch made.
   std::vector<std::pair<std::size_t, std::size_t>> lastPieces{};
   std::vector<RevisionRecords::Node> records{};
-  // The same records as the paragraph lists them: from its last match back.
+  // The same records as the paragraph lists them, from its last match back,
+  // when it is one of several.
   std::vector<RevisionRecords::Node> listed{};
 };
 
 // Matches a stretch of one paragraph takes at least, so that a paragraph
 // with thousands of them is built side by side.
 constexpr std::size_t kTrackedMatchesPerStretch = 1024;
+
+// The records of matches [from, to), made in text order (each match's
+// deletion, then its insertion), given to `take` in the order a paragraph
+// lists them: from its last match back.
+template <typename Take>
+void fromTheLastMatchBack(const std::vector<TrackedMatch>& matches, std::size_t from, std::size_t to,
+                          const std::vector<RevisionRecords::Node>& records, Take&& take) {
+  std::size_t end = records.size();
+  for (std::size_t k = to; k-- > from;) {
+    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    for (std::size_t i = end - count; i < end; ++i) take(records[i]);
+    end -= count;
+  }
+}
 
 // Makes matches [from, to) of the paragraph's (in text order, not
 // overlapping): in each run a match touches, the bytes it covers are marked
@@ -226,7 +241,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       }
     }
     if (!endedAfter) piece(text.substr(at), run->revisionId, false);
-    if (lastPiece) made.lastPieces.emplace_back(i, *lastPiece);
+    if (lastPiece && (run->rawElements || run->extras->contentOrder)) made.lastPieces.emplace_back(i, *lastPiece);
   }
 
   made.records.reserve(2 * (to - from));
@@ -242,14 +257,10 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
   }
-  // Shared here, on the thread that made them.
-  made.listed.reserve(made.records.size());
-  std::size_t end = made.records.size();
-  for (std::size_t k = to; k-- > from;) {
-    const std::size_t take = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
-    made.listed.insert(made.listed.end(), made.records.begin() + static_cast<std::ptrdiff_t>(end - take),
-                       made.records.begin() + static_cast<std::ptrdiff_t>(end));
-    end -= take;
+  if (!first || !last) {  // shared on this thread
+    made.listed.reserve(made.records.size());
+    fromTheLastMatchBack(matches, from, to, made.records,
+                         [&made](const RevisionRecords::Node& record) { made.listed.push_back(record); });
   }
   return made;
 }
@@ -330,6 +341,10 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   RevisionRecords& revisions = extras.revisions;
   revisions.reserve(paragraph.extras->revisions.size() + recordCount);
   extras = *paragraph.extras;
+  if (count == 1) {
+    fromTheLastMatchBack(matches, 0, matches.size(), stretches[0].records,
+                         [&revisions](const RevisionRecords::Node& record) { revisions.push_back(record); });
+  }
   for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
     for (RevisionRecords::Node& record : stretch->listed) revisions.push_back(std::move(record));
   }
@@ -458,7 +473,8 @@ class Replacer {
     std::vector<std::size_t>& runChildren = runChildren_;
     runChildren.clear();
     ownText_.clear();
-    const RemovedRunIds removed(paragraph.extras->revisions);
+    removed_.read(paragraph.extras->revisions);
+    const RemovedRunIds& removed = removed_;
     const std::vector<ParagraphChild>& children = paragraph.children;
     for (std::size_t i = 0; i < children.size(); ++i) {
       if (i + kRunsAhead < children.size()) prefetchRunFields(children[i + kRunsAhead].asRun());
@@ -622,6 +638,7 @@ class Replacer {
   std::int64_t flat_ = 0;
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
   std::vector<std::size_t> runChildren_;  // the children indexes of those runs, likewise
+  RemovedRunIds removed_;  // which of a paragraph's runs are removed, likewise
 };
 
 // Tracked replacement in stretches side by side: each stretch replaces in
