@@ -36,8 +36,8 @@ namespace engine = TextReplacementEngine;
 // with the document only when the whole request succeeded.
 //
 // A stretch of a long body replaced side by side with others lists its
-// records (as its paragraphs hold them) for the request's list to copy once
-// all are done. Each but the first numbers its ids from 0 and its paragraphs
+// records (as its paragraphs hold them) for the request's list to take over
+// once all are done. Each but the first numbers its ids from 0 and its paragraphs
 // from its first, as it cannot know what the stretches before it take; it
 // notes where it put those numbers, to be moved to their places then.
 struct Tracking {
@@ -194,8 +194,8 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     const bool endedAfter = !last && i + 1 == toChild;
     const Run* run = child.asRun();
     if (!run || (!begunBefore && !endedAfter &&
-        ( next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
-         removed.holds(*run)))) {
+                 (next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
+                  removed.holds(*run)))) {
       out.push_back(std::move(child));
       continue;
     }
@@ -646,7 +646,7 @@ class Replacer {
 // does, each other one from 0. Once all are done, the ids and paragraph
 // numbers of every stretch after the first are moved up by what the
 // stretches before it took, in their records and runs; then the request's
-// list copies the records in stretch order. So the ids, numbers and records
+// list takes the records over in stretch order. So the ids, numbers and records
 // are those of one walk in document order.
 std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t count,
                                       const std::vector<std::size_t>& cuts, Tracking* tracking,
@@ -684,8 +684,8 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     const std::int64_t paragraphBy = firstParagraph[k];
     for (const Tracking::NumberedParagraph& numbered : own[k].numbered) {
       Paragraph& paragraph = *numbered.paragraph;
-      // The records are changed where they stand, in the nodes `made` shares:
-      // trackMatches made them, and nothing else holds them.
+      // The records are changed where they stand, in the nodes the stretch's
+      // `made` shares: trackMatches made them, and nothing else holds them.
       const RevisionRecords& records = paragraph.extras->revisions;
       for (std::size_t i = numbered.firstRecord; i < records.size(); ++i) {
         auto& record = const_cast<Revision&>(records[i]);
