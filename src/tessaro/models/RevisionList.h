@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "tessaro/models/Revision.h"
@@ -61,9 +62,10 @@ class RevisionList {
   void append(RevisionList&& other);
   void reserve(std::size_t) noexcept {}  // chunks grow as they fill
   // Adds `count` records after these, the i-th (from 0) the one in node
-  // made(i), shared. They are added in stretches of whole chunks, which
-  // run(n, work) runs as work(0) to work(n - 1), side by side if it will: so
-  // made must be safe to call from several threads at once.
+  // made(i): shared when made gives the node const, taken over (moved) when
+  // it gives it to change. They are added in stretches of whole chunks,
+  // which run(n, work) runs as work(0) to work(n - 1), side by side if it
+  // will: so made must be safe to call from several threads at once.
   template <typename Made, typename Run>
   void appendMade(std::size_t count, Made made, Run run) {
     if (count == 0) return;
@@ -87,9 +89,14 @@ class RevisionList {
       const std::size_t lo = std::max(from, (first + k * per) * kChunk);
       const std::size_t hi = std::min(to, (first + (k + 1) * per) * kChunk);
       for (std::size_t at = lo; at < hi; ++at) {
-        const RevisionRecords::Node& record = made(at - from);
+        auto&& record = made(at - from);
         if (!largest[k] || record->id > *largest[k]) largest[k] = record->id;
-        const_cast<Chunk&>(*index.chunks[at / kChunk]).push_back(record);  // new or made this list's own above
+        auto& chunk = const_cast<Chunk&>(*index.chunks[at / kChunk]);  // new or made this list's own above
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(record)>>) {
+          chunk.push_back(record);
+        } else {
+          chunk.push_back(std::move(record));
+        }
       }
     });
     for (const std::optional<std::int64_t>& id : largest) {

@@ -18,34 +18,63 @@ bool isRemovedRun(const Run& run, const RevisionRecords& revisions) {
   return false;
 }
 
-RemovedRunIds::RemovedRunIds(const RevisionRecords& revisions) {
+namespace {
+
+// Each record is a node of its own, and a paragraph long under tracked
+// changes holds thousands: reading them, the ones a few places on are asked
+// for ahead, so that their cache misses overlap instead of coming one after
+// another.
+constexpr std::size_t kRecordsReadAhead = 8;
+
+template <typename Visit>
+void visitRecordsReadingAhead(const RevisionRecords& revisions, Visit&& visit) {
+  const std::size_t count = revisions.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kRecordsReadAhead < count) __builtin_prefetch(&revisions[i + kRecordsReadAhead]);
+    visit(revisions[i]);
+  }
+}
+
+}  // namespace
+
+void RemovedRunIds::read(const RevisionRecords& revisions) {
   const auto removes = [](const Revision& revision) {
     return revision.type == RevisionType::deletion || revision.type == RevisionType::moveFrom;
   };
-  if (std::none_of(revisions.begin(), revisions.end(), removes)) return;
-  const auto [lowest, highest] = std::minmax_element(
-      revisions.begin(), revisions.end(), [](const Revision& a, const Revision& b) { return a.id < b.id; });
+  lowest_ = 0;
+  byDistance_.clear();
+  slots_.clear();
+  if (revisions.empty()) return;
+  bool anyRemoves = false;
+  std::int64_t lowest = revisions[0].id;
+  std::int64_t highest = lowest;
+  visitRecordsReadingAhead(revisions, [&](const Revision& revision) {
+    anyRemoves = anyRemoves || removes(revision);
+    lowest = std::min(lowest, revision.id);
+    highest = std::max(highest, revision.id);
+  });
+  if (!anyRemoves) return;
   // Unsigned, so that the distance of ids far apart cannot overflow.
-  const std::uint64_t span = static_cast<std::uint64_t>(highest->id) - static_cast<std::uint64_t>(lowest->id);
+  const std::uint64_t span = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
   // The first record with an id names the wrapper, as the writer reads it.
   if (span < 4 * static_cast<std::uint64_t>(revisions.size()) + 64) {
-    lowest_ = lowest->id;
+    lowest_ = lowest;
     byDistance_.assign(static_cast<std::size_t>(span) + 1, 0);
-    for (const Revision& revision : revisions) {
+    visitRecordsReadingAhead(revisions, [&](const Revision& revision) {
       std::uint8_t& state = byDistance_[static_cast<std::uint64_t>(revision.id) - static_cast<std::uint64_t>(lowest_)];
       if (state == 0) state = removes(revision) ? kRemoves : kShows;
-    }
+    });
     return;
   }
   std::size_t size = 16;
   while (size < 2 * revisions.size()) size *= 2;
-  slots_.resize(size);
-  for (const Revision& revision : revisions) {
+  slots_.assign(size, Slot{});
+  visitRecordsReadingAhead(revisions, [&](const Revision& revision) {
     Slot& slot = slots_[slotOf(revision.id)];
-    if (slot.state != 0) continue;
+    if (slot.state != 0) return;
     slot.id = revision.id;
     slot.state = removes(revision) ? kRemoves : kShows;
-  }
+  });
 }
 
 std::size_t RemovedRunIds::slotOf(std::int64_t id) const noexcept {

@@ -24,7 +24,11 @@ bool isRemovedRun(const Run& run, const RevisionRecords& revisions);
 // lowest; others in an open table.
 class RemovedRunIds {
  public:
-  explicit RemovedRunIds(const RevisionRecords& revisions);
+  RemovedRunIds() = default;  // no record
+  explicit RemovedRunIds(const RevisionRecords& revisions) { read(revisions); }
+  // Takes another paragraph's records instead, in the room the tables
+  // already hold: a walk of many paragraphs reads them all in one.
+  void read(const RevisionRecords& revisions);
   bool holds(const Run& run) const { return run.revisionId && holdsId(*run.revisionId); }
 
  private:

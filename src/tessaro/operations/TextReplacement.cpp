@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -35,8 +36,8 @@ namespace engine = TextReplacementEngine;
 // with the document only when the whole request succeeded.
 //
 // A stretch of a long body replaced side by side with others lists its
-// records (as its paragraphs hold them) for the request's list to copy once
-// all are done. Each but the first numbers its ids from 0 and its paragraphs
+// records (as its paragraphs hold them) for the request's list to take over
+// once all are done. Each but the first numbers its ids from 0 and its paragraphs
 // from its first, as it cannot know what the stretches before it take; it
 // notes where it put those numbers, to be moved to their places then.
 struct Tracking {
@@ -87,19 +88,21 @@ struct TrackedMatch {
 // The longest text a view can hold (SourceText keeps its place in 32 bits).
 constexpr std::size_t kViewableText = std::numeric_limits<std::uint32_t>::max();
 
-// The texts of a paragraph's tracked insertions, one by one in text order:
-// views of one string holding them all (one of them when they are alike, as
-// a plain text's are), so that many insertions cost one string. A few take
-// strings of their own.
+// The texts of tracked insertions, one by one in text order: views of one
+// string holding them all (one of them when they are alike, as a plain
+// text's are), so that many insertions cost one string. A few take strings
+// of their own.
 class TrackedInsertionTexts {
  public:
-  explicit TrackedInsertionTexts(const std::vector<TrackedMatch>& matches) {
+  // For matches [from, to).
+  TrackedInsertionTexts(const std::vector<TrackedMatch>& matches, std::size_t from, std::size_t to) {
     constexpr std::size_t kShared = 4;
-    if (matches.size() < kShared) return;
+    if (to - from < kShared) return;
     const std::string* first = nullptr;
     bool alike = true;
     std::string all;
-    for (const TrackedMatch& match : matches) {
+    for (std::size_t k = from; k < to; ++k) {
+      const TrackedMatch& match = matches[k];
       if (!match.insertionId) continue;
       if (!first) first = &match.replacement;
       alike = alike && match.replacement == *first;
@@ -124,61 +127,102 @@ class TrackedInsertionTexts {
   std::size_t at_ = 0;
 };
 
-// Records the matches of a paragraph's own runs (in text order, not
-// overlapping) as tracked, in one pass over its children: in each run a
-// match touches, the bytes it covers are marked with its deletion, and its
-// replacement follows them as its insertion in the run where it ends. Each
-// piece of a run keeps the run's formatting; what the run holds besides its
-// text goes with its last piece. Runs already removed, runs without text
-// and children other than text runs stay as they are.
-void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
-                  std::int64_t flatIndex, Tracking& tracking) {
-  Tracking::NumberedParagraph* numbered = nullptr;
-  if (tracking.stretchNumbers) {
-    numbered = &tracking.numbered.emplace_back();
-    numbered->paragraph = &paragraph;
-    numbered->firstRecord = paragraph.extras->revisions.size();
-    numbered->runs.reserve(2 * matches.size());
+// What one stretch of a paragraph's tracked matches makes: the children
+// from where the match before it ended to where its last match ends (the
+// runs it cuts as pieces, the others as they were), and its matches'
+// records, each match's deletion and then its insertion, in text order.
+struct TrackedStretch {
+  std::vector<ParagraphChild> children{};
+  // Indexes in `children` of the pieces and insertions that carry ids this
+  // request takes.
+  std::vector<std::size_t> numberedRuns{};
+  // For each run it cuts that holds more than text, its children index and
+  // the index in `children` of the last piece of it the stretch made.
+  std::vector<std::pair<std::size_t, std::size_t>> lastPieces{};
+  std::vector<RevisionRecords::Node> records{};
+  // The same records as the paragraph lists them, from its last match back,
+  // when it is one of several.
+  std::vector<RevisionRecords::Node> listed{};
+};
+
+// Matches a stretch of one paragraph takes at least, so that a paragraph
+// with thousands of them is built side by side.
+constexpr std::size_t kTrackedMatchesPerStretch = 1024;
+
+// The records of matches [from, to), made in text order (each match's
+// deletion, then its insertion), given to `take` in the order a paragraph
+// lists them: from its last match back.
+template <typename Take>
+void fromTheLastMatchBack(const std::vector<TrackedMatch>& matches, std::size_t from, std::size_t to,
+                          const std::vector<RevisionRecords::Node>& records, Take&& take) {
+  std::size_t end = records.size();
+  for (std::size_t k = to; k-- > from;) {
+    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    for (std::size_t i = end - count; i < end; ++i) take(records[i]);
+    end -= count;
   }
-  TrackedInsertionTexts insertedTexts(matches);
-  std::vector<ParagraphChild> rebuilt;
-  rebuilt.reserve(paragraph.children.size() + 3 * matches.size());
-  std::size_t next = 0;  // the first match not yet wholly made
-  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+}
+
+// Makes matches [from, to) of the paragraph's (in text order, not
+// overlapping): in each run a match touches, the bytes it covers are marked
+// with its deletion, and its replacement follows them as its insertion in
+// the run where it ends. Each piece of a run keeps the run's formatting.
+// Runs already removed, runs without text and children other than text
+// runs stay as they are, moved into the stretch. A stretch after the first
+// takes up the run where the match before it ended at the byte after it; a
+// stretch before the last stops where its last match ends, leaving the
+// rest of that run to the next.
+TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
+                            std::size_t from, std::size_t to, std::int64_t flatIndex, const Tracking& tracking) {
+  const bool first = from == 0;
+  const bool last = to == matches.size();
+  const std::size_t fromChild = first ? 0 : matches[from - 1].toChild;
+  const std::size_t fromByte = first ? 0 : matches[from - 1].toByte;
+  const std::size_t toChild = last ? paragraph.children.size() : matches[to - 1].toChild + 1;
+  const bool numbers = tracking.stretchNumbers;
+  TrackedStretch made;
+  made.children.reserve(toChild - fromChild + 3 * (to - from));
+  if (numbers) made.numberedRuns.reserve(2 * (to - from));
+  TrackedInsertionTexts insertedTexts(matches, from, to);
+  std::vector<ParagraphChild>& out = made.children;
+  std::size_t next = from;  // the first match not yet wholly made
+  for (std::size_t i = fromChild; i < toChild; ++i) {
     ParagraphChild& child = paragraph.children[i];
-    while (next < matches.size() && matches[next].toChild < i) ++next;
+    while (next < to && matches[next].toChild < i) ++next;
+    // A run shared with the stretch before or after is one a match cuts.
+    const bool begunBefore = !first && i == fromChild;
+    const bool endedAfter = !last && i + 1 == toChild;
     const Run* run = child.asRun();
-    if (!run || next == matches.size() || matches[next].fromChild > i || !engine::carriesText(*run) ||
-        run->text.empty() || removed.holds(*run)) {
-      rebuilt.push_back(std::move(child));
+    if (!run || (!begunBefore && !endedAfter &&
+                 (next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
+                  removed.holds(*run)))) {
+      out.push_back(std::move(child));
       continue;
     }
     // The pieces copy a bare run, and their texts view one copy of the
-    // run's, shared: a long run cut many times is copied once.
+    // run's, shared: a long run cut many times is copied once (once per
+    // stretch that cuts it).
     const SourceText shared =
         run->text.size() <= kViewableText ? SourceText::copyOf(run->text) : SourceText();
     const std::string_view text = shared ? shared.text() : run->text.view();
     Run bare = *run;
     bare.dropSources();
     bare.text.clear();
-    Run extras;  // what only the last piece keeps
-    extras.rawElements = std::move(bare.rawElements);
-    if (bare.extras->contentOrder) extras.extras.edit().contentOrder = bare.extras->contentOrder;
-    bare.rawElements.reset();
+    bare.rawElements.reset();  // what only the last piece keeps (see trackMatches)
     bare.dropContentOrder();
     std::optional<std::size_t> lastPiece;
-    // `numbers`: the id is one this request takes.
-    auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId, bool numbers) {
+    // `taken`: the id is one this request takes.
+    auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId, bool taken) {
       if (part.empty()) return;
       Run cut = bare;
       cut.text = shared ? RunText::viewing(shared.slice(part)) : RunText(std::string(part));
       cut.revisionId = revisionId;
-      lastPiece = rebuilt.size();
-      if (numbered && numbers && revisionId) numbered->runs.push_back(rebuilt.size());
-      rebuilt.emplace_back(std::move(cut));
+      lastPiece = out.size();
+      if (numbers && taken && revisionId) made.numberedRuns.push_back(out.size());
+      out.emplace_back(std::move(cut));
     };
-    std::size_t at = 0;
-    for (std::size_t k = next; k < matches.size() && matches[k].fromChild <= i; ++k) {
+    std::size_t at = begunBefore ? std::min(fromByte, text.size()) : 0;
+    for (std::size_t k = next; k < to && matches[k].fromChild <= i; ++k) {
       TrackedMatch& match = matches[k];
       const std::size_t lo = std::max(at, i == match.fromChild ? std::min(match.fromByte, text.size()) : 0);
       const std::size_t hi = std::max(lo, i == match.toChild ? std::min(match.toByte, text.size()) : text.size());
@@ -192,55 +236,142 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
         inserted.text = insertedTexts.next(match.replacement);
         inserted.properties = bare.properties;
         inserted.revisionId = *match.insertionId;
-        if (numbered) numbered->runs.push_back(rebuilt.size());
-        rebuilt.emplace_back(std::move(inserted));
+        if (numbers) made.numberedRuns.push_back(out.size());
+        out.emplace_back(std::move(inserted));
       }
     }
-    piece(text.substr(at), run->revisionId, false);
-    if (lastPiece) {
-      Run& last = *rebuilt[*lastPiece].editRun();
-      last.rawElements = std::move(extras.rawElements);
-      if (extras.extras->contentOrder) last.extras.edit().contentOrder = extras.extras->contentOrder;
-    }
+    if (!endedAfter) piece(text.substr(at), run->revisionId, false);
+    if (lastPiece && (run->rawElements || run->extras->contentOrder)) made.lastPieces.emplace_back(i, *lastPiece);
   }
-  paragraph.children = std::move(rebuilt);
 
-  // The paragraph lists its records from the last match back, as it always
-  // has. Its list as it was (the records' nodes, shared) is copied once, into
-  // a list with room for the new ones (a copy assignment keeps room that
-  // fits), and the new extras take the place of the shared ones.
-  ParagraphExtras extras;
-  RevisionRecords& revisions = extras.revisions;
-  revisions.reserve(paragraph.extras->revisions.size() + 2 * matches.size());
-  extras = *paragraph.extras;
+  made.records.reserve(2 * (to - from));
   const auto record = [&](std::int64_t id, RevisionType type, std::optional<std::string> originalText,
                           std::optional<std::string> newText) {
     Revision revision = Revision::make(id, type, tracking.author, flatIndex, std::move(originalText),
                                        std::move(newText), tracking.date);
     revision.source = tracking.source;
-    revisions.push_back(std::move(revision));
+    made.records.push_back(std::make_shared<const Revision>(std::move(revision)));
   };
-  std::vector<std::size_t> firstRecord(matches.size());
-  for (std::size_t k = matches.size(); k-- > 0;) {
+  for (std::size_t k = from; k < to; ++k) {
     const TrackedMatch& match = matches[k];
-    firstRecord[k] = revisions.size();
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
+  }
+  if (!first || !last) {  // shared on this thread
+    made.listed.reserve(made.records.size());
+    fromTheLastMatchBack(matches, from, to, made.records,
+                         [&made](const RevisionRecords::Node& record) { made.listed.push_back(record); });
+  }
+  return made;
+}
+
+// Records the matches of a paragraph's own runs (in text order, not
+// overlapping) as tracked (trackStretch), in one pass over its children, or,
+// with thousands of matches, in stretches of them side by side joined in
+// order: the same children, ids and records either way. What a cut run
+// holds besides its text goes with its last piece.
+void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
+                  std::int64_t flatIndex, Tracking& tracking) {
+  // Most paragraphs hold a few matches: they do not ask how many processors there are.
+  const std::size_t count = matches.size() < 2 * kTrackedMatchesPerStretch
+                                ? 1
+                                : stretchCount(matches.size(), kTrackedMatchesPerStretch);
+  std::vector<TrackedStretch> stretches(count);
+  const auto build = [&](std::size_t k) {
+    stretches[k] = trackStretch(paragraph, removed, matches, matches.size() * k / count,
+                                matches.size() * (k + 1) / count, flatIndex, tracking);
+  };
+  if (count == 1) {
+    build(0);
+  } else {
+    runSideBySide(count, build);
+  }
+
+  Tracking::NumberedParagraph* numbered = nullptr;
+  if (tracking.stretchNumbers) {
+    numbered = &tracking.numbered.emplace_back();
+    numbered->paragraph = &paragraph;
+    numbered->firstRecord = paragraph.extras->revisions.size();
+    if (count > 1) numbered->runs.reserve(2 * matches.size());
+  }
+  std::size_t size = 0;
+  std::size_t recordCount = 0;
+  for (const TrackedStretch& stretch : stretches) {
+    size += stretch.children.size();
+    recordCount += stretch.records.size();
+  }
+  // One stretch's children are taken as they are; several are joined in order.
+  std::vector<ParagraphChild> rebuilt;
+  // The last piece of each run cut, by children index: a run cut by two
+  // stretches ends in the later one.
+  std::vector<std::pair<std::size_t, std::size_t>> lastPieces;
+  if (count == 1) {
+    rebuilt = std::move(stretches[0].children);
+    lastPieces = std::move(stretches[0].lastPieces);
+    if (numbered) numbered->runs = std::move(stretches[0].numberedRuns);
+  } else {
+    rebuilt.reserve(size);
+    for (TrackedStretch& stretch : stretches) {
+      const std::size_t offset = rebuilt.size();
+      if (numbered) {
+        for (const std::size_t at : stretch.numberedRuns) numbered->runs.push_back(offset + at);
+      }
+      for (const auto& [child, at] : stretch.lastPieces) {
+        if (!lastPieces.empty() && lastPieces.back().first == child) lastPieces.pop_back();
+        lastPieces.emplace_back(child, offset + at);
+      }
+      std::move(stretch.children.begin(), stretch.children.end(), std::back_inserter(rebuilt));
+    }
+  }
+  for (const auto& [child, at] : lastPieces) {
+    const Run& run = *paragraph.children[child].asRun();
+    if (!run.rawElements && !run.extras->contentOrder) continue;
+    Run& piece = *rebuilt[at].editRun();
+    piece.rawElements = run.rawElements;
+    if (run.extras->contentOrder) piece.extras.edit().contentOrder = run.extras->contentOrder;
+  }
+  paragraph.children = std::move(rebuilt);
+
+  // The paragraph lists its records from the last match back, as it always
+  // has (each stretch listed its own so). Its list as it was (the records'
+  // nodes, shared) is copied once, into a list with room for the new ones (a
+  // copy assignment keeps room that fits), and the new extras take the
+  // place of the shared ones.
+  ParagraphExtras extras;
+  RevisionRecords& revisions = extras.revisions;
+  revisions.reserve(paragraph.extras->revisions.size() + recordCount);
+  extras = *paragraph.extras;
+  if (count == 1) {
+    fromTheLastMatchBack(matches, 0, matches.size(), stretches[0].records,
+                         [&revisions](const RevisionRecords::Node& record) { revisions.push_back(record); });
+  }
+  for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
+    for (RevisionRecords::Node& record : stretch->listed) revisions.push_back(std::move(record));
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
   // The request's list takes them in text order, which is their ids' order.
-  const RevisionRecords& stored = paragraph.extras->revisions;
-  for (std::size_t k = 0; k < matches.size(); ++k) {
-    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
-    for (std::size_t i = firstRecord[k]; i < firstRecord[k] + count; ++i) {
+  for (TrackedStretch& stretch : stretches) {
+    for (RevisionRecords::Node& record : stretch.records) {
       if (tracking.sideBySide) {
-        tracking.made.push_back(stored.node(i));
+        tracking.made.push_back(std::move(record));
       } else {
-        tracking.records.push_back(stored.node(i));
+        tracking.records.push_back(std::move(record));
       }
     }
   }
+}
+
+// Each run of a paragraph is a node of its own, and reading the fields a
+// walk looks at (its text, its pictures and kept XML, its revision id)
+// misses the cache once per run: asking for them a few runs ahead lets the
+// misses of a long paragraph overlap instead of coming one after another.
+constexpr std::size_t kRunsAhead = 8;
+void prefetchRunFields(const Run* run) noexcept {
+  if (run == nullptr) return;
+  __builtin_prefetch(run);
+  __builtin_prefetch(&run->properties.extras);
+  __builtin_prefetch(&run->revisionId);
 }
 
 // One replacement request walked over block content. Every walk reads the
@@ -342,9 +473,12 @@ class Replacer {
     std::vector<std::size_t>& runChildren = runChildren_;
     runChildren.clear();
     ownText_.clear();
-    const RemovedRunIds removed(paragraph.extras->revisions);
-    for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
-      const Run* run = paragraph.children[i].asRun();
+    removed_.read(paragraph.extras->revisions);
+    const RemovedRunIds& removed = removed_;
+    const std::vector<ParagraphChild>& children = paragraph.children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (i + kRunsAhead < children.size()) prefetchRunFields(children[i + kRunsAhead].asRun());
+      const Run* run = children[i].asRun();
       if (run && !removed.holds(*run)) {
         if (engine::carriesText(*run)) ownText_.append(runChildren.size(), run->text);
         runChildren.push_back(i);
@@ -504,6 +638,7 @@ class Replacer {
   std::int64_t flat_ = 0;
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
   std::vector<std::size_t> runChildren_;  // the children indexes of those runs, likewise
+  RemovedRunIds removed_;  // which of a paragraph's runs are removed, likewise
 };
 
 // Tracked replacement in stretches side by side: each stretch replaces in
@@ -511,7 +646,7 @@ class Replacer {
 // does, each other one from 0. Once all are done, the ids and paragraph
 // numbers of every stretch after the first are moved up by what the
 // stretches before it took, in their records and runs; then the request's
-// list copies the records in stretch order. So the ids, numbers and records
+// list takes the records over in stretch order. So the ids, numbers and records
 // are those of one walk in document order.
 std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t count,
                                       const std::vector<std::size_t>& cuts, Tracking* tracking,
@@ -549,8 +684,8 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     const std::int64_t paragraphBy = firstParagraph[k];
     for (const Tracking::NumberedParagraph& numbered : own[k].numbered) {
       Paragraph& paragraph = *numbered.paragraph;
-      // The records are changed where they stand, in the nodes `made` shares:
-      // trackMatches made them, and nothing else holds them.
+      // The records are changed where they stand, in the nodes the stretch's
+      // `made` shares: trackMatches made them, and nothing else holds them.
       const RevisionRecords& records = paragraph.extras->revisions;
       for (std::size_t i = numbered.firstRecord; i < records.size(); ++i) {
         auto& record = const_cast<Revision&>(records[i]);
@@ -560,15 +695,17 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
       for (const std::size_t at : numbered.runs) *paragraph.children[at].editRun()->revisionId += idBy;
     }
   });
-  std::vector<RevisionRecords::Node> made;
+  // The request's list takes the stretches' nodes over (no count of holders
+  // changes hands): made lists where each one stands.
+  std::vector<RevisionRecords::Node*> made;
   std::int64_t total = 0;
   for (std::size_t k = 0; k < count; ++k) {
     total += counts[k];
     for (auto& change : changes[k]) changed.push_back(std::move(change));
-    made.insert(made.end(), own[k].made.begin(), own[k].made.end());
+    for (RevisionRecords::Node& record : own[k].made) made.push_back(&record);
   }
   tracking->records.appendMade(
-      made.size(), [&made](std::size_t i) -> const RevisionRecords::Node& { return made[i]; },
+      made.size(), [&made](std::size_t i) -> RevisionRecords::Node& { return *made[i]; },
       [](std::size_t stretches, const std::function<void(std::size_t)>& work) { runSideBySide(stretches, work); });
   tracking->nextId = firstId[count];
   return total;

@@ -70,5 +70,20 @@ TEST(RevisionListTest, RecordsMadeInStretchesStandAsPushedOneByOne) {
   }
 }
 
+// Nodes given to change are taken over, not shared: the list holds each
+// alone, and what gave them holds none.
+TEST(RevisionListTest, AppendingMadeNodesGivenToChangeTakesThemOver) {
+  RevisionRecords::Node given[] = {std::make_shared<const Revision>(record(7)),
+                                   std::make_shared<const Revision>(record(9))};
+  RevisionList list(std::vector<Revision>{record(1)});
+  list.appendMade(
+      2, [&given](std::size_t i) -> RevisionRecords::Node& { return given[i]; },
+      [](std::size_t count, const std::function<void(std::size_t)>& work) { runSideBySide(count, work); });
+  EXPECT_EQ(list, (std::vector<Revision>{record(1), record(7), record(9)}));
+  EXPECT_EQ(list.largestId(), 9);
+  EXPECT_EQ(given[0], nullptr);
+  EXPECT_EQ(given[1], nullptr);
+}
+
 }  // namespace revision_list_test
 }  // namespace tessaro

@@ -19,7 +19,9 @@ tessaro::Run runOf(std::optional<std::int64_t> id) {
 }
 
 // Which runs the records remove, looked up many at a time and one by one
-// alike: the first record with an id names its wrapper.
+// alike: the first record with an id names its wrapper. A table read again
+// for other records (each case after every other kind) keeps nothing of
+// those it read before.
 TEST(TrackedRunsTest, RemovedRunIdsAgreeWithTheRecordsOneByOne) {
   using T = RevisionType;
   std::vector<Revision> many;
@@ -45,12 +47,18 @@ TEST(TrackedRunsTest, RemovedRunIdsAgreeWithTheRecordsOneByOne) {
        {record(INT64_MIN, T::insertion), record(10, T::deletion), record(11, T::deletion), record(12, T::insertion)},
        {INT64_MIN, 9, 10, 11, 12, 13}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RemovedRunIds removed(c.records);
-    for (const auto& id : c.asked) {
-      const tessaro::Run run = runOf(id);
-      EXPECT_EQ(removed.holds(run), isRemovedRun(run, c.records)) << id.value_or(-1);
+  RemovedRunIds reused;
+  for (const auto& before : cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " after " + before.name);
+      const RemovedRunIds removed(c.records);
+      reused.read(before.records);
+      reused.read(c.records);
+      for (const auto& id : c.asked) {
+        const tessaro::Run run = runOf(id);
+        EXPECT_EQ(removed.holds(run), isRemovedRun(run, c.records)) << id.value_or(-1);
+        EXPECT_EQ(reused.holds(run), removed.holds(run)) << id.value_or(-1);
+      }
     }
   }
 }

@@ -326,6 +326,99 @@ TEST(TextReplacementTest, ATrackedReplacementInALongBodyRunningOutOfIdsFailsAsOn
                          });
 }
 
+// One paragraph holding thousands of matches of "data", in a pattern of
+// eight that puts every kind of place at the cuts between the stretches it
+// is built in side by side: a match across runs, one across a link, one
+// across a comment range and a run already deleted (left out of the text
+// searched), three in one run, one in a run of an earlier insertion, and one
+// in a run holding a kept element besides its text (which goes with the
+// run's last piece).
+WordDocument oneParagraphOfManyMatches(int blocks) {
+  WordDocument document;
+  document.revisions.settings.enabled = true;
+  std::vector<ParagraphChild> children;
+  std::vector<Revision> records;
+  for (int b = 0; b < blocks; ++b) {
+    const std::int64_t id = 2 * b + 1;
+    children.emplace_back(tessaro::Run("in da", {}));
+    children.emplace_back(tessaro::Run("ta, da", {}));
+    children.emplace_back(Hyperlink::internal("1", "link", "m"));
+    children.emplace_back(tessaro::Run("ta ", {}));
+    children.emplace_back(CommentRangeMarker{RangeMarkerKind::start, b});
+    children.emplace_back(tessaro::Run("da", {}));
+    tessaro::Run deleted("gone", {});
+    deleted.revisionId = id;
+    children.emplace_back(deleted);
+    children.emplace_back(tessaro::Run("ta data data data ", {}));
+    tessaro::Run inserted("new data ", {});
+    inserted.revisionId = id + 1;
+    children.emplace_back(inserted);
+    tessaro::Run kept("data", {});
+    kept.rawElements = std::vector<RawElement>{{"tab", "<w:tab/>"}};
+    children.emplace_back(kept);
+    records.push_back(Revision::make(id, RevisionType::deletion, "A", 0, "gone", std::nullopt, Revision::Date{}));
+    records.push_back(Revision::make(id + 1, RevisionType::insertion, "A", 0, std::nullopt, "new data ", Revision::Date{}));
+  }
+  Paragraph paragraph;
+  paragraph.children = std::move(children);
+  paragraph.extras.edit().revisions = records;
+  document.body.children.push_back(BodyChild::paragraph(Paragraph("before data")));
+  document.body.children.push_back(BodyChild::paragraph(std::move(paragraph)));
+  document.revisions.revisions = records;
+  document.revisions.largestMarkIdAsRead = 2 * blocks;
+  document.modifiedParts.clear();
+  return document;
+}
+
+// A paragraph with thousands of tracked matches is built in stretches side
+// by side: its runs, ids and records are those one walk gives, whatever
+// stands where the stretches meet; deletions only, insertions only and
+// matches across runs alike.
+TEST(TextReplacementTest, OneParagraphOfManyTrackedMatchesBuiltSideBySideGivesWhatOneWalkGives) {
+  const WordDocument original = oneParagraphOfManyMatches(1201);
+  expectWhatOneWalkGives(original,
+                         {
+                             {"data", "DATA", kBody},
+                             {"data", "", kBody},
+                             {"a, d", "|", kBody},
+                             {"(?=ta)", "~", {ReplaceScope::bodyAndTables, true, true}},
+                             {"(d)(a)", "$2$1", {ReplaceScope::bodyAndTables, true, true}},
+                         },
+                         [](const WordDocument& together, const WordDocument& alone) {
+                           EXPECT_EQ(trackedOutcome(together), trackedOutcome(alone));
+                           const auto& a = together.body.children.get();
+                           const auto& b = alone.body.children.get();
+                           ASSERT_EQ(a.size(), b.size());
+                           for (std::size_t i = 0; i < a.size(); ++i) {
+                             EXPECT_EQ(a[i].asParagraph()->children, b[i].asParagraph()->children) << i;
+                           }
+                         });
+  // The kept element stays once, with the last piece of its run.
+  WordDocument document = original;
+  ASSERT_EQ(replaceText(document, "data", "DATA", kBody), 1 + 1201 * 8);
+  const std::string xml = DocxWriter::documentXML(document);
+  std::size_t tabs = 0;
+  for (std::size_t at = xml.find("<w:tab/>"); at != std::string::npos; at = xml.find("<w:tab/>", at + 1)) ++tabs;
+  EXPECT_EQ(tabs, 1201u);
+}
+
+// Ids that run out in such a paragraph fail the request, at its first id, in
+// its middle or at its last; the document stays as it was.
+TEST(TextReplacementTest, OneParagraphOfManyTrackedMatchesRunningOutOfIdsChangesNothing) {
+  const WordDocument original = oneParagraphOfManyMatches(1201);
+  const std::int64_t ids = 2 * (1 + 1201 * 8);
+  const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  for (const std::int64_t room : {std::int64_t{0}, ids / 2, ids - 1}) {
+    SCOPED_TRACE(room);
+    WordDocument document = original;
+    document.revisions.largestMarkIdAsRead = largest - room - 1;
+    const WordDocument before = document;
+    EXPECT_THROW(replaceText(document, "data", "DATA", kBody), WordError);
+    EXPECT_EQ(document, before);
+    EXPECT_TRUE(document.modifiedParts.empty());
+  }
+}
+
 // A w14 text effect with its plain fallback, as Word writes one.
 std::string alternateContent(const std::string& text) {
   return "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
