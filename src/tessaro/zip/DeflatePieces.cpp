@@ -365,6 +365,7 @@ void IncrementalDeflate::giveBack(Loan loan) {
 
 bool IncrementalDeflate::keepText(std::string& text, Layout layout) {
   std::string spare;  // let go of after the lock
+  std::string compared;
   {
     const std::lock_guard lock(mutex_);
     if (!last_ || !last_->out || last_->written == nullptr || last_->written != text.data() ||
@@ -372,9 +373,14 @@ bool IncrementalDeflate::keepText(std::string& text, Layout layout) {
       return false;
     }
     // The version's own text, if it was compared with, is not needed any
-    // more: its memory is the next composed text's.
-    if (last_->data.capacity() > buffer_.capacity()) buffer_.swap(last_->data);
-    spare = std::exchange(last_->data, std::move(text));
+    // more: its memory is the next composed text's. Once the kept text is
+    // edited in place, no other is held.
+    if (last_->patched) {
+      spare = std::exchange(buffer_, {});
+    } else if (last_->data.capacity() > buffer_.capacity()) {
+      buffer_.swap(last_->data);
+    }
+    compared = std::exchange(last_->data, std::move(text));
     std::swap(last_->layout, layout);
     last_->out = false;
     last_->written = nullptr;
@@ -523,6 +529,7 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateFrom(std::string_view data
       }
       kept->out = true;
       kept->written = data.data();
+      kept->patched = lent;
       if (!same) last_ = std::move(next);
     } else if (same) {
       last->out = false;

@@ -156,6 +156,8 @@ class IncrementalDeflate {
 
   // The buffer the next version's text may be written into: the text of
   // an earlier write, handed back through keepBuffer(), or an empty string.
+  // A version made from the lent text edited lets it go: while the writes
+  // edit the kept text in place, the part is held once.
   // Writing every version into the same memory, held between writes, spares
   // each write faulting in a fresh buffer the size of the part (after a
   // quiet spell the allocator has given free memory back to the system).
@@ -176,6 +178,7 @@ class IncrementalDeflate {
     // still being packed (`written`), which keepText() brings.
     bool out = false;
     const char* written = nullptr;
+    bool patched = false;  // made from the lent text, edited
     Layout layout;
   };
   bool keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText);
