@@ -861,7 +861,12 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
   // Nothing is written before an edit: the pieces are kept without their
   // text, which the document the pieces were made from gives back later.
   const bool edited = !document.modifiedParts.empty();
-  if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) mainPartDeflate.adoptText(documentXML(*piecesFrom));
+  if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) {
+    // With the layout it was composed with, the edited text is then made
+    // from it in place.
+    writer::MainPartText asOpened = writer::composeWholeMainPart(*piecesFrom);
+    mainPartDeflate.adoptText(std::move(asOpened.text), std::move(asOpened.layout));
+  }
   if (!mainPartDeflate.hasVersion()) {
     if (!edited) return mainPartDeflate.preparePieces(documentXML(document), stop);
     const bool kept = mainPartDeflate.prepare(documentXML(document), stop);

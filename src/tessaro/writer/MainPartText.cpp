@@ -323,6 +323,19 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
   return part;
 }
 
+MainPartText composeWholeMainPart(const WordDocument& document) {
+  const DocumentPartFrame& frame = document.documentPart;
+  const std::optional<std::string> section = finalSectionXML(document);
+  std::string head = frame.kept ? frame.head() : std::string();
+  if (!frame.kept || frame.bareBody(document.body.children.size(), section) ||
+      !rootTagStaysAsRead(document, nullptr, head)) {
+    MainPartText part;
+    part.text = DocxWriter::documentXML(document);
+    return part;
+  }
+  return composeWithLayout(document, std::move(head), frame.tail(section), std::string());
+}
+
 void handBackMainPart(MainPartText& part, IncrementalDeflate& deflater) noexcept {
   if (!part.handback) return;
   const std::uint64_t lent = part.handback->version;

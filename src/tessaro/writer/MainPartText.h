@@ -45,6 +45,10 @@ struct MainPartText {
 // it, composed from the last one where `deflater` keeps it and a layout.
 MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* deflater);
 
+// The same composed whole, with the layout a deflater keeps it with when
+// the text is given to it otherwise (IncrementalDeflate::adoptText).
+MainPartText composeWholeMainPart(const WordDocument& document);
+
 // Gives `part`'s text back to `deflater` after a pack through it: kept as the
 // version's text when the pack deflated it, else put back as lent (or held
 // as the next buffer).

@@ -303,7 +303,7 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
   return true;
 }
 
-bool IncrementalDeflate::adoptText(std::string text) {
+bool IncrementalDeflate::adoptText(std::string text, Layout layout) {
   std::shared_ptr<const Version> last;
   {
     const std::lock_guard lock(mutex_);
@@ -321,6 +321,7 @@ bool IncrementalDeflate::adoptText(std::string text) {
   version->pieces = pieces;
   version->size = text.size();
   version->data = keptText(std::move(text));
+  version->layout = std::move(layout);
   const std::lock_guard lock(mutex_);
   if (last_ != last) return false;
   version->number = ++versions_;

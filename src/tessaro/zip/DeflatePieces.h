@@ -141,8 +141,8 @@ class IncrementalDeflate {
   bool preparePieces(std::string data, const std::atomic<bool>& stop);
   // Gives pieces kept without their text that text, when each piece's range
   // of it holds the bytes the piece was made from. True when the version
-  // now has it (hasVersion()).
-  bool adoptText(std::string text);
+  // now has it (hasVersion()), kept with `layout`.
+  bool adoptText(std::string text, Layout layout = {});
   // Pieces are kept whose text is still to be given.
   bool awaitsText() const;
   // Holds a buffer the size of the kept version for the next text
