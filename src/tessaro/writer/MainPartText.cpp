@@ -116,10 +116,11 @@ MainPartText composeWithLayout(const WordDocument& document, std::string head, s
     }
     size += views[k].size() + joints.before(k).size();
   }
+  // Room for the part to grow a little: edits write into it in place, and
+  // a deflater keeps a text with that room as it is.
   std::string out = std::move(buffer);
   out.clear();
-  const bool reused = out.capacity() > 0;
-  if (out.capacity() < size) out.reserve(reused ? size + size / 16 : size);
+  if (out.capacity() < size + size / 16) out.reserve(size + size / 16);
   out += head;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     layout->starts.push_back(out.size());
