@@ -223,10 +223,12 @@ std::optional<MainPartText> patchLentText(const WordDocument& document, Incremen
   const TextEdit edit{oldFrom + start, oldTo - end, oldFrom + middle.size() - end};
 
   MainPartText part;
+  if (next->ids) part.referencedIds = idsOfCounts(*next->ids);
   part.undo = MainPartText::Undo{edit.from, loan.text.substr(edit.from, edit.oldTo - edit.from),
                                  edit.newTo - edit.from, loan.layout};
+  // The last step that may fail; a string that fails to change is left as
+  // it was.
   loan.text.replace(edit.from, edit.oldTo - edit.from, middle, start, middle.size() - start - end);
-  if (next->ids) part.referencedIds = idsOfCounts(*next->ids);
   part.text = std::move(loan.text);
   part.handback = IncrementalDeflate::Handback{loan.version, edit};
   part.layout = std::move(next);
@@ -297,22 +299,28 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
   std::string head = frame.head();
   std::string tail = frame.tail(section);
   std::optional<IncrementalDeflate::Loan> loan = deflater != nullptr ? deflater->lendText() : std::nullopt;
+  // Unless it is edited, the lent text goes back as it was, whatever fails:
+  // the edit is the last step that may fail, and it changes the text whole
+  // or not at all.
+  struct LoanGuard {
+    IncrementalDeflate* deflater;
+    std::optional<IncrementalDeflate::Loan>& loan;
+    void giveBack() {
+      if (loan) deflater->giveBack(std::move(*std::exchange(loan, std::nullopt)));
+    }
+    ~LoanGuard() { giveBack(); }
+  } guard{deflater, loan};
   const auto* layout = loan ? static_cast<const MainPartLayout*>(loan->layout.get()) : nullptr;
   if (!rootTagStaysAsRead(document, layout, head)) {
-    if (loan) deflater->giveBack(std::move(*loan));
+    guard.giveBack();
     return whole();
   }
   if (loan) {
-    std::optional<MainPartText> patched;
-    try {
-      patched = patchLentText(document, *loan, *layout, head, tail);
-    } catch (...) {
-      // The text is untouched until the last step, which cannot fail.
-      deflater->giveBack(std::move(*loan));
-      throw;
+    if (std::optional<MainPartText> patched = patchLentText(document, *loan, *layout, head, tail)) {
+      loan.reset();  // its text is the patched one
+      return std::move(*patched);
     }
-    if (patched) return std::move(*patched);
-    deflater->giveBack(std::move(*loan));
+    guard.giveBack();
   }
   MainPartText part = composeWithLayout(document, std::move(head), std::move(tail),
                                         deflater != nullptr ? deflater->takeBuffer() : std::string());
