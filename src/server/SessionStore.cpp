@@ -360,6 +360,9 @@ std::optional<std::vector<std::uint8_t>> SessionStore::digestIfKeptReadStands(
 
 void SessionStore::replaceDocument(Session& session, tessaro::WordDocument document) {
   tessaro::WordDocument old = std::exchange(session.document, std::move(document));
+  // The layout of the last write holds the blocks it wrote: let go of first,
+  // so that the body is the old document's alone.
+  session.mainPartDeflate->forgetLayout();
   old.releaseBody();
 }
 
@@ -379,9 +382,11 @@ void SessionStore::removeSession(const std::string& docId) {
   // A checkpoint still being written belongs to this session; its
   // preparation is given up.
   report(checkpoints_->forget(docId));
-  // The kept read goes first, so the body is the document's alone and is
-  // freed side by side.
+  // The kept read and the layout of the last write (which holds the blocks
+  // it wrote) go first, so the body is the document's alone and is freed
+  // side by side.
   it->second.keptRead.reset();
+  it->second.mainPartDeflate->forgetLayout();
   it->second.document.close();
   it->second.document.releaseBody();
   sessions_.erase(it);

@@ -21,6 +21,12 @@ std::string_view tagName(std::string_view startTag) {
   return startTag.substr(1, end - 1);
 }
 
+// Read as "<w:body/>": no content, no end tag.
+bool isEmptyElementBody(const DocumentPartFrame& frame) {
+  return frame.bodyEndTag.empty() && frame.bodyStartTag.size() >= 2 &&
+         std::string_view(frame.bodyStartTag).substr(frame.bodyStartTag.size() - 2) == "/>";
+}
+
 }  // namespace
 
 std::string DocumentPartFrame::relationshipsPath() const { return relationshipsPathOf(partPath); }
@@ -31,11 +37,56 @@ std::string DocumentPartFrame::compose(const std::vector<std::string>& children,
   return composeViews(views, section);
 }
 
+bool DocumentPartFrame::bareBody(std::size_t count, const std::optional<std::string>& section) const {
+  return isEmptyElementBody(*this) && count == 0 && !section;
+}
+
+std::string DocumentPartFrame::head() const {
+  if (!isEmptyElementBody(*this)) return beforeBody + bodyStartTag;
+  // The read body had no content and no end tag: open it as a container.
+  std::string open = bodyStartTag.substr(0, bodyStartTag.size() - 2);
+  while (!open.empty() && isWhiteSpaceOnly(std::string_view(&open.back(), 1))) open.pop_back();
+  return beforeBody + open + ">";
+}
+
+std::string DocumentPartFrame::tail(const std::optional<std::string>& section) const {
+  const std::string_view trailing = separators.empty() ? std::string_view() : std::string_view(separators.back());
+  std::string out;
+  if (section) {
+    out += trailing;
+    out += *section;
+    if (hasFinalSection) out += afterSection;
+  } else {
+    out += hasFinalSection ? std::string_view(afterSection) : trailing;
+  }
+  out += isEmptyElementBody(*this) ? "</" + std::string(tagName(bodyStartTag)) + ">" : bodyEndTag;
+  out += afterBody;
+  return out;
+}
+
+DocumentPartFrame::Joints DocumentPartFrame::joints(std::size_t count) const {
+  Joints out{this, count, {}};
+  const std::size_t readCount = separators.empty() ? 0 : separators.size() - 1;
+  if (count == readCount) return out;
+  for (std::size_t i = 1; i + 1 < separators.size(); ++i) {
+    if (isWhiteSpaceOnly(separators[i])) {
+      out.joiner = separators[i];
+      return out;
+    }
+  }
+  if (!separators.empty() && isWhiteSpaceOnly(separators.front())) out.joiner = separators.front();
+  return out;
+}
+
+std::string_view DocumentPartFrame::Joints::before(std::size_t i) const {
+  const auto& separators = frame->separators;
+  if (separators.empty()) return {};
+  if (count + 1 == separators.size()) return separators[i];
+  return i == 0 ? std::string_view(separators.front()) : joiner;
+}
+
 std::string DocumentPartFrame::composeViews(std::span<const std::string_view> children,
                                             const std::optional<std::string>& section, std::string buffer) const {
-  const std::size_t readCount = separators.empty() ? 0 : separators.size() - 1;
-  const bool emptyElement = bodyEndTag.empty() && bodyStartTag.size() >= 2 &&
-                            std::string_view(bodyStartTag).substr(bodyStartTag.size() - 2) == "/>";
   std::string out = std::move(buffer);
   out.clear();
   const bool reused = out.capacity() > 0;
@@ -49,49 +100,14 @@ std::string DocumentPartFrame::composeViews(std::span<const std::string_view> ch
   // A reused buffer that must grow gets room for the part to grow a little:
   // the next edits then fit in it too.
   if (out.capacity() < size) out.reserve(reused ? size + size / 16 : size);
-  out += beforeBody;
-  if (emptyElement && children.empty() && !section) return out + bodyStartTag + afterBody;
-
-  if (emptyElement) {
-    // The read body had no content and no end tag: open it as a container.
-    std::string open = bodyStartTag.substr(0, bodyStartTag.size() - 2);
-    while (!open.empty() && isWhiteSpaceOnly(std::string_view(&open.back(), 1))) open.pop_back();
-    out += open + ">";
-  } else {
-    out += bodyStartTag;
-  }
-
-  const std::string leading = separators.empty() ? std::string() : separators.front();
-  const std::string trailing = separators.empty() ? std::string() : separators.back();
-  std::string joiner;
-  if (children.size() != readCount) {
-    bool found = false;
-    for (std::size_t i = 1; i + 1 < separators.size(); ++i) {
-      if (isWhiteSpaceOnly(separators[i])) {
-        joiner = separators[i];
-        found = true;
-        break;
-      }
-    }
-    if (!found && isWhiteSpaceOnly(leading)) joiner = leading;
-  }
+  if (bareBody(children.size(), section)) return out.append(beforeBody).append(bodyStartTag).append(afterBody);
+  out += head();
+  const Joints joints = this->joints(children.size());
   for (std::size_t i = 0; i < children.size(); ++i) {
-    if (children.size() == readCount) {
-      out += separators[i];
-    } else {
-      out += i == 0 ? leading : joiner;
-    }
+    out += joints.before(i);
     out += children[i];
   }
-  if (section) {
-    out += trailing;
-    out += *section;
-    if (hasFinalSection) out += afterSection;
-  } else {
-    out += hasFinalSection ? afterSection : trailing;
-  }
-  out += emptyElement ? "</" + std::string(tagName(bodyStartTag)) + ">" : bodyEndTag;
-  out += afterBody;
+  out += tail(section);
   return out;
 }
 

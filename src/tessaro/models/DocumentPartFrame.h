@@ -69,6 +69,25 @@ struct DocumentPartFrame {
   std::string composeViews(std::span<const std::string_view> children, const std::optional<std::string>& section,
                            std::string buffer = {}) const;
 
+  // The same part in three stretches, for a writer that puts back only what
+  // changed: the head (everything before the first child's separator), each
+  // child after its separator (Joints::before), and the tail (everything
+  // after the last child). A body read as an empty element and written
+  // without children or section is the one part that is not so composed
+  // (bareBody()).
+  bool bareBody(std::size_t count, const std::optional<std::string>& section) const;
+  std::string head() const;
+  std::string tail(const std::optional<std::string>& section) const;
+  // The separators of a body of `count` children.
+  struct Joints {
+    const DocumentPartFrame* frame = nullptr;
+    std::size_t count = 0;
+    std::string_view joiner{};  // between children when the count is not the one read
+    // The separator before child `i`: a view into the frame's separators.
+    std::string_view before(std::size_t i) const;
+  };
+  Joints joints(std::size_t count) const;
+
   friend bool operator==(const DocumentPartFrame&, const DocumentPartFrame&) = default;
 };
 

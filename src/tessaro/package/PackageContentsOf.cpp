@@ -70,34 +70,70 @@ void forEachPrefixColon(std::string_view xml, Visit visit) {
   }
 }
 
-}  // namespace
-
-std::set<std::string> relationshipIdsReferencedBy(std::string_view xml) {
+// The scan of relationshipIdsReferencedBy, noting in `cut` whether a
+// reference it met may run past either end of `xml`.
+void scanRelationshipIds(std::string_view xml, std::set<std::string>& ids, bool& cut) {
   // A reference is an XML space, "r:", a name, optional spaces, "=",
   // optional spaces and a quoted value; a value found is skipped whole, and
   // a quote never closed ends the search. The rare "r:" is what is looked
   // for: the part is looked at in wide steps, not byte by byte.
-  std::set<std::string> ids;
+  // A colon at the very start may follow an "r" (and a space) before it.
+  cut = !xml.empty() && (xml[0] == ':' || (xml.size() >= 2 && xml[0] == 'r' && xml[1] == ':'));
   std::size_t at = 0;  // values before this are taken
   forEachPrefixColon(xml, [&](std::size_t colon) {
     if (colon < 2 || !isXMLSpace(xml[colon - 2])) return true;
     std::size_t nameEnd = colon + 1;
     while (nameEnd < xml.size() && isNameChar(xml[nameEnd])) ++nameEnd;
+    if (nameEnd == xml.size()) {
+      cut = true;
+      return true;
+    }
     if (nameEnd == colon + 1) return true;
     std::size_t equals = nameEnd;
     while (equals < xml.size() && isXMLSpace(xml[equals])) ++equals;
-    if (equals >= xml.size() || xml[equals] != '=' || equals < at) return true;
+    if (equals >= xml.size()) {
+      cut = true;
+      return true;
+    }
+    if (xml[equals] != '=' || equals < at) return true;
     std::size_t i = equals + 1;
     while (i < xml.size() && isXMLSpace(xml[i])) ++i;
-    if (i >= xml.size() || (xml[i] != '"' && xml[i] != '\'')) return true;
+    if (i >= xml.size()) {
+      cut = true;
+      return true;
+    }
+    if (xml[i] != '"' && xml[i] != '\'') return true;
     const char quote = xml[i];
     const std::size_t close = xml.find(quote, i + 1);
-    if (close == std::string_view::npos) return false;
+    if (close == std::string_view::npos) {
+      cut = true;
+      return false;
+    }
     ids.emplace(xml.substr(i + 1, close - i - 1));
     at = close + 1;
     return true;
   });
+}
+
+}  // namespace
+
+std::set<std::string> relationshipIdsReferencedBy(std::string_view xml) {
+  std::set<std::string> ids;
+  bool cut = false;
+  scanRelationshipIds(xml, ids, cut);
   return ids;
+}
+
+bool relationshipIdsOfStretch(std::string_view xml, std::set<std::string>& ids) {
+  bool cut = false;
+  scanRelationshipIds(xml, ids, cut);
+  return !cut;
+}
+
+PackageContents packageContentsOf(const WordDocument& document, std::set<std::string> referencedRelationshipIds) {
+  PackageContents contents = packageContentsOf(document);
+  contents.referencedRelationshipIds = std::move(referencedRelationshipIds);
+  return contents;
 }
 
 PackageContents packageContentsOf(const WordDocument& document, std::optional<std::string_view> mainDocumentXML) {

@@ -27,4 +27,14 @@ PackageContents packageContentsOf(const WordDocument& document,
 // "r:link", ...): the relationship ids a part refers to.
 std::set<std::string> relationshipIdsReferencedBy(std::string_view xml);
 
+// The same for one stretch of a part, added to `ids`; true when the stretch
+// stands alone: no reference the scan met in it may reach past either end.
+// The ids of a text cut into stretches that each stand alone are those of its
+// stretches together, so a writer that keeps them per stretch rescans only
+// the stretches it writes anew.
+bool relationshipIdsOfStretch(std::string_view xml, std::set<std::string>& ids);
+
+// packageContentsOf with the main part's referenced ids already known.
+PackageContents packageContentsOf(const WordDocument& document, std::set<std::string> referencedRelationshipIds);
+
 }  // namespace tessaro

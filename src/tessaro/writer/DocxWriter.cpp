@@ -24,6 +24,7 @@
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/StrictNames.h"
 #include "tessaro/writer/FixedParts.h"
+#include "tessaro/writer/MainPartText.h"
 #include "tessaro/writer/NumberingPart.h"
 #include "tessaro/writer/StoryParts.h"
 #include "tessaro/writer/StylesPart.h"
@@ -64,38 +65,6 @@ bool isRootAttributeName(std::string_view name) {
   });
 }
 
-// [begin, end) of the root element's start tag in the text before the body:
-// past the byte-order mark, the declaration, comments and processing
-// instructions.
-std::optional<std::pair<std::size_t, std::size_t>> rootStartTag(const std::string& text) {
-  std::size_t at = 0;
-  while ((at = text.find('<', at)) != std::string::npos) {
-    if (text.compare(at, 4, "<!--") == 0) {
-      at = text.find("-->", at + 4);
-      if (at == std::string::npos) return std::nullopt;
-    } else if (text.compare(at, 2, "<?") == 0) {
-      at = text.find("?>", at + 2);
-      if (at == std::string::npos) return std::nullopt;
-    } else if (text.compare(at, 2, "<!") == 0) {
-      at = text.find('>', at + 2);
-      if (at == std::string::npos) return std::nullopt;
-    } else {
-      char quote = 0;
-      for (std::size_t i = at + 1; i < text.size(); ++i) {
-        if (quote) {
-          if (text[i] == quote) quote = 0;
-        } else if (text[i] == '"' || text[i] == '\'') {
-          quote = text[i];
-        } else if (text[i] == '>') {
-          return std::make_pair(at, i + 1);
-        }
-      }
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
 // The element name of a start tag ("<ns0:document …>" gives "ns0:document").
 std::string_view elementNameOfTag(std::string_view tag) {
   std::size_t end = 1;
@@ -104,16 +73,6 @@ std::string_view elementNameOfTag(std::string_view tag) {
     ++end;
   }
   return tag.substr(1, end - 1);
-}
-
-// The attributes of a root start tag as the package reader takes them.
-RootAttributes rootAttributesOf(const std::string& startTag, const std::string& partPath) {
-  std::string element = startTag;
-  if (element.size() >= 2 && element[element.size() - 2] != '/') element.insert(element.size() - 1, "/");
-  const XMLPart part(std::move(element), partPath);
-  RootAttributes out;
-  for (auto& attribute : reader::parseStoryRootAttributes(part)) out.push_back(std::move(attribute));
-  return out;
 }
 
 // The package being written, in memory: the package as read (when there is
@@ -127,6 +86,11 @@ class PackageDraft {
     const auto found = changes_.find(ZipHelper::foldedName(partPath));
     if (found != changes_.end()) return found->second.bytes.has_value();
     return base_ != nullptr && base_->contains(partPath);
+  }
+
+  // The package as read holds the part, and nothing was written over it.
+  bool existsAsRead(const std::string& partPath) const {
+    return base_ != nullptr && !changes_.contains(ZipHelper::foldedName(partPath)) && base_->contains(partPath);
   }
 
   // The part's text, or nothing when the draft has no such part.
@@ -207,9 +171,14 @@ struct Prepared {
   std::set<std::string> renamedParts;  // extra paths to regenerate
 };
 
+// `referencedIds`: those the main part's text refers to, when known
+// without scanning it.
 Prepared prepare(const WordDocument& document, std::string_view mainDocumentXML,
-                 const std::optional<PackagePartNames>& package) {
-  Prepared out{packageContentsOf(document, mainDocumentXML), document.headers, document.footers, {}};
+                 const std::optional<PackagePartNames>& package,
+                 std::optional<std::set<std::string>> referencedIds = std::nullopt) {
+  Prepared out{referencedIds ? packageContentsOf(document, std::move(*referencedIds))
+                             : packageContentsOf(document, mainDocumentXML),
+               document.headers, document.footers, {}};
   out.contents.mainDocumentPart = package ? document.documentPart.partPath : kDocumentPart;
   const StoryFileNameRepair repair =
       package ? repairStoryFileNames(out.contents, *package) : repairStoryFileNames(out.contents);
@@ -475,19 +444,47 @@ const ModelPartWriter kModelPartWriters[] = {
      }},
 };
 
-void writeOverlay(const WordDocument& document, PackageDraft& draft, IncrementalDeflate* deflater) {
+// The changed main part of an overlay, when its text is composed through a
+// deflater: it goes into the package beside the draft, and back to the
+// deflater once packed (or when the write fails before).
+struct OverlayMainPart {
+  IncrementalDeflate* deflater = nullptr;
+  std::optional<writer::MainPartText> part;
+  OverlayMainPart() = default;
+  OverlayMainPart(const OverlayMainPart&) = delete;
+  OverlayMainPart& operator=(const OverlayMainPart&) = delete;
+  ~OverlayMainPart() {
+    if (part && deflater != nullptr) writer::handBackMainPart(*part, *deflater);
+  }
+};
+
+// `main`: where the changed main part goes when a deflater keeps its text
+// (a package that holds the part); otherwise it is written into the draft.
+void writeOverlay(const WordDocument& document, PackageDraft& draft, IncrementalDeflate* deflater,
+                  OverlayMainPart& main) {
   std::set<std::string> modified = document.modifiedParts;
   // Edits name the main part "word/document.xml"; the package may hold it
   // under another name (Word for the web writes word/document2.xml).
   const std::string& mainPath = document.documentPart.partPath;
   const std::string mainRelsPath = document.documentPart.relationshipsPath();
   const bool documentChanged = modified.contains(kDocumentPart) || modified.contains(mainPath);
-  std::string mainDocument =
-      documentChanged ? DocxWriter::documentXML(document, mainPartBuffer(deflater)) : draft.read(mainPath).value_or("");
+  const bool mainBeside = documentChanged && deflater != nullptr && draft.existsAsRead(mainPath);
+  std::optional<std::set<std::string>> referencedIds;
+  std::string mainDocument;
+  if (mainBeside) {
+    main.deflater = deflater;
+    main.part = writer::composeMainPart(document, deflater);
+    referencedIds = std::exchange(main.part->referencedIds, std::nullopt);
+  } else {
+    mainDocument = documentChanged ? DocxWriter::documentXML(document, mainPartBuffer(deflater))
+                                   : draft.read(mainPath).value_or("");
+  }
+  const std::string_view mainText = mainBeside ? std::string_view(main.part->text) : std::string_view(mainDocument);
   const auto relsAsRead = draft.read(mainRelsPath);
   const auto contentTypesAsRead = draft.read(kContentTypes);
 
-  Prepared prepared = prepare(document, mainDocument, packagePartNames(draft, relsAsRead, mainRelsPath));
+  Prepared prepared = prepare(document, mainText, packagePartNames(draft, relsAsRead, mainRelsPath),
+                              std::move(referencedIds));
   modified.insert(prepared.renamedParts.begin(), prepared.renamedParts.end());
   const PackageContents& model = prepared.contents;
 
@@ -572,7 +569,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
   }
   if (rewriteRels) writeText(draft, mainRelsPath, rels.xml);
   // The longest part: moved, not copied.
-  if (documentChanged) draft.write(mainPath, std::move(mainDocument));
+  if (documentChanged && !mainBeside) draft.write(mainPath, std::move(mainDocument));
   for (const auto& part : kModelPartWriters) {
     if (modified.contains(*part.path)) part.write(document, draft);
   }
@@ -678,13 +675,7 @@ std::string DocxWriter::xmlForBodyChild(const BodyChild& child) { return tessaro
 
 std::string DocxWriter::documentXML(const WordDocument& document, std::string buffer) {
   const DocumentPartFrame& frame = document.documentPart;
-  // A body read without a final section gets none while the model's section
-  // is still the default; otherwise the section goes last, as read when
-  // unchanged.
-  std::optional<std::string> section;
-  if (!frame.kept || frame.hasFinalSection || !(document.sectionProperties == SectionProperties{})) {
-    section = document.sectionProperties->toXML();
-  }
+  const std::optional<std::string> section = writer::finalSectionXML(document);
   if (!frame.kept) {
     std::string out = std::move(buffer);
     out.assign(kDeclaration);
@@ -714,14 +705,14 @@ std::string DocxWriter::documentXML(const WordDocument& document, std::string bu
   // it was read with, unless the part now uses the relationships prefix and
   // the root, read from a part that needed none, does not declare it: the
   // rendered tag always declares it.
-  if (const auto tag = rootStartTag(frame.beforeBody)) {
+  if (const auto tag = writer::rootStartTagIn(frame.beforeBody)) {
     const std::string asRead = frame.beforeBody.substr(tag->first, tag->second - tag->first);
     const auto& attributes = document.documentRootAttributes;
     const bool declaresRelationships = std::any_of(attributes.begin(), attributes.end(),
                                                    [](const auto& attribute) { return attribute.first == "xmlns:r"; });
     const bool declaresMain = std::any_of(attributes.begin(), attributes.end(),
                                           [](const auto& attribute) { return attribute.first == "xmlns:w"; });
-    if ((!declaresRelationships && usesPrefix(out, "r")) || rootAttributesOf(asRead, frame.partPath) != attributes) {
+    if ((!declaresRelationships && usesPrefix(out, "r")) || writer::rootAttributesOfTag(asRead, frame.partPath) != attributes) {
       // The rendered tag keeps the root's name as read, which its end tag
       // repeats.
       std::string rendered = renderDocumentRootOpenTag(document.documentRootAttributes);
@@ -742,25 +733,49 @@ namespace {
 
 // A package ready to be written: its changes over the base packed (every
 // changed part already deflated), the main part's through `deflater` when
-// there is one, which then keeps the part's text's memory for the next
-// write; or the base itself when nothing changed.
+// there is one, which then keeps the part's text (or its memory) for the
+// next write; or the base itself when nothing changed.
 class ReadyPackage {
  public:
   explicit ReadyPackage(const std::string& unchanged) : unchanged_(&unchanged) {}
+  // `main`, when set, is the main part's change, kept beside the others
+  // (named `mainName`) and handed back to the deflater once packed.
   ReadyPackage(const std::string* baseBytes, std::vector<ZipHelper::Change> changes, IncrementalDeflate* deflater,
-               const std::string& mainPath)
+               const std::string& mainPath, OverlayMainPart* main = nullptr, const std::string& mainName = {})
       : changes_(std::move(changes)), deflater_(deflater) {
-    if (deflater_ != nullptr) {
-      const std::string main = ZipHelper::foldedName(mainPath);
+    if (deflater_ == nullptr) {
+      packing_.emplace(baseBytes, changes_);
+      return;
+    }
+    if (main != nullptr && main->part) {
+      // In the draft's order (by name, the content types first).
+      const auto key = [](const std::string& name) { return std::make_pair(name != kContentTypes, std::string_view(name)); };
+      const auto at = std::find_if(changes_.begin(), changes_.end(),
+                                   [&](const ZipHelper::Change& change) { return key(mainName) < key(change.name); });
+      ZipHelper::Change& change = *changes_.insert(at, {mainName, std::move(main->part->text), deflater_});
+      change.handback = main->part->handback;
+      main_ = std::exchange(main->part, std::nullopt);
+      mainChange_ = &change;
+    } else {
+      const std::string folded = ZipHelper::foldedName(mainPath);
       for (ZipHelper::Change& change : changes_) {
-        if (ZipHelper::foldedName(change.name) == main) {
+        if (ZipHelper::foldedName(change.name) == folded) {
           change.deflater = deflater_;
           mainChange_ = &change;
         }
       }
     }
-    packing_.emplace(baseBytes, changes_);
+    try {
+      packing_.emplace(baseBytes, changes_);
+    } catch (...) {
+      keepMainPartText();
+      throw;
+    }
   }
+  ReadyPackage(const ReadyPackage&) = delete;
+  ReadyPackage& operator=(const ReadyPackage&) = delete;
+  // Packed or not, the main part's text goes back.
+  ~ReadyPackage() { keepMainPartText(); }
 
   // Straight to where the package goes: never held whole.
   void writeTo(const ZipHelper::Output& out) {
@@ -777,15 +792,28 @@ class ReadyPackage {
   }
 
  private:
-  void keepMainPartText() {
-    if (mainChange_ != nullptr && mainChange_->bytes) deflater_->keepBuffer(std::move(*mainChange_->bytes));
-    mainChange_ = nullptr;
+  void keepMainPartText() noexcept {
+    if (mainChange_ == nullptr) return;
+    ZipHelper::Change& change = *std::exchange(mainChange_, nullptr);
+    if (!change.bytes) return;
+    if (main_) {
+      main_->text = std::move(*change.bytes);
+      writer::handBackMainPart(*main_, *deflater_);
+      main_.reset();
+      return;
+    }
+    try {
+      deflater_->keepBuffer(std::move(*change.bytes));
+    } catch (...) {
+      // Not held: the next write takes fresh memory.
+    }
   }
 
   const std::string* unchanged_ = nullptr;
   std::vector<ZipHelper::Change> changes_;  // the packing refers to them
   IncrementalDeflate* deflater_ = nullptr;
   ZipHelper::Change* mainChange_ = nullptr;
+  std::optional<writer::MainPartText> main_;
   std::optional<ZipHelper::Packing> packing_;
 };
 
@@ -805,8 +833,17 @@ ReadyPackage readyPackage(const WordDocument& document, IncrementalDeflate* defl
   // one read (or last saved), entry for entry.
   if (document.modifiedParts.empty()) return ReadyPackage(base.bytes());
   PackageDraft draft(&base);
-  writeOverlay(document, draft, deflater);
-  return ReadyPackage(&base.bytes(), draft.takeChanges(), deflater, document.documentPart.partPath);
+  OverlayMainPart main;
+  writeOverlay(document, draft, deflater, main);
+  const std::string& mainPath = document.documentPart.partPath;
+  // A main part written as it already stands is no change: its entry is
+  // copied (and the deflater keeps the version it had).
+  if (main.part && base.holds(mainPath, main.part->text)) {
+    writer::handBackMainPart(*main.part, *deflater);
+    main.part.reset();
+  }
+  return ReadyPackage(&base.bytes(), draft.takeChanges(), deflater, mainPath, &main,
+                      base.storedName(mainPath).value_or(mainPath));
 }
 
 }  // namespace
@@ -824,7 +861,12 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
   // Nothing is written before an edit: the pieces are kept without their
   // text, which the document the pieces were made from gives back later.
   const bool edited = !document.modifiedParts.empty();
-  if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) mainPartDeflate.adoptText(documentXML(*piecesFrom));
+  if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) {
+    // With the layout it was composed with, the edited text is then made
+    // from it in place.
+    writer::MainPartText asOpened = writer::composeWholeMainPart(*piecesFrom);
+    mainPartDeflate.adoptText(std::move(asOpened.text), std::move(asOpened.layout));
+  }
   if (!mainPartDeflate.hasVersion()) {
     if (!edited) return mainPartDeflate.preparePieces(documentXML(document), stop);
     const bool kept = mainPartDeflate.prepare(documentXML(document), stop);
@@ -835,9 +877,14 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
   // brought to this one, as a write would, so that the write finds the
   // pieces around the edit made and the memory its text goes into held.
   if (edited && !stop) {
-    std::string text = documentXML(document, mainPartDeflate.takeBuffer());
-    mainPartDeflate.deflateStream(text);
-    mainPartDeflate.keepBuffer(std::move(text));
+    writer::MainPartText part = writer::composeMainPart(document, &mainPartDeflate);
+    try {
+      mainPartDeflate.deflateStream(part.text, *part.handback);
+    } catch (...) {
+      writer::handBackMainPart(part, mainPartDeflate);
+      throw;
+    }
+    writer::handBackMainPart(part, mainPartDeflate);
   }
   return false;
 }

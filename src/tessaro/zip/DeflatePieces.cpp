@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <thread>
@@ -238,6 +239,12 @@ void IncrementalDeflate::keepBuffer(std::string text) {
   if (text.capacity() > buffer_.capacity()) buffer_.swap(text);
 }
 
+void IncrementalDeflate::forgetLayout() {
+  Layout layout;  // let go of after the lock
+  const std::lock_guard lock(mutex_);
+  if (last_) layout = std::exchange(last_->layout, nullptr);
+}
+
 bool IncrementalDeflate::hasVersion() const {
   const std::lock_guard lock(mutex_);
   return last_ != nullptr && !last_->textless;
@@ -246,6 +253,13 @@ bool IncrementalDeflate::hasVersion() const {
 bool IncrementalDeflate::awaitsText() const {
   const std::lock_guard lock(mutex_);
   return last_ != nullptr && last_->textless;
+}
+
+void IncrementalDeflate::waitForText(std::unique_lock<std::mutex>& lock) {
+  // A text out comes back when the write that has it ends, failed or not.
+  // Should one never come, the write waiting goes on without the version
+  // (deflating in full) rather than hang.
+  prepared_.wait_for(lock, std::chrono::seconds(10), [&] { return !preparing_ && (!last_ || !last_->out); });
 }
 
 bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop) {
@@ -276,6 +290,7 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
   auto version = std::make_shared<Version>();
   version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);
   if (version->pieces.empty()) return false;
+  version->size = data.size();
   if (withText) {
     version->data = keptText(std::move(data));
   } else {
@@ -283,11 +298,12 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
   }
   const std::lock_guard lock(mutex_);
   if (last_ && !last_->textless) return false;
+  version->number = ++versions_;
   last_ = std::move(version);
   return true;
 }
 
-bool IncrementalDeflate::adoptText(std::string text) {
+bool IncrementalDeflate::adoptText(std::string text, Layout layout) {
   std::shared_ptr<const Version> last;
   {
     const std::lock_guard lock(mutex_);
@@ -303,9 +319,12 @@ bool IncrementalDeflate::adoptText(std::string text) {
   }
   auto version = std::make_shared<Version>();
   version->pieces = pieces;
+  version->size = text.size();
   version->data = keptText(std::move(text));
+  version->layout = std::move(layout);
   const std::lock_guard lock(mutex_);
   if (last_ != last) return false;
+  version->number = ++versions_;
   last_ = std::move(version);
   return true;
 }
@@ -314,14 +333,61 @@ void IncrementalDeflate::holdBuffer() {
   std::size_t size = 0;
   {
     const std::lock_guard lock(mutex_);
-    if (!last_ || buffer_.capacity() >= roomFor(last_->data.size())) return;
-    size = last_->data.size();
+    if (!last_ || buffer_.capacity() >= roomFor(last_->size)) return;
+    size = last_->size;
   }
   // Filled, not only reserved: the pages are faulted in here, off the write.
   std::string buffer(roomFor(size), '\0');
   buffer.clear();
   const std::lock_guard lock(mutex_);
   if (buffer_.capacity() < buffer.capacity()) buffer_.swap(buffer);
+}
+
+std::optional<IncrementalDeflate::Loan> IncrementalDeflate::lendText() {
+  std::unique_lock lock(mutex_);
+  waitForText(lock);
+  if (preparing_ || !last_ || last_->textless || last_->out || !last_->layout) return std::nullopt;
+  last_->out = true;
+  return Loan{std::move(last_->data), last_->layout, last_->number};
+}
+
+void IncrementalDeflate::giveBack(Loan loan) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!last_ || last_->number != loan.version || !last_->out || last_->written != nullptr ||
+        last_->size != loan.text.size()) {
+      return;
+    }
+    last_->data = std::move(loan.text);
+    last_->out = false;
+  }
+  prepared_.notify_all();
+}
+
+bool IncrementalDeflate::keepText(std::string& text, Layout layout) {
+  std::string spare;  // let go of after the lock
+  std::string compared;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!last_ || !last_->out || last_->written == nullptr || last_->written != text.data() ||
+        last_->size != text.size()) {
+      return false;
+    }
+    // The version's own text, if it was compared with, is not needed any
+    // more: its memory is the next composed text's. Once the kept text is
+    // edited in place, no other is held.
+    if (last_->patched) {
+      spare = std::exchange(buffer_, {});
+    } else if (last_->data.capacity() > buffer_.capacity()) {
+      buffer_.swap(last_->data);
+    }
+    compared = std::exchange(last_->data, std::move(text));
+    std::swap(last_->layout, layout);
+    last_->out = false;
+    last_->written = nullptr;
+  }
+  prepared_.notify_all();
+  return true;
 }
 
 IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) {
@@ -333,48 +399,106 @@ IncrementalDeflate::Deflated IncrementalDeflate::deflate(std::string_view data) 
 }
 
 IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view data) {
+  return deflateFrom(data, nullptr);
+}
+
+IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view data, const Handback& handback) {
+  return deflateFrom(data, &handback);
+}
+
+IncrementalDeflate::Stream IncrementalDeflate::deflateFrom(std::string_view data, const Handback* handback) {
+  const bool edited = handback != nullptr && handback->edit.has_value();
   if (data.size() < kMinimumBytes) {
     auto bytes = std::make_shared<const std::string>(ZipHelper::deflate(data));
     const std::size_t size = bytes->size();
+    if (edited) {
+      // The lent text became this short one: its version has no text left.
+      std::shared_ptr<Version> gone;
+      {
+        const std::lock_guard lock(mutex_);
+        if (last_ && last_->number == handback->version && last_->out && last_->written == nullptr) {
+          gone = std::exchange(last_, nullptr);
+        }
+      }
+      prepared_.notify_all();
+    }
     return {{std::move(bytes)}, size, static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()))};
   }
-  std::shared_ptr<const Version> last;
+  // The version compared with is held out while this call looks at its
+  // text (claimed), unless its text is the one given (lent and edited).
+  std::shared_ptr<Version> last;
+  bool lent = false;
   {
     std::unique_lock lock(mutex_);
     prepared_.wait(lock, [&] { return !preparing_; });
-    // Pieces still waiting for their text cannot be compared with.
-    if (last_ && !last_->textless) last = last_;
+    if (edited && last_ && last_->number == handback->version && last_->out && last_->written == nullptr) {
+      lent = true;
+      last = last_;
+    } else {
+      waitForText(lock);
+      // Pieces still waiting for their text cannot be compared with.
+      if (!preparing_ && last_ && !last_->textless && !last_->out) {
+        last = last_;
+        last->out = true;
+      }
+    }
   }
+  // A failure gives a claimed version its text back as it was.
+  struct Unclaim {
+    IncrementalDeflate& owner;
+    std::shared_ptr<Version>& last;
+    bool claimed;
+    ~Unclaim() {
+      if (!claimed) return;
+      {
+        const std::lock_guard lock(owner.mutex_);
+        if (last->out && last->written == nullptr) last->out = false;
+      }
+      owner.prepared_.notify_all();
+    }
+  } unclaim{*this, last, last != nullptr && !lent};
+
   constexpr int level = ZipHelper::kDeflateLevel;
   auto next = std::make_shared<Version>();
   // How long a start and end the text has in common with the last one (they
   // never overlap in either).
   std::size_t commonStart = 0;
   std::size_t commonEnd = 0;
+  const std::size_t oldSize = last ? last->size : 0;
+  if (lent) {
+    const TextEdit& edit = *handback->edit;
+    const bool fits = edit.from <= edit.oldTo && edit.oldTo <= oldSize && edit.from <= edit.newTo &&
+                      edit.newTo <= data.size() && oldSize - edit.oldTo == data.size() - edit.newTo;
+    if (!fits) throw WordError::zipError("cannot deflate an entry");
+    commonStart = edit.from;
+    commonEnd = oldSize - edit.oldTo;
+  } else if (last && !last->pieces.empty()) {
+    commonStart = commonPrefix(last->data, data);
+    commonEnd = commonSuffix(last->data, data, std::min(oldSize, data.size()) - commonStart);
+  }
+  bool same = false;
   if (!last || last->pieces.empty()) {
     next->pieces = deflatePieces(data, 0, data.size(), true, level, kPieceBytes);
+  } else if (commonStart == oldSize && commonStart == data.size()) {
+    same = true;
   } else {
     // The pieces before the first changed byte are kept, and so are those
     // after the last one whose window lies after it too; the range between
     // is deflated anew.
-    const std::string_view old = last->data;
     const std::vector<DeflatePiece>& pieces = last->pieces;
-    const std::size_t prefix = commonPrefix(old, data);
-    const std::size_t suffix = commonSuffix(old, data, std::min(old.size(), data.size()) - prefix);
-    if (prefix == old.size() && prefix == data.size()) return streamOf(pieces);
-    commonStart = prefix;
-    commonEnd = suffix;
+    const std::size_t prefix = commonStart;
+    const std::size_t suffix = commonEnd;
     // The last piece ends the stream: it is kept only as the last.
     std::size_t head = 0;
     while (head + 1 < pieces.size() && pieces[head].to <= prefix) ++head;
     std::size_t tail = pieces.size();
     while (tail > head) {
       const DeflatePiece& piece = pieces[tail - 1];
-      if (piece.from - std::min(piece.from, kWindowBytes) < old.size() - suffix) break;
+      if (piece.from - std::min(piece.from, kWindowBytes) < oldSize - suffix) break;
       --tail;
     }
     std::size_t from = head > 0 ? pieces[head - 1].to : 0;
-    const std::size_t to = tail < pieces.size() ? pieces[tail].from - old.size() + data.size() : data.size();
+    const std::size_t to = tail < pieces.size() ? pieces[tail].from - oldSize + data.size() : data.size();
     // The stream needs its final block: with nothing between and no kept
     // piece at the end, the last kept piece at the start is made again.
     if (from == to && tail == pieces.size() && head > 0) from = pieces[--head].from;
@@ -386,29 +510,52 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateStream(std::string_view da
     }
     for (std::size_t k = tail; k < pieces.size(); ++k) {
       DeflatePiece piece = pieces[k];
-      piece.from = piece.from - old.size() + data.size();
-      piece.to = piece.to - old.size() + data.size();
+      piece.from = piece.from - oldSize + data.size();
+      piece.to = piece.to - oldSize + data.size();
       next->pieces.push_back(std::move(piece));
     }
   }
-  Stream out = streamOf(next->pieces);
-  const std::lock_guard lock(mutex_);
-  // The text is kept in the last version's buffer when no other call holds
-  // that version and it is long enough: a fresh one would be faulted in page
-  // by page at every checkpoint. Copying into it then cannot fail. (Every
-  // version is made as a non-const Version above, so taking its text is sound.)
-  // That buffer holds the last text: only what lies between the common start
-  // and end is written, the end moved where it now stands.
-  if (last && last_ == last && last.use_count() == 2 && last->data.capacity() >= data.size()) {
-    next->data = std::move(const_cast<Version&>(*last).data);
-    next->data.replace(commonStart, next->data.size() - commonStart - commonEnd,
-                       data.substr(commonStart, data.size() - commonStart - commonEnd));
-    last_ = std::move(next);
-    return out;
+  Stream out = streamOf(same ? last->pieces : next->pieces);
+  {
+    const std::lock_guard lock(mutex_);
+    unclaim.claimed = false;
+    if (handback != nullptr) {
+      // The text given comes back once packed (keepText) and is kept then.
+      std::shared_ptr<Version>& kept = same ? last : next;
+      if (!same) {
+        next->number = ++versions_;
+        next->size = data.size();
+        // The text compared with is the next composed text's memory.
+        if (last && !lent && last->data.capacity() > buffer_.capacity()) buffer_.swap(last->data);
+      }
+      kept->out = true;
+      kept->written = data.data();
+      kept->patched = lent;
+      if (!same) last_ = std::move(next);
+    } else if (same) {
+      last->out = false;
+    } else {
+      next->number = ++versions_;
+      next->size = data.size();
+      // The text is kept in the last version's buffer when no other call
+      // holds that version and it is long enough: a fresh one would be
+      // faulted in page by page at every checkpoint. Copying into it then
+      // cannot fail. That buffer holds the last text: only what lies
+      // between the common start and end is written, the end moved where
+      // it now stands.
+      if (last && last_ == last && last->data.capacity() >= data.size()) {
+        next->data = std::move(last->data);
+        next->data.replace(commonStart, next->data.size() - commonStart - commonEnd,
+                           data.substr(commonStart, data.size() - commonStart - commonEnd));
+      } else {
+        next->data.reserve(roomFor(data.size()));
+        next->data.assign(data);
+      }
+      if (last) last->out = false;
+      last_ = std::move(next);
+    }
   }
-  if (next->data.capacity() < data.size()) next->data.reserve(roomFor(data.size()));
-  next->data.assign(data);
-  last_ = std::move(next);
+  prepared_.notify_all();
   return out;
 }
 

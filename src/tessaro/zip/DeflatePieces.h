@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,16 +41,32 @@ std::string joinPieces(const std::vector<DeflatePiece>& pieces);
 // CRC-32 of all the pieces' ranges, in order.
 std::uint32_t combinedCrc(const std::vector<DeflatePiece>& pieces);
 
+// What changed between two versions of a text: the old one's [from, oldTo)
+// became the new one's [from, newTo); the bytes before and after are the
+// same in both.
+struct TextEdit {
+  std::size_t from = 0;
+  std::size_t oldTo = 0;
+  std::size_t newTo = 0;
+};
+
 // Deflates successive versions of one long part (the main document part,
 // written again at every checkpoint and save). The last version's stream is
 // kept as pieces; the next version re-deflates only the pieces whose bytes,
 // or the window before them, changed, and copies the others. Which bytes
-// changed is found by comparing the new text with the last one. Safe to use
-// from several threads; a failure leaves the last version kept.
+// changed is found by comparing the new text with the last one, or told by
+// the writer that made the new text from the last one (lendText). Safe to
+// use from several threads; a failure leaves the last version kept.
 //
 // The first version costs a whole deflate. prepare() makes it ahead of need,
 // off the path of the write that will want it (a writer owning one keeps it
 // beside the document, not in it: it is state of the writes, not content).
+//
+// The last version's text is held once. A writer may borrow it (lendText),
+// edit it in place into the next version and pack it; the version it then
+// makes takes that very text back (keepText) instead of a copy. A writer
+// that composes a text of its own hands it back the same way. While a text
+// is out, other writes wait for it.
 class IncrementalDeflate {
  public:
   // Shorter texts are deflated whole each time (libdeflate is fast enough).
@@ -71,10 +88,46 @@ class IncrementalDeflate {
     std::uint32_t crc = 0;
   };
 
+  // What a writer noted of a text it wrote (how it was composed), kept with
+  // the version made from it and lent with its text. Opaque here.
+  using Layout = std::shared_ptr<const void>;
+
+  // The last version's text, lent: edited in place, it is packed with a
+  // Handback naming `version`. Lent texts come with the layout they were
+  // kept with.
+  struct Loan {
+    std::string text;
+    Layout layout;
+    std::uint64_t version = 0;
+  };
+
+  // How a writer's text comes to the deflater: it is handed back through
+  // keepText() once packed (the version made from it keeps it); when it is
+  // the lent text edited, `edit` says how (so nothing is compared).
+  struct Handback {
+    std::uint64_t version = 0;  // the version lent, with `edit`
+    std::optional<TextEdit> edit;
+  };
+
   // Raw deflate of `data` at ZipHelper::kDeflateLevel, with its CRC-32.
   // Waits for a preparation under way: its pieces are what this one reuses.
+  // The version made keeps a copy of `data`.
   Deflated deflate(std::string_view data);
   Stream deflateStream(std::string_view data);
+  // The same for a text handed back through keepText() once packed (every
+  // path must hand it back: other writes wait for it).
+  Stream deflateStream(std::string_view data, const Handback& handback);
+
+  // Lends the last version's text, with its layout, when it has both;
+  // nothing otherwise. The text comes back either packed (deflateStream
+  // with a Handback, then keepText) or as it was lent (giveBack).
+  std::optional<Loan> lendText();
+  // A lent text back unchanged (the write failed or found nothing to write).
+  void giveBack(Loan loan);
+  // The text packed through deflateStream(data, handback) back: it becomes
+  // the text of the version made from it, with `layout` (true). Any other
+  // text is left with the caller (false).
+  bool keepText(std::string& text, Layout layout);
 
   // Keeps `data` deflated in pieces as the version the next deflate() is
   // compared with, unless a version is kept already (or `data` is short).
@@ -88,8 +141,8 @@ class IncrementalDeflate {
   bool preparePieces(std::string data, const std::atomic<bool>& stop);
   // Gives pieces kept without their text that text, when each piece's range
   // of it holds the bytes the piece was made from. True when the version
-  // now has it (hasVersion()).
-  bool adoptText(std::string text);
+  // now has it (hasVersion()), kept with `layout`.
+  bool adoptText(std::string text, Layout layout = {});
   // Pieces are kept whose text is still to be given.
   bool awaitsText() const;
   // Holds a buffer the size of the kept version for the next text
@@ -102,26 +155,42 @@ class IncrementalDeflate {
   bool hasVersion() const;
 
   // The buffer the next version's text may be written into: the text of
-  // the last write, handed back through keepBuffer(), or an empty string.
+  // an earlier write, handed back through keepBuffer(), or an empty string.
+  // A version made from the lent text edited lets it go: while the writes
+  // edit the kept text in place, the part is held once.
   // Writing every version into the same memory, held between writes, spares
   // each write faulting in a fresh buffer the size of the part (after a
   // quiet spell the allocator has given free memory back to the system).
   std::string takeBuffer();
   // Holds `text`'s memory for the next takeBuffer() (a short one is dropped).
   void keepBuffer(std::string text);
+  // Lets go of the layout kept with the text (what it holds goes with it).
+  void forgetLayout();
 
  private:
   struct Version {
     std::string data;
     std::vector<DeflatePiece> pieces;
     bool textless = false;  // `data` is still to be given (adoptText())
+    std::uint64_t number = 0;
+    std::size_t size = 0;  // the text's length, wherever it is
+    // The text is out: lent (lendText), or the version was made from a text
+    // still being packed (`written`), which keepText() brings.
+    bool out = false;
+    const char* written = nullptr;
+    bool patched = false;  // made from the lent text, edited
+    Layout layout;
   };
   bool keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText);
+  Stream deflateFrom(std::string_view data, const Handback* handback);
+  // Lock held: waits until no text is out (or the wait has gone on too long).
+  void waitForText(std::unique_lock<std::mutex>& lock);
   mutable std::mutex mutex_;
-  std::condition_variable prepared_;     // a preparation ended
-  bool preparing_ = false;               // under mutex_
-  std::shared_ptr<const Version> last_;  // under mutex_
-  std::string buffer_;                   // under mutex_
+  std::condition_variable prepared_;  // a preparation ended, or a text came back
+  bool preparing_ = false;            // under mutex_
+  std::shared_ptr<Version> last_;     // under mutex_
+  std::uint64_t versions_ = 0;        // under mutex_: the numbers given
+  std::string buffer_;                // under mutex_
 };
 
 }  // namespace tessaro

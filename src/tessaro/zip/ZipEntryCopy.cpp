@@ -163,7 +163,8 @@ zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change
   const std::string& bytes = *change.bytes;
   IncrementalDeflate::Stream deflated;
   if (!bytes.empty() && change.deflater != nullptr) {
-    deflated = change.deflater->deflateStream(bytes);
+    deflated = change.handback ? change.deflater->deflateStream(bytes, *change.handback)
+                               : change.deflater->deflateStream(bytes);
   } else if (!bytes.empty()) {
     auto whole = std::make_shared<const std::string>(ZipHelper::deflate(bytes));
     deflated.bytes = whole->size();

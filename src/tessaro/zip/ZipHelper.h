@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/zip/DeflatePieces.h"
+
 struct zip;
 
 namespace tessaro {
-
-class IncrementalDeflate;
 
 // The ZIP container operations of the package reader and writer. A package
 // is never unpacked to disk and never edited in place: its bytes are read
@@ -114,6 +114,8 @@ class ZipHelper {
     // Deflates the bytes when set, keeping the stream's pieces for the next
     // version of the part.
     IncrementalDeflate* deflater = nullptr;
+    // With a deflater: the bytes go back to it once packed (keepText).
+    std::optional<IncrementalDeflate::Handback> handback{};
   };
 
   // ZIP bytes: the base archive's entries in their order, each copied as

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "support/ZlibInflate.h"
+#include "tessaro/errors/WordError.h"
 #include "tessaro/threads/SideBySide.h"
 #include "tessaro/zip/ZipHelper.h"
 
@@ -214,6 +217,65 @@ TEST(IncrementalDeflateTest, PiecesKeptWithoutTheirTextTakeOnlyThatText) {
   EXPECT_EQ(inflated(out.bytes, edited.size()), edited);
   EXPECT_EQ(out.crc, crcOf(edited));
   EXPECT_TRUE(untold.hasVersion());
+}
+
+// A text handed back once packed is kept as its version's text, with its
+// layout; lent, edited in place and packed with the edit, it is the next
+// version without any compare; lent and given back, it is as it was. A
+// deflate from another thread while the text is out is right too, and an
+// edit that does not fit the lent text is refused.
+TEST(IncrementalDeflateTest, ALentTextEditedInPlaceIsTheNextVersion) {
+  std::mt19937 random(23);
+  std::string text = paragraphs(random, 2 * 1024 * 1024);
+  IncrementalDeflate deflater;
+  EXPECT_FALSE(deflater.lendText()) << "nothing kept yet";
+  deflater.deflateStream(text, {});
+  const IncrementalDeflate::Layout layout = std::make_shared<int>(1);
+  ASSERT_TRUE(deflater.keepText(text, layout));
+  EXPECT_TRUE(text.empty()) << "kept, not copied";
+
+  auto loan = deflater.lendText();
+  ASSERT_TRUE(loan);
+  EXPECT_EQ(loan->layout, layout);
+  std::string expected = loan->text;
+  deflater.giveBack(std::move(*loan));
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    loan = deflater.lendText();
+    ASSERT_TRUE(loan);
+    ASSERT_EQ(loan->text, expected) << "lent as it was kept";
+    const std::size_t at = random() % (expected.size() - 100);
+    const std::string inserted = "<w:p><w:r><w:t>" + std::to_string(round) + "</w:t></w:r></w:p>";
+    const TextEdit edit{at, at + 40, at + inserted.size()};
+    expected.replace(at, 40, inserted);
+    loan->text.replace(at, 40, inserted);
+    const IncrementalDeflate::Handback handback{loan->version, edit};
+    EXPECT_THROW(deflater.deflateStream(loan->text, {loan->version, TextEdit{at, at + 41, at + inserted.size()}}),
+                 WordError)
+        << "an edit that does not fit";
+    const IncrementalDeflate::Stream stream = deflater.deflateStream(loan->text, handback);
+    std::string joined;
+    for (const auto& piece : stream.pieces) joined += *piece;
+    EXPECT_EQ(inflated(joined, expected.size()), expected);
+    EXPECT_EQ(stream.crc, crcOf(expected));
+    std::thread other;
+    std::string otherText = expected + "<w:p/>";
+    IncrementalDeflate::Deflated otherOut;
+    if (round == 1) other = std::thread([&] { otherOut = deflater.deflate(otherText); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(round == 1 ? 50 : 0));
+    ASSERT_TRUE(deflater.keepText(loan->text, std::make_shared<int>(round)));
+    if (other.joinable()) {
+      other.join();
+      EXPECT_EQ(inflated(otherOut.bytes, otherText.size()), otherText);
+      expected = otherText;  // the version that deflate kept, with no layout
+      EXPECT_FALSE(deflater.lendText()) << "a copied version has no layout";
+      deflater.deflateStream(otherText, {});
+      std::string back = otherText;
+      EXPECT_FALSE(deflater.keepText(back, layout)) << "not the text packed";
+      ASSERT_TRUE(deflater.keepText(otherText, layout));
+    }
+  }
 }
 
 // However many threads deflate a range, and wherever it starts and ends,

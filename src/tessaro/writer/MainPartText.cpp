@@ -1,0 +1,367 @@
+#include "tessaro/writer/MainPartText.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/writer/DocxWriter.h"
+#include "tessaro/xml/RootAttributesReader.h"
+#include "tessaro/xml/XMLPart.h"
+
+namespace tessaro::writer {
+namespace {
+
+// How a main part's text was composed: kept with the text between writes.
+// Block k's separator starts at starts[k], its XML follows it, and the tail
+// starts at starts.back(). Holding the blocks holds their nodes, and so the
+// sources they were written from: a block that is the same node is the same
+// bytes.
+struct MainPartLayout {
+  BlockList blocks;
+  SharedVector<std::string> separators;  // the frame's
+  std::string head;
+  std::string tail;
+  RootAttributes rootAttributes;
+  std::vector<std::size_t> starts;
+  // Each relationship id the text refers to, with the number of blocks (or
+  // head, or tail) that do; none when a block's scan does not stand alone.
+  std::optional<std::map<std::string, std::size_t, std::less<>>> ids;
+};
+
+using LayoutCounts = std::map<std::string, std::size_t, std::less<>>;
+
+// Adds (or, with `sign` -1, takes away) the ids of one stretch; false when
+// the stretch does not stand alone.
+bool countStretchIds(std::string_view stretch, LayoutCounts& counts, int sign) {
+  std::set<std::string> ids;
+  if (!relationshipIdsOfStretch(stretch, ids)) return false;
+  for (const std::string& id : ids) {
+    if (sign > 0) {
+      ++counts[id];
+    } else if (auto found = counts.find(id); found != counts.end() && --found->second == 0) {
+      counts.erase(found);
+    }
+  }
+  return true;
+}
+
+std::set<std::string> idsOfCounts(const LayoutCounts& counts) {
+  std::set<std::string> out;
+  for (const auto& [id, count] : counts) out.insert(out.end(), id);
+  return out;
+}
+
+bool declares(const RootAttributes& attributes, std::string_view name) {
+  return std::any_of(attributes.begin(), attributes.end(), [&](const auto& attribute) { return attribute.first == name; });
+}
+
+// Whether documentXML leaves the root start tag as read whatever the body
+// holds: it declares both prefixes the model writes and the root attributes
+// are the ones it was read with. (With a prefix undeclared, whether the tag
+// changes depends on the whole text: such a part is composed whole.)
+bool rootTagStaysAsRead(const WordDocument& document, const MainPartLayout* layout, const std::string& head) {
+  const DocumentPartFrame& frame = document.documentPart;
+  const RootAttributes& attributes = document.documentRootAttributes;
+  // A layout is made only where the tag stays; the same head and attributes
+  // keep it so.
+  if (layout != nullptr && layout->head == head && layout->rootAttributes == attributes) return true;
+  const auto tag = rootStartTagIn(frame.beforeBody);
+  if (!tag) return true;
+  if (!declares(attributes, "xmlns:r") || !declares(attributes, "xmlns:w")) return false;
+  return rootAttributesOfTag(frame.beforeBody.substr(tag->first, tag->second - tag->first), frame.partPath) ==
+         attributes;
+}
+
+// The XML of a block: its kept source when written as read, else written
+// from the model into `written`.
+std::string_view blockXML(const BodyChild& child, std::string& written) {
+  if (const auto kept = keptXMLOfBodyChild(child)) return *kept;
+  written = xmlForBodyChild(child);
+  return written;
+}
+
+bool sameBlock(const BodyChild& a, const BodyChild& b) {
+  if (a.kind() == BodyChild::Kind::rawBlockElement && b.kind() == BodyChild::Kind::rawBlockElement) {
+    return a.asRawBlockElement()->xml == b.asRawBlockElement()->xml;
+  }
+  return a.sameNode(b);
+}
+
+// The whole text into `buffer`'s memory, with its layout.
+MainPartText composeWithLayout(const WordDocument& document, std::string head, std::string tail, std::string buffer) {
+  const DocumentPartFrame& frame = document.documentPart;
+  const std::vector<BodyChild>& blocks = document.body.children;
+  auto layout = std::make_shared<MainPartLayout>();
+  layout->blocks = document.body.children;
+  layout->separators = frame.separators;
+  layout->rootAttributes = document.documentRootAttributes;
+  layout->starts.reserve(blocks.size() + 1);
+  const DocumentPartFrame::Joints joints = frame.joints(blocks.size());
+
+  // Blocks written from the model are written first; the part is then
+  // reserved whole and every block copied once.
+  std::vector<std::string_view> views(blocks.size());
+  std::vector<std::string> written;
+  std::size_t size = head.size() + tail.size();
+  std::size_t fromModel = 0;
+  for (const BodyChild& child : blocks) fromModel += keptXMLOfBodyChild(child) ? 0 : 1;
+  written.reserve(fromModel);
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (const auto kept = keptXMLOfBodyChild(blocks[k])) {
+      views[k] = *kept;
+    } else {
+      views[k] = written.emplace_back(xmlForBodyChild(blocks[k]));
+    }
+    size += views[k].size() + joints.before(k).size();
+  }
+  // Room for the part to grow a little: edits write into it in place, and
+  // a deflater keeps a text with that room as it is.
+  std::string out = std::move(buffer);
+  out.clear();
+  if (out.capacity() < size + size / 16) out.reserve(size + size / 16);
+  out += head;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    layout->starts.push_back(out.size());
+    out += joints.before(k);
+    out += views[k];
+  }
+  layout->starts.push_back(out.size());
+  out += tail;
+
+  LayoutCounts counts;
+  bool alone = countStretchIds(std::string_view(out).substr(0, head.size()), counts, 1) &&
+               countStretchIds(std::string_view(out).substr(layout->starts.back()), counts, 1);
+  for (std::size_t k = 0; alone && k < blocks.size(); ++k) {
+    alone = countStretchIds(std::string_view(out).substr(layout->starts[k], layout->starts[k + 1] - layout->starts[k]),
+                            counts, 1);
+  }
+  MainPartText part;
+  if (alone) {
+    part.referencedIds = idsOfCounts(counts);
+    layout->ids = std::move(counts);
+  }
+  layout->head = std::move(head);
+  layout->tail = std::move(tail);
+  part.text = std::move(out);
+  part.layout = std::move(layout);
+  return part;
+}
+
+// The lent text edited into this document's, when its layout vouches for
+// everything outside the blocks; nothing (the text untouched) otherwise.
+std::optional<MainPartText> patchLentText(const WordDocument& document, IncrementalDeflate::Loan& loan,
+                                          const MainPartLayout& layout, const std::string& head,
+                                          const std::string& tail) {
+  const DocumentPartFrame& frame = document.documentPart;
+  if (!frame.separators.sameList(layout.separators) || layout.head != head || layout.tail != tail ||
+      layout.rootAttributes != document.documentRootAttributes ||
+      layout.starts.size() != layout.blocks.size() + 1 || layout.starts.back() + tail.size() != loan.text.size()) {
+    return std::nullopt;
+  }
+  const std::vector<BodyChild>& before = layout.blocks;
+  const std::vector<BodyChild>& now = document.body.children;
+  const DocumentPartFrame::Joints jointsBefore = frame.joints(before.size());
+  const DocumentPartFrame::Joints jointsNow = frame.joints(now.size());
+  const auto same = [&](std::size_t k, std::size_t j) {
+    return sameBlock(before[k], now[j]) && jointsBefore.before(k) == jointsNow.before(j);
+  };
+  const std::size_t shorter = std::min(before.size(), now.size());
+  std::size_t first = 0;
+  while (first < shorter && same(first, first)) ++first;
+  std::size_t last = 0;
+  while (last < shorter - first && same(before.size() - 1 - last, now.size() - 1 - last)) ++last;
+
+  // The blocks between, after their separators, and where each ends.
+  std::string middle;
+  std::vector<std::size_t> ends;
+  ends.reserve(now.size() - last - first);
+  std::string written;
+  for (std::size_t j = first; j + last < now.size(); ++j) {
+    middle += jointsNow.before(j);
+    middle += blockXML(now[j], written);
+    ends.push_back(middle.size());
+  }
+  const std::size_t oldFrom = layout.starts[first];
+  const std::size_t oldTo = layout.starts[before.size() - last];
+  const std::string_view old = std::string_view(loan.text).substr(oldFrom, oldTo - oldFrom);
+
+  auto next = std::make_shared<MainPartLayout>();
+  next->blocks = document.body.children;
+  next->separators = frame.separators;
+  next->head = head;
+  next->tail = tail;
+  next->rootAttributes = document.documentRootAttributes;
+  if (layout.ids) {
+    LayoutCounts counts = *layout.ids;
+    bool alone = true;
+    for (std::size_t k = first; k + last < before.size(); ++k) {
+      countStretchIds(std::string_view(loan.text).substr(layout.starts[k], layout.starts[k + 1] - layout.starts[k]),
+                      counts, -1);
+    }
+    std::size_t at = 0;
+    for (const std::size_t end : ends) {
+      alone = alone && countStretchIds(std::string_view(middle).substr(at, end - at), counts, 1);
+      at = end;
+    }
+    if (alone) next->ids = std::move(counts);
+  }
+  next->starts.reserve(now.size() + 1);
+  next->starts.assign(layout.starts.begin(), layout.starts.begin() + static_cast<std::ptrdiff_t>(first) + 1);
+  for (const std::size_t end : ends) next->starts.push_back(oldFrom + end);
+  for (std::size_t k = before.size() - last + 1; k <= before.size(); ++k) {
+    next->starts.push_back(layout.starts[k] - oldTo + oldFrom + middle.size());
+  }
+
+  // Only the bytes that differ are written, and the deflater told of them.
+  const std::size_t common = std::min(old.size(), middle.size());
+  std::size_t start = 0;
+  while (start < common && old[start] == middle[start]) ++start;
+  std::size_t end = 0;
+  while (end < common - start && old[old.size() - 1 - end] == middle[middle.size() - 1 - end]) ++end;
+  const TextEdit edit{oldFrom + start, oldTo - end, oldFrom + middle.size() - end};
+
+  MainPartText part;
+  if (next->ids) part.referencedIds = idsOfCounts(*next->ids);
+  part.undo = MainPartText::Undo{edit.from, loan.text.substr(edit.from, edit.oldTo - edit.from),
+                                 edit.newTo - edit.from, loan.layout};
+  // The last step that may fail; a string that fails to change is left as
+  // it was.
+  loan.text.replace(edit.from, edit.oldTo - edit.from, middle, start, middle.size() - start - end);
+  part.text = std::move(loan.text);
+  part.handback = IncrementalDeflate::Handback{loan.version, edit};
+  part.layout = std::move(next);
+  return part;
+}
+
+}  // namespace
+
+std::optional<std::string> finalSectionXML(const WordDocument& document) {
+  const DocumentPartFrame& frame = document.documentPart;
+  // A body read without a final section gets none while the model's section
+  // is still the default; otherwise the section goes last, as read when
+  // unchanged.
+  if (!frame.kept || frame.hasFinalSection || !(document.sectionProperties == SectionProperties{})) {
+    return document.sectionProperties->toXML();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> rootStartTagIn(const std::string& text) {
+  std::size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      at = text.find("-->", at + 4);
+      if (at == std::string::npos) return std::nullopt;
+    } else if (text.compare(at, 2, "<?") == 0) {
+      at = text.find("?>", at + 2);
+      if (at == std::string::npos) return std::nullopt;
+    } else if (text.compare(at, 2, "<!") == 0) {
+      at = text.find('>', at + 2);
+      if (at == std::string::npos) return std::nullopt;
+    } else {
+      char quote = 0;
+      for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (quote) {
+          if (text[i] == quote) quote = 0;
+        } else if (text[i] == '"' || text[i] == '\'') {
+          quote = text[i];
+        } else if (text[i] == '>') {
+          return std::make_pair(at, i + 1);
+        }
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+RootAttributes rootAttributesOfTag(const std::string& startTag, const std::string& partPath) {
+  std::string element = startTag;
+  if (element.size() >= 2 && element[element.size() - 2] != '/') element.insert(element.size() - 1, "/");
+  const XMLPart part(std::move(element), partPath);
+  RootAttributes out;
+  for (auto& attribute : reader::parseStoryRootAttributes(part)) out.push_back(std::move(attribute));
+  return out;
+}
+
+MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* deflater) {
+  const DocumentPartFrame& frame = document.documentPart;
+  const std::optional<std::string> section = finalSectionXML(document);
+  const auto whole = [&] {
+    MainPartText part;
+    part.text = DocxWriter::documentXML(document, deflater != nullptr ? deflater->takeBuffer() : std::string());
+    if (deflater != nullptr) part.handback.emplace();
+    return part;
+  };
+  if (!frame.kept || frame.bareBody(document.body.children.size(), section)) return whole();
+  std::string head = frame.head();
+  std::string tail = frame.tail(section);
+  std::optional<IncrementalDeflate::Loan> loan = deflater != nullptr ? deflater->lendText() : std::nullopt;
+  // Unless it is edited, the lent text goes back as it was, whatever fails:
+  // the edit is the last step that may fail, and it changes the text whole
+  // or not at all.
+  struct LoanGuard {
+    IncrementalDeflate* deflater;
+    std::optional<IncrementalDeflate::Loan>& loan;
+    void giveBack() {
+      if (loan) deflater->giveBack(std::move(*std::exchange(loan, std::nullopt)));
+    }
+    ~LoanGuard() { giveBack(); }
+  } guard{deflater, loan};
+  const auto* layout = loan ? static_cast<const MainPartLayout*>(loan->layout.get()) : nullptr;
+  if (!rootTagStaysAsRead(document, layout, head)) {
+    guard.giveBack();
+    return whole();
+  }
+  if (loan) {
+    if (std::optional<MainPartText> patched = patchLentText(document, *loan, *layout, head, tail)) {
+      loan.reset();  // its text is the patched one
+      return std::move(*patched);
+    }
+    guard.giveBack();
+  }
+  MainPartText part = composeWithLayout(document, std::move(head), std::move(tail),
+                                        deflater != nullptr ? deflater->takeBuffer() : std::string());
+  if (deflater != nullptr) {
+    part.handback.emplace();
+  } else {
+    part.layout.reset();
+  }
+  return part;
+}
+
+MainPartText composeWholeMainPart(const WordDocument& document) {
+  const DocumentPartFrame& frame = document.documentPart;
+  const std::optional<std::string> section = finalSectionXML(document);
+  std::string head = frame.kept ? frame.head() : std::string();
+  if (!frame.kept || frame.bareBody(document.body.children.size(), section) ||
+      !rootTagStaysAsRead(document, nullptr, head)) {
+    MainPartText part;
+    part.text = DocxWriter::documentXML(document);
+    return part;
+  }
+  return composeWithLayout(document, std::move(head), frame.tail(section), std::string());
+}
+
+void handBackMainPart(MainPartText& part, IncrementalDeflate& deflater) noexcept {
+  if (!part.handback) return;
+  const std::uint64_t lent = part.handback->version;
+  part.handback.reset();
+  try {
+    if (deflater.keepText(part.text, std::move(part.layout))) return;
+    if (part.undo) {
+      // Never packed: the lent text goes back as it was lent.
+      part.text.replace(part.undo->from, part.undo->length, part.undo->before);
+      deflater.giveBack({std::move(part.text), std::move(part.undo->layout), lent});
+      return;
+    }
+    deflater.keepBuffer(std::move(part.text));
+  } catch (...) {
+    // Out of memory putting it back: the next write composes and deflates
+    // in full.
+  }
+}
+
+}  // namespace tessaro::writer

@@ -1,0 +1,257 @@
+#include "tessaro/writer/MainPartText.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/Corpus.h"
+#include "support/ZlibInflate.h"
+#include "tessaro/errors/ImageErrors.h"
+#include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
+#include "tessaro/writer/DocxWriter.h"
+#include "tessaro/zip/DeflatePieces.h"
+
+namespace tessaro {
+namespace main_part_text_test {
+
+namespace fs = std::filesystem;
+using packagetest::Package;
+using packagetest::TemporaryRoot;
+
+constexpr const char* kMain = "word/document.xml";
+
+// The main part's entry of ZIP bytes as another reader sees it: its raw
+// deflate inflated by zlib, checked against the CRC-32 the entry records.
+struct RawEntry {
+  std::string text;
+  bool crcMatches = false;
+};
+
+RawEntry inflatedEntry(const std::string& zipBytes, const std::string& name) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  RawEntry out;
+  zip_stat_t stat;
+  if (archive != nullptr && zip_stat(archive, name.c_str(), 0, &stat) == 0 && stat.comp_method == ZIP_CM_DEFLATE) {
+    std::string compressed(stat.comp_size, '\0');
+    if (zip_file_t* file = zip_fopen(archive, name.c_str(), ZIP_FL_COMPRESSED)) {
+      zip_fread(file, compressed.data(), compressed.size());
+      zip_fclose(file);
+    }
+    out.text = velnor::testing::inflatedByZlib(compressed, stat.size);
+    out.crcMatches = crc32(0, reinterpret_cast<const Bytef*>(out.text.data()), static_cast<uInt>(out.text.size())) ==
+                     stat.crc;
+  }
+  if (archive != nullptr) zip_discard(archive);
+  zip_error_fini(&error);
+  return out;
+}
+
+// A long main part with what a frame keeps between blocks (indentation, a
+// comment), tables, block bookmarks, hyperlinks (relationship ids) and a
+// final section.
+std::string generatedMainPart(std::size_t blocks) {
+  std::string body;
+  // The first block alone refers to rId9, a picture the model does not
+  // hold: its relationship stays only while the text refers to it.
+  body += "\n  <w:p><w:r><w:object><v:imagedata xmlns:v=\"urn:schemas-microsoft-com:vml\" r:id=\"rId9\"/>"
+          "</w:object></w:r></w:p>";
+  for (std::size_t k = 1; k < blocks; ++k) {
+    body += k % 97 == 5 ? "\n  <!-- note -->\n  " : "\n  ";
+    if (k % 50 == 7) {
+      body += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+              "</w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>cell " + std::to_string(k) + "</w:t></w:r></w:p></w:tc>"
+              "</w:tr></w:tbl>";
+    } else if (k % 61 == 3) {
+      body += "<w:bookmarkStart w:id=\"" + std::to_string(k) + "\" w:name=\"b" + std::to_string(k) + "\"/>";
+    } else if (k % 37 == 11) {
+      body += "<w:p><w:hyperlink r:id=\"rId7\"><w:r><w:t>link " + std::to_string(k) + "</w:t></w:r></w:hyperlink></w:p>";
+    } else {
+      body += "<w:p><w:pPr><w:jc w:val=\"both\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">Block " +
+              std::to_string(k) + " holds some words to make it long enough </w:t></w:r></w:p>";
+    }
+  }
+  body += "\n  <w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>\n";
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document") +
+         packagetest::kWordNamespaces + ">\n<w:body>" + body + "</w:body>\n</w:document>";
+}
+
+fs::path generatedPackage(const TemporaryRoot& root) {
+  Package package = Package::minimal();
+  package.set(kMain, generatedMainPart(7000));
+  package.set("word/_rels/document.xml.rels",
+              packagetest::relationshipsPart(packagetest::relationship("rId7", "hyperlink", "https://example.com/", true) +
+                                             packagetest::relationship("rId9", "image", "media/image9.png")));
+  std::string types = packagetest::kContentTypes;
+  types.insert(types.find("<Default"), "<Default Extension=\"png\" ContentType=\"image/png\"/>");
+  package.set("[Content_Types].xml", types);
+  package.set("word/media/image9.png", "\x89PNG\r\n\x1a\n");
+  const fs::path path = root.input("generated.docx");
+  package.writeTo(path);
+  return path;
+}
+
+BodyChild newParagraph(const std::string& text) { return BodyChild::paragraph(Paragraph(text)); }
+
+// Every package written through one deflater, edit after edit, holds what a
+// write of the same state without it holds (every entry, in order), its main
+// part is exactly a full documentXML of that state, and its deflate stream
+// inflates (zlib) to that text with the CRC-32 recorded.
+class EditsAndWrites {
+ public:
+  EditsAndWrites(const fs::path& path, unsigned seed) : path_(path), random_(seed) {
+    document_ = DocxReader::read(path_.string());
+    asRead_ = document_;
+  }
+
+  void checkWrite(const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::string written = DocxWriter::packageData(document_, &deflater_);
+    const std::string expected = DocxWriter::packageData(document_);
+    const ziptest::Entries entries = ziptest::entriesOfData(written);
+    const ziptest::Entries expectedEntries = ziptest::entriesOfData(expected);
+    ASSERT_EQ(ziptest::namesOf(entries), ziptest::namesOf(expectedEntries));
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      EXPECT_TRUE(entries[k].second == expectedEntries[k].second) << entries[k].first << " differs";
+    }
+    const std::string full = DocxWriter::documentXML(document_);
+    EXPECT_TRUE(ziptest::entry(entries, document_.documentPart.partPath) == full) << "the main part is not the full text";
+    // What the next write composes (the kept text, patched where it can be)
+    // is the full text, with the ids it refers to when it knows them; given
+    // back unpacked, the kept text is as it was.
+    writer::MainPartText part = writer::composeMainPart(document_, &deflater_);
+    EXPECT_TRUE(part.text == full) << "the composed text is not the full text";
+    if (part.referencedIds) {
+      EXPECT_EQ(*part.referencedIds, relationshipIdsReferencedBy(full));
+    }
+    writer::handBackMainPart(part, deflater_);
+    if (document_.modifiedParts.contains(kMain)) {
+      const RawEntry raw = inflatedEntry(written, document_.documentPart.partPath);
+      EXPECT_TRUE(raw.text == full) << "the deflate stream of the main part is not the text";
+      EXPECT_TRUE(raw.crcMatches);
+    }
+  }
+
+  std::size_t at(std::size_t size) { return size == 0 ? 0 : random_() % size; }
+
+  void run(int steps) {
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"first block", [&] { edit(0); }},
+        {"last block", [&] { edit(blocks().size() - 1); }},
+        {"a middle block", [&] { edit(at(blocks().size())); }},
+        {"many blocks",
+         [&] {
+           for (int i = 0; i < 20; ++i) edit(at(blocks().size()));
+         }},
+        {"a block inserted", [&] { list().insert(at(blocks().size() + 1), newParagraph(word())); }},
+        {"blocks inserted at the start", [&] { list().insert(0, newParagraph(word())); }},
+        {"a block deleted", [&] {
+           if (blocks().size() > 1) list().erase(at(blocks().size()));
+         }},
+        {"the first block deleted", [&] {
+           if (blocks().size() > 1) list().erase(0);
+         }},
+        {"a block moved", [&] {
+           const std::size_t from = at(blocks().size());
+           const BodyChild moved = blocks()[from];
+           list().erase(from);
+           list().insert(at(blocks().size() + 1), moved);
+         }},
+        {"nothing changed", [] {}},
+        {"root attributes changed",
+         [&] {
+           document_.documentRootAttributes.push_back({"xmlns:v" + std::to_string(random_() % 3), "urn:test"});
+         }},
+        {"root attributes as read", [&] { document_.documentRootAttributes = asRead_.documentRootAttributes; }},
+        {"final section changed", [&] { document_.sectionProperties.edit().columns = 1 + random_() % 3; }},
+        {"reloaded", [&] { document_ = DocxReader::read(path_.string()); }},
+        {"reverted to the read", [&] { document_ = asRead_; }},
+    };
+    for (int step = 0; step < steps; ++step) {
+      const auto& [name, apply] = edits[random_() % edits.size()];
+      apply();
+      document_.modifiedParts.insert(kMain);
+      checkWrite(std::to_string(step) + ": " + name);
+      if (::testing::Test::HasFailure()) return;
+    }
+    // The whole body replaced: short (deflated whole), then long again.
+    std::vector<BodyChild> few(40, newParagraph("few"));
+    body() = few;
+    checkWrite("the whole body replaced by a short one");
+    std::vector<BodyChild> many;
+    for (int i = 0; i < 12000; ++i) many.push_back(newParagraph(word() + " and more words to make it long"));
+    body() = many;
+    checkWrite("the whole body replaced by a long one");
+    edit(at(blocks().size()));
+    checkWrite("an edit after that");
+  }
+
+  // A write that fails leaves the deflater's version as it was: the next
+  // write is right, and the target of the failed one is untouched.
+  void failAWrite(const fs::path& target) {
+    edit(at(blocks().size()));
+    WordDocument bad = document_;
+    bad.images.push_back({"rId99", "../escape.png", "image/png", {1, 2, 3}});
+    bad.modifiedParts.insert("word/media/../escape.png");
+    EXPECT_THROW(DocxWriter::write(bad, target.string(), &deflater_), ImageError);
+    checkWrite("after a write that failed before packing");
+    edit(at(blocks().size()));
+    EXPECT_ANY_THROW(DocxWriter::write(document_, (target.parent_path() / "missing" / "x.docx").string(), &deflater_));
+    checkWrite("after a write that failed once packed");
+  }
+
+ private:
+  const std::vector<BodyChild>& blocks() const { return document_.body.children; }
+  std::vector<BodyChild>& body() { return document_.body.children.edit(); }
+  BlockList& list() { return document_.body.children; }
+  std::string word() { return "Edited " + std::to_string(random_() % 100000); }
+  void edit(std::size_t k) { body()[k] = newParagraph(word()); }
+
+  fs::path path_;
+  std::mt19937 random_;
+  WordDocument document_;
+  WordDocument asRead_;
+  IncrementalDeflate deflater_;
+};
+
+TEST(MainPartTextTest, EveryWriteThroughOneDeflaterIsAFullWriteOfItsState) {
+  TemporaryRoot root;
+  struct Case {
+    const char* name;
+    fs::path source;
+  };
+  const std::vector<Case> cases = {
+      {"generated", generatedPackage(root)},
+      {"large-100", velnor::testing::corpusFolder("large") / "large-100.docx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!fs::exists(c.source)) {
+      ADD_FAILURE() << "missing " << c.source;
+      continue;
+    }
+    const fs::path copy = root.input(std::string(c.name) + "-copy.docx");
+    fs::copy_file(c.source, copy, fs::copy_options::overwrite_existing);
+    for (const unsigned seed : {1u, 2u}) {
+      SCOPED_TRACE(seed);
+      EditsAndWrites session(copy, seed);
+      session.checkWrite("as read");
+      session.run(30);
+      session.failAWrite(root.input("target.docx"));
+    }
+  }
+}
+
+}  // namespace main_part_text_test
+}  // namespace tessaro
