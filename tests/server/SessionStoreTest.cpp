@@ -94,7 +94,7 @@ TEST(SessionStoreTest, ADirectoryTargetIsRefusedAndLeftInPlace) {
   EXPECT_EQ(text, "Error: " + dir.file("folder.docx") + ": Is a directory");
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.docx")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("folder.docx.bak")));
-  EXPECT_EQ(h.package.writes, 0);
+  EXPECT_EQ(h.package.writes.load(), 0);
 }
 
 TEST(SessionStoreTest, CheckpointsKeepTheOriginalsModeAndHoldTheStateBeforeTheEdit) {
@@ -452,7 +452,7 @@ TEST(SessionStoreTest, AReadOnlyTargetIsRefusedOnEverySaveRoadAndNothingChanges)
     EXPECT_EQ(h.warnings[0], "failed to flush 'r' to '" + path + "' during shutdown: " + refusal);
     EXPECT_EQ(h.warnings[1], "failed to flush 'w' to '" + path + "' during shutdown: " + refusal);
 
-    EXPECT_EQ(h.package.writes, 0);
+    EXPECT_EQ(h.package.writes.load(), 0);
     EXPECT_EQ(slurp(path), "FAKEDOCX\none\n");
     EXPECT_EQ(modeOf(path), mode);
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
@@ -591,7 +591,7 @@ TEST(SessionStoreTest, ShutdownFlushSavesDirtySessionsInIdOrderAndWarnsForTheRes
   EXPECT_EQ(h.warnings[0], "failed to flush 'a' to '" + dir.file("a-file.docx") + "' during shutdown: " +
                                dir.file("a-file.docx") + ": Is a directory");
   EXPECT_EQ(h.warnings[1], "document 'new' has unsaved changes but no save path; shutdown flush skipped.");
-  EXPECT_EQ(h.package.writes, 2);
+  EXPECT_EQ(h.package.writes.load(), 2);
 }
 
 TEST(SessionStoreTest, IdsSortByCodePointOfTheirComposedForms) {
@@ -769,7 +769,7 @@ TEST(SessionStoreTest, SessionStateViewOfACreatedDocumentIsAbsent) {
   Harness g;
   g.ok("create_document", R"({"doc_id":"c","autosave":true})");
   g.ok("insert_paragraph", R"({"doc_id":"c","text":"x"})");
-  EXPECT_EQ(g.package.writes, 0);
+  EXPECT_EQ(g.package.writes.load(), 0);
   EXPECT_EQ(g.server.sessions().find("c")->autosaveCounter, 1);
 }
 

@@ -177,7 +177,7 @@ TEST_F(NoteToolsTest, UpdateMarksDirtyWithoutTheEditPath) {
   const std::int64_t counter = session().autosaveCounter;
   h.ok("update_footnote", R"({"doc_id":"d","footnote_id":1,"text":"m"})");
   EXPECT_TRUE(session().dirty);
-  EXPECT_EQ(h.package.writes, writes);
+  EXPECT_EQ(h.package.writes.load(), writes);
   EXPECT_EQ(session().autosaveCounter, counter);
   EXPECT_FALSE(doc().revisions.settings.enabled);
 }

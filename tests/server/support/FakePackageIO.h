@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,7 @@ namespace velnor::server::testing {
 // can be made to fail; `writes` counts saves too.
 struct FakePackage {
   bool failWrites = false;
-  int writes = 0;
+  std::atomic<int> writes{0};  // written by the checkpoint thread too
   // How long each write takes, so that a background write is still running
   // when the test goes on.
   std::chrono::milliseconds writeDelay{0};
