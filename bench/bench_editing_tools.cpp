@@ -65,10 +65,7 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
     }
   }
   server.handleToolCall("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
-  if (!calls.empty()) {
-    std::nth_element(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2), calls.end());
-    state.counters["median_ms"] = calls[calls.size() / 2];
-  }
+  if (!calls.empty()) state.counters["median_ms"] = velnor::bench::median(calls);
 }
 
 // A paragraph index that walks the document, so no paragraph grows without end.
@@ -213,6 +210,21 @@ void BM_ReplaceTextTrackedManyMatchesInOneParagraph(benchmark::State& state) {
         return Call{"insert_paragraph", Json{{"doc_id", "d"}, {"text", manyWords(word(i), 10000)}, {"index", 5}}};
       });
 }
+// Reads of a document whose one paragraph holds the 20,000 records of
+// 10,000 tracked matches: each read walks that paragraph's runs once, not
+// its records once for every run.
+std::vector<Call> trackedParagraphOfManyMatches() {
+  return {{"insert_paragraph", Json{{"doc_id", "d"}, {"text", manyWords("qw0z", 10000)}, {"index", 5}}},
+          {"replace_text", Json{{"doc_id", "d"}, {"find", "qw0z"}, {"replace", "QWERTY"}}}};
+}
+void BM_SearchTextBesideManyTrackedMatches(benchmark::State& state) {
+  timeTool(state, "search_text", [](std::int64_t) { return Json{{"doc_id", "d"}, {"query", "zebra"}}; }, true,
+           trackedParagraphOfManyMatches());
+}
+void BM_GetParagraphsBesideManyTrackedMatches(benchmark::State& state) {
+  timeTool(state, "get_paragraphs", [](std::int64_t) { return Json{{"doc_id", "d"}}; }, true,
+           trackedParagraphOfManyMatches());
+}
 // A word the document holds about 11,000 times, swapped back and forth
 // while changes are tracked: each match becomes a deletion and an
 // insertion, so the document gathers about 22,000 records a call.
@@ -289,6 +301,8 @@ EDITING_BENCHMARK(BM_ReplaceTextManyMatchesInOneParagraph);
 EDITING_BENCHMARK(BM_ReplaceTextRegexManyMatchesInOneParagraph);
 EDITING_BENCHMARK(BM_ReplaceTextTrackedManyMatchesInOneParagraph);
 BENCHMARK(BM_ReplaceTextTrackedManyMatches)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+EDITING_BENCHMARK(BM_SearchTextBesideManyTrackedMatches);
+EDITING_BENCHMARK(BM_GetParagraphsBesideManyTrackedMatches);
 EDITING_BENCHMARK(BM_ReplaceTextBatch);
 EDITING_BENCHMARK(BM_InsertText);
 EDITING_BENCHMARK(BM_InsertTextAsRevision);

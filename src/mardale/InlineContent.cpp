@@ -135,6 +135,7 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
   // or a reference in mid-sentence stays where it stands.
   ParagraphLine line(context.inTableCell ? pennick::LinePlace::tableCell : place, pageBreak);
   const auto& revisions = paragraph.extras->revisions;
+  const tessaro::RemovedRuns removed(revisions);
   for (const auto& child : paragraph.children) {
     if (const auto* link = child.as<tessaro::Hyperlink>()) {
       // The link's text as shown (nested links, smart tags in it), on one line.
@@ -156,7 +157,7 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
     // A simple field reads as the result it shows.
     if (const auto* field = child.as<tessaro::FieldSimple>()) {
       for (const auto& run : field->runs) {
-        if (!tessaro::isRemovedRun(run, revisions)) formatRun(run, context, line);
+        if (!removed.holds(run)) formatRun(run, context, line);
       }
       continue;
     }
@@ -168,7 +169,7 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
     if (const auto* alternate = child.as<tessaro::AlternateContent>()) {
       if (alternate->fallbackRunsModified()) {
         for (const auto& run : alternate->fallbackRuns()) {
-          if (!tessaro::isRemovedRun(run, revisions)) formatRun(run, context, line);
+          if (!removed.holds(run)) formatRun(run, context, line);
         }
       } else {
         formatKeptXML(alternate->rawXML, context, line);
@@ -187,7 +188,7 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
       continue;
     }
     const auto* run = child.asRun();
-    if (!run || tessaro::isRemovedRun(*run, revisions)) continue;
+    if (!run || removed.holds(*run)) continue;
     formatRun(*run, context, line);
     if (!run->rawElements) continue;
     for (const auto& element : *run->rawElements) {

@@ -6,6 +6,7 @@
 #include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/FormattedText.h"
 #include "tessaro/operations/WordCount.h"
 #include "tessaro/text/Numbers.h"
@@ -90,9 +91,12 @@ void appendMarkupLine(std::string& out, const Paragraph& paragraph, std::size_t 
   out += std::to_string(index);
   out += "] ";
   std::vector<const Run*> stretch;
+  // Text a tracked deletion or a move away took out is not shown, as a read
+  // of the saved file would not show it.
+  const tessaro::RemovedRuns removed(paragraph.extras->revisions);
   for (const auto& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
-      stretch.push_back(run);
+      if (!removed.holds(*run)) stretch.push_back(run);
     } else if (const auto* link = child.as<Hyperlink>()) {
       tessaro::appendRunsMarkup(out, stretch);
       stretch.clear();

@@ -97,11 +97,11 @@ void appendControlShown(const ContentControl& control, std::string& out) {
 // The text shown, tabs and breaks in place; runs deleted or moved away
 // show nothing.
 struct ShownTextReader {
-  const RevisionRecords& revisions;
+  const RemovedRuns& removed;
   std::string& out;
 
   void run(const Run& run) {
-    if (!isRemovedRun(run, revisions)) appendShownRunText(run, out);
+    if (!removed.holds(run)) appendShownRunText(run, out);
   }
   void linkXML(std::string_view xml) { appendShownTextOfXML(xml, out); }
   void alternate(const AlternateContent& block) {
@@ -201,8 +201,8 @@ void collectTextBoxesOfXML(std::string_view xml, std::vector<std::string>& out) 
   if (loadFragment(xml, document)) collectTextBoxes(document.first_child(), out);
 }
 
-void collectRunTextBoxes(const Run& run, const RevisionRecords& revisions, std::vector<std::string>& out) {
-  if (isRemovedRun(run, revisions)) return;
+void collectRunTextBoxes(const Run& run, const RemovedRuns& removed, std::vector<std::string>& out) {
+  if (removed.holds(run)) return;
   if (run.drawing) collectTextBoxesOfXML(run.drawing->source.text(), out);
   if (!run.rawElements) return;
   for (const RawElement& element : *run.rawElements) collectTextBoxesOfXML(element.xml, out);
@@ -289,28 +289,30 @@ void appendShownTextOfXML(std::string_view xml, std::string& out) {
 }
 
 void appendShownText(const ParagraphChild& child, const RevisionRecords& revisions, std::string& out) {
-  ShownTextReader reader{revisions, out};
+  const RemovedRuns removed(revisions);
+  ShownTextReader reader{removed, out};
   walkParagraphChild(child, reader);
 }
 
 void appendShownText(const Paragraph& paragraph, std::string& out) {
-  ShownTextReader reader{paragraph.extras->revisions, out};
+  const RemovedRuns removed(paragraph.extras->revisions);
+  ShownTextReader reader{removed, out};
   walkParagraphChildren(paragraph, reader);
 }
 
 std::vector<std::string> textBoxParagraphs(const Paragraph& paragraph) {
   std::vector<std::string> out;
-  const RevisionRecords& revisions = paragraph.extras->revisions;
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (const ParagraphChild& child : paragraph.children) {
     switch (child.kind()) {
       case ParagraphChild::Kind::run:
-        collectRunTextBoxes(*child.as<Run>(), revisions, out);
+        collectRunTextBoxes(*child.as<Run>(), removed, out);
         break;
       case ParagraphChild::Kind::hyperlink:
-        for (const Run& run : child.as<Hyperlink>()->runs) collectRunTextBoxes(run, revisions, out);
+        for (const Run& run : child.as<Hyperlink>()->runs) collectRunTextBoxes(run, removed, out);
         break;
       case ParagraphChild::Kind::field:
-        for (const Run& run : child.as<FieldSimple>()->runs) collectRunTextBoxes(run, revisions, out);
+        for (const Run& run : child.as<FieldSimple>()->runs) collectRunTextBoxes(run, removed, out);
         break;
       case ParagraphChild::Kind::alternateContent:
         collectTextBoxesOfXML(child.as<AlternateContent>()->rawXML, out);

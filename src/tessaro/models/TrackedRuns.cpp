@@ -18,6 +18,12 @@ bool isRemovedRun(const Run& run, const RevisionRecords& revisions) {
   return false;
 }
 
+RemovedRuns::RemovedRuns(const RevisionRecords& revisions) : revisions_(&revisions) {
+  // Up to this many, looking through them for a run costs less than a table.
+  constexpr std::size_t kLookedThrough = 32;
+  if (revisions.size() > kLookedThrough) table_.emplace(revisions);
+}
+
 namespace {
 
 // Each record is a node of its own, and a paragraph long under tracked
@@ -95,8 +101,9 @@ bool RemovedRunIds::holdsId(std::int64_t id) const {
 }
 
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {
+  const RemovedRuns removed(paragraph.extras->revisions);
   const auto shown = [&](const Run& run) {
-    if (!isRemovedRun(run, paragraph.extras->revisions)) out += run.text;
+    if (!removed.holds(run)) out += run.text;
   };
   for (const ParagraphChild& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
@@ -117,9 +124,10 @@ std::string visibleText(const Paragraph& paragraph) {
 
 std::int64_t visibleRunLength(const Paragraph& paragraph) {
   std::int64_t total = 0;
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (const ParagraphChild& child : paragraph.children) {
     const Run* run = child.asRun();
-    if (run && !run->text.empty() && !isRemovedRun(*run, paragraph.extras->revisions)) {
+    if (run && !run->text.empty() && !removed.holds(*run)) {
       total += text::characterCount(run->text);
     }
   }
@@ -142,9 +150,10 @@ RunGap runGapAt(const Paragraph& paragraph, std::int64_t position, bool atEnd) {
   if (cut == 0) return {*firstRun};
   if (cut == total) return {*lastRun + 1};
   std::int64_t start = 0;
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Run* run = children[i].asRun();
-    if (!run || run->text.empty() || isRemovedRun(*run, paragraph.extras->revisions)) continue;
+    if (!run || run->text.empty() || removed.holds(*run)) continue;
     const std::int64_t length = text::characterCount(run->text);
     if (start == cut) return {i};
     if (cut < start + length) return {i, i, cut - start};

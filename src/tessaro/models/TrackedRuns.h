@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,25 @@ class RemovedRunIds {
   std::int64_t lowest_ = 0;
   std::vector<std::uint8_t> byDistance_;  // the state of id lowest_ + i at i; empty when the ids lie far apart
   std::vector<Slot> slots_;  // a power of two in size, at most half full; empty when no id removes
+};
+
+// Which runs of one paragraph are removed, for a walk over its runs: its
+// records are looked through for each run while they are few, and read once
+// into a RemovedRunIds table when they are many, so that a paragraph holding
+// thousands of tracked changes costs its runs plus its records, not their
+// product.
+class RemovedRuns {
+ public:
+  explicit RemovedRuns(const RevisionRecords& revisions);
+  RemovedRuns(RevisionRecords&&) = delete;  // held by address
+  bool holds(const Run& run) const {
+    if (!run.revisionId) return false;
+    return table_ ? table_->holds(run) : isRemovedRun(run, *revisions_);
+  }
+
+ private:
+  const RevisionRecords* revisions_;
+  std::optional<RemovedRunIds> table_;
 };
 
 // The paragraph's shown text: Paragraph::appendText without the removed runs.

@@ -30,9 +30,10 @@ struct ExtendedText {
 ExtendedText extendedTextOf(const Paragraph& paragraph) {
   ExtendedText extended;
   std::vector<std::size_t> equationPieces;
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     const ParagraphChild& child = paragraph.children[i];
-    if (const Run* run = child.asRun(); run && engine::carriesText(*run) && !isRemovedRun(*run, paragraph.extras->revisions)) {
+    if (const Run* run = child.asRun(); run && engine::carriesText(*run) && !removed.holds(*run)) {
       extended.flat.append(i, run->text);
     } else if (const auto* kept = child.as<RawElement>(); kept && isEquation(*kept)) {
       const std::string shown = visibleText(OMMLParser::parse(kept->xml));

@@ -100,10 +100,12 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
   rebuilt.reserve(paragraph.children.size() + 2);
   std::string marked;
   std::int64_t s = 0;
+  // Read before the children move: the records stay as they are meanwhile.
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (ParagraphChild& child : paragraph.children) {
     const Run* run = child.asRun();
     // Text already deleted or moved away is neither counted nor marked again.
-    if (!run || run->text.empty() || isRemovedRun(*run, paragraph.extras->revisions)) {
+    if (!run || run->text.empty() || removed.holds(*run)) {
       rebuilt.push_back(std::move(child));
       continue;
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
@@ -188,6 +190,31 @@ TEST_F(ReadBackToolsTest, MarkupOfARealFileMarksWholeWords) {
   // Letters in as many fonts as runs, after two italic spaces.
   EXPECT_EQ(line(0), "[0]   These are different fonts.");
   EXPECT_EQ(line(2), "[2] **These** ***are*** ~~***different***~~ **fonts.**");
+}
+
+// Text a tracked replacement took out is not read back in the session, just
+// as a read of the saved file does not show it: the listings of the session
+// and of the file saved and opened again are the same, in cells too.
+TEST_F(ReadBackToolsTest, TrackedDeletionsReadBackAsTheSavedFileDoes) {
+  VELNOR_REQUIRE_CORPUS("public");
+  TempDir dir;
+  const std::string path = velnor::testing::corpusCopy(
+      velnor::testing::corpusFolder("public") / "powertools__DA230-TooMuchDataForCell.docx", dir.path);
+  const std::string saved = (std::filesystem::path(dir.path) / "saved.docx").string();
+  testing::LibraryHarness library;
+  library.ok("open_document", R"({"doc_id":"n","path":)" + quoted(path) + "}");
+  library.ok("enable_track_changes", R"({"doc_id":"n","author":"A"})");
+  library.ok("replace_text", R"({"doc_id":"n","find":"Quantity","replace":"Qty"})");
+  library.ok("save_document", R"({"doc_id":"n","path":)" + quoted(saved) + "}");
+  library.ok("open_document", R"({"doc_id":"r","path":)" + quoted(saved) + "}");
+  const std::pair<const char*, const char*> reads[] = {
+      {"get_tables", ""}, {"get_text_with_formatting", R"(,"paragraph_index":10)"}, {"get_paragraphs", ""}};
+  for (const auto& [tool, args] : reads) {
+    SCOPED_TRACE(tool);
+    const std::string session = library.ok(tool, std::string(R"({"doc_id":"n")") + args + "}");
+    EXPECT_EQ(session.find("QuantityQty"), std::string::npos) << session;
+    EXPECT_EQ(session, library.ok(tool, std::string(R"({"doc_id":"r")") + args + "}"));
+  }
 }
 
 TEST_F(ReadBackToolsTest, FormattedTextListingRulesAndRanges) {

@@ -21,7 +21,7 @@ tessaro::Run runOf(std::optional<std::int64_t> id) {
 // Which runs the records remove, looked up many at a time and one by one
 // alike: the first record with an id names its wrapper. A table read again
 // for other records (each case after every other kind) keeps nothing of
-// those it read before.
+// those it read before. A paragraph's walk (RemovedRuns) answers the same.
 TEST(TrackedRunsTest, RemovedRunIdsAgreeWithTheRecordsOneByOne) {
   using T = RevisionType;
   std::vector<Revision> many;
@@ -54,10 +54,14 @@ TEST(TrackedRunsTest, RemovedRunIdsAgreeWithTheRecordsOneByOne) {
       const RemovedRunIds removed(c.records);
       reused.read(before.records);
       reused.read(c.records);
+      // Looked through while few, through a table once many.
+      const RevisionRecords records(c.records);
+      const RemovedRuns walked(records);
       for (const auto& id : c.asked) {
         const tessaro::Run run = runOf(id);
         EXPECT_EQ(removed.holds(run), isRemovedRun(run, c.records)) << id.value_or(-1);
         EXPECT_EQ(reused.holds(run), removed.holds(run)) << id.value_or(-1);
+        EXPECT_EQ(walked.holds(run), removed.holds(run)) << id.value_or(-1);
       }
     }
   }
