@@ -134,13 +134,12 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
   // Runs, links and note references in the paragraph's own order, so a link
   // or a reference in mid-sentence stays where it stands.
   ParagraphLine line(context.inTableCell ? pennick::LinePlace::tableCell : place, pageBreak);
-  const auto& revisions = paragraph.extras->revisions;
-  const tessaro::RemovedRuns removed(revisions);
+  const tessaro::RemovedRuns removed(paragraph.extras->revisions);
   for (const auto& child : paragraph.children) {
     if (const auto* link = child.as<tessaro::Hyperlink>()) {
       // The link's text as shown (nested links, smart tags in it), on one line.
       std::string text;
-      tessaro::appendShownText(child, revisions, text);
+      tessaro::appendShownText(child, removed, text);
       std::replace_if(
           text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == tessaro::kPageBreakMark; },
           ' ');
@@ -180,7 +179,7 @@ std::string WordConverter::formatParagraphContent(const Paragraph& paragraph, Co
       if (kept->name == "oMath" || kept->name == "oMathPara") {
         // An equation reads as its linear text.
         std::string text;
-        tessaro::appendShownText(child, revisions, text);
+        tessaro::appendShownText(child, removed, text);
         line.shownText(text);
       } else {
         formatKeptXML(kept->xml, context, line);

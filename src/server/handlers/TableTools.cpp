@@ -2,7 +2,6 @@
 // merging cells and setting borders and shading.
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
-#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/TableOperations.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/unicode/Utf8.h"
@@ -52,18 +51,11 @@ std::string insertTable(ToolContext& ctx) {
   });
 }
 
-// A cell as listed: its first 15 characters, "(empty)" for none. Its
-// paragraphs' shown text: what a tracked deletion took out is not listed.
+// A cell as listed: its first 15 characters, "(empty)" for none. What a
+// tracked deletion took out is not listed.
 void appendCellPreview(std::string& reply, const tessaro::TableCell& cell) {
   std::string text;
-  bool first = true;
-  for (const auto& child : cell.children) {
-    const tessaro::Paragraph* paragraph = child.asParagraph();
-    if (paragraph == nullptr) continue;
-    if (!first) text += '\n';
-    first = false;
-    tessaro::appendVisibleText(*paragraph, text);
-  }
+  cell.appendVisibleText(text);
   reply += text.empty() ? std::string("(empty)") : tessaro::text::characterSlice(text, 0, 15);
 }
 

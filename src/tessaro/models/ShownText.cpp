@@ -288,8 +288,7 @@ void appendShownTextOfXML(std::string_view xml, std::string& out) {
   walk(document.first_child(), out, paragraphSeen);
 }
 
-void appendShownText(const ParagraphChild& child, const RevisionRecords& revisions, std::string& out) {
-  const RemovedRuns removed(revisions);
+void appendShownText(const ParagraphChild& child, const RemovedRuns& removed, std::string& out) {
   ShownTextReader reader{removed, out};
   walkParagraphChild(child, reader);
 }

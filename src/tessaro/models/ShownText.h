@@ -7,6 +7,7 @@
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/models/TrackedRuns.h"
 
 namespace tessaro {
 
@@ -33,9 +34,9 @@ void appendShownRunText(const Run& run, std::string& out);
 void appendShownTextOfXML(std::string_view xml, std::string& out);
 
 // The paragraph's shown text, page breaks as kPageBreakMark; that of one of
-// its children, given the paragraph's revisions.
+// its children, given which of the paragraph's runs are removed.
 void appendShownText(const Paragraph& paragraph, std::string& out);
-void appendShownText(const ParagraphChild& child, const RevisionRecords& revisions, std::string& out);
+void appendShownText(const ParagraphChild& child, const RemovedRuns& removed, std::string& out);
 
 // The paragraphs of the text boxes the paragraph anchors (w:txbxContent in
 // drawings and VML shapes; of alternate content the branch read), each its

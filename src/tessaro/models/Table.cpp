@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -97,15 +98,29 @@ std::string TableCell::getText() const {
   return out;
 }
 
-void TableCell::appendText(std::string& out) const {
+namespace {
+
+// The cell's own paragraphs' texts, a line feed between them.
+template <typename Append>
+void appendParagraphTexts(const TableCell& cell, std::string& out, Append&& append) {
   bool first = true;
-  for (const auto& child : children) {
+  for (const auto& child : cell.children) {
     const Paragraph* paragraph = child.asParagraph();
     if (paragraph == nullptr) continue;
     if (!first) out += '\n';
     first = false;
-    paragraph->appendText(out);
+    append(*paragraph);
   }
+}
+
+}  // namespace
+
+void TableCell::appendText(std::string& out) const {
+  appendParagraphTexts(*this, out, [&out](const Paragraph& paragraph) { paragraph.appendText(out); });
+}
+
+void TableCell::appendVisibleText(std::string& out) const {
+  appendParagraphTexts(*this, out, [&out](const Paragraph& paragraph) { tessaro::appendVisibleText(paragraph, out); });
 }
 
 std::string TableCell::toXML() const {

@@ -154,6 +154,9 @@ struct TableCell {
   // The paragraphs' texts joined by line feeds; nested tables add nothing.
   std::string getText() const;
   void appendText(std::string& out) const;
+  // The same without what a tracked deletion or a move away took out, as a
+  // read of the saved file shows it.
+  void appendVisibleText(std::string& out) const;
 
   // The w:tc element: the children in order, then an empty paragraph when
   // no child is a paragraph or the last paragraph or table is a table. Throws RoundtripError when a paragraph holds
