@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include "tessaro/models/RunContent.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Text.h"
 
@@ -39,30 +40,6 @@ Run Run::withDrawing(Drawing drawing) {
   return run;
 }
 
-namespace {
-
-// True when the recorded order still names exactly the kept elements and the
-// picture the run holds.
-bool orderFits(const Run& run) {
-  if (!run.extras->contentOrder) return false;
-  std::size_t elements = 0;
-  std::size_t drawings = 0;
-  for (const auto& piece : *run.extras->contentOrder) {
-    if (piece.kind == RunContentPiece::Kind::element) ++elements;
-    if (piece.kind == RunContentPiece::Kind::drawing) ++drawings;
-  }
-  return elements == (run.rawElements ? run.rawElements->size() : 0) && drawings == (run.drawing ? 1 : 0);
-}
-
-bool textFits(const Run& run) {
-  std::string joined;
-  for (const auto& piece : *run.extras->contentOrder) {
-    if (piece.kind == RunContentPiece::Kind::text) joined += piece.text;
-  }
-  return joined == run.text;
-}
-
-}  // namespace
 
 std::string Run::toXML() const {
   if (rawXML) return *rawXML;
@@ -77,9 +54,9 @@ std::string Run::generateXML() const {
   const std::string rPr = properties.toXML();
   if (!rPr.empty()) out += "<w:rPr>" + rPr + "</w:rPr>";
   const bool hasRawElements = rawElements && !rawElements->empty();
-  if (orderFits(*this)) {
+  if (contentOrderFits(*this)) {
     const std::size_t contentStart = out.size();
-    const bool sameText = textFits(*this);
+    const bool sameText = contentOrderTextFits(*this);
     bool textWritten = false;
     std::size_t next = 0;
     for (const auto& piece : *extras->contentOrder) {

@@ -1,9 +1,11 @@
 #include "tessaro/models/TextInsertion.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "tessaro/models/RunContent.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/text/Text.h"
@@ -55,7 +57,11 @@ void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::op
     const Run* run = children[*gap.inside].asRun();
     if (takesText(run)) {
       Run& own = *children[*gap.inside].editRun();
-      own.text.insert(text::characterByteOffset(own.text, gap.offset), text);
+      const std::size_t byte = text::characterByteOffset(own.text, gap.offset);
+      std::string spliced = own.text.str();
+      spliced.insert(byte, text);
+      // A tab or break standing at the position stays after the new text.
+      changeRunText(own, std::move(spliced), {{byte, byte, text.size()}});
     } else {
       placeRunAtGap(paragraph, gap, Run(text, formatOf(run)));
     }
@@ -78,10 +84,14 @@ void spliceKeepingContent(Paragraph& paragraph, const std::string& text, std::op
   const auto shows = [&](std::optional<std::size_t> i) {
     return i && takesText(children[*i].asRun()) && !children[*i].asRun()->text.empty();
   };
+  // The gap lies after all the run before it holds and before all the run
+  // after it holds: what stands at their ends stays on its side of the gap.
   if (shows(before)) {
-    children[*before].editRun()->text += text;
+    Run& run = *children[*before].editRun();
+    changeRunText(run, run.text.str() + text, {});
   } else if (shows(after)) {
-    children[*after].editRun()->text.insert(0, text);
+    Run& run = *children[*after].editRun();
+    changeRunText(run, text + run.text.str(), {{0, 0, text.size()}});
   } else {
     const Run* neighbour = nullptr;
     for (const auto i : {before, after}) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "tessaro/models/RunContent.h"
 #include "tessaro/text/Text.h"
 
 namespace tessaro {
@@ -172,17 +174,22 @@ std::size_t placeRunAtGap(Paragraph& paragraph, const RunGap& gap, Run added) {
   const std::size_t i = *gap.inside;
   const Run& run = *children[i].asRun();
   const std::size_t byte = text::characterByteOffset(run.text, gap.offset);
-  // What the run holds besides its text is written once, with the second half.
+  // What the run holds besides its text stays where it stood: what stands
+  // at the cut goes after the added run. Raw XML is written once, with the
+  // second half.
   Run first = run;
   first.dropSources();
   first.text = run.text.substr(0, byte);
-  first.drawing.reset();
   first.rawXML.reset();
-  first.rawElements.reset();
-  first.dropContentOrder();
   Run second = run;
   second.dropSources();
   second.text = run.text.substr(byte);
+  const std::vector<StandingPiece> places = standingContent(run);
+  std::vector<std::size_t> before;
+  std::vector<std::size_t> after;
+  for (std::size_t k = 0; k < places.size(); ++k) (places[k].at < byte ? before : after).push_back(k);
+  giveKeptContent(first, run, places, before, 0);
+  giveKeptContent(second, run, places, after, byte);
   children[i] = std::move(first);
   children.insert(children.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(added));
   children.insert(children.begin() + static_cast<std::ptrdiff_t>(i) + 2, std::move(second));

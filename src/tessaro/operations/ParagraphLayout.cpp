@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/RunContent.h"
 #include "tessaro/models/Style.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -308,7 +309,7 @@ void takeDropCap(WordDocument& document, std::size_t at, std::int64_t paragraphI
   Paragraph capital = dropCapParagraph(document, read, dropCap, std::move(letter), size);
   Paragraph& owner = *document.body.children[at].editParagraph();
   Run& rest = *owner.children[cut].editRun();
-  rest.text.erase(0, letterBytes);
+  changeRunText(rest, rest.text.str().substr(letterBytes), {{0, letterBytes, 0}});
   if (rest.text.empty() && isPlainRun(rest)) {
     owner.children.erase(owner.children.begin() + static_cast<std::ptrdiff_t>(cut));
   }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/models/RunContent.h"
 #include "tessaro/operations/BlockParagraphScan.h"
 
 namespace tessaro {
@@ -60,11 +61,19 @@ std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const Ra
   return rewriteRuns(body, touches, [&](const Run& run, std::size_t& removed) -> std::optional<Run> {
     Run edited = run;
     edited.dropSources();
-    std::vector<RawElement>& elements = *edited.rawElements;
-    removed += static_cast<std::size_t>(std::erase_if(elements, matches));
-    // The recorded order named the removed elements; the plain order stands.
-    edited.dropContentOrder();
-    if (edited.text.empty() && elements.empty() && !edited.drawing && !edited.rawXML) return std::nullopt;
+    // What is left stands where it stood.
+    const std::vector<StandingPiece> places = standingContent(run);
+    std::vector<std::size_t> left;
+    std::size_t element = 0;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      if (places[k].kind == RunContentPiece::Kind::element && matches((*run.rawElements)[element++])) {
+        ++removed;
+      } else {
+        left.push_back(k);
+      }
+    }
+    giveKeptContent(edited, run, places, left, 0);
+    if (edited.text.empty() && !edited.rawElements && !edited.drawing && !edited.rawXML) return std::nullopt;
     return edited;
   });
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tessaro/models/BlockStretches.h"
+#include "tessaro/models/RunContent.h"
 #include "tessaro/models/RunText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
@@ -136,9 +137,6 @@ struct TrackedStretch {
   // Indexes in `children` of the pieces and insertions that carry ids this
   // request takes.
   std::vector<std::size_t> numberedRuns{};
-  // For each run it cuts that holds more than text, its children index and
-  // the index in `children` of the last piece of it the stretch made.
-  std::vector<std::pair<std::size_t, std::size_t>> lastPieces{};
   std::vector<RevisionRecords::Node> records{};
   // The same records as the paragraph lists them, from its last match back,
   // when it is one of several.
@@ -208,16 +206,24 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     Run bare = *run;
     bare.dropSources();
     bare.text.clear();
-    bare.rawElements.reset();  // what only the last piece keeps (see trackMatches)
+    bare.rawElements.reset();  // handed out by `kept`
     bare.dropContentOrder();
-    std::optional<std::size_t> lastPiece;
-    // `taken`: the id is one this request takes.
-    auto piece = [&](std::string_view part, std::optional<std::int64_t> revisionId, bool taken) {
-      if (part.empty()) return;
+    // What the run holds besides its text stands where it stood among the pieces.
+    KeptContentCutter kept(*run, begunBefore ? std::min(fromByte, text.size()) : 0);
+    // `taken`: the id is one this request takes; `changed`: the match marks the bytes.
+    auto piece = [&](std::size_t lo, std::size_t hi, std::optional<std::int64_t> revisionId, bool taken, bool changed) {
+      if (lo >= hi) return;
+      const std::string_view part = text.substr(lo, hi - lo);
       Run cut = bare;
       cut.text = shared ? RunText::viewing(shared.slice(part)) : RunText(std::string(part));
       cut.revisionId = revisionId;
-      lastPiece = out.size();
+      if (kept.holds()) {
+        if (!changed) {
+          kept.keep(cut, lo, hi);
+        } else if (std::optional<Run> before = kept.change(cut, lo, hi)) {
+          out.emplace_back(std::move(*before));
+        }
+      }
       if (numbers && taken && revisionId) made.numberedRuns.push_back(out.size());
       out.emplace_back(std::move(cut));
     };
@@ -226,8 +232,8 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       TrackedMatch& match = matches[k];
       const std::size_t lo = std::max(at, i == match.fromChild ? std::min(match.fromByte, text.size()) : 0);
       const std::size_t hi = std::max(lo, i == match.toChild ? std::min(match.toByte, text.size()) : text.size());
-      piece(text.substr(at, lo - at), run->revisionId, false);
-      piece(text.substr(lo, hi - lo), match.deletionId, true);
+      piece(at, lo, run->revisionId, false, false);
+      piece(lo, hi, match.deletionId, true, true);
       match.deleted.append(text.substr(lo, hi - lo));
       at = hi;
       if (match.toChild > i) break;  // it goes on in a later run
@@ -240,8 +246,10 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
         out.emplace_back(std::move(inserted));
       }
     }
-    if (!endedAfter) piece(text.substr(at), run->revisionId, false);
-    if (lastPiece && (run->rawElements || run->extras->contentOrder)) made.lastPieces.emplace_back(i, *lastPiece);
+    if (!endedAfter) {
+      piece(at, text.size(), run->revisionId, false, false);
+      if (std::optional<Run> rest = kept.rest()) out.emplace_back(std::move(*rest));
+    }
   }
 
   made.records.reserve(2 * (to - from));
@@ -269,7 +277,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
 // overlapping) as tracked (trackStretch), in one pass over its children, or,
 // with thousands of matches, in stretches of them side by side joined in
 // order: the same children, ids and records either way. What a cut run
-// holds besides its text goes with its last piece.
+// holds besides its text stands where it stood (KeptContentCutter).
 void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vector<TrackedMatch>& matches,
                   std::int64_t flatIndex, Tracking& tracking) {
   // Most paragraphs hold a few matches: they do not ask how many processors there are.
@@ -302,12 +310,8 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   }
   // One stretch's children are taken as they are; several are joined in order.
   std::vector<ParagraphChild> rebuilt;
-  // The last piece of each run cut, by children index: a run cut by two
-  // stretches ends in the later one.
-  std::vector<std::pair<std::size_t, std::size_t>> lastPieces;
   if (count == 1) {
     rebuilt = std::move(stretches[0].children);
-    lastPieces = std::move(stretches[0].lastPieces);
     if (numbered) numbered->runs = std::move(stretches[0].numberedRuns);
   } else {
     rebuilt.reserve(size);
@@ -316,19 +320,8 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
       if (numbered) {
         for (const std::size_t at : stretch.numberedRuns) numbered->runs.push_back(offset + at);
       }
-      for (const auto& [child, at] : stretch.lastPieces) {
-        if (!lastPieces.empty() && lastPieces.back().first == child) lastPieces.pop_back();
-        lastPieces.emplace_back(child, offset + at);
-      }
       std::move(stretch.children.begin(), stretch.children.end(), std::back_inserter(rebuilt));
     }
-  }
-  for (const auto& [child, at] : lastPieces) {
-    const Run& run = *paragraph.children[child].asRun();
-    if (!run.rawElements && !run.extras->contentOrder) continue;
-    Run& piece = *rebuilt[at].editRun();
-    piece.rawElements = run.rawElements;
-    if (run.extras->contentOrder) piece.extras.edit().contentOrder = run.extras->contentOrder;
   }
   paragraph.children = std::move(rebuilt);
 
@@ -530,9 +523,16 @@ class Replacer {
     Paragraph& target = *edited.emplace(child).editParagraph();
     // The replaced nodes are new ones: written from the model.
     for (auto& [at, node] : replaced) target.children[at] = std::move(node);
-    for (const auto& [index, text] : ownRuns.texts) target.children[runChildren[index]].editRun()->text = text;
+    for (std::size_t k = 0; k < ownRuns.texts.size(); ++k) {
+      const auto& [index, text] = ownRuns.texts[k];
+      changeRunText(*target.children[runChildren[index]].editRun(), text, ownRuns.changes[k]);
+    }
     for (auto it = ownRuns.removed.rbegin(); it != ownRuns.removed.rend(); ++it) {
-      target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[*it]));
+      const std::size_t at = runChildren[*it];
+      if (holdsKeptContent(*target.children[at].asRun()) && engine::keepsContentWhenRemoved(*target.children[at].editRun())) {
+        continue;
+      }
+      target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(at));
     }
     // Ids are taken in text order.
     if (!trackedMatches.empty()) {

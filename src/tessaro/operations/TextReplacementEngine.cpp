@@ -49,6 +49,7 @@ std::vector<pugi::xml_node> branchRunTextElements(pugi::xml_node branch) {
 struct PieceEdits {
   std::vector<std::optional<std::string>> texts;  // by piece, when changed
   std::vector<bool> between;
+  std::vector<std::vector<TextChange>> changes;  // by piece: where its text changed
 };
 
 PieceEdits planPieces(const FlatText& flat, std::size_t pieceCount, const std::vector<TextMatch>& matches) {
@@ -57,6 +58,7 @@ PieceEdits planPieces(const FlatText& flat, std::size_t pieceCount, const std::v
   std::vector<std::size_t> resume(pieceCount, 0);
   std::vector<bool> touched(pieceCount, false);
   std::vector<bool> between(pieceCount, false);
+  std::vector<std::vector<TextChange>> changes(pieceCount);
   const std::size_t size = flat.text().size();
   std::size_t lastEnd = 0;
   for (const TextMatch& match : matches) {
@@ -70,9 +72,12 @@ PieceEdits planPieces(const FlatText& flat, std::size_t pieceCount, const std::v
     built[a.piece] += match.replacement;
     touched[a.piece] = true;
     if (a.piece == b.piece) {
+      changes[a.piece].push_back({a.byte, b.byte, match.replacement.size()});
       resume[a.piece] = b.byte;
       continue;
     }
+    changes[a.piece].push_back({a.byte, aText.size(), match.replacement.size()});
+    changes[b.piece].push_back({0, b.byte, 0});
     resume[a.piece] = aText.size();
     for (std::size_t p = a.piece + 1; p < b.piece; ++p) {
       if (flat.pieceHasText(p)) between[p] = true;
@@ -80,7 +85,7 @@ PieceEdits planPieces(const FlatText& flat, std::size_t pieceCount, const std::v
     resume[b.piece] = b.byte;
     touched[b.piece] = true;
   }
-  PieceEdits edits{std::vector<std::optional<std::string>>(pieceCount), std::move(between)};
+  PieceEdits edits{std::vector<std::optional<std::string>>(pieceCount), std::move(between), std::move(changes)};
   for (std::size_t p = 0; p < pieceCount; ++p) {
     if (edits.between[p]) {
       if (flat.pieceHasText(p)) edits.texts[p] = std::string();
@@ -197,19 +202,30 @@ RunListEdit planMatchesEdit(const FlatText& flat, std::size_t pieceCount, const 
       edit.removed.push_back(i);
     } else if (pieces.texts[i]) {
       edit.texts.emplace_back(i, std::move(*pieces.texts[i]));
+      edit.changes.push_back(std::move(pieces.changes[i]));
     }
   }
   return edit;
 }
 
 void applyRunListEdit(std::vector<Run>& runs, const RunListEdit& edit) {
-  for (const auto& [index, text] : edit.texts) {
+  for (std::size_t k = 0; k < edit.texts.size(); ++k) {
+    const auto& [index, text] = edit.texts[k];
     runs[index].dropSources();
-    runs[index].text = text;
+    changeRunText(runs[index], text, edit.changes[k]);
   }
   for (auto it = edit.removed.rbegin(); it != edit.removed.rend(); ++it) {
-    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(*it));
+    Run& run = runs[*it];
+    run.dropSources();
+    if (!keepsContentWhenRemoved(run)) runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(*it));
   }
+}
+
+bool keepsContentWhenRemoved(Run& run) {
+  if (!holdsKeptContent(run)) return false;
+  const std::size_t size = run.text.size();
+  changeRunText(run, std::string(), {{0, size, 0}});
+  return true;
 }
 
 std::int64_t replace(std::vector<Run>& runs, TextMatcher& matcher) {

@@ -10,6 +10,7 @@
 
 #include "tessaro/models/AlternateContent.h"
 #include "tessaro/models/Run.h"
+#include "tessaro/models/RunContent.h"
 #include "tessaro/text/ReplaceOptions.h"
 #include "tessaro/text/TextMatcher.h"
 
@@ -52,6 +53,7 @@ FlatText flattenRuns(const std::vector<const Run*>& runs);
 struct RunListEdit {
   std::int64_t replacements = 0;
   std::vector<std::pair<std::size_t, std::string>> texts{};  // (run index, new text), ascending
+  std::vector<std::vector<TextChange>> changes{};            // by entry of `texts`: where its run's text changed
   std::vector<std::size_t> removed{};                         // run indices, ascending
 
   bool changesRuns() const noexcept { return !texts.empty() || !removed.empty(); }
@@ -64,6 +66,11 @@ RunListEdit planMatchesEdit(const FlatText& flat, std::size_t pieceCount, const 
 // Applies an edit planned on `runs`: changed runs lose their source as read
 // (they are written from the model), removed runs go.
 void applyRunListEdit(std::vector<Run>& runs, const RunListEdit& edit);
+
+// A run whose text lay wholly inside a match goes, unless it holds kept
+// content (a tab, a note reference): that stays, the text emptied. True
+// when the run stays so.
+bool keepsContentWhenRemoved(Run& run);
 
 // Replaces in the runs, in place; the number of matches. ReplaceError::
 // invalidRegex before anything changes when the pattern is bad and the runs

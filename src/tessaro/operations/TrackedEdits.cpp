@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/RunContent.h"
 #include "tessaro/models/TextInsertion.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/TrackChanges.h"
@@ -49,33 +50,37 @@ const Paragraph& paragraphAt(const WordDocument& document, const Target& target)
 // away counts none.
 std::int64_t totalLength(const Paragraph& paragraph) { return visibleRunLength(paragraph); }
 
-// Everything a run holds besides its text and marks: a split writes it once,
-// with the last piece (kept elements are written after the text).
-void dropExtras(Run& run) {
-  run.drawing.reset();
-  run.rawXML.reset();
-  run.rawElements.reset();
-  run.dropContentOrder();
-}
-
 struct Piece {
   std::string text;
   std::optional<std::int64_t> revisionId;
 };
 
-// The run cut into its non-empty pieces, each a copy of it; the extras stay
-// with the last piece only.
+// The run cut into its non-empty pieces, each a copy of it: a piece with a
+// revision id is the one the edit marks. What the run holds besides its text
+// stands where it stood (KeptContentCutter); raw XML is written once, with
+// the last piece.
 std::vector<ParagraphChild> cut(const Run& run, std::vector<Piece> pieces) {
+  KeptContentCutter kept(run);
   std::erase_if(pieces, [](const Piece& p) { return p.text.empty(); });
   std::vector<ParagraphChild> out;
+  std::size_t from = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::size_t to = from + pieces[i].text.size();
     Run copy = run;
     copy.dropSources();
     copy.text = std::move(pieces[i].text);
-    if (pieces[i].revisionId) copy.revisionId = pieces[i].revisionId;
-    if (i + 1 < pieces.size()) dropExtras(copy);
+    if (i + 1 < pieces.size()) copy.rawXML.reset();
+    if (pieces[i].revisionId) {
+      copy.revisionId = pieces[i].revisionId;
+      if (std::optional<Run> before = kept.change(copy, from, to)) out.emplace_back(std::move(*before));
+    } else {
+      kept.keep(copy, from, to);
+    }
+    if (!holdsKeptContent(run)) copy.dropContentOrder();
     out.emplace_back(std::move(copy));
+    from = to;
   }
+  if (std::optional<Run> rest = kept.rest()) out.emplace_back(std::move(*rest));
   return out;
 }
 

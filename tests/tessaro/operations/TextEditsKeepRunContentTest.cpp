@@ -1,0 +1,129 @@
+// Edits of a run's text leave what the run holds beside it (a tab, a line
+// break) where it stood, tracked or not, and accepting or rejecting a
+// tracked edit never takes it away.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/TextInsertion.h"
+#include "tessaro/operations/ReadPackage.h"
+#include "tessaro/operations/RevisionReview.h"
+#include "tessaro/operations/TextReplacement.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/TrackedEdits.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace text_edits_keep_run_content_test {
+
+constexpr ReplaceOptions kCased{ReplaceScope::bodyAndTables, false, true};
+
+// One run: "Name:", a tab, "John Smith", a line break, "Street".
+constexpr const char* kAddress =
+    "<w:p><w:r><w:t>Name:</w:t><w:tab/><w:t xml:space=\"preserve\">John Smith</w:t><w:br/><w:t>Street</w:t></w:r></w:p>"
+    "<w:p><w:r><w:t>Other</w:t></w:r></w:p>";
+
+// The body's text as written: text, deleted text, "\t" for a tab, "\n" for a
+// break, "|" after each paragraph.
+std::string writtenText(const WordDocument& document) {
+  const std::string xml = DocxWriter::documentXML(document);
+  std::string out;
+  for (std::size_t at = xml.find("<w:body"); (at = xml.find('<', at + 1)) != std::string::npos;) {
+    const auto is = [&](const char* tag) { return xml.compare(at, std::char_traits<char>::length(tag), tag) == 0; };
+    if (is("<w:t>") || is("<w:t ") || is("<w:delText>") || is("<w:delText ")) {
+      const std::size_t open = xml.find('>', at) + 1;
+      if (xml[open - 2] != '/') out += xml.substr(open, xml.find('<', open) - open);
+    } else if (is("<w:tab/>")) {
+      out += '\t';
+    } else if (is("<w:br/>")) {
+      out += '\n';
+    } else if (is("</w:p>")) {
+      out += '|';
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::function<void(WordDocument&)> edit;
+  bool tracked;
+  const char* accepted;  // untracked: the text after the edit
+  const char* rejected;
+};
+
+TEST(TextEditsKeepRunContentTest, TabsAndBreaksStandWhereTheyStoodAfterAnEdit) {
+  const char* original = "Name:\tJohn Smith\nStreet|Other|";
+  const auto replace = [](const char* find, const char* with) {
+    return [=](WordDocument& d) { replaceText(d, find, with, kCased); };
+  };
+  const Case cases[] = {
+      {"replace inside", replace("John", "Jane"), false, "Name:\tJane Smith\nStreet|Other|", nullptr},
+      {"replace up to a break", replace("Smith", "S."), false, "Name:\tJohn S.\nStreet|Other|", nullptr},
+      {"replace up to a tab", replace("Name:", "N:"), false, "N:\tJohn Smith\nStreet|Other|", nullptr},
+      {"replace after a break", replace("Street", "Road"), false, "Name:\tJohn Smith\nRoad|Other|", nullptr},
+      {"replace across a tab", replace("e:J", "-"), false, "Nam-\tohn Smith\nStreet|Other|", nullptr},
+      {"insert before a tab", [](WordDocument& d) { insertTextInParagraph(d, 0, "X", 5); }, false,
+       "Name:X\tJohn Smith\nStreet|Other|", nullptr},
+      {"tracked replace inside", replace("John", "Jane"), true, "Name:\tJane Smith\nStreet|Other|", original},
+      {"tracked replace up to a break", replace("Smith", "S."), true, "Name:\tJohn S.\nStreet|Other|", original},
+      {"tracked replace up to a tab", replace("Name:", "N:"), true, "N:\tJohn Smith\nStreet|Other|", original},
+      {"tracked replace after a break", replace("Street", "Road"), true, "Name:\tJohn Smith\nRoad|Other|",
+       original},
+      {"tracked insertion", [](WordDocument& d) { insertTextAsRevision(d, "X", 0, 5); }, true,
+       "Name:X\tJohn Smith\nStreet|Other|", original},
+      {"tracked deletion after a tab", [](WordDocument& d) { deleteTextAsRevision(d, 0, 5, 9); }, true,
+       "Name:\t Smith\nStreet|Other|", original},
+      {"tracked deletion up to a tab", [](WordDocument& d) { deleteTextAsRevision(d, 0, 0, 5); }, true,
+       "\tJohn Smith\nStreet|Other|", original},
+      {"tracked deletion across a tab", [](WordDocument& d) { deleteTextAsRevision(d, 0, 3, 7); }, true,
+       "Namhn Smith\nStreet|Other|", original},
+      {"tracked move", [](WordDocument& d) { moveTextAsRevision(d, 0, 0, 5, 1, 5); }, true,
+       "\tJohn Smith\nStreet|OtherName:|", original},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    operationstest::ReadPackage read(kAddress);
+    WordDocument& document = read.document;
+    ASSERT_EQ(writtenText(document), original);
+    if (c.tracked) enableTrackChanges(document, "Tess");
+    c.edit(document);
+    if (!c.tracked) {
+      EXPECT_EQ(writtenText(document), c.accepted);
+      continue;
+    }
+    WordDocument accepted = document;
+    acceptAllRevisions(accepted);
+    EXPECT_EQ(writtenText(accepted), c.accepted);
+    rejectAllRevisions(document);
+    EXPECT_EQ(writtenText(document), c.rejected);
+  }
+}
+
+// Thousands of tracked matches in one run are made in stretches side by
+// side: a tab between two matches, at a cut or not, stays between them.
+TEST(TextEditsKeepRunContentTest, ManyTrackedMatchesInOneRunKeepTheTabsBetweenThem) {
+  std::string run = "<w:p><w:r>";
+  std::string accepted;
+  std::string rejected;
+  for (int i = 0; i < 3000; ++i) {
+    run += i % 3 == 0 ? "<w:t>ab</w:t><w:tab/>" : "<w:t xml:space=\"preserve\">ab </w:t>";
+    accepted += i % 3 == 0 ? "X\t" : "X ";
+    rejected += i % 3 == 0 ? "ab\t" : "ab ";
+  }
+  run += "</w:r></w:p>";
+  operationstest::ReadPackage read(run);
+  WordDocument& document = read.document;
+  enableTrackChanges(document, "Tess");
+  ASSERT_EQ(replaceText(document, "ab", "X", kCased), 3000);
+  WordDocument acceptedDocument = document;
+  acceptAllRevisions(acceptedDocument);
+  EXPECT_EQ(writtenText(acceptedDocument), accepted + "|");
+  rejectAllRevisions(document);
+  EXPECT_EQ(writtenText(document), rejected + "|");
+}
+
+}  // namespace text_edits_keep_run_content_test
+}  // namespace tessaro
