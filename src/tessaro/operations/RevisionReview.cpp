@@ -486,42 +486,6 @@ std::optional<std::string> resolveWrapper(WordDocument& document, const Revision
 
 void resolve(WordDocument& document, std::int64_t revisionId, bool accept);
 
-std::string_view recordName(RevisionType type) {
-  if (isContentKind(type)) return wrapperName(type);
-  return type == RevisionType::paragraphChange ? "pPrChange" : "rPrChange";
-}
-
-std::string recordPart(const WordDocument& document, const RevisionSource& source) {
-  using Kind = RevisionSource::Kind;
-  switch (source.kind) {
-    case Kind::body:
-      return kDocumentPart;
-    case Kind::header:
-      if (const auto at = firstWithId(document.headers.get(), source.partId)) {
-        return "word/" + document.headers.get()[*at].fileName();
-      }
-      return {};
-    case Kind::footer:
-      if (const auto at = firstWithId(document.footers.get(), source.partId)) {
-        return "word/" + document.footers.get()[*at].fileName();
-      }
-      return {};
-    // A property change of a note settles even when its note is gone.
-    case Kind::footnote:
-      return "word/footnotes.xml";
-    case Kind::endnote:
-      return "word/endnotes.xml";
-  }
-  return {};
-}
-
-// Whether the part a record names is there (recordPart not empty).
-bool hasRecordPart(const WordDocument& document, const RevisionSource& source) {
-  using Kind = RevisionSource::Kind;
-  return source.kind == Kind::body || source.kind == Kind::footnote || source.kind == Kind::endnote ||
-         !recordPart(document, source).empty();
-}
-
 // Where the listing puts a change: the body first, then the other parts by
 // name; by paragraph within a part.
 using ListingPlace = std::tuple<bool, std::string, std::int64_t>;
@@ -537,101 +501,14 @@ struct Found {
   std::optional<MetChange> met;
 };
 
-// Calls `visit` with each change the walk that settles the changes no
-// record holds meets, as settling all would meet it, range markers and
-// changes a record lists left out.
-template <typename Visit>
-void forEachUnrecordedChange(const WordDocument& document, const MarkedStories* stories, Visit visit) {
-  // Looked at only once the walk meets a change: most documents hold none.
-  std::optional<std::set<std::pair<std::string, std::string>>> recorded;
-  const auto isRecorded = [&](const MetChange& change) {
-    if (!recorded) {
-      recorded.emplace();
-      for (const Revision& r : document.revisions.revisions.get()) {
-        if (hasRecordPart(document, r.source)) recorded->insert({std::string(recordName(r.type)), std::to_string(r.id)});
-      }
-    }
-    return recorded->contains({change.name, change.id.value_or("")});
-  };
-  // On a copy, taking nothing.
-  ChangePick lister(
-      [&](const MetChange& change) {
-        if (!change.marker && !isRecorded(change)) visit(change);
-        return false;
-      },
-      true);
-  WordDocument copy = document;
-  resolveStructuralRevisions(copy, true, &lister, stories);
-}
-
 std::vector<Found> findChanges(const WordDocument& document, const MarkedStories* stories = nullptr) {
+  const ChangeListing listing(document, stories);
   std::vector<Found> found;
-  for (const Revision& r : document.revisions.revisions.get()) {
-    // A record whose part is gone is no change the document holds.
-    std::string part = recordPart(document, r.source);
-    if (part.empty()) continue;
-    ListedChange listed;
-    listed.id = r.id;
-    listed.type = std::string(rawValue(r.type));
-    listed.author = r.author;
-    listed.paragraphIndex = r.paragraphIndex;
-    listed.originalText = r.originalText;
-    listed.newText = r.newText;
-    listed.part = std::move(part);
-    found.push_back({std::move(listed), std::nullopt});
+  found.reserve(listing.size());
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const MetChange* met = listing.met(i);
+    found.push_back({listing[i].copy(), met ? std::optional<MetChange>(*met) : std::nullopt});
   }
-  // What settling all would settle beside the records.
-  std::vector<MetChange> met;
-  forEachUnrecordedChange(document, stories, [&](const MetChange& change) { met.push_back(change); });
-  for (MetChange& change : met) {
-    ListedChange listed;
-    listed.type = change.name;
-    listed.author = change.author;
-    listed.paragraphIndex = std::max<std::int64_t>(change.paragraph, 0);
-    listed.part = change.part;
-    listed.what = change.what;
-    listed.unknown = change.unknown;
-    listed.fileId = change.id;
-    found.push_back({std::move(listed), std::move(change)});
-  }
-  // Ids: each change's own, unless taken by one before it or missing.
-  std::set<std::int64_t> used;
-  std::int64_t top = 0;
-  for (const Found& f : found) {
-    if (!f.met) {
-      used.insert(f.listed.id);
-      top = std::max(top, f.listed.id);
-    } else if (f.met->id) {
-      std::int64_t value = 0;
-      const std::string& text = *f.met->id;
-      if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc()) top = std::max(top, value);
-    }
-  }
-  for (Found& f : found) {
-    if (!f.met) continue;
-    std::int64_t value = 0;
-    const std::string text = f.met->id.value_or("");
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && !used.contains(value)) {
-      f.listed.id = value;
-    } else {
-      f.listed.id = ++top;
-      f.listed.renumbered = true;
-    }
-    used.insert(f.listed.id);
-  }
-  // In the listing's places, and in one place as settling all goes: a
-  // table's grid change first (a record's edit of the table would drop it),
-  // then the records, then the rest in the walk's order (so a paragraph mark
-  // comes after the content it ends, which may leave the paragraph empty, to
-  // go whole).
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    const auto rank = [](const Found& f) {
-      const int tier = !f.met ? 1 : f.listed.what == "table grid" ? 0 : 2;
-      return std::tuple_cat(listingPlace(f.listed.part, f.listed.paragraphIndex), std::tuple(tier));
-    };
-    return rank(a) < rank(b);
-  });
   return found;
 }
 
@@ -1206,11 +1083,10 @@ void resolveAll(WordDocument& document, bool accept) {
 }  // namespace
 
 std::vector<ListedChange> listChanges(const WordDocument& document) {
-  // The stories are looked at side by side first: the walk then passes over
-  // those that hold no change, most often all of them.
-  const MarkedStories stories = MarkedStories::of(document);
+  const ChangeListing listing = ChangeListing::of(document);
   std::vector<ListedChange> listed;
-  for (Found& f : findChanges(document, &stories)) listed.push_back(std::move(f.listed));
+  listed.reserve(listing.size());
+  for (std::size_t i = 0; i < listing.size(); ++i) listed.push_back(listing[i].copy());
   return listed;
 }
 
@@ -1227,9 +1103,7 @@ AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
   for (const Revision& r : document.revisions.revisions.get()) {
     if (hasRecordPart(document, r.source)) ++report.settles;
   }
-  forEachUnrecordedChange(document, &stories, [&](const MetChange& change) {
-    if (!change.unknown) ++report.settles;
-  });
+  forEachUnrecordedChange(document, &stories, [&](const MetChange& change) { report.settles += change.unknown ? 0 : 1; });
   report.failed = resolveAll(document, accept, stories);
   report.unsettled = unsettledChanges(document, &stories);
   return report;
