@@ -642,6 +642,48 @@ struct SettledParagraph {
   std::optional<Paragraph> paragraph;
 };
 
+// The ids settled in one paragraph, each with whether the first record of
+// the id dropped the content it marks: a few in a sorted list, a paragraph
+// with thousands of changes in a table, so that each record costs the same.
+class SettledIds {
+ public:
+  // Whether the id's first record dropped its content; null when the id
+  // has not settled here.
+  const bool* find(std::int64_t id) const {
+    if (many_) {
+      const auto at = many_->find(id);
+      return at == many_->end() ? nullptr : &at->second;
+    }
+    const auto at = lowerBound(id);
+    return at != few_.end() && at->first == id ? &at->second : nullptr;
+  }
+  // The first settle of an id is the one kept.
+  void add(std::int64_t id, bool dropped) {
+    if (many_) {
+      many_->try_emplace(id, dropped);
+      return;
+    }
+    const auto at = lowerBound(id);
+    if (at != few_.end() && at->first == id) return;
+    if (few_.size() < kFew) {
+      few_.insert(at, {id, dropped});
+      return;
+    }
+    many_ = std::make_unique<std::unordered_map<std::int64_t, bool>>(few_.begin(), few_.end());
+    many_->try_emplace(id, dropped);
+    few_ = {};
+  }
+
+ private:
+  static constexpr std::size_t kFew = 32;
+  std::vector<std::pair<std::int64_t, bool>>::const_iterator lowerBound(std::int64_t id) const {
+    return std::lower_bound(few_.begin(), few_.end(), id,
+                            [](const auto& entry, std::int64_t value) { return entry.first < value; });
+  }
+  std::vector<std::pair<std::int64_t, bool>> few_;
+  std::unique_ptr<std::unordered_map<std::int64_t, bool>> many_;
+};
+
 // The paragraphs of one part as settling every record meets them. A
 // record's settle is noted against its paragraph and every paragraph is
 // settled once, in one walk, when the pass stores them (copied then, its
@@ -664,7 +706,7 @@ struct PartInPlay {
     std::vector<ParagraphSettle> settles;
     // The ids settled here, each with whether its first record dropped
     // the content it marks.
-    std::vector<std::pair<std::int64_t, bool>> settled;
+    SettledIds settled;
   };
 
   std::string key;
@@ -723,11 +765,6 @@ struct PartInPlay {
     return inPlay[static_cast<std::size_t>(slot)];
   }
 
-  static const std::pair<std::int64_t, bool>* settledIn(const InPlay& paragraph, std::int64_t id) {
-    const auto at = std::lower_bound(paragraph.settled.begin(), paragraph.settled.end(), id,
-                                     [](const auto& entry, std::int64_t value) { return entry.first < value; });
-    return at != paragraph.settled.end() && at->first == id ? &*at : nullptr;
-  }
 
   // The marks as read of the paragraphs with these numbers, made ahead of
   // the records that look at them: a long list in stretches side by side.
@@ -755,13 +792,13 @@ struct PartInPlay {
   bool holds(std::int64_t number, std::int64_t id) {
     if (number < 0 || number >= size()) return false;
     const InPlay& paragraph = at(number);
-    if (settledIn(paragraph, id)) return false;
+    if (paragraph.settled.find(id)) return false;
     const auto [from, to] = std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
                                              [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
     return std::any_of(from, to, [&](const HeldMark& mark) {
       if (!mark.run) return true;
-      const auto* runSettled = settledIn(paragraph, *mark.run);
-      return !runSettled || !runSettled->second;
+      const bool* runDropped = paragraph.settled.find(*mark.run);
+      return !runDropped || !*runDropped;
     });
   }
 
@@ -790,10 +827,7 @@ struct PartInPlay {
   void settle(std::int64_t number, const ParagraphSettle& settle) {
     InPlay& paragraph = at(number);
     paragraph.settles.push_back(settle);
-    const std::int64_t id = settle.revision->id;
-    const auto place = std::lower_bound(paragraph.settled.begin(), paragraph.settled.end(), id,
-                                        [](const auto& entry, std::int64_t value) { return entry.first < value; });
-    if (place == paragraph.settled.end() || place->first != id) paragraph.settled.insert(place, {id, settle.drop});
+    paragraph.settled.add(settle.revision->id, settle.drop);
   }
 
   // Every paragraph a record settled in, settled, in flat order: a long
@@ -964,12 +998,15 @@ class RecordSettling {
       withPartBlocks(document_, kind, partId, noteId, [&](auto& children) { storeSettled(children, settled); });
     }
     parts_.clear();
+    last_ = nullptr;
   }
 
  private:
   using Where = std::tuple<RevisionSource::Kind, std::string, std::int64_t>;
 
   PartInPlay* partOf(const RevisionSource& source) {
+    // Records come in runs of one part: the last part is asked first.
+    if (last_ && lastSource_ == source) return last_;
     const Where where{source.kind, source.partId, source.noteId};
     auto at = parts_.find(where);
     if (at == parts_.end()) {
@@ -979,11 +1016,15 @@ class RecordSettling {
       }
       at = parts_.emplace(where, std::move(part)).first;
     }
-    return at->second.get();
+    lastSource_ = source;
+    last_ = at->second.get();
+    return last_;
   }
 
   WordDocument& document_;
   std::map<Where, std::unique_ptr<PartInPlay>> parts_;
+  RevisionSource lastSource_;
+  PartInPlay* last_ = nullptr;
 };
 
 // Settles one record, on a copy so that a failure leaves the document as it
@@ -1038,6 +1079,7 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   std::vector<bool> settled(records.size(), false);
   RecordSettling settling(document);
   settling.prepare(records);
+  std::string lastMarked;
   for (std::size_t k = records.size(); k-- > 0;) {
     const std::int64_t id = records[k].id;
     const std::size_t next = group[k] + done[group[k]];
@@ -1063,8 +1105,12 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
     if (revision.isMixedContentWrapper || revision.type == RevisionType::paragraphChange) stories.touch(*key);
     settled[byId[next].second] = true;
     ++done[group[k]];
-    document.markPartDirty(*key);
-    changed.insert(*key);
+    // Most records settle in the part the one before settled in.
+    if (*key != lastMarked) {
+      document.markPartDirty(*key);
+      changed.insert(*key);
+      lastMarked = *key;
+    }
   }
   settling.store();
   document.revisions.revisions.keepOnly([&](std::size_t i) { return !settled[i]; });
