@@ -13,6 +13,8 @@ namespace tessaro {
 
 namespace {
 
+constexpr std::size_t kRecordsAhead = 8;
+
 bool isContentRecord(RevisionType type) {
   return type == RevisionType::insertion || type == RevisionType::deletion || type == RevisionType::moveFrom ||
          type == RevisionType::moveTo;
@@ -122,7 +124,16 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
   // A header's or footer's key is looked up once for a run of its records.
   const RevisionSource* lastStory = nullptr;
   std::optional<std::uint32_t> lastStorySlot;
-  for (const Revision& r : records) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // Each record is a node of its own: the ones a few places on are asked
+    // for ahead, so that their cache misses overlap.
+    if (i + kRecordsAhead < records.size()) {
+      const Revision& ahead = records[i + kRecordsAhead];
+      __builtin_prefetch(&ahead.id);
+      __builtin_prefetch(&ahead.source);
+      __builtin_prefetch(&ahead.paragraphIndex);
+    }
+    const Revision& r = records[i];
     using Kind = RevisionSource::Kind;
     Entry entry;
     switch (r.source.kind) {

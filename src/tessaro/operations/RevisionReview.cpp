@@ -35,6 +35,18 @@ bool isContentKind(RevisionType type) {
   return type == RevisionType::insertion || type == RevisionType::deletion || type == RevisionType::moveFrom ||
          type == RevisionType::moveTo;
 }
+// Each record is a node of its own, far from the next: a pass over
+// thousands asks for the fields it reads a few records ahead, so that their
+// cache misses overlap instead of coming one after another.
+constexpr std::size_t kRecordsAhead = 8;
+void readRecordAhead(const RevisionList& records, std::size_t i) {
+  if (i >= records.size()) return;
+  const Revision& record = records[i];
+  __builtin_prefetch(&record.id);
+  __builtin_prefetch(&record.source);
+  __builtin_prefetch(&record.paragraphIndex);
+}
+
 bool isRunFormatKind(RevisionType type) {
   return type == RevisionType::formatChange || type == RevisionType::formatting;
 }
@@ -639,8 +651,26 @@ struct SettledParagraph {
   };
   std::int64_t number = 0;
   Place place;
-  std::optional<Paragraph> paragraph;
+  // The block settled anew, held by the first settled paragraph it holds
+  // (the paragraph itself when it is a block of its own).
+  std::optional<BodyChild> block;
 };
+
+// Stores the settled copies into a block list by their flat numbers; only
+// the paths down to them are edited.
+template <typename List>
+void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
+  FlatParagraphEdit store;
+  store.wants = [&](std::int64_t number) { return taken.contains(number); };
+  store.edit = [&](std::int64_t number, BodyChild& paragraph) {
+    const auto at = taken.find(number);
+    paragraph = BodyChild::paragraph(std::move(at->second));
+    taken.erase(at);
+  };
+  store.firstOnly = false;
+  store.done = [&] { return taken.empty(); };
+  editFlatParagraphs(children, store);
+}
 
 // The ids settled in one paragraph, each with whether the first record of
 // the id dropped the content it marks: a few in a sorted list, a paragraph
@@ -830,6 +860,16 @@ struct PartInPlay {
     paragraph.settled.add(settle.revision->id, settle.drop);
   }
 
+  // The paragraph with this number, copied and settled as the records
+  // noted against it say.
+  Paragraph settledCopy(std::int64_t number) const {
+    const auto at = static_cast<std::size_t>(number);
+    Paragraph copy = *flat[at];
+    copy.source = {};
+    resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[at])].settles);
+    return copy;
+  }
+
   // Every paragraph a record settled in, settled, in flat order: a long
   // list in stretches side by side (each settles copies of its own, and
   // the document, which still holds every node the copies share, is only
@@ -842,37 +882,39 @@ struct PartInPlay {
         settled.push_back({number, places[static_cast<std::size_t>(number)], {}});
       }
     }
+    // Cut where a block ends, so that each block is made anew by one
+    // stretch: a table holding settled paragraphs is rebuilt there too, and
+    // the store only puts blocks in place.
     constexpr std::size_t kStretchParagraphs = 256;
     const std::size_t stretches =
         settled.size() < 2 * kStretchParagraphs ? 1 : stretchCount(settled.size(), kStretchParagraphs);
-    runInStretches(settled.size(), stretches,
-                   [&](std::size_t, std::size_t from, std::size_t to) {
-                     for (std::size_t i = from; i < to; ++i) {
-                       const auto number = static_cast<std::size_t>(settled[i].number);
-                       Paragraph& copy = settled[i].paragraph.emplace(*flat[number]);
-                       copy.source = {};
-                       resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[number])].settles);
-                     }
-                   });
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; k <= stretches; ++k) {
+      std::size_t end = std::max(cuts.back(), settled.size() * k / stretches);
+      while (end > 0 && end < settled.size() && settled[end].place.block == settled[end - 1].place.block) ++end;
+      cuts.push_back(end);
+    }
+    runSideBySide(stretches, [&](std::size_t k) {
+      for (std::size_t i = cuts[k]; i < cuts[k + 1];) {
+        const SettledParagraph::Place place = settled[i].place;
+        if (place.isBlock) {
+          settled[i].block.emplace(BodyChild::paragraph(settledCopy(settled[i].number)));
+          ++i;
+          continue;
+        }
+        std::map<std::int64_t, Paragraph> inBlock;
+        const std::size_t first = i;
+        for (; i < cuts[k + 1] && settled[i].place.block == place.block; ++i) {
+          inBlock.emplace(settled[i].number - place.blockFirst, settledCopy(settled[i].number));
+        }
+        std::vector<BodyChild> block{(*children)[place.block]};
+        storeTaken(block, inBlock);
+        settled[first].block.emplace(std::move(block.front()));
+      }
+    });
     return settled;
   }
 };
-
-// Stores the settled copies into a block list by their flat numbers; only
-// the paths down to them are edited.
-template <typename List>
-void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
-  FlatParagraphEdit store;
-  store.wants = [&](std::int64_t number) { return taken.contains(number); };
-  store.edit = [&](std::int64_t number, BodyChild& paragraph) {
-    const auto at = taken.find(number);
-    paragraph = BodyChild::paragraph(std::move(at->second));
-    taken.erase(at);
-  };
-  store.firstOnly = false;
-  store.done = [&] { return taken.empty(); };
-  editFlatParagraphs(children, store);
-}
 
 // Calls `store` with the block list of the part a record names, when it is there.
 template <typename Store>
@@ -899,24 +941,11 @@ void storeTakenInPart(WordDocument& document, RevisionSource::Kind kind, const s
   withPartBlocks(document, kind, partId, noteId, [&](auto& children) { storeTaken(children, taken); });
 }
 
-// Stores settled copies (in flat order) where they stand: a block that is
-// the paragraph is replaced, a table or control that holds some is walked
-// alone, on the path down to them.
+// Puts the blocks settled anew where they stand.
 template <typename List>
 void storeSettled(List& children, std::vector<SettledParagraph>& settled) {
-  for (std::size_t i = 0; i < settled.size();) {
-    const SettledParagraph::Place place = settled[i].place;
-    if (place.isBlock) {
-      children[place.block] = BodyChild::paragraph(std::move(*settled[i++].paragraph));
-      continue;
-    }
-    std::map<std::int64_t, Paragraph> inBlock;
-    for (; i < settled.size() && settled[i].place.block == place.block; ++i) {
-      inBlock.emplace(settled[i].number - place.blockFirst, std::move(*settled[i].paragraph));
-    }
-    std::vector<BodyChild> block{std::as_const(children)[place.block]};
-    storeTaken(block, inBlock);
-    children[place.block] = std::move(block.front());
+  for (SettledParagraph& paragraph : settled) {
+    if (paragraph.block) children[paragraph.place.block] = std::move(*paragraph.block);
   }
 }
 
@@ -978,7 +1007,9 @@ class RecordSettling {
   // Reads ahead the marks of the paragraphs these records name.
   void prepare(const RevisionList& records) {
     std::map<PartInPlay*, std::vector<std::int64_t>> named;
-    for (const Revision& revision : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      readRecordAhead(records, i + kRecordsAhead);
+      const Revision& revision = records[i];
       if (revision.isMixedContentWrapper) continue;
       if (PartInPlay* part = partOf(revision.source); part && part->children) {
         named[part].push_back(revision.paragraphIndex);
@@ -1069,7 +1100,10 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   // have settled. The list is mostly in id order already.
   std::vector<std::pair<std::int64_t, std::size_t>> byId;
   byId.reserve(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) byId.emplace_back(records[i].id, i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    readRecordAhead(records, i + kRecordsAhead);
+    byId.emplace_back(records[i].id, i);
+  }
   if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
   std::vector<std::size_t> group(records.size());
   for (std::size_t j = 0; j < byId.size(); ++j) {
@@ -1081,6 +1115,7 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   settling.prepare(records);
   std::string lastMarked;
   for (std::size_t k = records.size(); k-- > 0;) {
+    if (k >= kRecordsAhead) readRecordAhead(records, k - kRecordsAhead);
     const std::int64_t id = records[k].id;
     const std::size_t next = group[k] + done[group[k]];
     if (next == byId.size() || byId[next].first != id) {
@@ -1146,8 +1181,10 @@ AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
   AllChangesSettled report;
   // As many as the listing shows, those kept as read left out: counted
   // without making the listing's rows.
-  for (const Revision& r : document.revisions.revisions.get()) {
-    if (hasRecordPart(document, r.source)) ++report.settles;
+  const RevisionList& records = document.revisions.revisions.get();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    readRecordAhead(records, i + kRecordsAhead);
+    if (hasRecordPart(document, records[i].source)) ++report.settles;
   }
   forEachUnrecordedChange(document, &stories, [&](const MetChange& change) { report.settles += change.unknown ? 0 : 1; });
   report.failed = resolveAll(document, accept, stories);
