@@ -61,15 +61,28 @@ std::string resolveAll(WordDocument& document, bool accept, Lead lead) {
   return reply;
 }
 
+// As ctx.edit, for an edit that may replace most of a long body (settling
+// every change): the body as it stood is let go of side by side once the
+// edit is stored, not block by block where the session drops it.
+template <typename Apply>
+std::string editReplacingMuch(ToolContext& ctx, const std::string& docId, Apply apply) {
+  WordDocument before = ctx.session(docId).document;
+  std::string reply = ctx.edit(docId, apply);
+  before.releaseBody();
+  return reply;
+}
+
 template <bool accept>
 std::string reviewRevision(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
-  return ctx.edit(docId, [&](WordDocument& document) {
-    if (ctx.args.boolean("all").value_or(false)) {
+  if (ctx.args.boolean("all").value_or(false)) {
+    return editReplacingMuch(ctx, docId, [&](WordDocument& document) {
       return resolveAll(document, accept, [](std::size_t) {
         return std::string(accept ? "Accepted all revisions" : "Rejected all revisions");
       });
-    }
+    });
+  }
+  return ctx.edit(docId, [&](WordDocument& document) {
     const std::int64_t id = ctx.args.requireInt("revision_id");
     if (accept) {
       tessaro::acceptRevision(document, id);
@@ -83,7 +96,7 @@ std::string reviewRevision(ToolContext& ctx) {
 template <bool accept>
 std::string reviewAllRevisions(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
-  return ctx.edit(docId, [&](WordDocument& document) {
+  return editReplacingMuch(ctx, docId, [&](WordDocument& document) {
     // A change it cannot settle is named after the count.
     return resolveAll(document, accept, [](std::size_t settles) {
       return std::string(accept ? "Accepted " : "Rejected ") + std::to_string(settles) + " revision(s)";

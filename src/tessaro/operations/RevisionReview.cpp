@@ -749,6 +749,8 @@ struct PartInPlay {
 
   PartInPlay(std::string partKey, const std::vector<BodyChild>* blocks) : key(std::move(partKey)), children(blocks) {
     if (!children) return;
+    flat.reserve(children->size());
+    places.reserve(children->size());
     std::vector<std::int64_t> none;
     for (std::size_t i = 0; i < children->size(); ++i) {
       const BodyChild& block = (*children)[i];
@@ -1004,18 +1006,22 @@ class RecordSettling {
     return &part->key;
   }
 
-  // Reads ahead the marks of the paragraphs these records name.
-  void prepare(const RevisionList& records) {
-    std::map<PartInPlay*, std::vector<std::int64_t>> named;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      readRecordAhead(records, i + kRecordsAhead);
-      const Revision& revision = records[i];
-      if (revision.isMixedContentWrapper) continue;
-      if (PartInPlay* part = partOf(revision.source); part && part->children) {
-        named[part].push_back(revision.paragraphIndex);
+  // Notes the paragraph a record names, whose marks prepare() reads ahead.
+  void name(const Revision& revision) {
+    if (revision.isMixedContentWrapper) return;
+    if (PartInPlay* part = partOf(revision.source); part && part->children) {
+      if (part != lastNamed_) {
+        lastNamed_ = part;
+        lastNumbers_ = &named_[part];
       }
+      lastNumbers_->push_back(revision.paragraphIndex);
     }
-    for (auto& [part, numbers] : named) part->readMarksOf(numbers);
+  }
+  // Reads ahead the marks of the paragraphs the records named.
+  void prepare() {
+    for (auto& [part, numbers] : named_) part->readMarksOf(numbers);
+    named_.clear();
+    lastNamed_ = nullptr;
   }
 
   // Puts every settled paragraph in its place; what was read of the parts
@@ -1056,6 +1062,9 @@ class RecordSettling {
   std::map<Where, std::unique_ptr<PartInPlay>> parts_;
   RevisionSource lastSource_;
   PartInPlay* last_ = nullptr;
+  std::map<PartInPlay*, std::vector<std::int64_t>> named_;
+  PartInPlay* lastNamed_ = nullptr;
+  std::vector<std::int64_t>* lastNumbers_ = nullptr;
 };
 
 // Settles one record, on a copy so that a failure leaves the document as it
@@ -1086,7 +1095,8 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
 // they failed. `stories` says where the document held changes the walk
 // settles as the pass began; the parts where settling a record may bring
 // one back are told to it.
-std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, MarkedStories& stories) {
+std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, MarkedStories& stories,
+                                     std::size_t* recordsListed = nullptr) {
   const RevisionList records = document.revisions.revisions;
   std::vector<std::int64_t> failed;
   // A record's edit of a table drops the table's grid change, which the
@@ -1098,12 +1108,20 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   // The records of each id in list order: (id, index) pairs by id, each
   // record's `group` the first pair of its id, `done` how many of a group
   // have settled. The list is mostly in id order already.
+  // One pass over the records reads what the others need: ids, the
+  // paragraphs whose marks are read ahead, and, when asked, how many the
+  // listing shows.
+  RecordSettling settling(document);
   std::vector<std::pair<std::int64_t, std::size_t>> byId;
   byId.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     readRecordAhead(records, i + kRecordsAhead);
-    byId.emplace_back(records[i].id, i);
+    const Revision& record = records[i];
+    byId.emplace_back(record.id, i);
+    settling.name(record);
+    if (recordsListed && hasRecordPart(document, record.source)) ++*recordsListed;
   }
+  settling.prepare();
   if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
   std::vector<std::size_t> group(records.size());
   for (std::size_t j = 0; j < byId.size(); ++j) {
@@ -1111,8 +1129,6 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   }
   std::vector<std::size_t> done(records.size(), 0);
   std::vector<bool> settled(records.size(), false);
-  RecordSettling settling(document);
-  settling.prepare(records);
   std::string lastMarked;
   for (std::size_t k = records.size(); k-- > 0;) {
     if (k >= kRecordsAhead) readRecordAhead(records, k - kRecordsAhead);
@@ -1181,13 +1197,9 @@ AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
   AllChangesSettled report;
   // As many as the listing shows, those kept as read left out: counted
   // without making the listing's rows.
-  const RevisionList& records = document.revisions.revisions.get();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    readRecordAhead(records, i + kRecordsAhead);
-    if (hasRecordPart(document, records[i].source)) ++report.settles;
-  }
   forEachUnrecordedChange(document, &stories, [&](const MetChange& change) { report.settles += change.unknown ? 0 : 1; });
-  report.failed = resolveAll(document, accept, stories);
+  // The records the listing shows are counted by the pass, before it settles any.
+  report.failed = resolveAll(document, accept, stories, &report.settles);
   report.unsettled = unsettledChanges(document, &stories);
   return report;
 }
