@@ -227,6 +227,17 @@ ChangeListing ChangeListing::of(const WordDocument& document) {
 }
 
 ListedChangeView ChangeListing::operator[](std::size_t i) const {
+  // Listings are read in order, and each record is a node of its own: the
+  // one a few places on is asked for now, so that the cache misses overlap.
+  if (i + kRecordsAhead < entries_.size()) {
+    if (const Revision* ahead = entries_[i + kRecordsAhead].record) {
+      __builtin_prefetch(&ahead->type);
+      __builtin_prefetch(&ahead->author);
+      __builtin_prefetch(&ahead->paragraphIndex);
+      __builtin_prefetch(&ahead->originalText);
+      __builtin_prefetch(&ahead->newText);
+    }
+  }
   const Entry& entry = entries_[i];
   ListedChangeView view;
   view.id = entry.id;
