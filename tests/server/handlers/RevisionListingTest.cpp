@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/handlers/LayoutToolsSupport.h"
@@ -64,14 +65,20 @@ std::string fieldChar(const std::string& type) {
   return "<w:r><w:fldChar w:fldCharType=\"" + type + "\"/></w:r>";
 }
 
+// The minimal content types, with an override for each (part, kind).
+std::string contentTypesWith(const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::string overrides;
+  for (const auto& [part, kind] : parts) {
+    overrides += "<Override PartName=\"/" + part +
+                 "\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml." + kind + "+xml\"/>";
+  }
+  std::string types = pkg::kContentTypes;
+  return types.insert(types.rfind("</Types>"), overrides);
+}
+
 // A package with a header (rId7) and footnotes (rId9) beside the body.
 pkg::Package packageOf(const std::string& body, const std::string& header, const std::string& footnotes) {
-  std::string contentTypes = pkg::kContentTypes;
-  contentTypes.insert(contentTypes.rfind("</Types>"),
-                      "<Override PartName=\"/word/header1.xml\" "
-                      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
-                      "<Override PartName=\"/word/footnotes.xml\" "
-                      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml\"/>");
+  const std::string contentTypes = contentTypesWith({{"word/header1.xml", "header"}, {"word/footnotes.xml", "footnotes"}});
   const std::string section =
       "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId7\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
   const std::string notes =
