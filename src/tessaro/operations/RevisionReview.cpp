@@ -1043,7 +1043,10 @@ class RecordSettling {
 
   PartInPlay* partOf(const RevisionSource& source) {
     // Records come in runs of one part: the last part is asked first.
-    if (last_ && lastSource_ == source) return last_;
+    if (last_ && lastSource_.kind == source.kind && lastSource_.noteId == source.noteId &&
+        lastSource_.partId == source.partId) {
+      return last_;
+    }
     const Where where{source.kind, source.partId, source.noteId};
     auto at = parts_.find(where);
     if (at == parts_.end()) {
