@@ -136,13 +136,8 @@ std::string getRevisions(ToolContext& ctx) {
   // Built in place, one row after another: the reply of tens of thousands
   // of changes is megabytes, made once.
   std::string reply = "Revisions in document (" + std::to_string(listing.size()) + "):\n";
-  std::size_t texts = 0;
-  for (std::size_t i = 0; i < listing.size(); ++i) {
-    const tessaro::ListedChangeView row = listing[i];
-    texts += row.author.size() + (row.originalText ? row.originalText->size() : 0) +
-             (row.newText ? row.newText->size() : 0);
-  }
-  reply.reserve(reply.size() + texts + listing.size() * 64);
+  // About what a row of a short change takes; longer ones grow it.
+  reply.reserve(reply.size() + listing.size() * 64);
   UpperTypes upper;
   const auto appendText = [&](const char* label, const std::string& text) {
     reply += label;
