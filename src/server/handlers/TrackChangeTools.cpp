@@ -63,11 +63,14 @@ std::string resolveAll(WordDocument& document, bool accept, Lead lead) {
 
 // As ctx.edit, for an edit that may replace most of a long body (settling
 // every change): the body as it stood is let go of side by side once the
-// edit is stored, not block by block where the session drops it.
+// edit is stored, not block by block where the session drops it. Its
+// revision list goes first: the records it held that the edit settled are
+// held by the paragraphs as they stood too, and so are freed with them.
 template <typename Apply>
 std::string editReplacingMuch(ToolContext& ctx, const std::string& docId, Apply apply) {
   WordDocument before = ctx.session(docId).document;
   std::string reply = ctx.edit(docId, apply);
+  before.revisions.revisions = tessaro::RevisionList{};
   before.releaseBody();
   return reply;
 }
