@@ -38,10 +38,10 @@ bool isContentKind(RevisionType type) {
 // Each record is a node of its own, far from the next: a pass over
 // thousands asks for the fields it reads a few records ahead, so that their
 // cache misses overlap instead of coming one after another.
+// The caller checks that the record is there: GCC drops the asks of a
+// helper that checks it itself.
 constexpr std::size_t kRecordsAhead = 8;
-void readRecordAhead(const RevisionList& records, std::size_t i) {
-  if (i >= records.size()) return;
-  const Revision& record = records[i];
+void readRecordAhead(const Revision& record) {
   __builtin_prefetch(&record.id);
   __builtin_prefetch(&record.source);
   __builtin_prefetch(&record.paragraphIndex);
@@ -1118,7 +1118,7 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   std::vector<std::pair<std::int64_t, std::size_t>> byId;
   byId.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    readRecordAhead(records, i + kRecordsAhead);
+    if (i + kRecordsAhead < records.size()) readRecordAhead(records[i + kRecordsAhead]);
     const Revision& record = records[i];
     byId.emplace_back(record.id, i);
     settling.name(record);
@@ -1134,7 +1134,7 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   std::vector<bool> settled(records.size(), false);
   std::string lastMarked;
   for (std::size_t k = records.size(); k-- > 0;) {
-    if (k >= kRecordsAhead) readRecordAhead(records, k - kRecordsAhead);
+    if (k >= kRecordsAhead) readRecordAhead(records[k - kRecordsAhead]);
     const std::int64_t id = records[k].id;
     const std::size_t next = group[k] + done[group[k]];
     if (next == byId.size() || byId[next].first != id) {
