@@ -6,8 +6,10 @@
 // 50 tracked insertions before the first timed call.
 //
 // The "Many" cases first replace a frequent word under tracking, which
-// leaves about 20,000 revisions: settling them all, and a tracked edit
-// beside them, must cost what the change costs, not what the list holds.
+// leaves about 20,000 revisions: listing them, summing them up, settling
+// them all, and a tracked edit beside them, must cost what each change
+// costs, not what the list holds. The "OneLongParagraph" cases put 10,000
+// of them in one paragraph besides: the cost stays linear in the changes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -37,6 +39,8 @@ using velnor::server::Json;
 using velnor::server::WordMCPServer;
 using velnor::bench::largeDocument;
 using velnor::bench::Scratch;
+
+Json doc() { return {{"doc_id", "d"}}; }
 
 // A scratch copy of the document, open as "d" with comments and revisions.
 struct ReviewSession {
@@ -73,6 +77,20 @@ struct ReviewSession {
     document.revisions.settings.enabled = true;
     server.handleToolCall("replace_text", {{"doc_id", "d"}, {"find", word}, {"replace", word + "s"}});
   }
+  // Paragraph 0 holding "ab " `n` times (set untracked), then a tracked
+  // replacement of `find` by `replace` over the whole body: the paragraph
+  // holds 2n revisions beside those of the rest of the document.
+  void replaceTrackedWithOneLongParagraph(int n, const std::string& find, const std::string& replace) {
+    if (n > 0) {
+      server.handleToolCall("disable_track_changes", doc());
+      std::string text;
+      for (int i = 0; i < n; ++i) text += "ab ";
+      server.handleToolCall("update_paragraph", {{"doc_id", "d"}, {"index", 0}, {"text", text}});
+    }
+    auto& document = server.sessions().find("d")->document;
+    document.revisions.settings.enabled = true;
+    server.handleToolCall("replace_text", {{"doc_id", "d"}, {"find", find}, {"replace", replace}});
+  }
   // Tracked insertions spread over the body, made through the library (no
   // tool of this family makes them).
   void addRevisions(int n) {
@@ -81,8 +99,6 @@ struct ReviewSession {
     for (int i = 0; i < n; ++i) tessaro::insertTextAsRevision(document, "tracked ", (i * 131) % 2000, 0, "Bob");
   }
 };
-
-Json doc() { return {{"doc_id", "d"}}; }
 
 // Times `tool` with the arguments `args(i)` gives for call i; `before(i)`
 // runs untimed first.
@@ -192,6 +208,45 @@ void BM_RejectAllManyRevisions(benchmark::State& s) {
   timeCalls(s, "reject_all_revisions", [](auto) { return doc(); },
             [](ReviewSession& session, std::int64_t i) { session.replaceTracked(kFrequentWords[i % 5]); });
 }
+// Listing and summing up the about 20,000 revisions of a tracked
+// replacement of a frequent word: read-only calls, made untimed once.
+void BM_GetRevisionsManyRevisions(benchmark::State& s) {
+  timeCalls(s, "get_revisions", [](auto) { return doc(); },
+            [](ReviewSession& session, std::int64_t i) { if (i == 0) session.replaceTracked("review"); });
+}
+void BM_RevisionSummaryManyRevisions(benchmark::State& s) {
+  timeCalls(s, "export_revision_summary_markdown", [](auto) { return doc(); },
+            [](ReviewSession& session, std::int64_t i) { if (i == 0) session.replaceTracked("review"); });
+}
+// The same beside one paragraph holding 10,000 of them: a tracked
+// replacement of "ab" by "cd" where paragraph 0 is "ab " 5,000 times (about
+// 33,000 revisions in all). Listed, summed up, and settled each pass (an
+// accepted pass leaves "cd", which the next pass replaces back).
+constexpr int kLongParagraphMatches = 5000;
+void BM_GetRevisionsOneLongParagraph(benchmark::State& s) {
+  timeCalls(s, "get_revisions", [](auto) { return doc(); }, [](ReviewSession& session, std::int64_t i) {
+    if (i == 0) session.replaceTrackedWithOneLongParagraph(kLongParagraphMatches, "ab", "cd");
+  });
+}
+void BM_RevisionSummaryOneLongParagraph(benchmark::State& s) {
+  timeCalls(s, "export_revision_summary_markdown", [](auto) { return doc(); },
+            [](ReviewSession& session, std::int64_t i) {
+              if (i == 0) session.replaceTrackedWithOneLongParagraph(kLongParagraphMatches, "ab", "cd");
+            });
+}
+void BM_AcceptAllOneLongParagraph(benchmark::State& s) {
+  timeCalls(s, "accept_all_revisions", [](auto) { return doc(); }, [](ReviewSession& session, std::int64_t i) {
+    const bool back = i % 2 == 1;
+    session.replaceTrackedWithOneLongParagraph(i == 0 ? kLongParagraphMatches : 0, back ? "cd" : "ab",
+                                               back ? "ab" : "cd");
+  });
+}
+void BM_RejectAllOneLongParagraph(benchmark::State& s) {
+  timeCalls(s, "reject_all_revisions", [](auto) { return doc(); }, [](ReviewSession& session, std::int64_t i) {
+    session.replaceTrackedWithOneLongParagraph(i == 0 ? kLongParagraphMatches : 0, "ab", "cd");
+  });
+}
+
 // The library's settle alone, without the session's copy, checkpoint and
 // reply: each pass settles a fresh copy of the document holding the about
 // 20,000 revisions of a tracked replacement of "review" (the copy made and
@@ -272,6 +327,12 @@ REVIEW_BENCH(BM_AcceptAllRevisions, 40);
 REVIEW_BENCH(BM_RejectAllRevisions, 40);
 REVIEW_BENCH(BM_AcceptAllManyRevisions, 3);
 REVIEW_BENCH(BM_RejectAllManyRevisions, 3);
+REVIEW_BENCH(BM_GetRevisionsManyRevisions, 20);
+REVIEW_BENCH(BM_RevisionSummaryManyRevisions, 20);
+REVIEW_BENCH(BM_GetRevisionsOneLongParagraph, 20);
+REVIEW_BENCH(BM_RevisionSummaryOneLongParagraph, 20);
+REVIEW_BENCH(BM_AcceptAllOneLongParagraph, 5);
+REVIEW_BENCH(BM_RejectAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_SettleAllManyRevisionsAccepted, 9);
 REVIEW_BENCH(BM_SettleAllManyRevisionsRejected, 9);
 REVIEW_BENCH(BM_TrackedEditFewRevisions, 200);

@@ -31,11 +31,18 @@ using NameGroups = std::map<std::string, NameGroup>;
 template <typename Rows, typename NameOf>
 NameGroups groupedByName(const Rows& rows, NameOf nameOf) {
   NameGroups groups;
+  // Rows come in runs of one name (one author's changes, one type): a name
+  // equal to the row before's joins its group without being looked up.
+  const std::string* lastName = nullptr;
+  NameGroup* lastGroup = nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string& name = nameOf(rows[i]);
-    NameGroup& group = groups[tessaro::text::normalizeNFC(name)];
-    if (group.rows.empty()) group.shown = name;
-    group.rows.push_back(i);
+    if (!lastName || *lastName != name) {
+      lastGroup = &groups[tessaro::text::normalizeNFC(name)];
+      lastName = &name;
+      if (lastGroup->rows.empty()) lastGroup->shown = name;
+    }
+    lastGroup->rows.push_back(i);
   }
   return groups;
 }
@@ -111,12 +118,17 @@ std::string formatRevisionSummaryMarkdown(const std::string& fileName,
     const auto grouped = [&](auto keyOf, std::vector<std::string> headers, auto cellsOf) {
       for (const auto& [key, group] : groupedByName(revisions, keyOf)) {
         std::vector<std::vector<std::string>> rows;
+        rows.reserve(group.rows.size());
         for (const std::size_t row : group.rows) rows.push_back(cellsOf(rows.size() + 1, revisions[row]));
         md = md.heading(3, group.shown).table(headers, rows);
       }
     };
     const auto start = [&](std::size_t n, const tessaro::RevisionSummary& row) {
-      return std::vector<std::string>{std::to_string(n), std::to_string(row.paragraphIndex)};
+      std::vector<std::string> cells;
+      cells.reserve(5);
+      cells.push_back(std::to_string(n));
+      cells.push_back(std::to_string(row.paragraphIndex));
+      return cells;
     };
     const auto texts = [&](std::vector<std::string> cells, const tessaro::RevisionSummary& row) {
       cells.push_back(orEmpty(row.originalText, shown));
@@ -143,6 +155,7 @@ std::string formatRevisionSummaryMarkdown(const std::string& fileName,
       case RevisionGroupBy::section:
       case RevisionGroupBy::none: {
         std::vector<std::vector<std::string>> rows;
+        rows.reserve(revisions.size());
         for (const auto& row : revisions) {
           auto cells = start(rows.size() + 1, row);
           cells.push_back(row.author);

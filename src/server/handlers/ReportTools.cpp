@@ -11,6 +11,7 @@
 #include "server/ReviewReports.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/ChangeListing.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/DocumentComparison.h"
 #include "tessaro/operations/RevisionReview.h"
@@ -26,11 +27,14 @@ using tessaro::WordError;
 // The report's rows are the changes get_revisions lists, so that the two
 // never disagree on what a document holds.
 std::vector<tessaro::RevisionSummary> revisionRows(const WordDocument& document) {
+  const tessaro::ChangeListing listing = tessaro::ChangeListing::of(document);
   std::vector<tessaro::RevisionSummary> rows;
-  for (auto& change : tessaro::listChanges(document)) {
-    rows.push_back(tessaro::RevisionSummary{change.id, std::move(change.type), std::move(change.author),
-                                            change.paragraphIndex, std::move(change.originalText),
-                                            std::move(change.newText)});
+  rows.reserve(listing.size());
+  const auto text = [](const std::string* shown) { return shown ? std::optional<std::string>(*shown) : std::nullopt; };
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const tessaro::ListedChangeView change = listing[i];
+    rows.push_back(tessaro::RevisionSummary{change.id, std::string(change.type), std::string(change.author),
+                                            change.paragraphIndex, text(change.originalText), text(change.newText)});
   }
   return rows;
 }

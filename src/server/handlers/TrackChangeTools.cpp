@@ -1,11 +1,16 @@
 // Track-change tools: the tracking switch, the listing of tracked changes,
 // and accepting or rejecting them one at a time or all at once.
 #include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/ChangeListing.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/StructuralRevisions.h"
@@ -56,15 +61,31 @@ std::string resolveAll(WordDocument& document, bool accept, Lead lead) {
   return reply;
 }
 
+// As ctx.edit, for an edit that may replace most of a long body (settling
+// every change): the body as it stood is let go of side by side once the
+// edit is stored, not block by block where the session drops it. Its
+// revision list goes first: the records it held that the edit settled are
+// held by the paragraphs as they stood too, and so are freed with them.
+template <typename Apply>
+std::string editReplacingMuch(ToolContext& ctx, const std::string& docId, Apply apply) {
+  WordDocument before = ctx.session(docId).document;
+  std::string reply = ctx.edit(docId, apply);
+  before.revisions.revisions = tessaro::RevisionList{};
+  before.releaseBody();
+  return reply;
+}
+
 template <bool accept>
 std::string reviewRevision(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
-  return ctx.edit(docId, [&](WordDocument& document) {
-    if (ctx.args.boolean("all").value_or(false)) {
+  if (ctx.args.boolean("all").value_or(false)) {
+    return editReplacingMuch(ctx, docId, [&](WordDocument& document) {
       return resolveAll(document, accept, [](std::size_t) {
         return std::string(accept ? "Accepted all revisions" : "Rejected all revisions");
       });
-    }
+    });
+  }
+  return ctx.edit(docId, [&](WordDocument& document) {
     const std::int64_t id = ctx.args.requireInt("revision_id");
     if (accept) {
       tessaro::acceptRevision(document, id);
@@ -78,7 +99,7 @@ std::string reviewRevision(ToolContext& ctx) {
 template <bool accept>
 std::string reviewAllRevisions(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
-  return ctx.edit(docId, [&](WordDocument& document) {
+  return editReplacingMuch(ctx, docId, [&](WordDocument& document) {
     // A change it cannot settle is named after the count.
     return resolveAll(document, accept, [](std::size_t settles) {
       return std::string(accept ? "Accepted " : "Rejected ") + std::to_string(settles) + " revision(s)";
@@ -86,27 +107,79 @@ std::string reviewAllRevisions(ToolContext& ctx) {
   });
 }
 
+// Upper-cased change types, each made once per listing: a listing of
+// thousands of changes holds a handful of types.
+class UpperTypes {
+ public:
+  const std::string& of(std::string_view type) {
+    for (const auto& [raw, upper] : known_) {
+      if (raw == type) return upper;
+    }
+    known_.emplace_back(std::string(type), tessaro::text::toUpper(type));
+    return known_.back().second;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> known_;
+};
+
+void appendNumber(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
 std::string getRevisions(ToolContext& ctx) {
   // Refused before anything else, whatever its value.
   refuseFullText(ctx.args);
   const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
   const bool summarize = ctx.args.boolean("summarize").value_or(false);
-  const auto rows = tessaro::listChanges(*document);
-  if (rows.empty()) return "No revisions in document";
-  const auto shown = [&](const std::string& text) { return summarize ? elideLongText(text) : text; };
-  std::string reply = "Revisions in document (" + std::to_string(rows.size()) + "):\n";
-  for (const auto& row : rows) {
-    reply += "[" + std::to_string(row.id) + "] " + tessaro::text::toUpper(row.type) + " by " + row.author +
-             " at paragraph " + std::to_string(row.paragraphIndex);
-    if (row.part != tessaro::kDocumentPart) reply += " in " + row.part;
-    if (!row.what.empty()) reply += " (" + row.what + ")";
+  const tessaro::ChangeListing listing = tessaro::ChangeListing::of(*document);
+  if (listing.empty()) return "No revisions in document";
+  // Built in place, one row after another: the reply of tens of thousands
+  // of changes is megabytes, made once.
+  std::string reply = "Revisions in document (" + std::to_string(listing.size()) + "):\n";
+  // About what a row of a short change takes; longer ones grow it.
+  reply.reserve(reply.size() + listing.size() * 64);
+  UpperTypes upper;
+  const auto appendText = [&](const char* label, const std::string& text) {
+    reply += label;
+    if (summarize) reply += elideLongText(text);
+    else reply += text;
+    reply += '\n';
+  };
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const tessaro::ListedChangeView row = listing[i];
+    reply += '[';
+    appendNumber(reply, row.id);
+    reply += "] ";
+    reply += upper.of(row.type);
+    reply += " by ";
+    reply += row.author;
+    reply += " at paragraph ";
+    appendNumber(reply, row.paragraphIndex);
+    if (row.part != tessaro::kDocumentPart) {
+      reply += " in ";
+      reply += row.part;
+    }
+    if (!row.what.empty()) {
+      reply += " (";
+      reply += row.what;
+      reply += ')';
+    }
     if (row.renumbered) {
-      reply += row.fileId ? " (w:id " + *row.fileId + " in the file belongs to another change)" : " (no w:id in the file)";
+      if (row.fileId) {
+        reply += " (w:id ";
+        reply += *row.fileId;
+        reply += " in the file belongs to another change)";
+      } else {
+        reply += " (no w:id in the file)";
+      }
     }
     if (row.unknown) reply += " (not a change this server can settle: kept as read)";
-    reply += "\n";
-    if (row.originalText) reply += "    Original: " + shown(*row.originalText) + "\n";
-    if (row.newText) reply += "    New: " + shown(*row.newText) + "\n";
+    reply += '\n';
+    if (row.originalText) appendText("    Original: ", *row.originalText);
+    if (row.newText) appendText("    New: ", *row.newText);
   }
   return reply;
 }

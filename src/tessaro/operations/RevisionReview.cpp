@@ -35,6 +35,18 @@ bool isContentKind(RevisionType type) {
   return type == RevisionType::insertion || type == RevisionType::deletion || type == RevisionType::moveFrom ||
          type == RevisionType::moveTo;
 }
+// Each record is a node of its own, far from the next: a pass over
+// thousands asks for the fields it reads a few records ahead, so that their
+// cache misses overlap instead of coming one after another.
+// The caller checks that the record is there: GCC drops the asks of a
+// helper that checks it itself.
+constexpr std::size_t kRecordsAhead = 8;
+void readRecordAhead(const Revision& record) {
+  __builtin_prefetch(&record.id);
+  __builtin_prefetch(&record.source);
+  __builtin_prefetch(&record.paragraphIndex);
+}
+
 bool isRunFormatKind(RevisionType type) {
   return type == RevisionType::formatChange || type == RevisionType::formatting;
 }
@@ -486,42 +498,6 @@ std::optional<std::string> resolveWrapper(WordDocument& document, const Revision
 
 void resolve(WordDocument& document, std::int64_t revisionId, bool accept);
 
-std::string_view recordName(RevisionType type) {
-  if (isContentKind(type)) return wrapperName(type);
-  return type == RevisionType::paragraphChange ? "pPrChange" : "rPrChange";
-}
-
-std::string recordPart(const WordDocument& document, const RevisionSource& source) {
-  using Kind = RevisionSource::Kind;
-  switch (source.kind) {
-    case Kind::body:
-      return kDocumentPart;
-    case Kind::header:
-      if (const auto at = firstWithId(document.headers.get(), source.partId)) {
-        return "word/" + document.headers.get()[*at].fileName();
-      }
-      return {};
-    case Kind::footer:
-      if (const auto at = firstWithId(document.footers.get(), source.partId)) {
-        return "word/" + document.footers.get()[*at].fileName();
-      }
-      return {};
-    // A property change of a note settles even when its note is gone.
-    case Kind::footnote:
-      return "word/footnotes.xml";
-    case Kind::endnote:
-      return "word/endnotes.xml";
-  }
-  return {};
-}
-
-// Whether the part a record names is there (recordPart not empty).
-bool hasRecordPart(const WordDocument& document, const RevisionSource& source) {
-  using Kind = RevisionSource::Kind;
-  return source.kind == Kind::body || source.kind == Kind::footnote || source.kind == Kind::endnote ||
-         !recordPart(document, source).empty();
-}
-
 // Where the listing puts a change: the body first, then the other parts by
 // name; by paragraph within a part.
 using ListingPlace = std::tuple<bool, std::string, std::int64_t>;
@@ -537,101 +513,14 @@ struct Found {
   std::optional<MetChange> met;
 };
 
-// Calls `visit` with each change the walk that settles the changes no
-// record holds meets, as settling all would meet it, range markers and
-// changes a record lists left out.
-template <typename Visit>
-void forEachUnrecordedChange(const WordDocument& document, const MarkedStories* stories, Visit visit) {
-  // Looked at only once the walk meets a change: most documents hold none.
-  std::optional<std::set<std::pair<std::string, std::string>>> recorded;
-  const auto isRecorded = [&](const MetChange& change) {
-    if (!recorded) {
-      recorded.emplace();
-      for (const Revision& r : document.revisions.revisions.get()) {
-        if (hasRecordPart(document, r.source)) recorded->insert({std::string(recordName(r.type)), std::to_string(r.id)});
-      }
-    }
-    return recorded->contains({change.name, change.id.value_or("")});
-  };
-  // On a copy, taking nothing.
-  ChangePick lister(
-      [&](const MetChange& change) {
-        if (!change.marker && !isRecorded(change)) visit(change);
-        return false;
-      },
-      true);
-  WordDocument copy = document;
-  resolveStructuralRevisions(copy, true, &lister, stories);
-}
-
 std::vector<Found> findChanges(const WordDocument& document, const MarkedStories* stories = nullptr) {
+  const ChangeListing listing(document, stories);
   std::vector<Found> found;
-  for (const Revision& r : document.revisions.revisions.get()) {
-    // A record whose part is gone is no change the document holds.
-    std::string part = recordPart(document, r.source);
-    if (part.empty()) continue;
-    ListedChange listed;
-    listed.id = r.id;
-    listed.type = std::string(rawValue(r.type));
-    listed.author = r.author;
-    listed.paragraphIndex = r.paragraphIndex;
-    listed.originalText = r.originalText;
-    listed.newText = r.newText;
-    listed.part = std::move(part);
-    found.push_back({std::move(listed), std::nullopt});
+  found.reserve(listing.size());
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const MetChange* met = listing.met(i);
+    found.push_back({listing[i].copy(), met ? std::optional<MetChange>(*met) : std::nullopt});
   }
-  // What settling all would settle beside the records.
-  std::vector<MetChange> met;
-  forEachUnrecordedChange(document, stories, [&](const MetChange& change) { met.push_back(change); });
-  for (MetChange& change : met) {
-    ListedChange listed;
-    listed.type = change.name;
-    listed.author = change.author;
-    listed.paragraphIndex = std::max<std::int64_t>(change.paragraph, 0);
-    listed.part = change.part;
-    listed.what = change.what;
-    listed.unknown = change.unknown;
-    listed.fileId = change.id;
-    found.push_back({std::move(listed), std::move(change)});
-  }
-  // Ids: each change's own, unless taken by one before it or missing.
-  std::set<std::int64_t> used;
-  std::int64_t top = 0;
-  for (const Found& f : found) {
-    if (!f.met) {
-      used.insert(f.listed.id);
-      top = std::max(top, f.listed.id);
-    } else if (f.met->id) {
-      std::int64_t value = 0;
-      const std::string& text = *f.met->id;
-      if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc()) top = std::max(top, value);
-    }
-  }
-  for (Found& f : found) {
-    if (!f.met) continue;
-    std::int64_t value = 0;
-    const std::string text = f.met->id.value_or("");
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && !used.contains(value)) {
-      f.listed.id = value;
-    } else {
-      f.listed.id = ++top;
-      f.listed.renumbered = true;
-    }
-    used.insert(f.listed.id);
-  }
-  // In the listing's places, and in one place as settling all goes: a
-  // table's grid change first (a record's edit of the table would drop it),
-  // then the records, then the rest in the walk's order (so a paragraph mark
-  // comes after the content it ends, which may leave the paragraph empty, to
-  // go whole).
-  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    const auto rank = [](const Found& f) {
-      const int tier = !f.met ? 1 : f.listed.what == "table grid" ? 0 : 2;
-      return std::tuple_cat(listingPlace(f.listed.part, f.listed.paragraphIndex), std::tuple(tier));
-    };
-    return rank(a) < rank(b);
-  });
   return found;
 }
 
@@ -762,7 +651,67 @@ struct SettledParagraph {
   };
   std::int64_t number = 0;
   Place place;
-  std::optional<Paragraph> paragraph;
+  // The block settled anew, held by the first settled paragraph it holds
+  // (the paragraph itself when it is a block of its own).
+  std::optional<BodyChild> block;
+};
+
+// Stores the settled copies into a block list by their flat numbers; only
+// the paths down to them are edited.
+template <typename List>
+void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
+  FlatParagraphEdit store;
+  store.wants = [&](std::int64_t number) { return taken.contains(number); };
+  store.edit = [&](std::int64_t number, BodyChild& paragraph) {
+    const auto at = taken.find(number);
+    paragraph = BodyChild::paragraph(std::move(at->second));
+    taken.erase(at);
+  };
+  store.firstOnly = false;
+  store.done = [&] { return taken.empty(); };
+  editFlatParagraphs(children, store);
+}
+
+// The ids settled in one paragraph, each with whether the first record of
+// the id dropped the content it marks: a few in a sorted list, a paragraph
+// with thousands of changes in a table, so that each record costs the same.
+class SettledIds {
+ public:
+  // Whether the id's first record dropped its content; null when the id
+  // has not settled here.
+  const bool* find(std::int64_t id) const {
+    if (many_) {
+      const auto at = many_->find(id);
+      return at == many_->end() ? nullptr : &at->second;
+    }
+    const auto at = lowerBound(id);
+    return at != few_.end() && at->first == id ? &at->second : nullptr;
+  }
+  // The first settle of an id is the one kept.
+  void add(std::int64_t id, bool dropped) {
+    if (many_) {
+      many_->try_emplace(id, dropped);
+      return;
+    }
+    const auto at = lowerBound(id);
+    if (at != few_.end() && at->first == id) return;
+    if (few_.size() < kFew) {
+      few_.insert(at, {id, dropped});
+      return;
+    }
+    many_ = std::make_unique<std::unordered_map<std::int64_t, bool>>(few_.begin(), few_.end());
+    many_->try_emplace(id, dropped);
+    few_ = {};
+  }
+
+ private:
+  static constexpr std::size_t kFew = 32;
+  std::vector<std::pair<std::int64_t, bool>>::const_iterator lowerBound(std::int64_t id) const {
+    return std::lower_bound(few_.begin(), few_.end(), id,
+                            [](const auto& entry, std::int64_t value) { return entry.first < value; });
+  }
+  std::vector<std::pair<std::int64_t, bool>> few_;
+  std::unique_ptr<std::unordered_map<std::int64_t, bool>> many_;
 };
 
 // The paragraphs of one part as settling every record meets them. A
@@ -787,7 +736,7 @@ struct PartInPlay {
     std::vector<ParagraphSettle> settles;
     // The ids settled here, each with whether its first record dropped
     // the content it marks.
-    std::vector<std::pair<std::int64_t, bool>> settled;
+    SettledIds settled;
   };
 
   std::string key;
@@ -800,6 +749,8 @@ struct PartInPlay {
 
   PartInPlay(std::string partKey, const std::vector<BodyChild>* blocks) : key(std::move(partKey)), children(blocks) {
     if (!children) return;
+    flat.reserve(children->size());
+    places.reserve(children->size());
     std::vector<std::int64_t> none;
     for (std::size_t i = 0; i < children->size(); ++i) {
       const BodyChild& block = (*children)[i];
@@ -846,11 +797,6 @@ struct PartInPlay {
     return inPlay[static_cast<std::size_t>(slot)];
   }
 
-  static const std::pair<std::int64_t, bool>* settledIn(const InPlay& paragraph, std::int64_t id) {
-    const auto at = std::lower_bound(paragraph.settled.begin(), paragraph.settled.end(), id,
-                                     [](const auto& entry, std::int64_t value) { return entry.first < value; });
-    return at != paragraph.settled.end() && at->first == id ? &*at : nullptr;
-  }
 
   // The marks as read of the paragraphs with these numbers, made ahead of
   // the records that look at them: a long list in stretches side by side.
@@ -878,13 +824,13 @@ struct PartInPlay {
   bool holds(std::int64_t number, std::int64_t id) {
     if (number < 0 || number >= size()) return false;
     const InPlay& paragraph = at(number);
-    if (settledIn(paragraph, id)) return false;
+    if (paragraph.settled.find(id)) return false;
     const auto [from, to] = std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
                                              [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
     return std::any_of(from, to, [&](const HeldMark& mark) {
       if (!mark.run) return true;
-      const auto* runSettled = settledIn(paragraph, *mark.run);
-      return !runSettled || !runSettled->second;
+      const bool* runDropped = paragraph.settled.find(*mark.run);
+      return !runDropped || !*runDropped;
     });
   }
 
@@ -913,10 +859,17 @@ struct PartInPlay {
   void settle(std::int64_t number, const ParagraphSettle& settle) {
     InPlay& paragraph = at(number);
     paragraph.settles.push_back(settle);
-    const std::int64_t id = settle.revision->id;
-    const auto place = std::lower_bound(paragraph.settled.begin(), paragraph.settled.end(), id,
-                                        [](const auto& entry, std::int64_t value) { return entry.first < value; });
-    if (place == paragraph.settled.end() || place->first != id) paragraph.settled.insert(place, {id, settle.drop});
+    paragraph.settled.add(settle.revision->id, settle.drop);
+  }
+
+  // The paragraph with this number, copied and settled as the records
+  // noted against it say.
+  Paragraph settledCopy(std::int64_t number) const {
+    const auto at = static_cast<std::size_t>(number);
+    Paragraph copy = *flat[at];
+    copy.source = {};
+    resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[at])].settles);
+    return copy;
   }
 
   // Every paragraph a record settled in, settled, in flat order: a long
@@ -931,37 +884,39 @@ struct PartInPlay {
         settled.push_back({number, places[static_cast<std::size_t>(number)], {}});
       }
     }
+    // Cut where a block ends, so that each block is made anew by one
+    // stretch: a table holding settled paragraphs is rebuilt there too, and
+    // the store only puts blocks in place.
     constexpr std::size_t kStretchParagraphs = 256;
     const std::size_t stretches =
         settled.size() < 2 * kStretchParagraphs ? 1 : stretchCount(settled.size(), kStretchParagraphs);
-    runInStretches(settled.size(), stretches,
-                   [&](std::size_t, std::size_t from, std::size_t to) {
-                     for (std::size_t i = from; i < to; ++i) {
-                       const auto number = static_cast<std::size_t>(settled[i].number);
-                       Paragraph& copy = settled[i].paragraph.emplace(*flat[number]);
-                       copy.source = {};
-                       resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[number])].settles);
-                     }
-                   });
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; k <= stretches; ++k) {
+      std::size_t end = std::max(cuts.back(), settled.size() * k / stretches);
+      while (end > 0 && end < settled.size() && settled[end].place.block == settled[end - 1].place.block) ++end;
+      cuts.push_back(end);
+    }
+    runSideBySide(stretches, [&](std::size_t k) {
+      for (std::size_t i = cuts[k]; i < cuts[k + 1];) {
+        const SettledParagraph::Place place = settled[i].place;
+        if (place.isBlock) {
+          settled[i].block.emplace(BodyChild::paragraph(settledCopy(settled[i].number)));
+          ++i;
+          continue;
+        }
+        std::map<std::int64_t, Paragraph> inBlock;
+        const std::size_t first = i;
+        for (; i < cuts[k + 1] && settled[i].place.block == place.block; ++i) {
+          inBlock.emplace(settled[i].number - place.blockFirst, settledCopy(settled[i].number));
+        }
+        std::vector<BodyChild> block{(*children)[place.block]};
+        storeTaken(block, inBlock);
+        settled[first].block.emplace(std::move(block.front()));
+      }
+    });
     return settled;
   }
 };
-
-// Stores the settled copies into a block list by their flat numbers; only
-// the paths down to them are edited.
-template <typename List>
-void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
-  FlatParagraphEdit store;
-  store.wants = [&](std::int64_t number) { return taken.contains(number); };
-  store.edit = [&](std::int64_t number, BodyChild& paragraph) {
-    const auto at = taken.find(number);
-    paragraph = BodyChild::paragraph(std::move(at->second));
-    taken.erase(at);
-  };
-  store.firstOnly = false;
-  store.done = [&] { return taken.empty(); };
-  editFlatParagraphs(children, store);
-}
 
 // Calls `store` with the block list of the part a record names, when it is there.
 template <typename Store>
@@ -988,24 +943,11 @@ void storeTakenInPart(WordDocument& document, RevisionSource::Kind kind, const s
   withPartBlocks(document, kind, partId, noteId, [&](auto& children) { storeTaken(children, taken); });
 }
 
-// Stores settled copies (in flat order) where they stand: a block that is
-// the paragraph is replaced, a table or control that holds some is walked
-// alone, on the path down to them.
+// Puts the blocks settled anew where they stand.
 template <typename List>
 void storeSettled(List& children, std::vector<SettledParagraph>& settled) {
-  for (std::size_t i = 0; i < settled.size();) {
-    const SettledParagraph::Place place = settled[i].place;
-    if (place.isBlock) {
-      children[place.block] = BodyChild::paragraph(std::move(*settled[i++].paragraph));
-      continue;
-    }
-    std::map<std::int64_t, Paragraph> inBlock;
-    for (; i < settled.size() && settled[i].place.block == place.block; ++i) {
-      inBlock.emplace(settled[i].number - place.blockFirst, std::move(*settled[i].paragraph));
-    }
-    std::vector<BodyChild> block{std::as_const(children)[place.block]};
-    storeTaken(block, inBlock);
-    children[place.block] = std::move(block.front());
+  for (SettledParagraph& paragraph : settled) {
+    if (paragraph.block) children[paragraph.place.block] = std::move(*paragraph.block);
   }
 }
 
@@ -1064,16 +1006,22 @@ class RecordSettling {
     return &part->key;
   }
 
-  // Reads ahead the marks of the paragraphs these records name.
-  void prepare(const RevisionList& records) {
-    std::map<PartInPlay*, std::vector<std::int64_t>> named;
-    for (const Revision& revision : records) {
-      if (revision.isMixedContentWrapper) continue;
-      if (PartInPlay* part = partOf(revision.source); part && part->children) {
-        named[part].push_back(revision.paragraphIndex);
+  // Notes the paragraph a record names, whose marks prepare() reads ahead.
+  void name(const Revision& revision) {
+    if (revision.isMixedContentWrapper) return;
+    if (PartInPlay* part = partOf(revision.source); part && part->children) {
+      if (part != lastNamed_) {
+        lastNamed_ = part;
+        lastNumbers_ = &named_[part];
       }
+      lastNumbers_->push_back(revision.paragraphIndex);
     }
-    for (auto& [part, numbers] : named) part->readMarksOf(numbers);
+  }
+  // Reads ahead the marks of the paragraphs the records named.
+  void prepare() {
+    for (auto& [part, numbers] : named_) part->readMarksOf(numbers);
+    named_.clear();
+    lastNamed_ = nullptr;
   }
 
   // Puts every settled paragraph in its place; what was read of the parts
@@ -1087,12 +1035,18 @@ class RecordSettling {
       withPartBlocks(document_, kind, partId, noteId, [&](auto& children) { storeSettled(children, settled); });
     }
     parts_.clear();
+    last_ = nullptr;
   }
 
  private:
   using Where = std::tuple<RevisionSource::Kind, std::string, std::int64_t>;
 
   PartInPlay* partOf(const RevisionSource& source) {
+    // Records come in runs of one part: the last part is asked first.
+    if (last_ && lastSource_.kind == source.kind && lastSource_.noteId == source.noteId &&
+        lastSource_.partId == source.partId) {
+      return last_;
+    }
     const Where where{source.kind, source.partId, source.noteId};
     auto at = parts_.find(where);
     if (at == parts_.end()) {
@@ -1102,11 +1056,18 @@ class RecordSettling {
       }
       at = parts_.emplace(where, std::move(part)).first;
     }
-    return at->second.get();
+    lastSource_ = source;
+    last_ = at->second.get();
+    return last_;
   }
 
   WordDocument& document_;
   std::map<Where, std::unique_ptr<PartInPlay>> parts_;
+  RevisionSource lastSource_;
+  PartInPlay* last_ = nullptr;
+  std::map<PartInPlay*, std::vector<std::int64_t>> named_;
+  PartInPlay* lastNamed_ = nullptr;
+  std::vector<std::int64_t>* lastNumbers_ = nullptr;
 };
 
 // Settles one record, on a copy so that a failure leaves the document as it
@@ -1137,7 +1098,8 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
 // they failed. `stories` says where the document held changes the walk
 // settles as the pass began; the parts where settling a record may bring
 // one back are told to it.
-std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, MarkedStories& stories) {
+std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, MarkedStories& stories,
+                                     std::size_t* recordsListed = nullptr) {
   const RevisionList records = document.revisions.revisions;
   std::vector<std::int64_t> failed;
   // A record's edit of a table drops the table's grid change, which the
@@ -1149,9 +1111,20 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   // The records of each id in list order: (id, index) pairs by id, each
   // record's `group` the first pair of its id, `done` how many of a group
   // have settled. The list is mostly in id order already.
+  // One pass over the records reads what the others need: ids, the
+  // paragraphs whose marks are read ahead, and, when asked, how many the
+  // listing shows.
+  RecordSettling settling(document);
   std::vector<std::pair<std::int64_t, std::size_t>> byId;
   byId.reserve(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) byId.emplace_back(records[i].id, i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i + kRecordsAhead < records.size()) readRecordAhead(records[i + kRecordsAhead]);
+    const Revision& record = records[i];
+    byId.emplace_back(record.id, i);
+    settling.name(record);
+    if (recordsListed && hasRecordPart(document, record.source)) ++*recordsListed;
+  }
+  settling.prepare();
   if (!std::is_sorted(byId.begin(), byId.end())) std::sort(byId.begin(), byId.end());
   std::vector<std::size_t> group(records.size());
   for (std::size_t j = 0; j < byId.size(); ++j) {
@@ -1159,9 +1132,9 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   }
   std::vector<std::size_t> done(records.size(), 0);
   std::vector<bool> settled(records.size(), false);
-  RecordSettling settling(document);
-  settling.prepare(records);
+  std::string lastMarked;
   for (std::size_t k = records.size(); k-- > 0;) {
+    if (k >= kRecordsAhead) readRecordAhead(records[k - kRecordsAhead]);
     const std::int64_t id = records[k].id;
     const std::size_t next = group[k] + done[group[k]];
     if (next == byId.size() || byId[next].first != id) {
@@ -1186,8 +1159,12 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
     if (revision.isMixedContentWrapper || revision.type == RevisionType::paragraphChange) stories.touch(*key);
     settled[byId[next].second] = true;
     ++done[group[k]];
-    document.markPartDirty(*key);
-    changed.insert(*key);
+    // Most records settle in the part the one before settled in.
+    if (*key != lastMarked) {
+      document.markPartDirty(*key);
+      changed.insert(*key);
+      lastMarked = *key;
+    }
   }
   settling.store();
   document.revisions.revisions.keepOnly([&](std::size_t i) { return !settled[i]; });
@@ -1206,11 +1183,10 @@ void resolveAll(WordDocument& document, bool accept) {
 }  // namespace
 
 std::vector<ListedChange> listChanges(const WordDocument& document) {
-  // The stories are looked at side by side first: the walk then passes over
-  // those that hold no change, most often all of them.
-  const MarkedStories stories = MarkedStories::of(document);
+  const ChangeListing listing = ChangeListing::of(document);
   std::vector<ListedChange> listed;
-  for (Found& f : findChanges(document, &stories)) listed.push_back(std::move(f.listed));
+  listed.reserve(listing.size());
+  for (std::size_t i = 0; i < listing.size(); ++i) listed.push_back(listing[i].copy());
   return listed;
 }
 
@@ -1224,13 +1200,9 @@ AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
   AllChangesSettled report;
   // As many as the listing shows, those kept as read left out: counted
   // without making the listing's rows.
-  for (const Revision& r : document.revisions.revisions.get()) {
-    if (hasRecordPart(document, r.source)) ++report.settles;
-  }
-  forEachUnrecordedChange(document, &stories, [&](const MetChange& change) {
-    if (!change.unknown) ++report.settles;
-  });
-  report.failed = resolveAll(document, accept, stories);
+  forEachUnrecordedChange(document, &stories, [&](const MetChange& change) { report.settles += change.unknown ? 0 : 1; });
+  // The records the listing shows are counted by the pass, before it settles any.
+  report.failed = resolveAll(document, accept, stories, &report.settles);
   report.unsettled = unsettledChanges(document, &stories);
   return report;
 }

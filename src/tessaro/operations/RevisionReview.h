@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/ChangeListing.h"
 
 namespace tessaro {
 
@@ -13,28 +14,6 @@ namespace tessaro {
 // the body, headers, footers and notes. A resolved revision leaves the
 // document-wide list, its marks leave the model and its part is marked for
 // regeneration. Whether tracking is on plays no part.
-
-// One change as listed: every change the all-changes operations settle,
-// those the revision records hold and those found by the walk that settles
-// the rest (paragraph marks, rows, cells, table, section and numbering
-// changes, changes nested in what the model keeps as read), in the body,
-// headers, footers and notes.
-struct ListedChange {
-  // What accepting or rejecting it takes: the change's own w:id, unless
-  // another change listed before it has that id or it has none (`fileId`
-  // then says what the file holds).
-  std::int64_t id = 0;
-  std::string type;  // "ins", "rPrChange", "cellMerge", ... (records: the raw type)
-  std::string author;
-  std::int64_t paragraphIndex = 0;
-  std::optional<std::string> originalText{};
-  std::optional<std::string> newText{};
-  std::string part;  // the part key
-  std::string what;  // what it marks, when not content: "paragraph mark", "table row", ...
-  bool renumbered = false;
-  std::optional<std::string> fileId{};
-  bool unknown = false;  // an element the library cannot settle: kept as read
-};
 
 // Every change, the body's first, each part's in paragraph order.
 std::vector<ListedChange> listChanges(const WordDocument& document);

@@ -307,16 +307,29 @@ auto settledAndRead(std::string_view source, bool accept, ChangePick* pick, Read
 // Changes in what the paragraph keeps as read: its kept elements (math,
 // smart tags, custom XML) and its runs' (text boxes of drawings and of VML
 // shapes, alternate content), which no revision record reaches.
+bool childKeepsChanges(const ParagraphChild& child) {
+  if (const RawElement* kept = child.as<RawElement>()) return holdsKeptChanges(kept->xml);
+  if (const Run* run = child.asRun()) return runKeepsChanges(*run);
+  if (const AlternateContent* alternate = child.as<AlternateContent>()) return holdsKeptChanges(alternate->rawXML);
+  if (const ContentControl* control = child.as<ContentControl>()) return controlKeepsChanges(*control);
+  if (const Hyperlink* link = child.as<Hyperlink>()) return sourceKeepsChanges(*link);
+  if (const FieldSimple* field = child.as<FieldSimple>()) return sourceKeepsChanges(*field);
+  return false;
+}
+
+// Every run of every story is asked, and each is a node of its own: the
+// fields it is asked about are asked for a few runs ahead, so that the
+// cache misses of a paragraph overlap.
+constexpr std::size_t kKeptRunsAhead = 4;
 bool keepsChanges(const Paragraph& paragraph) {
-  return std::any_of(paragraph.children.begin(), paragraph.children.end(), [](const ParagraphChild& child) {
-    if (const RawElement* kept = child.as<RawElement>()) return holdsKeptChanges(kept->xml);
-    if (const Run* run = child.asRun()) return runKeepsChanges(*run);
-    if (const AlternateContent* alternate = child.as<AlternateContent>()) return holdsKeptChanges(alternate->rawXML);
-    if (const ContentControl* control = child.as<ContentControl>()) return controlKeepsChanges(*control);
-    if (const Hyperlink* link = child.as<Hyperlink>()) return sourceKeepsChanges(*link);
-    if (const FieldSimple* field = child.as<FieldSimple>()) return sourceKeepsChanges(*field);
-    return false;
-  });
+  const std::vector<ParagraphChild>& children = paragraph.children;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (i + kKeptRunsAhead < children.size()) {
+      if (const Run* ahead = children[i + kKeptRunsAhead].asRun()) __builtin_prefetch(&ahead->drawing);
+    }
+    if (childKeepsChanges(children[i])) return true;
+  }
+  return false;
 }
 
 // A pick that settles what another pick decided of the same changes, for
@@ -706,8 +719,20 @@ bool anyBlockSideBySide(const std::vector<BodyChild>& children, Test test) {
   if (cut.count() < 2) return std::any_of(children.begin(), children.end(), test);
   std::vector<char> found(cut.count(), 0);
   cut.run([&](std::size_t k, std::size_t from, std::size_t to) {
-    const auto begin = children.begin();
-    found[k] = std::any_of(begin + static_cast<std::ptrdiff_t>(from), begin + static_cast<std::ptrdiff_t>(to), test);
+    for (std::size_t i = from; i < to && !found[k]; ++i) {
+      // A paragraph is three nodes deep (the node, its list of children,
+      // each child): the node is asked for four blocks ahead, its list two.
+      if (i + 4 < to) {
+        if (const Paragraph* ahead = children[i + 4].asParagraph()) {
+          __builtin_prefetch(&ahead->properties);
+          __builtin_prefetch(&ahead->children);
+        }
+      }
+      if (i + 2 < to) {
+        if (const Paragraph* ahead = children[i + 2].asParagraph()) __builtin_prefetch(ahead->children.data());
+      }
+      found[k] = test(children[i]);
+    }
   });
   return std::find(found.begin(), found.end(), 1) != found.end();
 }

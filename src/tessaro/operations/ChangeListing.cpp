@@ -1,0 +1,269 @@
+#include "tessaro/operations/ChangeListing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "tessaro/operations/StructuralRevisions.h"
+
+namespace tessaro {
+
+namespace {
+
+constexpr std::size_t kRecordsAhead = 8;
+
+bool isContentRecord(RevisionType type) {
+  return type == RevisionType::insertion || type == RevisionType::deletion || type == RevisionType::moveFrom ||
+         type == RevisionType::moveTo;
+}
+
+// The element a record stands for, as the walk names what it meets.
+std::string_view recordElementName(RevisionType type) {
+  if (isContentRecord(type)) {
+    switch (type) {
+      case RevisionType::deletion: return "del";
+      case RevisionType::moveTo: return "moveTo";
+      case RevisionType::moveFrom: return "moveFrom";
+      default: return "ins";
+    }
+  }
+  return type == RevisionType::paragraphChange ? "pPrChange" : "rPrChange";
+}
+
+template <typename Stories>
+std::string storyPartKey(const Stories& stories, const std::string& id) {
+  for (const auto& story : stories.get()) {
+    if (story.id == id) return "word/" + story.fileName();
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string recordPart(const WordDocument& document, const RevisionSource& source) {
+  using Kind = RevisionSource::Kind;
+  switch (source.kind) {
+    case Kind::body:
+      return kDocumentPart;
+    case Kind::header:
+      return storyPartKey(document.headers, source.partId);
+    case Kind::footer:
+      return storyPartKey(document.footers, source.partId);
+    // A property change of a note settles even when its note is gone.
+    case Kind::footnote:
+      return "word/footnotes.xml";
+    case Kind::endnote:
+      return "word/endnotes.xml";
+  }
+  return {};
+}
+
+bool hasRecordPart(const WordDocument& document, const RevisionSource& source) {
+  using Kind = RevisionSource::Kind;
+  return source.kind == Kind::body || source.kind == Kind::footnote || source.kind == Kind::endnote ||
+         !recordPart(document, source).empty();
+}
+
+void forEachUnrecordedChange(const WordDocument& document, const MarkedStories* stories,
+                             const std::function<void(const MetChange&)>& visit) {
+  // Looked at only once the walk meets a change: most documents hold none.
+  std::optional<std::set<std::pair<std::string, std::string>>> recorded;
+  const auto isRecorded = [&](const MetChange& change) {
+    if (!recorded) {
+      recorded.emplace();
+      for (const Revision& r : document.revisions.revisions.get()) {
+        if (hasRecordPart(document, r.source)) {
+          recorded->insert({std::string(recordElementName(r.type)), std::to_string(r.id)});
+        }
+      }
+    }
+    return recorded->contains({change.name, change.id.value_or("")});
+  };
+  // On a copy, taking nothing.
+  ChangePick lister(
+      [&](const MetChange& change) {
+        if (!change.marker && !isRecorded(change)) visit(change);
+        return false;
+      },
+      true);
+  WordDocument copy = document;
+  resolveStructuralRevisions(copy, true, &lister, stories);
+}
+
+ListedChange ListedChangeView::copy() const {
+  ListedChange listed;
+  listed.id = id;
+  listed.type = std::string(type);
+  listed.author = std::string(author);
+  listed.paragraphIndex = paragraphIndex;
+  if (originalText) listed.originalText = *originalText;
+  if (newText) listed.newText = *newText;
+  listed.part = std::string(part);
+  listed.what = std::string(what);
+  listed.renumbered = renumbered;
+  if (fileId) listed.fileId = *fileId;
+  listed.unknown = unknown;
+  return listed;
+}
+
+std::uint32_t ChangeListing::partSlot(std::string_view key) {
+  for (std::size_t i = parts_.size(); i-- > 0;) {
+    if (parts_[i] == key) return static_cast<std::uint32_t>(i);
+  }
+  parts_.emplace_back(key);
+  return static_cast<std::uint32_t>(parts_.size() - 1);
+}
+
+ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* stories) {
+  parts_.emplace_back(kDocumentPart);
+  const RevisionList& records = document.revisions.revisions.get();
+  entries_.reserve(records.size());
+  // A header's or footer's key is looked up once for a run of its records.
+  const RevisionSource* lastStory = nullptr;
+  std::optional<std::uint32_t> lastStorySlot;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // Each record is a node of its own: the ones a few places on are asked
+    // for ahead, so that their cache misses overlap.
+    if (i + kRecordsAhead < records.size()) {
+      const Revision& ahead = records[i + kRecordsAhead];
+      __builtin_prefetch(&ahead.id);
+      __builtin_prefetch(&ahead.source);
+      __builtin_prefetch(&ahead.paragraphIndex);
+    }
+    const Revision& r = records[i];
+    using Kind = RevisionSource::Kind;
+    Entry entry;
+    switch (r.source.kind) {
+      case Kind::body:
+        entry.part = 0;
+        break;
+      case Kind::footnote:
+      case Kind::endnote:
+        entry.part = partSlot(r.source.kind == Kind::footnote ? "word/footnotes.xml" : "word/endnotes.xml");
+        break;
+      case Kind::header:
+      case Kind::footer:
+        if (!lastStory || lastStory->kind != r.source.kind || lastStory->partId != r.source.partId) {
+          const std::string key = recordPart(document, r.source);
+          lastStorySlot = key.empty() ? std::nullopt : std::optional(partSlot(key));
+          lastStory = &r.source;
+        }
+        // A record whose part is gone is no change the document holds.
+        if (!lastStorySlot) continue;
+        entry.part = *lastStorySlot;
+        break;
+    }
+    entry.record = &r;
+    entry.id = r.id;
+    entry.paragraph = r.paragraphIndex;
+    entry.tier = 1;
+    entries_.push_back(entry);
+  }
+  // What settling all would settle beside the records.
+  forEachUnrecordedChange(document, stories, [&](const MetChange& change) { met_.push_back(change); });
+  for (std::size_t i = 0; i < met_.size(); ++i) {
+    Entry entry;
+    entry.met = static_cast<std::uint32_t>(i);
+    entry.part = partSlot(met_[i].part);
+    entry.paragraph = std::max<std::int64_t>(met_[i].paragraph, 0);
+    entry.tier = met_[i].what == "table grid" ? 0 : 2;
+    entries_.push_back(entry);
+  }
+  // Ids: each change's own, unless taken by one before it or missing.
+  if (!met_.empty()) {
+    std::unordered_set<std::int64_t> used;
+    used.reserve(entries_.size());
+    std::int64_t top = 0;
+    for (const Entry& entry : entries_) {
+      if (entry.record) {
+        used.insert(entry.id);
+        top = std::max(top, entry.id);
+      } else if (const std::optional<std::string>& id = met_[entry.met].id) {
+        std::int64_t value = 0;
+        if (std::from_chars(id->data(), id->data() + id->size(), value).ec == std::errc()) top = std::max(top, value);
+      }
+    }
+    for (Entry& entry : entries_) {
+      if (entry.record) continue;
+      std::int64_t value = 0;
+      const std::string text = met_[entry.met].id.value_or("");
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && !used.contains(value)) {
+        entry.id = value;
+      } else {
+        entry.id = ++top;
+        entry.renumbered = true;
+      }
+      used.insert(entry.id);
+    }
+  }
+  // The parts in the listing's order: the body first, the others by key.
+  std::vector<std::uint32_t> byKey(parts_.size());
+  std::iota(byKey.begin(), byKey.end(), 0U);
+  std::sort(byKey.begin() + 1, byKey.end(), [&](std::uint32_t a, std::uint32_t b) { return parts_[a] < parts_[b]; });
+  std::vector<std::uint32_t> rank(parts_.size());
+  for (std::uint32_t k = 0; k < byKey.size(); ++k) rank[byKey[k]] = k;
+  for (Entry& entry : entries_) entry.rank = rank[entry.part];
+  // In one place as settling all goes: a table's grid change first (a
+  // record's edit of the table would drop it), then the records, then the
+  // rest in the walk's order. Most often the records stand in that order
+  // already.
+  const auto before = [](const Entry& a, const Entry& b) {
+    return std::tie(a.rank, a.paragraph, a.tier) < std::tie(b.rank, b.paragraph, b.tier);
+  };
+  if (!std::is_sorted(entries_.begin(), entries_.end(), before)) {
+    std::stable_sort(entries_.begin(), entries_.end(), before);
+  }
+}
+
+ChangeListing ChangeListing::of(const WordDocument& document) {
+  // The stories are looked at side by side first: the walk then passes over
+  // those that hold no change, most often all of them.
+  const MarkedStories stories = MarkedStories::of(document);
+  return ChangeListing(document, &stories);
+}
+
+ListedChangeView ChangeListing::operator[](std::size_t i) const {
+  // Listings are read in order, and each record is a node of its own: the
+  // one a few places on is asked for now, so that the cache misses overlap.
+  if (i + kRecordsAhead < entries_.size()) {
+    if (const Revision* ahead = entries_[i + kRecordsAhead].record) {
+      __builtin_prefetch(&ahead->type);
+      __builtin_prefetch(&ahead->author);
+      __builtin_prefetch(&ahead->paragraphIndex);
+      __builtin_prefetch(&ahead->originalText);
+      __builtin_prefetch(&ahead->newText);
+    }
+  }
+  const Entry& entry = entries_[i];
+  ListedChangeView view;
+  view.id = entry.id;
+  view.part = parts_[entry.part];
+  view.renumbered = entry.renumbered;
+  if (const Revision* r = entry.record) {
+    view.type = rawValue(r->type);
+    view.author = r->author;
+    view.paragraphIndex = r->paragraphIndex;
+    view.originalText = r->originalText ? &*r->originalText : nullptr;
+    view.newText = r->newText ? &*r->newText : nullptr;
+    return view;
+  }
+  const MetChange& change = met_[entry.met];
+  view.type = change.name;
+  view.author = change.author;
+  view.paragraphIndex = entry.paragraph;
+  view.what = change.what;
+  view.fileId = change.id ? &*change.id : nullptr;
+  view.unknown = change.unknown;
+  return view;
+}
+
+const MetChange* ChangeListing::met(std::size_t i) const noexcept {
+  const Entry& entry = entries_[i];
+  return entry.record ? nullptr : &met_[entry.met];
+}
+
+}  // namespace tessaro
