@@ -98,8 +98,17 @@ void LineWriter::writeLine(std::string_view line) {
   static const char kLineFeed = '\n';
   iovec parts[2] = {{const_cast<char*>(line.data()), line.size()},
                     {const_cast<char*>(&kLineFeed), 1}};
-  iovec* part = parts;
-  int count = 2;
+  writeAll(parts, 2);
+}
+
+void LineWriter::write(std::string_view bytes) {
+  if (broken_ || bytes.empty()) return;
+  growPipeFor(bytes.size());
+  iovec part{const_cast<char*>(bytes.data()), bytes.size()};
+  writeAll(&part, 1);
+}
+
+void LineWriter::writeAll(iovec* part, int count) {
   while (count > 0) {
     const ssize_t n = ::writev(fd_, part, count);
     if (n < 0) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct iovec;
+
 namespace velnor::mcp {
 
 // Reads newline-delimited messages from a file descriptor.
@@ -38,6 +40,8 @@ class LineWriter {
  public:
   explicit LineWriter(int fd) : fd_(fd) {}
   void writeLine(std::string_view line);
+  // Writes the start of a line (no line feed): a long line sent in pieces.
+  void write(std::string_view bytes);
   bool broken() const noexcept { return broken_; }
 
  private:
@@ -46,6 +50,7 @@ class LineWriter {
   static constexpr std::size_t kSmallLine = std::size_t{64} << 10;
   static constexpr std::size_t kLargePipe = std::size_t{1} << 20;
   void growPipeFor(std::size_t bytes);
+  void writeAll(iovec* parts, int count);
 
   int fd_;
   bool broken_ = false;

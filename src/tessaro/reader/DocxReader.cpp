@@ -37,6 +37,7 @@
 #include "tessaro/reader/StoryPartReader.h"
 #include "tessaro/reader/StylesReader.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/unicode/Utf8.h"
 #include "tessaro/xml/AnnotationIds.h"
 #include "tessaro/xml/RootAttributesReader.h"
 #include "tessaro/xml/XMLPart.h"
@@ -637,12 +638,19 @@ std::string DocxReader::readText(const std::string& path) {
   // once: the body's model is never held whole. The body is read beside
   // the parts read after the styles.
   std::vector<std::string> stretches;
+  // Whether each stretch's text is valid UTF-8, checked on its own thread
+  // as it is made rather than once over the whole text after.
+  std::vector<char> wellFormed;
   bool unstreamable = false;
   WordDocument frame = readLeavingBody(path, body, [&](const reader::BodyBlockStream& stream) {
     stretches.resize(stream.stretchesSideBySide());
+    wellFormed.assign(stretches.size(), 1);
     try {
-      stream.forEachSideBySide([&stretches](std::size_t k, reader::ParsedBody& block) {
-        appendShownText(block.children, stretches[k]);
+      stream.forEachSideBySide([&stretches, &wellFormed](std::size_t k, reader::ParsedBody& block) {
+        std::string& text = stretches[k];
+        const std::size_t start = text.size();
+        appendShownText(block.children, text);
+        if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(start))) wellFormed[k] = 0;
       });
     } catch (const reader::BodyBlockStream::Unstreamable&) {
       unstreamable = true;
@@ -658,7 +666,8 @@ std::string DocxReader::readText(const std::string& path) {
     text += stretches[k];
     std::string().swap(stretches[k]);
   }
-  return trimmedDocumentText(std::move(text));
+  const bool allWellFormed = std::all_of(wellFormed.begin(), wellFormed.end(), [](char well) { return well != 0; });
+  return trimmedDocumentText(std::move(text), allWellFormed);
 }
 
 }  // namespace tessaro
