@@ -1,6 +1,9 @@
 #include "server/mcp/McpServer.h"
 
+#include <vector>
+
 #include "server/mcp/WireString.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace velnor::mcp {
 
@@ -71,25 +74,25 @@ std::string McpServer::Answer::line() && {
 }
 
 void McpServer::write(Answer answer, LineWriter& out) {
-  // Below this a reply goes as one line; above it the text is escaped a
-  // piece at a time, each piece written as soon as it is made.
+  // A long reply text is escaped in pieces side by side, and the pieces go
+  // out in one call, never joined.
   constexpr std::size_t kPieceBytes = 256 * 1024;
-  if (!answer.text || answer.text->size() <= 2 * kPieceBytes) return out.writeLine(std::move(answer).line());
+  const std::size_t count = answer.text ? tessaro::stretchCount(answer.text->size(), kPieceBytes) : 1;
+  if (count < 2) return out.writeLine(std::move(answer).line());
   const std::string_view text = *answer.text;
-  std::string piece = std::move(answer.head);
-  piece.reserve(piece.size() + kPieceBytes + kPieceBytes / 8 + 64);
-  piece += '"';
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t to = wireCutAtOrAfter(text, from + kPieceBytes);
-    appendWireChars(piece, text.substr(from, to - from));
-    from = to;
-    if (from == text.size()) break;
-    out.write(piece);
-    piece.clear();
-  }
-  piece += '"';
-  piece += answer.tail;
-  out.writeLine(piece);
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < count; ++k) cuts.push_back(wireCutAtOrAfter(text, text.size() * k / count));
+  cuts.push_back(text.size());
+  std::vector<std::string> pieces(count);
+  pieces.front() = std::move(answer.head);
+  pieces.front() += '"';
+  tessaro::runSideBySide(count, [&](std::size_t k) {
+    appendWireChars(pieces[k], text.substr(cuts[k], cuts[k + 1] - cuts[k]));
+  });
+  pieces.back() += '"';
+  pieces.back() += answer.tail;
+  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  out.writeLine(views);
 }
 
 std::string McpServer::dispatch(const std::string& method, const Json& params) {

@@ -44,8 +44,8 @@ class McpServer {
   std::optional<std::string> handleLine(std::string_view line);
 
   // An answer as it is sent: `head`, then (for a tools/call) the reply text
-  // as a JSON string, then `tail`. A long reply text is escaped a piece at a
-  // time and each piece written while the client reads the one before.
+  // as a JSON string, then `tail`. A long reply text is escaped in pieces
+  // side by side, which are written in one call (serve).
   struct Answer {
     std::string head;
     std::optional<std::string> text;

@@ -101,11 +101,19 @@ void LineWriter::writeLine(std::string_view line) {
   writeAll(parts, 2);
 }
 
-void LineWriter::write(std::string_view bytes) {
-  if (broken_ || bytes.empty()) return;
-  growPipeFor(bytes.size());
-  iovec part{const_cast<char*>(bytes.data()), bytes.size()};
-  writeAll(&part, 1);
+void LineWriter::writeLine(const std::vector<std::string_view>& pieces) {
+  if (broken_) return;
+  static const char kLineFeed = '\n';
+  std::vector<iovec> parts;
+  parts.reserve(pieces.size() + 1);
+  std::size_t bytes = 0;
+  for (const std::string_view piece : pieces) {
+    parts.push_back({const_cast<char*>(piece.data()), piece.size()});
+    bytes += piece.size();
+  }
+  parts.push_back({const_cast<char*>(&kLineFeed), 1});
+  growPipeFor(bytes);
+  writeAll(parts.data(), static_cast<int>(parts.size()));
 }
 
 void LineWriter::writeAll(iovec* part, int count) {

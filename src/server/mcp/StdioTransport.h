@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct iovec;
 
@@ -40,8 +41,8 @@ class LineWriter {
  public:
   explicit LineWriter(int fd) : fd_(fd) {}
   void writeLine(std::string_view line);
-  // Writes the start of a line (no line feed): a long line sent in pieces.
-  void write(std::string_view bytes);
+  // Writes one line given in pieces, in one call.
+  void writeLine(const std::vector<std::string_view>& pieces);
   bool broken() const noexcept { return broken_; }
 
  private:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -164,8 +165,15 @@ class PackageRoad {
       // waits until the road and the check are through.
       if (!beside_ || !bodyLayout_ || !leftOutBody_) return others();
       leaveBody(mainPath);
+      // The body (the longer work, whose stretches wake threads of their
+      // own) starts here at once; the rest of the road waits for a thread,
+      // under this thread's limit.
+      const std::size_t limit = stretchCount(SIZE_MAX, 1);
       runSideBySide(2, [&](std::size_t k) {
-        if (k == 0) return others();
+        if (k == 1) {
+          const StretchLimit kept(limit);
+          return others();
+        }
         try {
           (*beside_)(**leftOutBody_);
         } catch (...) {
