@@ -424,6 +424,11 @@ void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visi
 }
 
 void BodyBlockStream::forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const {
+  forEachSideBySide(visit, nullptr);
+}
+
+void BodyBlockStream::forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit,
+                                        const BlockTake& take) const {
   // Decompressed here, before the stretches share it.
   const std::shared_ptr<const std::string>& whole = this->bytes();
   const std::vector<std::size_t> bounds = claimedStretchBounds(layout_.spans, layout_.contentEnd);
@@ -432,8 +437,12 @@ void BodyBlockStream::forEachSideBySide(const std::function<void(std::size_t str
   std::vector<RevisionIdRegistry> revisionIds(count);
   runClaimedInTurn(count, threads, [&](std::size_t k) {
     const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds[k]};
+    const std::function<bool(const XMLPart&, pugi::xml_node)> takeHere = [&take, k](const XMLPart& part,
+                                                                                    pugi::xml_node element) {
+      return take(k, part, element);
+    };
     readBlocks(whole, path_, layout_.spans, bounds[k], bounds[k + 1], context,
-               [&visit, k](ParsedBody& block) { visit(k, block); });
+               [&visit, k](ParsedBody& block) { visit(k, block); }, take ? &takeHere : nullptr);
   });
 }
 
@@ -562,10 +571,36 @@ std::vector<std::size_t> BodyBlockStream::claimedStretchBounds(const std::vector
   return equalByteBounds(spans, std::max(threads, partBytes / kClaimedStretchBytes));
 }
 
+namespace {
+
+// The blocks of a piece (not the body's last) each offered to `take`, those
+// it leaves read into their model one by one and handed to `visit`, in
+// order. A piece that does not hold one element per span is Unstreamable,
+// as its model read would be.
+void takeOrReadBlocks(const XMLPart& part, std::size_t count, const BlockReadContext& context,
+                      const std::function<void(ParsedBody& block)>& visit,
+                      const std::function<bool(const XMLPart&, pugi::xml_node)>& take) {
+  const pugi::xml_node fragment = part.fragment();
+  std::size_t elements = 0;
+  for (pugi::xml_node child = fragment.first_child(); child; child = child.next_sibling()) {
+    elements += child.type() == pugi::node_element ? 1 : 0;
+  }
+  if (elements != count) throw BodyBlockStream::Unstreamable();
+  for (pugi::xml_node child = fragment.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element || take(part, child)) continue;
+    ParsedBody one;
+    one.children.push_back(parseStoryBodyChild(part, child, context));
+    visit(one);
+  }
+}
+
+}  // namespace
+
 void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath,
                                  const std::vector<Span>& spans, std::size_t from, std::size_t to,
                                  const BlockReadContext& context,
-                                 const std::function<void(ParsedBody& block)>& visit) {
+                                 const std::function<void(ParsedBody& block)>& visit,
+                                 const std::function<bool(const XMLPart&, pugi::xml_node)>* take) {
   // The blocks stand below the root and the body: two elements deep.
   constexpr int kDepthAbove = 2;
   to = std::min(to, spans.size());
@@ -579,6 +614,11 @@ void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes
       // The whole part decides: it fails with its own message and offset.
       XMLPart verdict(*bytes, partPath);
       throw Unstreamable();
+    }
+    if (take && last + 1 != spans.size()) {
+      takeOrReadBlocks(*part, last - first + 1, context, visit, *take);
+      first = last + 1;
+      continue;
     }
     ParsedBody piece;
     // Only the body's last element may be its final section.

@@ -100,6 +100,13 @@ class BodyBlockStream {
   // readers that do not look at them. Errors as forEach's, the first stretch's
   // first.
   void forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const;
+  // The same, each block element first offered, parsed, to take(k, part,
+  // element), in order: one it takes (true) is never read into a model,
+  // the others are handed to visit one by one. The body's last piece (which
+  // may hold its section) is read as forEachSideBySide reads it.
+  using BlockTake = std::function<bool(std::size_t stretch, const XMLPart& part, pugi::xml_node element)>;
+  void forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit,
+                         const BlockTake& take) const;
   // The reading forEachSideBySide does, each block then handed to visit(k,
   // block) on this thread in document order as soon as its stretch k has
   // read it and the blocks before it are visited: the caller works through
@@ -134,9 +141,12 @@ class BodyBlockStream {
   // splitting one), and handed on together; their sources share `bytes`.
   // Only the blocks of spans [from, to) are read (the body's final section
   // is its last span of all), so parts of one body can be read apart.
+  // `take`, when given, is offered each block first, as forEachSideBySide
+  // offers it.
   static void readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath,
                          const std::vector<Span>& spans, std::size_t from, std::size_t to,
-                         const BlockReadContext& context, const std::function<void(ParsedBody& block)>& visit);
+                         const BlockReadContext& context, const std::function<void(ParsedBody& block)>& visit,
+                         const std::function<bool(const XMLPart&, pugi::xml_node)>* take = nullptr);
   static constexpr std::size_t kPieceBytes = 64 * 1024;
 
  private:

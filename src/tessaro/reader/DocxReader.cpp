@@ -32,6 +32,7 @@
 #include "tessaro/reader/DocumentPasses.h"
 #include "tessaro/reader/ImageReader.h"
 #include "tessaro/reader/NumberingReader.h"
+#include "tessaro/reader/PlainTextWalk.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RelationshipsReader.h"
 #include "tessaro/reader/SettingsReader.h"
@@ -654,12 +655,22 @@ std::string DocxReader::readText(const std::string& path) {
     stretches.resize(stream.stretchesSideBySide());
     wellFormed.assign(stretches.size(), 1);
     try {
-      stream.forEachSideBySide([&stretches, &wellFormed](std::size_t k, reader::ParsedBody& block) {
-        std::string& text = stretches[k];
-        const std::size_t start = text.size();
-        appendShownText(block.children, text);
-        if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(start))) wellFormed[k] = 0;
-      });
+      // A plain paragraph or table gives its text straight from its XML, the
+      // same text its model would give; any other block is read into its model.
+      stream.forEachSideBySide(
+          [&stretches, &wellFormed](std::size_t k, reader::ParsedBody& block) {
+            std::string& text = stretches[k];
+            const std::size_t start = text.size();
+            appendShownText(block.children, text);
+            if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(start))) wellFormed[k] = 0;
+          },
+          [&stretches, &wellFormed](std::size_t k, const XMLPart& part, pugi::xml_node element) {
+            std::string& text = stretches[k];
+            const std::size_t start = text.size();
+            if (!reader::appendPlainBlockText(part, element, text)) return false;
+            if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(start))) wellFormed[k] = 0;
+            return true;
+          });
     } catch (const reader::BodyBlockStream::Unstreamable&) {
       unstreamable = true;
     }
