@@ -1,6 +1,8 @@
 #include "tessaro/reader/PlainTextWalk.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "tessaro/models/ShownText.h"
@@ -91,45 +93,45 @@ bool appendPlainParagraph(const XMLPart& part, pugi::xml_node p, std::string& ou
 // reader takes that one as the properties, and keeps any later one as read.
 bool plainWalkIsFirstOfName(pugi::xml_node child) { return child.parent().child(child.name()) == child; }
 
-// A cell of paragraphs only: their texts joined by line feeds.
-bool appendPlainCell(const XMLPart& part, pugi::xml_node tc, std::string& out) {
-  bool first = true;
-  for (pugi::xml_node child = tc.first_child(); child; child = child.next_sibling()) {
+// The children of `parent` named `item`, each given by `append` and joined by
+// `separator`, the first of each name in `properties` passed over; how many,
+// or none at any other child or when `append` refuses one.
+template <typename Append>
+std::optional<std::size_t> appendPlainJoined(pugi::xml_node parent, std::initializer_list<std::string_view> properties,
+                                             std::string_view item, char separator, std::string& out,
+                                             Append&& append) {
+  std::size_t count = 0;
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = child.name();
-    if (name == "w:tcPr" && plainWalkIsFirstOfName(child)) continue;
-    if (name != "w:p") return false;
-    if (!first) out += '\n';
-    first = false;
-    if (!appendPlainParagraph(part, child, out)) return false;
+    if (std::find(properties.begin(), properties.end(), name) != properties.end() && plainWalkIsFirstOfName(child)) {
+      continue;
+    }
+    if (name != item) return std::nullopt;
+    if (count++ > 0) out += separator;
+    if (!append(child)) return std::nullopt;
   }
-  // A cell without a paragraph is given one by its reader: left to it.
-  return !first;
+  return count;
+}
+
+// A cell of paragraphs only, joined by line feeds. A cell without a
+// paragraph is given one by its reader: left to it.
+bool appendPlainCell(const XMLPart& part, pugi::xml_node tc, std::string& out) {
+  const auto paragraphs = appendPlainJoined(tc, {"w:tcPr"}, "w:p", '\n', out, [&](pugi::xml_node p) {
+    return appendPlainParagraph(part, p, out);
+  });
+  return paragraphs && *paragraphs > 0;
 }
 
 // A table of rows of such cells, as a table shows: cells joined by a tab,
 // rows by a line feed.
 bool appendPlainTable(const XMLPart& part, pugi::xml_node tbl, std::string& out) {
-  bool firstRow = true;
-  for (pugi::xml_node row = tbl.first_child(); row; row = row.next_sibling()) {
-    if (row.type() != pugi::node_element) continue;
-    const std::string_view name = row.name();
-    if ((name == "w:tblPr" || name == "w:tblGrid") && plainWalkIsFirstOfName(row)) continue;
-    if (name != "w:tr") return false;
-    if (!firstRow) out += '\n';
-    firstRow = false;
-    bool firstCell = true;
-    for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
-      if (cell.type() != pugi::node_element) continue;
-      const std::string_view cellName = cell.name();
-      if ((cellName == "w:trPr" || cellName == "w:tblPrEx") && plainWalkIsFirstOfName(cell)) continue;
-      if (cellName != "w:tc") return false;
-      if (!firstCell) out += '\t';
-      firstCell = false;
-      if (!appendPlainCell(part, cell, out)) return false;
-    }
-  }
-  return true;
+  return appendPlainJoined(tbl, {"w:tblPr", "w:tblGrid"}, "w:tr", '\n', out, [&](pugi::xml_node tr) {
+           return appendPlainJoined(tr, {"w:trPr", "w:tblPrEx"}, "w:tc", '\t', out,
+                                    [&](pugi::xml_node tc) { return appendPlainCell(part, tc, out); })
+               .has_value();
+         })
+      .has_value();
 }
 
 }  // namespace

@@ -13,16 +13,13 @@ namespace plain_text_walk_test {
 
 using readertest::Fixture;
 
-const RelationshipsCollection kNoRelationships;
-const std::vector<StyleInfo> kNoStyles;
-const Numbering kNoNumbering;
-const BlockReadContext kContext{kNoRelationships, kNoStyles, kNoNumbering, Revision::Date{}};
+const readertest::EmptyBlockContext kEmpty;
 
 // The text the model road gives for one body block: its model read, then
 // its shown text as get_text takes it.
 std::string modelText(const XMLPart& part, pugi::xml_node block) {
   std::string text;
-  appendShownText(std::vector<BodyChild>{parseStoryBodyChild(part, block, kContext)}, text);
+  appendShownText(std::vector<BodyChild>{parseStoryBodyChild(part, block, kEmpty.context)}, text);
   return text;
 }
 
