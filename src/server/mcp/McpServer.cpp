@@ -1,6 +1,9 @@
 #include "server/mcp/McpServer.h"
 
+#include <vector>
+
 #include "server/mcp/WireString.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace velnor::mcp {
 
@@ -34,7 +37,7 @@ std::string McpServer::initialize(const Json& params) const {
   return toWire(result);
 }
 
-std::string McpServer::callToolLine(std::string_view idText, const Json& params) {
+McpServer::Answer McpServer::callToolAnswer(std::string_view idText, const Json& params) {
   if (!params.is_object()) throw RpcError(rpc_code::invalidParams, "Invalid params: params must be an object");
   auto name = params.find("name");
   if (name == params.end() || !name->is_string()) {
@@ -48,18 +51,48 @@ std::string McpServer::callToolLine(std::string_view idText, const Json& params)
   }
   ToolResult r = callHandler_ ? callHandler_(name->get<std::string>(), *args) : ToolResult{"", true};
   // The reply text can be a whole document's: it is escaped once, straight
-  // into the line, in the bytes toWire would give for this result object.
+  // into the line (or the pieces written), in the bytes toWire would give
+  // for this result object.
   static constexpr std::string_view kHead = R"(,"result":{"content":[{"type":"text","text":)";
-  static constexpr std::string_view kErrorTail = R"(}],"isError":true})";
-  std::string line;
-  line.reserve(idText.size() + kHead.size() + r.text.size() + r.text.size() / 16 + 64);
-  line += R"({"jsonrpc":"2.0","id":)";
-  line += idText;
-  line += kHead;
-  appendWireString(line, r.text);
-  line += r.isError ? kErrorTail : std::string_view("}]}");
-  line += '}';
+  static constexpr std::string_view kErrorTail = R"(}],"isError":true}})";
+  Answer answer;
+  answer.head += R"({"jsonrpc":"2.0","id":)";
+  answer.head += idText;
+  answer.head += kHead;
+  answer.text = std::move(r.text);
+  answer.tail = r.isError ? kErrorTail : std::string_view("}]}}");
+  return answer;
+}
+
+std::string McpServer::Answer::line() && {
+  if (!text) return std::move(head);
+  std::string line = std::move(head);
+  line.reserve(line.size() + text->size() + text->size() / 16 + 64);
+  appendWireString(line, *text);
+  line += tail;
   return line;
+}
+
+void McpServer::write(Answer answer, LineWriter& out) {
+  // A long reply text is escaped in pieces side by side, and the pieces go
+  // out in one call, never joined.
+  constexpr std::size_t kPieceBytes = 256 * 1024;
+  const std::size_t count = answer.text ? tessaro::stretchCount(answer.text->size(), kPieceBytes) : 1;
+  if (count < 2) return out.writeLine(std::move(answer).line());
+  const std::string_view text = *answer.text;
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < count; ++k) cuts.push_back(wireCutAtOrAfter(text, text.size() * k / count));
+  cuts.push_back(text.size());
+  std::vector<std::string> pieces(count);
+  pieces.front() = std::move(answer.head);
+  pieces.front() += '"';
+  tessaro::runSideBySide(count, [&](std::size_t k) {
+    appendWireChars(pieces[k], text.substr(cuts[k], cuts[k + 1] - cuts[k]));
+  });
+  pieces.back() += '"';
+  pieces.back() += answer.tail;
+  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  out.writeLine(views);
 }
 
 std::string McpServer::dispatch(const std::string& method, const Json& params) {
@@ -69,25 +102,32 @@ std::string McpServer::dispatch(const std::string& method, const Json& params) {
 }
 
 std::optional<std::string> McpServer::handleLine(std::string_view line) {
+  std::optional<Answer> answer = answerLine(line);
+  if (!answer) return std::nullopt;
+  return std::move(*answer).line();
+}
+
+std::optional<McpServer::Answer> McpServer::answerLine(std::string_view line) {
   Message m = decodeMessage(line);
+  const auto whole = [](std::string text) { return Answer{std::move(text), std::nullopt, {}}; };
   switch (m.kind) {
     case Message::Kind::notification:
     case Message::Kind::response:
       return std::nullopt;
     case Message::Kind::invalid:
-      return errorLine(m.idText, m.error->code(), m.error->what());
+      return whole(errorLine(m.idText, m.error->code(), m.error->what()));
     case Message::Kind::request:
       break;
   }
   try {
     // The catalogue answer is large and fixed: frame it without copying it first.
-    if (m.method == "tools/list") return resultLine(m.idText, toolListResult_);
-    if (m.method == "tools/call") return callToolLine(m.idText, m.params);
-    return resultLine(m.idText, dispatch(m.method, m.params));
+    if (m.method == "tools/list") return whole(resultLine(m.idText, toolListResult_));
+    if (m.method == "tools/call") return callToolAnswer(m.idText, m.params);
+    return whole(resultLine(m.idText, dispatch(m.method, m.params)));
   } catch (const RpcError& e) {
-    return errorLine(m.idText, e.code(), e.what());
+    return whole(errorLine(m.idText, e.code(), e.what()));
   } catch (const std::exception& e) {
-    return errorLine(m.idText, rpc_code::internalError, std::string("Internal error: ") + e.what());
+    return whole(errorLine(m.idText, rpc_code::internalError, std::string("Internal error: ") + e.what()));
   }
 }
 
@@ -104,7 +144,7 @@ void McpServer::serve(LineReader& in, LineWriter& out) {
         break;
     }
     if (line.find_first_not_of(" \t") == std::string::npos) continue;  // blank lines are skipped
-    if (auto reply = handleLine(line)) out.writeLine(*reply);
+    if (auto answer = answerLine(line)) write(std::move(*answer), out);
   }
 }
 

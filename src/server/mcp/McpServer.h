@@ -43,14 +43,26 @@ class McpServer {
   // Answers one line of input; empty when nothing is to be sent back.
   std::optional<std::string> handleLine(std::string_view line);
 
+  // An answer as it is sent: `head`, then (for a tools/call) the reply text
+  // as a JSON string, then `tail`. A long reply text is escaped in pieces
+  // side by side, which are written in one call (serve).
+  struct Answer {
+    std::string head;
+    std::optional<std::string> text;
+    std::string_view tail;
+    std::string line() &&;
+  };
+  std::optional<Answer> answerLine(std::string_view line);
+
   // Serves until end of input.
   void serve(LineReader& in, LineWriter& out);
 
  private:
   std::string dispatch(const std::string& method, const Json& params);
   std::string initialize(const Json& params) const;
-  // The whole response line of a tools/call, without the line feed.
-  std::string callToolLine(std::string_view idText, const Json& params);
+  // The response line of a tools/call, without the line feed.
+  Answer callToolAnswer(std::string_view idText, const Json& params);
+  static void write(Answer answer, LineWriter& out);
 
   Identity identity_;
   std::string toolListResult_ = R"({"tools":[]})";

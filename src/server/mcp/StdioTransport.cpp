@@ -98,8 +98,25 @@ void LineWriter::writeLine(std::string_view line) {
   static const char kLineFeed = '\n';
   iovec parts[2] = {{const_cast<char*>(line.data()), line.size()},
                     {const_cast<char*>(&kLineFeed), 1}};
-  iovec* part = parts;
-  int count = 2;
+  writeAll(parts, 2);
+}
+
+void LineWriter::writeLine(const std::vector<std::string_view>& pieces) {
+  if (broken_) return;
+  static const char kLineFeed = '\n';
+  std::vector<iovec> parts;
+  parts.reserve(pieces.size() + 1);
+  std::size_t bytes = 0;
+  for (const std::string_view piece : pieces) {
+    parts.push_back({const_cast<char*>(piece.data()), piece.size()});
+    bytes += piece.size();
+  }
+  parts.push_back({const_cast<char*>(&kLineFeed), 1});
+  growPipeFor(bytes);
+  writeAll(parts.data(), static_cast<int>(parts.size()));
+}
+
+void LineWriter::writeAll(iovec* part, int count) {
   while (count > 0) {
     const ssize_t n = ::writev(fd_, part, count);
     if (n < 0) {

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct iovec;
 
 namespace velnor::mcp {
 
@@ -38,6 +41,8 @@ class LineWriter {
  public:
   explicit LineWriter(int fd) : fd_(fd) {}
   void writeLine(std::string_view line);
+  // Writes one line given in pieces, in one call.
+  void writeLine(const std::vector<std::string_view>& pieces);
   bool broken() const noexcept { return broken_; }
 
  private:
@@ -46,6 +51,7 @@ class LineWriter {
   static constexpr std::size_t kSmallLine = std::size_t{64} << 10;
   static constexpr std::size_t kLargePipe = std::size_t{1} << 20;
   void growPipeFor(std::size_t bytes);
+  void writeAll(iovec* parts, int count);
 
   int fd_;
   bool broken_ = false;

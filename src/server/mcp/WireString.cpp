@@ -1,5 +1,6 @@
 #include "server/mcp/WireString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -93,13 +94,24 @@ std::size_t wireSequenceLength(const std::uint8_t* s, std::size_t i, std::size_t
 }  // namespace
 
 void appendWireString(std::string& out, std::string_view text) {
+  // Room for the text and a line feed's escape every 16 bytes or so: a long
+  // reply then grows at most once more.
+  out.reserve(out.size() + text.size() + text.size() / 16 + 16);
+  out += '"';
+  appendWireChars(out, text);
+  out += '"';
+}
+
+std::size_t wireCutAtOrAfter(std::string_view text, std::size_t at) noexcept {
+  while (at < text.size() && wireContinuation(static_cast<std::uint8_t>(text[at]))) ++at;
+  return std::min(at, text.size());
+}
+
+void appendWireChars(std::string& out, std::string_view text) {
   static constexpr char kLowerHex[] = "0123456789abcdef";
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t n = text.size();
-  // Room for the text and a line feed's escape every 16 bytes or so: a long
-  // reply then grows at most once more.
   out.reserve(out.size() + n + n / 16 + 16);
-  out += '"';
   std::size_t run = 0;  // start of the bytes not yet appended, kept as they are
   std::size_t i = 0;
   const auto flush = [&](std::size_t end) {
@@ -143,7 +155,6 @@ void appendWireString(std::string& out, std::string_view text) {
     run = i;
   }
   flush(n);
-  out += '"';
 }
 
 }  // namespace velnor::mcp

@@ -13,4 +13,13 @@ namespace velnor::mcp {
 // framed with it straight into its response line.
 void appendWireString(std::string& out, std::string_view text);
 
+// The same without the quotes. A text cut where a byte is not a UTF-8
+// continuation byte (wireCutAtOrAfter) gives, piece after piece, the bytes
+// it gives whole: no sequence, well-formed or not, reaches across such a cut.
+void appendWireChars(std::string& out, std::string_view text);
+
+// The first position from `at` (at most the text's size) where a byte is not
+// a continuation byte: at most three bytes on in well-formed UTF-8.
+std::size_t wireCutAtOrAfter(std::string_view text, std::size_t at) noexcept;
+
 }  // namespace velnor::mcp

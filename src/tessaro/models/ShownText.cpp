@@ -415,12 +415,12 @@ void appendShownText(const std::vector<BodyChild>& children, std::string& out) {
   }
 }
 
-std::string trimmedDocumentText(std::string text) {
+std::string trimmedDocumentText(std::string text, bool wellFormed) {
   // Line breaks are all Unicode white space, so this trims both. A trimmed
   // text comes back repaired, as its code points re-encoded.
   const std::string_view trimmed = text::trimWhiteSpace(text);
   if (trimmed.size() == text.size()) return text;
-  if (!isValidUtf8(trimmed)) return toValidUtf8(trimmed);
+  if (!wellFormed && !isValidUtf8(trimmed)) return toValidUtf8(trimmed);
   // Well-formed: cut in place rather than copy a long text into fresh pages.
   const std::size_t from = static_cast<std::size_t>(trimmed.data() - text.data());
   const std::size_t size = trimmed.size();

@@ -71,7 +71,8 @@ void appendShownText(const std::vector<BodyChild>& children, std::string& out);
 
 // The body's shown text as the document's text: white space trimmed from
 // both ends (line breaks are white space), a trimmed text re-encoded as
-// valid UTF-8.
-std::string trimmedDocumentText(std::string text);
+// valid UTF-8. `wellFormed`: the caller has checked that the text is valid
+// UTF-8 (a long text's stretches side by side), so it is not checked again.
+std::string trimmedDocumentText(std::string text, bool wellFormed = false);
 
 }  // namespace tessaro

@@ -19,6 +19,48 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// Runs work(0) to work(stretches - 1) on `threads` threads side by side
+// (this one among them), each taking the next stretch in turn once it is
+// free, so a thread the machine starts late takes fewer stretches instead of
+// holding up the end. The first failure in stretch order is thrown again;
+// the stretches after a failed one are left undone.
+void runClaimedInTurn(std::size_t stretches, std::size_t threads, const std::function<void(std::size_t)>& work) {
+  std::vector<std::exception_ptr> errors(stretches);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> firstFailed{stretches};
+  runSideBySide(std::min(threads, stretches), [&](std::size_t) {
+    for (std::size_t k = next++; k < stretches; k = next++) {
+      if (k > firstFailed.load(std::memory_order_relaxed)) continue;
+      try {
+        work(k);
+      } catch (...) {
+        errors[k] = std::current_exception();
+        std::size_t failed = firstFailed.load();
+        while (k < failed && !firstFailed.compare_exchange_weak(failed, k)) {
+        }
+      }
+    }
+  });
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+// Span indexes where `count` stretches of about equal bytes start, and the end.
+std::vector<std::size_t> equalByteBounds(const std::vector<BodyLayout::Span>& spans, std::size_t count) {
+  std::vector<std::size_t> bounds{0};
+  count = std::min(count, spans.size());
+  if (count >= 2) {
+    const std::size_t first = spans.front().begin;
+    const std::size_t total = spans.back().end - first;
+    for (std::size_t i = 0; i < spans.size() && bounds.size() < count; ++i) {
+      if (spans[i].begin - first >= total * bounds.size() / count && i > bounds.back()) bounds.push_back(i);
+    }
+  }
+  bounds.push_back(spans.size());
+  return bounds;
+}
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view localOf(std::string_view qualified) {
@@ -205,11 +247,14 @@ StretchScan scanStretch(const Scanner& scan, std::size_t from, std::size_t to) {
 // content in stretches side by side; false when a stretch failed or the
 // stretches do not join into the one chain of tags a scan in order
 // follows, and the caller scans in order (which also judges what is wrong).
-bool locateBlocksSideBySide(const Scanner& scan, std::size_t count, BodyLayout& layout) {
+bool locateBlocksSideBySide(const Scanner& scan, std::size_t threads, BodyLayout& layout) {
   const std::size_t from = layout.contentBegin;
   const std::size_t bytes = scan.size() - from;
+  // Cut finer than the threads, taken in turn: see runClaimedInTurn.
+  constexpr std::size_t kScanStretchesPerThread = 4;
+  const std::size_t count = threads * kScanStretchesPerThread;
   std::vector<StretchScan> stretches(count);
-  runSideBySide(count, [&](std::size_t k) {
+  runClaimedInTurn(count, threads, [&](std::size_t k) {
     stretches[k] = scanStretch(scan, from + bytes * k / count, from + bytes * (k + 1) / count);
   });
   for (std::size_t k = 0; k < count; ++k) {
@@ -297,8 +342,8 @@ std::optional<BodyLayout> BodyBlockStream::locate(std::string_view bytes) {
   if (layout.contentBegin == npos || scan.selfClosing(layout.contentBegin)) return std::nullopt;
   // The body's children up to its end tag: a long body's scanned in
   // stretches side by side.
-  if (const std::size_t count = stretchCount(bytes.size() - layout.contentBegin, kStretchBytes); count > 1) {
-    if (locateBlocksSideBySide(scan, count, layout)) return layout;
+  if (const std::size_t threads = stretchCount(bytes.size() - layout.contentBegin, kStretchBytes); threads > 1) {
+    if (locateBlocksSideBySide(scan, threads, layout)) return layout;
     layout.spans.clear();
   }
   pos = nextMarkup(bytes, layout.contentBegin);
@@ -379,15 +424,25 @@ void BodyBlockStream::forEach(const std::function<void(ParsedBody& block)>& visi
 }
 
 void BodyBlockStream::forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const {
+  forEachSideBySide(visit, nullptr);
+}
+
+void BodyBlockStream::forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit,
+                                        const BlockTake& take) const {
   // Decompressed here, before the stretches share it.
   const std::shared_ptr<const std::string>& whole = this->bytes();
-  const std::vector<std::size_t> bounds = stretchBounds(layout_.spans, layout_.contentEnd);
+  const std::vector<std::size_t> bounds = claimedStretchBounds(layout_.spans, layout_.contentEnd);
   const std::size_t count = bounds.size() - 1;
+  const std::size_t threads = stretchBounds(layout_.spans, layout_.contentEnd).size() - 1;
   std::vector<RevisionIdRegistry> revisionIds(count);
-  runSideBySide(count, [&](std::size_t k) {
+  runClaimedInTurn(count, threads, [&](std::size_t k) {
     const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds[k]};
+    const std::function<bool(const XMLPart&, pugi::xml_node)> takeHere = [&take, k](const XMLPart& part,
+                                                                                    pugi::xml_node element) {
+      return take(k, part, element);
+    };
     readBlocks(whole, path_, layout_.spans, bounds[k], bounds[k + 1], context,
-               [&visit, k](ParsedBody& block) { visit(k, block); });
+               [&visit, k](ParsedBody& block) { visit(k, block); }, take ? &takeHere : nullptr);
   });
 }
 
@@ -415,10 +470,12 @@ void BodyBlockStream::forEachInOrder(const std::function<void(std::size_t stretc
                                      const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const {
   // Decompressed here, before the stretches share it.
   const std::shared_ptr<const std::string>& whole = this->bytes();
-  const std::vector<std::size_t> bounds = stretchBounds(layout_.spans, layout_.contentEnd);
+  const std::vector<std::size_t> bounds = claimedStretchBounds(layout_.spans, layout_.contentEnd);
   const std::size_t count = bounds.size() - 1;
+  const std::size_t readers = stretchBounds(layout_.spans, layout_.contentEnd).size() - 1;
   std::vector<RevisionIdRegistry> revisionIds(count);
   std::vector<ReadAheadStretch> stretches(count);
+  std::atomic<std::size_t> nextAhead{0};
   std::atomic<bool> stopped{false};
   const auto readStretch = [&](std::size_t k, const std::function<void(ParsedBody& block)>& take) {
     const BlockReadContext context{relationships_, styles_, numbering_, readingTime_, std::nullopt, {}, &revisionIds[k]};
@@ -453,17 +510,20 @@ void BodyBlockStream::forEachInOrder(const std::function<void(std::size_t stretc
     const std::lock_guard lock(stretch.mutex);
     return !std::exchange(stretch.claimed, true);
   };
-  // The caller's own work (job 0) is the visiting in order; the stretches
-  // are jobs 1 to count, taken by threads beside it in order. A thread that
-  // is kept for such work starts one in microseconds: the caller waits that
-  // long rather than read the stretch itself and convert it only after.
+  // The caller's own work (job 0) is the visiting in order; jobs 1 to
+  // readers, on threads beside it, each take the next stretch in turn and
+  // read it ahead. A thread that is kept for such work starts one in
+  // microseconds: the caller waits that long rather than read the stretch
+  // itself and convert it only after.
   constexpr auto kClaimWait = std::chrono::milliseconds(2);
-  runSideBySide(count + 1, [&](std::size_t job) {
+  runSideBySide(std::min(readers, count) + 1, [&](std::size_t job) {
     if (job > 0) {
-      ReadAheadStretch& stretch = stretches[job - 1];
-      if (!claim(stretch)) return;
-      stretch.ready.notify_one();
-      readAhead(stretch, job - 1);
+      for (std::size_t k = nextAhead++; k < count && !stopped.load(std::memory_order_relaxed); k = nextAhead++) {
+        ReadAheadStretch& stretch = stretches[k];
+        if (!claim(stretch)) continue;
+        stretch.ready.notify_one();
+        readAhead(stretch, k);
+      }
       return;
     }
     try {
@@ -498,27 +558,49 @@ void BodyBlockStream::forEachInOrder(const std::function<void(std::size_t stretc
 }
 
 std::size_t BodyBlockStream::stretchesSideBySide() const {
-  return stretchBounds(layout_.spans, layout_.contentEnd).size() - 1;
+  return claimedStretchBounds(layout_.spans, layout_.contentEnd).size() - 1;
 }
 
 std::vector<std::size_t> BodyBlockStream::stretchBounds(const std::vector<Span>& spans, std::size_t partBytes) {
-  const std::size_t count = std::min(stretchCount(partBytes, kStretchBytes), spans.size());
-  std::vector<std::size_t> bounds{0};
-  if (count >= 2) {
-    const std::size_t first = spans.front().begin;
-    const std::size_t total = spans.back().end - first;
-    for (std::size_t i = 0; i < spans.size() && bounds.size() < count; ++i) {
-      if (spans[i].begin - first >= total * bounds.size() / count && i > bounds.back()) bounds.push_back(i);
-    }
-  }
-  bounds.push_back(spans.size());
-  return bounds;
+  return equalByteBounds(spans, stretchCount(partBytes, kStretchBytes));
 }
+
+std::vector<std::size_t> BodyBlockStream::claimedStretchBounds(const std::vector<Span>& spans, std::size_t partBytes) {
+  const std::size_t threads = stretchCount(partBytes, kStretchBytes);
+  if (threads < 2) return equalByteBounds(spans, 1);
+  return equalByteBounds(spans, std::max(threads, partBytes / kClaimedStretchBytes));
+}
+
+namespace {
+
+// The blocks of a piece (not the body's last) each offered to `take`, those
+// it leaves read into their model one by one and handed to `visit`, in
+// order. A piece that does not hold one element per span is Unstreamable,
+// as its model read would be.
+void takeOrReadBlocks(const XMLPart& part, std::size_t count, const BlockReadContext& context,
+                      const std::function<void(ParsedBody& block)>& visit,
+                      const std::function<bool(const XMLPart&, pugi::xml_node)>& take) {
+  const pugi::xml_node fragment = part.fragment();
+  std::size_t elements = 0;
+  for (pugi::xml_node child = fragment.first_child(); child; child = child.next_sibling()) {
+    elements += child.type() == pugi::node_element ? 1 : 0;
+  }
+  if (elements != count) throw BodyBlockStream::Unstreamable();
+  for (pugi::xml_node child = fragment.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element || take(part, child)) continue;
+    ParsedBody one;
+    one.children.push_back(parseStoryBodyChild(part, child, context));
+    visit(one);
+  }
+}
+
+}  // namespace
 
 void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath,
                                  const std::vector<Span>& spans, std::size_t from, std::size_t to,
                                  const BlockReadContext& context,
-                                 const std::function<void(ParsedBody& block)>& visit) {
+                                 const std::function<void(ParsedBody& block)>& visit,
+                                 const std::function<bool(const XMLPart&, pugi::xml_node)>* take) {
   // The blocks stand below the root and the body: two elements deep.
   constexpr int kDepthAbove = 2;
   to = std::min(to, spans.size());
@@ -532,6 +614,11 @@ void BodyBlockStream::readBlocks(const std::shared_ptr<const std::string>& bytes
       // The whole part decides: it fails with its own message and offset.
       XMLPart verdict(*bytes, partPath);
       throw Unstreamable();
+    }
+    if (take && last + 1 != spans.size()) {
+      takeOrReadBlocks(*part, last - first + 1, context, visit, *take);
+      first = last + 1;
+      continue;
     }
     ParsedBody piece;
     // Only the body's last element may be its final section.

@@ -92,13 +92,21 @@ class BodyBlockStream {
   // Not for two threads at once (the part is decompressed on first use).
   void forEach(const std::function<void(ParsedBody& block)>& visit) const;
 
-  // The reading forEach does, with the body cut into stretches (stretchBounds)
-  // read side by side: visit(k, block) is called on stretch k's thread with
-  // that stretch's blocks in order. Each stretch numbers the tracked changes
+  // The reading forEach does, with the body cut into stretches
+  // (claimedStretchBounds) read side by side, each thread taking the next
+  // stretch in turn once it is free: visit(k, block) is called on the thread
+  // that reads stretch k with that stretch's blocks in order. Each stretch numbers the tracked changes
   // it meets on its own, so the ids may differ from a read in order's: for
   // readers that do not look at them. Errors as forEach's, the first stretch's
   // first.
   void forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const;
+  // The same, each block element first offered, parsed, to take(k, part,
+  // element), in order: one it takes (true) is never read into a model,
+  // the others are handed to visit one by one. The body's last piece (which
+  // may hold its section) is read as forEachSideBySide reads it.
+  using BlockTake = std::function<bool(std::size_t stretch, const XMLPart& part, pugi::xml_node element)>;
+  void forEachSideBySide(const std::function<void(std::size_t stretch, ParsedBody& block)>& visit,
+                         const BlockTake& take) const;
   // The reading forEachSideBySide does, each block then handed to visit(k,
   // block) on this thread in document order as soon as its stretch k has
   // read it and the blocks before it are visited: the caller works through
@@ -110,7 +118,7 @@ class BodyBlockStream {
   // document order: once a visit throws, the reading ahead ends.
   void forEachInOrder(const std::function<void(std::size_t stretch, ParsedBody& block)>& look,
                       const std::function<void(std::size_t stretch, ParsedBody& block)>& visit) const;
-  // How many stretches forEachSideBySide reads.
+  // How many stretches forEachSideBySide and forEachInOrder read.
   std::size_t stretchesSideBySide() const;
 
   // Where the stretches of a body read side by side start, and the end (span
@@ -118,6 +126,13 @@ class BodyBlockStream {
   // about equal bytes; {0, spans.size()} when one is enough.
   static std::vector<std::size_t> stretchBounds(const std::vector<Span>& spans, std::size_t partBytes);
   static constexpr std::size_t kStretchBytes = 512 * 1024;
+  // The same body cut finer, one stretch per kClaimedStretchBytes (never
+  // fewer than stretchBounds gives), for as many threads as stretchBounds
+  // has stretches, each taking the next stretch in turn: a thread the
+  // machine starts late, or a stretch that reads slowly, then holds up the
+  // end by a short stretch rather than by an eighth of the body.
+  static std::vector<std::size_t> claimedStretchBounds(const std::vector<Span>& spans, std::size_t partBytes);
+  static constexpr std::size_t kClaimedStretchBytes = 128 * 1024;
 
   // The reading forEach does, over `spans` (the layout's of the same bytes)
   // with the caller's context: for a reader that keeps every block
@@ -126,9 +141,12 @@ class BodyBlockStream {
   // splitting one), and handed on together; their sources share `bytes`.
   // Only the blocks of spans [from, to) are read (the body's final section
   // is its last span of all), so parts of one body can be read apart.
+  // `take`, when given, is offered each block first, as forEachSideBySide
+  // offers it.
   static void readBlocks(const std::shared_ptr<const std::string>& bytes, const std::string& partPath,
                          const std::vector<Span>& spans, std::size_t from, std::size_t to,
-                         const BlockReadContext& context, const std::function<void(ParsedBody& block)>& visit);
+                         const BlockReadContext& context, const std::function<void(ParsedBody& block)>& visit,
+                         const std::function<bool(const XMLPart&, pugi::xml_node)>* take = nullptr);
   static constexpr std::size_t kPieceBytes = 64 * 1024;
 
  private:

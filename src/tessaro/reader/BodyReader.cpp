@@ -44,22 +44,25 @@ class BlockWalker {
     while (last && last.type() != pugi::node_element) last = last.previous_sibling();
     for (pugi::xml_node child : container.children()) {
       if (child.type() != pugi::node_element) continue;
-      const std::string_view local = localName(child);
-      if (local == "p") {
-        children.push_back(BodyChild::paragraph(parseParagraph(part_, child, context_)));
-      } else if (local == "tbl" && tableDepth_ <= kMaxTableDepth) {
-        children.push_back(BodyChild::table(parseTable(part_, child, context_, tableDepth_)));
-      } else if (local == "sdt") {
-        children.push_back(blockControl(child));
-      } else if (local == "sectPr" && top && section_ && child == last) {
+      if (top && section_ && child == last && localName(child) == "sectPr") {
         *section_ = parseSectionProperties(part_, child);
-      } else if (local == "bookmarkStart" || local == "bookmarkEnd") {
-        children.push_back(marker(child, local == "bookmarkStart"));
       } else {
-        children.push_back(BodyChild::rawBlockElement(rawOf(part_, child)));
+        children.push_back(block(child));
       }
     }
     return children;
+  }
+
+  // One block element, the section aside.
+  BodyChild block(pugi::xml_node child) {
+    const std::string_view local = localName(child);
+    if (local == "p") return BodyChild::paragraph(parseParagraph(part_, child, context_));
+    if (local == "tbl" && tableDepth_ <= kMaxTableDepth) {
+      return BodyChild::table(parseTable(part_, child, context_, tableDepth_));
+    }
+    if (local == "sdt") return blockControl(child);
+    if (local == "bookmarkStart" || local == "bookmarkEnd") return marker(child, local == "bookmarkStart");
+    return BodyChild::rawBlockElement(rawOf(part_, child));
   }
 
   BodyChild blockControl(pugi::xml_node sdt) {
@@ -145,6 +148,10 @@ ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadCo
 std::vector<BodyChild> parseStoryBodyChildren(const XMLPart& part, pugi::xml_node container,
                                                        const BlockReadContext& context) {
   return BlockWalker(part, context, nullptr).walk(container, true);
+}
+
+BodyChild parseStoryBodyChild(const XMLPart& part, pugi::xml_node element, const BlockReadContext& context) {
+  return BlockWalker(part, context, nullptr).block(element);
 }
 
 Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext& context, std::int64_t depth) {

@@ -39,6 +39,10 @@ ParsedBody parseBody(const XMLPart& part, pugi::xml_node body, const BlockReadCo
 std::vector<BodyChild> parseStoryBodyChildren(const XMLPart& part, pugi::xml_node container,
                                                        const BlockReadContext& context);
 
+// One block element of such a container, read alone as
+// parseStoryBodyChildren reads it among the others.
+BodyChild parseStoryBodyChild(const XMLPart& part, pugi::xml_node element, const BlockReadContext& context);
+
 // One w:tbl at the given nesting depth: its properties (with indent, explicit
 // layout and conditional formatting), grid, attributes and rows; any other
 // child (a bookmark marker, rows wrapped in a content control or custom XML)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,12 +32,14 @@
 #include "tessaro/reader/DocumentPasses.h"
 #include "tessaro/reader/ImageReader.h"
 #include "tessaro/reader/NumberingReader.h"
+#include "tessaro/reader/PlainTextWalk.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RelationshipsReader.h"
 #include "tessaro/reader/SettingsReader.h"
 #include "tessaro/reader/StoryPartReader.h"
 #include "tessaro/reader/StylesReader.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/unicode/Utf8.h"
 #include "tessaro/xml/AnnotationIds.h"
 #include "tessaro/xml/RootAttributesReader.h"
 #include "tessaro/xml/XMLPart.h"
@@ -163,8 +166,15 @@ class PackageRoad {
       // waits until the road and the check are through.
       if (!beside_ || !bodyLayout_ || !leftOutBody_) return others();
       leaveBody(mainPath);
+      // The body (the longer work, whose stretches wake threads of their
+      // own) starts here at once; the rest of the road waits for a thread,
+      // under this thread's limit.
+      const std::size_t limit = stretchCount(SIZE_MAX, 1);
       runSideBySide(2, [&](std::size_t k) {
-        if (k == 0) return others();
+        if (k == 1) {
+          const StretchLimit kept(limit);
+          return others();
+        }
         try {
           (*beside_)(**leftOutBody_);
         } catch (...) {
@@ -637,13 +647,30 @@ std::string DocxReader::readText(const std::string& path) {
   // once: the body's model is never held whole. The body is read beside
   // the parts read after the styles.
   std::vector<std::string> stretches;
+  // Whether each stretch's text is valid UTF-8, checked on its own thread
+  // as it is made rather than once over the whole text after.
+  std::vector<char> wellFormed;
   bool unstreamable = false;
   WordDocument frame = readLeavingBody(path, body, [&](const reader::BodyBlockStream& stream) {
     stretches.resize(stream.stretchesSideBySide());
+    wellFormed.assign(stretches.size(), 1);
     try {
-      stream.forEachSideBySide([&stretches](std::size_t k, reader::ParsedBody& block) {
-        appendShownText(block.children, stretches[k]);
-      });
+      // A plain paragraph or table gives its text straight from its XML, the
+      // same text its model would give; any other block is read into its model.
+      stream.forEachSideBySide(
+          [&stretches, &wellFormed](std::size_t k, reader::ParsedBody& block) {
+            std::string& text = stretches[k];
+            const std::size_t start = text.size();
+            appendShownText(block.children, text);
+            if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(start))) wellFormed[k] = 0;
+          },
+          [&stretches, &wellFormed](std::size_t k, const XMLPart& part, pugi::xml_node element) {
+            std::string& text = stretches[k];
+            const std::size_t start = text.size();
+            if (!reader::appendPlainBlockText(part, element, text)) return false;
+            if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(start))) wellFormed[k] = 0;
+            return true;
+          });
     } catch (const reader::BodyBlockStream::Unstreamable&) {
       unstreamable = true;
     }
@@ -658,7 +685,8 @@ std::string DocxReader::readText(const std::string& path) {
     text += stretches[k];
     std::string().swap(stretches[k]);
   }
-  return trimmedDocumentText(std::move(text));
+  const bool allWellFormed = std::all_of(wellFormed.begin(), wellFormed.end(), [](char well) { return well != 0; });
+  return trimmedDocumentText(std::move(text), allWellFormed);
 }
 
 }  // namespace tessaro

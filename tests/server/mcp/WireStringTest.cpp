@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <optional>
+#include <thread>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +121,66 @@ TEST(WireStringTest, AToolCallLineEqualsTheDumpOfItsMessage) {
       ASSERT_TRUE(line.has_value());
       EXPECT_EQ(*line, toWire(message)) << ::testing::PrintToString(text) << " isError=" << isError;
     }
+  }
+}
+
+// A text escaped piece after piece, cut where wireCutAtOrAfter puts a cut,
+// gives the bytes it gives whole: every tricky text cut at every place.
+TEST(WireStringTest, PiecesCutAtACutGiveTheWholeTextsBytes) {
+  for (const std::string& text : trickyTexts()) {
+    const std::string whole = viaFastPath(text);
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      const std::size_t cut = wireCutAtOrAfter(text, at);
+      ASSERT_GE(cut, at);
+      ASSERT_LE(cut, text.size());
+      std::string pieces = "\"";
+      appendWireChars(pieces, std::string_view(text).substr(0, cut));
+      appendWireChars(pieces, std::string_view(text).substr(cut));
+      pieces += '"';
+      EXPECT_EQ(pieces, whole) << ::testing::PrintToString(text) << " cut at " << cut;
+    }
+  }
+}
+
+// A reply long enough to be escaped in pieces side by side reaches the
+// client as the very line handleLine gives, line feed after it.
+TEST(WireStringTest, ALongReplyServedInPiecesIsTheWholeLine) {
+  std::string text;
+  std::mt19937 random(7);
+  for (const std::string& tricky : trickyTexts()) text += tricky;
+  while (text.size() < 3 * 1024 * 1024) {
+    text += "plain words and \xE5\xA0\xB1\xE5\x91\x8A, a \"quote\"\t";
+    text += static_cast<char>(random() % 256);
+  }
+  for (const bool isError : {false, true}) {
+    McpServer server({"s", "1", ""});
+    server.setToolCallHandler([&](const std::string&, const Json&) { return ToolResult{text, isError}; });
+    const std::string request = R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"t"}})";
+    const std::optional<std::string> whole = server.handleLine(request);
+    ASSERT_TRUE(whole.has_value());
+    int in[2];
+    int out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const std::string input = request + "\n";
+    ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(in[1]);
+    std::string served;
+    std::thread reader([&] {
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) served.append(buffer, static_cast<std::size_t>(n));
+    });
+    {
+      LineReader lines(in[0]);
+      LineWriter writer(out[1]);
+      server.serve(lines, writer);
+    }
+    ::close(out[1]);
+    reader.join();
+    ::close(in[0]);
+    ::close(out[0]);
+    EXPECT_EQ(served.size(), whole->size() + 1);
+    EXPECT_TRUE(served == *whole + "\n") << "isError=" << isError;
   }
 }
 

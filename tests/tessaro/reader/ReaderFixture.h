@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "tessaro/reader/ParagraphReader.h"
 #include "tessaro/xml/XMLPart.h"
 
 namespace tessaro::readertest {
@@ -27,6 +29,15 @@ struct Fixture {
             "word/document.xml")) {}
 
   pugi::xml_node element() const { return part->root().first_child(); }
+};
+
+// What a block reader is given for a part with no relationships, styles or
+// numbering.
+struct EmptyBlockContext {
+  RelationshipsCollection relationships;
+  std::vector<reader::StyleInfo> styles;
+  Numbering numbering;
+  reader::BlockReadContext context{relationships, styles, numbering, Revision::Date{}};
 };
 
 }  // namespace tessaro::readertest
