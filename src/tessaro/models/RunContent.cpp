@@ -175,10 +175,11 @@ void KeptContentCutter::keep(Run& piece, std::size_t from, std::size_t to) {
   giveKeptContent(piece, run_, places_, takeWhile(to, true), from);
 }
 
-std::optional<Run> KeptContentCutter::change(Run& piece, std::size_t from, std::size_t to) {
+std::optional<Run> KeptContentCutter::change(Run& piece, std::size_t from, std::size_t to, bool openStart,
+                                             bool openEnd) {
   if (places_.empty()) return std::nullopt;
-  std::optional<Run> before = standAlone(takeWhile(from, true));
-  giveKeptContent(piece, run_, places_, takeWhile(to, false), from);
+  std::optional<Run> before = standAlone(takeWhile(from, !openStart));
+  giveKeptContent(piece, run_, places_, takeWhile(to, openEnd), from);
   return before;
 }
 

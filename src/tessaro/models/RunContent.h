@@ -82,7 +82,10 @@ class KeptContentCutter {
   void keep(Run& piece, std::size_t from, std::size_t to);
   // `piece` holds bytes [from, to), changed by the edit; the run of its own
   // for content standing at `from` that no piece took, to go before it.
-  std::optional<Run> change(Run& piece, std::size_t from, std::size_t to);
+  // When the change goes on into the run before (`openStart`) or after
+  // (`openEnd`), what stands at that edge is inside it and goes with the piece.
+  std::optional<Run> change(Run& piece, std::size_t from, std::size_t to, bool openStart = false,
+                            bool openEnd = false);
   // What no piece took, in a run of its own, to go after the last piece.
   std::optional<Run> rest();
 

@@ -210,8 +210,10 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     bare.dropContentOrder();
     // What the run holds besides its text stands where it stood among the pieces.
     KeptContentCutter kept(*run, begunBefore ? std::min(fromByte, text.size()) : 0);
-    // `taken`: the id is one this request takes; `changed`: the match marks the bytes.
-    auto piece = [&](std::size_t lo, std::size_t hi, std::optional<std::int64_t> revisionId, bool taken, bool changed) {
+    // `taken`: the id is one this request takes; `changed`: the match marks the
+    // bytes; `open`: the match goes on before and after them, in other runs.
+    auto piece = [&](std::size_t lo, std::size_t hi, std::optional<std::int64_t> revisionId, bool taken, bool changed,
+                     std::pair<bool, bool> open = {}) {
       if (lo >= hi) return;
       const std::string_view part = text.substr(lo, hi - lo);
       Run cut = bare;
@@ -220,7 +222,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       if (kept.holds()) {
         if (!changed) {
           kept.keep(cut, lo, hi);
-        } else if (std::optional<Run> before = kept.change(cut, lo, hi)) {
+        } else if (std::optional<Run> before = kept.change(cut, lo, hi, open.first, open.second)) {
           out.emplace_back(std::move(*before));
         }
       }
@@ -233,7 +235,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       const std::size_t lo = std::max(at, i == match.fromChild ? std::min(match.fromByte, text.size()) : 0);
       const std::size_t hi = std::max(lo, i == match.toChild ? std::min(match.toByte, text.size()) : text.size());
       piece(at, lo, run->revisionId, false, false);
-      piece(lo, hi, match.deletionId, true, true);
+      piece(lo, hi, match.deletionId, true, true, {i > match.fromChild, match.toChild > i});
       match.deleted.append(text.substr(lo, hi - lo));
       at = hi;
       if (match.toChild > i) break;  // it goes on in a later run

@@ -53,6 +53,8 @@ std::int64_t totalLength(const Paragraph& paragraph) { return visibleRunLength(p
 struct Piece {
   std::string text;
   std::optional<std::int64_t> revisionId;
+  // The marked range goes on before and after this piece, in other runs.
+  std::pair<bool, bool> open{};
 };
 
 // The run cut into its non-empty pieces, each a copy of it: a piece with a
@@ -72,7 +74,10 @@ std::vector<ParagraphChild> cut(const Run& run, std::vector<Piece> pieces) {
     if (i + 1 < pieces.size()) copy.rawXML.reset();
     if (pieces[i].revisionId) {
       copy.revisionId = pieces[i].revisionId;
-      if (std::optional<Run> before = kept.change(copy, from, to)) out.emplace_back(std::move(*before));
+      const auto [openStart, openEnd] = pieces[i].open;
+      if (std::optional<Run> before = kept.change(copy, from, to, openStart, openEnd)) {
+        out.emplace_back(std::move(*before));
+      }
     } else {
       kept.keep(copy, from, to);
     }
@@ -122,8 +127,9 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
       const std::int64_t to = std::min(end, e) - s;
       std::string inside = text::characterSlice(run->text, from, to - from);
       marked += inside;
+      const std::pair<bool, bool> open{from == 0 && start < s, s + to == e && end > e};
       for (auto& piece : cut(*run, {{leading(run->text, from), std::nullopt},
-                                    {std::move(inside), id},
+                                    {std::move(inside), id, open},
                                     {trailing(run->text, to), std::nullopt}})) {
         rebuilt.push_back(std::move(piece));
       }

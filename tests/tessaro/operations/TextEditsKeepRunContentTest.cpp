@@ -102,6 +102,36 @@ TEST(TextEditsKeepRunContentTest, TabsAndBreaksStandWhereTheyStoodAfterAnEdit) {
   }
 }
 
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// A tracked change across runs takes what stands between its pieces along:
+// one deletion, not two under one id with the break between them.
+TEST(TextEditsKeepRunContentTest, WhatStandsInsideAChangeAcrossRunsGoesWithIt) {
+  const char* body = "<w:p><w:r><w:t>Projects</w:t><w:br/></w:r><w:r><w:t>Pending</w:t></w:r></w:p>";
+  const std::function<void(WordDocument&)> edits[] = {
+      [](WordDocument& d) { replaceText(d, "(\\w+)ing\\b", "$1ed", {ReplaceScope::bodyAndTables, true, true}); },
+      [](WordDocument& d) { deleteTextAsRevision(d, 0, 4, 11); },
+  };
+  const char* accepted[] = {"ProjectsPended|", "Projding|"};
+  for (std::size_t k = 0; k < std::size(edits); ++k) {
+    SCOPED_TRACE(k);
+    operationstest::ReadPackage read(body);
+    WordDocument& document = read.document;
+    enableTrackChanges(document, "Tess");
+    edits[k](document);
+    EXPECT_EQ(occurrences(DocxWriter::documentXML(document), "<w:del "), 1u);
+    WordDocument acceptedDocument = document;
+    acceptAllRevisions(acceptedDocument);
+    EXPECT_EQ(writtenText(acceptedDocument), accepted[k]);
+    rejectAllRevisions(document);
+    EXPECT_EQ(writtenText(document), "Projects\nPending|");
+  }
+}
+
 // Thousands of tracked matches in one run are made in stretches side by
 // side: a tab between two matches, at a cut or not, stays between them.
 TEST(TextEditsKeepRunContentTest, ManyTrackedMatchesInOneRunKeepTheTabsBetweenThem) {
