@@ -284,17 +284,18 @@ std::string Paragraph::emitRun(const Run& run, bool asDelText, const RevisionRec
     }
     out += "</w:rPr>";
   }
-  const bool hasRawElements = run.rawElements && !run.rawElements->empty();
-  if (run.drawing) {
-    out += run.drawing->toXML();
-  } else if (!run.text.empty() || !hasRawElements) {
-    out += asDelText ? "<w:delText xml:space=\"preserve\">" : "<w:t xml:space=\"preserve\">";
-    out += escapeXMLText(run.text);
-    out += asDelText ? "</w:delText>" : "</w:t>";
-  }
-  if (run.rawElements) {
-    for (const auto& element : *run.rawElements) out += element.xml;
-  }
+  // In the order read: a tab inside deleted text stays inside it.
+  void (*deleted)(std::string_view, std::string&) = [](std::string_view text, std::string& to) {
+    to += "<w:delText xml:space=\"preserve\">";
+    to += escapeXMLText(text);
+    to += "</w:delText>";
+  };
+  void (*shown)(std::string_view, std::string&) = [](std::string_view text, std::string& to) {
+    to += "<w:t xml:space=\"preserve\">";
+    to += escapeXMLText(text);
+    to += "</w:t>";
+  };
+  appendRunContent(run, out, asDelText ? deleted : shown);
   out += "</w:r>";
   return out;
 }

@@ -53,40 +53,48 @@ std::string Run::generateXML() const {
   std::string out = "<w:r>";
   const std::string rPr = properties.toXML();
   if (!rPr.empty()) out += "<w:rPr>" + rPr + "</w:rPr>";
-  const bool hasRawElements = rawElements && !rawElements->empty();
-  if (contentOrderFits(*this)) {
+  appendRunContent(*this, out, [](std::string_view text, std::string& to) { to += textElementXML(text); });
+  out += "</w:r>";
+  return out;
+}
+
+void appendRunContent(const Run& run, std::string& out, void (*writeText)(std::string_view, std::string&)) {
+  const bool hasRawElements = run.rawElements && !run.rawElements->empty();
+  if (contentOrderFits(run)) {
     const std::size_t contentStart = out.size();
-    const bool sameText = contentOrderTextFits(*this);
+    const bool sameText = contentOrderTextFits(run);
     bool textWritten = false;
     std::size_t next = 0;
-    for (const auto& piece : *extras->contentOrder) {
+    for (const auto& piece : *run.extras->contentOrder) {
       switch (piece.kind) {
         case RunContentPiece::Kind::text:
           if (sameText) {
-            out += textElementXML(piece.text);
+            writeText(piece.text, out);
           } else if (!textWritten) {
-            out += textElementXML(text);
+            writeText(run.text, out);
           }
           textWritten = true;
           break;
-        case RunContentPiece::Kind::element: out += (*rawElements)[next++].xml; break;
-        case RunContentPiece::Kind::drawing: out += drawing->toXML(); break;
+        case RunContentPiece::Kind::element: out += (*run.rawElements)[next++].xml; break;
+        case RunContentPiece::Kind::drawing: out += run.drawing->toXML(); break;
       }
     }
     // Text given to a run that read none goes first, as in a built run.
-    if (!textWritten && !text.empty()) out.insert(contentStart, textElementXML(text));
-  } else {
-    if (drawing) {
-      out += drawing->toXML();
-    } else if (!text.empty() || !hasRawElements) {
-      out += textElementXML(text);
+    if (!textWritten && !run.text.empty()) {
+      std::string text;
+      writeText(run.text, text);
+      out.insert(contentStart, text);
     }
-    if (rawElements) {
-      for (const auto& element : *rawElements) out += element.xml;
-    }
+    return;
   }
-  out += "</w:r>";
-  return out;
+  if (run.drawing) {
+    out += run.drawing->toXML();
+  } else if (!run.text.empty() || !hasRawElements) {
+    writeText(run.text, out);
+  }
+  if (run.rawElements) {
+    for (const auto& element : *run.rawElements) out += element.xml;
+  }
 }
 
 }  // namespace tessaro

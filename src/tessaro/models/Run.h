@@ -101,4 +101,9 @@ bool needsXMLSpacePreserve(std::string_view text);
 // <w:t> or <w:t xml:space="preserve"> + the escaped text + </w:t>.
 std::string textElementXML(std::string_view text);
 
+// What a w:r holds after its properties: its text, kept elements and picture
+// in the order recorded while it fits the run, else the picture or the text
+// and then the kept elements. `writeText` writes one text element.
+void appendRunContent(const Run& run, std::string& out, void (*writeText)(std::string_view, std::string&));
+
 }  // namespace tessaro

@@ -108,6 +108,28 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
+// Deleted text and text whose formatting change is tracked are written in
+// the order read too: the tab stays inside the deleted text, and where it
+// stood in the run whose formatting changed.
+TEST(TextEditsKeepRunContentTest, DeletedAndReformattedRunsAreWrittenInTheOrderRead) {
+  const char* original = "Name:\tJohn Smith\nStreet|Other|";
+  RunProperties bold;
+  bold.bold = true;
+  const std::function<void(WordDocument&)> edits[] = {
+      [](WordDocument& d) { deleteTextAsRevision(d, 0, 3, 7); },
+      [](WordDocument& d) { deleteTextAsRevision(d, 0, 0, 21); },
+      [&](WordDocument& d) { applyRunPropertiesAsRevision(d, 0, 0, bold); },
+  };
+  for (std::size_t k = 0; k < std::size(edits); ++k) {
+    SCOPED_TRACE(k);
+    operationstest::ReadPackage read(kAddress);
+    WordDocument& document = read.document;
+    enableTrackChanges(document, "Tess");
+    edits[k](document);
+    EXPECT_EQ(writtenText(document), original);
+  }
+}
+
 // A tracked change across runs takes what stands between its pieces along:
 // one deletion, not two under one id with the break between them.
 TEST(TextEditsKeepRunContentTest, WhatStandsInsideAChangeAcrossRunsGoesWithIt) {
