@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,15 @@ TEST(TextEditsKeepRunContentTest, TabsAndBreaksStandWhereTheyStoodAfterAnEdit) {
   }
 }
 
+// The body read, with tracking on, after `edit`.
+std::unique_ptr<operationstest::ReadPackage> editedWithTracking(const char* body,
+                                                              const std::function<void(WordDocument&)>& edit) {
+  auto read = std::make_unique<operationstest::ReadPackage>(body);
+  enableTrackChanges(read->document, "Tess");
+  edit(read->document);
+  return read;
+}
+
 std::size_t occurrences(const std::string& text, const std::string& what) {
   std::size_t count = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -122,11 +132,8 @@ TEST(TextEditsKeepRunContentTest, DeletedAndReformattedRunsAreWrittenInTheOrderR
   };
   for (std::size_t k = 0; k < std::size(edits); ++k) {
     SCOPED_TRACE(k);
-    operationstest::ReadPackage read(kAddress);
-    WordDocument& document = read.document;
-    enableTrackChanges(document, "Tess");
-    edits[k](document);
-    EXPECT_EQ(writtenText(document), original);
+    const auto read = editedWithTracking(kAddress, edits[k]);
+    EXPECT_EQ(writtenText(read->document), original);
   }
 }
 
@@ -141,10 +148,8 @@ TEST(TextEditsKeepRunContentTest, WhatStandsInsideAChangeAcrossRunsGoesWithIt) {
   const char* accepted[] = {"ProjectsPended|", "Projding|"};
   for (std::size_t k = 0; k < std::size(edits); ++k) {
     SCOPED_TRACE(k);
-    operationstest::ReadPackage read(body);
-    WordDocument& document = read.document;
-    enableTrackChanges(document, "Tess");
-    edits[k](document);
+    const auto read = editedWithTracking(body, edits[k]);
+    WordDocument& document = read->document;
     EXPECT_EQ(occurrences(DocxWriter::documentXML(document), "<w:del "), 1u);
     WordDocument acceptedDocument = document;
     acceptAllRevisions(acceptedDocument);
