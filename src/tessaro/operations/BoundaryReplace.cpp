@@ -92,8 +92,15 @@ ParagraphOutcome replaceInParagraph(BodyChild& child, TextMatcher& matcher) {
   outcome.replaced = edit.replacements;
   if (!edit.changesRuns()) return outcome;
   Paragraph& target = *child.editParagraph();
-  for (const auto& [index, text] : edit.texts) target.children[index].editRun()->text = text;
+  for (std::size_t k = 0; k < edit.texts.size(); ++k) {
+    const auto& [index, text] = edit.texts[k];
+    changeRunText(*target.children[index].editRun(), text, edit.changes[k]);
+  }
   for (auto it = edit.removed.rbegin(); it != edit.removed.rend(); ++it) {
+    const Run* run = target.children[*it].asRun();
+    if (run && holdsKeptContent(*run) && engine::keepsContentWhenRemoved(*target.children[*it].editRun())) {
+      continue;
+    }
     target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(*it));
   }
   return outcome;

@@ -594,12 +594,17 @@ class Replacer {
       for (std::size_t i = 0; i < own.children.size(); ++i) {
         if (std::holds_alternative<Run>(own.children[i])) runChildren.push_back(i);
       }
-      for (const auto& [index, text] : edit.texts) {
+      // As applyRunListEdit changes the runs, so that the children still hold them.
+      for (std::size_t k = 0; k < edit.texts.size(); ++k) {
+        const auto& [index, text] = edit.texts[k];
         Run& run = std::get<Run>(own.children[runChildren[index]]);
         run.dropSources();
-        run.text = text;
+        changeRunText(run, text, edit.changes[k]);
       }
       for (auto it = edit.removed.rbegin(); it != edit.removed.rend(); ++it) {
+        Run& run = std::get<Run>(own.children[runChildren[*it]]);
+        run.dropSources();
+        if (engine::keepsContentWhenRemoved(run)) continue;
         own.children.erase(own.children.begin() + static_cast<std::ptrdiff_t>(runChildren[*it]));
       }
     }

@@ -118,6 +118,18 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
+// A link's runs keep their tabs where they stood, and the link its other
+// children between its runs.
+TEST(TextEditsKeepRunContentTest, AReplacementInALinkKeepsItsChildrenInOrder) {
+  operationstest::ReadPackage read(
+      "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>ab</w:t><w:tab/><w:t>cd</w:t></w:r>"
+      "<w:proofErr w:type=\"spellStart\"/><w:r><w:t>ef</w:t></w:r></w:hyperlink></w:p>");
+  ASSERT_EQ(replaceText(read.document, "cd", "XY", kCased), 1);
+  EXPECT_EQ(writtenText(read.document), "ab\tXYef|");
+  const std::string xml = DocxWriter::documentXML(read.document);
+  EXPECT_LT(xml.find("<w:proofErr"), xml.find(">ef<"));
+}
+
 // Deleted text and text whose formatting change is tracked are written in
 // the order read too: the tab stays inside the deleted text, and where it
 // stood in the run whose formatting changed.
