@@ -92,17 +92,10 @@ ParagraphOutcome replaceInParagraph(BodyChild& child, TextMatcher& matcher) {
   outcome.replaced = edit.replacements;
   if (!edit.changesRuns()) return outcome;
   Paragraph& target = *child.editParagraph();
-  for (std::size_t k = 0; k < edit.texts.size(); ++k) {
-    const auto& [index, text] = edit.texts[k];
-    changeRunText(*target.children[index].editRun(), text, edit.changes[k]);
-  }
-  for (auto it = edit.removed.rbegin(); it != edit.removed.rend(); ++it) {
-    const Run* run = target.children[*it].asRun();
-    if (run && holdsKeptContent(*run) && engine::keepsContentWhenRemoved(*target.children[*it].editRun())) {
-      continue;
-    }
-    target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(*it));
-  }
+  engine::applyRunListEdit(
+      edit, [&](std::size_t i) { return target.children[i].asRun(); },
+      [&](std::size_t i) -> Run& { return *target.children[i].editRun(); },
+      [&](std::size_t i) { target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(i)); });
   return outcome;
 }
 

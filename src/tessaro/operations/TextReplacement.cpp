@@ -525,17 +525,10 @@ class Replacer {
     Paragraph& target = *edited.emplace(child).editParagraph();
     // The replaced nodes are new ones: written from the model.
     for (auto& [at, node] : replaced) target.children[at] = std::move(node);
-    for (std::size_t k = 0; k < ownRuns.texts.size(); ++k) {
-      const auto& [index, text] = ownRuns.texts[k];
-      changeRunText(*target.children[runChildren[index]].editRun(), text, ownRuns.changes[k]);
-    }
-    for (auto it = ownRuns.removed.rbegin(); it != ownRuns.removed.rend(); ++it) {
-      const std::size_t at = runChildren[*it];
-      if (holdsKeptContent(*target.children[at].asRun()) && engine::keepsContentWhenRemoved(*target.children[at].editRun())) {
-        continue;
-      }
-      target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(at));
-    }
+    engine::applyRunListEdit(
+        ownRuns, [&](std::size_t i) { return target.children[runChildren[i]].asRun(); },
+        [&](std::size_t i) -> Run& { return *target.children[runChildren[i]].editRun(); },
+        [&](std::size_t i) { target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[i])); });
     // Ids are taken in text order.
     if (!trackedMatches.empty()) {
       for (TrackedMatch& match : trackedMatches) {
@@ -594,19 +587,15 @@ class Replacer {
       for (std::size_t i = 0; i < own.children.size(); ++i) {
         if (std::holds_alternative<Run>(own.children[i])) runChildren.push_back(i);
       }
-      // As applyRunListEdit changes the runs, so that the children still hold them.
-      for (std::size_t k = 0; k < edit.texts.size(); ++k) {
-        const auto& [index, text] = edit.texts[k];
-        Run& run = std::get<Run>(own.children[runChildren[index]]);
-        run.dropSources();
-        changeRunText(run, text, edit.changes[k]);
-      }
-      for (auto it = edit.removed.rbegin(); it != edit.removed.rend(); ++it) {
-        Run& run = std::get<Run>(own.children[runChildren[*it]]);
-        run.dropSources();
-        if (engine::keepsContentWhenRemoved(run)) continue;
-        own.children.erase(own.children.begin() + static_cast<std::ptrdiff_t>(runChildren[*it]));
-      }
+      // Changed as the runs are, so that the children still hold them.
+      const auto runAt = [&](std::size_t i) -> Run& { return std::get<Run>(own.children[runChildren[i]]); };
+      engine::applyRunListEdit(
+          edit, [&](std::size_t i) { return &runAt(i); },
+          [&](std::size_t i) -> Run& {
+            runAt(i).dropSources();
+            return runAt(i);
+          },
+          [&](std::size_t i) { own.children.erase(own.children.begin() + static_cast<std::ptrdiff_t>(runChildren[i])); });
     }
     engine::applyRunListEdit(own.runs, edit);
     return own;

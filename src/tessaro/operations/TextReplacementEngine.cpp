@@ -209,23 +209,13 @@ RunListEdit planMatchesEdit(const FlatText& flat, std::size_t pieceCount, const 
 }
 
 void applyRunListEdit(std::vector<Run>& runs, const RunListEdit& edit) {
-  for (std::size_t k = 0; k < edit.texts.size(); ++k) {
-    const auto& [index, text] = edit.texts[k];
-    runs[index].dropSources();
-    changeRunText(runs[index], text, edit.changes[k]);
-  }
-  for (auto it = edit.removed.rbegin(); it != edit.removed.rend(); ++it) {
-    Run& run = runs[*it];
-    run.dropSources();
-    if (!keepsContentWhenRemoved(run)) runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(*it));
-  }
-}
-
-bool keepsContentWhenRemoved(Run& run) {
-  if (!holdsKeptContent(run)) return false;
-  const std::size_t size = run.text.size();
-  changeRunText(run, std::string(), {{0, size, 0}});
-  return true;
+  applyRunListEdit(
+      edit, [&](std::size_t i) { return &runs[i]; },
+      [&](std::size_t i) -> Run& {
+        runs[i].dropSources();
+        return runs[i];
+      },
+      [&](std::size_t i) { runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i)); });
 }
 
 std::int64_t replace(std::vector<Run>& runs, TextMatcher& matcher) {

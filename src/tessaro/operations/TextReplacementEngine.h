@@ -67,10 +67,26 @@ RunListEdit planMatchesEdit(const FlatText& flat, std::size_t pieceCount, const 
 // (they are written from the model), removed runs go.
 void applyRunListEdit(std::vector<Run>& runs, const RunListEdit& edit);
 
-// A run whose text lay wholly inside a match goes, unless it holds kept
-// content (a tab, a note reference): that stays, the text emptied. True
-// when the run stays so.
-bool keepsContentWhenRemoved(Run& run);
+// The same for runs reached by index: `peek(i)` reads run i (null when it
+// is none), `editRun(i)` gives it to change, `erase(i)` takes it away. A
+// changed text keeps the run's kept content where it stood; a run whose
+// text lay wholly inside a match goes, unless it holds kept content (a tab,
+// a note reference): that stays, the text emptied.
+template <typename Peek, typename EditRun, typename Erase>
+void applyRunListEdit(const RunListEdit& edit, Peek&& peek, EditRun&& editRun, Erase&& erase) {
+  for (std::size_t k = 0; k < edit.texts.size(); ++k) {
+    changeRunText(editRun(edit.texts[k].first), edit.texts[k].second, edit.changes[k]);
+  }
+  for (auto it = edit.removed.rbegin(); it != edit.removed.rend(); ++it) {
+    const Run* run = peek(*it);
+    if (run && holdsKeptContent(*run)) {
+      Run& kept = editRun(*it);
+      changeRunText(kept, std::string(), {{0, kept.text.size(), 0}});
+    } else {
+      erase(*it);
+    }
+  }
+}
 
 // Replaces in the runs, in place; the number of matches. ReplaceError::
 // invalidRegex before anything changes when the pattern is bad and the runs
