@@ -19,6 +19,7 @@
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/operations/TextReplacementEngine.h"
+#include "tessaro/operations/TrackedContainerContent.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/SourceText.h"
@@ -63,6 +64,17 @@ struct Tracking {
   // Set for a stretch numbering from 0: the paragraphs to renumber.
   bool stretchNumbers = false;
   std::vector<NumberedParagraph> numbered{};
+  // A link, field or control whose changes are written into its kept
+  // markup with stretch numbers: written again once they are moved up.
+  struct NumberedContainer {
+    Paragraph* paragraph = nullptr;
+    const void* node = nullptr;  // the written child, found by its node
+    ParagraphChild original;
+    Paragraph content;  // as trackableContent gave it, its changes made
+  };
+  std::vector<NumberedContainer> numberedContainers{};
+  // Whether ids went into kept markup, which no record lists.
+  bool markedKept = false;
 
   std::int64_t takeId() {
     const std::int64_t id = nextId;
@@ -357,6 +369,60 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   }
 }
 
+// A link, field or inline control of a paragraph with tracked matches:
+// its children index, its content (trackableContent) and its matches in
+// the text of that content's runs.
+struct TrackedContainer {
+  std::size_t child = 0;
+  Paragraph content;
+  std::vector<TrackedMatch> matches;
+  const void* node = nullptr;  // the child written, once it is
+};
+
+bool isTrackableContainer(const ParagraphChild& child) {
+  const ParagraphChild::Kind kind = child.kind();
+  return kind == ParagraphChild::Kind::hyperlink || kind == ParagraphChild::Kind::field ||
+         kind == ParagraphChild::Kind::contentControl;
+}
+
+const void* trackedContainerNode(const ParagraphChild& child) {
+  if (const Hyperlink* link = child.as<Hyperlink>()) return link;
+  if (const FieldSimple* field = child.as<FieldSimple>()) return field;
+  return child.as<ContentControl>();
+}
+
+// The matches of a container made in its content (their ids taken) and the
+// container written with them (withTrackedContent). Its records only say
+// how the writer wraps its runs: the changes stand in its kept markup, where
+// the review tools find them, and the document lists no record of them.
+ParagraphChild writeTrackedContainer(const ParagraphChild& original, TrackedContainer& container,
+                                     std::int64_t flatIndex, const Tracking& tracking) {
+  Tracking inner;
+  inner.author = tracking.author;
+  inner.date = tracking.date;
+  inner.source = tracking.source;
+  trackMatches(container.content, RemovedRunIds(), container.matches, flatIndex, inner);
+  return withTrackedContent(original, container.content);
+}
+
+// Moves a container's stretch numbers up by `by` and writes it again where it stands.
+void renumberTrackedContainer(Tracking::NumberedContainer& numbered, std::int64_t by) {
+  Paragraph& content = numbered.content;
+  const RevisionRecords& records = content.extras->revisions;
+  // The content's own records: nothing else holds them.
+  for (std::size_t i = 0; i < records.size(); ++i) const_cast<Revision&>(records[i]).id += by;
+  for (ParagraphChild& child : content.children) {
+    if (const Run* run = child.asRun(); run && run->revisionId) *child.editRun()->revisionId += by;
+  }
+  std::vector<ParagraphChild>& children = numbered.paragraph->children;
+  for (ParagraphChild& child : children) {
+    if (trackedContainerNode(child) == numbered.node) {
+      child = withTrackedContent(numbered.original, content);
+      return;
+    }
+  }
+}
+
 // Each run of a paragraph is a node of its own, and reading the fields a
 // walk looks at (its text, its pictures and kept XML, its revision id)
 // misses the cache once per run: asking for them a few runs ahead lets the
@@ -492,10 +558,19 @@ class Replacer {
     }
 
     std::vector<std::pair<std::size_t, ParagraphChild>> replaced;
+    std::vector<TrackedContainer> containers;
     for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
       const ParagraphChild& item = paragraph.children[i];
       std::int64_t found = 0;
       std::optional<ParagraphChild> copy;
+      if (tracking_ && isTrackableContainer(item)) {
+        if (std::optional<Paragraph> content = trackableContent(item)) {
+          std::vector<TrackedMatch> matches = containerMatches(*content);
+          count += static_cast<std::int64_t>(matches.size());
+          if (!matches.empty()) containers.push_back({i, std::move(*content), std::move(matches)});
+          continue;
+        }
+      }
       if (const Hyperlink* link = item.as<Hyperlink>()) {
         const engine::RunListEdit edit = engine::planRunListReplacement(engine::runViews(link->runs), matcher_);
         found = edit.replacements;
@@ -521,23 +596,63 @@ class Replacer {
       if (copy) replaced.emplace_back(i, std::move(*copy));
     }
 
-    if (!ownRuns.changesRuns() && trackedMatches.empty() && replaced.empty()) return count;
+    if (!ownRuns.changesRuns() && trackedMatches.empty() && replaced.empty() && containers.empty()) return count;
     Paragraph& target = *edited.emplace(child).editParagraph();
+    // Ids are taken in text order: a container's between those of the own
+    // matches that begin before it and after it.
+    if (tracking_) {
+      const auto number = [this](TrackedMatch& match) {
+        if (deletes(match)) match.deletionId = tracking_->takeId();
+        if (inserts(match)) match.insertionId = tracking_->takeId();
+      };
+      std::size_t next = 0;
+      for (TrackedContainer& container : containers) {
+        for (; next < trackedMatches.size() && trackedMatches[next].fromChild < container.child; ++next) {
+          number(trackedMatches[next]);
+        }
+        for (TrackedMatch& match : container.matches) number(match);
+      }
+      for (; next < trackedMatches.size(); ++next) number(trackedMatches[next]);
+    }
+    for (TrackedContainer& container : containers) {
+      replaced.emplace_back(container.child,
+                            writeTrackedContainer(paragraph.children[container.child], container, flatIndex, *tracking_));
+      tracking_->markedKept = true;
+    }
     // The replaced nodes are new ones: written from the model.
     for (auto& [at, node] : replaced) target.children[at] = std::move(node);
+    for (TrackedContainer& container : containers) container.node = trackedContainerNode(target.children[container.child]);
     engine::applyRunListEdit(
         ownRuns, [&](std::size_t i) { return target.children[runChildren[i]].asRun(); },
         [&](std::size_t i) -> Run& { return *target.children[runChildren[i]].editRun(); },
         [&](std::size_t i) { target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[i])); });
-    // Ids are taken in text order.
-    if (!trackedMatches.empty()) {
-      for (TrackedMatch& match : trackedMatches) {
-        if (deletes(match)) match.deletionId = tracking_->takeId();
-        if (inserts(match)) match.insertionId = tracking_->takeId();
-      }
-      trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
-    }
+    if (!trackedMatches.empty()) trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
+    if (tracking_ && !containers.empty()) noteContainers(paragraph, target, containers);
     return count;
+  }
+
+  // The tracked matches in the text of a container's runs.
+  std::vector<TrackedMatch> containerMatches(const Paragraph& content) {
+    containerText_.clear();
+    containerRuns_.clear();
+    for (std::size_t i = 0; i < content.children.size(); ++i) {
+      const Run* run = content.children[i].asRun();
+      if (!run) continue;
+      if (engine::carriesText(*run)) containerText_.append(containerRuns_.size(), run->text);
+      containerRuns_.push_back(i);
+    }
+    if (!matcher_.mayMatchIn(containerText_.text())) return {};
+    return trackedMatchesIn(containerText_, containerRuns_);
+  }
+
+  // A stretch numbering from 0 notes the containers it wrote, to be written
+  // again with their ids moved up.
+  void noteContainers(const Paragraph& source, Paragraph& target, std::vector<TrackedContainer>& containers) {
+    if (!tracking_->stretchNumbers) return;
+    for (TrackedContainer& container : containers) {
+      tracking_->numberedContainers.push_back(
+          {&target, container.node, source.children[container.child], std::move(container.content)});
+    }
   }
 
   // A tracked match takes an id for its deletion when it covers text, and
@@ -549,9 +664,12 @@ class Replacer {
 
   // The matches in the paragraph's own runs' text, as read into ownText_.
   std::vector<TrackedMatch> trackedMatchesIn(const std::vector<std::size_t>& runChildren) {
+    return trackedMatchesIn(ownText_, runChildren);
+  }
+  // The matches in a text of runs, whose pieces stand at `runChildren`.
+  std::vector<TrackedMatch> trackedMatchesIn(const FlatText& flat, const std::vector<std::size_t>& runChildren) {
     std::vector<TrackedMatch> out;
     if (matcher_.findsNothing()) return out;
-    const FlatText& flat = ownText_;
     std::vector<TextMatch> matches = matcher_.findAll(flat);
     // Placed by their bytes, so that the text is never segmented for them:
     // a character lies in one piece, so a match's last byte tells the run
@@ -633,6 +751,8 @@ class Replacer {
   Tracking* tracking_ = nullptr;
   std::int64_t flat_ = 0;
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
+  FlatText containerText_;  // a container's, likewise
+  std::vector<std::size_t> containerRuns_;
   std::vector<std::size_t> runChildren_;  // the children indexes of those runs, likewise
   RemovedRunIds removed_;  // which of a paragraph's runs are removed, likewise
 };
@@ -690,6 +810,7 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
       }
       for (const std::size_t at : numbered.runs) *paragraph.children[at].editRun()->revisionId += idBy;
     }
+    for (Tracking::NumberedContainer& numbered : own[k].numberedContainers) renumberTrackedContainer(numbered, idBy);
   });
   // The request's list takes the stretches' nodes over (no count of holders
   // changes hands): made lists where each one stands.
@@ -704,6 +825,7 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
       made.size(), [&made](std::size_t i) -> RevisionRecords::Node& { return *made[i]; },
       [](std::size_t stretches, const std::function<void(std::size_t)>& work) { runSideBySide(stretches, work); });
   tracking->nextId = firstId[count];
+  for (const Tracking& stretch : own) tracking->markedKept = tracking->markedKept || stretch.markedKept;
   return total;
 }
 
@@ -786,6 +908,11 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     // anything was recorded.
     if (tracking && tracking->records.size() > document.revisions.revisions.size()) {
       document.revisions.revisions = std::move(tracking->records);
+    }
+    // Ids written into kept markup are not in the list: the next change is numbered above them too.
+    if (tracking && tracking->markedKept) {
+      std::int64_t& largest = document.revisions.largestMarkIdAsRead;
+      largest = std::max(largest, tracking->nextId - 1);
     }
   };
   if (options.scope == ReplaceScope::bodyAndTables) {
