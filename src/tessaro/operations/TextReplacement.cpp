@@ -70,7 +70,7 @@ struct Tracking {
     Paragraph* paragraph = nullptr;
     const void* node = nullptr;  // the written child, found by its node
     ParagraphChild original;
-    Paragraph content;  // as trackableContent gave it, its changes made
+    std::vector<Paragraph> contents;  // as trackableContent gave them, their changes made
   };
   std::vector<NumberedContainer> numberedContainers{};
   // Whether ids went into kept markup, which no record lists.
@@ -369,25 +369,29 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   }
 }
 
-// A link, field or inline control of a paragraph with tracked matches:
-// its children index, its content (trackableContent) and its matches in
-// the text of that content's runs.
+// A link, field, inline control or alternate content of a paragraph with
+// tracked matches: its children index, its contents (trackableContent) and
+// the matches in the text of each content's runs (alternate content's
+// branches match alike, or are replaced in place).
 struct TrackedContainer {
   std::size_t child = 0;
-  Paragraph content;
-  std::vector<TrackedMatch> matches;
+  TrackableContent content;
+  std::vector<std::vector<TrackedMatch>> matches;  // by content
   const void* node = nullptr;  // the child written, once it is
+
+  std::vector<TrackedMatch>& counted() { return matches[content.counted]; }
 };
 
 bool isTrackableContainer(const ParagraphChild& child) {
   const ParagraphChild::Kind kind = child.kind();
   return kind == ParagraphChild::Kind::hyperlink || kind == ParagraphChild::Kind::field ||
-         kind == ParagraphChild::Kind::contentControl;
+         kind == ParagraphChild::Kind::contentControl || kind == ParagraphChild::Kind::alternateContent;
 }
 
 const void* trackedContainerNode(const ParagraphChild& child) {
   if (const Hyperlink* link = child.as<Hyperlink>()) return link;
   if (const FieldSimple* field = child.as<FieldSimple>()) return field;
+  if (const AlternateContent* alternate = child.as<AlternateContent>()) return alternate;
   return child.as<ContentControl>();
 }
 
@@ -397,27 +401,32 @@ const void* trackedContainerNode(const ParagraphChild& child) {
 // the review tools find them, and the document lists no record of them.
 ParagraphChild writeTrackedContainer(const ParagraphChild& original, TrackedContainer& container,
                                      std::int64_t flatIndex, const Tracking& tracking) {
-  Tracking inner;
-  inner.author = tracking.author;
-  inner.date = tracking.date;
-  inner.source = tracking.source;
-  trackMatches(container.content, RemovedRunIds(), container.matches, flatIndex, inner);
-  return withTrackedContent(original, container.content);
+  std::vector<Paragraph>& contents = container.content.contents;
+  for (std::size_t k = 0; k < contents.size(); ++k) {
+    if (container.matches[k].empty()) continue;
+    Tracking inner;
+    inner.author = tracking.author;
+    inner.date = tracking.date;
+    inner.source = tracking.source;
+    trackMatches(contents[k], RemovedRunIds(), container.matches[k], flatIndex, inner);
+  }
+  return withTrackedContent(original, contents);
 }
 
 // Moves a container's stretch numbers up by `by` and writes it again where it stands.
 void renumberTrackedContainer(Tracking::NumberedContainer& numbered, std::int64_t by) {
-  Paragraph& content = numbered.content;
-  const RevisionRecords& records = content.extras->revisions;
-  // The content's own records: nothing else holds them.
-  for (std::size_t i = 0; i < records.size(); ++i) const_cast<Revision&>(records[i]).id += by;
-  for (ParagraphChild& child : content.children) {
-    if (const Run* run = child.asRun(); run && run->revisionId) *child.editRun()->revisionId += by;
+  for (Paragraph& content : numbered.contents) {
+    const RevisionRecords& records = content.extras->revisions;
+    // The content's own records: nothing else holds them.
+    for (std::size_t i = 0; i < records.size(); ++i) const_cast<Revision&>(records[i]).id += by;
+    for (ParagraphChild& child : content.children) {
+      if (const Run* run = child.asRun(); run && run->revisionId) *child.editRun()->revisionId += by;
+    }
   }
   std::vector<ParagraphChild>& children = numbered.paragraph->children;
   for (ParagraphChild& child : children) {
     if (trackedContainerNode(child) == numbered.node) {
-      child = withTrackedContent(numbered.original, content);
+      child = withTrackedContent(numbered.original, numbered.contents);
       return;
     }
   }
@@ -564,10 +573,9 @@ class Replacer {
       std::int64_t found = 0;
       std::optional<ParagraphChild> copy;
       if (tracking_ && isTrackableContainer(item)) {
-        if (std::optional<Paragraph> content = trackableContent(item)) {
-          std::vector<TrackedMatch> matches = containerMatches(*content);
-          count += static_cast<std::int64_t>(matches.size());
-          if (!matches.empty()) containers.push_back({i, std::move(*content), std::move(matches)});
+        if (std::optional<TrackedContainer> tracked = trackedContainer(item, i)) {
+          count += static_cast<std::int64_t>(tracked->counted().size());
+          if (!tracked->counted().empty()) containers.push_back(std::move(*tracked));
           continue;
         }
       }
@@ -610,7 +618,10 @@ class Replacer {
         for (; next < trackedMatches.size() && trackedMatches[next].fromChild < container.child; ++next) {
           number(trackedMatches[next]);
         }
-        for (TrackedMatch& match : container.matches) number(match);
+        // Each branch of alternate content in the order they stand, each change an id of its own.
+        for (std::vector<TrackedMatch>& matches : container.matches) {
+          for (TrackedMatch& match : matches) number(match);
+        }
       }
       for (; next < trackedMatches.size(); ++next) number(trackedMatches[next]);
     }
@@ -629,6 +640,24 @@ class Replacer {
     if (!trackedMatches.empty()) trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
     if (tracking_ && !containers.empty()) noteContainers(paragraph, target, containers);
     return count;
+  }
+
+  // A container's contents and their matches; empty when it cannot be
+  // taken apart, or when its branches do not match alike (they are then
+  // replaced in place).
+  std::optional<TrackedContainer> trackedContainer(const ParagraphChild& item, std::size_t at) {
+    std::optional<TrackableContent> content = trackableContent(item);
+    if (!content) return std::nullopt;
+    TrackedContainer made{at, std::move(*content), {}};
+    for (const Paragraph& one : made.content.contents) made.matches.push_back(containerMatches(one));
+    const std::vector<TrackedMatch>& counted = made.counted();
+    for (const std::vector<TrackedMatch>& other : made.matches) {
+      if (other.size() != counted.size()) return std::nullopt;
+      for (std::size_t k = 0; k < other.size(); ++k) {
+        if (deletes(other[k]) != deletes(counted[k]) || inserts(other[k]) != inserts(counted[k])) return std::nullopt;
+      }
+    }
+    return made;
   }
 
   // The tracked matches in the text of a container's runs.
@@ -651,7 +680,7 @@ class Replacer {
     if (!tracking_->stretchNumbers) return;
     for (TrackedContainer& container : containers) {
       tracking_->numberedContainers.push_back(
-          {&target, container.node, source.children[container.child], std::move(container.content)});
+          {&target, container.node, source.children[container.child], std::move(container.content.contents)});
     }
   }
 

@@ -3,12 +3,14 @@
 #include <pugixml.hpp>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/AlternateContent.h"
 #include "tessaro/models/ContentControl.h"
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Hyperlink.h"
@@ -107,6 +109,51 @@ std::optional<Paragraph> controlContent(const ContentControl& control) {
   return content;
 }
 
+bool isAlternateBranch(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  return node.type() == pugi::node_element && (name.ends_with(":Choice") || name.ends_with(":Fallback"));
+}
+
+// A branch's children as a paragraph's: its runs with their sources, so
+// those the replacement does not cut are written as read.
+Paragraph branchContent(const XMLPart& part, pugi::xml_node branch) {
+  Paragraph content;
+  for (pugi::xml_node child : branch.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (std::string_view(child.name()) == "w:r") {
+      content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
+    } else {
+      keepContainerChild(content, part.sourceOf(child));
+    }
+  }
+  return content;
+}
+
+std::optional<TrackableContent> alternateContent(const AlternateContent& alternate) {
+  // Runs edited since the block was read no longer match its XML: those
+  // edits are refused on save, and nothing is added to them.
+  if (alternate.fallbackRunsModified()) return std::nullopt;
+  TrackableContent made;
+  bool fallback = false;
+  try {
+    const XMLPart part(alternate.rawXML, kDocumentPart);
+    for (pugi::xml_node branch : part.root().children()) {
+      if (!isAlternateBranch(branch)) continue;
+      if (!part.bytesOf(branch)) return std::nullopt;
+      if (std::string_view(branch.name()).ends_with(":Fallback")) {
+        if (fallback) return std::nullopt;
+        fallback = true;
+        made.counted = made.contents.size();
+      }
+      made.contents.push_back(branchContent(part, branch));
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!fallback) return std::nullopt;
+  return made;
+}
+
 // What the paragraph writer writes between <w:p> and </w:p> for the content
 // (which has neither properties nor attributes).
 std::string innerXML(const Paragraph& content) {
@@ -133,17 +180,60 @@ auto readWritten(std::string xml, Read read) {
   }
 }
 
-}  // namespace
-
-std::optional<Paragraph> trackableContent(const ParagraphChild& child) {
-  if (const Hyperlink* link = child.as<Hyperlink>()) return linkContent(*link);
-  if (const FieldSimple* field = child.as<FieldSimple>()) return fieldContent(*field);
-  if (const ContentControl* control = child.as<ContentControl>()) return controlContent(*control);
-  return std::nullopt;
+// The alternate content's XML with each branch's content replaced by the
+// written one, in the branches' order; every other byte as it was.
+AlternateContent alternateWithContents(const AlternateContent& alternate, const std::vector<Paragraph>& contents) {
+  std::string xml;
+  try {
+    const XMLPart part(alternate.rawXML, kDocumentPart);
+    const std::string& bytes = alternate.rawXML;
+    std::size_t at = 0;
+    std::size_t next = 0;
+    for (pugi::xml_node branch : part.root().children()) {
+      if (!isAlternateBranch(branch)) continue;
+      const std::optional<XMLPart::ElementBytes> place = part.bytesOf(branch);
+      if (!place || next == contents.size()) throw std::runtime_error("branches");
+      const Paragraph& content = contents[next++];
+      // A branch written as one tag holds nothing to change.
+      if (content.children.empty()) continue;
+      xml.append(bytes, at, place->startTagEnd - at);
+      xml += innerXML(content);
+      at = bytes.rfind('<', place->end - 1);
+    }
+    xml.append(bytes, at, std::string::npos);
+  } catch (const std::exception&) {
+    throw WordError::invalidDocx("A tracked replacement inside alternate content could not be written");
+  }
+  std::string written = xml;
+  return readWritten(std::move(xml), [&](const XMLPart& part, pugi::xml_node root) {
+    return AlternateContent(std::move(written), reader::readFallbackRuns(part, root, RelationshipsCollection{}));
+  });
 }
 
-ParagraphChild withTrackedContent(const ParagraphChild& original, const Paragraph& content) {
-  const std::string inner = innerXML(content);
+}  // namespace
+
+std::optional<TrackableContent> trackableContent(const ParagraphChild& child) {
+  std::optional<Paragraph> one;
+  if (const Hyperlink* link = child.as<Hyperlink>()) {
+    one = linkContent(*link);
+  } else if (const FieldSimple* field = child.as<FieldSimple>()) {
+    one = fieldContent(*field);
+  } else if (const ContentControl* control = child.as<ContentControl>()) {
+    one = controlContent(*control);
+  } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
+    return alternateContent(*alternate);
+  }
+  if (!one) return std::nullopt;
+  TrackableContent made;
+  made.contents.push_back(std::move(*one));
+  return made;
+}
+
+ParagraphChild withTrackedContent(const ParagraphChild& original, const std::vector<Paragraph>& contents) {
+  if (const AlternateContent* alternate = original.as<AlternateContent>()) {
+    return alternateWithContents(*alternate, contents);
+  }
+  const std::string inner = innerXML(contents.at(0));
   if (const Hyperlink* link = original.as<Hyperlink>()) {
     Hyperlink written = readWritten(startTagOf(link->generateXML()) + inner + "</w:hyperlink>",
                                     [](const XMLPart& part, pugi::xml_node root) {

@@ -89,8 +89,8 @@ std::vector<std::int64_t> wrapperIds(const std::string& xml) {
   return ids;
 }
 
-// A tracked replacement inside a link, a simple field and an inline
-// control is written as the change markup Word writes there, with the
+// A tracked replacement inside a link, a simple field, an inline control
+// and alternate content is written as the change markup Word writes there, with the
 // run's formatting on both sides and the container's other children where
 // they stood; every reader of the text shows the new text; the changes are
 // listed with the session's author; accepting or rejecting them all gives
@@ -99,6 +99,8 @@ TEST(TrackedContainerContentTest, AReplacementInsideAContainerIsWrittenAsItsChan
   const struct {
     const char* name;
     std::string body;
+    std::int64_t count;  // matches
+    std::int64_t ids;    // changes written
     std::string written;
     std::string newTexts;
     std::string oldTexts;
@@ -107,6 +109,7 @@ TEST(TrackedContainerContentTest, AReplacementInsideAContainerIsWrittenAsItsChan
        "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:rPr><w:b/></w:rPr><w:t>the old site</w:t></w:r>"
        "<w:bookmarkStart w:id=\"40\" w:name=\"m\"/><w:proofErr w:type=\"spellStart\"/>"
        "<w:r><w:t xml:space=\"preserve\"> old </w:t></w:r></w:hyperlink></w:p>",
+       2, 4,
        "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">the </w:t></w:r>"
        "<w:del w:id=\"1\" w:author=\"Me\"><w:r><w:rPr><w:b/></w:rPr><w:delText xml:space=\"preserve\">old</w:delText>"
        "</w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r><w:rPr><w:b/></w:rPr><w:t>new</w:t></w:r></w:ins>"
@@ -117,7 +120,7 @@ TEST(TrackedContainerContentTest, AReplacementInsideAContainerIsWrittenAsItsChan
        "<w:t>new</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:hyperlink></w:p>",
        "the new site new  / the new site new |", "the old site old  / the old site old |"},
       {"a simple field",
-       "<w:p><w:fldSimple w:instr=\" AUTHOR \"><w:r><w:t>old name</w:t></w:r></w:fldSimple></w:p>",
+       "<w:p><w:fldSimple w:instr=\" AUTHOR \"><w:r><w:t>old name</w:t></w:r></w:fldSimple></w:p>", 1, 2,
        "<w:p><w:fldSimple w:instr=\" AUTHOR \"><w:del w:id=\"1\" w:author=\"Me\"><w:r>"
        "<w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r>"
        "<w:t>new</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> name</w:t></w:r></w:fldSimple></w:p>",
@@ -125,6 +128,7 @@ TEST(TrackedContainerContentTest, AReplacementInsideAContainerIsWrittenAsItsChan
       {"an inline content control, its properties as read",
        "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent><w:r><w:rPr><w:i/></w:rPr>"
        "<w:t>an old one</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+       1, 2,
        "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent><w:r><w:rPr><w:i/></w:rPr>"
        "<w:t xml:space=\"preserve\">an </w:t></w:r><w:del w:id=\"1\" w:author=\"Me\"><w:r><w:rPr><w:i/></w:rPr>"
        "<w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r>"
@@ -132,23 +136,38 @@ TEST(TrackedContainerContentTest, AReplacementInsideAContainerIsWrittenAsItsChan
        "<w:t xml:space=\"preserve\"> one</w:t></w:r></w:sdtContent></w:sdt></w:p>",
        // A control's text is not among a paragraph's visible text.
        " / an new one|", " / an old one|"},
+      {"alternate content: every branch, each change an id of its own",
+       "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr>"
+       "<w:t>an old one</w:t></w:r></mc:Choice><mc:Fallback><w:r><w:t>an old one</w:t></w:r></mc:Fallback>"
+       "</mc:AlternateContent></w:p>",
+       1, 4,
+       "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr>"
+       "<w:t xml:space=\"preserve\">an </w:t></w:r><w:del w:id=\"1\" w:author=\"Me\"><w:r><w:rPr>"
+       "<w14:glow w14:rad=\"63500\"/></w:rPr><w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del>"
+       "<w:ins w:id=\"2\" w:author=\"Me\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr><w:t>new</w:t></w:r>"
+       "</w:ins><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr><w:t xml:space=\"preserve\"> one</w:t></w:r>"
+       "</mc:Choice><mc:Fallback><w:r><w:t xml:space=\"preserve\">an </w:t></w:r><w:del w:id=\"3\" w:author=\"Me\">"
+       "<w:r><w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del><w:ins w:id=\"4\" w:author=\"Me\"><w:r>"
+       "<w:t>new</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> one</w:t></w:r></mc:Fallback>"
+       "</mc:AlternateContent></w:p>",
+       // Nor is the text of alternate content.
+       " / an new one|", " / an old one|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     packagetest::TemporaryRoot root;
     WordDocument document = readTracked(root, c.body, "read.docx");
-    const std::int64_t count = c.written.find("w:id=\"3\"") == std::string::npos ? 1 : 2;
-    EXPECT_EQ(replaceText(document, "old", "new", kBody), count);
+    EXPECT_EQ(replaceText(document, "old", "new", kBody), c.count);
     EXPECT_EQ(bodyXML(document), c.written);
     EXPECT_EQ(texts(document), c.newTexts);
     std::string expected;
-    for (std::int64_t id = 1; id <= 2 * count; ++id) {
+    for (std::int64_t id = 1; id <= c.ids; ++id) {
       expected += std::to_string(id) + (id % 2 == 1 ? " del Me|" : " ins Me|");
     }
     EXPECT_EQ(listing(document), expected);
     // No record lists them: a later change is numbered above them.
     EXPECT_TRUE(document.revisions.revisions.empty());
-    EXPECT_EQ(allocateRevisionId(document), 2 * count + 1);
+    EXPECT_EQ(allocateRevisionId(document), c.ids + 1);
 
     const WordDocument reread = savedAndRead(root, document, "saved.docx");
     EXPECT_EQ(bodyXML(reread), c.written);
@@ -230,6 +249,23 @@ TEST(TrackedContainerContentTest, AMatchDoesNotRunOutOfAContainer) {
   }
 }
 
+// Alternate content whose branches do not match alike cannot be marked
+// alike in each: it is replaced in place, as untracked, the fallback's
+// matches counted.
+TEST(TrackedContainerContentTest, BranchesThatMatchApartAreReplacedInPlace) {
+  packagetest::TemporaryRoot root;
+  WordDocument document = readTracked(
+      root,
+      "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>an old one</w:t></w:r></mc:Choice>"
+      "<mc:Fallback><w:r><w:t>an old old one</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>",
+      "apart.docx");
+  EXPECT_EQ(replaceText(document, "old", "new", kBody), 2);
+  EXPECT_EQ(bodyXML(document),
+            "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>an new one</w:t></w:r></mc:Choice>"
+            "<mc:Fallback><w:r><w:t>an new new one</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>");
+  EXPECT_EQ(listing(document), "");
+}
+
 // A long body is replaced in stretches side by side: the ids written into
 // links of every stretch are moved into place with the records', so the
 // ids of the whole body are unique and ascend in document order, as one
@@ -242,6 +278,12 @@ TEST(TrackedContainerContentTest, LinksInStretchesSideBySideAreNumberedInDocumen
     paragraph.children.emplace_back(tessaro::Run("data ", {}));
     if (i % 9 == 4) paragraph.children.emplace_back(Hyperlink::internal("1", "data and data", "m"));
     if (i % 5 == 2) paragraph.children.emplace_back(FieldSimple{" TITLE ", {tessaro::Run("data", {})}});
+    if (i % 7 == 1) {
+      paragraph.children.emplace_back(AlternateContent(
+          "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>data</w:t></w:r></mc:Choice>"
+          "<mc:Fallback><w:r><w:t>data</w:t></w:r></mc:Fallback></mc:AlternateContent>",
+          {tessaro::Run("data", {})}));
+    }
     paragraph.children.emplace_back(tessaro::Run(" more data", {}));
     body.push_back(BodyChild::paragraph(std::move(paragraph)));
   }
@@ -259,9 +301,9 @@ TEST(TrackedContainerContentTest, LinksInStretchesSideBySideAreNumberedInDocumen
   const std::string xml = bodyXML(together);
   EXPECT_EQ(xml, bodyXML(alone));
   const std::vector<std::int64_t> ids = wrapperIds(xml);
-  ASSERT_EQ(ids.size(), static_cast<std::size_t>(2 * count));
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(2 * count + 2 * 857));  // each choice of alternate content too
   for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 1)) << i;
-  EXPECT_EQ(allocateRevisionId(together), 2 * count + 1);
+  EXPECT_EQ(allocateRevisionId(together), static_cast<std::int64_t>(ids.size()) + 1);
   EXPECT_EQ(listChanges(together).size(), ids.size());
 }
 
