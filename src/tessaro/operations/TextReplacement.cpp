@@ -573,6 +573,7 @@ class Replacer {
       std::int64_t found = 0;
       std::optional<ParagraphChild> copy;
       if (tracking_ && isTrackableContainer(item)) {
+        if (!mayHoldTrackedMatch(item)) continue;
         if (std::optional<TrackedContainer> tracked = trackedContainer(item, i)) {
           count += static_cast<std::int64_t>(tracked->counted().size());
           if (!tracked->counted().empty()) containers.push_back(std::move(*tracked));
@@ -640,6 +641,24 @@ class Replacer {
     if (!trackedMatches.empty()) trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
     if (tracking_ && !containers.empty()) noteContainers(paragraph, target, containers);
     return count;
+  }
+
+  // False when a quick look shows the container holds no match, before it is
+  // taken apart: the text of its runs (alternate content's fallback runs, as
+  // the replacement in place looks at), or a control's content without text.
+  bool mayHoldTrackedMatch(const ParagraphChild& item) {
+    const auto runsMayMatch = [this](const std::vector<Run>& runs) {
+      std::string text;
+      for (const Run& run : runs) {
+        if (engine::carriesText(run)) text += run.text;
+      }
+      return matcher_.mayMatchIn(text);
+    };
+    if (const Hyperlink* link = item.as<Hyperlink>()) return runsMayMatch(link->runs);
+    if (const FieldSimple* field = item.as<FieldSimple>()) return runsMayMatch(field->runs);
+    if (const AlternateContent* alternate = item.as<AlternateContent>()) return runsMayMatch(alternate->fallbackRuns());
+    const ContentControl& control = *item.as<ContentControl>();
+    return !control.children.empty() || control.content.find("<w:t") != std::string::npos;
   }
 
   // A container's contents and their matches; empty when it cannot be
