@@ -12,8 +12,9 @@ namespace tessaro {
 // each as what is written for it. A hyperlink gives its children as read
 // while its runs are those it was read with, else its runs (edited, or built
 // without children) and then its kept children; a simple field gives its
-// result runs; markers give nothing. The reader says what each piece reads
-// as, through these members:
+// result runs (unless the reader has keptField(const FieldSimple&), which
+// reads the field itself when it answers true); markers give nothing. The
+// reader says what each piece reads as, through these members:
 //   run(const Run&)                     a run of the paragraph, a link or a field
 //   linkXML(std::string_view)           a kept child of a hyperlink
 //   alternate(const AlternateContent&)  alternate content
@@ -42,9 +43,14 @@ void walkParagraphChild(const ParagraphChild& child, Reader& reader) {
       for (const std::string& raw : link.rawChildren) reader.linkXML(raw);
       break;
     }
-    case ParagraphChild::Kind::field:
-      for (const Run& run : child.as<FieldSimple>()->runs) reader.run(run);
+    case ParagraphChild::Kind::field: {
+      const FieldSimple& field = *child.as<FieldSimple>();
+      if constexpr (requires { reader.keptField(field); }) {
+        if (reader.keptField(field)) break;
+      }
+      for (const Run& run : field.runs) reader.run(run);
       break;
+    }
     case ParagraphChild::Kind::alternateContent:
       reader.alternate(*child.as<AlternateContent>());
       break;

@@ -150,8 +150,9 @@ class RevisionList {
 struct RevisionsCollection {
   RevisionList revisions{};
   TrackChangesSettings settings{};
-  // The largest id of a change mark in the parts as read, records or not:
-  // a new change is numbered above it.
+  // The largest id of a change mark in the parts as read, records or not,
+  // or written since into markup kept as read: a new change is numbered
+  // above it.
   std::int64_t largestMarkIdAsRead = 0;
 
   friend bool operator==(const RevisionsCollection&, const RevisionsCollection&) = default;

@@ -104,6 +104,12 @@ struct ShownTextReader {
     if (!removed.holds(run)) appendShownRunText(run, out);
   }
   void linkXML(std::string_view xml) { appendShownTextOfXML(xml, out); }
+  // A field holding a change kept as read (in its source) shows what its source shows.
+  bool keptField(const FieldSimple& field) {
+    if (!field.source || !keptMarkupAddsText(field.source.text())) return false;
+    appendShownTextOfXML(field.source.text(), out);
+    return true;
+  }
   void alternate(const AlternateContent& block) {
     if (block.fallbackRunsModified()) {
       for (const Run& fallback : block.fallbackRuns()) run(fallback);

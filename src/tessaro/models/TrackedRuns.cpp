@@ -1,11 +1,13 @@
 #include "tessaro/models/TrackedRuns.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tessaro/models/RunContent.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/ContentXMLText.h"
 
 namespace tessaro {
 
@@ -102,6 +104,29 @@ bool RemovedRunIds::holdsId(std::int64_t id) const {
   return slots_[slotOf(id)].state == kRemoves;
 }
 
+namespace {
+
+// Whether the XML holds a start tag of this name (not one that only begins with it).
+bool holdsStartTag(std::string_view xml, std::string_view name) {
+  for (std::size_t at = xml.find(name); at != std::string_view::npos; at = xml.find(name, at + 1)) {
+    const std::size_t after = at + name.size();
+    if (after < xml.size() && (xml[after] == ' ' || xml[after] == '>' || xml[after] == '/')) return true;
+  }
+  return false;
+}
+
+// Whether the XML starts with a start tag of this name.
+bool opensWithStartTag(std::string_view xml, std::string_view name) {
+  return xml.starts_with(name) && xml.size() > name.size() &&
+         (xml[name.size()] == ' ' || xml[name.size()] == '>' || xml[name.size()] == '/');
+}
+
+}  // namespace
+
+bool keptMarkupAddsText(std::string_view xml) {
+  return holdsStartTag(xml, "<w:ins") || holdsStartTag(xml, "<w:moveTo");
+}
+
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {
   const RemovedRuns removed(paragraph.extras->revisions);
   const auto shown = [&](const Run& run) {
@@ -111,8 +136,25 @@ void appendVisibleText(const Paragraph& paragraph, std::string& out) {
     if (const Run* run = child.asRun()) {
       shown(*run);
     } else if (const auto* link = child.as<Hyperlink>()) {
-      for (const Run& run : link->runs) shown(run);
+      if (!link->childrenHoldRuns()) {
+        for (const Run& run : link->runs) shown(run);
+        continue;
+      }
+      // A change kept as read inside the link (an insertion) shows its text where it stands.
+      for (const HyperlinkChild& inner : link->children) {
+        if (const Run* run = std::get_if<Run>(&inner)) {
+          shown(*run);
+        } else if (const std::string& xml = std::get<std::string>(inner);
+                   opensWithStartTag(xml, "<w:ins") || opensWithStartTag(xml, "<w:moveTo")) {
+          out += flatTextOfContentXML(xml);
+        }
+      }
     } else if (const auto* field = child.as<FieldSimple>()) {
+      // A field keeps such changes in its source, read for its text.
+      if (field->source && keptMarkupAddsText(field->source.text())) {
+        out += flatTextOfContentXML(field->source.text());
+        continue;
+      }
       for (const Run& run : field->runs) shown(run);
     }
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessaro/models/Paragraph.h"
@@ -66,7 +67,12 @@ class RemovedRuns {
   std::optional<RemovedRunIds> table_;
 };
 
-// The paragraph's shown text: Paragraph::appendText without the removed runs.
+// Whether kept XML (a link's child, a field as read) holds a tracked
+// insertion or move here: text it shows that its runs do not hold.
+bool keptMarkupAddsText(std::string_view xml);
+
+// The paragraph's shown text: Paragraph::appendText without the removed
+// runs, with the text of insertions kept as read in a link or a field.
 void appendVisibleText(const Paragraph& paragraph, std::string& out);
 std::string visibleText(const Paragraph& paragraph);
 

@@ -19,6 +19,7 @@
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/operations/TextReplacementEngine.h"
+#include "tessaro/operations/TrackedContainerContent.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/SourceText.h"
@@ -63,6 +64,17 @@ struct Tracking {
   // Set for a stretch numbering from 0: the paragraphs to renumber.
   bool stretchNumbers = false;
   std::vector<NumberedParagraph> numbered{};
+  // A link, field or control whose changes are written into its kept
+  // markup with stretch numbers: written again once they are moved up.
+  struct NumberedContainer {
+    Paragraph* paragraph = nullptr;
+    const void* node = nullptr;  // the written child, found by its node
+    ParagraphChild original;
+    std::vector<Paragraph> contents;  // as trackableContent gave them, their changes made
+  };
+  std::vector<NumberedContainer> numberedContainers{};
+  // Whether ids went into kept markup, which no record lists.
+  bool markedKept = false;
 
   std::int64_t takeId() {
     const std::int64_t id = nextId;
@@ -357,6 +369,69 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   }
 }
 
+// A link, field, inline control or alternate content of a paragraph with
+// tracked matches: its children index, its contents (trackableContent) and
+// the matches in the text of each content's runs (alternate content's
+// branches match alike, or are replaced in place).
+struct TrackedContainer {
+  std::size_t child = 0;
+  TrackableContent content;
+  std::vector<std::vector<TrackedMatch>> matches;  // by content
+  const void* node = nullptr;  // the child written, once it is
+
+  std::vector<TrackedMatch>& counted() { return matches[content.counted]; }
+};
+
+bool isTrackableContainer(const ParagraphChild& child) {
+  const ParagraphChild::Kind kind = child.kind();
+  return kind == ParagraphChild::Kind::hyperlink || kind == ParagraphChild::Kind::field ||
+         kind == ParagraphChild::Kind::contentControl || kind == ParagraphChild::Kind::alternateContent;
+}
+
+const void* trackedContainerNode(const ParagraphChild& child) {
+  if (const Hyperlink* link = child.as<Hyperlink>()) return link;
+  if (const FieldSimple* field = child.as<FieldSimple>()) return field;
+  if (const AlternateContent* alternate = child.as<AlternateContent>()) return alternate;
+  return child.as<ContentControl>();
+}
+
+// The matches of a container made in its content (their ids taken) and the
+// container written with them (withTrackedContent). Its records only say
+// how the writer wraps its runs: the changes stand in its kept markup, where
+// the review tools find them, and the document lists no record of them.
+ParagraphChild writeTrackedContainer(const ParagraphChild& original, TrackedContainer& container,
+                                     std::int64_t flatIndex, const Tracking& tracking) {
+  std::vector<Paragraph>& contents = container.content.contents;
+  for (std::size_t k = 0; k < contents.size(); ++k) {
+    if (container.matches[k].empty()) continue;
+    Tracking inner;
+    inner.author = tracking.author;
+    inner.date = tracking.date;
+    inner.source = tracking.source;
+    trackMatches(contents[k], RemovedRunIds(), container.matches[k], flatIndex, inner);
+  }
+  return withTrackedContent(original, contents);
+}
+
+// Moves a container's stretch numbers up by `by` and writes it again where it stands.
+void renumberTrackedContainer(Tracking::NumberedContainer& numbered, std::int64_t by) {
+  for (Paragraph& content : numbered.contents) {
+    const RevisionRecords& records = content.extras->revisions;
+    // The content's own records: nothing else holds them.
+    for (std::size_t i = 0; i < records.size(); ++i) const_cast<Revision&>(records[i]).id += by;
+    for (ParagraphChild& child : content.children) {
+      if (const Run* run = child.asRun(); run && run->revisionId) *child.editRun()->revisionId += by;
+    }
+  }
+  std::vector<ParagraphChild>& children = numbered.paragraph->children;
+  for (ParagraphChild& child : children) {
+    if (trackedContainerNode(child) == numbered.node) {
+      child = withTrackedContent(numbered.original, numbered.contents);
+      return;
+    }
+  }
+}
+
 // Each run of a paragraph is a node of its own, and reading the fields a
 // walk looks at (its text, its pictures and kept XML, its revision id)
 // misses the cache once per run: asking for them a few runs ahead lets the
@@ -492,10 +567,19 @@ class Replacer {
     }
 
     std::vector<std::pair<std::size_t, ParagraphChild>> replaced;
+    std::vector<TrackedContainer> containers;
     for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
       const ParagraphChild& item = paragraph.children[i];
       std::int64_t found = 0;
       std::optional<ParagraphChild> copy;
+      if (tracking_ && isTrackableContainer(item)) {
+        if (!mayHoldTrackedMatch(item)) continue;
+        if (std::optional<TrackedContainer> tracked = trackedContainer(item, i)) {
+          count += static_cast<std::int64_t>(tracked->counted().size());
+          if (!tracked->counted().empty()) containers.push_back(std::move(*tracked));
+          continue;
+        }
+      }
       if (const Hyperlink* link = item.as<Hyperlink>()) {
         const engine::RunListEdit edit = engine::planRunListReplacement(engine::runViews(link->runs), matcher_);
         found = edit.replacements;
@@ -521,23 +605,102 @@ class Replacer {
       if (copy) replaced.emplace_back(i, std::move(*copy));
     }
 
-    if (!ownRuns.changesRuns() && trackedMatches.empty() && replaced.empty()) return count;
+    if (!ownRuns.changesRuns() && trackedMatches.empty() && replaced.empty() && containers.empty()) return count;
     Paragraph& target = *edited.emplace(child).editParagraph();
+    // Ids are taken in text order: a container's between those of the own
+    // matches that begin before it and after it.
+    if (tracking_) {
+      const auto number = [this](TrackedMatch& match) {
+        if (deletes(match)) match.deletionId = tracking_->takeId();
+        if (inserts(match)) match.insertionId = tracking_->takeId();
+      };
+      std::size_t next = 0;
+      for (TrackedContainer& container : containers) {
+        for (; next < trackedMatches.size() && trackedMatches[next].fromChild < container.child; ++next) {
+          number(trackedMatches[next]);
+        }
+        // Each branch of alternate content in the order they stand, each change an id of its own.
+        for (std::vector<TrackedMatch>& matches : container.matches) {
+          for (TrackedMatch& match : matches) number(match);
+        }
+      }
+      for (; next < trackedMatches.size(); ++next) number(trackedMatches[next]);
+    }
+    for (TrackedContainer& container : containers) {
+      replaced.emplace_back(container.child,
+                            writeTrackedContainer(paragraph.children[container.child], container, flatIndex, *tracking_));
+      tracking_->markedKept = true;
+    }
     // The replaced nodes are new ones: written from the model.
     for (auto& [at, node] : replaced) target.children[at] = std::move(node);
+    for (TrackedContainer& container : containers) container.node = trackedContainerNode(target.children[container.child]);
     engine::applyRunListEdit(
         ownRuns, [&](std::size_t i) { return target.children[runChildren[i]].asRun(); },
         [&](std::size_t i) -> Run& { return *target.children[runChildren[i]].editRun(); },
         [&](std::size_t i) { target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[i])); });
-    // Ids are taken in text order.
-    if (!trackedMatches.empty()) {
-      for (TrackedMatch& match : trackedMatches) {
-        if (deletes(match)) match.deletionId = tracking_->takeId();
-        if (inserts(match)) match.insertionId = tracking_->takeId();
-      }
-      trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
-    }
+    if (!trackedMatches.empty()) trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
+    if (tracking_ && !containers.empty()) noteContainers(paragraph, target, containers);
     return count;
+  }
+
+  // False when a quick look shows the container holds no match, before it is
+  // taken apart: the text of its runs (alternate content's fallback runs, as
+  // the replacement in place looks at), or a control's content without text.
+  bool mayHoldTrackedMatch(const ParagraphChild& item) {
+    const auto runsMayMatch = [this](const std::vector<Run>& runs) {
+      std::string text;
+      for (const Run& run : runs) {
+        if (engine::carriesText(run)) text += run.text;
+      }
+      return matcher_.mayMatchIn(text);
+    };
+    if (const Hyperlink* link = item.as<Hyperlink>()) return runsMayMatch(link->runs);
+    if (const FieldSimple* field = item.as<FieldSimple>()) return runsMayMatch(field->runs);
+    if (const AlternateContent* alternate = item.as<AlternateContent>()) return runsMayMatch(alternate->fallbackRuns());
+    const ContentControl& control = *item.as<ContentControl>();
+    return !control.children.empty() || control.content.find("<w:t") != std::string::npos;
+  }
+
+  // A container's contents and their matches; empty when it cannot be
+  // taken apart, or when its branches do not match alike (they are then
+  // replaced in place).
+  std::optional<TrackedContainer> trackedContainer(const ParagraphChild& item, std::size_t at) {
+    std::optional<TrackableContent> content = trackableContent(item);
+    if (!content) return std::nullopt;
+    TrackedContainer made{at, std::move(*content), {}};
+    for (const Paragraph& one : made.content.contents) made.matches.push_back(containerMatches(one));
+    const std::vector<TrackedMatch>& counted = made.counted();
+    for (const std::vector<TrackedMatch>& other : made.matches) {
+      if (other.size() != counted.size()) return std::nullopt;
+      for (std::size_t k = 0; k < other.size(); ++k) {
+        if (deletes(other[k]) != deletes(counted[k]) || inserts(other[k]) != inserts(counted[k])) return std::nullopt;
+      }
+    }
+    return made;
+  }
+
+  // The tracked matches in the text of a container's runs.
+  std::vector<TrackedMatch> containerMatches(const Paragraph& content) {
+    containerText_.clear();
+    containerRuns_.clear();
+    for (std::size_t i = 0; i < content.children.size(); ++i) {
+      const Run* run = content.children[i].asRun();
+      if (!run) continue;
+      if (engine::carriesText(*run)) containerText_.append(containerRuns_.size(), run->text);
+      containerRuns_.push_back(i);
+    }
+    if (!matcher_.mayMatchIn(containerText_.text())) return {};
+    return trackedMatchesIn(containerText_, containerRuns_);
+  }
+
+  // A stretch numbering from 0 notes the containers it wrote, to be written
+  // again with their ids moved up.
+  void noteContainers(const Paragraph& source, Paragraph& target, std::vector<TrackedContainer>& containers) {
+    if (!tracking_->stretchNumbers) return;
+    for (TrackedContainer& container : containers) {
+      tracking_->numberedContainers.push_back(
+          {&target, container.node, source.children[container.child], std::move(container.content.contents)});
+    }
   }
 
   // A tracked match takes an id for its deletion when it covers text, and
@@ -549,9 +712,12 @@ class Replacer {
 
   // The matches in the paragraph's own runs' text, as read into ownText_.
   std::vector<TrackedMatch> trackedMatchesIn(const std::vector<std::size_t>& runChildren) {
+    return trackedMatchesIn(ownText_, runChildren);
+  }
+  // The matches in a text of runs, whose pieces stand at `runChildren`.
+  std::vector<TrackedMatch> trackedMatchesIn(const FlatText& flat, const std::vector<std::size_t>& runChildren) {
     std::vector<TrackedMatch> out;
     if (matcher_.findsNothing()) return out;
-    const FlatText& flat = ownText_;
     std::vector<TextMatch> matches = matcher_.findAll(flat);
     // Placed by their bytes, so that the text is never segmented for them:
     // a character lies in one piece, so a match's last byte tells the run
@@ -633,6 +799,8 @@ class Replacer {
   Tracking* tracking_ = nullptr;
   std::int64_t flat_ = 0;
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
+  FlatText containerText_;  // a container's, likewise
+  std::vector<std::size_t> containerRuns_;
   std::vector<std::size_t> runChildren_;  // the children indexes of those runs, likewise
   RemovedRunIds removed_;  // which of a paragraph's runs are removed, likewise
 };
@@ -690,6 +858,7 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
       }
       for (const std::size_t at : numbered.runs) *paragraph.children[at].editRun()->revisionId += idBy;
     }
+    for (Tracking::NumberedContainer& numbered : own[k].numberedContainers) renumberTrackedContainer(numbered, idBy);
   });
   // The request's list takes the stretches' nodes over (no count of holders
   // changes hands): made lists where each one stands.
@@ -704,6 +873,7 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
       made.size(), [&made](std::size_t i) -> RevisionRecords::Node& { return *made[i]; },
       [](std::size_t stretches, const std::function<void(std::size_t)>& work) { runSideBySide(stretches, work); });
   tracking->nextId = firstId[count];
+  for (const Tracking& stretch : own) tracking->markedKept = tracking->markedKept || stretch.markedKept;
   return total;
 }
 
@@ -786,6 +956,11 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     // anything was recorded.
     if (tracking && tracking->records.size() > document.revisions.revisions.size()) {
       document.revisions.revisions = std::move(tracking->records);
+    }
+    // Ids written into kept markup are not in the list: the next change is numbered above them too.
+    if (tracking && tracking->markedKept) {
+      std::int64_t& largest = document.revisions.largestMarkIdAsRead;
+      largest = std::max(largest, tracking->nextId - 1);
     }
   };
   if (options.scope == ReplaceScope::bodyAndTables) {

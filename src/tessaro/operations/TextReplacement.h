@@ -27,8 +27,15 @@ namespace tessaro {
 // changes, a match in a paragraph's own runs is recorded: the replaced text
 // is marked as a deletion and the replacement follows it as an insertion
 // (each a new id, the tracking author, the current time), both recorded in
-// the paragraph and in the document's list. Matches in hyperlinks, fields,
-// alternate content and inline controls are replaced in place.
+// the paragraph and in the document's list. A match in the runs of a
+// hyperlink, a simple field, an inline content control (one without nested
+// controls) or each branch of alternate content is marked the same way
+// inside it, as the change markup a read file holds there
+// (TrackedContainerContent): no record lists it, the review tools find it
+// where they find such changes read from a file. Ids are taken in text
+// order across all of these. Matches in inline controls holding nested
+// controls, and in alternate content whose branches do not match alike,
+// are replaced in place, untracked.
 //
 // Marks exactly the parts where something was replaced: "word/document.xml",
 // "word/" + a header's or footer's file name, "word/footnotes.xml",

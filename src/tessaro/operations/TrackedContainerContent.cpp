@@ -1,0 +1,259 @@
+#include "tessaro/operations/TrackedContainerContent.h"
+
+#include <pugixml.hpp>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/models/AlternateContent.h"
+#include "tessaro/models/ContentControl.h"
+#include "tessaro/models/FieldSimple.h"
+#include "tessaro/models/Hyperlink.h"
+#include "tessaro/models/WordDocument.h"
+#include "tessaro/reader/HyperlinkReader.h"
+#include "tessaro/reader/RunReader.h"
+#include "tessaro/xml/XMLPart.h"
+
+namespace tessaro {
+namespace {
+
+// The local name of the element an XML text starts with ("bookmarkStart" of "<w:bookmarkStart .../>").
+std::string keptChildName(std::string_view xml) {
+  const std::size_t open = xml.find('<');
+  if (open == std::string_view::npos) return {};
+  const std::size_t end = xml.find_first_of(" \t\r\n/>", open + 1);
+  std::string_view name = xml.substr(open + 1, end == std::string_view::npos ? std::string_view::npos : end - open - 1);
+  const std::size_t colon = name.find(':');
+  if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  return std::string(name);
+}
+
+void keepContainerChild(Paragraph& content, std::string xml) {
+  std::string name = keptChildName(xml);
+  content.children.emplace_back(RawElement{std::move(name), std::move(xml)});
+}
+
+Paragraph linkContent(const Hyperlink& link) {
+  Paragraph content;
+  if (link.childrenHoldRuns()) {
+    for (const HyperlinkChild& child : link.children) {
+      if (const Run* run = std::get_if<Run>(&child)) {
+        content.children.emplace_back(*run);
+      } else {
+        keepContainerChild(content, std::get<std::string>(child));
+      }
+    }
+    return content;
+  }
+  // As the link writes itself: its runs, then its kept children.
+  for (const Run& run : link.runs) content.children.emplace_back(run);
+  for (const std::string& raw : link.rawChildren) keepContainerChild(content, raw);
+  return content;
+}
+
+// A field read keeps what is not a run only in its source: its children are
+// taken from there, in order, its runs from the model (read with the
+// package's relationships).
+std::optional<Paragraph> fieldContent(const FieldSimple& field) {
+  Paragraph content;
+  if (!field.source) {
+    for (const Run& run : field.runs) content.children.emplace_back(run);
+    return content;
+  }
+  try {
+    const XMLPart part(std::string(field.source.text()), kDocumentPart);
+    std::size_t next = 0;
+    for (pugi::xml_node child : part.root().children()) {
+      if (child.type() != pugi::node_element) continue;
+      if (std::string_view(child.name()) == "w:r") {
+        if (next == field.runs.size()) return std::nullopt;
+        content.children.emplace_back(field.runs[next++]);
+      } else {
+        keepContainerChild(content, part.sourceOf(child));
+      }
+    }
+    if (next != field.runs.size()) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return content;
+}
+
+// The content XML wrapped in an element of its own, to be read as one part.
+constexpr std::string_view kControlContentOpen = "<w:sdtContent>";
+constexpr std::string_view kControlContentClose = "</w:sdtContent>";
+
+std::optional<Paragraph> controlContent(const ContentControl& control) {
+  if (!control.children.empty() || !control.content.starts_with("<w:")) return std::nullopt;
+  Paragraph content;
+  try {
+    const XMLPart part(std::string(kControlContentOpen) + control.content + std::string(kControlContentClose),
+                       kDocumentPart);
+    for (pugi::xml_node child : part.root().children()) {
+      if (child.type() != pugi::node_element) continue;
+      if (std::string_view(child.name()) == "w:r") {
+        // Kept with its source: a run the replacement does not cut is written as read.
+        content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
+      } else {
+        keepContainerChild(content, part.sourceOf(child));
+      }
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return content;
+}
+
+bool isAlternateBranch(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  return node.type() == pugi::node_element && (name.ends_with(":Choice") || name.ends_with(":Fallback"));
+}
+
+// A branch's children as a paragraph's: its runs with their sources, so
+// those the replacement does not cut are written as read.
+Paragraph branchContent(const XMLPart& part, pugi::xml_node branch) {
+  Paragraph content;
+  for (pugi::xml_node child : branch.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (std::string_view(child.name()) == "w:r") {
+      content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
+    } else {
+      keepContainerChild(content, part.sourceOf(child));
+    }
+  }
+  return content;
+}
+
+std::optional<TrackableContent> alternateContent(const AlternateContent& alternate) {
+  // Runs edited since the block was read no longer match its XML: those
+  // edits are refused on save, and nothing is added to them.
+  if (alternate.fallbackRunsModified()) return std::nullopt;
+  TrackableContent made;
+  bool fallback = false;
+  try {
+    const XMLPart part(alternate.rawXML, kDocumentPart);
+    for (pugi::xml_node branch : part.root().children()) {
+      if (!isAlternateBranch(branch)) continue;
+      if (!part.bytesOf(branch)) return std::nullopt;
+      if (std::string_view(branch.name()).ends_with(":Fallback")) {
+        if (fallback) return std::nullopt;
+        fallback = true;
+        made.counted = made.contents.size();
+      }
+      made.contents.push_back(branchContent(part, branch));
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!fallback) return std::nullopt;
+  return made;
+}
+
+// What the paragraph writer writes between <w:p> and </w:p> for the content
+// (which has neither properties nor attributes).
+std::string innerXML(const Paragraph& content) {
+  constexpr std::string_view kOpen = "<w:p>";
+  constexpr std::string_view kClose = "</w:p>";
+  std::string xml = content.toXML();
+  if (!xml.starts_with(kOpen) || !xml.ends_with(kClose) || xml.size() < kOpen.size() + kClose.size()) {
+    throw WordError::invalidDocx("A tracked replacement inside a link, field or content control could not be written");
+  }
+  return xml.substr(kOpen.size(), xml.size() - kOpen.size() - kClose.size());
+}
+
+// The start tag the element writes for itself (its attribute values escaped,
+// so the first '>' ends it).
+std::string startTagOf(const std::string& generated) { return generated.substr(0, generated.find('>') + 1); }
+
+template <typename Read>
+auto readWritten(std::string xml, Read read) {
+  try {
+    const XMLPart part(std::move(xml), kDocumentPart);
+    return read(part, part.root());
+  } catch (const std::exception&) {
+    throw WordError::invalidDocx("A tracked replacement inside a link, field or content control could not be read back");
+  }
+}
+
+// The alternate content's XML with each branch's content replaced by the
+// written one, in the branches' order; every other byte as it was.
+AlternateContent alternateWithContents(const AlternateContent& alternate, const std::vector<Paragraph>& contents) {
+  std::string xml;
+  try {
+    const XMLPart part(alternate.rawXML, kDocumentPart);
+    const std::string& bytes = alternate.rawXML;
+    std::size_t at = 0;
+    std::size_t next = 0;
+    for (pugi::xml_node branch : part.root().children()) {
+      if (!isAlternateBranch(branch)) continue;
+      const std::optional<XMLPart::ElementBytes> place = part.bytesOf(branch);
+      if (!place || next == contents.size()) throw std::runtime_error("branches");
+      const Paragraph& content = contents[next++];
+      // A branch written as one tag holds nothing to change.
+      if (content.children.empty()) continue;
+      xml.append(bytes, at, place->startTagEnd - at);
+      xml += innerXML(content);
+      at = bytes.rfind('<', place->end - 1);
+    }
+    xml.append(bytes, at, std::string::npos);
+  } catch (const std::exception&) {
+    throw WordError::invalidDocx("A tracked replacement inside alternate content could not be written");
+  }
+  std::string written = xml;
+  return readWritten(std::move(xml), [&](const XMLPart& part, pugi::xml_node root) {
+    return AlternateContent(std::move(written), reader::readFallbackRuns(part, root, RelationshipsCollection{}));
+  });
+}
+
+}  // namespace
+
+std::optional<TrackableContent> trackableContent(const ParagraphChild& child) {
+  std::optional<Paragraph> one;
+  if (const Hyperlink* link = child.as<Hyperlink>()) {
+    one = linkContent(*link);
+  } else if (const FieldSimple* field = child.as<FieldSimple>()) {
+    one = fieldContent(*field);
+  } else if (const ContentControl* control = child.as<ContentControl>()) {
+    one = controlContent(*control);
+  } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
+    return alternateContent(*alternate);
+  }
+  if (!one) return std::nullopt;
+  TrackableContent made;
+  made.contents.push_back(std::move(*one));
+  return made;
+}
+
+ParagraphChild withTrackedContent(const ParagraphChild& original, const std::vector<Paragraph>& contents) {
+  if (const AlternateContent* alternate = original.as<AlternateContent>()) {
+    return alternateWithContents(*alternate, contents);
+  }
+  const std::string inner = innerXML(contents.at(0));
+  if (const Hyperlink* link = original.as<Hyperlink>()) {
+    Hyperlink written = readWritten(startTagOf(link->generateXML()) + inner + "</w:hyperlink>",
+                                    [](const XMLPart& part, pugi::xml_node root) {
+                                      // The relationships only resolve the address, which the link keeps.
+                                      return reader::parseHyperlink(part, root, RelationshipsCollection{}, 0);
+                                    });
+    written.id = link->id;
+    written.url = link->url;
+    return written;
+  }
+  if (const FieldSimple* field = original.as<FieldSimple>()) {
+    return readWritten(startTagOf(field->generateXML()) + inner + "</w:fldSimple>",
+                       [](const XMLPart& part, pugi::xml_node root) {
+                         return reader::parseFieldSimple(part, root, RelationshipsCollection{});
+                       });
+  }
+  ContentControl control = *original.as<ContentControl>();
+  control.content = inner;
+  control.source = {};
+  return control;
+}
+
+}  // namespace tessaro

@@ -1,0 +1,311 @@
+#include "tessaro/operations/TrackedContainerContent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tessaro/models/ShownText.h"
+#include "tessaro/models/TrackedRuns.h"
+#include "tessaro/operations/RevisionReview.h"
+#include "tessaro/operations/TextReplacement.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/threads/SideBySide.h"
+#include "tessaro/writer/DocxWriter.h"
+
+namespace tessaro {
+namespace tracked_container_content_test {
+
+constexpr ReplaceOptions kBody{ReplaceScope::bodyAndTables, false, false};
+
+WordDocument readTracked(const packagetest::TemporaryRoot& root, const std::string& body, const std::string& name) {
+  const std::string path = packagetest::Package::minimal(body).writeTo(root.input(name));
+  WordDocument document = DocxReader::read(path);
+  document.revisions.settings.enabled = true;
+  document.revisions.settings.author = "Me";
+  return document;
+}
+
+WordDocument savedAndRead(const packagetest::TemporaryRoot& root, const WordDocument& document,
+                          const std::string& name) {
+  const std::string path = root.input(name).string();
+  DocxWriter::write(document, path);
+  return DocxReader::read(path);
+}
+
+// The body as written, its dates left out.
+std::string bodyXML(const WordDocument& document) {
+  const std::string xml = DocxWriter::documentXML(document);
+  const std::size_t begin = xml.find("<w:body>") + 8;
+  const std::size_t end = std::min(xml.find("<w:sectPr", begin), xml.find("</w:body>", begin));
+  std::string out;
+  for (std::size_t at = begin; at < end;) {
+    const std::size_t date = xml.find(" w:date=\"", at);
+    if (date == std::string::npos || date > end) {
+      out.append(xml, at, end - at);
+      break;
+    }
+    out.append(xml, at, date - at);
+    at = xml.find('"', date + 9) + 1;
+  }
+  return out;
+}
+
+// Every change listed: id, type and author.
+std::string listing(const WordDocument& document) {
+  std::string out;
+  for (const ListedChange& change : listChanges(document)) {
+    out += std::to_string(change.id) + " " + change.type + " " + change.author + "|";
+  }
+  return out;
+}
+
+// What get_paragraphs and search_text read (the visible text) and what
+// get_text reads (the shown text), paragraph by paragraph.
+std::string texts(const WordDocument& document) {
+  std::string out;
+  for (const BodyChild& child : document.body.children.get()) {
+    const Paragraph* paragraph = child.asParagraph();
+    if (!paragraph) continue;
+    out += visibleText(*paragraph) + " / " + shownText(*paragraph) + "|";
+  }
+  return out;
+}
+
+// The ids of the change wrappers in the XML, in order.
+std::vector<std::int64_t> wrapperIds(const std::string& xml) {
+  std::vector<std::int64_t> ids;
+  for (std::size_t at = xml.find("w:id=\""); at != std::string::npos; at = xml.find("w:id=\"", at + 1)) {
+    const std::size_t tag = xml.rfind('<', at);
+    const std::string name = xml.substr(tag, 7);
+    if (name != "<w:ins " && name != "<w:del ") continue;
+    ids.push_back(std::stoll(xml.substr(at + 6, xml.find('"', at + 6) - at - 6)));
+  }
+  return ids;
+}
+
+// A tracked replacement inside a link, a simple field, an inline control
+// and alternate content is written as the change markup Word writes there, with the
+// run's formatting on both sides and the container's other children where
+// they stood; every reader of the text shows the new text; the changes are
+// listed with the session's author; accepting or rejecting them all gives
+// the new or the old text; and a save read again holds the same.
+TEST(TrackedContainerContentTest, AReplacementInsideAContainerIsWrittenAsItsChangeMarkup) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::int64_t count;  // matches
+    std::int64_t ids;    // changes written
+    std::string written;
+    std::string newTexts;
+    std::string oldTexts;
+  } cases[] = {
+      {"a link, its bookmark and proofing mark kept in place",
+       "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:rPr><w:b/></w:rPr><w:t>the old site</w:t></w:r>"
+       "<w:bookmarkStart w:id=\"40\" w:name=\"m\"/><w:proofErr w:type=\"spellStart\"/>"
+       "<w:r><w:t xml:space=\"preserve\"> old </w:t></w:r></w:hyperlink></w:p>",
+       2, 4,
+       "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">the </w:t></w:r>"
+       "<w:del w:id=\"1\" w:author=\"Me\"><w:r><w:rPr><w:b/></w:rPr><w:delText xml:space=\"preserve\">old</w:delText>"
+       "</w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r><w:rPr><w:b/></w:rPr><w:t>new</w:t></w:r></w:ins>"
+       "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\"> site</w:t></w:r>"
+       "<w:bookmarkStart w:id=\"40\" w:name=\"m\"/><w:proofErr w:type=\"spellStart\"/>"
+       "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r><w:del w:id=\"3\" w:author=\"Me\"><w:r>"
+       "<w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del><w:ins w:id=\"4\" w:author=\"Me\"><w:r>"
+       "<w:t>new</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:hyperlink></w:p>",
+       "the new site new  / the new site new |", "the old site old  / the old site old |"},
+      {"a simple field",
+       "<w:p><w:fldSimple w:instr=\" AUTHOR \"><w:r><w:t>old name</w:t></w:r></w:fldSimple></w:p>", 1, 2,
+       "<w:p><w:fldSimple w:instr=\" AUTHOR \"><w:del w:id=\"1\" w:author=\"Me\"><w:r>"
+       "<w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r>"
+       "<w:t>new</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> name</w:t></w:r></w:fldSimple></w:p>",
+       "new name / new name|", "old name / old name|"},
+      {"an inline content control, its properties as read",
+       "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent><w:r><w:rPr><w:i/></w:rPr>"
+       "<w:t>an old one</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+       1, 2,
+       "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"A\"/></w:sdtPr><w:sdtContent><w:r><w:rPr><w:i/></w:rPr>"
+       "<w:t xml:space=\"preserve\">an </w:t></w:r><w:del w:id=\"1\" w:author=\"Me\"><w:r><w:rPr><w:i/></w:rPr>"
+       "<w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r>"
+       "<w:rPr><w:i/></w:rPr><w:t>new</w:t></w:r></w:ins><w:r><w:rPr><w:i/></w:rPr>"
+       "<w:t xml:space=\"preserve\"> one</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+       // A control's text is not among a paragraph's visible text.
+       " / an new one|", " / an old one|"},
+      {"alternate content: every branch, each change an id of its own",
+       "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr>"
+       "<w:t>an old one</w:t></w:r></mc:Choice><mc:Fallback><w:r><w:t>an old one</w:t></w:r></mc:Fallback>"
+       "</mc:AlternateContent></w:p>",
+       1, 4,
+       "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr>"
+       "<w:t xml:space=\"preserve\">an </w:t></w:r><w:del w:id=\"1\" w:author=\"Me\"><w:r><w:rPr>"
+       "<w14:glow w14:rad=\"63500\"/></w:rPr><w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del>"
+       "<w:ins w:id=\"2\" w:author=\"Me\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr><w:t>new</w:t></w:r>"
+       "</w:ins><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr><w:t xml:space=\"preserve\"> one</w:t></w:r>"
+       "</mc:Choice><mc:Fallback><w:r><w:t xml:space=\"preserve\">an </w:t></w:r><w:del w:id=\"3\" w:author=\"Me\">"
+       "<w:r><w:delText xml:space=\"preserve\">old</w:delText></w:r></w:del><w:ins w:id=\"4\" w:author=\"Me\"><w:r>"
+       "<w:t>new</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> one</w:t></w:r></mc:Fallback>"
+       "</mc:AlternateContent></w:p>",
+       // Nor is the text of alternate content.
+       " / an new one|", " / an old one|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readTracked(root, c.body, "read.docx");
+    EXPECT_EQ(replaceText(document, "old", "new", kBody), c.count);
+    EXPECT_EQ(bodyXML(document), c.written);
+    EXPECT_EQ(texts(document), c.newTexts);
+    std::string expected;
+    for (std::int64_t id = 1; id <= c.ids; ++id) {
+      expected += std::to_string(id) + (id % 2 == 1 ? " del Me|" : " ins Me|");
+    }
+    EXPECT_EQ(listing(document), expected);
+    // No record lists them: a later change is numbered above them.
+    EXPECT_TRUE(document.revisions.revisions.empty());
+    EXPECT_EQ(allocateRevisionId(document), c.ids + 1);
+
+    const WordDocument reread = savedAndRead(root, document, "saved.docx");
+    EXPECT_EQ(bodyXML(reread), c.written);
+    EXPECT_EQ(texts(reread), c.newTexts);
+    EXPECT_EQ(listing(reread), expected);
+
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(accept ? "accepted" : "rejected");
+      WordDocument settled = document;
+      accept ? acceptAllRevisions(settled) : rejectAllRevisions(settled);
+      EXPECT_EQ(texts(settled), accept ? c.newTexts : c.oldTexts);
+      EXPECT_EQ(listing(settled), "");
+      const WordDocument settledRead = savedAndRead(root, settled, "settled.docx");
+      EXPECT_EQ(texts(settledRead), accept ? c.newTexts : c.oldTexts);
+      EXPECT_EQ(listing(settledRead), "");
+    }
+  }
+}
+
+// Ids are taken in text order, a container's between those of the
+// paragraph's own matches around it, and stay unique across the document:
+// a second tracked replacement numbers above them. Settling one id settles
+// that change alone, in the session and once saved and read again.
+TEST(TrackedContainerContentTest, IdsFollowTheTextAndOneIdSettlesOneChange) {
+  packagetest::TemporaryRoot root;
+  WordDocument document = readTracked(
+      root,
+      "<w:p><w:r><w:t xml:space=\"preserve\">old </w:t></w:r><w:hyperlink w:anchor=\"x\"><w:r><w:t>old</w:t></w:r>"
+      "</w:hyperlink><w:r><w:t xml:space=\"preserve\"> old</w:t></w:r></w:p>"
+      "<w:p><w:sdt><w:sdtContent><w:r><w:t>old</w:t></w:r></w:sdtContent></w:sdt>"
+      "<w:fldSimple w:instr=\" TITLE \"><w:r><w:t>old</w:t></w:r></w:fldSimple><w:r><w:t>old</w:t></w:r></w:p>",
+      "ids.docx");
+  EXPECT_EQ(replaceText(document, "old", "new", kBody), 6);
+  EXPECT_EQ(wrapperIds(bodyXML(document)), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(texts(document), "new new new / new new new|newnew / newnewnew|");
+
+  const WordDocument saved = savedAndRead(root, document, "saved.docx");
+  for (const WordDocument* start : {static_cast<const WordDocument*>(&document), &saved}) {
+    SCOPED_TRACE(start == &document ? "in the session" : "read again");
+    WordDocument one = *start;
+    rejectRevision(one, 3);  // the link's deletion: its old text comes back
+    acceptRevision(one, 8);  // the control's insertion: kept, unmarked
+    // By paragraph: its records, then the changes kept in its containers.
+    EXPECT_EQ(listing(one), "1 del Me|2 ins Me|5 del Me|6 ins Me|4 ins Me|11 del Me|12 ins Me|7 del Me|9 del Me|"
+                            "10 ins Me|");
+    EXPECT_EQ(texts(one), "new oldnew new / new oldnew new|newnew / newnewnew|");
+    const std::string xml = bodyXML(one);
+    EXPECT_NE(xml.find("<w:hyperlink w:anchor=\"x\"><w:r><w:t xml:space=\"preserve\">old</w:t></w:r>"
+                       "<w:ins w:id=\"4\""),
+              std::string::npos)
+        << xml;
+  }
+
+  // A second request numbers above every id the first wrote, kept markup included.
+  EXPECT_EQ(replaceText(document, "new", "newer", kBody), 3);  // the insertions in the paragraph's own runs
+  std::set<std::int64_t> ids;
+  for (const ListedChange& change : listChanges(document)) {
+    EXPECT_TRUE(ids.insert(change.id).second) << change.id;
+    EXPECT_FALSE(change.renumbered) << change.id;
+  }
+  EXPECT_EQ(*ids.rbegin(), 18);
+  EXPECT_TRUE(ids.contains(13));
+}
+
+// Each container is searched on its own: a match running from a link's
+// text into the text after it is not found, tracked or not.
+TEST(TrackedContainerContentTest, AMatchDoesNotRunOutOfAContainer) {
+  packagetest::TemporaryRoot root;
+  for (const bool tracked : {true, false}) {
+    WordDocument document = readTracked(
+        root,
+        "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>the site</w:t></w:r></w:hyperlink>"
+        "<w:r><w:t xml:space=\"preserve\"> now</w:t></w:r></w:p>",
+        "edge.docx");
+    document.revisions.settings.enabled = tracked;
+    const WordDocument before = document;
+    EXPECT_EQ(replaceText(document, "site now", "x", kBody), 0);
+    EXPECT_EQ(document, before);
+  }
+}
+
+// Alternate content whose branches do not match alike cannot be marked
+// alike in each: it is replaced in place, as untracked, the fallback's
+// matches counted.
+TEST(TrackedContainerContentTest, BranchesThatMatchApartAreReplacedInPlace) {
+  packagetest::TemporaryRoot root;
+  WordDocument document = readTracked(
+      root,
+      "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>an old one</w:t></w:r></mc:Choice>"
+      "<mc:Fallback><w:r><w:t>an old old one</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>",
+      "apart.docx");
+  EXPECT_EQ(replaceText(document, "old", "new", kBody), 2);
+  EXPECT_EQ(bodyXML(document),
+            "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>an new one</w:t></w:r></mc:Choice>"
+            "<mc:Fallback><w:r><w:t>an new new one</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>");
+  EXPECT_EQ(listing(document), "");
+}
+
+// A long body is replaced in stretches side by side: the ids written into
+// links of every stretch are moved into place with the records', so the
+// ids of the whole body are unique and ascend in document order, as one
+// walk numbers them.
+TEST(TrackedContainerContentTest, LinksInStretchesSideBySideAreNumberedInDocumentOrder) {
+  WordDocument original;
+  auto& body = original.body.children;
+  for (std::size_t i = 0; i < 6000; ++i) {
+    Paragraph paragraph;
+    paragraph.children.emplace_back(tessaro::Run("data ", {}));
+    if (i % 9 == 4) paragraph.children.emplace_back(Hyperlink::internal("1", "data and data", "m"));
+    if (i % 5 == 2) paragraph.children.emplace_back(FieldSimple{" TITLE ", {tessaro::Run("data", {})}});
+    if (i % 7 == 1) {
+      paragraph.children.emplace_back(AlternateContent(
+          "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>data</w:t></w:r></mc:Choice>"
+          "<mc:Fallback><w:r><w:t>data</w:t></w:r></mc:Fallback></mc:AlternateContent>",
+          {tessaro::Run("data", {})}));
+    }
+    paragraph.children.emplace_back(tessaro::Run(" more data", {}));
+    body.push_back(BodyChild::paragraph(std::move(paragraph)));
+  }
+  original.revisions.settings.enabled = true;
+  original.revisions.settings.author = "Me";
+  original.modifiedParts.clear();
+
+  WordDocument alone = original;
+  {
+    const StretchLimit oneThread(1);
+    replaceText(alone, "data", "DATA", kBody);
+  }
+  WordDocument together = original;
+  const std::int64_t count = replaceText(together, "data", "DATA", kBody);
+  const std::string xml = bodyXML(together);
+  EXPECT_EQ(xml, bodyXML(alone));
+  const std::vector<std::int64_t> ids = wrapperIds(xml);
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(2 * count + 2 * 857));  // each choice of alternate content too
+  for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 1)) << i;
+  EXPECT_EQ(allocateRevisionId(together), static_cast<std::int64_t>(ids.size()) + 1);
+  EXPECT_EQ(listChanges(together).size(), ids.size());
+}
+
+}  // namespace tracked_container_content_test
+}  // namespace tessaro
