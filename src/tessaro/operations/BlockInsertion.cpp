@@ -1,12 +1,14 @@
 #include "tessaro/operations/BlockInsertion.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "tessaro/errors/InsertLocationError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/math/MathComponent.h"
 #include "tessaro/math/OMMLEquation.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/NestingLimit.h"
 
 namespace tessaro {
@@ -119,7 +121,15 @@ Paragraph blockContentParagraph(std::string xml) { return paragraphWithRawRun(st
 void insertTableOfContents(WordDocument& document, std::int64_t index, std::optional<std::string> title,
                            HeadingLevels headingLevels, bool includePageNumbers, bool useHyperlinks) {
   const TableOfContents toc{std::move(title), headingLevels, includePageNumbers, true, useHyperlinks, TabLeader::dot};
-  document.insertParagraph(blockContentParagraph(toc.toXML()), index);
+  // Its blocks as a reopening reads them: the title, the placeholder and
+  // the field paragraphs count as the paragraphs they are.
+  std::vector<BodyChild> blocks = readBuiltBlocks(document, toc.toXML());
+  const auto at = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(document.body.children.size())));
+  auto& children = document.body.children.edit();
+  children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(blocks.begin()),
+                  std::make_move_iterator(blocks.end()));
+  document.markPartDirty(kDocumentPart);
 }
 
 std::string displayEquationXML(std::string_view body) {
