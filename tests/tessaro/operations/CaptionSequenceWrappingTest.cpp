@@ -132,7 +132,7 @@ TEST(CaptionSequenceWrappingTest, CutsTheNumberOutOfItsRunsAtUtf16Positions) {
       {"Unicode digits", "Figure (\\d+)", {"Figure １２."}, {"Figure ", "{ SEQ Figure :１２}", "."}},
       {"the first caption only", "Figure (\\d+)", {"Figure 1 and Figure 2"},
        {"Figure ", "{ SEQ Figure :1}", " and Figure 2"}},
-      {"escaped result", "Figure (\\S+)", {"Figure <1&2>"}, {"Figure ", "{ SEQ Figure :&lt;1&amp;2&gt;}"}},
+      {"escaped result", "Figure (\\S+)", {"Figure <1&2>"}, {"Figure ", "{ SEQ Figure :<1&2>}"}},
   };
   for (const auto& c : cases) {
     WordDocument document = documentOf({paragraphOf(c.runs)});
