@@ -26,12 +26,6 @@ Paragraph paragraphWithRawRun(std::string xml, bool paragraphLevel) {
   return paragraph;
 }
 
-Run equationRun(std::string xml) {
-  Run run;
-  run.rawXML = std::move(xml);
-  return run;
-}
-
 bool holdsMathParaStartTag(std::string_view xml) {
   static constexpr std::string_view kOpen = "<m:oMathPara";
   for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at + 1)) {
@@ -150,7 +144,7 @@ void insertEquation(WordDocument& document, const InsertLocation& at, const Math
                            xml);
     Paragraph paragraph;
     paragraph.properties.alignment = Alignment::center;
-    paragraph.children.emplace_back(equationRun(std::move(xml)));
+    paragraph.children = readBuiltRuns(std::move(xml));  // kept as read, as a reopening keeps it
     document.insertParagraph(std::move(paragraph), at);  // marks the body part
     return;
   }
@@ -166,7 +160,9 @@ void insertEquation(WordDocument& document, const InsertLocation& at, const Math
   }
   std::string xml = inlineEquationXML(toOMML(math));
   requireReadableNesting(kEquation, kAboveBodyParagraphContent + 2 * static_cast<std::int64_t>(path.size() - 1), xml);
-  document.editListedParagraph(index->index).children.emplace_back(equationRun(std::move(xml)));
+  std::vector<ParagraphChild> equation = readBuiltRuns(std::move(xml));
+  auto& children = document.editListedParagraph(index->index).children;
+  children.insert(children.end(), std::make_move_iterator(equation.begin()), std::make_move_iterator(equation.end()));
   document.markPartDirty(kDocumentPart);
 }
 
@@ -200,12 +196,11 @@ void updateEquation(WordDocument& document, std::int64_t index, std::string xml)
   if (!properties.empty() && xml.starts_with("<m:oMathPara ")) xml.insert(xml.find('>') + 1, properties);
   requireReadableNesting(kEquation, kAboveBodyParagraphContent, xml);
   Paragraph& paragraph = *document.body.children.edit()[place.bodyPosition].editParagraph();
-  ParagraphChild& child = paragraph.children[place.childPosition];
-  if (Run* run = child.editRun()) {
-    run->rawXML = std::move(xml);
-  } else {
-    child = equationRun(std::move(xml));  // a kept element becomes the run an insertion makes
-  }
+  // The new equation as a reopening reads it: kept as read.
+  std::vector<ParagraphChild> equation = readBuiltRuns(std::move(xml));
+  auto& children = paragraph.children;
+  const auto at = children.begin() + static_cast<std::ptrdiff_t>(place.childPosition);
+  children.insert(children.erase(at), std::make_move_iterator(equation.begin()), std::make_move_iterator(equation.end()));
   document.markPartDirty(kDocumentPart);
 }
 
