@@ -72,10 +72,16 @@ std::string callJSON(const Call& call) {
   return R"({"doc_id":"d")" + (call.args.empty() ? "" : "," + call.args) + "}";
 }
 
-// The reply of one call, marked when it failed.
+// The reply of one call, marked when it failed; the harness's own folder
+// (which a reply naming the document's file holds) as "<dir>".
 std::string replyOf(SavingHarness& h, const Call& call) {
   const mcp::ToolResult result = h.call(call.tool, callJSON(call));
-  return (result.isError ? "[error] " : "") + result.text;
+  std::string text = result.text;
+  const std::string folder = h.dir.path.string();
+  for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at)) {
+    text.replace(at, folder.size(), "<dir>");
+  }
+  return (result.isError ? "[error] " : "") + text;
 }
 
 // The replies of `after` and of every read, one line of heading per call.
@@ -224,6 +230,14 @@ const std::vector<Row>& rows() {
        {{"format_text", R"("paragraph_index":1,"bold":true)"}},
        {{"list_equations", ""}, {"get_paragraph_runs", R"("paragraph_index":1)"}}},
       {"watermark", {{"insert_watermark", R"("text":"DRAFT")"}}, {}, {{"list_watermarks", ""}, {"list_headers", ""}}},
+      {"checkpoint recovered",
+       {{"insert_caption", R"("label":"Figure","caption_text":"A cat","paragraph_index":1)"},
+        {"insert_toc", R"("title":"Contents","index":0)"}},
+       {{"checkpoint", ""},
+        {"format_text", R"("paragraph_index":0,"bold":true)"},
+        {"recover_from_autosave", R"("discard_changes":true)"},
+        {"delete_paragraph", R"("index":1)"}},
+       {{"search_text", R"("query":"Figure 1")"}}},
       {"repeating section item updated",
        {{"insert_repeating_section", R"("index":1,"tag":"people","items":["Ann","Bob"])"}},
        {{"update_repeating_section_item", R"("parent_id":1,"item_index":1,"text":"Carl")"},
@@ -241,7 +255,8 @@ TEST(InsertedMarkupReadBackTest, SessionReadsAsTheSavedFileReadsAfterAReopen) {
 
     SavingHarness reopened;
     insert(reopened, row);
-    const std::string saved = reopened.dir.file("saved.docx");
+    // Saved over the file it was opened from, so replies naming it agree.
+    const std::string saved = reopened.dir.file("in.docx");
     reopened.ok("save_document", R"({"doc_id":"d","path":)" + quoted(saved) + "}");
     reopened.ok("close_document", R"({"doc_id":"d"})");
     reopened.ok("open_document", R"({"doc_id":"d","path":)" + quoted(saved) + "}");
