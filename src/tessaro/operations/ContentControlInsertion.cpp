@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
-#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/models/StoryRootTag.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/NestingLimit.h"
 #include "tessaro/operations/ParagraphPath.h"
 #include "tessaro/reader/ContentControlReader.h"

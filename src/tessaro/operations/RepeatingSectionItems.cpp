@@ -9,11 +9,14 @@
 namespace tessaro {
 namespace {
 
-// The XML of a body block that may hold a section: a kept element, or a
-// block control (a section read from a file, or inserted, is one).
-std::optional<std::string> sectionCandidateXML(const BodyChild& child) {
+// The XML of a body block that may hold the section: a kept element, or a
+// block control of the section's id (a section read from a file, or
+// inserted, is one), so no other control is written out to look.
+std::optional<std::string> sectionCandidateXML(const BodyChild& child, std::int64_t id) {
   if (const auto* raw = child.asRawBlockElement()) return raw->xml;
-  if (child.asContentControl()) return xmlForBodyChild(child);
+  if (const auto* block = child.asContentControl(); block && block->control.sdt.id == id) {
+    return xmlForBodyChild(child);
+  }
   return std::nullopt;
 }
 
@@ -22,7 +25,7 @@ std::optional<std::string> sectionCandidateXML(const BodyChild& child) {
 std::optional<std::pair<std::size_t, std::string>> sectionPosition(const WordDocument& document, std::int64_t id) {
   const auto& children = document.body.children.get();
   for (std::size_t i = 0; i < children.size(); ++i) {
-    std::optional<std::string> xml = sectionCandidateXML(children[i]);
+    std::optional<std::string> xml = sectionCandidateXML(children[i], id);
     if (xml && holdsRepeatingSection(*xml, id)) return std::pair{i, std::move(*xml)};
   }
   return std::nullopt;
