@@ -74,10 +74,9 @@ std::string insertCaption(ToolContext& ctx) {
     }
     location = InsertLocation::paragraphIndex(at->index + 1);
   }
-  tessaro::Paragraph caption = tessaro::captionParagraph(label, captionText, includeChapterNumber);
   return ctx.edit(docId, [&](WordDocument& document) {
     try {
-      document.insertParagraph(std::move(caption), location);
+      document.insertParagraph(tessaro::captionParagraph(document, label, captionText, includeChapterNumber), location);
     } catch (const InsertLocationError& error) {
       throw ToolFailure(captionLocationFailure(error));
     }

@@ -1,12 +1,14 @@
 #include "tessaro/operations/BlockInsertion.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "tessaro/errors/InsertLocationError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/math/MathComponent.h"
 #include "tessaro/math/OMMLEquation.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/NestingLimit.h"
 
 namespace tessaro {
@@ -22,12 +24,6 @@ Paragraph paragraphWithRawRun(std::string xml, bool paragraphLevel) {
   Paragraph paragraph;
   paragraph.children.emplace_back(std::move(run));
   return paragraph;
-}
-
-Run equationRun(std::string xml) {
-  Run run;
-  run.rawXML = std::move(xml);
-  return run;
 }
 
 bool holdsMathParaStartTag(std::string_view xml) {
@@ -119,7 +115,15 @@ Paragraph blockContentParagraph(std::string xml) { return paragraphWithRawRun(st
 void insertTableOfContents(WordDocument& document, std::int64_t index, std::optional<std::string> title,
                            HeadingLevels headingLevels, bool includePageNumbers, bool useHyperlinks) {
   const TableOfContents toc{std::move(title), headingLevels, includePageNumbers, true, useHyperlinks, TabLeader::dot};
-  document.insertParagraph(blockContentParagraph(toc.toXML()), index);
+  // Its blocks as a reopening reads them: the title, the placeholder and
+  // the field paragraphs count as the paragraphs they are.
+  std::vector<BodyChild> blocks = readBuiltBlocks(document, toc.toXML());
+  const auto at = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(document.body.children.size())));
+  auto& children = document.body.children.edit();
+  children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(blocks.begin()),
+                  std::make_move_iterator(blocks.end()));
+  document.markPartDirty(kDocumentPart);
 }
 
 std::string displayEquationXML(std::string_view body) {
@@ -140,7 +144,7 @@ void insertEquation(WordDocument& document, const InsertLocation& at, const Math
                            xml);
     Paragraph paragraph;
     paragraph.properties.alignment = Alignment::center;
-    paragraph.children.emplace_back(equationRun(std::move(xml)));
+    paragraph.children = readBuiltRuns(std::move(xml));  // kept as read, as a reopening keeps it
     document.insertParagraph(std::move(paragraph), at);  // marks the body part
     return;
   }
@@ -156,7 +160,9 @@ void insertEquation(WordDocument& document, const InsertLocation& at, const Math
   }
   std::string xml = inlineEquationXML(toOMML(math));
   requireReadableNesting(kEquation, kAboveBodyParagraphContent + 2 * static_cast<std::int64_t>(path.size() - 1), xml);
-  document.editListedParagraph(index->index).children.emplace_back(equationRun(std::move(xml)));
+  std::vector<ParagraphChild> equation = readBuiltRuns(std::move(xml));
+  auto& children = document.editListedParagraph(index->index).children;
+  children.insert(children.end(), std::make_move_iterator(equation.begin()), std::make_move_iterator(equation.end()));
   document.markPartDirty(kDocumentPart);
 }
 
@@ -190,12 +196,11 @@ void updateEquation(WordDocument& document, std::int64_t index, std::string xml)
   if (!properties.empty() && xml.starts_with("<m:oMathPara ")) xml.insert(xml.find('>') + 1, properties);
   requireReadableNesting(kEquation, kAboveBodyParagraphContent, xml);
   Paragraph& paragraph = *document.body.children.edit()[place.bodyPosition].editParagraph();
-  ParagraphChild& child = paragraph.children[place.childPosition];
-  if (Run* run = child.editRun()) {
-    run->rawXML = std::move(xml);
-  } else {
-    child = equationRun(std::move(xml));  // a kept element becomes the run an insertion makes
-  }
+  // The new equation as a reopening reads it: kept as read.
+  std::vector<ParagraphChild> equation = readBuiltRuns(std::move(xml));
+  auto& children = paragraph.children;
+  const auto at = children.begin() + static_cast<std::ptrdiff_t>(place.childPosition);
+  children.insert(children.erase(at), std::make_move_iterator(equation.begin()), std::make_move_iterator(equation.end()));
   document.markPartDirty(kDocumentPart);
 }
 

@@ -13,11 +13,11 @@
 
 namespace tessaro {
 
-// Builders whose XML is block-level (a table of contents) reach the body as
-// a paragraph whose one run carries that XML marked RunExtras::paragraphLevel: the
-// paragraph counts among
-// the body's paragraphs like any other, and the paragraph writer puts the
-// XML between paragraphs, so no w:p ever holds a paragraph or a w:sdt block.
+// Block-level XML a builder makes (a table of contents) reaches the body as
+// the blocks the reader reads it as (BuiltMarkupReading.h). XML the reader
+// refuses stays a paragraph whose one run carries it marked
+// RunExtras::paragraphLevel: the paragraph writer puts that XML between
+// paragraphs, so no w:p ever holds a paragraph or a w:sdt block.
 
 // A paragraph holding `xml` as one run of block content.
 Paragraph blockContentParagraph(std::string xml);

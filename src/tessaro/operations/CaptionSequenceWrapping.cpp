@@ -3,12 +3,14 @@
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
+#include <iterator>
 #include <memory>
 #include <utility>
 
 #include "tessaro/errors/WrapCaptionError.h"
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/operations/BlockParagraphScan.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/PatternLiterals.h"
 #include "tessaro/text/Text.h"
@@ -198,8 +200,8 @@ class CaptionWrapper {
     const std::string number = utf8(joined.tempSubString(groupStart, groupEnd - groupStart));
     SequenceField field{std::string(sequenceName_), format_};
     field.cachedResult = number;
-    Run fieldRun;
-    fieldRun.rawXML = toFieldXML(field);
+    // The field's runs as a reopening reads them.
+    std::vector<ParagraphChild> fieldRuns = readBuiltRuns(toFieldXML(field));
 
     std::optional<std::int64_t> bookmarkId;
     std::string bookmarkName;
@@ -228,7 +230,8 @@ class CaptionWrapper {
       children.emplace_back(std::move(head));
     }
     if (bookmarkId) children.emplace_back(BookmarkRangeMarker::start(*bookmarkId, bookmarkName));
-    children.emplace_back(std::move(fieldRun));
+    children.insert(children.end(), std::make_move_iterator(fieldRuns.begin()),
+                    std::make_move_iterator(fieldRuns.end()));
     if (bookmarkId) children.emplace_back(BookmarkRangeMarker::end(*bookmarkId));
     // Markers and other children between the number's runs stay.
     for (std::size_t c = first + 1; c < last; ++c) {

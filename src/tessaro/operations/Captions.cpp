@@ -7,6 +7,7 @@
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/models/ReferenceFields.h"
 #include "tessaro/models/SequenceField.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/parsing/FieldParser.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -45,12 +46,26 @@ const Run* resultRun(const std::vector<const Run*>& runs, const ParsedField& fie
   return index < runs.size() ? runs[index] : nullptr;
 }
 
+// The result of a field read spread over runs: the texts of its result runs
+// (from the separator on, up to the end); nothing when it shows none.
+std::optional<std::string> spreadResult(const std::vector<const Run*>& runs, const ParsedField& field) {
+  if (!field.cachedResultRunIdx) return std::nullopt;
+  std::string shown;
+  for (auto i = static_cast<std::size_t>(*field.cachedResultRunIdx);
+       i < runs.size() && static_cast<std::int64_t>(i) < field.endRunIdx; ++i) {
+    shown += runs[i]->text;
+  }
+  if (shown.empty()) return std::nullopt;
+  return shown;
+}
+
 std::optional<std::string> chapterNumberOf(const std::vector<const Run*>& runs,
                                            const std::vector<ParsedField>& fields) {
   const auto styleRef = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.field.styleRef(); });
   if (styleRef == fields.end()) return std::nullopt;
   const Run* run = resultRun(runs, *styleRef);
-  if (!run || !run->rawXML) return std::nullopt;
+  if (run && !run->rawXML) return spreadResult(runs, *styleRef);
+  if (!run) return std::nullopt;
   const auto text = firstPlainText(*run->rawXML, 0, [](std::string_view) { return true; });
   if (!text) return std::nullopt;
   return std::string(*text);
@@ -60,7 +75,11 @@ std::optional<std::string> chapterNumberOf(const std::vector<const Run*>& runs,
 std::optional<std::int64_t> sequenceNumberOf(const std::vector<const Run*>& runs, const ParsedField& seq,
                                              const std::string& label) {
   const Run* run = resultRun(runs, seq);
-  if (!run || !run->rawXML) return std::nullopt;
+  if (run && !run->rawXML) {
+    const std::optional<std::string> shown = spreadResult(runs, seq);
+    return shown && allDigits(*shown) ? parseInt64(*shown) : std::nullopt;
+  }
+  if (!run) return std::nullopt;
   const std::string& xml = *run->rawXML;
   const std::string marker = " SEQ " + label;
   const std::size_t at = xml.find(marker);
@@ -127,14 +146,26 @@ void replaceLabel(Paragraph& paragraph, const std::string& oldLabel, const std::
   if (Run* first = paragraph.editRun(0)) first->text = newLabel + " ";
   const std::string from = " SEQ " + oldLabel;
   const std::string to = " SEQ " + escapeXMLText(newLabel, XMLEntities::three);
-  for (auto& child : paragraph.children) {
-    const Run* run = child.asRun();
-    if (!run || !run->rawXML || run->rawXML->find(from) == std::string::npos) continue;
-    std::string xml = *run->rawXML;
+  const auto relabel = [&](std::string xml) {
     for (std::size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size())) {
       xml.replace(at, from.size(), to);
     }
-    child.editRun()->rawXML = std::move(xml);
+    return xml;
+  };
+  for (auto& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (!run) continue;
+    if (run->rawXML && run->rawXML->find(from) != std::string::npos) {
+      child.editRun()->rawXML = relabel(*run->rawXML);
+      continue;
+    }
+    // A field read spread over runs: its instruction is a kept element.
+    if (!run->rawElements) continue;
+    const auto names = [&](const RawElement& element) { return element.xml.find(from) != std::string::npos; };
+    if (std::none_of(run->rawElements->begin(), run->rawElements->end(), names)) continue;
+    for (RawElement& element : *child.editRun()->rawElements) {
+      if (names(element)) element.xml = relabel(element.xml);
+    }
   }
 }
 
@@ -160,6 +191,11 @@ Paragraph captionParagraph(std::string_view label, std::string_view captionText,
   ParagraphProperties properties;
   properties.style = "Caption";
   return Paragraph(std::move(runs), std::move(properties));
+}
+
+Paragraph captionParagraph(const WordDocument& document, std::string_view label, std::string_view captionText,
+                           bool includeChapterNumber) {
+  return readBackParagraph(document, captionParagraph(label, captionText, includeChapterNumber));
 }
 
 std::vector<CaptionEntry> enumerateCaptions(const WordDocument& document) {

@@ -26,6 +26,10 @@ bool isCaptionLabel(std::string_view label) noexcept;
 // with a chapter number), then a space and the text when there is one. Both
 // fields show "1" until the document's fields are updated.
 Paragraph captionParagraph(std::string_view label, std::string_view captionText, bool includeChapterNumber);
+// The same as the document reads it once saved: its fields as read runs, so
+// the session shows the SEQ result as a reopening does.
+Paragraph captionParagraph(const WordDocument& document, std::string_view label, std::string_view captionText,
+                           bool includeChapterNumber);
 
 struct CaptionEntry {
   std::int64_t paragraphIndex = 0;  // top-level body-child index

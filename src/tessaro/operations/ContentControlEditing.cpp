@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/NestingLimit.h"
 #include "tessaro/reader/ContentControlReader.h"
@@ -150,15 +151,11 @@ std::string runXMLFor(const std::string& content) {
   return "<w:r><w:t xml:space=\"preserve\">" + escapeXMLText(content, XMLEntities::three) + "</w:t></w:r>";
 }
 
-// What stays of a removed control inside a paragraph: its content as one
-// kept-XML run, then its nested controls.
+// What stays of a removed control inside a paragraph: its content as the
+// runs a reopening reads it as, then its nested controls.
 std::vector<ParagraphChild> keptInParagraph(const ContentControl& control) {
   std::vector<ParagraphChild> kept;
-  if (const std::string xml = runXMLFor(control.content); !xml.empty()) {
-    Run run;
-    run.rawXML = xml;
-    kept.emplace_back(std::move(run));
-  }
+  if (std::string xml = runXMLFor(control.content); !xml.empty()) kept = readBuiltRuns(std::move(xml));
   for (const auto& nested : control.children) kept.emplace_back(nested);
   return kept;
 }

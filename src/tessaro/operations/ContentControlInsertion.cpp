@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/StoryRootTag.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/NestingLimit.h"
 #include "tessaro/operations/ParagraphPath.h"
 #include "tessaro/reader/ContentControlReader.h"
@@ -42,16 +44,23 @@ std::vector<BodyChild>& listHolding(WordDocument& document, const std::vector<st
   return *list;
 }
 
-void appendRunToParagraph(WordDocument& document, Run run, std::int64_t at) {
+void appendChildrenToParagraph(WordDocument& document, std::vector<ParagraphChild> children, std::int64_t at) {
   const std::vector<std::size_t> path = validatedPath(document, at);
   if (path.empty()) {
     Paragraph paragraph;
-    paragraph.children.emplace_back(std::move(run));
+    paragraph.children = std::move(children);
     document.body.children.push_back(BodyChild::paragraph(std::move(paragraph)));
   } else {
-    listHolding(document, path)[path.back()].editParagraph()->children.emplace_back(std::move(run));
+    auto& into = listHolding(document, path)[path.back()].editParagraph()->children;
+    into.insert(into.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
   }
   document.markPartDirty(kDocumentPart);
+}
+
+void appendRunToParagraph(WordDocument& document, Run run, std::int64_t at) {
+  std::vector<ParagraphChild> children;
+  children.emplace_back(std::move(run));
+  appendChildrenToParagraph(document, std::move(children), at);
 }
 
 Run keptXMLRun(std::string xml) {
@@ -133,7 +142,7 @@ void insertDrawing(WordDocument& document, Drawing drawing, std::int64_t at) {
 }
 
 void insertFieldCode(WordDocument& document, const AnyFieldCode& field, std::int64_t at) {
-  appendRunToParagraph(document, keptXMLRun(toFieldXML(field)), at);
+  appendChildrenToParagraph(document, readBuiltRuns(toFieldXML(field)), at);
 }
 
 void declareBodyExtensions(WordDocument& document, std::string_view xml) {
@@ -146,13 +155,11 @@ void insertContentControl(WordDocument& document, ContentControl control, std::i
   const std::vector<std::size_t> path = validatedPath(document, at);
   declareBodyExtensions(document, control.generateXML());
   std::vector<BodyChild> children = blockContentFor(control.content);
-  BodyChild block = BodyChild::contentControl(std::move(control), std::move(children));
-  if (path.empty()) {
-    document.body.children.push_back(std::move(block));
-  } else {
-    std::vector<BodyChild>& list = listHolding(document, path);
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(path.back()), std::move(block));
-  }
+  std::vector<BodyChild> blocks =
+      readBackBlock(document, BodyChild::contentControl(std::move(control), std::move(children)));
+  std::vector<BodyChild>& list = path.empty() ? document.body.children.edit() : listHolding(document, path);
+  const auto where = path.empty() ? list.end() : list.begin() + static_cast<std::ptrdiff_t>(path.back());
+  list.insert(where, std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
   document.markPartDirty(kDocumentPart);
 }
 
@@ -166,7 +173,7 @@ void insertContentControlParagraph(WordDocument& document, ContentControl contro
   declareBodyExtensions(document, xml);
   Paragraph paragraph;
   paragraph.children.emplace_back(std::move(control));
-  document.insertListedParagraph(std::move(paragraph), at);  // listed at `at`
+  document.insertListedParagraph(readBackParagraph(document, paragraph), at);  // listed at `at`
 }
 
 void insertRepeatingSectionAt(WordDocument& document, const RepeatingSection& section, std::int64_t at) {
@@ -178,8 +185,12 @@ void insertRepeatingSectionAt(WordDocument& document, const RepeatingSection& se
   }
   std::string xml = section.toXML();
   declareBodyExtensions(document, xml);
-  document.body.children.insert(static_cast<std::size_t>(at),
-                                BodyChild::rawBlockElement(RawElement{"sdt", std::move(xml)}));
+  // As a reopening reads it: a block control whose items are controls
+  // holding their paragraphs.
+  std::vector<BodyChild> blocks = readBuiltBlocks(document, std::move(xml));
+  auto& children = document.body.children.edit();
+  children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(blocks.begin()),
+                  std::make_move_iterator(blocks.end()));
   document.markPartDirty(kDocumentPart);
 }
 

@@ -1,21 +1,24 @@
 #include "tessaro/operations/FieldInsertion.h"
 
+#include <iterator>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/FormField.h"
 #include "tessaro/operations/BlockInsertion.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 
 namespace tessaro {
 namespace {
 
 
-// A run carrying `xml` verbatim, appended to the index-th listed paragraph.
+// The runs `xml` reads as, appended to the index-th listed paragraph: they
+// write `xml` as it is.
 void appendInlineXML(WordDocument& document, std::int64_t index, std::string xml) {
-  Run run;
-  run.rawXML = xml;
-  document.editListedParagraph(index).children.push_back(std::move(run));
+  std::vector<ParagraphChild> children = readBuiltRuns(xml);
+  auto& into = document.editListedParagraph(index).children;
+  into.insert(into.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
   declareBodyExtensions(document, xml);  // a check box is Word 2010 markup
   document.markPartDirty(kDocumentPart);
 }

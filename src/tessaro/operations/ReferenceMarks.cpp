@@ -12,6 +12,7 @@
 #include "tessaro/models/SequenceField.h"
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/operations/BookmarkOperations.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/FieldInsertion.h"
 #include "tessaro/parsing/FieldInstructionParser.h"
 #include "tessaro/parsing/FieldParser.h"
@@ -618,11 +619,12 @@ void insertIndexEntry(WordDocument& document, std::int64_t at, const std::string
 
 void insertFieldParagraph(WordDocument& document, std::int64_t at, const std::string& style,
                           const std::string& instruction) {
-  Run run;
-  run.rawXML = complexFieldXML(instruction, std::nullopt);
   ParagraphProperties properties;
   properties.style = style;
-  document.insertListedParagraph(Paragraph({std::move(run)}, std::move(properties)), at);
+  Paragraph paragraph;
+  paragraph.properties = std::move(properties);
+  paragraph.children = readBuiltRuns(complexFieldXML(instruction, std::nullopt));
+  document.insertListedParagraph(std::move(paragraph), at);
 }
 
 }  // namespace tessaro

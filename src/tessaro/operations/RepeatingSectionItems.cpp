@@ -1,19 +1,32 @@
 #include "tessaro/operations/RepeatingSectionItems.h"
 
+#include <iterator>
 #include <utility>
 
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlEditing.h"
 
 namespace tessaro {
 namespace {
 
-// Position in the body of the kept element holding the section; empty when
-// none does.
-std::optional<std::size_t> sectionPosition(const WordDocument& document, std::int64_t id) {
+// The XML of a body block that may hold the section: a kept element, or a
+// block control of the section's id (a section read from a file, or
+// inserted, is one), so no other control is written out to look.
+std::optional<std::string> sectionCandidateXML(const BodyChild& child, std::int64_t id) {
+  if (const auto* raw = child.asRawBlockElement()) return raw->xml;
+  if (const auto* block = child.asContentControl(); block && block->control.sdt.id == id) {
+    return xmlForBodyChild(child);
+  }
+  return std::nullopt;
+}
+
+// Position in the body of the block holding the section, with its XML;
+// empty when none does.
+std::optional<std::pair<std::size_t, std::string>> sectionPosition(const WordDocument& document, std::int64_t id) {
   const auto& children = document.body.children.get();
   for (std::size_t i = 0; i < children.size(); ++i) {
-    const auto* raw = children[i].asRawBlockElement();
-    if (raw && holdsRepeatingSection(raw->xml, id)) return i;
+    std::optional<std::string> xml = sectionCandidateXML(children[i], id);
+    if (xml && holdsRepeatingSection(*xml, id)) return std::pair{i, std::move(*xml)};
   }
   return std::nullopt;
 }
@@ -23,19 +36,27 @@ std::optional<std::size_t> sectionPosition(const WordDocument& document, std::in
 std::optional<std::vector<std::string>> repeatingSectionItems(const WordDocument& document, std::int64_t id) {
   const auto position = sectionPosition(document, id);
   if (!position) return std::nullopt;
-  return repeatingSectionItemTexts(document.body.children.get()[*position].asRawBlockElement()->xml);
+  return repeatingSectionItemTexts(position->second);
 }
 
 RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int64_t id, std::int64_t index,
                                                 std::string_view text) {
   const auto position = sectionPosition(document, id);
   if (!position) return {RepeatingItemUpdate::Outcome::sectionNotFound, 0};
-  const RawElement& kept = *document.body.children.get()[*position].asRawBlockElement();
-  const auto count = static_cast<std::int64_t>(repeatingSectionItemTexts(kept.xml).size());
+  const auto& [at, xml] = *position;
+  const auto count = static_cast<std::int64_t>(repeatingSectionItemTexts(xml).size());
   if (index < 0 || index >= count) return {RepeatingItemUpdate::Outcome::itemOutOfRange, count};
-  RawElement changed = kept;
-  changed.xml = withRepeatingSectionItemText(changed.xml, index, text);
-  document.body.children.edit()[*position] = BodyChild::rawBlockElement(std::move(changed));
+  std::string changed = withRepeatingSectionItemText(xml, index, text);
+  auto& children = document.body.children.edit();
+  if (const auto* raw = children[at].asRawBlockElement()) {
+    children[at] = BodyChild::rawBlockElement(RawElement{raw->name, std::move(changed)});
+  } else {
+    // A block control stays what a reopening reads.
+    std::vector<BodyChild> read = readBuiltBlocks(document, std::move(changed));
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(read.begin()),
+                    std::make_move_iterator(read.end()));
+  }
   document.markPartDirty(kDocumentPart);
   return {RepeatingItemUpdate::Outcome::updated, count};
 }

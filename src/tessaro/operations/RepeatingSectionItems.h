@@ -10,8 +10,9 @@
 
 namespace tessaro {
 
-// The items of repeating sections the body keeps as XML: a section is found
-// by its control's id in the first body-level kept element that holds it.
+// The items of repeating sections in the body: a section is found by its
+// control's id in the first body-level block (kept element or block content
+// control) whose XML holds it.
 
 // The section's item texts in order (references decoded); nothing when no
 // body element holds the section.

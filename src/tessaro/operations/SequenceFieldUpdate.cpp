@@ -151,6 +151,26 @@ bool mayHoldField(const Paragraph& paragraph) {
   });
 }
 
+// A field spread over runs that shows no result yet (<w:t></w:t>, as the
+// field tools write one): the plain run of empty text just before its end,
+// after its separator, which an update fills. Nothing when there is none.
+std::optional<std::int64_t> emptyResultRun(const std::vector<const Run*>& runs, const ParsedField& field) {
+  const std::int64_t before = field.endRunIdx - 1;
+  if (field.startRunIdx == field.endRunIdx || before <= field.startRunIdx) return std::nullopt;
+  const auto holdsFieldCharacter = [](const Run& run, std::string_view type) {
+    return run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(), [&](const RawElement& e) {
+             return e.xml.find(type) != std::string::npos;
+           });
+  };
+  const Run& candidate = *runs[static_cast<std::size_t>(before)];
+  const bool plainEmpty = !candidate.rawXML && candidate.text.empty() && !candidate.drawing &&
+                          (!candidate.rawElements || candidate.rawElements->empty());
+  if (!plainEmpty || before < 1) return std::nullopt;
+  // The separator stands right before it.
+  if (!holdsFieldCharacter(*runs[static_cast<std::size_t>(before - 1)], "fldCharType=\"separate\"")) return std::nullopt;
+  return before;
+}
+
 // Numbers the SEQ fields of one paragraph; the run changes it needs, none
 // when its results already read right.
 std::vector<RunChange> numberFields(const Paragraph& paragraph, Sequences& sequences, const HeadingCounts& headings) {
@@ -175,11 +195,10 @@ std::vector<RunChange> numberFields(const Paragraph& paragraph, Sequences& seque
     // Bounded by the number of fields, so never near overflow.
     const std::int64_t number = ++sequences.counters[id];
     const std::string value = formatSequenceNumber(number, field->format);
-    if (!parsed.cachedResultRunIdx || *parsed.cachedResultRunIdx < 0 ||
-        static_cast<std::size_t>(*parsed.cachedResultRunIdx) >= runs.size()) {
-      continue;
-    }
-    const auto index = static_cast<std::size_t>(*parsed.cachedResultRunIdx);
+    std::optional<std::int64_t> resultRun = parsed.cachedResultRunIdx;
+    if (!resultRun) resultRun = emptyResultRun(runs, parsed);
+    if (!resultRun || *resultRun < 0 || static_cast<std::size_t>(*resultRun) >= runs.size()) continue;
+    const auto index = static_cast<std::size_t>(*resultRun);
     const Run& run = *runs[index];
     if (!run.rawXML) {
       if (run.text != value) changes.push_back({index, value});

@@ -77,15 +77,18 @@ TEST_F(CaptionToolsTest, ChapterNumberedCaptionHasItsRunsAndReadsBack) {
   caption(R"("label":"Table","caption_text":"Overview","paragraph_index":2,"include_chapter_number":true)");
   const Paragraph& p = *doc().body.children[3].asParagraph();
   EXPECT_EQ(p.properties.style, "Caption");
+  // The fields are read runs: begin, instruction, separator, result, end.
   const auto runs = p.runs();
-  ASSERT_EQ(runs.size(), 5u);
+  ASSERT_EQ(runs.size(), 13u);
   EXPECT_EQ(runs[0]->text, "Table ");
-  EXPECT_NE(runs[1]->rawXML->find("> STYLEREF 1 \\s </w:instrText>"), std::string::npos) << *runs[1]->rawXML;
-  EXPECT_EQ(runs[2]->text, "-");
-  EXPECT_NE(runs[3]->rawXML->find("> SEQ Table \\s 1 </w:instrText>"), std::string::npos) << *runs[3]->rawXML;
-  EXPECT_NE(runs[3]->rawXML->find("<w:t>1</w:t>"), std::string::npos);
-  EXPECT_EQ(runs[4]->text, " Overview");
+  EXPECT_EQ(runs[4]->text, "1");
+  EXPECT_EQ(runs[6]->text, "-");
+  EXPECT_EQ(runs[10]->text, "1");
+  EXPECT_EQ(runs[12]->text, " Overview");
+  EXPECT_EQ(p.getText(), "Table 1-1 Overview");
   const std::string xml = p.toXML();
+  EXPECT_NE(xml.find("> STYLEREF 1 \\s </w:instrText>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("> SEQ Table \\s 1 </w:instrText>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<w:t xml:space=\"preserve\">Table </w:t>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<w:t xml:space=\"preserve\"> Overview</w:t>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<w:t>-</w:t>"), std::string::npos) << xml;
@@ -96,9 +99,11 @@ TEST_F(CaptionToolsTest, ChapterNumberedCaptionHasItsRunsAndReadsBack) {
 
   // Without text the paragraph ends with the SEQ field.
   caption(R"("label":"Equation","paragraph_index":0)");
-  const auto bare = doc().body.children[1].asParagraph()->runs();
-  ASSERT_EQ(bare.size(), 2u);
-  EXPECT_NE(bare[1]->rawXML->find("> SEQ Equation </w:instrText>"), std::string::npos);
+  const Paragraph& bare = *doc().body.children[1].asParagraph();
+  ASSERT_EQ(bare.runs().size(), 6u);
+  const std::string bareXML = bare.toXML();
+  EXPECT_TRUE(bareXML.ends_with("<w:fldChar w:fldCharType=\"end\"/></w:r></w:p>")) << bareXML;
+  EXPECT_NE(bareXML.find("> SEQ Equation </w:instrText>"), std::string::npos) << bareXML;
 }
 
 TEST_F(CaptionToolsTest, AnchorsAndTheirRefusals) {
@@ -154,6 +159,9 @@ TEST_F(CaptionToolsTest, AnchorsAndTheirRefusals) {
   }
 }
 
+// A spread field (as read from a file, and as the tools insert it) shows the
+// text of its result runs; a field kept whole in one run's XML only a plain
+// result element.
 TEST_F(CaptionToolsTest, ScanSkipsWhatIsNotACaptionAndReadsOnlyPlainResults) {
   SequenceField figure{"Figure"};
   figure.cachedResult = "4";
@@ -173,9 +181,9 @@ TEST_F(CaptionToolsTest, ScanSkipsWhatIsNotACaptionAndReadsOnlyPlainResults) {
   h.server.sessions().find("cap")->document.body.children[5].editParagraph()->properties.style = std::nullopt;
   EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"cap"})"),
             "Captions in 'cap' (3 total):\n  [0] Figure 4 \u2014 Lead and tail (para 2)\n"
-            "  [1] Table ? \u2014  (para 3)\n  [2] Figure ? \u2014 Spaced (para 4)\n");
+            "  [1] Table 7 \u2014  (para 3)\n  [2] Figure ? \u2014 Spaced (para 4)\n");
   EXPECT_EQ(h.ok("get_caption", R"({"doc_id":"cap","index":1})"),
-            "Caption [1]:\n  label: Table\n  sequence_number: (uncached)\n  chapter_number: (none)\n  caption_text: \n"
+            "Caption [1]:\n  label: Table\n  sequence_number: 7\n  chapter_number: (none)\n  caption_text: \n"
             "  paragraph_index: 3\n  field_instr_text:  SEQ Table ");
   EXPECT_EQ(h.error("get_caption", R"({"doc_id":"cap","index":3})"), "Error: Invalid index: 3");
 }
@@ -281,7 +289,8 @@ TEST_F(WrapCaptionTest, WrapsOnceAndSkipsOnTheSecondRun) {
   EXPECT_EQ(h.ok("wrap_caption_seq", args),
             R"({"fields_inserted":2,"matched_paragraphs":2,"paragraphs_modified":[0,1],"skipped":[]})");
   EXPECT_TRUE(doc().modifiedParts.count("word/document.xml"));
-  EXPECT_EQ(doc().body.children[1].asParagraph()->getText(), "Figure . Beta");
+  // The field's result reads as text, as after a reopening.
+  EXPECT_EQ(doc().body.children[1].asParagraph()->getText(), "Figure 2. Beta");
   EXPECT_EQ(h.ok("wrap_caption_seq", args),
             R"({"fields_inserted":0,"matched_paragraphs":2,"paragraphs_modified":[],"skipped":[)"
             R"({"paragraph_index":0,"reason":"already wraps SEQ Figure"},)"

@@ -354,8 +354,9 @@ TEST_F(ContentControlToolsTest, RepeatingSectionItemsAreListedAndSetLiterally) {
   h.ok("update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":0,"text":"<\\&>"})");
   EXPECT_EQ(h.ok("list_repeating_section_items", R"({"doc_id":"cc","id":1})"),
             R"([{ "index": 0, "text": "<\\&>" }, { "index": 1, "text": "b" }, { "index": 2, "text": "c$1" }])");
-  // The section stands at body level, not inside a paragraph.
-  EXPECT_EQ(doc().body.children[0].kind(), BodyChild::Kind::rawBlockElement);
+  // The section stands at body level, not inside a paragraph: a block
+  // control, as a reopening reads it.
+  EXPECT_EQ(doc().body.children[0].kind(), BodyChild::Kind::contentControl);
 
   expectRefusals({
       {"update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":3,"text":"x"})",
@@ -376,8 +377,9 @@ TEST_F(ContentControlToolsTest, AnItemTakesItsTextInItsFirstTextElement) {
   // An empty item has no text element: it gets a paragraph and run.
   h.ok("update_repeating_section_item", R"({"doc_id":"cc","parent_id":1,"item_index":0,"text":"filled"})");
   EXPECT_EQ(h.ok("list_repeating_section_items", R"({"doc_id":"cc","id":1})"), R"([{ "index": 0, "text": "filled" }])");
-  EXPECT_NE(doc().body.children[1].asRawBlockElement()->xml.find(
-                "<w:p><w:r><w:t xml:space=\"preserve\">filled</w:t></w:r></w:p></w:sdtContent>"),
+  // The section is a block control, as a reopening reads it.
+  EXPECT_NE(xmlForBodyChild(doc().body.children[1])
+                .find("<w:p><w:r><w:t xml:space=\"preserve\">filled</w:t></w:r></w:p></w:sdtContent>"),
             std::string::npos);
 
   // An item of several text elements keeps one text, not several copies.

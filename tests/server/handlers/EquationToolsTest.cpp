@@ -29,6 +29,13 @@ std::string nestedTree(int depth) {
   return json;
 }
 
+// The XML of the first child of a paragraph the equation tools made: the
+// equation kept as read (as a reopening keeps it).
+std::string equationXMLOf(const Paragraph& paragraph) {
+  const RawElement* kept = paragraph.children.at(0).as<RawElement>();
+  return kept ? kept->xml : std::string("(not a kept equation)");
+}
+
 struct EquationToolsTest : ::testing::Test {
   Harness h;
   void SetUp() override { open("e", {"Before"}); }
@@ -37,6 +44,9 @@ struct EquationToolsTest : ::testing::Test {
   }
   const WordDocument& doc(const std::string& id = "e") { return h.server.sessions().find(id)->document; }
   std::string documentXML() { return DocxWriter::documentXML(doc()); }
+  std::string equationXML(std::size_t bodyIndex) {
+    return equationXMLOf(*doc().body.children.get()[bodyIndex].asParagraph());
+  }
   // A failure leaves the stored document as it was and not dirty.
   std::string refused(const std::string& tool, const std::string& json) {
     return testing::refusedUnchanged(h, "e", tool, json);
@@ -256,7 +266,7 @@ TEST_F(EquationToolsTest, DisplayEquationsGoWhereTheirAnchorSays) {
 
 TEST_F(EquationToolsTest, UpdatesRewriteTheMathAndRefuseTreesThatDoNotConvert) {
   insertDisplayAndInline();
-  const std::string before = *doc().body.children.get()[1].asParagraph()->children[0].asRun()->rawXML;
+  const std::string before = equationXML(1);
   const struct {
     const char* args;
     const char* reply;
@@ -277,18 +287,18 @@ TEST_F(EquationToolsTest, UpdatesRewriteTheMathAndRefuseTreesThatDoNotConvert) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(refused("update_equation", c.args), c.reply);
   }
-  EXPECT_EQ(*doc().body.children.get()[1].asParagraph()->children[0].asRun()->rawXML, before);
+  EXPECT_EQ(equationXML(1), before);
 
   // Without display_mode (or with one of another kind) the mode stays.
   EXPECT_EQ(h.ok("update_equation",
                  R"({"doc_id":"e","index":1,"display_mode":"false","components":{"type":"nary","op":"∑","base":[{"type":"run","text":"x"}]}})"),
             "Updated equation [1].");
-  const std::string& display = *doc().body.children.get()[1].asParagraph()->children[0].asRun()->rawXML;
+  const std::string display = equationXML(1);
   EXPECT_EQ(display.rfind(std::string("<m:oMathPara ") + kMathNamespace + "><m:oMath><m:nary>", 0), 0u) << display;
   EXPECT_EQ(h.ok("update_equation",
                  R"({"doc_id":"e","index":1,"display_mode":false,"components":{"type":"run","text":"y","style":"b"}})"),
             "Updated equation [1].");
-  EXPECT_EQ(*doc().body.children.get()[1].asParagraph()->children[0].asRun()->rawXML,
+  EXPECT_EQ(equationXML(1),
             std::string("<m:oMath ") + kMathNamespace +
                 "><m:r><m:rPr><m:sty m:val=\"b\"/></m:rPr><m:t>y</m:t></m:r></m:oMath>");
   EXPECT_EQ(h.ok("list_equations", R"({"doc_id":"e"})"),

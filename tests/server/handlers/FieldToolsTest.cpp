@@ -42,13 +42,12 @@ struct FieldToolsTest : ::testing::Test {
   const Session& session() { return *h.server.sessions().find("d"); }
   const WordDocument& doc() { return session().document; }
   std::string bodyXML() { return DocxWriter::documentXML(doc()); }
-  // The kept XML of the runs of the n-th listed paragraph, joined.
+  // What the n-th listed paragraph writes after its first run: the XML the
+  // tools appended (read back as runs, written as built).
   std::string paragraphFields(std::size_t n) {
-    std::string out;
-    for (const tessaro::Run* run : doc().getParagraphs().at(n)->runs()) {
-      if (run->rawXML) out += *run->rawXML;
-    }
-    return out;
+    const std::string xml = doc().getParagraphs().at(n)->toXML();
+    const std::size_t from = xml.find("</w:r>") + 6;
+    return xml.substr(from, xml.rfind("</w:p>") - from);
   }
   void expectUntouched() {
     EXPECT_FALSE(session().dirty);
@@ -163,7 +162,7 @@ TEST_F(FieldToolsTest, ParagraphNumbersFollowTheListedParagraphs) {
     EXPECT_EQ(atCount.isError, !isFieldCode) << atCount.text;
     if (isFieldCode) {
       ASSERT_EQ(doc().body.children.size(), 4u);
-      EXPECT_EQ(doc().body.children[3].asParagraph()->runs().size(), 1u);
+      EXPECT_EQ(doc().body.children[3].asParagraph()->runs().size(), 5u);  // the field's runs as read
     } else {
       EXPECT_EQ(atCount.text, "Error: Invalid index: 3");
       expectUntouched();
@@ -180,11 +179,13 @@ TEST_F(FieldToolsTest, ParagraphNumbersFollowTheListedParagraphs) {
 TEST_F(FieldToolsTest, TwoFieldsFollowTheRunsInOrder) {
   h.ok("insert_page_field", R"({"doc_id":"d","paragraph_index":0})");
   h.ok("insert_page_field", R"({"doc_id":"d","paragraph_index":0,"type":"NUMPAGES"})");
+  // Each field's five runs as read, after the paragraph's own.
   const std::vector<const tessaro::Run*> runs = doc().getParagraphs()[0]->runs();
-  ASSERT_EQ(runs.size(), 3u);
+  ASSERT_EQ(runs.size(), 11u);
   EXPECT_EQ(runs[0]->text, "P");
-  EXPECT_NE(runs[1]->rawXML->find(instr("PAGE")), std::string::npos);
-  EXPECT_NE(runs[2]->rawXML->find(instr("NUMPAGES")), std::string::npos);
+  const std::string fields = paragraphFields(0);
+  EXPECT_NE(fields.find(instr("PAGE")), std::string::npos) << fields;
+  EXPECT_LT(fields.find(instr("PAGE")), fields.find(instr("NUMPAGES"))) << fields;
 }
 
 TEST_F(FieldToolsTest, MissingKeysAreNamedInReadingOrder) {

@@ -28,12 +28,12 @@ struct ReferenceToolsTest : ::testing::Test {
   }
   Session& session() { return *h.server.sessions().find("d"); }
   const Paragraph& paragraph(std::size_t n) { return *session().document.getParagraphs().at(n); }
-  // The raw XML of the paragraph's last child run.
+  // What the paragraph writes after its first run: the field a tool
+  // appended (read back as its runs, written as built).
   std::string lastRunXML(std::size_t n) {
-    const auto& children = paragraph(n).children;
-    if (children.empty()) return {};
-    const tessaro::Run* run = children.back().asRun();
-    return run && run->rawXML ? *run->rawXML : std::string();
+    const std::string xml = paragraph(n).toXML();
+    const std::size_t from = xml.find("</w:r>") + 6;
+    return xml.substr(from, xml.rfind("</w:p>") - from);
   }
   void expectUntouched() {
     EXPECT_FALSE(session().dirty);
@@ -68,7 +68,7 @@ TEST_F(ReferenceToolsTest, FieldsAtTheEndOfAParagraphAnswerAndCarryTheirInstruct
     SetUp();
     EXPECT_EQ(h.ok(c.tool, std::string(R"({"doc_id":"d","paragraph_index":0,)") + c.args + "}"), c.reply);
     EXPECT_NE(lastRunXML(0).find(instr(c.instruction)), std::string::npos) << c.tool << " " << lastRunXML(0);
-    EXPECT_EQ(paragraph(0).children.size(), 2u);
+    EXPECT_EQ(paragraph(0).children.size(), 6u);  // its run and the field's five
     EXPECT_TRUE(session().dirty);
     EXPECT_TRUE(session().document.modifiedParts.contains("word/document.xml"));
   }
@@ -150,10 +150,9 @@ TEST_F(ReferenceToolsTest, IndexAndTableOfFiguresAreParagraphsOfTheirOwn) {
     const Paragraph* inserted = session().document.getParagraphs().at(at);
     ASSERT_TRUE(inserted) << c.args;
     EXPECT_EQ(inserted->properties.style, c.style);
-    ASSERT_EQ(inserted->children.size(), 1u);
-    const tessaro::Run* run = inserted->children[0].asRun();
-    ASSERT_TRUE(run && run->rawXML);
-    EXPECT_NE(run->rawXML->find(instr(c.instruction)), std::string::npos) << *run->rawXML;
+    ASSERT_EQ(inserted->children.size(), 5u);  // the field's runs as read
+    const std::string xml = inserted->toXML();
+    EXPECT_NE(xml.find(instr(c.instruction)), std::string::npos) << xml;
     EXPECT_EQ(session().document.body.children.size(), 4u);
     EXPECT_TRUE(session().dirty);
   }

@@ -49,10 +49,10 @@ TEST(BlockInsertionTest, BlocksAreWrittenBetweenParagraphsNeverInsideOne) {
   insertEquation(document, InsertLocation::paragraphIndex(0), {MathRun{"y"}}, false);
   EXPECT_EQ(id, 1);
   EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
-  // The table of contents and the display equation are paragraphs of the
-  // model; the section is a body element of its own, and the inline
-  // equation joins its paragraph.
-  EXPECT_EQ(document.getParagraphs().size(), 4u);
+  // The table of contents counts its title and its field paragraph, the
+  // section its item, as a reopening reads them; the display equation is a
+  // paragraph of its own, and the inline equation joins its paragraph.
+  EXPECT_EQ(document.getParagraphs().size(), 6u);
 
   const std::string xml = DocxWriter::documentXML(document);
   const BodyShape shape = shapeOf(xml);
@@ -69,6 +69,7 @@ TEST(BlockInsertionTest, BlocksAreWrittenBetweenParagraphsNeverInsideOne) {
   const std::string path = root.input("blocks.docx").string();
   DocxWriter::write(document, path);
   const WordDocument read = DocxReader::read(path);
+  EXPECT_EQ(read.getParagraphs().size(), document.getParagraphs().size());
   ASSERT_EQ(read.body.children.size(), 6u);
   EXPECT_EQ(read.body.children[2].kind(), BodyChild::Kind::contentControl);
   EXPECT_EQ(read.body.children[5].kind(), BodyChild::Kind::contentControl);

@@ -58,17 +58,25 @@ BodyChild paragraphOf(std::vector<std::string> texts) {
 }
 
 // The children of a paragraph in short: a text run as its text, a SEQ field
-// as "{SEQ name: result}", bookmark markers as "[id name" and "]id".
+// (its runs, in either stored shape) as "{SEQ name: result}", bookmark
+// markers as "[id name" and "]id".
 std::vector<std::string> shapeOf(const Paragraph& paragraph) {
+  const auto fields = FieldParser::parse(paragraph);
+  const auto shown = shownResults(paragraph);
   std::vector<std::string> shape;
+  std::int64_t runIndex = -1;
+  std::size_t field = 0;
   for (const auto& child : paragraph.children) {
+    const tessaro::Run* run = child.asRun();
+    if (run) ++runIndex;
     if (const auto* marker = child.as<BookmarkRangeMarker>()) {
       shape.push_back(marker->kind == RangeMarkerKind::start ? "[" + std::to_string(marker->id) + " " + *marker->name
                                                               : "]" + std::to_string(marker->id));
-    } else if (const tessaro::Run* run = child.asRun(); run && run->rawXML) {
-      const auto fields = FieldParser::parse(Paragraph({*run}, {}));
-      const auto shown = shownResults(Paragraph({*run}, {}));
-      shape.push_back("{" + fields.at(0).instrText + ":" + shown.at(0) + "}");
+    } else if (run && field < fields.size() && runIndex >= fields[field].startRunIdx) {
+      if (runIndex == fields[field].endRunIdx) {
+        shape.push_back("{" + fields[field].instrText + ":" + shown.at(field) + "}");
+        ++field;
+      }
     } else if (run) {
       shape.push_back(run->text.str());
     } else {
@@ -124,7 +132,7 @@ TEST(CaptionSequenceWrappingTest, CutsTheNumberOutOfItsRunsAtUtf16Positions) {
       {"Unicode digits", "Figure (\\d+)", {"Figure １２."}, {"Figure ", "{ SEQ Figure :１２}", "."}},
       {"the first caption only", "Figure (\\d+)", {"Figure 1 and Figure 2"},
        {"Figure ", "{ SEQ Figure :1}", " and Figure 2"}},
-      {"escaped result", "Figure (\\S+)", {"Figure <1&2>"}, {"Figure ", "{ SEQ Figure :&lt;1&amp;2&gt;}"}},
+      {"escaped result", "Figure (\\S+)", {"Figure <1&2>"}, {"Figure ", "{ SEQ Figure :<1&2>}"}},
   };
   for (const auto& c : cases) {
     WordDocument document = documentOf({paragraphOf(c.runs)});

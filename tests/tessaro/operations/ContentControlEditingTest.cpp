@@ -167,7 +167,9 @@ TEST(ContentControlEditingTest, DeletingAnInlineControlKeepsItsContentInPlace) {
   const Paragraph& first = *document.body.children[0].asParagraph();
   ASSERT_EQ(first.children.size(), 3u);
   EXPECT_EQ(first.children[0].asRun()->text, "before");
-  EXPECT_NE(first.children[1].asRun()->rawXML->find(">old<"), std::string::npos);
+  // Read as the run it is, as after a reopening, and written as it was built.
+  EXPECT_EQ(first.children[1].asRun()->text, "old");
+  EXPECT_EQ(first.children[1].asRun()->toXML(), "<w:r><w:t xml:space=\"preserve\">old</w:t></w:r>");
   EXPECT_EQ(first.children[2].asRun()->text, "after");
 
   // A nested control's text joins its parent's, its own nested control stays.

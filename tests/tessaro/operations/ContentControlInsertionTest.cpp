@@ -97,15 +97,17 @@ TEST(ContentControlInsertionTest, FieldCodesGoToTheParagraphOrAppendAtTheCount) 
   const std::string field = toFieldXML(AnyFieldCode(DateTimeField::now(true)));
   WordDocument document = paragraphsDocument({"a", "b", "c"});
   insertFieldCode(document, DateTimeField::now(true), 1);
+  // The field's runs as read (begin, instruction, separator, result, end),
+  // written as the field's XML.
   const Paragraph& second = *document.body.children[1].asParagraph();
-  ASSERT_EQ(second.children.size(), 2u);
+  ASSERT_EQ(second.children.size(), 6u);
   EXPECT_EQ(second.children[0].asRun()->text, "b");
-  EXPECT_EQ(*second.children[1].asRun()->rawXML, field);
+  EXPECT_EQ(second.toXML(), "<w:p><w:r><w:t>b</w:t></w:r>" + field + "</w:p>");
   EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
 
   insertFieldCode(document, DateTimeField::now(true), 3);
   ASSERT_EQ(document.body.children.size(), 4u);
-  EXPECT_EQ(*document.body.children[3].asParagraph()->children[0].asRun()->rawXML, field);
+  EXPECT_EQ(document.body.children[3].asParagraph()->toXML(), "<w:p>" + field + "</w:p>");
 
   for (std::int64_t bad : {-1, 5}) {
     expectRefused(document, [&](WordDocument& d) { insertFieldCode(d, DateTimeField::now(true), bad); },
@@ -127,7 +129,7 @@ TEST(ContentControlInsertionTest, ParagraphIndexCountsParagraphsInsideBlockContr
   EXPECT_EQ(before.body.children[0].asContentControl()->children[0].asParagraph()->children.size(), 1u);
 
   insertFieldCode(document, DateTimeField::now(false), 1);
-  EXPECT_EQ(document.body.children[1].asParagraph()->children.size(), 2u);
+  EXPECT_EQ(document.body.children[1].asParagraph()->children.size(), 6u);  // "after" and the field's runs
   expectRefused(document, [](WordDocument& d) { insertFieldCode(d, DateTimeField::now(false), 3); },
                 "Invalid index: 3");
 }
@@ -151,10 +153,12 @@ TEST(ContentControlInsertionTest, ControlsAndSectionsStandAtBodyLevel) {
   section.sdt.id = allocateSdtId(document);
   EXPECT_EQ(*section.sdt.id, 2);
   insertRepeatingSectionAt(document, section, 0);
-  insertContentControl(document, controlWithId(allocateSdtId(document), "<w:r><w:t>runs</w:t></w:r>"), 3);
+  // The section's item is a listed paragraph, as after a reopening: 4 is
+  // the count.
+  insertContentControl(document, controlWithId(allocateSdtId(document), "<w:r><w:t>runs</w:t></w:r>"), 4);
 
   using K = BodyChild::Kind;
-  EXPECT_EQ(kindsOf(document), (std::vector<K>{K::rawBlockElement, K::table, K::contentControl, K::paragraph,
+  EXPECT_EQ(kindsOf(document), (std::vector<K>{K::contentControl, K::table, K::contentControl, K::paragraph,
                                                K::paragraph, K::contentControl}));
   EXPECT_EQ(document.body.children[2].asContentControl()->children[0].asParagraph()->getText(), "plain");
   EXPECT_EQ(allocateSdtId(document), 4);
@@ -165,9 +169,9 @@ TEST(ContentControlInsertionTest, ControlsAndSectionsStandAtBodyLevel) {
     expectRefused(document, [&](WordDocument& d) { insertRepeatingSectionAt(d, section, bad); },
                   "Invalid index: " + std::to_string(bad));
   }
-  // Four paragraphs now, two of them inside the controls: 4 appends, 5 names none.
-  expectRefused(document, [&](WordDocument& d) { insertContentControl(d, controlWithId(9), 5); },
-                "Invalid index: 5");
+  // Five paragraphs now, three of them inside the controls: 5 appends, 6 names none.
+  expectRefused(document, [&](WordDocument& d) { insertContentControl(d, controlWithId(9), 6); },
+                "Invalid index: 6");
 }
 
 

@@ -23,12 +23,12 @@ using operationstest::paragraphsDocument;
 using operationstest::ReadPackage;
 
 // The XML of the runs that carry kept XML in a paragraph, joined.
+// What the paragraph writes after its first run: the XML an insertion
+// appended (read back, so written as built).
 std::string keptRuns(const Paragraph& paragraph) {
-  std::string out;
-  for (const Run* run : paragraph.runs()) {
-    if (run->rawXML) out += *run->rawXML;
-  }
-  return out;
+  const std::string xml = paragraph.toXML();
+  const std::size_t from = xml.find("</w:r>") + 6;
+  return xml.substr(from, xml.rfind("</w:p>") - from);
 }
 
 TEST(FieldInsertionTest, TableOfContentsGoesToTheBodyStartUnlessPlaced) {

@@ -1,0 +1,71 @@
+#include "tessaro/operations/BuiltMarkupReading.h"
+
+#include <optional>
+#include <utility>
+
+#include "tessaro/errors/WordError.h"
+#include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/operations/BlockInsertion.h"
+#include "tessaro/reader/FragmentReader.h"
+
+namespace tessaro {
+namespace {
+
+// w:document and w:body stand above a block of the body.
+constexpr int kAboveBodyBlock = 2;
+
+// What `read` gives, or `keep` when the reader refuses the XML (content a
+// client gave that is not well formed): that stays as it was given.
+template <typename Read, typename Keep>
+auto readOrKeep(Read read, Keep keep) -> decltype(keep()) {
+  try {
+    if (auto read_ = read()) return std::move(*read_);
+  } catch (const WordError&) {
+  } catch (const XMLHardeningError&) {
+  }
+  return keep();
+}
+
+}  // namespace
+
+std::vector<BodyChild> readBuiltBlocks(const WordDocument& document, std::string xml) {
+  return readOrKeep(
+      [&] {
+        return std::optional(reader::readBlockFragment(xml, document.styles, document.numbering, kAboveBodyBlock));
+      },
+      [&] { return std::vector<BodyChild>{BodyChild::paragraph(blockContentParagraph(std::move(xml)))}; });
+}
+
+std::vector<BodyChild> readBackBlock(const WordDocument& document, const BodyChild& built) {
+  if (keptXMLOfBodyChild(built)) return {built};
+  return readOrKeep(
+      [&] {
+        return std::optional(
+            reader::readBlockFragment(xmlForBodyChild(built), document.styles, document.numbering, kAboveBodyBlock));
+      },
+      [&] { return std::vector<BodyChild>{built}; });
+}
+
+Paragraph readBackParagraph(const WordDocument& document, const Paragraph& built) {
+  return readOrKeep(
+      [&]() -> std::optional<Paragraph> {
+        std::vector<BodyChild> read =
+            reader::readBlockFragment(built.toXMLThrowing(), document.styles, document.numbering, kAboveBodyBlock);
+        if (read.size() != 1 || !read.front().asParagraph()) return std::nullopt;
+        return *read.front().asParagraph();
+      },
+      [&] { return built; });
+}
+
+std::vector<ParagraphChild> readBuiltRuns(std::string xml) {
+  static const StyleList noStyles{};
+  static const Numbering noNumbering{};
+  return readOrKeep([&] { return reader::readInlineFragment(xml, noStyles, noNumbering, kAboveBodyBlock); },
+                    [&] {
+                      Run run;
+                      run.rawXML = std::move(xml);
+                      return std::vector<ParagraphChild>{std::move(run)};
+                    });
+}
+
+}  // namespace tessaro

@@ -1,0 +1,49 @@
+#include "tessaro/reader/FragmentReader.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "tessaro/models/Relationship.h"
+#include "tessaro/reader/BodyReader.h"
+#include "tessaro/reader/ParagraphSemantics.h"
+#include "tessaro/xml/XMLPart.h"
+
+namespace tessaro::reader {
+
+namespace {
+
+std::vector<BodyChild> readBuiltFragment(std::string xml, const StyleList& styles, const Numbering& numbering,
+                                         int depthAbove) {
+  auto buffer = std::make_shared<const std::string>(std::move(xml));
+  const XMLPart part(buffer, 0, buffer->size(), "word/document.xml", depthAbove);
+  std::vector<StyleInfo> infos;
+  infos.reserve(styles.size());
+  for (const auto& style : styles) infos.push_back({style->id, style->name, style->basedOn});
+  // Built markup names no relationship: a link it holds is internal.
+  const RelationshipsCollection noRelationships{};
+  const BlockReadContext context{noRelationships, infos, numbering, std::chrono::system_clock::now()};
+  return parseStoryBodyChildren(part, part.fragment(), context);
+}
+
+}  // namespace
+
+std::vector<BodyChild> readBlockFragment(std::string xml, const StyleList& styles, const Numbering& numbering,
+                                         int depthAbove) {
+  if (xml.empty()) return {};
+  return readBuiltFragment(std::move(xml), styles, numbering, depthAbove);
+}
+
+std::optional<std::vector<ParagraphChild>> readInlineFragment(std::string xml, const StyleList& styles, const Numbering& numbering,
+                                               int depthAbove) {
+  if (xml.empty()) return {};
+  // Read inside a paragraph of its own; the children keep their sources,
+  // which lie between its tags.
+  std::vector<BodyChild> blocks =
+      readBuiltFragment("<w:p>" + std::move(xml) + "</w:p>", styles, numbering, depthAbove);
+  if (blocks.size() != 1 || !blocks.front().asParagraph()) return std::nullopt;
+  return blocks.front().asParagraph()->children;
+}
+
+}  // namespace tessaro::reader
