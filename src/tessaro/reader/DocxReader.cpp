@@ -95,7 +95,7 @@ pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendan
 class PackageRoad {
  public:
   PackageRoad(const PackageArchive& package, WordDocument& document, ReadScope scope, BodyReading body,
-              std::optional<reader::BodyBlockStream>* leftOutBody = nullptr, const BodyBeside* beside = nullptr,
+              std::optional<reader::BodyBlockStream>* leftOutBody = nullptr, const BodyBesideFrame* beside = nullptr,
               std::exception_ptr* besideError = nullptr)
       : package_(package),
         document_(document),
@@ -110,8 +110,8 @@ class PackageRoad {
     const std::string mainPath = DocxReader::mainDocumentPath(package_);
     mainFolder_ = std::string(packageFolderOf(mainPath));
     documentRelationships_ = readRelationshipsOf(package_, mainPath);
-    std::vector<ImageReference> images;
-    if (full_) images = reader::extractImages(package_, documentRelationships_, mainFolder_);
+    // Set at once: a body read beside the rest of the road may look at them.
+    if (full_) document_.images = reader::extractImages(package_, documentRelationships_, mainFolder_);
 
     // In a large package the notes parts are decompressed and parsed while
     // the main part is; what that gives (the part, or the error reading it
@@ -155,6 +155,7 @@ class PackageRoad {
     // the scans run beside the rest of the read.
     const auto rest = [&] {
       readStylesNumberingAndSettings(*main);
+      noteHyperlinkReferences();
       const auto others = [&] {
         readAllButNotes(main, mainPath);
         if (!full_) return;
@@ -176,7 +177,7 @@ class PackageRoad {
           return others();
         }
         try {
-          (*beside_)(**leftOutBody_);
+          (*beside_)(**leftOutBody_, document_);
         } catch (...) {
           *besideError_ = std::current_exception();
         }
@@ -199,7 +200,6 @@ class PackageRoad {
     noteAnnotationIds(mainIds);
     if (bodyLayout_ && leftOutBody_) leaveBody(mainPath);
     mainShared_.reset();
-    document_.images = std::move(images);
 
     reader::ParagraphIdReplacements replaced;
     if (auto comments = readPart(package_, "word/comments.xml")) {
@@ -268,6 +268,17 @@ class PackageRoad {
     }
   }
 
+  // The model writes its hyperlink relationships as external ones. One
+  // that is not (a "#bookmark" target without a target mode) stays the
+  // package's, kept as read while the main part refers to it.
+  void noteHyperlinkReferences() {
+    for (const auto& relationship : documentRelationships_.relationships) {
+      if (relationship.type == RelationshipType::hyperlink && relationship.targetMode == "External") {
+        document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
+      }
+    }
+  }
+
   // The body and the footers: the parts read before the notes, the main
   // part's id scans apart.
   void readAllButNotes(std::unique_ptr<XMLPart>& main, const std::string& mainPath) {
@@ -277,16 +288,6 @@ class PackageRoad {
       readBody(*main);
     }
     main.reset();
-
-    // The model writes its hyperlink relationships as external ones. One
-    // that is not (a "#bookmark" target without a target mode) stays the
-    // package's, kept as read while the main part refers to it.
-    for (const auto& relationship : documentRelationships_.relationships) {
-      if (relationship.type == RelationshipType::hyperlink && relationship.targetMode == "External") {
-        document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
-      }
-    }
-
     if (full_) {
       readHeadersAndFooters(RelationshipType::header);
       readHeadersAndFooters(RelationshipType::footer);
@@ -541,7 +542,7 @@ class PackageRoad {
     largestIds_.bookmark = std::max(largestIds_.bookmark, ids.bookmark);
   }
   std::optional<reader::BodyBlockStream>* leftOutBody_ = nullptr;
-  const BodyBeside* beside_ = nullptr;
+  const BodyBesideFrame* beside_ = nullptr;
   std::exception_ptr* besideError_ = nullptr;
   std::string mainBytes_;
   std::shared_ptr<const std::string> mainShared_;  // mainBytes_ once the body is read from them in stretches
@@ -567,7 +568,8 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
 namespace {
 
 WordDocument readPackage(const std::string& path, const crypto::PackageKey* key, ReadScope scope, BodyReading body,
-                         std::optional<reader::BodyBlockStream>* leftOutBody, const BodyBeside* beside = nullptr) {
+                         std::optional<reader::BodyBlockStream>* leftOutBody,
+                         const BodyBesideFrame* beside = nullptr) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
   std::string bytes = ZipHelper::readPackageFile(path);
@@ -637,8 +639,17 @@ WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<
 
 WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
                                          const BodyBeside& beside, ReadScope scope) {
+  const BodyBesideFrame withFrame = [&beside](const reader::BodyBlockStream& stream, const WordDocument&) {
+    beside(stream);
+  };
   body.reset();
-  return readPackage(path, nullptr, scope, BodyReading::inPieces, &body, &beside);
+  return readPackage(path, nullptr, scope, BodyReading::inPieces, &body, &withFrame);
+}
+
+WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
+                                         const BodyBesideFrame& beside) {
+  body.reset();
+  return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body, &beside);
 }
 
 std::string DocxReader::readText(const std::string& path) {
