@@ -128,10 +128,14 @@ class PackageRoad {
                                      std::string(main->root().name()) + ")");
       }
     };
-    if (full_ && package_.bytes().size() >= kNotesAheadPackageBytes &&
-        (package_.contains(kFootnotesPart) || package_.contains(kEndnotesPart))) {
-      runSideBySide(2, [&](std::size_t k) {
+    // The styles, numbering and settings (what the body's blocks need) are
+    // read ahead likewise.
+    const bool large = package_.bytes().size() >= kNotesAheadPackageBytes;
+    const bool notesAhead = full_ && large && (package_.contains(kFootnotesPart) || package_.contains(kEndnotesPart));
+    if (large) {
+      runSideBySide(notesAhead ? 3 : 2, [&](std::size_t k) {
         if (k == 0) return readMain();
+        if (k == 1) return readStylesNumberingAndSettingsAhead();
         footnotesAhead_ = partAhead(kFootnotesPart);
         endnotesAhead_ = partAhead(kEndnotesPart);
       });
@@ -247,25 +251,51 @@ class PackageRoad {
   }
 
   // What reading the body needs besides the main part: the styles, the
-  // numbering, and the settings read with them.
+  // numbering, and the settings read with them (or as read ahead: what that
+  // met failing is thrown here, where the read in order meets it).
   void readStylesNumberingAndSettings(const XMLPart& main) {
     document_.documentRootAttributes = reader::parseStoryRootAttributes(main);
-
-    if (auto styles = readPart(package_, "word/styles.xml")) {
-      reader::StylesRead read = reader::parseStylesPart(*styles);
-      document_.styles = std::move(read.styles);
-      document_.latentStyles = std::move(read.latentStyles);
-      document_.keptStyles = std::move(read.kept);
+    if (!framePartsAhead_) readFrameParts(framePartsRead_);
+    FrameParts read = std::move(framePartsRead_);
+    framePartsAhead_ = false;
+    if (read.error) std::rethrow_exception(read.error);
+    if (read.styles) {
+      document_.styles = std::move(read.styles->styles);
+      document_.latentStyles = std::move(read.styles->latentStyles);
+      document_.keptStyles = std::move(read.styles->kept);
     }
     styleInfos_ = styleInfos(document_.styles);
-    if (auto numbering = readPart(package_, "word/numbering.xml")) document_.numbering = reader::parseNumbering(*numbering);
-    if (auto settings = readPart(package_, "word/settings.xml")) {
-      reader::SettingsRead read = reader::parseSettings(*settings);
-      document_.evenAndOddHeaders = read.evenAndOddHeaders;
-      document_.revisions.settings.enabled = read.trackRevisions;
-      document_.keptSettings = std::move(read.kept);
-      document_.documentProtection = std::move(read.protection);
+    if (read.numbering) document_.numbering = std::move(*read.numbering);
+    if (read.settings) {
+      document_.evenAndOddHeaders = read.settings->evenAndOddHeaders;
+      document_.revisions.settings.enabled = read.settings->trackRevisions;
+      document_.keptSettings = std::move(read.settings->kept);
+      document_.documentProtection = std::move(read.settings->protection);
     }
+  }
+
+  // The styles, numbering and settings parts as read, in that order, up to
+  // the first that fails (its error kept).
+  struct FrameParts {
+    std::optional<reader::StylesRead> styles;
+    std::optional<Numbering> numbering;
+    std::optional<reader::SettingsRead> settings;
+    std::exception_ptr error;
+  };
+
+  void readFrameParts(FrameParts& read) const {
+    try {
+      if (auto styles = readPart(package_, "word/styles.xml")) read.styles = reader::parseStylesPart(*styles);
+      if (auto numbering = readPart(package_, "word/numbering.xml")) read.numbering = reader::parseNumbering(*numbering);
+      if (auto settings = readPart(package_, "word/settings.xml")) read.settings = reader::parseSettings(*settings);
+    } catch (...) {
+      read.error = std::current_exception();
+    }
+  }
+
+  void readStylesNumberingAndSettingsAhead() {
+    readFrameParts(framePartsRead_);
+    framePartsAhead_ = true;
   }
 
   // The model writes its hyperlink relationships as external ones. One
@@ -549,6 +579,8 @@ class PackageRoad {
   std::optional<reader::BodyLayout> bodyLayout_;
   PartAhead footnotesAhead_;
   PartAhead endnotesAhead_;
+  FrameParts framePartsRead_;
+  bool framePartsAhead_ = false;
 };
 
 }  // namespace
