@@ -14,6 +14,7 @@
 #include "tessaro/reader/ParagraphSemantics.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/StartTagScanner.h"
 
 namespace mardale {
@@ -220,6 +221,15 @@ void withClosing(tessaro::WordDocument& document, Work work) {
   document.close();
 }
 
+// Runs `then` while `letGo` frees what a conversion read, side by side.
+template <typename LetGo>
+void thenLettingGo(const std::function<void()>& then, LetGo letGo) {
+  tessaro::runSideBySide(2, [&](std::size_t k) {
+    if (k == 0) return then();
+    letGo();
+  });
+}
+
 }  // namespace
 
 struct WordConverter::StreamedBody {
@@ -233,33 +243,53 @@ struct WordConverter::StreamedBody {
 };
 
 void WordConverter::convert(const std::string& input, StreamingOutput& output, const ConversionOptions& options) const {
+  convertThen(input, output, options, [] {});
+}
+
+void WordConverter::convertAndSave(const std::string& input, const ConversionOptions& options,
+                                   const std::function<void(const std::string& markdown)>& save) const {
+  bridlow::StringOutput output;
+  convertThen(input, output, options, [&] { save(output.content); });
+}
+
+void WordConverter::convertThen(const std::string& input, StreamingOutput& output, const ConversionOptions& options,
+                                const std::function<void()>& then) const {
   // The sidecar tells what only the whole model knows (the final section,
   // where each comment stands).
   if (options.fidelity != FidelityTier::marker) {
     std::optional<tessaro::reader::BodyBlockStream> body;
-    StreamedBody streamed;
+    std::optional<StreamedBody> streamed(std::in_place);
     // What the body's blocks need (styles, numbering, images, hyperlinks)
     // is read first; the body is converted while the headers, footers,
     // notes and comments are read, and what its conversion throws is thrown
     // once they have read without a failure of their own.
-    tessaro::WordDocument frame = tessaro::DocxReader::readLeavingBody(
+    std::optional<tessaro::WordDocument> frame(tessaro::DocxReader::readLeavingBody(
         input, body, [&](const tessaro::reader::BodyBlockStream& stream, const tessaro::WordDocument& soFar) {
-          convertBodyBeside(soFar, stream, options, streamed);
-        });
+          convertBodyBeside(soFar, stream, options, *streamed);
+        }));
     bool done = false;
-    withClosing(frame, [&] {
+    withClosing(*frame, [&] {
       if (!body) {
-        convert(frame, output, options);
+        convert(*frame, output, options);
         done = true;
-      } else if (!streamed.unstreamable) {
-        done = finishStreamed(frame, streamed, output, options);
+      } else if (!streamed->unstreamable) {
+        done = finishStreamed(*frame, *streamed, output, options);
       }
     });
-    if (done) return;
+    if (done) {
+      return thenLettingGo(then, [&] {
+        frame.reset();
+        body.reset();
+        streamed.reset();
+      });
+    }
   }
-  tessaro::WordDocument document = tessaro::DocxReader::read(input);
-  withClosing(document, [&] { convert(document, output, options); });
-  document.releaseBody();
+  std::optional<tessaro::WordDocument> document(tessaro::DocxReader::read(input));
+  withClosing(*document, [&] { convert(*document, output, options); });
+  thenLettingGo(then, [&] {
+    document->releaseBody();
+    document.reset();
+  });
 }
 
 namespace {

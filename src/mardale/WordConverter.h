@@ -34,6 +34,12 @@ class WordConverter final : public bridlow::DocumentConverter {
   // that cannot be streamed, reads the whole model.
   void convert(const std::string& input, bridlow::StreamingOutput& output,
                const bridlow::ConversionOptions& options) const override;
+  // The same, the finished Markdown handed to `save`, which runs while what
+  // was read for it (the document's model, the body's bytes) is let go of
+  // beside it: a save that waits for its disk does not wait for the frees
+  // as well. What `save` throws passes on.
+  void convertAndSave(const std::string& input, const bridlow::ConversionOptions& options,
+                      const std::function<void(const std::string& markdown)>& save) const;
   // Errors: the figures directory's creation (before anything is written),
   // the sink's, and the sidecar's writing (after everything is written).
   void convert(const tessaro::WordDocument& document, bridlow::StreamingOutput& output,
@@ -85,6 +91,10 @@ class WordConverter final : public bridlow::DocumentConverter {
   // A paragraph's own block (its text boxes follow it).
   static void writeParagraph(const tessaro::Paragraph& paragraph, ConversionContext& context,
                              bridlow::StreamingOutput& output);
+  // convert(input, ...), then `then` beside letting go of what was read.
+  void convertThen(const std::string& input, bridlow::StreamingOutput& output,
+                   const bridlow::ConversionOptions& options, const std::function<void()>& then) const;
+
   // Starts a conversion's context: the metadata collector (the sidecar's
   // tier) and the figure extractor (pictures written as `figures` says).
   static void begin(ConversionContext& context, FigureExtractor::Writing figures);
