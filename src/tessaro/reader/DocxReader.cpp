@@ -110,13 +110,16 @@ class PackageRoad {
     const std::string mainPath = DocxReader::mainDocumentPath(package_);
     mainFolder_ = std::string(packageFolderOf(mainPath));
     documentRelationships_ = readRelationshipsOf(package_, mainPath);
-    // Set at once: a body read beside the rest of the road may look at them.
-    if (full_) document_.images = reader::extractImages(package_, documentRelationships_, mainFolder_);
+    // Set before the body is read: a body read beside the rest of the road
+    // may look at them.
+    const auto readImages = [&] {
+      if (full_) document_.images = reader::extractImages(package_, documentRelationships_, mainFolder_);
+    };
 
-    // In a large package the notes parts are decompressed and parsed while
-    // the main part is; what that gives (the part, or the error reading it
-    // met) is taken where the read in order reaches them, so a part before
-    // them that fails is still the one refused.
+    // In a large package the pictures and the notes parts are decompressed
+    // (the notes parsed) while the main part is; what that gives (the part,
+    // or the error reading it met) is taken where the read in order reaches
+    // them, so a part before them that fails is still the one refused.
     std::unique_ptr<XMLPart> main;
     const auto readMain = [&] {
       main = leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
@@ -133,13 +136,25 @@ class PackageRoad {
     const bool large = package_.bytes().size() >= kNotesAheadPackageBytes;
     const bool notesAhead = full_ && large && (package_.contains(kFootnotesPart) || package_.contains(kEndnotesPart));
     if (large) {
-      runSideBySide(notesAhead ? 3 : 2, [&](std::size_t k) {
-        if (k == 0) return readMain();
+      // The pictures come first in the read in order, then the main part.
+      std::exception_ptr imagesError;
+      std::exception_ptr mainError;
+      runSideBySide(!full_ ? 2 : notesAhead ? 4 : 3, [&](std::size_t k) {
+        try {
+          if (k == 0) return readMain();
+          if (k == 2) return readImages();
+        } catch (...) {
+          (k == 0 ? mainError : imagesError) = std::current_exception();
+          return;
+        }
         if (k == 1) return readStylesNumberingAndSettingsAhead();
         footnotesAhead_ = partAhead(kFootnotesPart);
         endnotesAhead_ = partAhead(kEndnotesPart);
       });
+      if (imagesError) std::rethrow_exception(imagesError);
+      if (mainError) std::rethrow_exception(mainError);
     } else {
+      readImages();
       readMain();
     }
 

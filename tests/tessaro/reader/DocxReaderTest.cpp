@@ -707,6 +707,7 @@ struct ReadVerdict {
   std::string styles;
   std::size_t numberingInstances = 0;
   bool trackRevisions = false;
+  std::string images;
 };
 
 ReadVerdict readVerdict(const fs::path& path) {
@@ -720,6 +721,9 @@ ReadVerdict readVerdict(const fs::path& path) {
     for (const auto& style : document.styles) verdict.styles += style->id + "|";
     verdict.numberingInstances = document.numbering.nums.size();
     verdict.trackRevisions = document.revisions.settings.enabled;
+    for (const auto& image : document.images) {
+      verdict.images += image.id + "=" + image.fileName + ":" + std::string(image.data.begin(), image.data.end()) + "|";
+    }
   } catch (const WordError& e) {
     verdict.error = std::to_string(static_cast<int>(e.errorCase())) + ": " + e.what();
   } catch (const XMLHardeningError& e) {
@@ -728,8 +732,8 @@ ReadVerdict readVerdict(const fs::path& path) {
   return verdict;
 }
 
-// A large package reads its styles, numbering, settings and notes parts
-// ahead of their turn: what they give, a model or a refusal, is the one the
+// A large package reads its pictures, styles, numbering, settings and notes
+// parts ahead of their turn: what they give, a model or a refusal, is the one the
 // read in order gives, and a part before them in the read that fails is
 // still the one refused.
 TEST_F(DocxReaderTest, PartsReadAheadGiveWhatTheReadInOrderGives) {
@@ -755,6 +759,7 @@ TEST_F(DocxReaderTest, PartsReadAheadGiveWhatTheReadInOrderGives) {
                                 "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
                                 "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
                                 "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+  const std::string picture = relationshipsPart(relationship("rId5", "image", "media/a.png"));
   const std::string settings = std::string("<w:settings") + packagetest::kWordNamespaces + "><w:trackRevisions/></w:settings>";
   const struct {
     const char* name;
@@ -767,6 +772,11 @@ TEST_F(DocxReaderTest, PartsReadAheadGiveWhatTheReadInOrderGives) {
       {"styles and numbering that do not parse", {{"word/styles.xml", "<w:styles"}, {"word/numbering.xml", "<w:x"}}},
       {"settings with a document type",
        {{"word/settings.xml", "<?xml version=\"1.0\"?><!DOCTYPE w:settings [<!ENTITY e \"x\">]>" + settings}}},
+      {"a picture", {{"word/_rels/document.xml.rels", picture}, {"word/media/a.png", "picture bytes"}}},
+      {"a picture and a main part of another kind",
+       {{"word/_rels/document.xml.rels", picture},
+        {"word/media/a.png", "picture bytes"},
+        {"word/document.xml", "<a:theme xmlns:a=\"urn:x\"/>"}}},
       {"a main part of another kind and styles that do not parse",
        {{"word/document.xml", "<a:theme xmlns:a=\"urn:x\"/>"}, {"word/styles.xml", "<w:styles"}}},
       {"footnotes that do not parse", {{"word/footnotes.xml", unclosed}, {"word/endnotes.xml", endnotes}}},
@@ -798,11 +808,15 @@ TEST_F(DocxReaderTest, PartsReadAheadGiveWhatTheReadInOrderGives) {
     EXPECT_EQ(ahead.styles, inOrder.styles);
     EXPECT_EQ(ahead.numberingInstances, inOrder.numberingInstances);
     EXPECT_EQ(ahead.trackRevisions, inOrder.trackRevisions);
+    EXPECT_EQ(ahead.images, inOrder.images);
     if (std::string_view(c.name) == "sound styles, numbering and settings") {
       EXPECT_EQ(ahead.error, "");
       EXPECT_EQ(ahead.styles, "Heading1|Strong|");
       EXPECT_EQ(ahead.numberingInstances, 2u);
       EXPECT_TRUE(ahead.trackRevisions);
+    } else if (std::string_view(c.name) == "a picture") {
+      EXPECT_EQ(ahead.error, "");
+      EXPECT_EQ(ahead.images, "rId5=a.png:picture bytes|");
     } else if (std::string_view(c.name) == "sound notes") {
       EXPECT_EQ(ahead.error, "");
       EXPECT_EQ(ahead.footnotes, "Foot|");
