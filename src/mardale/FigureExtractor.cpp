@@ -1,7 +1,6 @@
 // Writing a document's pictures beside its Markdown.
 #include "mardale/FigureExtractor.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -9,7 +8,6 @@
 
 #include "tessaro/files/AtomicFile.h"
 #include "tessaro/models/Image.h"
-#include "tessaro/threads/SideBySide.h"
 
 namespace mardale {
 namespace fs = std::filesystem;
@@ -174,20 +172,14 @@ bool FigureExtractor::writeKept() {
   createDirectory();
   std::vector<KeptFile> files = std::move(kept_);
   kept_.clear();
-  // Each file is flushed to disk on its own: many are written side by side,
-  // so their flushes overlap. Their names are distinct.
-  std::vector<char> written(files.size(), 0);
-  tessaro::runInStretches(files.size(), tessaro::stretchCount(files.size(), 1),
-                          [&](std::size_t, std::size_t from, std::size_t to) {
-                            for (std::size_t i = from; i < to; ++i) {
-                              try {
-                                writeFile(files[i].name, files[i].bytes);
-                                written[i] = 1;
-                              } catch (const std::exception&) {
-                              }
-                            }
-                          });
-  return std::all_of(written.begin(), written.end(), [](char done) { return done != 0; });
+  for (const KeptFile& file : files) {
+    try {
+      writeFile(file.name, file.bytes);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void FigureExtractor::writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {

@@ -59,9 +59,8 @@ class FigureExtractor {
 
   // Writing::whenAsked: creates the directory (its error passes on, as
   // createDirectory's; it is made with no file to write as well) and writes
-  // the files kept, side by side. False when one cannot be written (the
-  // others are written or not: the caller converts again, writing each as
-  // it is met).
+  // the files kept, in the order they were met. False when one cannot be
+  // written: those before it are written, the rest are not.
   bool writeKept();
 
   // PNG bytes of a picture in an accepted raster format (PNG, JPEG, GIF,
