@@ -165,9 +165,9 @@ TEST(FigureExtractorTest, HeldBackFiguresAreWrittenOnlyWhenAsked) {
   EXPECT_FALSE(blocked.writeKept());
 }
 
-// Many held-back figures are written side by side: each under its own name
-// with its own bytes; one that cannot be written makes the whole answer false.
-TEST(FigureExtractorTest, ManyHeldBackFiguresAreWrittenSideBySide) {
+// Many held-back figures are written each under its own name with its own
+// bytes; one that cannot be written makes the whole answer false.
+TEST(FigureExtractorTest, ManyHeldBackFiguresAreAllWritten) {
   TempDir dir;
   for (const bool blocked : {false, true}) {
     SCOPED_TRACE(blocked ? "one blocked" : "none blocked");
