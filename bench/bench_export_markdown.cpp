@@ -1,7 +1,8 @@
 // Markdown export of the 1000-page document of the large corpus: the whole
 // tool call (read the package, convert, write the Markdown), its peak memory
 // beside the unpacked package's size, and pandoc's docx-to-gfm conversion of
-// the same file as a reference when pandoc is installed.
+// the same file as a reference when pandoc is installed; and the tool call on
+// a public document of many pictures, each written to a file of its own.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -207,6 +208,25 @@ void BM_ReadLeavingBody(benchmark::State& state) {
   state.counters["peak_over_baseline_MiB"] = static_cast<double>(peakResidentBytes() - before) / (1024.0 * 1024.0);
 }
 
+// The tool call on a document of 62 pictures (the public corpus's
+// powertools__Document2.docx, copied first): most of its time is the
+// figure files' writes and flushes. Median milliseconds per call.
+void BM_ExportMarkdownWithFigures(benchmark::State& state) {
+  const velnor::bench::PrivateCopy copy(velnor::bench::corpusDir() / "public" / "powertools__Document2.docx",
+                                        "export-figures");
+  if (!copy) return state.SkipWithError("no powertools__Document2.docx");
+  WordMCPServer server;
+  const Json args = {{"source_path", copy.file().string()}, {"path", (copy.dir() / "out.md").string()}};
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = server.handleToolCall("export_markdown", args);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (result.isError) return state.SkipWithError(result.text.c_str());
+  }
+  state.counters["median_ms"] = velnor::bench::median(times);
+}
+
 void BM_PandocDocxToGfm(benchmark::State& state) {
   if (std::system("command -v pandoc >/dev/null 2>&1") != 0) return state.SkipWithError("pandoc is not installed");
   if (!ready(state)) return;
@@ -222,6 +242,7 @@ BENCHMARK(BM_ExportMarkdownWholeModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLeavingBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportMarkdownWithFigures)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_PandocDocxToGfm)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

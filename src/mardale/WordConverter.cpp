@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <unordered_set>
 
 #include "mardale/HeldMarkdown.h"
@@ -13,6 +14,7 @@
 #include "tessaro/reader/ParagraphSemantics.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/StartTagScanner.h"
 
 namespace mardale {
@@ -219,28 +221,75 @@ void withClosing(tessaro::WordDocument& document, Work work) {
   document.close();
 }
 
+// Runs `then` while `letGo` frees what a conversion read, side by side.
+template <typename LetGo>
+void thenLettingGo(const std::function<void()>& then, LetGo letGo) {
+  tessaro::runSideBySide(2, [&](std::size_t k) {
+    if (k == 0) return then();
+    letGo();
+  });
+}
+
 }  // namespace
 
+struct WordConverter::StreamedBody {
+  std::optional<HeadingHeuristic> heuristic;
+  std::optional<HeldMarkdown> held;
+  std::set<std::int64_t> referencedFootnoteIds;
+  std::set<std::int64_t> referencedEndnoteIds;
+  std::map<std::int64_t, std::string> endnoteIdMapping;
+  std::optional<FigureExtractor> figureExtractor;
+  bool unstreamable = false;
+};
+
 void WordConverter::convert(const std::string& input, StreamingOutput& output, const ConversionOptions& options) const {
+  convertThen(input, output, options, [] {});
+}
+
+void WordConverter::convertAndSave(const std::string& input, const ConversionOptions& options,
+                                   const std::function<void(const std::string& markdown)>& save) const {
+  bridlow::StringOutput output;
+  convertThen(input, output, options, [&] { save(output.content); });
+}
+
+void WordConverter::convertThen(const std::string& input, StreamingOutput& output, const ConversionOptions& options,
+                                const std::function<void()>& then) const {
   // The sidecar tells what only the whole model knows (the final section,
   // where each comment stands).
   if (options.fidelity != FidelityTier::marker) {
     std::optional<tessaro::reader::BodyBlockStream> body;
-    tessaro::WordDocument frame = tessaro::DocxReader::readLeavingBody(input, body);
+    std::optional<StreamedBody> streamed(std::in_place);
+    // What the body's blocks need (styles, numbering, images, hyperlinks)
+    // is read first; the body is converted while the headers, footers,
+    // notes and comments are read, and what its conversion throws is thrown
+    // once they have read without a failure of their own.
+    std::optional<tessaro::WordDocument> frame(tessaro::DocxReader::readLeavingBody(
+        input, body, [&](const tessaro::reader::BodyBlockStream& stream, const tessaro::WordDocument& soFar) {
+          convertBodyBeside(soFar, stream, options, *streamed);
+        }));
     bool done = false;
-    withClosing(frame, [&] {
-      if (body) {
-        done = convertStreamed(frame, *body, output, options);
-      } else {
-        convert(frame, output, options);
+    withClosing(*frame, [&] {
+      if (!body) {
+        convert(*frame, output, options);
         done = true;
+      } else if (!streamed->unstreamable) {
+        done = finishStreamed(*frame, *streamed, output, options);
       }
     });
-    if (done) return;
+    if (done) {
+      return thenLettingGo(then, [&] {
+        frame.reset();
+        body.reset();
+        streamed.reset();
+      });
+    }
   }
-  tessaro::WordDocument document = tessaro::DocxReader::read(input);
-  withClosing(document, [&] { convert(document, output, options); });
-  document.releaseBody();
+  std::optional<tessaro::WordDocument> document(tessaro::DocxReader::read(input));
+  withClosing(*document, [&] { convert(*document, output, options); });
+  thenLettingGo(then, [&] {
+    document->releaseBody();
+    document.reset();
+  });
 }
 
 namespace {
@@ -262,13 +311,10 @@ struct StretchConvertedAside {
 
 }  // namespace
 
-bool WordConverter::convertStreamed(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,
-                                    StreamingOutput& output, const ConversionOptions& options) {
-  // The body's stretches are read side by side, each converted as it is read
-  // (its blocks dropped then) and counted by the heuristic; the caller joins
-  // their Markdown in order and converts in order what could not be
-  // converted apart. The counts are added up once the last block has read.
-  std::optional<HeadingHeuristic> heuristic;
+void WordConverter::convertBodyBeside(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,
+                                      const ConversionOptions& options, StreamedBody& into) {
+  // The counts are added up once the last block has read.
+  std::optional<HeadingHeuristic>& heuristic = into.heuristic;
   if (options.headingHeuristic) heuristic.emplace().begin(frame.styles);
   std::deque<StretchConvertedAside> stretches;
   for (std::size_t k = body.stretchesSideBySide(); k > 0; --k) {
@@ -277,8 +323,15 @@ bool WordConverter::convertStreamed(const tessaro::WordDocument& frame, const te
     stretch.counts.begin(frame.styles);
     stretch.context.headingHeuristic = &stretch.counts;
   }
-  const BodyWriter writeBody = [&](ConversionContext& context, StreamingOutput&) {
-    HeldMarkdown& held = *context.held;
+  ConversionContext context{frame, options};
+  begin(context, FigureExtractor::Writing::whenAsked);
+  context.headingHeuristic = heuristic ? &*heuristic : nullptr;
+  // The front matter, written before the body once the whole frame is read,
+  // ends in an empty line.
+  HeldMarkdown& held = into.held.emplace(options.includeFrontmatter ? ConversionContext::Ending::emptyLine
+                                                                    : ConversionContext::Ending::nothing);
+  context.held = &held;
+  try {
     body.forEachInOrder(
         [&](std::size_t k, tessaro::reader::ParsedBody& block) {
           StretchConvertedAside& stretch = stretches[k];
@@ -314,28 +367,42 @@ bool WordConverter::convertStreamed(const tessaro::WordDocument& frame, const te
           }
           for (const auto& child : block.children) processBodyChild(child, context, held);
         });
-    for (const StretchConvertedAside& stretch : stretches) {
-      context.referencedFootnoteIds.insert(stretch.context.referencedFootnoteIds.begin(),
-                                           stretch.context.referencedFootnoteIds.end());
-      context.referencedEndnoteIds.insert(stretch.context.referencedEndnoteIds.begin(),
-                                          stretch.context.referencedEndnoteIds.end());
-      context.endnoteIdMapping.insert(stretch.context.endnoteIdMapping.begin(), stretch.context.endnoteIdMapping.end());
-      if (heuristic) heuristic->add(stretch.counts);
-    }
-    if (heuristic) heuristic->finish();
-  };
+  } catch (const tessaro::reader::BodyBlockStream::Unstreamable&) {
+    into.unstreamable = true;
+    return;
+  }
+  for (const StretchConvertedAside& stretch : stretches) {
+    context.referencedFootnoteIds.insert(stretch.context.referencedFootnoteIds.begin(),
+                                         stretch.context.referencedFootnoteIds.end());
+    context.referencedEndnoteIds.insert(stretch.context.referencedEndnoteIds.begin(),
+                                        stretch.context.referencedEndnoteIds.end());
+    context.endnoteIdMapping.insert(stretch.context.endnoteIdMapping.begin(), stretch.context.endnoteIdMapping.end());
+    if (heuristic) heuristic->add(stretch.counts);
+  }
+  if (heuristic) heuristic->finish();
+  into.referencedFootnoteIds = std::move(context.referencedFootnoteIds);
+  into.referencedEndnoteIds = std::move(context.referencedEndnoteIds);
+  into.endnoteIdMapping = std::move(context.endnoteIdMapping);
+  into.figureExtractor = std::move(context.figureExtractor);
+}
+
+bool WordConverter::finishStreamed(const tessaro::WordDocument& frame, StreamedBody& body, StreamingOutput& output,
+                                   const ConversionOptions& options) {
+  ConversionContext context{frame, options};
+  context.referencedFootnoteIds = std::move(body.referencedFootnoteIds);
+  context.referencedEndnoteIds = std::move(body.referencedEndnoteIds);
+  context.endnoteIdMapping = std::move(body.endnoteIdMapping);
+  context.figureExtractor = std::move(body.figureExtractor);
+  context.headingHeuristic = body.heuristic ? &*body.heuristic : nullptr;
   // A block the readers refuse may come last, so the Markdown and the
   // pictures are held back until the whole body has read, and a failed
   // conversion leaves nothing behind.
   bridlow::StringOutput held;
-  try {
-    if (!write(frame, writeBody, heuristic ? &*heuristic : nullptr, Counting::withBody, held, options,
-               FigureExtractor::Writing::whenAsked)) {
-      return false;
-    }
-  } catch (const tessaro::reader::BodyBlockStream::Unstreamable&) {
-    return false;
-  }
+  if (options.includeFrontmatter) writeFrontmatter(frame, held);
+  static const std::map<std::int64_t, std::int64_t> kNoLevels;
+  context.ending = body.held->settle(body.heuristic ? body.heuristic->sizeToLevel() : kNoLevels, held);
+  body.held.reset();
+  if (!end(context, FigureExtractor::Writing::whenAsked, held)) return false;
   if (auto* text = dynamic_cast<bridlow::StringOutput*>(&output); text && text->content.empty()) {
     text->content = std::move(held.content);
   } else {
@@ -348,50 +415,41 @@ void WordConverter::convert(const tessaro::WordDocument& document, StreamingOutp
                             const ConversionOptions& options) const {
   std::optional<HeadingHeuristic> heuristic;
   if (options.headingHeuristic) heuristic.emplace().analyze(document.body.children, document.styles);
-  const BodyWriter writeBody = [&document](ConversionContext& context, StreamingOutput& bodyOutput) {
-    std::int64_t index = 0;
-    for (const auto& child : document.body.children) {
-      processBodyChild(child, context, bodyOutput);
-      if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
-      ++index;
-    }
-  };
-  write(document, writeBody, heuristic ? &*heuristic : nullptr, Counting::before, output, options,
-        FigureExtractor::Writing::atOnce);
+  ConversionContext context{document, options};
+  begin(context, FigureExtractor::Writing::atOnce);
+  context.headingHeuristic = heuristic ? &*heuristic : nullptr;
+  if (options.includeFrontmatter) {
+    writeFrontmatter(document, output);
+    context.ending = ConversionContext::Ending::emptyLine;
+  }
+  std::int64_t index = 0;
+  for (const auto& child : document.body.children) {
+    processBodyChild(child, context, output);
+    if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
+    ++index;
+  }
+  end(context, FigureExtractor::Writing::atOnce, output);
 }
 
-bool WordConverter::write(const tessaro::WordDocument& document, const BodyWriter& writeBody,
-                          const HeadingHeuristic* heuristic, Counting counting, StreamingOutput& output,
-                          const ConversionOptions& options, FigureExtractor::Writing figures) {
-  ConversionContext context{document, options};
+void WordConverter::begin(ConversionContext& context, FigureExtractor::Writing figures) {
+  const ConversionOptions& options = context.options;
   if (options.fidelity == FidelityTier::marker) {
     context.metadataCollector.emplace("1.0", "docx");
-    context.metadataCollector->collectDocument(document);
+    context.metadataCollector->collectDocument(context.document);
   }
   if (options.fidelity != FidelityTier::markdown && options.figuresDirectory) {
     context.figureExtractor.emplace(*options.figuresDirectory, options.markdownDirectory, figures);
     if (figures == FigureExtractor::Writing::atOnce) context.figureExtractor->createDirectory();
   }
-  context.headingHeuristic = heuristic;
-  if (options.includeFrontmatter) {
-    writeFrontmatter(document, output);
-    context.ending = ConversionContext::Ending::emptyLine;
-  }
-  // A body counted as it is converted waits in `held` for the levels.
-  std::optional<HeldMarkdown> held;
-  if (counting == Counting::withBody) held.emplace(context.ending);
-  context.held = held ? &*held : nullptr;
-  writeBody(context, held ? static_cast<StreamingOutput&>(*held) : output);
-  if (held) {
-    context.held = nullptr;
-    static const std::map<std::int64_t, std::int64_t> kNoLevels;
-    context.ending = held->settle(heuristic ? heuristic->sizeToLevel() : kNoLevels, output);
-  }
+}
+
+bool WordConverter::end(ConversionContext& context, FigureExtractor::Writing figures, StreamingOutput& output) {
   if (context.figureExtractor && figures == FigureExtractor::Writing::whenAsked &&
       !context.figureExtractor->writeKept()) {
     return false;
   }
   emitFootnoteDefinitions(context, output);
+  const ConversionOptions& options = context.options;
   if (options.fidelity == FidelityTier::marker && options.metadataOutput && context.metadataCollector) {
     context.metadataCollector->writeYAML(*options.metadataOutput);
   }

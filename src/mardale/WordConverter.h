@@ -23,26 +23,29 @@ class WordConverter final : public bridlow::DocumentConverter {
  public:
   std::string_view sourceFormat() const noexcept override { return "docx"; }
 
-  // Reads the package at `input` and converts it. The body is read once, its
-  // stretches side by side while its blocks are converted in order, each
-  // dropped once converted; the Markdown and the pictures are held until the
-  // last block has read, so a block the readers refuse fails the conversion
+  // Reads the package at `input` and converts it. The body is read once,
+  // beside the parts that follow the styles and numbering, its stretches
+  // side by side while its blocks are converted in order, each dropped once
+  // converted; the Markdown and the pictures are held until the last block
+  // has read, so a block the readers refuse fails the conversion
   // as reading the whole package does, with nothing written. The heading
   // heuristic counts the body as it is read: paragraphs its levels decide
   // are kept both ways until then. The metadata sidecar's tier, or a body
   // that cannot be streamed, reads the whole model.
   void convert(const std::string& input, bridlow::StreamingOutput& output,
                const bridlow::ConversionOptions& options) const override;
+  // The same, the finished Markdown handed to `save`, which runs while what
+  // was read for it (the document's model, the body's bytes) is let go of
+  // beside it: a save that waits for its disk does not wait for the frees
+  // as well. What `save` throws passes on.
+  void convertAndSave(const std::string& input, const bridlow::ConversionOptions& options,
+                      const std::function<void(const std::string& markdown)>& save) const;
   // Errors: the figures directory's creation (before anything is written),
   // the sink's, and the sidecar's writing (after everything is written).
   void convert(const tessaro::WordDocument& document, bridlow::StreamingOutput& output,
                const bridlow::ConversionOptions& options) const;
   std::string convertToString(const tessaro::WordDocument& document, const bridlow::ConversionOptions& options) const;
   using bridlow::DocumentConverter::convertToString;
-
-  // Converts the body's blocks in order through the context to the output,
-  // once per call.
-  using BodyWriter = std::function<void(ConversionContext& context, bridlow::StreamingOutput& output)>;
 
   // The steps, open for tests.
   static void processBodyChild(const tessaro::BodyChild& child, ConversionContext& context,
@@ -88,24 +91,36 @@ class WordConverter final : public bridlow::DocumentConverter {
   // A paragraph's own block (its text boxes follow it).
   static void writeParagraph(const tessaro::Paragraph& paragraph, ConversionContext& context,
                              bridlow::StreamingOutput& output);
-  // When the heading heuristic has its levels: before the body is
-  // converted, or once the body writer returns (the body is then written to
-  // the context's HeldMarkdown, until the levels are known).
-  enum class Counting { before, withBody };
-  // The conversion proper: `document` for everything but the body, which
-  // `writeBody` converts; the heuristic, when asked for, counted as
-  // `counting` says. False when pictures held back (Writing::whenAsked)
-  // could not all be written after the body: the Markdown is then not
-  // finished.
-  static bool write(const tessaro::WordDocument& document, const BodyWriter& writeBody, const HeadingHeuristic* heuristic,
-                    Counting counting, bridlow::StreamingOutput& output, const bridlow::ConversionOptions& options,
-                    FigureExtractor::Writing figures);
-  // False when the body turned out not to stream, or a picture could not be
-  // written (the whole model's conversion then writes each as it is met and
-  // words the Markdown after what it could write); nothing is written to
-  // `output` then.
-  static bool convertStreamed(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,
-                              bridlow::StreamingOutput& output, const bridlow::ConversionOptions& options);
+  // convert(input, ...), then `then` beside letting go of what was read.
+  void convertThen(const std::string& input, bridlow::StreamingOutput& output,
+                   const bridlow::ConversionOptions& options, const std::function<void()>& then) const;
+
+  // Starts a conversion's context: the metadata collector (the sidecar's
+  // tier) and the figure extractor (pictures written as `figures` says).
+  static void begin(ConversionContext& context, FigureExtractor::Writing figures);
+  // Ends it after the body: the pictures held back (Writing::whenAsked),
+  // the note definitions and the sidecar. False when the pictures held back
+  // could not all be written: the Markdown is then not finished.
+  static bool end(ConversionContext& context, FigureExtractor::Writing figures, bridlow::StreamingOutput& output);
+
+  // A body converted as it is read, beside the rest of the package: its
+  // Markdown held until the heading heuristic has counted it all, and what
+  // its conversion met (notes, pictures held back).
+  struct StreamedBody;
+  // Converts the streamed body with what `frame`, the document as read so
+  // far, holds by then (its styles, numbering, images and hyperlinks): the
+  // stretches side by side, each converted as it is read (its blocks
+  // dropped then) and counted by the heuristic, their Markdown joined in
+  // order and what could not be converted apart converted in order.
+  // Marks a body that turned out not to stream.
+  static void convertBodyBeside(const tessaro::WordDocument& frame, const tessaro::reader::BodyBlockStream& body,
+                                const bridlow::ConversionOptions& options, StreamedBody& into);
+  // The conversion around the streamed body, once the whole frame is read.
+  // False when a picture could not be written (the whole model's conversion
+  // then writes each as it is met and words the Markdown after what it could
+  // write); nothing is written to `output` then.
+  static bool finishStreamed(const tessaro::WordDocument& frame, StreamedBody& body, bridlow::StreamingOutput& output,
+                             const bridlow::ConversionOptions& options);
 };
 
 // Before a block other than a list item: the empty line that ends a list.

@@ -165,6 +165,30 @@ TEST(FigureExtractorTest, HeldBackFiguresAreWrittenOnlyWhenAsked) {
   EXPECT_FALSE(blocked.writeKept());
 }
 
+// Many held-back figures are written each under its own name with its own
+// bytes; one that cannot be written makes the whole answer false.
+TEST(FigureExtractorTest, ManyHeldBackFiguresAreAllWritten) {
+  TempDir dir;
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "one blocked" : "none blocked");
+    const std::string folder = dir.file(blocked ? "blocked" : "figures");
+    if (blocked) fs::create_directories(folder + "/f17.png/inside");
+    FigureExtractor extractor(folder, std::nullopt, FigureExtractor::Writing::whenAsked);
+    for (int i = 0; i < 40; ++i) {
+      std::vector<std::uint8_t> bytes = testing::pngLikeBytes();
+      bytes.push_back(static_cast<std::uint8_t>(i));
+      extractor.extract(image("rId" + std::to_string(i), "f" + std::to_string(i) + ".png", bytes), false);
+    }
+    EXPECT_EQ(extractor.writeKept(), !blocked);
+    if (blocked) continue;
+    for (int i = 0; i < 40; ++i) {
+      std::string expected = bytesText(testing::pngLikeBytes());
+      expected.push_back(static_cast<char>(i));
+      EXPECT_EQ(slurp(folder + "/f" + std::to_string(i) + ".png"), expected) << i;
+    }
+  }
+}
+
 TEST(FigureExtractorTest, CreatesMissingParentsAndAcceptsAnExistingDirectory) {
   TempDir dir;
   FigureExtractor nested(dir.file("a/b/c"));

@@ -6,6 +6,8 @@
 #include "mardale/WordConverter.h"
 #include "server/support/FakePackageIO.h"
 #include "tessaro/models/ContentControl.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
 
 namespace mardale {
 namespace word_converter_test {
@@ -290,6 +292,89 @@ TEST(WordConverterTest, HtmlExtensionsWrapFromTheInsideOut) {
   options.headingHeuristic = false;
   EXPECT_EQ(convert(document, options), "<mark><sup><u>**x**</u></sup></mark>\n\n");
   EXPECT_EQ(convert(document), "**x**\n\n");
+}
+
+// The conversion of a file and of its whole model read first: the Markdown,
+// or the error.
+struct ConvertedFile {
+  std::string markdown;
+  std::string error;
+};
+
+template <typename Convert>
+ConvertedFile convertedFile(Convert convert) {
+  ConvertedFile converted;
+  try {
+    converted.markdown = convert();
+  } catch (const std::exception& e) {
+    converted.error = e.what();
+  }
+  return converted;
+}
+
+// The body of a file is converted while the parts after the styles (headers,
+// notes, comments) are read: a part of the frame that fails is the one
+// refused, whatever the body holds (the whole read, which reads the body
+// before the notes, would name a late block first); a body that fails alone
+// fails as the whole read does, and a sound file converts as its whole model
+// does.
+TEST(WordConverterTest, ABodyConvertedBesideTheReadFailsAsTheFrameOrTheWholeReadDoes) {
+  using tessaro::packagetest::Package;
+  const auto paragraphOf = [](const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
+  std::string body;
+  for (int i = 0; i < 200; ++i) body += paragraphOf("Paragraph " + std::to_string(i));
+  body += "<w:p><w:r><w:t>Noted</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>";
+  const std::string footnotes = std::string("<w:footnotes") + tessaro::packagetest::kWordNamespaces +
+                                "><w:footnote w:id=\"1\">" + paragraphOf("Foot") + "</w:footnote></w:footnotes>";
+  const std::string lateBlock = "<w:p><w:r><1w:t/></w:r></w:p>";
+  const std::string withHeader = tessaro::packagetest::relationshipsPart(
+      tessaro::packagetest::relationship("rId1", "header", "header1.xml"));
+  const struct {
+    const char* name;
+    std::string body;
+    std::map<std::string, std::string> parts;
+    const char* errorPart;  // none for a file that converts
+    bool asWholeRead = true;
+  } cases[] = {
+      {"a sound file", body, {{"word/footnotes.xml", footnotes}}, nullptr},
+      {"a late block that is not well-formed", body + lateBlock, {{"word/footnotes.xml", footnotes}},
+       "word/document.xml"},
+      {"a late block and notes that do not parse", body + lateBlock,
+       {{"word/footnotes.xml", "<w:footnotes"}}, "word/footnotes.xml", false},
+      {"a header that does not parse",
+       body,
+       {{"word/_rels/document.xml.rels", withHeader}, {"word/header1.xml", "<w:hdr"}},
+       "word/header1.xml"},
+  };
+  TempDir dir;
+  const WordConverter converter;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package package = Package::minimal(c.body);
+    for (const auto& [name, bytes] : c.parts) package.set(name, bytes);
+    const std::string path = package.writeTo(dir.file("beside.docx"));
+    const ConvertedFile streamed = convertedFile([&] { return converter.convertToString(path, {}); });
+    const ConvertedFile whole = convertedFile([&] {
+      WordDocument document = tessaro::DocxReader::read(path);
+      return converter.convertToString(document, {});
+    });
+    if (c.asWholeRead) {
+      EXPECT_EQ(streamed.error, whole.error);
+    }
+    EXPECT_EQ(streamed.markdown, whole.markdown);
+    if (c.errorPart) {
+      EXPECT_NE(streamed.error.find(c.errorPart), std::string::npos) << streamed.error;
+      continue;
+    }
+    EXPECT_EQ(streamed.error, "");
+    EXPECT_NE(streamed.markdown.find("Paragraph 199\n\nNoted[^1]\n\n[^1]: Foot\n"), std::string::npos);
+    // Saved, the same Markdown; what the save throws passes on.
+    std::string saved;
+    converter.convertAndSave(path, {}, [&saved](const std::string& markdown) { saved = markdown; });
+    EXPECT_EQ(saved, streamed.markdown);
+    EXPECT_THROW(converter.convertAndSave(path, {}, [](const std::string&) { throw std::runtime_error("full"); }),
+                 std::runtime_error);
+  }
 }
 
 }  // namespace word_converter_test

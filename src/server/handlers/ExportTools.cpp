@@ -60,9 +60,11 @@ std::string exportMarkdown(ToolContext& ctx) {
   // The package is read for this call alone, its body once, a block at a
   // time; the Markdown is saved once the pictures are written, so a target
   // the save refuses fails with the pictures in place, and a body that fails
-  // to read leaves neither.
+  // to read leaves neither. What was read is let go of while the file is
+  // written and flushed.
   static const mardale::WordConverter converter;
-  tessaro::AtomicFile::save(path, converter.convertToString(source, options));
+  converter.convertAndSave(source, options,
+                           [&path](const std::string& markdown) { tessaro::AtomicFile::save(path, markdown); });
 
   const std::int64_t count = entryCount(figuresDirectory);
   if (count == 0) return "Exported Markdown to: " + path;

@@ -95,7 +95,7 @@ pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendan
 class PackageRoad {
  public:
   PackageRoad(const PackageArchive& package, WordDocument& document, ReadScope scope, BodyReading body,
-              std::optional<reader::BodyBlockStream>* leftOutBody = nullptr, const BodyBeside* beside = nullptr,
+              std::optional<reader::BodyBlockStream>* leftOutBody = nullptr, const BodyBesideFrame* beside = nullptr,
               std::exception_ptr* besideError = nullptr)
       : package_(package),
         document_(document),
@@ -110,13 +110,16 @@ class PackageRoad {
     const std::string mainPath = DocxReader::mainDocumentPath(package_);
     mainFolder_ = std::string(packageFolderOf(mainPath));
     documentRelationships_ = readRelationshipsOf(package_, mainPath);
-    std::vector<ImageReference> images;
-    if (full_) images = reader::extractImages(package_, documentRelationships_, mainFolder_);
+    // Set before the body is read: a body read beside the rest of the road
+    // may look at them.
+    const auto readImages = [&] {
+      if (full_) document_.images = reader::extractImages(package_, documentRelationships_, mainFolder_);
+    };
 
-    // In a large package the notes parts are decompressed and parsed while
-    // the main part is; what that gives (the part, or the error reading it
-    // met) is taken where the read in order reaches them, so a part before
-    // them that fails is still the one refused.
+    // In a large package the pictures and the notes parts are decompressed
+    // (the notes parsed) while the main part is; what that gives (the part,
+    // or the error reading it met) is taken where the read in order reaches
+    // them, so a part before them that fails is still the one refused.
     std::unique_ptr<XMLPart> main;
     const auto readMain = [&] {
       main = leftOutBody_ || inPieces_ ? readMainFrame(mainPath) : readPart(package_, mainPath);
@@ -128,14 +131,30 @@ class PackageRoad {
                                      std::string(main->root().name()) + ")");
       }
     };
-    if (full_ && package_.bytes().size() >= kNotesAheadPackageBytes &&
-        (package_.contains(kFootnotesPart) || package_.contains(kEndnotesPart))) {
-      runSideBySide(2, [&](std::size_t k) {
-        if (k == 0) return readMain();
+    // The styles, numbering and settings (what the body's blocks need) are
+    // read ahead likewise.
+    const bool large = package_.bytes().size() >= kNotesAheadPackageBytes;
+    const bool notesAhead = full_ && large && (package_.contains(kFootnotesPart) || package_.contains(kEndnotesPart));
+    if (large) {
+      // The pictures come first in the read in order, then the main part.
+      std::exception_ptr imagesError;
+      std::exception_ptr mainError;
+      runSideBySide(!full_ ? 2 : notesAhead ? 4 : 3, [&](std::size_t k) {
+        try {
+          if (k == 0) return readMain();
+          if (k == 2) return readImages();
+        } catch (...) {
+          (k == 0 ? mainError : imagesError) = std::current_exception();
+          return;
+        }
+        if (k == 1) return readStylesNumberingAndSettingsAhead();
         footnotesAhead_ = partAhead(kFootnotesPart);
         endnotesAhead_ = partAhead(kEndnotesPart);
       });
+      if (imagesError) std::rethrow_exception(imagesError);
+      if (mainError) std::rethrow_exception(mainError);
     } else {
+      readImages();
       readMain();
     }
 
@@ -155,6 +174,7 @@ class PackageRoad {
     // the scans run beside the rest of the read.
     const auto rest = [&] {
       readStylesNumberingAndSettings(*main);
+      noteHyperlinkReferences();
       const auto others = [&] {
         readAllButNotes(main, mainPath);
         if (!full_) return;
@@ -176,7 +196,7 @@ class PackageRoad {
           return others();
         }
         try {
-          (*beside_)(**leftOutBody_);
+          (*beside_)(**leftOutBody_, document_);
         } catch (...) {
           *besideError_ = std::current_exception();
         }
@@ -199,7 +219,6 @@ class PackageRoad {
     noteAnnotationIds(mainIds);
     if (bodyLayout_ && leftOutBody_) leaveBody(mainPath);
     mainShared_.reset();
-    document_.images = std::move(images);
 
     reader::ParagraphIdReplacements replaced;
     if (auto comments = readPart(package_, "word/comments.xml")) {
@@ -247,24 +266,61 @@ class PackageRoad {
   }
 
   // What reading the body needs besides the main part: the styles, the
-  // numbering, and the settings read with them.
+  // numbering, and the settings read with them (or as read ahead: what that
+  // met failing is thrown here, where the read in order meets it).
   void readStylesNumberingAndSettings(const XMLPart& main) {
     document_.documentRootAttributes = reader::parseStoryRootAttributes(main);
-
-    if (auto styles = readPart(package_, "word/styles.xml")) {
-      reader::StylesRead read = reader::parseStylesPart(*styles);
-      document_.styles = std::move(read.styles);
-      document_.latentStyles = std::move(read.latentStyles);
-      document_.keptStyles = std::move(read.kept);
+    if (!framePartsAhead_) readFrameParts(framePartsRead_);
+    FrameParts read = std::move(framePartsRead_);
+    framePartsAhead_ = false;
+    if (read.error) std::rethrow_exception(read.error);
+    if (read.styles) {
+      document_.styles = std::move(read.styles->styles);
+      document_.latentStyles = std::move(read.styles->latentStyles);
+      document_.keptStyles = std::move(read.styles->kept);
     }
     styleInfos_ = styleInfos(document_.styles);
-    if (auto numbering = readPart(package_, "word/numbering.xml")) document_.numbering = reader::parseNumbering(*numbering);
-    if (auto settings = readPart(package_, "word/settings.xml")) {
-      reader::SettingsRead read = reader::parseSettings(*settings);
-      document_.evenAndOddHeaders = read.evenAndOddHeaders;
-      document_.revisions.settings.enabled = read.trackRevisions;
-      document_.keptSettings = std::move(read.kept);
-      document_.documentProtection = std::move(read.protection);
+    if (read.numbering) document_.numbering = std::move(*read.numbering);
+    if (read.settings) {
+      document_.evenAndOddHeaders = read.settings->evenAndOddHeaders;
+      document_.revisions.settings.enabled = read.settings->trackRevisions;
+      document_.keptSettings = std::move(read.settings->kept);
+      document_.documentProtection = std::move(read.settings->protection);
+    }
+  }
+
+  // The styles, numbering and settings parts as read, in that order, up to
+  // the first that fails (its error kept).
+  struct FrameParts {
+    std::optional<reader::StylesRead> styles;
+    std::optional<Numbering> numbering;
+    std::optional<reader::SettingsRead> settings;
+    std::exception_ptr error;
+  };
+
+  void readFrameParts(FrameParts& read) const {
+    try {
+      if (auto styles = readPart(package_, "word/styles.xml")) read.styles = reader::parseStylesPart(*styles);
+      if (auto numbering = readPart(package_, "word/numbering.xml")) read.numbering = reader::parseNumbering(*numbering);
+      if (auto settings = readPart(package_, "word/settings.xml")) read.settings = reader::parseSettings(*settings);
+    } catch (...) {
+      read.error = std::current_exception();
+    }
+  }
+
+  void readStylesNumberingAndSettingsAhead() {
+    readFrameParts(framePartsRead_);
+    framePartsAhead_ = true;
+  }
+
+  // The model writes its hyperlink relationships as external ones. One
+  // that is not (a "#bookmark" target without a target mode) stays the
+  // package's, kept as read while the main part refers to it.
+  void noteHyperlinkReferences() {
+    for (const auto& relationship : documentRelationships_.relationships) {
+      if (relationship.type == RelationshipType::hyperlink && relationship.targetMode == "External") {
+        document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
+      }
     }
   }
 
@@ -277,16 +333,6 @@ class PackageRoad {
       readBody(*main);
     }
     main.reset();
-
-    // The model writes its hyperlink relationships as external ones. One
-    // that is not (a "#bookmark" target without a target mode) stays the
-    // package's, kept as read while the main part refers to it.
-    for (const auto& relationship : documentRelationships_.relationships) {
-      if (relationship.type == RelationshipType::hyperlink && relationship.targetMode == "External") {
-        document_.hyperlinkReferences.push_back({relationship.id, relationship.target});
-      }
-    }
-
     if (full_) {
       readHeadersAndFooters(RelationshipType::header);
       readHeadersAndFooters(RelationshipType::footer);
@@ -541,13 +587,15 @@ class PackageRoad {
     largestIds_.bookmark = std::max(largestIds_.bookmark, ids.bookmark);
   }
   std::optional<reader::BodyBlockStream>* leftOutBody_ = nullptr;
-  const BodyBeside* beside_ = nullptr;
+  const BodyBesideFrame* beside_ = nullptr;
   std::exception_ptr* besideError_ = nullptr;
   std::string mainBytes_;
   std::shared_ptr<const std::string> mainShared_;  // mainBytes_ once the body is read from them in stretches
   std::optional<reader::BodyLayout> bodyLayout_;
   PartAhead footnotesAhead_;
   PartAhead endnotesAhead_;
+  FrameParts framePartsRead_;
+  bool framePartsAhead_ = false;
 };
 
 }  // namespace
@@ -567,7 +615,8 @@ std::string DocxReader::mainDocumentPath(const PackageArchive& archive) {
 namespace {
 
 WordDocument readPackage(const std::string& path, const crypto::PackageKey* key, ReadScope scope, BodyReading body,
-                         std::optional<reader::BodyBlockStream>* leftOutBody, const BodyBeside* beside = nullptr) {
+                         std::optional<reader::BodyBlockStream>* leftOutBody,
+                         const BodyBesideFrame* beside = nullptr) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
   std::string bytes = ZipHelper::readPackageFile(path);
@@ -637,8 +686,17 @@ WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<
 
 WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
                                          const BodyBeside& beside, ReadScope scope) {
+  const BodyBesideFrame withFrame = [&beside](const reader::BodyBlockStream& stream, const WordDocument&) {
+    beside(stream);
+  };
   body.reset();
-  return readPackage(path, nullptr, scope, BodyReading::inPieces, &body, &beside);
+  return readPackage(path, nullptr, scope, BodyReading::inPieces, &body, &withFrame);
+}
+
+WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
+                                         const BodyBesideFrame& beside) {
+  body.reset();
+  return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body, &beside);
 }
 
 std::string DocxReader::readText(const std::string& path) {

@@ -48,6 +48,12 @@ struct ReadOptions {
 // The one road by which a .docx file becomes a WordDocument.
 // Reads a body left out of a document while the rest of the package is read.
 using BodyBeside = std::function<void(const reader::BodyBlockStream& body)>;
+// The same, handed the document being read too: while it runs, only the
+// document's styles, latent styles, numbering, settings, root attributes,
+// images and hyperlink references are read, and may be looked at; nothing
+// else of it may be, and no reference to it kept (the document is moved
+// once the read is through).
+using BodyBesideFrame = std::function<void(const reader::BodyBlockStream& body, const WordDocument& frame)>;
 
 class DocxReader {
  public:
@@ -93,6 +99,11 @@ class DocxReader {
   // body's when `body` holds the stream).
   static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
                                       const BodyBeside& beside, ReadScope scope = ReadScope::full);
+  // The same for a full read, `beside` handed the document as read so far
+  // (BodyBesideFrame): a converter of the body that needs the styles and
+  // numbering reads it while the headers, footers, notes and comments are.
+  static WordDocument readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body,
+                                      const BodyBesideFrame& beside);
 
   // The text of the document at `path` as read(path).getText() gives it,
   // read without building the body's model: its blocks are read in stretches

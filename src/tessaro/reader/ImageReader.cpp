@@ -6,6 +6,7 @@
 
 #include "tessaro/files/FileBytes.h"
 #include "tessaro/package/PackagePath.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace tessaro::reader {
 namespace {
@@ -15,6 +16,9 @@ std::string withoutParentSteps(std::string_view target) {
   for (std::size_t at = out.find("../"); at != std::string::npos; at = out.find("../")) out.erase(at, 3);
   return out;
 }
+
+// Pictures decompressed per stretch when many are read side by side.
+constexpr std::size_t kPicturesPerStretch = 4;
 
 }  // namespace
 
@@ -27,6 +31,7 @@ std::vector<ImageReference> extractImages(const PackageArchive& package, const R
                                           std::string_view mainFolder) {
   std::vector<ImageReference> images;
   if (!package.hasFolder(mainFolder)) return images;
+  std::vector<std::string> paths;
   for (const Relationship& relationship : relationships.imageRelationships()) {
     // Only parts inside the package are read; an external address never is.
     if (relationship.targetMode && *relationship.targetMode != "Internal") continue;
@@ -46,10 +51,18 @@ std::vector<ImageReference> extractImages(const PackageArchive& package, const R
     image.id = relationship.id;
     image.fileName = std::string(lastPathComponent(*found));
     image.contentType = mimeType(lowerCasedExtension(*found));
-    const std::string bytes = package.read(*found).value_or(std::string());
-    image.data.assign(bytes.begin(), bytes.end());
     images.push_back(std::move(image));
+    paths.push_back(std::move(*found));
   }
+  // The bytes, many pictures' side by side: the first failure in order is
+  // the one thrown.
+  runInStretches(images.size(), stretchCount(images.size(), kPicturesPerStretch),
+                 [&](std::size_t, std::size_t from, std::size_t to) {
+                   for (std::size_t i = from; i < to; ++i) {
+                     const std::string bytes = package.read(paths[i]).value_or(std::string());
+                     images[i].data.assign(bytes.begin(), bytes.end());
+                   }
+                 });
   return images;
 }
 

@@ -696,14 +696,18 @@ TEST_F(DocxReaderTest, TheTextReadBesideTheRestFailsAsTheWholeReadDoes) {
 
 // The verdict on a package read in order (a small one) and on the same
 // package made large enough (a long main part, a stored filler) that its
-// notes parts are read ahead and the main part's ids scanned beside the
-// rest of the read.
+// styles, numbering, settings and notes parts are read ahead and the main
+// part's ids scanned beside the rest of the read.
 struct ReadVerdict {
   std::string error;  // empty when the package was read
   std::string footnotes;
   std::string endnotes;
   std::int64_t largestMarkId = 0;
   std::int64_t nextBookmarkId = 0;
+  std::string styles;
+  std::size_t numberingInstances = 0;
+  bool trackRevisions = false;
+  std::string images;
 };
 
 ReadVerdict readVerdict(const fs::path& path) {
@@ -714,6 +718,12 @@ ReadVerdict readVerdict(const fs::path& path) {
     for (const auto& note : document.endnotes.notes) verdict.endnotes += note.text + "|";
     verdict.largestMarkId = document.revisions.largestMarkIdAsRead;
     verdict.nextBookmarkId = document.nextBookmarkId;
+    for (const auto& style : document.styles) verdict.styles += style->id + "|";
+    verdict.numberingInstances = document.numbering.nums.size();
+    verdict.trackRevisions = document.revisions.settings.enabled;
+    for (const auto& image : document.images) {
+      verdict.images += image.id + "=" + image.fileName + ":" + std::string(image.data.begin(), image.data.end()) + "|";
+    }
   } catch (const WordError& e) {
     verdict.error = std::to_string(static_cast<int>(e.errorCase())) + ": " + e.what();
   } catch (const XMLHardeningError& e) {
@@ -722,10 +732,11 @@ ReadVerdict readVerdict(const fs::path& path) {
   return verdict;
 }
 
-// A large package reads its notes parts ahead of their turn: what they give,
-// a model or a refusal, is the one the read in order gives, and a part
-// before them in the read that fails is still the one refused.
-TEST_F(DocxReaderTest, NotesReadAheadGiveWhatTheReadInOrderGives) {
+// A large package reads its pictures, styles, numbering, settings and notes
+// parts ahead of their turn: what they give, a model or a refusal, is the one the
+// read in order gives, and a part before them in the read that fails is
+// still the one refused.
+TEST_F(DocxReaderTest, PartsReadAheadGiveWhatTheReadInOrderGives) {
   const std::string footnotes = std::string("<w:footnotes") + packagetest::kWordNamespaces + ">" +
                                 "<w:footnote w:id=\"1\">" + paragraph("Foot") + "</w:footnote></w:footnotes>";
   const std::string endnotes = std::string("<w:endnotes") + packagetest::kWordNamespaces + ">" +
@@ -741,11 +752,33 @@ TEST_F(DocxReaderTest, NotesReadAheadGiveWhatTheReadInOrderGives) {
   for (int i = 0; i < 40000; ++i) longBody += paragraph("filler");
   const std::string unclosed = std::string("<w:footnotes") + packagetest::kWordNamespaces + "><w:footnote w:id=\"1\">";
   const std::string withDoctype = "<?xml version=\"1.0\"?><!DOCTYPE w:footnotes [<!ENTITY e \"x\">]>" + footnotes;
+  const std::string styles = std::string("<w:styles") + packagetest::kWordNamespaces + ">" +
+                             "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                             "</w:style><w:style w:type=\"character\" w:styleId=\"Strong\"/></w:styles>";
+  const std::string numbering = std::string("<w:numbering") + packagetest::kWordNamespaces + ">" +
+                                "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+                                "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                                "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+  const std::string picture = relationshipsPart(relationship("rId5", "image", "media/a.png"));
+  const std::string settings = std::string("<w:settings") + packagetest::kWordNamespaces + "><w:trackRevisions/></w:settings>";
   const struct {
     const char* name;
     std::map<std::string, std::string> parts;
   } cases[] = {
       {"sound notes", {{"word/footnotes.xml", footnotes}, {"word/endnotes.xml", endnotes}}},
+      {"sound styles, numbering and settings",
+       {{"word/styles.xml", styles}, {"word/numbering.xml", numbering}, {"word/settings.xml", settings}}},
+      {"numbering that does not parse", {{"word/styles.xml", styles}, {"word/numbering.xml", "<w:numbering"}}},
+      {"styles and numbering that do not parse", {{"word/styles.xml", "<w:styles"}, {"word/numbering.xml", "<w:x"}}},
+      {"settings with a document type",
+       {{"word/settings.xml", "<?xml version=\"1.0\"?><!DOCTYPE w:settings [<!ENTITY e \"x\">]>" + settings}}},
+      {"a picture", {{"word/_rels/document.xml.rels", picture}, {"word/media/a.png", "picture bytes"}}},
+      {"a picture and a main part of another kind",
+       {{"word/_rels/document.xml.rels", picture},
+        {"word/media/a.png", "picture bytes"},
+        {"word/document.xml", "<a:theme xmlns:a=\"urn:x\"/>"}}},
+      {"a main part of another kind and styles that do not parse",
+       {{"word/document.xml", "<a:theme xmlns:a=\"urn:x\"/>"}, {"word/styles.xml", "<w:styles"}}},
       {"footnotes that do not parse", {{"word/footnotes.xml", unclosed}, {"word/endnotes.xml", endnotes}}},
       {"footnotes with a document type", {{"word/footnotes.xml", withDoctype}}},
       {"endnotes that do not parse", {{"word/footnotes.xml", footnotes}, {"word/endnotes.xml", "<w:endnotes"}}},
@@ -772,7 +805,19 @@ TEST_F(DocxReaderTest, NotesReadAheadGiveWhatTheReadInOrderGives) {
     EXPECT_EQ(ahead.endnotes, inOrder.endnotes);
     EXPECT_EQ(ahead.largestMarkId, inOrder.largestMarkId);
     EXPECT_EQ(ahead.nextBookmarkId, inOrder.nextBookmarkId);
-    if (std::string_view(c.name) == "sound notes") {
+    EXPECT_EQ(ahead.styles, inOrder.styles);
+    EXPECT_EQ(ahead.numberingInstances, inOrder.numberingInstances);
+    EXPECT_EQ(ahead.trackRevisions, inOrder.trackRevisions);
+    EXPECT_EQ(ahead.images, inOrder.images);
+    if (std::string_view(c.name) == "sound styles, numbering and settings") {
+      EXPECT_EQ(ahead.error, "");
+      EXPECT_EQ(ahead.styles, "Heading1|Strong|");
+      EXPECT_EQ(ahead.numberingInstances, 2u);
+      EXPECT_TRUE(ahead.trackRevisions);
+    } else if (std::string_view(c.name) == "a picture") {
+      EXPECT_EQ(ahead.error, "");
+      EXPECT_EQ(ahead.images, "rId5=a.png:picture bytes|");
+    } else if (std::string_view(c.name) == "sound notes") {
       EXPECT_EQ(ahead.error, "");
       EXPECT_EQ(ahead.footnotes, "Foot|");
       EXPECT_EQ(ahead.endnotes, "End|");
