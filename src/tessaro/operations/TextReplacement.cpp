@@ -379,7 +379,14 @@ struct TrackedContainer {
   std::vector<std::vector<TrackedMatch>> matches;  // by content
   const void* node = nullptr;  // the child written, once it is
 
-  std::vector<TrackedMatch>& counted() { return matches[content.counted]; }
+  // The matches counted: the counted content's, or every stretch's of a
+  // content in text order.
+  std::size_t found() const {
+    if (!content.inTextOrder) return matches[content.counted].size();
+    std::size_t count = 0;
+    for (const std::vector<TrackedMatch>& one : matches) count += one.size();
+    return count;
+  }
 };
 
 bool isTrackableContainer(const ParagraphChild& child) {
@@ -575,8 +582,8 @@ class Replacer {
       if (tracking_ && isTrackableContainer(item)) {
         if (!mayHoldTrackedMatch(item)) continue;
         if (std::optional<TrackedContainer> tracked = trackedContainer(item, i)) {
-          count += static_cast<std::int64_t>(tracked->counted().size());
-          if (!tracked->counted().empty()) containers.push_back(std::move(*tracked));
+          count += static_cast<std::int64_t>(tracked->found());
+          if (tracked->found() > 0) containers.push_back(std::move(*tracked));
           continue;
         }
       }
@@ -619,7 +626,8 @@ class Replacer {
         for (; next < trackedMatches.size() && trackedMatches[next].fromChild < container.child; ++next) {
           number(trackedMatches[next]);
         }
-        // Each branch of alternate content in the order they stand, each change an id of its own.
+        // Each branch of alternate content in the order they stand, each change an id of its own;
+        // each stretch of a control with nested controls in text order.
         for (std::vector<TrackedMatch>& matches : container.matches) {
           for (TrackedMatch& match : matches) number(match);
         }
@@ -669,7 +677,8 @@ class Replacer {
     if (!content) return std::nullopt;
     TrackedContainer made{at, std::move(*content), {}};
     for (const Paragraph& one : made.content.contents) made.matches.push_back(containerMatches(one));
-    const std::vector<TrackedMatch>& counted = made.counted();
+    if (made.content.inTextOrder) return made;
+    const std::vector<TrackedMatch>& counted = made.matches[made.content.counted];
     for (const std::vector<TrackedMatch>& other : made.matches) {
       if (other.size() != counted.size()) return std::nullopt;
       for (std::size_t k = 0; k < other.size(); ++k) {

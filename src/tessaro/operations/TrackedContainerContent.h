@@ -28,12 +28,18 @@ struct TrackableContent {
   // The one whose text is searched and counted (alternate content's
   // fallback, as its runs are); the others take the same changes.
   std::size_t counted = 0;
+  // Set for a control holding nested controls: the contents are the
+  // stretches of its text one after another (its own children between two
+  // nested controls, each nested control's the same way, in the order they
+  // stand), each searched, counted and changed on its own.
+  bool inTextOrder = false;
 };
 
 // The container's children as a paragraph's; empty for a child that is none
-// of these, or that holds what this cannot take apart (a control with
-// nested controls, or whose content is text rather than XML; alternate
-// content whose XML does not read or that has no fallback).
+// of these, or that holds what this cannot take apart (a control whose
+// content, or a nested control's, is text rather than XML or holds
+// paragraphs; alternate content whose XML does not read or that has no
+// fallback).
 std::optional<TrackableContent> trackableContent(const ParagraphChild& child);
 
 // The container `original` holding `contents` (trackableContent of it, its
@@ -41,7 +47,9 @@ std::optional<TrackableContent> trackableContent(const ParagraphChild& child);
 // children read again from the written element, which keeps that element
 // as its source; the control's content XML; the alternate content's XML
 // with each branch's children written anew (its own bytes elsewhere as
-// read) and its fallback runs read again from it. Throws
+// read) and its fallback runs read again from it; a control with nested
+// controls read again from its element with each changed stretch written
+// anew, which keeps that element as its source. Throws
 // WordError::invalidDocx when what it writes does not read back.
 ParagraphChild withTrackedContent(const ParagraphChild& original, const std::vector<Paragraph>& contents);
 

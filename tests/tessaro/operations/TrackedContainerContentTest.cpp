@@ -136,6 +136,30 @@ TEST(TrackedContainerContentTest, AReplacementInsideAContainerIsWrittenAsItsChan
        "<w:t xml:space=\"preserve\"> one</w:t></w:r></w:sdtContent></w:sdt></w:p>",
        // A control's text is not among a paragraph's visible text.
        " / an new one|", " / an old one|"},
+      {"controls nested in a control, as template tools write them",
+       "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"O\"/></w:sdtPr><w:sdtContent><w:sdt><w:sdtPr><w:alias w:val=\"N\"/>"
+       "</w:sdtPr><w:sdtContent><w:r><w:rPr><w:i/></w:rPr><w:t>an old one</w:t></w:r></w:sdtContent></w:sdt>"
+       "</w:sdtContent></w:sdt></w:p>",
+       1, 2,
+       "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"O\"/></w:sdtPr><w:sdtContent><w:sdt><w:sdtPr><w:alias w:val=\"N\"/>"
+       "</w:sdtPr><w:sdtContent><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">an </w:t></w:r>"
+       "<w:del w:id=\"1\" w:author=\"Me\"><w:r><w:rPr><w:i/></w:rPr><w:delText xml:space=\"preserve\">old</w:delText>"
+       "</w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r><w:rPr><w:i/></w:rPr><w:t>new</w:t></w:r></w:ins>"
+       "<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\"> one</w:t></w:r></w:sdtContent></w:sdt>"
+       "</w:sdtContent></w:sdt></w:p>",
+       " / an new one|", " / an old one|"},
+      {"a control's own text before a control nested two deep, a stretch without a match kept as read",
+       "<w:p><w:sdt><w:sdtContent><w:r><w:t xml:space=\"preserve\">old </w:t></w:r><w:sdt><w:sdtContent>"
+       "<w:r><w:t xml:space=\"preserve\">and </w:t></w:r><w:sdt><w:sdtContent><w:r><w:t>old</w:t></w:r>"
+       "</w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:p>",
+       2, 4,
+       "<w:p><w:sdt><w:sdtContent><w:del w:id=\"1\" w:author=\"Me\"><w:r><w:delText xml:space=\"preserve\">old"
+       "</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r><w:t>new</w:t></w:r></w:ins><w:r>"
+       "<w:t xml:space=\"preserve\"> </w:t></w:r><w:sdt><w:sdtContent><w:r><w:t xml:space=\"preserve\">and </w:t>"
+       "</w:r><w:sdt><w:sdtContent><w:del w:id=\"3\" w:author=\"Me\"><w:r><w:delText xml:space=\"preserve\">old"
+       "</w:delText></w:r></w:del><w:ins w:id=\"4\" w:author=\"Me\"><w:r><w:t>new</w:t></w:r></w:ins>"
+       "</w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:p>",
+       " / new and new|", " / old and old|"},
       {"alternate content: every branch, each change an id of its own",
        "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr>"
        "<w:t>an old one</w:t></w:r></mc:Choice><mc:Fallback><w:r><w:t>an old one</w:t></w:r></mc:Fallback>"
@@ -230,6 +254,39 @@ TEST(TrackedContainerContentTest, IdsFollowTheTextAndOneIdSettlesOneChange) {
   }
   EXPECT_EQ(*ids.rbegin(), 18);
   EXPECT_TRUE(ids.contains(13));
+}
+
+// A control holding a nested control takes ids in text order: its own text
+// before the nested control, the nested control's, its own after it. One id
+// settles one change there too, in the session and read again.
+TEST(TrackedContainerContentTest, ANestedControlTakesIdsWhereItsTextStands) {
+  packagetest::TemporaryRoot root;
+  WordDocument document = readTracked(
+      root,
+      "<w:p><w:r><w:t xml:space=\"preserve\">old </w:t></w:r><w:sdt><w:sdtContent>"
+      "<w:r><w:t xml:space=\"preserve\">old </w:t></w:r><w:sdt><w:sdtContent><w:r><w:t>old</w:t></w:r>"
+      "</w:sdtContent></w:sdt><w:r><w:t xml:space=\"preserve\"> old</w:t></w:r></w:sdtContent></w:sdt>"
+      "<w:r><w:t xml:space=\"preserve\"> old</w:t></w:r></w:p>",
+      "nested.docx");
+  EXPECT_EQ(replaceText(document, "old", "new", kBody), 5);
+  EXPECT_EQ(wrapperIds(bodyXML(document)), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  // The model shows a control's own text before its nested controls'.
+  EXPECT_EQ(texts(document), "new  new / new new  newnew new|");
+  EXPECT_EQ(allocateRevisionId(document), 11);
+
+  const WordDocument saved = savedAndRead(root, document, "saved.docx");
+  EXPECT_EQ(bodyXML(saved), bodyXML(document));
+  for (const WordDocument* start : {static_cast<const WordDocument*>(&document), &saved}) {
+    SCOPED_TRACE(start == &document ? "in the session" : "read again");
+    WordDocument one = *start;
+    rejectRevision(one, 5);  // the nested control's deletion: its old text comes back
+    acceptRevision(one, 8);  // the insertion after it: kept, unmarked
+    EXPECT_EQ(listing(one), "1 del Me|2 ins Me|9 del Me|10 ins Me|3 del Me|4 ins Me|6 ins Me|7 del Me|");
+    EXPECT_EQ(texts(one), "new  new / new new  newoldnew new|");
+    const WordDocument oneRead = savedAndRead(root, one, "one.docx");
+    EXPECT_EQ(listing(oneRead), listing(one));
+    EXPECT_EQ(texts(oneRead), texts(one));
+  }
 }
 
 // Each container is searched on its own: a match running from a link's
