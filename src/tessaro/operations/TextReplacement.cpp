@@ -23,6 +23,7 @@
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/SourceText.h"
+#include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
@@ -71,6 +72,9 @@ struct Tracking {
     const void* node = nullptr;  // the written child, found by its node
     ParagraphChild original;
     std::vector<Paragraph> contents;  // as trackableContent gave them, their changes made
+    // By content: where its records and runs with stretch numbers are (the
+    // others are as read).
+    std::vector<NumberedParagraph> numbered{};
   };
   std::vector<NumberedContainer> numberedContainers{};
   // Whether ids went into kept markup, which no record lists.
@@ -378,6 +382,8 @@ struct TrackedContainer {
   TrackableContent content;
   std::vector<std::vector<TrackedMatch>> matches;  // by content
   const void* node = nullptr;  // the child written, once it is
+  // By content, in a stretch numbering from 0: what carries its numbers.
+  std::vector<Tracking::NumberedParagraph> numbered{};
 
   // The matches counted: the counted content's, or every stretch's of a
   // content in text order.
@@ -409,26 +415,31 @@ const void* trackedContainerNode(const ParagraphChild& child) {
 ParagraphChild writeTrackedContainer(const ParagraphChild& original, TrackedContainer& container,
                                      std::int64_t flatIndex, const Tracking& tracking) {
   std::vector<Paragraph>& contents = container.content.contents;
+  container.numbered.assign(contents.size(), {});
   for (std::size_t k = 0; k < contents.size(); ++k) {
     if (container.matches[k].empty()) continue;
     Tracking inner;
     inner.author = tracking.author;
     inner.date = tracking.date;
     inner.source = tracking.source;
+    inner.stretchNumbers = tracking.stretchNumbers;
     trackMatches(contents[k], RemovedRunIds(), container.matches[k], flatIndex, inner);
+    if (!inner.numbered.empty()) container.numbered[k] = std::move(inner.numbered.front());
   }
   return withTrackedContent(original, contents);
 }
 
 // Moves a container's stretch numbers up by `by` and writes it again where it stands.
 void renumberTrackedContainer(Tracking::NumberedContainer& numbered, std::int64_t by) {
-  for (Paragraph& content : numbered.contents) {
+  for (std::size_t k = 0; k < numbered.contents.size(); ++k) {
+    Paragraph& content = numbered.contents[k];
+    const Tracking::NumberedParagraph& place = numbered.numbered[k];
+    if (!place.paragraph) continue;
     const RevisionRecords& records = content.extras->revisions;
-    // The content's own records: nothing else holds them.
-    for (std::size_t i = 0; i < records.size(); ++i) const_cast<Revision&>(records[i]).id += by;
-    for (ParagraphChild& child : content.children) {
-      if (const Run* run = child.asRun(); run && run->revisionId) *child.editRun()->revisionId += by;
-    }
+    // The content's own records: nothing else holds them. Those before
+    // firstRecord and the runs that carry their ids are as read.
+    for (std::size_t i = place.firstRecord; i < records.size(); ++i) const_cast<Revision&>(records[i]).id += by;
+    for (const std::size_t at : place.runs) *content.children[at].editRun()->revisionId += by;
   }
   std::vector<ParagraphChild>& children = numbered.paragraph->children;
   for (ParagraphChild& child : children) {
@@ -653,18 +664,32 @@ class Replacer {
 
   // False when a quick look shows the container holds no match, before it is
   // taken apart: the text of its runs (alternate content's fallback runs, as
-  // the replacement in place looks at), or a control's content without text.
+  // the replacement in place looks at) and of the insertions it keeps as
+  // read, or a control's content without text.
   bool mayHoldTrackedMatch(const ParagraphChild& item) {
-    const auto runsMayMatch = [this](const std::vector<Run>& runs) {
-      std::string text;
+    const auto runsMayMatch = [this](const std::vector<Run>& runs, std::string text) {
       for (const Run& run : runs) {
         if (engine::carriesText(run)) text += run.text;
       }
       return matcher_.mayMatchIn(text);
     };
-    if (const Hyperlink* link = item.as<Hyperlink>()) return runsMayMatch(link->runs);
-    if (const FieldSimple* field = item.as<FieldSimple>()) return runsMayMatch(field->runs);
-    if (const AlternateContent* alternate = item.as<AlternateContent>()) return runsMayMatch(alternate->fallbackRuns());
+    if (const Hyperlink* link = item.as<Hyperlink>()) {
+      std::string kept;
+      if (link->childrenHoldRuns()) {
+        for (const HyperlinkChild& child : link->children) {
+          const std::string* xml = std::get_if<std::string>(&child);
+          if (xml && keptMarkupAddsText(*xml)) kept += flatTextOfContentXML(*xml);
+        }
+      }
+      return runsMayMatch(link->runs, std::move(kept));
+    }
+    if (const FieldSimple* field = item.as<FieldSimple>()) {
+      const bool keepsInsertions = field->source && keptMarkupAddsText(field->source.text());
+      return runsMayMatch(field->runs, keepsInsertions ? flatTextOfContentXML(field->source.text()) : std::string());
+    }
+    if (const AlternateContent* alternate = item.as<AlternateContent>()) {
+      return keptMarkupAddsText(alternate->rawXML) || runsMayMatch(alternate->fallbackRuns(), {});
+    }
     const ContentControl& control = *item.as<ContentControl>();
     return !control.children.empty() || control.content.find("<w:t") != std::string::npos;
   }
@@ -708,7 +733,8 @@ class Replacer {
     if (!tracking_->stretchNumbers) return;
     for (TrackedContainer& container : containers) {
       tracking_->numberedContainers.push_back(
-          {&target, container.node, source.children[container.child], std::move(container.content.contents)});
+          {&target, container.node, source.children[container.child], std::move(container.content.contents),
+           std::move(container.numbered)});
     }
   }
 

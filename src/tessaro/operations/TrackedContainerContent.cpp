@@ -19,6 +19,7 @@
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/HyperlinkReader.h"
+#include "tessaro/reader/RevisionReader.h"
 #include "tessaro/reader/RunReader.h"
 #include "tessaro/xml/XMLPart.h"
 
@@ -36,7 +37,34 @@ std::string keptChildName(std::string_view xml) {
   return std::string(name);
 }
 
+// An insertion or move-to kept as read whose runs the content takes as a
+// paragraph takes its own inserted runs: each run carrying the wrapper's id,
+// the wrapper a record of the content's, so that a replacement finds its
+// text and cuts it as it cuts a paragraph's. Only a wrapper of plain runs
+// whose start tag is the one its record writes: written again, it keeps
+// its bytes. False when it is none of these.
+bool takeKeptInsertion(Paragraph& content, const std::string& xml) {
+  if (!xml.starts_with("<w:ins") && !xml.starts_with("<w:moveTo")) return false;
+  try {
+    const XMLPart part(xml, kDocumentPart);
+    const pugi::xml_node wrapper = part.root();
+    const std::string_view name = wrapper.name();
+    if (name != "w:ins" && name != "w:moveTo") return false;
+    const std::optional<XMLPart::ElementBytes> place = part.bytesOf(wrapper);
+    if (!place || place->startTagEnd == place->end) return false;
+    reader::RevisionWrapperRead read = reader::parseRevisionWrapper(part, wrapper, RelationshipsCollection{}, {});
+    if (read.mixedContent || !read.formatChanges.empty() || read.runs.empty()) return false;
+    if (std::string_view(xml).substr(0, place->startTagEnd) != read.revision.toOpeningXML()) return false;
+    for (Run& run : read.runs) content.children.emplace_back(std::move(run));
+    content.extras.edit().revisions.push_back(std::move(read.revision));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 void keepContainerChild(Paragraph& content, std::string xml) {
+  if (takeKeptInsertion(content, xml)) return;
   std::string name = keptChildName(xml);
   content.children.emplace_back(RawElement{std::move(name), std::move(xml)});
 }

@@ -10,8 +10,9 @@ namespace tessaro {
 
 // A hyperlink, simple field, inline content control or alternate content
 // in which a tracked replacement marks its changes: its children held as a
-// paragraph's (text runs as runs, every other child kept as read, in their
-// order), so that the tracked replacement of a paragraph's own runs cuts
+// paragraph's (text runs as runs, an insertion or move-to kept as read as
+// its runs with a record of the content's, every other child kept as read,
+// in their order), so that the tracked replacement of a paragraph's own runs cuts
 // them and the paragraph writer writes them with their change wrappers.
 // Alternate content holds its content once per branch (each mc:Choice and
 // the mc:Fallback), each made alike.

@@ -245,14 +245,15 @@ TEST(TrackedContainerContentTest, IdsFollowTheTextAndOneIdSettlesOneChange) {
         << xml;
   }
 
-  // A second request numbers above every id the first wrote, kept markup included.
-  EXPECT_EQ(replaceText(document, "new", "newer", kBody), 3);  // the insertions in the paragraph's own runs
+  // A second request numbers above every id the first wrote, kept markup
+  // included, and finds the insertions of the first in containers too.
+  EXPECT_EQ(replaceText(document, "new", "newer", kBody), 6);
   std::set<std::int64_t> ids;
   for (const ListedChange& change : listChanges(document)) {
     EXPECT_TRUE(ids.insert(change.id).second) << change.id;
     EXPECT_FALSE(change.renumbered) << change.id;
   }
-  EXPECT_EQ(*ids.rbegin(), 18);
+  EXPECT_EQ(*ids.rbegin(), 24);
   EXPECT_TRUE(ids.contains(13));
 }
 
@@ -286,6 +287,101 @@ TEST(TrackedContainerContentTest, ANestedControlTakesIdsWhereItsTextStands) {
     const WordDocument oneRead = savedAndRead(root, one, "one.docx");
     EXPECT_EQ(listing(oneRead), listing(one));
     EXPECT_EQ(texts(oneRead), texts(one));
+  }
+}
+
+// Every change listed (id, type, author), in id order.
+std::string sortedListing(const WordDocument& document) {
+  std::vector<ListedChange> changes = listChanges(document);
+  std::sort(changes.begin(), changes.end(),
+            [](const ListedChange& a, const ListedChange& b) { return a.id < b.id; });
+  std::string out;
+  for (const ListedChange& change : changes) {
+    out += std::to_string(change.id) + " " + change.type + " " + change.author + "|";
+  }
+  return out;
+}
+
+// Text a tracked change inserted inside a link, a field or a control (read
+// so, or put there by a tracked replacement of this session) is found again
+// and replaced as the same text in a paragraph's own inserted runs is: the
+// text shown, the changes listed and what accepting or rejecting them all
+// leaves are the same, in the session and read again.
+TEST(TrackedContainerContentTest, TextInsertedInAContainerIsReplacedAsInTheParagraphsOwnRuns) {
+  const struct {
+    const char* name;
+    std::string open;
+    std::string close;
+  } containers[] = {
+      {"a link", "<w:hyperlink w:anchor=\"x\">", "</w:hyperlink>"},
+      {"a simple field", "<w:fldSimple w:instr=\" TITLE \">", "</w:fldSimple>"},
+      {"an inline control", "<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>"},
+      {"a control nested in a control", "<w:sdt><w:sdtContent><w:sdt><w:sdtContent>",
+       "</w:sdtContent></w:sdt></w:sdtContent></w:sdt>"},
+  };
+  const struct {
+    const char* name;
+    std::string runs;
+    // The replacements made one after another, and what the last one finds.
+    std::vector<std::pair<std::string, std::string>> replacements;
+    std::int64_t lastCount;
+  } cases[] = {
+      {"an insertion read from the file",
+       "<w:r><w:t xml:space=\"preserve\">the </w:t></w:r><w:ins w:id=\"7\" w:author=\"Ann\" "
+       "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:rPr><w:b/></w:rPr><w:t>a new one</w:t></w:r></w:ins>",
+       {{"new", "newer"}}, 1},
+      {"a move-to read from the file",
+       "<w:moveTo w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>a new one</w:t></w:r>"
+       "</w:moveTo>",
+       {{"new", "newer"}}, 1},
+      {"the insertion of a tracked replacement of this session", "<w:r><w:t>an old one</w:t></w:r>",
+       {{"old", "new"}, {"new", "newer"}}, 1},
+      {"a match running from an insertion into the text after it",
+       "<w:ins w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>a ne</w:t></w:r></w:ins>"
+       "<w:r><w:t>w one</w:t></w:r>",
+       {{"new", "newer"}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    // The same runs as the paragraph's own, then inside each container.
+    const auto replaced = [&](const std::string& open, const std::string& close, std::int64_t& last) {
+      WordDocument document = readTracked(root, "<w:p>" + open + c.runs + close + "</w:p>", "read.docx");
+      for (const auto& [find, with] : c.replacements) last = replaceText(document, find, with, kBody);
+      return document;
+    };
+    std::int64_t ownCount = 0;
+    const WordDocument own = replaced("", "", ownCount);
+    ASSERT_EQ(ownCount, c.lastCount);
+    // A container's changes are kept markup, listed as a read of the file lists them.
+    const WordDocument ownRead = savedAndRead(root, own, "own.docx");
+    const auto shown = [](const WordDocument& document) {
+      return shownText(*document.body.children.get().at(0).asParagraph());
+    };
+    const auto settled = [](WordDocument document, bool accept) {
+      accept ? acceptAllRevisions(document) : rejectAllRevisions(document);
+      return document;
+    };
+    for (const auto& container : containers) {
+      SCOPED_TRACE(container.name);
+      std::int64_t count = 0;
+      const WordDocument document = replaced(container.open, container.close, count);
+      EXPECT_EQ(count, c.lastCount);
+      EXPECT_EQ(shown(document), shown(own));
+      EXPECT_EQ(sortedListing(document), sortedListing(ownRead));
+      const WordDocument reread = savedAndRead(root, document, "saved.docx");
+      EXPECT_EQ(shown(reread), shown(own));
+      EXPECT_EQ(sortedListing(reread), sortedListing(ownRead));
+      for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "rejected");
+        const std::string expected = shown(settled(ownRead, accept));
+        EXPECT_EQ(shown(settled(own, accept)), expected);
+        EXPECT_EQ(shown(settled(document, accept)), expected);
+        const WordDocument settledRead = savedAndRead(root, settled(reread, accept), "settled.docx");
+        EXPECT_EQ(shown(settledRead), expected);
+        EXPECT_EQ(listing(settledRead), "");
+      }
+    }
   }
 }
 
@@ -362,6 +458,37 @@ TEST(TrackedContainerContentTest, LinksInStretchesSideBySideAreNumberedInDocumen
   for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 1)) << i;
   EXPECT_EQ(allocateRevisionId(together), static_cast<std::int64_t>(ids.size()) + 1);
   EXPECT_EQ(listChanges(together).size(), ids.size());
+}
+
+// Insertions read inside links of every stretch keep their ids while the
+// ids a stretch took are moved into place: side by side gives what one walk
+// gives, and every id stays unique.
+TEST(TrackedContainerContentTest, InsertionsReadInLinksKeepTheirIdsSideBySide) {
+  packagetest::TemporaryRoot root;
+  std::string body;
+  for (std::size_t i = 0; i < 4000; ++i) {
+    body += "<w:p><w:r><w:t xml:space=\"preserve\">data </w:t></w:r>";
+    if (i % 3 == 0) {
+      body += "<w:hyperlink w:anchor=\"m\"><w:ins w:id=\"" + std::to_string(i + 1) +
+              "\" w:author=\"Ann\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t xml:space=\"preserve\">data x</w:t></w:r></w:ins></w:hyperlink>";
+    }
+    body += "</w:p>";
+  }
+  const WordDocument original = readTracked(root, body, "long.docx");
+  WordDocument alone = original;
+  {
+    const StretchLimit oneThread(1);
+    replaceText(alone, "data", "DATA", kBody);
+  }
+  WordDocument together = original;
+  EXPECT_EQ(replaceText(together, "data", "DATA", kBody), 4000 + 1334);
+  EXPECT_EQ(bodyXML(together), bodyXML(alone));
+  std::set<std::int64_t> ids;
+  for (const ListedChange& change : listChanges(together)) {
+    EXPECT_TRUE(ids.insert(change.id).second) << change.id;
+    EXPECT_FALSE(change.renumbered) << change.id;
+  }
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(1334 + 2 * (4000 + 1334)));
 }
 
 }  // namespace tracked_container_content_test
