@@ -598,6 +598,13 @@ class Replacer {
           continue;
         }
       }
+      if (!tracking_ && keepsInsertedText(item)) {
+        if (std::optional<std::int64_t> done = replaceWithKeptInsertions(item, copy)) {
+          count += *done;
+          if (copy) replaced.emplace_back(i, std::move(*copy));
+          continue;
+        }
+      }
       if (const Hyperlink* link = item.as<Hyperlink>()) {
         const engine::RunListEdit edit = engine::planRunListReplacement(engine::runViews(link->runs), matcher_);
         found = edit.replacements;
@@ -692,6 +699,50 @@ class Replacer {
     }
     const ContentControl& control = *item.as<ContentControl>();
     return !control.children.empty() || control.content.find("<w:t") != std::string::npos;
+  }
+
+  // Whether a link or field keeps insertions as read, whose text its runs do not hold.
+  static bool keepsInsertedText(const ParagraphChild& item) {
+    if (const Hyperlink* link = item.as<Hyperlink>()) {
+      if (!link->childrenHoldRuns()) return false;
+      return std::any_of(link->children.begin(), link->children.end(), [](const HyperlinkChild& child) {
+        const std::string* xml = std::get_if<std::string>(&child);
+        return xml && keptMarkupAddsText(*xml);
+      });
+    }
+    const FieldSimple* field = item.as<FieldSimple>();
+    return field && field->source && keptMarkupAddsText(field->source.text());
+  }
+
+  // Untracked, in a link or field keeping insertions as read: taken apart
+  // as a tracked replacement takes it, so that the text of those insertions
+  // is searched with its runs and replaced where it stands (a run in an
+  // insertion stays in it), then written back. Empty when it cannot be
+  // taken apart (it is then replaced in its runs alone).
+  std::optional<std::int64_t> replaceWithKeptInsertions(const ParagraphChild& item, std::optional<ParagraphChild>& copy) {
+    std::optional<TrackableContent> content = trackableContent(item);
+    if (!content || content->contents.size() != 1) return std::nullopt;
+    Paragraph& one = content->contents.front();
+    containerText_.clear();
+    containerRuns_.clear();
+    for (std::size_t i = 0; i < one.children.size(); ++i) {
+      const Run* run = one.children[i].asRun();
+      if (!run) continue;
+      if (engine::carriesText(*run)) containerText_.append(containerRuns_.size(), run->text);
+      containerRuns_.push_back(i);
+    }
+    if (!matcher_.mayMatchIn(containerText_.text())) return 0;
+    const std::vector<TextMatch> matches = matcher_.findAll(containerText_);
+    if (matches.empty()) return 0;
+    const engine::RunListEdit edit = engine::planMatchesEdit(containerText_, containerRuns_.size(), matches);
+    if (!edit.changesRuns()) return edit.replacements;
+    const std::vector<std::size_t>& runs = containerRuns_;
+    engine::applyRunListEdit(
+        edit, [&](std::size_t i) { return one.children[runs[i]].asRun(); },
+        [&](std::size_t i) -> Run& { return *one.children[runs[i]].editRun(); },
+        [&](std::size_t i) { one.children.erase(one.children.begin() + static_cast<std::ptrdiff_t>(runs[i])); });
+    copy.emplace(withTrackedContent(item, content->contents));
+    return edit.replacements;
   }
 
   // A container's contents and their matches; empty when it cannot be

@@ -304,9 +304,10 @@ std::string sortedListing(const WordDocument& document) {
 
 // Text a tracked change inserted inside a link, a field or a control (read
 // so, or put there by a tracked replacement of this session) is found again
-// and replaced as the same text in a paragraph's own inserted runs is: the
-// text shown, the changes listed and what accepting or rejecting them all
-// leaves are the same, in the session and read again.
+// and replaced as the same text in a paragraph's own inserted runs is,
+// tracked or not (untracked, it changes inside the insertion): the text
+// shown, the changes listed and what accepting or rejecting them all leaves
+// are the same, in the session and read again.
 TEST(TrackedContainerContentTest, TextInsertedInAContainerIsReplacedAsInTheParagraphsOwnRuns) {
   const struct {
     const char* name;
@@ -329,57 +330,65 @@ TEST(TrackedContainerContentTest, TextInsertedInAContainerIsReplacedAsInTheParag
       {"an insertion read from the file",
        "<w:r><w:t xml:space=\"preserve\">the </w:t></w:r><w:ins w:id=\"7\" w:author=\"Ann\" "
        "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:rPr><w:b/></w:rPr><w:t>a new one</w:t></w:r></w:ins>",
-       {{"new", "newer"}}, 1},
+       {{"new", "newer"}},
+       1},
       {"a move-to read from the file",
        "<w:moveTo w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>a new one</w:t></w:r>"
        "</w:moveTo>",
-       {{"new", "newer"}}, 1},
-      {"the insertion of a tracked replacement of this session", "<w:r><w:t>an old one</w:t></w:r>",
-       {{"old", "new"}, {"new", "newer"}}, 1},
+       {{"new", "newer"}},
+       1},
+      {"the insertion of a tracked replacement of this session",
+       "<w:r><w:t>an old one</w:t></w:r>",
+       {{"old", "new"}, {"new", "newer"}},
+       1},
       {"a match running from an insertion into the text after it",
        "<w:ins w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>a ne</w:t></w:r></w:ins>"
        "<w:r><w:t>w one</w:t></w:r>",
-       {{"new", "newer"}}, 1},
+       {{"new", "newer"}},
+       1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    packagetest::TemporaryRoot root;
-    // The same runs as the paragraph's own, then inside each container.
-    const auto replaced = [&](const std::string& open, const std::string& close, std::int64_t& last) {
-      WordDocument document = readTracked(root, "<w:p>" + open + c.runs + close + "</w:p>", "read.docx");
-      for (const auto& [find, with] : c.replacements) last = replaceText(document, find, with, kBody);
-      return document;
-    };
-    std::int64_t ownCount = 0;
-    const WordDocument own = replaced("", "", ownCount);
-    ASSERT_EQ(ownCount, c.lastCount);
-    // A container's changes are kept markup, listed as a read of the file lists them.
-    const WordDocument ownRead = savedAndRead(root, own, "own.docx");
-    const auto shown = [](const WordDocument& document) {
-      return shownText(*document.body.children.get().at(0).asParagraph());
-    };
-    const auto settled = [](WordDocument document, bool accept) {
-      accept ? acceptAllRevisions(document) : rejectAllRevisions(document);
-      return document;
-    };
-    for (const auto& container : containers) {
-      SCOPED_TRACE(container.name);
-      std::int64_t count = 0;
-      const WordDocument document = replaced(container.open, container.close, count);
-      EXPECT_EQ(count, c.lastCount);
-      EXPECT_EQ(shown(document), shown(own));
-      EXPECT_EQ(sortedListing(document), sortedListing(ownRead));
-      const WordDocument reread = savedAndRead(root, document, "saved.docx");
-      EXPECT_EQ(shown(reread), shown(own));
-      EXPECT_EQ(sortedListing(reread), sortedListing(ownRead));
-      for (const bool accept : {true, false}) {
-        SCOPED_TRACE(accept ? "accepted" : "rejected");
-        const std::string expected = shown(settled(ownRead, accept));
-        EXPECT_EQ(shown(settled(own, accept)), expected);
-        EXPECT_EQ(shown(settled(document, accept)), expected);
-        const WordDocument settledRead = savedAndRead(root, settled(reread, accept), "settled.docx");
-        EXPECT_EQ(shown(settledRead), expected);
-        EXPECT_EQ(listing(settledRead), "");
+    for (const bool tracked : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (tracked ? ", tracked" : ", untracked"));
+      packagetest::TemporaryRoot root;
+      // The same runs as the paragraph's own, then inside each container.
+      const auto replaced = [&](const std::string& open, const std::string& close, std::int64_t& last) {
+        WordDocument document = readTracked(root, "<w:p>" + open + c.runs + close + "</w:p>", "read.docx");
+        document.revisions.settings.enabled = tracked;
+        for (const auto& [find, with] : c.replacements) last = replaceText(document, find, with, kBody);
+        return document;
+      };
+      std::int64_t ownCount = 0;
+      const WordDocument own = replaced("", "", ownCount);
+      ASSERT_EQ(ownCount, c.lastCount);
+      // A container's changes are kept markup, listed as a read of the file lists them.
+      const WordDocument ownRead = savedAndRead(root, own, "own.docx");
+      const auto shown = [](const WordDocument& document) {
+        return shownText(*document.body.children.get().at(0).asParagraph());
+      };
+      const auto settled = [](WordDocument document, bool accept) {
+        accept ? acceptAllRevisions(document) : rejectAllRevisions(document);
+        return document;
+      };
+      for (const auto& container : containers) {
+        SCOPED_TRACE(container.name);
+        std::int64_t count = 0;
+        const WordDocument document = replaced(container.open, container.close, count);
+        EXPECT_EQ(count, c.lastCount);
+        EXPECT_EQ(shown(document), shown(own));
+        EXPECT_EQ(sortedListing(document), sortedListing(ownRead));
+        const WordDocument reread = savedAndRead(root, document, "saved.docx");
+        EXPECT_EQ(shown(reread), shown(own));
+        EXPECT_EQ(sortedListing(reread), sortedListing(ownRead));
+        for (const bool accept : {true, false}) {
+          SCOPED_TRACE(accept ? "accepted" : "rejected");
+          const std::string expected = shown(settled(ownRead, accept));
+          EXPECT_EQ(shown(settled(own, accept)), expected);
+          EXPECT_EQ(shown(settled(document, accept)), expected);
+          const WordDocument settledRead = savedAndRead(root, settled(reread, accept), "settled.docx");
+          EXPECT_EQ(shown(settledRead), expected);
+          EXPECT_EQ(listing(settledRead), "");
+        }
       }
     }
   }
