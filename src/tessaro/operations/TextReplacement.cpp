@@ -723,15 +723,7 @@ class Replacer {
     std::optional<TrackableContent> content = trackableContent(item);
     if (!content || content->contents.size() != 1) return std::nullopt;
     Paragraph& one = content->contents.front();
-    containerText_.clear();
-    containerRuns_.clear();
-    for (std::size_t i = 0; i < one.children.size(); ++i) {
-      const Run* run = one.children[i].asRun();
-      if (!run) continue;
-      if (engine::carriesText(*run)) containerText_.append(containerRuns_.size(), run->text);
-      containerRuns_.push_back(i);
-    }
-    if (!matcher_.mayMatchIn(containerText_.text())) return 0;
+    if (!readContainerText(one)) return 0;
     const std::vector<TextMatch> matches = matcher_.findAll(containerText_);
     if (matches.empty()) return 0;
     const engine::RunListEdit edit = engine::planMatchesEdit(containerText_, containerRuns_.size(), matches);
@@ -764,8 +756,10 @@ class Replacer {
     return made;
   }
 
-  // The tracked matches in the text of a container's runs.
-  std::vector<TrackedMatch> containerMatches(const Paragraph& content) {
+  // Reads the text of a container's runs into containerText_ (their
+  // children indexes into containerRuns_); false when a quick look shows it
+  // holds no match.
+  bool readContainerText(const Paragraph& content) {
     containerText_.clear();
     containerRuns_.clear();
     for (std::size_t i = 0; i < content.children.size(); ++i) {
@@ -774,7 +768,12 @@ class Replacer {
       if (engine::carriesText(*run)) containerText_.append(containerRuns_.size(), run->text);
       containerRuns_.push_back(i);
     }
-    if (!matcher_.mayMatchIn(containerText_.text())) return {};
+    return matcher_.mayMatchIn(containerText_.text());
+  }
+
+  // The tracked matches in the text of a container's runs.
+  std::vector<TrackedMatch> containerMatches(const Paragraph& content) {
+    if (!readContainerText(content)) return {};
     return trackedMatchesIn(containerText_, containerRuns_);
   }
 

@@ -56,10 +56,15 @@ std::string bodyXML(const WordDocument& document) {
   return out;
 }
 
-// Every change listed: id, type and author.
-std::string listing(const WordDocument& document) {
+// Every change listed: id, type and author; in id order when `byId`.
+std::string listing(const WordDocument& document, bool byId = false) {
+  std::vector<ListedChange> changes = listChanges(document);
+  if (byId) {
+    std::sort(changes.begin(), changes.end(),
+              [](const ListedChange& a, const ListedChange& b) { return a.id < b.id; });
+  }
   std::string out;
-  for (const ListedChange& change : listChanges(document)) {
+  for (const ListedChange& change : changes) {
     out += std::to_string(change.id) + " " + change.type + " " + change.author + "|";
   }
   return out;
@@ -290,18 +295,6 @@ TEST(TrackedContainerContentTest, ANestedControlTakesIdsWhereItsTextStands) {
   }
 }
 
-// Every change listed (id, type, author), in id order.
-std::string sortedListing(const WordDocument& document) {
-  std::vector<ListedChange> changes = listChanges(document);
-  std::sort(changes.begin(), changes.end(),
-            [](const ListedChange& a, const ListedChange& b) { return a.id < b.id; });
-  std::string out;
-  for (const ListedChange& change : changes) {
-    out += std::to_string(change.id) + " " + change.type + " " + change.author + "|";
-  }
-  return out;
-}
-
 // Text a tracked change inserted inside a link, a field or a control (read
 // so, or put there by a tracked replacement of this session) is found again
 // and replaced as the same text in a paragraph's own inserted runs is,
@@ -376,10 +369,10 @@ TEST(TrackedContainerContentTest, TextInsertedInAContainerIsReplacedAsInTheParag
         const WordDocument document = replaced(container.open, container.close, count);
         EXPECT_EQ(count, c.lastCount);
         EXPECT_EQ(shown(document), shown(own));
-        EXPECT_EQ(sortedListing(document), sortedListing(ownRead));
+        EXPECT_EQ(listing(document, true), listing(ownRead, true));
         const WordDocument reread = savedAndRead(root, document, "saved.docx");
         EXPECT_EQ(shown(reread), shown(own));
-        EXPECT_EQ(sortedListing(reread), sortedListing(ownRead));
+        EXPECT_EQ(listing(reread, true), listing(ownRead, true));
         for (const bool accept : {true, false}) {
           SCOPED_TRACE(accept ? "accepted" : "rejected");
           const std::string expected = shown(settled(ownRead, accept));
