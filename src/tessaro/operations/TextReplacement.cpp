@@ -23,6 +23,7 @@
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/SourceText.h"
+#include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/threads/SideBySide.h"
 
 namespace tessaro {
@@ -71,6 +72,9 @@ struct Tracking {
     const void* node = nullptr;  // the written child, found by its node
     ParagraphChild original;
     std::vector<Paragraph> contents;  // as trackableContent gave them, their changes made
+    // By content: where its records and runs with stretch numbers are (the
+    // others are as read).
+    std::vector<NumberedParagraph> numbered{};
   };
   std::vector<NumberedContainer> numberedContainers{};
   // Whether ids went into kept markup, which no record lists.
@@ -378,8 +382,17 @@ struct TrackedContainer {
   TrackableContent content;
   std::vector<std::vector<TrackedMatch>> matches;  // by content
   const void* node = nullptr;  // the child written, once it is
+  // By content, in a stretch numbering from 0: what carries its numbers.
+  std::vector<Tracking::NumberedParagraph> numbered{};
 
-  std::vector<TrackedMatch>& counted() { return matches[content.counted]; }
+  // The matches counted: the counted content's, or every stretch's of a
+  // content in text order.
+  std::size_t found() const {
+    if (!content.inTextOrder) return matches[content.counted].size();
+    std::size_t count = 0;
+    for (const std::vector<TrackedMatch>& one : matches) count += one.size();
+    return count;
+  }
 };
 
 bool isTrackableContainer(const ParagraphChild& child) {
@@ -402,26 +415,31 @@ const void* trackedContainerNode(const ParagraphChild& child) {
 ParagraphChild writeTrackedContainer(const ParagraphChild& original, TrackedContainer& container,
                                      std::int64_t flatIndex, const Tracking& tracking) {
   std::vector<Paragraph>& contents = container.content.contents;
+  container.numbered.assign(contents.size(), {});
   for (std::size_t k = 0; k < contents.size(); ++k) {
     if (container.matches[k].empty()) continue;
     Tracking inner;
     inner.author = tracking.author;
     inner.date = tracking.date;
     inner.source = tracking.source;
+    inner.stretchNumbers = tracking.stretchNumbers;
     trackMatches(contents[k], RemovedRunIds(), container.matches[k], flatIndex, inner);
+    if (!inner.numbered.empty()) container.numbered[k] = std::move(inner.numbered.front());
   }
   return withTrackedContent(original, contents);
 }
 
 // Moves a container's stretch numbers up by `by` and writes it again where it stands.
 void renumberTrackedContainer(Tracking::NumberedContainer& numbered, std::int64_t by) {
-  for (Paragraph& content : numbered.contents) {
+  for (std::size_t k = 0; k < numbered.contents.size(); ++k) {
+    Paragraph& content = numbered.contents[k];
+    const Tracking::NumberedParagraph& place = numbered.numbered[k];
+    if (!place.paragraph) continue;
     const RevisionRecords& records = content.extras->revisions;
-    // The content's own records: nothing else holds them.
-    for (std::size_t i = 0; i < records.size(); ++i) const_cast<Revision&>(records[i]).id += by;
-    for (ParagraphChild& child : content.children) {
-      if (const Run* run = child.asRun(); run && run->revisionId) *child.editRun()->revisionId += by;
-    }
+    // The content's own records: nothing else holds them. Those before
+    // firstRecord and the runs that carry their ids are as read.
+    for (std::size_t i = place.firstRecord; i < records.size(); ++i) const_cast<Revision&>(records[i]).id += by;
+    for (const std::size_t at : place.runs) *content.children[at].editRun()->revisionId += by;
   }
   std::vector<ParagraphChild>& children = numbered.paragraph->children;
   for (ParagraphChild& child : children) {
@@ -575,8 +593,15 @@ class Replacer {
       if (tracking_ && isTrackableContainer(item)) {
         if (!mayHoldTrackedMatch(item)) continue;
         if (std::optional<TrackedContainer> tracked = trackedContainer(item, i)) {
-          count += static_cast<std::int64_t>(tracked->counted().size());
-          if (!tracked->counted().empty()) containers.push_back(std::move(*tracked));
+          count += static_cast<std::int64_t>(tracked->found());
+          if (tracked->found() > 0) containers.push_back(std::move(*tracked));
+          continue;
+        }
+      }
+      if (!tracking_ && keepsInsertedText(item)) {
+        if (std::optional<std::int64_t> done = replaceWithKeptInsertions(item, copy)) {
+          count += *done;
+          if (copy) replaced.emplace_back(i, std::move(*copy));
           continue;
         }
       }
@@ -619,7 +644,8 @@ class Replacer {
         for (; next < trackedMatches.size() && trackedMatches[next].fromChild < container.child; ++next) {
           number(trackedMatches[next]);
         }
-        // Each branch of alternate content in the order they stand, each change an id of its own.
+        // Each branch of alternate content in the order they stand, each change an id of its own;
+        // each stretch of a control with nested controls in text order.
         for (std::vector<TrackedMatch>& matches : container.matches) {
           for (TrackedMatch& match : matches) number(match);
         }
@@ -645,20 +671,70 @@ class Replacer {
 
   // False when a quick look shows the container holds no match, before it is
   // taken apart: the text of its runs (alternate content's fallback runs, as
-  // the replacement in place looks at), or a control's content without text.
+  // the replacement in place looks at) and of the insertions it keeps as
+  // read, or a control's content without text.
   bool mayHoldTrackedMatch(const ParagraphChild& item) {
-    const auto runsMayMatch = [this](const std::vector<Run>& runs) {
-      std::string text;
+    const auto runsMayMatch = [this](const std::vector<Run>& runs, std::string text) {
       for (const Run& run : runs) {
         if (engine::carriesText(run)) text += run.text;
       }
       return matcher_.mayMatchIn(text);
     };
-    if (const Hyperlink* link = item.as<Hyperlink>()) return runsMayMatch(link->runs);
-    if (const FieldSimple* field = item.as<FieldSimple>()) return runsMayMatch(field->runs);
-    if (const AlternateContent* alternate = item.as<AlternateContent>()) return runsMayMatch(alternate->fallbackRuns());
+    if (const Hyperlink* link = item.as<Hyperlink>()) {
+      std::string kept;
+      if (link->childrenHoldRuns()) {
+        for (const HyperlinkChild& child : link->children) {
+          const std::string* xml = std::get_if<std::string>(&child);
+          if (xml && keptMarkupAddsText(*xml)) kept += flatTextOfContentXML(*xml);
+        }
+      }
+      return runsMayMatch(link->runs, std::move(kept));
+    }
+    if (const FieldSimple* field = item.as<FieldSimple>()) {
+      const bool keepsInsertions = field->source && keptMarkupAddsText(field->source.text());
+      return runsMayMatch(field->runs, keepsInsertions ? flatTextOfContentXML(field->source.text()) : std::string());
+    }
+    if (const AlternateContent* alternate = item.as<AlternateContent>()) {
+      return keptMarkupAddsText(alternate->rawXML) || runsMayMatch(alternate->fallbackRuns(), {});
+    }
     const ContentControl& control = *item.as<ContentControl>();
     return !control.children.empty() || control.content.find("<w:t") != std::string::npos;
+  }
+
+  // Whether a link or field keeps insertions as read, whose text its runs do not hold.
+  static bool keepsInsertedText(const ParagraphChild& item) {
+    if (const Hyperlink* link = item.as<Hyperlink>()) {
+      if (!link->childrenHoldRuns()) return false;
+      return std::any_of(link->children.begin(), link->children.end(), [](const HyperlinkChild& child) {
+        const std::string* xml = std::get_if<std::string>(&child);
+        return xml && keptMarkupAddsText(*xml);
+      });
+    }
+    const FieldSimple* field = item.as<FieldSimple>();
+    return field && field->source && keptMarkupAddsText(field->source.text());
+  }
+
+  // Untracked, in a link or field keeping insertions as read: taken apart
+  // as a tracked replacement takes it, so that the text of those insertions
+  // is searched with its runs and replaced where it stands (a run in an
+  // insertion stays in it), then written back. Empty when it cannot be
+  // taken apart (it is then replaced in its runs alone).
+  std::optional<std::int64_t> replaceWithKeptInsertions(const ParagraphChild& item, std::optional<ParagraphChild>& copy) {
+    std::optional<TrackableContent> content = trackableContent(item);
+    if (!content || content->contents.size() != 1) return std::nullopt;
+    Paragraph& one = content->contents.front();
+    if (!readContainerText(one)) return 0;
+    const std::vector<TextMatch> matches = matcher_.findAll(containerText_);
+    if (matches.empty()) return 0;
+    const engine::RunListEdit edit = engine::planMatchesEdit(containerText_, containerRuns_.size(), matches);
+    if (!edit.changesRuns()) return edit.replacements;
+    const std::vector<std::size_t>& runs = containerRuns_;
+    engine::applyRunListEdit(
+        edit, [&](std::size_t i) { return one.children[runs[i]].asRun(); },
+        [&](std::size_t i) -> Run& { return *one.children[runs[i]].editRun(); },
+        [&](std::size_t i) { one.children.erase(one.children.begin() + static_cast<std::ptrdiff_t>(runs[i])); });
+    copy.emplace(withTrackedContent(item, content->contents));
+    return edit.replacements;
   }
 
   // A container's contents and their matches; empty when it cannot be
@@ -669,7 +745,8 @@ class Replacer {
     if (!content) return std::nullopt;
     TrackedContainer made{at, std::move(*content), {}};
     for (const Paragraph& one : made.content.contents) made.matches.push_back(containerMatches(one));
-    const std::vector<TrackedMatch>& counted = made.counted();
+    if (made.content.inTextOrder) return made;
+    const std::vector<TrackedMatch>& counted = made.matches[made.content.counted];
     for (const std::vector<TrackedMatch>& other : made.matches) {
       if (other.size() != counted.size()) return std::nullopt;
       for (std::size_t k = 0; k < other.size(); ++k) {
@@ -679,8 +756,10 @@ class Replacer {
     return made;
   }
 
-  // The tracked matches in the text of a container's runs.
-  std::vector<TrackedMatch> containerMatches(const Paragraph& content) {
+  // Reads the text of a container's runs into containerText_ (their
+  // children indexes into containerRuns_); false when a quick look shows it
+  // holds no match.
+  bool readContainerText(const Paragraph& content) {
     containerText_.clear();
     containerRuns_.clear();
     for (std::size_t i = 0; i < content.children.size(); ++i) {
@@ -689,7 +768,12 @@ class Replacer {
       if (engine::carriesText(*run)) containerText_.append(containerRuns_.size(), run->text);
       containerRuns_.push_back(i);
     }
-    if (!matcher_.mayMatchIn(containerText_.text())) return {};
+    return matcher_.mayMatchIn(containerText_.text());
+  }
+
+  // The tracked matches in the text of a container's runs.
+  std::vector<TrackedMatch> containerMatches(const Paragraph& content) {
+    if (!readContainerText(content)) return {};
     return trackedMatchesIn(containerText_, containerRuns_);
   }
 
@@ -699,7 +783,8 @@ class Replacer {
     if (!tracking_->stretchNumbers) return;
     for (TrackedContainer& container : containers) {
       tracking_->numberedContainers.push_back(
-          {&target, container.node, source.children[container.child], std::move(container.content.contents)});
+          {&target, container.node, source.children[container.child], std::move(container.content.contents),
+           std::move(container.numbered)});
     }
   }
 

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -15,7 +17,9 @@
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/HyperlinkReader.h"
+#include "tessaro/reader/RevisionReader.h"
 #include "tessaro/reader/RunReader.h"
 #include "tessaro/xml/XMLPart.h"
 
@@ -33,7 +37,34 @@ std::string keptChildName(std::string_view xml) {
   return std::string(name);
 }
 
+// An insertion or move-to kept as read whose runs the content takes as a
+// paragraph takes its own inserted runs: each run carrying the wrapper's id,
+// the wrapper a record of the content's, so that a replacement finds its
+// text and cuts it as it cuts a paragraph's. Only a wrapper of plain runs
+// whose start tag is the one its record writes: written again, it keeps
+// its bytes. False when it is none of these.
+bool takeKeptInsertion(Paragraph& content, const std::string& xml) {
+  if (!xml.starts_with("<w:ins") && !xml.starts_with("<w:moveTo")) return false;
+  try {
+    const XMLPart part(xml, kDocumentPart);
+    const pugi::xml_node wrapper = part.root();
+    const std::string_view name = wrapper.name();
+    if (name != "w:ins" && name != "w:moveTo") return false;
+    const std::optional<XMLPart::ElementBytes> place = part.bytesOf(wrapper);
+    if (!place || place->startTagEnd == place->end) return false;
+    reader::RevisionWrapperRead read = reader::parseRevisionWrapper(part, wrapper, RelationshipsCollection{}, {});
+    if (read.mixedContent || !read.formatChanges.empty() || read.runs.empty()) return false;
+    if (std::string_view(xml).substr(0, place->startTagEnd) != read.revision.toOpeningXML()) return false;
+    for (Run& run : read.runs) content.children.emplace_back(std::move(run));
+    content.extras.edit().revisions.push_back(std::move(read.revision));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 void keepContainerChild(Paragraph& content, std::string xml) {
+  if (takeKeptInsertion(content, xml)) return;
   std::string name = keptChildName(xml);
   content.children.emplace_back(RawElement{std::move(name), std::move(xml)});
 }
@@ -107,6 +138,83 @@ std::optional<Paragraph> controlContent(const ContentControl& control) {
     return std::nullopt;
   }
   return content;
+}
+
+// One stretch of a control's text: children of one w:sdtContent with no
+// nested control among them, where they stand in the control's XML.
+struct NestedControlStretch {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  Paragraph content;
+};
+
+// Whether the control and every control nested in it hold XML content (or none).
+bool nestedContentIsXML(const ContentControl& control) {
+  if (!control.content.empty() && !control.content.starts_with("<w:")) return false;
+  for (const ContentControl& nested : control.children) {
+    if (!nestedContentIsXML(nested)) return false;
+  }
+  return true;
+}
+
+// The stretches of the control element `sdt`, in the order its text stands:
+// the children of its content up to a nested control, that control's own
+// stretches, and so on. False when it holds what is not run-level (a
+// paragraph or table, which the model reads as other text) or loose text.
+bool nestedControlStretches(const XMLPart& part, pugi::xml_node sdt, std::vector<NestedControlStretch>& out) {
+  const pugi::xml_node content = sdt.child("w:sdtContent");
+  std::optional<NestedControlStretch> open;
+  const auto close = [&] {
+    if (open) out.push_back(std::move(*open));
+    open.reset();
+  };
+  for (pugi::xml_node child : content.children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) return false;
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view name = child.name();
+    if (name == "w:sdt") {
+      close();
+      if (!nestedControlStretches(part, child, out)) return false;
+      continue;
+    }
+    if (name == "w:p" || name == "w:tbl") return false;
+    const std::optional<std::pair<std::size_t, std::size_t>> range = part.sourceRange(child);
+    if (!range) return false;
+    if (!open) open.emplace().begin = range->first;
+    open->end = range->second;
+    if (name == "w:r") {
+      open->content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
+    } else {
+      keepContainerChild(open->content, part.sourceOf(child));
+    }
+  }
+  close();
+  return true;
+}
+
+// The stretches of a control read from its XML (as read, or as the model
+// writes it); empty when it cannot be taken apart.
+std::optional<std::vector<NestedControlStretch>> nestedControlStretchesOf(const XMLPart& part) {
+  std::vector<NestedControlStretch> stretches;
+  if (std::string_view(part.root().name()) != "w:sdt" || !nestedControlStretches(part, part.root(), stretches)) {
+    return std::nullopt;
+  }
+  return stretches;
+}
+
+std::optional<TrackableContent> nestedControlContent(const ContentControl& control) {
+  if (!nestedContentIsXML(control)) return std::nullopt;
+  TrackableContent made;
+  made.inTextOrder = true;
+  try {
+    const XMLPart part(control.toXML(), kDocumentPart);
+    std::optional<std::vector<NestedControlStretch>> stretches = nestedControlStretchesOf(part);
+    if (!stretches || stretches->empty()) return std::nullopt;
+    for (NestedControlStretch& stretch : *stretches) made.contents.push_back(std::move(stretch.content));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return made;
 }
 
 bool isAlternateBranch(pugi::xml_node node) {
@@ -210,6 +318,42 @@ AlternateContent alternateWithContents(const AlternateContent& alternate, const 
   });
 }
 
+// Whether the replacement changed the stretch: a run it cut or put in
+// carries its id (the runs of a control as read carry none: their changes
+// stay in kept markup).
+bool stretchChanged(const Paragraph& content) {
+  return std::any_of(content.children.begin(), content.children.end(), [](const ParagraphChild& child) {
+    const Run* run = child.asRun();
+    return run && run->revisionId;
+  });
+}
+
+// The control's XML with each changed stretch written anew, every other
+// byte as it was, read again as a control.
+ContentControl nestedControlWithContents(const ContentControl& control, const std::vector<Paragraph>& contents) {
+  std::string xml;
+  try {
+    const std::string bytes = control.toXML();
+    const XMLPart part(bytes, kDocumentPart);
+    const std::optional<std::vector<NestedControlStretch>> stretches = nestedControlStretchesOf(part);
+    if (!stretches || stretches->size() != contents.size()) throw std::runtime_error("stretches");
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < contents.size(); ++k) {
+      if (!stretchChanged(contents[k])) continue;
+      xml.append(bytes, at, (*stretches)[k].begin - at);
+      xml += innerXML(contents[k]);
+      at = (*stretches)[k].end;
+    }
+    xml.append(bytes, at, std::string::npos);
+  } catch (const std::exception&) {
+    throw WordError::invalidDocx("A tracked replacement inside a content control could not be written");
+  }
+  ContentControl written = readWritten(std::move(xml), [&control](const XMLPart& part, pugi::xml_node root) {
+    return reader::parseSDT(part, root, control.parentSdtId);
+  });
+  return written;
+}
+
 }  // namespace
 
 std::optional<TrackableContent> trackableContent(const ParagraphChild& child) {
@@ -219,6 +363,7 @@ std::optional<TrackableContent> trackableContent(const ParagraphChild& child) {
   } else if (const FieldSimple* field = child.as<FieldSimple>()) {
     one = fieldContent(*field);
   } else if (const ContentControl* control = child.as<ContentControl>()) {
+    if (!control->children.empty()) return nestedControlContent(*control);
     one = controlContent(*control);
   } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
     return alternateContent(*alternate);
@@ -232,6 +377,9 @@ std::optional<TrackableContent> trackableContent(const ParagraphChild& child) {
 ParagraphChild withTrackedContent(const ParagraphChild& original, const std::vector<Paragraph>& contents) {
   if (const AlternateContent* alternate = original.as<AlternateContent>()) {
     return alternateWithContents(*alternate, contents);
+  }
+  if (const ContentControl* control = original.as<ContentControl>(); control && !control->children.empty()) {
+    return nestedControlWithContents(*control, contents);
   }
   const std::string inner = innerXML(contents.at(0));
   if (const Hyperlink* link = original.as<Hyperlink>()) {

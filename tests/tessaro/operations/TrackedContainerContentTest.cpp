@@ -56,10 +56,15 @@ std::string bodyXML(const WordDocument& document) {
   return out;
 }
 
-// Every change listed: id, type and author.
-std::string listing(const WordDocument& document) {
+// Every change listed: id, type and author; in id order when `byId`.
+std::string listing(const WordDocument& document, bool byId = false) {
+  std::vector<ListedChange> changes = listChanges(document);
+  if (byId) {
+    std::sort(changes.begin(), changes.end(),
+              [](const ListedChange& a, const ListedChange& b) { return a.id < b.id; });
+  }
   std::string out;
-  for (const ListedChange& change : listChanges(document)) {
+  for (const ListedChange& change : changes) {
     out += std::to_string(change.id) + " " + change.type + " " + change.author + "|";
   }
   return out;
@@ -136,6 +141,30 @@ TEST(TrackedContainerContentTest, AReplacementInsideAContainerIsWrittenAsItsChan
        "<w:t xml:space=\"preserve\"> one</w:t></w:r></w:sdtContent></w:sdt></w:p>",
        // A control's text is not among a paragraph's visible text.
        " / an new one|", " / an old one|"},
+      {"controls nested in a control, as template tools write them",
+       "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"O\"/></w:sdtPr><w:sdtContent><w:sdt><w:sdtPr><w:alias w:val=\"N\"/>"
+       "</w:sdtPr><w:sdtContent><w:r><w:rPr><w:i/></w:rPr><w:t>an old one</w:t></w:r></w:sdtContent></w:sdt>"
+       "</w:sdtContent></w:sdt></w:p>",
+       1, 2,
+       "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"O\"/></w:sdtPr><w:sdtContent><w:sdt><w:sdtPr><w:alias w:val=\"N\"/>"
+       "</w:sdtPr><w:sdtContent><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">an </w:t></w:r>"
+       "<w:del w:id=\"1\" w:author=\"Me\"><w:r><w:rPr><w:i/></w:rPr><w:delText xml:space=\"preserve\">old</w:delText>"
+       "</w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r><w:rPr><w:i/></w:rPr><w:t>new</w:t></w:r></w:ins>"
+       "<w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\"> one</w:t></w:r></w:sdtContent></w:sdt>"
+       "</w:sdtContent></w:sdt></w:p>",
+       " / an new one|", " / an old one|"},
+      {"a control's own text before a control nested two deep, a stretch without a match kept as read",
+       "<w:p><w:sdt><w:sdtContent><w:r><w:t xml:space=\"preserve\">old </w:t></w:r><w:sdt><w:sdtContent>"
+       "<w:r><w:t xml:space=\"preserve\">and </w:t></w:r><w:sdt><w:sdtContent><w:r><w:t>old</w:t></w:r>"
+       "</w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:p>",
+       2, 4,
+       "<w:p><w:sdt><w:sdtContent><w:del w:id=\"1\" w:author=\"Me\"><w:r><w:delText xml:space=\"preserve\">old"
+       "</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"Me\"><w:r><w:t>new</w:t></w:r></w:ins><w:r>"
+       "<w:t xml:space=\"preserve\"> </w:t></w:r><w:sdt><w:sdtContent><w:r><w:t xml:space=\"preserve\">and </w:t>"
+       "</w:r><w:sdt><w:sdtContent><w:del w:id=\"3\" w:author=\"Me\"><w:r><w:delText xml:space=\"preserve\">old"
+       "</w:delText></w:r></w:del><w:ins w:id=\"4\" w:author=\"Me\"><w:r><w:t>new</w:t></w:r></w:ins>"
+       "</w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:p>",
+       " / new and new|", " / old and old|"},
       {"alternate content: every branch, each change an id of its own",
        "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:rPr><w14:glow w14:rad=\"63500\"/></w:rPr>"
        "<w:t>an old one</w:t></w:r></mc:Choice><mc:Fallback><w:r><w:t>an old one</w:t></w:r></mc:Fallback>"
@@ -221,15 +250,141 @@ TEST(TrackedContainerContentTest, IdsFollowTheTextAndOneIdSettlesOneChange) {
         << xml;
   }
 
-  // A second request numbers above every id the first wrote, kept markup included.
-  EXPECT_EQ(replaceText(document, "new", "newer", kBody), 3);  // the insertions in the paragraph's own runs
+  // A second request numbers above every id the first wrote, kept markup
+  // included, and finds the insertions of the first in containers too.
+  EXPECT_EQ(replaceText(document, "new", "newer", kBody), 6);
   std::set<std::int64_t> ids;
   for (const ListedChange& change : listChanges(document)) {
     EXPECT_TRUE(ids.insert(change.id).second) << change.id;
     EXPECT_FALSE(change.renumbered) << change.id;
   }
-  EXPECT_EQ(*ids.rbegin(), 18);
+  EXPECT_EQ(*ids.rbegin(), 24);
   EXPECT_TRUE(ids.contains(13));
+}
+
+// A control holding a nested control takes ids in text order: its own text
+// before the nested control, the nested control's, its own after it. One id
+// settles one change there too, in the session and read again.
+TEST(TrackedContainerContentTest, ANestedControlTakesIdsWhereItsTextStands) {
+  packagetest::TemporaryRoot root;
+  WordDocument document = readTracked(
+      root,
+      "<w:p><w:r><w:t xml:space=\"preserve\">old </w:t></w:r><w:sdt><w:sdtContent>"
+      "<w:r><w:t xml:space=\"preserve\">old </w:t></w:r><w:sdt><w:sdtContent><w:r><w:t>old</w:t></w:r>"
+      "</w:sdtContent></w:sdt><w:r><w:t xml:space=\"preserve\"> old</w:t></w:r></w:sdtContent></w:sdt>"
+      "<w:r><w:t xml:space=\"preserve\"> old</w:t></w:r></w:p>",
+      "nested.docx");
+  EXPECT_EQ(replaceText(document, "old", "new", kBody), 5);
+  EXPECT_EQ(wrapperIds(bodyXML(document)), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  // The model shows a control's own text before its nested controls'.
+  EXPECT_EQ(texts(document), "new  new / new new  newnew new|");
+  EXPECT_EQ(allocateRevisionId(document), 11);
+
+  const WordDocument saved = savedAndRead(root, document, "saved.docx");
+  EXPECT_EQ(bodyXML(saved), bodyXML(document));
+  for (const WordDocument* start : {static_cast<const WordDocument*>(&document), &saved}) {
+    SCOPED_TRACE(start == &document ? "in the session" : "read again");
+    WordDocument one = *start;
+    rejectRevision(one, 5);  // the nested control's deletion: its old text comes back
+    acceptRevision(one, 8);  // the insertion after it: kept, unmarked
+    EXPECT_EQ(listing(one), "1 del Me|2 ins Me|9 del Me|10 ins Me|3 del Me|4 ins Me|6 ins Me|7 del Me|");
+    EXPECT_EQ(texts(one), "new  new / new new  newoldnew new|");
+    const WordDocument oneRead = savedAndRead(root, one, "one.docx");
+    EXPECT_EQ(listing(oneRead), listing(one));
+    EXPECT_EQ(texts(oneRead), texts(one));
+  }
+}
+
+// Text a tracked change inserted inside a link, a field or a control (read
+// so, or put there by a tracked replacement of this session) is found again
+// and replaced as the same text in a paragraph's own inserted runs is,
+// tracked or not (untracked, it changes inside the insertion): the text
+// shown, the changes listed and what accepting or rejecting them all leaves
+// are the same, in the session and read again.
+TEST(TrackedContainerContentTest, TextInsertedInAContainerIsReplacedAsInTheParagraphsOwnRuns) {
+  const struct {
+    const char* name;
+    std::string open;
+    std::string close;
+  } containers[] = {
+      {"a link", "<w:hyperlink w:anchor=\"x\">", "</w:hyperlink>"},
+      {"a simple field", "<w:fldSimple w:instr=\" TITLE \">", "</w:fldSimple>"},
+      {"an inline control", "<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>"},
+      {"a control nested in a control", "<w:sdt><w:sdtContent><w:sdt><w:sdtContent>",
+       "</w:sdtContent></w:sdt></w:sdtContent></w:sdt>"},
+  };
+  const struct {
+    const char* name;
+    std::string runs;
+    // The replacements made one after another, and what the last one finds.
+    std::vector<std::pair<std::string, std::string>> replacements;
+    std::int64_t lastCount;
+  } cases[] = {
+      {"an insertion read from the file",
+       "<w:r><w:t xml:space=\"preserve\">the </w:t></w:r><w:ins w:id=\"7\" w:author=\"Ann\" "
+       "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:rPr><w:b/></w:rPr><w:t>a new one</w:t></w:r></w:ins>",
+       {{"new", "newer"}},
+       1},
+      {"a move-to read from the file",
+       "<w:moveTo w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>a new one</w:t></w:r>"
+       "</w:moveTo>",
+       {{"new", "newer"}},
+       1},
+      {"the insertion of a tracked replacement of this session",
+       "<w:r><w:t>an old one</w:t></w:r>",
+       {{"old", "new"}, {"new", "newer"}},
+       1},
+      {"a match running from an insertion into the text after it",
+       "<w:ins w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>a ne</w:t></w:r></w:ins>"
+       "<w:r><w:t>w one</w:t></w:r>",
+       {{"new", "newer"}},
+       1},
+  };
+  for (const auto& c : cases) {
+    for (const bool tracked : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (tracked ? ", tracked" : ", untracked"));
+      packagetest::TemporaryRoot root;
+      // The same runs as the paragraph's own, then inside each container.
+      const auto replaced = [&](const std::string& open, const std::string& close, std::int64_t& last) {
+        WordDocument document = readTracked(root, "<w:p>" + open + c.runs + close + "</w:p>", "read.docx");
+        document.revisions.settings.enabled = tracked;
+        for (const auto& [find, with] : c.replacements) last = replaceText(document, find, with, kBody);
+        return document;
+      };
+      std::int64_t ownCount = 0;
+      const WordDocument own = replaced("", "", ownCount);
+      ASSERT_EQ(ownCount, c.lastCount);
+      // A container's changes are kept markup, listed as a read of the file lists them.
+      const WordDocument ownRead = savedAndRead(root, own, "own.docx");
+      const auto shown = [](const WordDocument& document) {
+        return shownText(*document.body.children.get().at(0).asParagraph());
+      };
+      const auto settled = [](WordDocument document, bool accept) {
+        accept ? acceptAllRevisions(document) : rejectAllRevisions(document);
+        return document;
+      };
+      for (const auto& container : containers) {
+        SCOPED_TRACE(container.name);
+        std::int64_t count = 0;
+        const WordDocument document = replaced(container.open, container.close, count);
+        EXPECT_EQ(count, c.lastCount);
+        EXPECT_EQ(shown(document), shown(own));
+        EXPECT_EQ(listing(document, true), listing(ownRead, true));
+        const WordDocument reread = savedAndRead(root, document, "saved.docx");
+        EXPECT_EQ(shown(reread), shown(own));
+        EXPECT_EQ(listing(reread, true), listing(ownRead, true));
+        for (const bool accept : {true, false}) {
+          SCOPED_TRACE(accept ? "accepted" : "rejected");
+          const std::string expected = shown(settled(ownRead, accept));
+          EXPECT_EQ(shown(settled(own, accept)), expected);
+          EXPECT_EQ(shown(settled(document, accept)), expected);
+          const WordDocument settledRead = savedAndRead(root, settled(reread, accept), "settled.docx");
+          EXPECT_EQ(shown(settledRead), expected);
+          EXPECT_EQ(listing(settledRead), "");
+        }
+      }
+    }
+  }
 }
 
 // Each container is searched on its own: a match running from a link's
@@ -305,6 +460,37 @@ TEST(TrackedContainerContentTest, LinksInStretchesSideBySideAreNumberedInDocumen
   for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 1)) << i;
   EXPECT_EQ(allocateRevisionId(together), static_cast<std::int64_t>(ids.size()) + 1);
   EXPECT_EQ(listChanges(together).size(), ids.size());
+}
+
+// Insertions read inside links of every stretch keep their ids while the
+// ids a stretch took are moved into place: side by side gives what one walk
+// gives, and every id stays unique.
+TEST(TrackedContainerContentTest, InsertionsReadInLinksKeepTheirIdsSideBySide) {
+  packagetest::TemporaryRoot root;
+  std::string body;
+  for (std::size_t i = 0; i < 4000; ++i) {
+    body += "<w:p><w:r><w:t xml:space=\"preserve\">data </w:t></w:r>";
+    if (i % 3 == 0) {
+      body += "<w:hyperlink w:anchor=\"m\"><w:ins w:id=\"" + std::to_string(i + 1) +
+              "\" w:author=\"Ann\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t xml:space=\"preserve\">data x</w:t></w:r></w:ins></w:hyperlink>";
+    }
+    body += "</w:p>";
+  }
+  const WordDocument original = readTracked(root, body, "long.docx");
+  WordDocument alone = original;
+  {
+    const StretchLimit oneThread(1);
+    replaceText(alone, "data", "DATA", kBody);
+  }
+  WordDocument together = original;
+  EXPECT_EQ(replaceText(together, "data", "DATA", kBody), 4000 + 1334);
+  EXPECT_EQ(bodyXML(together), bodyXML(alone));
+  std::set<std::int64_t> ids;
+  for (const ListedChange& change : listChanges(together)) {
+    EXPECT_TRUE(ids.insert(change.id).second) << change.id;
+    EXPECT_FALSE(change.renumbered) << change.id;
+  }
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(1334 + 2 * (4000 + 1334)));
 }
 
 }  // namespace tracked_container_content_test
