@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,13 @@ struct Tracking {
   std::vector<NumberedContainer> numberedContainers{};
   // Whether ids went into kept markup, which no record lists.
   bool markedKept = false;
+  // Insertions (or moves here) whose whole text matches took out: their
+  // records go from the document's list too.
+  struct Emptied {
+    RevisionSource source;
+    std::int64_t id = 0;
+  };
+  std::vector<Emptied> emptied{};
 
   std::int64_t takeId() {
     const std::int64_t id = nextId;
@@ -100,6 +108,9 @@ struct TrackedMatch {
   std::optional<std::int64_t> deletionId{};
   std::optional<std::int64_t> insertionId{};
   std::string deleted{};
+  // Every text it covers was put in by a tracked change: it takes that
+  // text out and deletes nothing.
+  bool takesOutOnly = false;
 };
 
 // The longest text a view can hold (SourceText keeps its place in 32 bits).
@@ -157,6 +168,8 @@ struct TrackedStretch {
   // The same records as the paragraph lists them, from its last match back,
   // when it is one of several.
   std::vector<RevisionRecords::Node> listed{};
+  // Ids of inserted runs some of whose text a match took out.
+  std::vector<std::int64_t> shortened{};
 };
 
 // Matches a stretch of one paragraph takes at least, so that a paragraph
@@ -175,6 +188,25 @@ void fromTheLastMatchBack(const std::vector<TrackedMatch>& matches, std::size_t 
     for (std::size_t i = end - count; i < end; ++i) take(records[i]);
     end -= count;
   }
+}
+
+// The ids the paragraph's runs (its own and its links') carry.
+std::unordered_set<std::int64_t> idsRunsCarry(const Paragraph& paragraph) {
+  std::unordered_set<std::int64_t> ids;
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun(); run && run->revisionId) ids.insert(*run->revisionId);
+    if (const Hyperlink* link = child.as<Hyperlink>()) {
+      for (const Run& run : link->runs) {
+        if (run.revisionId) ids.insert(*run.revisionId);
+      }
+    }
+  }
+  return ids;
+}
+
+// Whether the record is an insertion (or a move here) numbered as one of `ids`.
+bool addsText(const Revision& record, const std::unordered_set<std::int64_t>& ids) {
+  return (record.type == RevisionType::insertion || record.type == RevisionType::moveTo) && ids.contains(record.id);
 }
 
 // Makes matches [from, to) of the paragraph's (in text order, not
@@ -226,6 +258,10 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     bare.dropContentOrder();
     // What the run holds besides its text stands where it stood among the pieces.
     KeptContentCutter kept(*run, begunBefore ? std::min(fromByte, text.size()) : 0);
+    // Text a tracked change put in is taken out, not marked deleted: a
+    // deletion of it would come back as plain text when the changes are
+    // rejected (Word takes an author's own insertion out the same way).
+    const bool inserted = run->revisionId && !removed.holds(*run);
     // `taken`: the id is one this request takes; `changed`: the match marks the
     // bytes; `open`: the match goes on before and after them, in other runs.
     auto piece = [&](std::size_t lo, std::size_t hi, std::optional<std::int64_t> revisionId, bool taken, bool changed,
@@ -245,14 +281,30 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       if (numbers && taken && revisionId) made.numberedRuns.push_back(out.size());
       out.emplace_back(std::move(cut));
     };
+    // Bytes [lo, hi) of inserted text taken out; what stands among them stays in the insertion.
+    auto takeOut = [&](std::size_t lo, std::size_t hi, std::pair<bool, bool> open) {
+      if (lo >= hi) return;
+      if (made.shortened.empty() || made.shortened.back() != *run->revisionId) made.shortened.push_back(*run->revisionId);
+      if (!kept.holds()) return;
+      Run holder = bare;
+      holder.revisionId = run->revisionId;
+      if (std::optional<Run> before = kept.change(holder, lo, hi, open.first, open.second)) {
+        out.emplace_back(std::move(*before));
+      }
+      if (holder.rawElements || holder.drawing) out.emplace_back(std::move(holder));
+    };
     std::size_t at = begunBefore ? std::min(fromByte, text.size()) : 0;
     for (std::size_t k = next; k < to && matches[k].fromChild <= i; ++k) {
       TrackedMatch& match = matches[k];
       const std::size_t lo = std::max(at, i == match.fromChild ? std::min(match.fromByte, text.size()) : 0);
       const std::size_t hi = std::max(lo, i == match.toChild ? std::min(match.toByte, text.size()) : text.size());
       piece(at, lo, run->revisionId, false, false);
-      piece(lo, hi, match.deletionId, true, true, {i > match.fromChild, match.toChild > i});
-      match.deleted.append(text.substr(lo, hi - lo));
+      if (inserted) {
+        takeOut(lo, hi, {i > match.fromChild, match.toChild > i});
+      } else {
+        piece(lo, hi, match.deletionId, true, true, {i > match.fromChild, match.toChild > i});
+        match.deleted.append(text.substr(lo, hi - lo));
+      }
       at = hi;
       if (match.toChild > i) break;  // it goes on in a later run
       if (match.insertionId) {
@@ -279,7 +331,9 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     made.records.push_back(std::make_shared<const Revision>(std::move(revision)));
   };
   for (std::size_t k = from; k < to; ++k) {
-    const TrackedMatch& match = matches[k];
+    TrackedMatch& match = matches[k];
+    // A match that took out inserted text alone deletes nothing: its id goes unused.
+    if (match.deletionId && match.deleted.empty()) match.deletionId.reset();
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
   }
@@ -342,6 +396,16 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     }
   }
   paragraph.children = std::move(rebuilt);
+  // An insertion whose whole text went holds nothing to review any more.
+  std::unordered_set<std::int64_t> emptied;
+  if (std::any_of(stretches.begin(), stretches.end(), [](const TrackedStretch& s) { return !s.shortened.empty(); })) {
+    const std::unordered_set<std::int64_t> carried = idsRunsCarry(paragraph);
+    for (const TrackedStretch& stretch : stretches) {
+      for (const std::int64_t id : stretch.shortened) {
+        if (!carried.contains(id)) emptied.insert(id);
+      }
+    }
+  }
 
   // The paragraph lists its records from the last match back, as it always
   // has (each stretch listed its own so). Its list as it was (the records'
@@ -358,6 +422,10 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   }
   for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
     for (RevisionRecords::Node& record : stretch->listed) revisions.push_back(std::move(record));
+  }
+  if (!emptied.empty()) {
+    revisions.eraseIf([&emptied](const Revision& record) { return addsText(record, emptied); });
+    for (const std::int64_t id : emptied) tracking.emptied.push_back({tracking.source, id});
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
@@ -577,6 +645,7 @@ class Replacer {
     const bool mayMatch = matcher_.mayMatchIn(ownText_.text());
     if (mayMatch && tracking_) {
       trackedMatches = trackedMatchesIn(runChildren);
+      markTakeOuts(trackedMatches, paragraph, removed);
       count += static_cast<std::int64_t>(trackedMatches.size());
     } else if (mayMatch) {
       const std::vector<TextMatch> matches = matcher_.findAll(ownText_);
@@ -774,7 +843,9 @@ class Replacer {
   // The tracked matches in the text of a container's runs.
   std::vector<TrackedMatch> containerMatches(const Paragraph& content) {
     if (!readContainerText(content)) return {};
-    return trackedMatchesIn(containerText_, containerRuns_);
+    std::vector<TrackedMatch> matches = trackedMatchesIn(containerText_, containerRuns_);
+    markTakeOuts(matches, content, RemovedRunIds());
+    return matches;
   }
 
   // A stretch numbering from 0 notes the containers it wrote, to be written
@@ -791,7 +862,22 @@ class Replacer {
   // A tracked match takes an id for its deletion when it covers text, and
   // one for its insertion when it puts text in.
   static bool deletes(const TrackedMatch& match) {
-    return match.fromChild != match.toChild || match.fromByte != match.toByte;
+    return !match.takesOutOnly && (match.fromChild != match.toChild || match.fromByte != match.toByte);
+  }
+
+  // Marks the matches whose text lies wholly in runs a tracked change put in.
+  static void markTakeOuts(std::vector<TrackedMatch>& matches, const Paragraph& paragraph,
+                           const RemovedRunIds& removed) {
+    for (TrackedMatch& match : matches) {
+      bool inserted = match.fromChild != match.toChild || match.fromByte != match.toByte;
+      for (std::size_t i = match.fromChild; inserted && i <= match.toChild && i < paragraph.children.size(); ++i) {
+        const Run* run = paragraph.children[i].asRun();
+        if (run && !removed.holds(*run) && engine::carriesText(*run) && !run->text.empty() && !run->revisionId) {
+          inserted = false;
+        }
+      }
+      match.takesOutOnly = inserted;
+    }
   }
   static bool inserts(const TrackedMatch& match) { return !match.replacement.empty(); }
 
@@ -952,6 +1038,7 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
   for (std::size_t k = 0; k < count; ++k) {
     total += counts[k];
     for (auto& change : changes[k]) changed.push_back(std::move(change));
+    for (Tracking::Emptied& emptied : own[k].emptied) tracking->emptied.push_back(std::move(emptied));
     for (RevisionRecords::Node& record : own[k].made) made.push_back(&record);
   }
   tracking->records.appendMade(
@@ -1041,6 +1128,21 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     // anything was recorded.
     if (tracking && tracking->records.size() > document.revisions.revisions.size()) {
       document.revisions.revisions = std::move(tracking->records);
+    }
+    if (tracking && !tracking->emptied.empty()) {
+      std::vector<Tracking::Emptied>& emptied = tracking->emptied;
+      std::sort(emptied.begin(), emptied.end(),
+                [](const Tracking::Emptied& a, const Tracking::Emptied& b) { return a.id < b.id; });
+      RevisionList& list = document.revisions.revisions;
+      list.keepOnly([&](std::size_t i) {
+        const Revision& record = list[i];
+        if (record.type != RevisionType::insertion && record.type != RevisionType::moveTo) return true;
+        const auto [lo, hi] = std::equal_range(emptied.begin(), emptied.end(), Tracking::Emptied{{}, record.id},
+                                               [](const Tracking::Emptied& a, const Tracking::Emptied& b) {
+                                                 return a.id < b.id;
+                                               });
+        return std::none_of(lo, hi, [&](const Tracking::Emptied& gone) { return gone.source == record.source; });
+      });
     }
     // Ids written into kept markup are not in the list: the next change is numbered above them too.
     if (tracking && tracking->markedKept) {

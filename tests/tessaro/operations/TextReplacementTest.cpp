@@ -406,7 +406,9 @@ TEST(TextReplacementTest, OneParagraphOfManyTrackedMatchesBuiltSideBySideGivesWh
 // its middle or at its last; the document stays as it was.
 TEST(TextReplacementTest, OneParagraphOfManyTrackedMatchesRunningOutOfIdsChangesNothing) {
   const WordDocument original = oneParagraphOfManyMatches(1201);
-  const std::int64_t ids = 2 * (1 + 1201 * 8);
+  // Two ids a match, but one for the match in each block's inserted text,
+  // which takes that text out and deletes nothing.
+  const std::int64_t ids = 2 * (1 + 1201 * 8) - 1201;
   const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
   for (const std::int64_t room : {std::int64_t{0}, ids / 2, ids - 1}) {
     SCOPED_TRACE(room);

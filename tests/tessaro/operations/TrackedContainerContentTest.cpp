@@ -251,15 +251,29 @@ TEST(TrackedContainerContentTest, IdsFollowTheTextAndOneIdSettlesOneChange) {
   }
 
   // A second request numbers above every id the first wrote, kept markup
-  // included, and finds the insertions of the first in containers too.
+  // included, and finds the insertions of the first in containers too. Text
+  // an insertion put in is taken out, not marked deleted: each match takes
+  // one id, for its insertion, and rejecting everything gives the text as
+  // it was before both.
   EXPECT_EQ(replaceText(document, "new", "newer", kBody), 6);
   std::set<std::int64_t> ids;
   for (const ListedChange& change : listChanges(document)) {
     EXPECT_TRUE(ids.insert(change.id).second) << change.id;
     EXPECT_FALSE(change.renumbered) << change.id;
   }
-  EXPECT_EQ(*ids.rbegin(), 24);
+  EXPECT_EQ(*ids.rbegin(), 18);
   EXPECT_TRUE(ids.contains(13));
+  EXPECT_EQ(texts(document), "newer newer newer / newer newer newer|newernewer / newernewernewer|");
+  const WordDocument twice = savedAndRead(root, document, "twice.docx");
+  for (const WordDocument* start : {static_cast<const WordDocument*>(&document), &twice}) {
+    SCOPED_TRACE(start == &document ? "twice, in the session" : "twice, read again");
+    WordDocument rejected = *start;
+    rejectAllRevisions(rejected);
+    EXPECT_EQ(texts(rejected), "old old old / old old old|oldold / oldoldold|");
+    WordDocument accepted = *start;
+    acceptAllRevisions(accepted);
+    EXPECT_EQ(texts(accepted), "newer newer newer / newer newer newer|newernewer / newernewernewer|");
+  }
 }
 
 // A control holding a nested control takes ids in text order: its own text
@@ -462,6 +476,58 @@ TEST(TrackedContainerContentTest, LinksInStretchesSideBySideAreNumberedInDocumen
   EXPECT_EQ(listChanges(together).size(), ids.size());
 }
 
+// A match in text a tracked change put in takes that text out instead of
+// marking it deleted, in a paragraph's own runs as in a link: a deletion of
+// inserted text would come back as plain text when everything is rejected,
+// and an insertion left with no text could not be settled. What the
+// insertion holds besides the text taken out stays in it.
+TEST(TrackedContainerContentTest, TextAnInsertionPutInIsTakenOutNotDeleted) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> replacements;  // made in turn
+    std::string listed;    // by id
+    std::string accepted;  // the texts once all are accepted
+    std::string rejected;  // and once all are rejected
+  } cases[] = {
+      {"replaced twice in the paragraph's runs", "<w:p><w:r><w:t>Say old here.</w:t></w:r></w:p>",
+       {{"old", "new"}, {"new", "newer"}}, "1 del Me|3 ins Me|", "Say newer here. / Say newer here.|",
+       "Say old here. / Say old here.|"},
+      {"replaced twice in a link",
+       "<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>Say old here.</w:t></w:r></w:hyperlink></w:p>",
+       {{"old", "new"}, {"new", "newer"}}, "1 del Me|3 ins Me|", "Say newer here. / Say newer here.|",
+       "Say old here. / Say old here.|"},
+      {"a match over inserted and original text deletes the original only",
+       "<w:p><w:r><w:t>Say old here.</w:t></w:r></w:p>", {{"old", "new"}, {"new here", "there"}},
+       "1 del Me|3 del Me|4 ins Me|", "Say there. / Say there.|", "Say old here. / Say old here.|"},
+      {"another author's insertion read from the file",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r><w:ins w:id=\"7\" w:author=\"Ann\" "
+       "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>data x</w:t></w:r></w:ins></w:p>",
+       {{"data", "DATA"}}, "7 ins Ann|8 ins Me|", "Keep DATA x / Keep DATA x|", "Keep  / Keep |"},
+      {"a tab after the text taken out stays in the insertion",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r><w:ins w:id=\"7\" w:author=\"Ann\" "
+       "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>data</w:t><w:tab/></w:r></w:ins><w:r><w:t>end</w:t></w:r></w:p>",
+       {{"data", "DATA"}}, "7 ins Ann|8 ins Me|", "Keep DATAend / Keep DATA\tend|", "Keep end / Keep end|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readTracked(root, c.body, "taken.docx");
+    for (const auto& [find, replace] : c.replacements) EXPECT_EQ(replaceText(document, find, replace, kBody), 1);
+    const WordDocument saved = savedAndRead(root, document, "saved.docx");
+    for (const WordDocument* start : {static_cast<const WordDocument*>(&document), &saved}) {
+      SCOPED_TRACE(start == &document ? "in the session" : "read again");
+      EXPECT_EQ(listing(*start, true), c.listed);
+      WordDocument accepted = *start;
+      acceptAllRevisions(accepted);
+      EXPECT_EQ(texts(accepted), c.accepted);
+      WordDocument rejected = *start;
+      rejectAllRevisions(rejected);
+      EXPECT_EQ(texts(rejected), c.rejected);
+    }
+  }
+}
+
 // Insertions read inside links of every stretch keep their ids while the
 // ids a stretch took are moved into place: side by side gives what one walk
 // gives, and every id stays unique.
@@ -490,7 +556,9 @@ TEST(TrackedContainerContentTest, InsertionsReadInLinksKeepTheirIdsSideBySide) {
     EXPECT_TRUE(ids.insert(change.id).second) << change.id;
     EXPECT_FALSE(change.renumbered) << change.id;
   }
-  EXPECT_EQ(ids.size(), static_cast<std::size_t>(1334 + 2 * (4000 + 1334)));
+  // Ann's insertions, a deletion and an insertion per match in the paragraphs' own
+  // runs, and an insertion per match in her text, which is taken out.
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(1334 + 2 * 4000 + 1334));
 }
 
 }  // namespace tracked_container_content_test
