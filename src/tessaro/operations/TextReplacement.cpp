@@ -18,6 +18,7 @@
 #include "tessaro/models/RunText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
@@ -475,8 +476,11 @@ class Replacer {
       if (i + kRunsAhead < children.size()) prefetchRunFields(children[i + kRunsAhead].asRun());
       const Run* run = children[i].asRun();
       if (run && !removed.holds(*run)) {
-        if (engine::carriesText(*run)) ownText_.append(runChildren.size(), run->text);
+        appendSearchedRun(ownText_, runChildren.size(), *run, engine::carriesText(*run));
         runChildren.push_back(i);
+      } else if (!run && (standsApart(children[i]) || children[i].as<Hyperlink>() || children[i].as<FieldSimple>())) {
+        // Searched on its own, or not at all: it keeps the runs on its sides apart.
+        ownText_.addBarrier();
       }
     }
     engine::RunListEdit ownRuns;

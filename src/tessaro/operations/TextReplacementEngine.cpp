@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -169,9 +170,7 @@ bool carriesText(const Run& run) noexcept {
 
 FlatText flattenRuns(const std::vector<const Run*>& runs) {
   FlatText flat;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (carriesText(*runs[i])) flat.append(i, runs[i]->text);
-  }
+  for (std::size_t i = 0; i < runs.size(); ++i) appendSearchedRun(flat, i, *runs[i], carriesText(*runs[i]));
   return flat;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "tessaro/models/BlockStretches.h"
-#include "tessaro/models/TrackedRuns.h"
+#include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/text/TextMatcher.h"
 #include "tessaro/threads/SideBySide.h"
 
@@ -130,7 +130,8 @@ class Paragraphs {
     }
 
     // The whole text shown as one piece (a tracked deletion or move away is
-    // not searched): characters are read across run boundaries. A paragraph
+    // not searched), with its barriers: characters are read across run
+    // boundaries. A paragraph
     // keeps it, with what searches learn about it (its lower-cased and
     // composed forms), for the next search of the same document: trusted
     // while the paragraph is still as read, else only while its text is the
@@ -138,12 +139,12 @@ class Paragraphs {
     void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                    std::optional<TextSearchHit::Cell> cell) {
       const FlatText* kept = paragraph.searchableText.get();
-      std::optional<std::string> made;
+      std::optional<FlatText> made;
       if (!paragraph.source) {
-        std::string text = visibleText(paragraph);
-        if (!kept || kept->text() != text) made = std::move(text);
+        FlatText text = searchedParagraphText(paragraph);
+        if (!kept || !kept->sameAs(text)) made = std::move(text);
       } else if (!kept) {
-        made = visibleText(paragraph);
+        made = searchedParagraphText(paragraph);
       }
       if (made && sideBySide) {
         places.push_back({nullptr, number, cell, &paragraph,
@@ -154,7 +155,7 @@ class Paragraphs {
       add({kept, number, cell});
     }
 
-    static const FlatText& keep(const Paragraph& paragraph, std::string text) {
+    static const FlatText& keep(const Paragraph& paragraph, FlatText text) {
       return paragraph.searchableText.set(std::make_shared<const FlatText>(std::move(text)));
     }
 
@@ -199,7 +200,7 @@ class Paragraphs {
         // Kept now, in order: a paragraph met twice finds the text its
         // first place kept.
         const FlatText* kept = place.waiting->searchableText.get();
-        if (!kept || kept->text() != (*place.made)->text()) kept = &place.waiting->searchableText.set(std::move(place.made));
+        if (!kept || !kept->sameAs(**place.made)) kept = &place.waiting->searchableText.set(std::move(place.made));
         joined.add({kept, place.number, place.cell});
       }
       joined.paragraphs += stretch.paragraphs;

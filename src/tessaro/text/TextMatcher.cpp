@@ -8,6 +8,7 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string.h>  // memmem
 #include <limits>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -34,14 +36,24 @@ void FlatText::append(std::size_t piece, std::string_view pieceText) {
   if (pieceText.empty()) return;
   const std::size_t begin = text_.size();
   text_ += pieceText;
-  pieces_.push_back({piece, begin, text_.size()});
+  if (!pieces_.empty() && pieces_.back().piece == piece && pieces_.back().end == begin) {
+    pieces_.back().end = text_.size();
+  } else {
+    pieces_.push_back({piece, begin, text_.size()});
+  }
   forgetWhatWasWorkedOut();
 }
 
 void FlatText::clear() {
   text_.clear();
   pieces_.clear();
+  barriers_.clear();
   forgetWhatWasWorkedOut();
+}
+
+bool FlatText::barrierWithin(std::size_t from, std::size_t to) const {
+  const auto it = std::upper_bound(barriers_.begin(), barriers_.end(), from);
+  return it != barriers_.end() && *it < to;
 }
 
 void FlatText::forgetWhatWasWorkedOut() {
@@ -580,6 +592,7 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   const std::string_view haystack = keyed != nullptr    ? std::string_view(keyed->keys)
                                     : options_.matchCase ? std::string_view(text.text())
                                                          : std::string_view(text.asciiLowered());
+  const bool hasBarriers = !text.barriers().empty();
   std::vector<TextMatch> matches;
   std::size_t from = 0;
   while (from < haystack.size()) {
@@ -596,6 +609,12 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
     } else {
       matches.push_back({*start, *end, with_});
       setBytes(text, matches.back());
+    }
+    // A hit across a barrier is none; one may still start inside it.
+    if (hasBarriers && text.barrierWithin(matches.back().firstByte, matches.back().endByte)) {
+      matches.pop_back();
+      from = hit + 1;
+      continue;
     }
     from = hit + needleKey_.size();
   }
@@ -667,6 +686,52 @@ const icu::UnicodeSet& foldingIntoAscii() {
     return found;
   }();
   return set;
+}
+
+// The UTF-16 offset of each barrier of the text (as converted for the
+// engine, `length` units in all), ascending, at most `length`. Well-formed
+// text counts a unit for each code point and two beyond the Basic
+// Multilingual Plane; ill-formed text, converted piece by piece repaired, is
+// counted the same way.
+std::vector<std::int32_t> barrierUnits(const FlatText& text, std::int32_t length, bool oneUnitPerByte) {
+  // One at the end keeps nothing apart.
+  std::span<const std::size_t> barriers = text.barriers();
+  if (!barriers.empty() && barriers.back() >= text.text().size()) barriers = barriers.first(barriers.size() - 1);
+  std::vector<std::int32_t> units;
+  units.reserve(barriers.size());
+  const auto add = [&](std::size_t unit) {
+    const auto at = static_cast<std::int32_t>(std::min<std::size_t>(unit, static_cast<std::size_t>(length)));
+    units.push_back(units.empty() ? at : std::max(units.back(), at));
+  };
+  if (oneUnitPerByte) {
+    for (std::size_t barrier : barriers) add(barrier);
+    return units;
+  }
+  const std::string_view all = text.text();
+  if (isValidUtf8(all)) {
+    std::size_t byte = 0;
+    std::size_t unit = 0;
+    for (std::size_t barrier : barriers) {
+      for (; byte < barrier && byte < all.size(); ++byte) {
+        const auto b = static_cast<unsigned char>(all[byte]);
+        if ((b & 0xC0) != 0x80) unit += b >= 0xF0 ? 2 : 1;
+      }
+      add(unit);
+    }
+    return units;
+  }
+  for (std::size_t barrier : barriers) {
+    std::size_t unit = 0;
+    std::size_t begin = 0;
+    for (std::string_view piece : text.pieceTexts()) {
+      if (begin >= barrier) break;
+      forEachRepairedCodePoint(piece.substr(0, barrier - begin),
+                               [&unit](char32_t c, std::string_view) { unit += c > 0xFFFF ? 2 : 1; });
+      begin += piece.size();
+    }
+    add(unit);
+  }
+  return units;
 }
 
 }  // namespace
@@ -919,9 +984,31 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   UErrorCode status = U_ZERO_ERROR;
   matcher_->reset(units);
   const std::int32_t groupCount = matcher_->groupCount();
-  while (matcher_->find(status) && U_SUCCESS(status)) {
-    const std::int32_t unitStart = matcher_->start(status);
-    const std::int32_t unitEnd = matcher_->end(status);
+  // Text with barriers is searched stretch by stretch, each a text of its
+  // own (its units where they lie), so that a match, its look-arounds, word
+  // boundaries and anchors stay inside it; the engine's offsets are moved
+  // by where the stretch begins. (A region would not do: the engine's
+  // look-behind reads before it.)
+  const std::vector<std::int32_t> stretchEnds =
+      text.barriers().empty() ? std::vector<std::int32_t>() : barrierUnits(text, units.length(), oneUnitPerCharacter);
+  std::size_t stretch = 0;
+  std::int32_t base = 0;
+  UText stretchText = UTEXT_INITIALIZER;
+  const auto searchStretch = [&](std::int32_t from, std::int32_t to) {
+    base = from;
+    utext_openUChars(&stretchText, unitAt + from, to - from, &status);
+    if (U_SUCCESS(status)) matcher_->reset(&stretchText);
+  };
+  if (!stretchEnds.empty()) searchStretch(0, stretchEnds[0]);
+  while (U_SUCCESS(status)) {
+    if (!matcher_->find(status) || U_FAILURE(status)) {
+      if (U_FAILURE(status) || stretch == stretchEnds.size()) break;
+      const std::int32_t from = stretchEnds[stretch++];
+      searchStretch(from, stretch < stretchEnds.size() ? stretchEnds[stretch] : units.length());
+      continue;
+    }
+    const std::int32_t unitStart = base + matcher_->start(status);
+    const std::int32_t unitEnd = base + matcher_->end(status);
     if (U_FAILURE(status)) break;
     std::size_t start = static_cast<std::size_t>(unitStart);
     std::size_t end = static_cast<std::size_t>(unitEnd);
@@ -944,12 +1031,18 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       start = static_cast<std::size_t>(startAt - bounds.begin());
       end = static_cast<std::size_t>(endAt - bounds.begin());
     }
-    // A match inside a character already taken adds nothing.
+    // A match inside a character already taken adds nothing; nor does an
+    // empty one at a barrier, where the stretch before ended with one.
     if (!matches.empty() && start < matches.back().end) continue;
+    if (stretch > 0 && start == end && !matches.empty() && matches.back().start == start && matches.back().end == end) {
+      continue;
+    }
     std::string replacement = expandReplacementTemplate(with_, groupCount, [&](std::int32_t n) {
       UErrorCode groupStatus = U_ZERO_ERROR;
-      const std::int32_t from = matcher_->start(n, groupStatus);
-      const std::int32_t to = matcher_->end(n, groupStatus);
+      const std::int32_t engineFrom = matcher_->start(n, groupStatus);
+      if (U_FAILURE(groupStatus) || engineFrom < 0) return std::string();
+      const std::int32_t from = base + engineFrom;
+      const std::int32_t to = base + matcher_->end(n, groupStatus);
       if (U_FAILURE(groupStatus) || from < 0 || to < from) return std::string();
       // One unit per byte: the group's units are the bytes at the same place.
       if (oneUnitPerCharacter) {
@@ -971,6 +1064,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       setBytes(text, matches.back());
     }
   }
+  utext_close(&stretchText);
   // The pattern compiled: the engine stopped it, at its time limit or (far
   // more rarely) at its backtracking stack's.
   if (status == U_REGEX_TIME_OUT) throw ReplaceError::patternTimedOut(find_);
