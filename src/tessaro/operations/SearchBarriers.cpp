@@ -25,8 +25,7 @@ bool keepsNothingApart(std::string_view name) {
 
 }  // namespace
 
-bool isSearchBarrier(const RawElement& element) noexcept {
-  const std::string_view name = element.name;
+bool isSearchBarrier(std::string_view name) noexcept {
   // Hyphens Word finds across, and a mark of where a page ended when last laid out.
   if (name == "softHyphen" || name == "noBreakHyphen" || name == "lastRenderedPageBreak") return false;
   return !keepsNothingApart(name);
@@ -67,10 +66,44 @@ void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool w
   for (const StandingPiece& place : standingContent(run)) {
     bool barrier = true;
     if (place.kind == RunContentPiece::Kind::element) {
-      barrier = element < elements && isSearchBarrier((*run.rawElements)[element]);
+      barrier = element < elements && isSearchBarrier((*run.rawElements)[element].name);
       ++element;
     }
     if (barrier) flat.addBarrierAt(begin + std::min(place.at, size));
+  }
+}
+
+bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
+  const auto local = [](pugi::xml_node node) {
+    const std::string_view name = node.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+  };
+  // In document order from `from` on, not entering what holds no text.
+  pugi::xml_node node = from;
+  bool enter = false;
+  for (;;) {
+    if (enter && node.first_child()) {
+      node = node.first_child();
+    } else {
+      while (!node.next_sibling()) {
+        node = node.parent();
+        if (!node) return false;
+        if (local(node) == "p") return true;
+      }
+      node = node.next_sibling();
+    }
+    if (node == to) return false;
+    enter = false;
+    if (node.type() != pugi::node_element) continue;
+    const std::string_view name = local(node);
+    if (local(node.parent()) == "r") {
+      if (name != "t" && name != "rPr" && isSearchBarrier(name)) return true;
+      continue;
+    }
+    if (name == "sdt" || name == "oMath" || name == "oMathPara") return true;
+    // Deleted runs show nothing; properties hold no text.
+    enter = name != "rPr" && name != "pPr" && name != "del" && name != "moveFrom";
   }
 }
 

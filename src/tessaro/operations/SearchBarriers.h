@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
+
+#include <pugixml.hpp>
 
 #include "tessaro/models/Paragraph.h"
 #include "tessaro/text/TextMatcher.h"
@@ -17,8 +20,9 @@ namespace tessaro {
 // permission ranges and proofing marks keep nothing apart, nor does a run
 // boundary.
 
-// True when a run's kept element keeps the texts on its two sides apart.
-bool isSearchBarrier(const RawElement& element) noexcept;
+// True when a run's kept element, by its local name, keeps the texts on its
+// two sides apart.
+bool isSearchBarrier(std::string_view elementName) noexcept;
 
 // True when a paragraph child that is neither a run, a hyperlink nor a
 // simple field keeps the texts on its two sides apart.
@@ -29,6 +33,12 @@ bool standsApart(const ParagraphChild& child) noexcept;
 // equation) stands apart on both sides. `withText` false appends no text
 // (a run whose text is not searched), only what keeps the sides apart.
 void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool withText = true);
+
+// True when something keeps apart the text elements `from` and `to` (a
+// later one) of content XML: one of the barriers above in a run between
+// them, a content control or an equation between them, or the end of a
+// paragraph.
+bool barrierBetween(pugi::xml_node from, pugi::xml_node to);
 
 // The paragraph's shown text as one piece (its runs, its links' and simple
 // fields' runs, without those of a tracked deletion or move away), with its

@@ -142,7 +142,10 @@ std::optional<std::string> spliceTextElements(const XMLPart& part,
 std::int64_t planElements(const std::vector<pugi::xml_node>& elements, TextMatcher& matcher,
                           std::vector<std::pair<pugi::xml_node, std::string>>& changes) {
   FlatText flat;
-  for (std::size_t i = 0; i < elements.size(); ++i) flat.append(i, stringValue(elements[i]));
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0 && barrierBetween(elements[i - 1], elements[i])) flat.addBarrier();
+    flat.append(i, stringValue(elements[i]));
+  }
   const std::vector<TextMatch> matches = matcher.findAll(flat);
   if (matches.empty()) return 0;
   PieceEdits edits = planPieces(flat, elements.size(), matches);

@@ -174,5 +174,37 @@ TEST(SearchBarriersTest, ReplacementsNeverReachAcrossABarrierAndKeepItWhereItSta
   }
 }
 
+// An inline content control's text is replaced in its XML, with the same
+// barriers between its text elements.
+TEST(SearchBarriersTest, AContentControlsTextIsReplacedWithinItsBarriers) {
+  const struct {
+    const char* content;
+    std::int64_t cdef;  // replacements of "cdef"
+  } cases[] = {
+      {"<w:r><w:t>abcd</w:t><w:tab/><w:t>efgh</w:t></w:r>", 0},
+      {"<w:r><w:t>abcd</w:t></w:r><w:r><w:br/></w:r><w:r><w:t>efgh</w:t></w:r>", 0},
+      {"<w:r><w:t>abcd</w:t></w:r><m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\">"
+       "<m:r><m:t>x</m:t></m:r></m:oMath><w:r><w:t>efgh</w:t></w:r>",
+       0},
+      {"<w:r><w:t>abcd</w:t><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:t>efgh</w:t></w:r>", 0},
+      {"<w:r><w:t>abcd</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>efgh</w:t></w:r>", 1},
+      {"<w:r><w:t>abcd</w:t><w:softHyphen/><w:t>efgh</w:t></w:r>", 1},
+      {"<w:r><w:t>abcd</w:t></w:r><w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText>X</w:delText><w:tab/></w:r>"
+       "</w:del><w:r><w:t>efgh</w:t></w:r>",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string paragraph = std::string("<w:p><w:sdt><w:sdtContent>") + c.content + "</w:sdtContent></w:sdt></w:p>";
+    const auto replacements = [&](const char* find, const ReplaceOptions& options) {
+      operationstest::ReadPackage read(paragraph);
+      return replaceText(read.document, find, "X", options);
+    };
+    EXPECT_EQ(replacements("cdef", kLiteral), c.cdef);
+    EXPECT_EQ(replacements("c.*f", kPattern), c.cdef);
+    EXPECT_EQ(replacements("ef", kLiteral), 1);
+  }
+}
+
 }  // namespace search_barriers_test
 }  // namespace tessaro
