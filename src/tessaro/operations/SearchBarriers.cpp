@@ -1,7 +1,9 @@
 #include "tessaro/operations/SearchBarriers.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tessaro/models/RunContent.h"
@@ -50,27 +52,73 @@ bool standsApart(const ParagraphChild& child) noexcept {
   return false;
 }
 
-void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool withText) {
+namespace {
+
+// Appends a run to `out` (a FlatText, or a text and its barriers being
+// gathered): what appendSearchedRun says.
+template <typename Out>
+void appendRunTo(Out& out, std::size_t piece, const Run& run, bool withText) {
   if (!withText || run.rawXML) {
-    flat.addBarrier();
-    if (withText) flat.append(piece, run.text);
-    flat.addBarrier();
+    out.addBarrier();
+    if (withText) out.append(piece, run.text);
+    out.addBarrier();
     return;
   }
-  const std::size_t begin = flat.text().size();
-  flat.append(piece, run.text);
+  const std::size_t begin = out.size();
+  out.append(piece, run.text);
   if (!holdsKeptContent(run)) return;
   const std::size_t size = run.text.size();
-  std::size_t element = 0;
   const std::size_t elements = run.rawElements ? run.rawElements->size() : 0;
-  for (const StandingPiece& place : standingContent(run)) {
-    bool barrier = true;
-    if (place.kind == RunContentPiece::Kind::element) {
-      barrier = element < elements && isSearchBarrier((*run.rawElements)[element].name);
-      ++element;
+  const auto barrierAt = [&](std::size_t element) {
+    return element < elements && isSearchBarrier((*run.rawElements)[element].name);
+  };
+  if (!contentOrderFits(run)) {
+    // As a built run writes it: the picture first, the kept elements after the text.
+    if (run.drawing) out.addBarrierAt(begin);
+    for (std::size_t element = 0; element < elements; ++element) {
+      if (barrierAt(element)) {
+        out.addBarrierAt(begin + size);
+        break;
+      }
     }
-    if (barrier) flat.addBarrierAt(begin + std::min(place.at, size));
+    return;
   }
+  std::size_t element = 0;
+  for (const StandingPiece& place : standingContent(run)) {
+    const bool barrier = place.kind != RunContentPiece::Kind::element || barrierAt(element);
+    if (place.kind == RunContentPiece::Kind::element) ++element;
+    if (barrier) out.addBarrierAt(begin + std::min(place.at, size));
+  }
+}
+
+// A FlatText as appendRunTo fills it.
+struct FlatTextOut {
+  FlatText& flat;
+  std::size_t size() const { return flat.text().size(); }
+  void append(std::size_t piece, std::string_view text) { flat.append(piece, text); }
+  void addBarrier() { flat.addBarrier(); }
+  void addBarrierAt(std::size_t at) { flat.addBarrierAt(at); }
+};
+
+// One text and its barriers, gathered before they make a FlatText of one
+// piece: a paragraph of many runs is read without working the text out anew
+// at each.
+struct WholeTextOut {
+  std::string text;
+  std::vector<std::size_t> barriers;
+  std::size_t size() const { return text.size(); }
+  void append(std::size_t, std::string_view more) { text += more; }
+  void addBarrier() { addBarrierAt(text.size()); }
+  void addBarrierAt(std::size_t at) {
+    if (at > 0 && (barriers.empty() || barriers.back() < at)) barriers.push_back(at);
+  }
+};
+
+}  // namespace
+
+void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool withText) {
+  FlatTextOut out{flat};
+  appendRunTo(out, piece, run, withText);
 }
 
 bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
@@ -108,10 +156,10 @@ bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
 }
 
 FlatText searchedParagraphText(const Paragraph& paragraph) {
-  FlatText flat;
+  WholeTextOut out;
   const RemovedRuns removed(paragraph.extras->revisions);
   const auto shown = [&](const Run& run) {
-    if (!removed.holds(run)) appendSearchedRun(flat, 0, run);
+    if (!removed.holds(run)) appendRunTo(out, 0, run, true);
   };
   for (const ParagraphChild& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
@@ -121,9 +169,11 @@ FlatText searchedParagraphText(const Paragraph& paragraph) {
     } else if (const auto* field = child.as<FieldSimple>()) {
       for (const Run& run : field->runs) shown(run);
     } else if (standsApart(child)) {
-      flat.addBarrier();
+      out.addBarrier();
     }
   }
+  FlatText flat(std::move(out.text));
+  for (std::size_t at : out.barriers) flat.addBarrierAt(at);
   return flat;
 }
 

@@ -29,10 +29,10 @@ namespace tessaro {
 // a hit is never segmented. Between two bytes a barrier may stand (a tab, a
 // break, a picture: what shows between the texts but is not text): no match
 // spans one, and a pattern sees each stretch between barriers as a text of
-// its own, but for its anchors. A barrier takes no character. What searches work out about the text (its
-// segmenting, its lower-cased copy, whether its bytes are its keys) is kept,
-// so a text held between searches is worked out once; the text is not
-// thread-safe, even when const.
+// its own; a barrier takes no character. What searches work out about the
+// text (its segmenting, its lower-cased copy, whether its bytes are its
+// keys) is kept, so a text held between searches is worked out once; the
+// text is not thread-safe, even when const.
 class FlatText {
  public:
   // Where one character stands: its piece, its index among the piece's

@@ -45,6 +45,8 @@ std::vector<Fixture> fixtures() {
   return {
       {"tab between runs", between(run("<w:tab/>")), true},
       {"tab inside a run", inside("<w:tab/>"), true},
+      {"tab after a run's text", "<w:p>" + run(text("abcd") + "<w:tab/>") + efgh + "</w:p>", true},
+      {"tab before a run's text", "<w:p>" + abcd + run("<w:tab/>" + text("efgh")) + "</w:p>", true},
       {"positional tab", inside("<w:ptab w:relativeTo=\"margin\" w:alignment=\"right\" w:leader=\"none\"/>"), true},
       {"line break inside a run", inside("<w:br/>"), true},
       {"page break between runs", between(run("<w:br w:type=\"page\"/>")), true},
