@@ -12,7 +12,7 @@
 namespace tessaro {
 namespace {
 
-bool endsWith(std::string_view name, std::string_view end) {
+bool barrierNameEndsWith(std::string_view name, std::string_view end) {
   return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
 }
 
@@ -20,9 +20,9 @@ bool endsWith(std::string_view name, std::string_view end) {
 // them apart: range starts and ends, proofing marks, and what a tracked
 // deletion or move away holds (none of it shows).
 bool keepsNothingApart(std::string_view name) {
-  return endsWith(name, "RangeStart") || endsWith(name, "RangeEnd") || name == "bookmarkStart" ||
-         name == "bookmarkEnd" || name == "permStart" || name == "permEnd" || name == "proofErr" || name == "del" ||
-         name == "moveFrom";
+  return barrierNameEndsWith(name, "RangeStart") || barrierNameEndsWith(name, "RangeEnd") ||
+         name == "bookmarkStart" || name == "bookmarkEnd" || name == "permStart" || name == "permEnd" ||
+         name == "proofErr" || name == "del" || name == "moveFrom";
 }
 
 }  // namespace
@@ -34,22 +34,8 @@ bool isSearchBarrier(std::string_view name) noexcept {
 }
 
 bool standsApart(const ParagraphChild& child) noexcept {
-  switch (child.kind()) {
-    case ParagraphChild::Kind::contentControl:
-    case ParagraphChild::Kind::alternateContent:
-      return true;
-    case ParagraphChild::Kind::kept:
-      return !keepsNothingApart(child.as<RawElement>()->name);
-    case ParagraphChild::Kind::run:
-    case ParagraphChild::Kind::hyperlink:
-    case ParagraphChild::Kind::field:
-    case ParagraphChild::Kind::bookmarkMarker:
-    case ParagraphChild::Kind::commentMarker:
-    case ParagraphChild::Kind::permissionMarker:
-    case ParagraphChild::Kind::proofError:
-      return false;
-  }
-  return false;
+  if (const auto* kept = child.as<RawElement>()) return !keepsNothingApart(kept->name);
+  return child.kind() == ParagraphChild::Kind::contentControl || child.kind() == ParagraphChild::Kind::alternateContent;
 }
 
 namespace {
@@ -57,7 +43,7 @@ namespace {
 // Appends a run to `out` (a FlatText, or a text and its barriers being
 // gathered): what appendSearchedRun says.
 template <typename Out>
-void appendRunTo(Out& out, std::size_t piece, const Run& run, bool withText) {
+void appendSearchedRunTo(Out& out, std::size_t piece, const Run& run, bool withText) {
   if (!withText || run.rawXML) {
     out.addBarrier();
     if (withText) out.append(piece, run.text);
@@ -91,8 +77,8 @@ void appendRunTo(Out& out, std::size_t piece, const Run& run, bool withText) {
   }
 }
 
-// A FlatText as appendRunTo fills it.
-struct FlatTextOut {
+// A FlatText as appendSearchedRunTo fills it.
+struct SearchedFlatTextOut {
   FlatText& flat;
   std::size_t size() const { return flat.text().size(); }
   void append(std::size_t piece, std::string_view text) { flat.append(piece, text); }
@@ -103,7 +89,7 @@ struct FlatTextOut {
 // One text and its barriers, gathered before they make a FlatText of one
 // piece: a paragraph of many runs is read without working the text out anew
 // at each.
-struct WholeTextOut {
+struct SearchedWholeTextOut {
   std::string text;
   std::vector<std::size_t> barriers;
   std::size_t size() const { return text.size(); }
@@ -117,8 +103,8 @@ struct WholeTextOut {
 }  // namespace
 
 void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool withText) {
-  FlatTextOut out{flat};
-  appendRunTo(out, piece, run, withText);
+  SearchedFlatTextOut out{flat};
+  appendSearchedRunTo(out, piece, run, withText);
 }
 
 bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
@@ -156,22 +142,12 @@ bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
 }
 
 FlatText searchedParagraphText(const Paragraph& paragraph) {
-  WholeTextOut out;
-  const RemovedRuns removed(paragraph.extras->revisions);
-  const auto shown = [&](const Run& run) {
-    if (!removed.holds(run)) appendRunTo(out, 0, run, true);
-  };
-  for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun()) {
-      shown(*run);
-    } else if (const auto* link = child.as<Hyperlink>()) {
-      for (const Run& run : link->runs) shown(run);
-    } else if (const auto* field = child.as<FieldSimple>()) {
-      for (const Run& run : field->runs) shown(run);
-    } else if (standsApart(child)) {
-      out.addBarrier();
-    }
-  }
+  SearchedWholeTextOut out;
+  forEachShownRun(
+      paragraph, [&](const Run& run) { appendSearchedRunTo(out, 0, run, true); },
+      [&](const ParagraphChild& child) {
+        if (standsApart(child)) out.addBarrier();
+      });
   FlatText flat(std::move(out.text));
   for (std::size_t at : out.barriers) flat.addBarrierAt(at);
   return flat;

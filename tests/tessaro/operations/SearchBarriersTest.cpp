@@ -197,7 +197,8 @@ TEST(SearchBarriersTest, AContentControlsTextIsReplacedWithinItsBarriers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    const std::string paragraph = std::string("<w:p><w:sdt><w:sdtContent>") + c.content + "</w:sdtContent></w:sdt></w:p>";
+    const std::string paragraph =
+        std::string("<w:p><w:sdt><w:sdtContent>") + c.content + "</w:sdtContent></w:sdt></w:p>";
     const auto replacements = [&](const char* find, const ReplaceOptions& options) {
       operationstest::ReadPackage read(paragraph);
       return replaceText(read.document, find, "X", options);
