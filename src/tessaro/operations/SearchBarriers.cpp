@@ -33,10 +33,7 @@ bool isSearchBarrier(std::string_view name) noexcept {
   return !keepsNothingApart(name);
 }
 
-bool standsApart(const ParagraphChild& child) noexcept {
-  if (const auto* kept = child.as<RawElement>()) return !keepsNothingApart(kept->name);
-  return child.kind() == ParagraphChild::Kind::contentControl || child.kind() == ParagraphChild::Kind::alternateContent;
-}
+bool keptChildStandsApart(const RawElement& child) noexcept { return !keepsNothingApart(child.name); }
 
 namespace {
 
@@ -44,6 +41,10 @@ namespace {
 // gathered): what appendSearchedRun says.
 template <typename Out>
 void appendSearchedRunTo(Out& out, std::size_t piece, const Run& run, bool withText) {
+  if (withText && !run.rawXML && !run.rawElements && !run.drawing) {
+    out.append(piece, run.text);
+    return;
+  }
   if (!withText || run.rawXML) {
     out.addBarrier();
     if (withText) out.append(piece, run.text);
@@ -90,8 +91,8 @@ struct SearchedFlatTextOut {
 // piece: a paragraph of many runs is read without working the text out anew
 // at each.
 struct SearchedWholeTextOut {
-  std::string text;
-  std::vector<std::size_t> barriers;
+  std::string& text;
+  std::vector<std::size_t>& barriers;
   std::size_t size() const { return text.size(); }
   void append(std::size_t, std::string_view more) { text += more; }
   void addBarrier() { addBarrierAt(text.size()); }
@@ -102,7 +103,7 @@ struct SearchedWholeTextOut {
 
 }  // namespace
 
-void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool withText) {
+void appendSearchedRunAndContent(FlatText& flat, std::size_t piece, const Run& run, bool withText) {
   SearchedFlatTextOut out{flat};
   appendSearchedRunTo(out, piece, run, withText);
 }
@@ -141,16 +142,20 @@ bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
   }
 }
 
-FlatText searchedParagraphText(const Paragraph& paragraph) {
-  SearchedWholeTextOut out;
+void gatherSearchedText(const Paragraph& paragraph, std::string& text, std::vector<std::size_t>& barriers) {
+  SearchedWholeTextOut out{text, barriers};
   forEachShownRun(
       paragraph, [&](const Run& run) { appendSearchedRunTo(out, 0, run, true); },
       [&](const ParagraphChild& child) {
         if (standsApart(child)) out.addBarrier();
       });
-  FlatText flat(std::move(out.text));
-  for (std::size_t at : out.barriers) flat.addBarrierAt(at);
-  return flat;
+}
+
+FlatText searchedParagraphText(const Paragraph& paragraph) {
+  std::string text;
+  std::vector<std::size_t> barriers;
+  gatherSearchedText(paragraph, text, barriers);
+  return FlatText(std::move(text), std::move(barriers));
 }
 
 }  // namespace tessaro

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -24,15 +26,39 @@ namespace tessaro {
 // two sides apart.
 bool isSearchBarrier(std::string_view elementName) noexcept;
 
+// True when a paragraph's kept child keeps the texts on its two sides apart
+// (a smart tag, an equation: not a range mark).
+bool keptChildStandsApart(const RawElement& child) noexcept;
+
 // True when a paragraph child that is neither a run, a hyperlink nor a
 // simple field keeps the texts on its two sides apart.
-bool standsApart(const ParagraphChild& child) noexcept;
+inline bool standsApart(const ParagraphChild& child) noexcept {
+  switch (child.kind()) {
+    case ParagraphChild::Kind::contentControl:
+    case ParagraphChild::Kind::alternateContent:
+      return true;
+    case ParagraphChild::Kind::kept:
+      return keptChildStandsApart(*child.as<RawElement>());
+    default:
+      return false;
+  }
+}
+
+// appendSearchedRun for a run holding more than text.
+void appendSearchedRunAndContent(FlatText& flat, std::size_t piece, const Run& run, bool withText);
 
 // Appends the run's text as `piece`, with a barrier wherever one of its kept
 // elements or its picture stands among it; a run kept whole as XML (an
 // equation) stands apart on both sides. `withText` false appends no text
 // (a run whose text is not searched), only what keeps the sides apart.
-void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool withText = true);
+inline void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool withText = true) {
+  // Most runs hold text alone.
+  if (withText && !run.rawXML && !run.rawElements && !run.drawing) {
+    flat.append(piece, run.text);
+    return;
+  }
+  appendSearchedRunAndContent(flat, piece, run, withText);
+}
 
 // True when something keeps apart the text elements `from` and `to` (a
 // later one) of content XML: one of the barriers above in a run between
@@ -44,5 +70,8 @@ bool barrierBetween(pugi::xml_node from, pugi::xml_node to);
 // fields' runs, without those of a tracked deletion or move away), with its
 // barriers.
 FlatText searchedParagraphText(const Paragraph& paragraph);
+// The same text appended to `text`, its barriers (byte offsets in `text`) to
+// `barriers`.
+void gatherSearchedText(const Paragraph& paragraph, std::string& text, std::vector<std::size_t>& barriers);
 
 }  // namespace tessaro

@@ -141,8 +141,10 @@ class Paragraphs {
       const FlatText* kept = paragraph.searchableText.get();
       std::optional<FlatText> made;
       if (!paragraph.source) {
-        FlatText text = searchedParagraphText(paragraph);
-        if (!kept || !kept->sameAs(text)) made = std::move(text);
+        std::string text;
+        std::vector<std::size_t> barriers;
+        gatherSearchedText(paragraph, text, barriers);
+        if (!kept || !kept->sameAs(text, barriers)) made.emplace(std::move(text), std::move(barriers));
       } else if (!kept) {
         made = searchedParagraphText(paragraph);
       }

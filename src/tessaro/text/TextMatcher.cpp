@@ -32,6 +32,10 @@ FlatText::FlatText(std::string whole) : text_(std::move(whole)) {
   if (!text_.empty()) pieces_.push_back({0, 0, text_.size()});
 }
 
+FlatText::FlatText(std::string whole, std::vector<std::size_t> barriers) : FlatText(std::move(whole)) {
+  barriers_ = std::move(barriers);
+}
+
 void FlatText::append(std::size_t piece, std::string_view pieceText) {
   if (pieceText.empty()) return;
   const std::size_t begin = text_.size();

@@ -48,6 +48,9 @@ class FlatText {
   FlatText() = default;
   // One text as piece 0, taken over without a copy.
   explicit FlatText(std::string whole);
+  // The same with barriers before those bytes (ascending, above 0, at most
+  // its size).
+  FlatText(std::string whole, std::vector<std::size_t> barriers);
 
   // Appends a piece's text; an empty text adds no character. Pieces are
   // appended in ascending order; the last piece appended again goes on
@@ -67,7 +70,10 @@ class FlatText {
   // True when the bytes [from, to) hold a barrier between two of them.
   bool barrierWithin(std::size_t from, std::size_t to) const;
   // The same text with the same barriers.
-  bool sameAs(const FlatText& other) const { return text_ == other.text_ && barriers_ == other.barriers_; }
+  bool sameAs(const FlatText& other) const { return sameAs(other.text_, other.barriers_); }
+  bool sameAs(std::string_view text, const std::vector<std::size_t>& barriers) const {
+    return text_ == text && barriers_ == barriers;
+  }
   // Empty again, keeping its room for the next text.
   void clear();
 
