@@ -41,7 +41,7 @@ namespace {
 // gathered): what appendSearchedRun says.
 template <typename Out>
 void appendSearchedRunTo(Out& out, std::size_t piece, const Run& run, bool withText) {
-  if (withText && !run.rawXML && !run.rawElements && !run.drawing) {
+  if (withText && holdsTextAlone(run)) {
     out.append(piece, run.text);
     return;
   }
@@ -59,8 +59,9 @@ void appendSearchedRunTo(Out& out, std::size_t piece, const Run& run, bool withT
   const auto barrierAt = [&](std::size_t element) {
     return element < elements && isSearchBarrier((*run.rawElements)[element].name);
   };
-  if (!contentOrderFits(run)) {
-    // As a built run writes it: the picture first, the kept elements after the text.
+  if (size == 0 || !contentOrderFits(run)) {
+    // Everything stands where the empty text does, or as a built run writes
+    // it: the picture first, the kept elements after the text.
     if (run.drawing) out.addBarrierAt(begin);
     for (std::size_t element = 0; element < elements; ++element) {
       if (barrierAt(element)) {
@@ -145,7 +146,14 @@ bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
 void gatherSearchedText(const Paragraph& paragraph, std::string& text, std::vector<std::size_t>& barriers) {
   SearchedWholeTextOut out{text, barriers};
   forEachShownRun(
-      paragraph, [&](const Run& run) { appendSearchedRunTo(out, 0, run, true); },
+      paragraph,
+      [&](const Run& run) {
+        if (holdsTextAlone(run)) {
+          text += run.text.view();
+        } else {
+          appendSearchedRunTo(out, 0, run, true);
+        }
+      },
       [&](const ParagraphChild& child) {
         if (standsApart(child)) out.addBarrier();
       });

@@ -44,6 +44,9 @@ inline bool standsApart(const ParagraphChild& child) noexcept {
   }
 }
 
+// True when the run holds its text and nothing that may keep texts apart.
+inline bool holdsTextAlone(const Run& run) noexcept { return !run.rawXML && !run.rawElements && !run.drawing; }
+
 // appendSearchedRun for a run holding more than text.
 void appendSearchedRunAndContent(FlatText& flat, std::size_t piece, const Run& run, bool withText);
 
@@ -53,8 +56,8 @@ void appendSearchedRunAndContent(FlatText& flat, std::size_t piece, const Run& r
 // (a run whose text is not searched), only what keeps the sides apart.
 inline void appendSearchedRun(FlatText& flat, std::size_t piece, const Run& run, bool withText = true) {
   // Most runs hold text alone.
-  if (withText && !run.rawXML && !run.rawElements && !run.drawing) {
-    flat.append(piece, run.text);
+  if (withText && holdsTextAlone(run)) {
+    flat.append(piece, run.text.view());
     return;
   }
   appendSearchedRunAndContent(flat, piece, run, withText);

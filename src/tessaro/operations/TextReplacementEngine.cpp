@@ -167,10 +167,6 @@ std::optional<XMLPart> parsed(std::string bytes) {
 
 }  // namespace
 
-bool carriesText(const Run& run) noexcept {
-  return !run.rawXML && !run.drawing && !run.properties.extras->rawXML;
-}
-
 FlatText flattenRuns(const std::vector<const Run*>& runs) {
   FlatText flat;
   for (std::size_t i = 0; i < runs.size(); ++i) appendSearchedRun(flat, i, *runs[i], carriesText(*runs[i]));

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tessaro/models/BlockStretches.h"
 #include "tessaro/operations/SearchBarriers.h"
@@ -84,6 +86,8 @@ class Paragraphs {
     std::int64_t paragraphs = 0;
     std::int64_t tables = 0;
     bool textHeldTwice = false;
+    std::string scratchText{};
+    std::vector<std::size_t> scratchBarriers{};
 
     void blocks(const std::vector<BodyChild>& children, std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) {
@@ -139,26 +143,25 @@ class Paragraphs {
     void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                    std::optional<TextSearchHit::Cell> cell) {
       const FlatText* kept = paragraph.searchableText.get();
-      std::optional<FlatText> made;
+      std::shared_ptr<const FlatText> made;
       if (!paragraph.source) {
-        std::string text;
-        std::vector<std::size_t> barriers;
-        gatherSearchedText(paragraph, text, barriers);
-        if (!kept || !kept->sameAs(text, barriers)) made.emplace(std::move(text), std::move(barriers));
+        // Gathered into room kept from paragraph to paragraph: most texts
+        // are the ones kept, and are let go at once.
+        scratchText.clear();
+        scratchBarriers.clear();
+        gatherSearchedText(paragraph, scratchText, scratchBarriers);
+        if (!kept || !kept->sameAs(scratchText, scratchBarriers)) {
+          made = std::make_shared<const FlatText>(scratchText, scratchBarriers);
+        }
       } else if (!kept) {
-        made = searchedParagraphText(paragraph);
+        made = std::make_shared<const FlatText>(searchedParagraphText(paragraph));
       }
       if (made && sideBySide) {
-        places.push_back({nullptr, number, cell, &paragraph,
-                          NodeMemo<FlatText>::box(std::make_shared<const FlatText>(std::move(*made)))});
+        places.push_back({nullptr, number, cell, &paragraph, NodeMemo<FlatText>::box(std::move(made))});
         return;
       }
-      if (made) kept = &keep(paragraph, std::move(*made));
+      if (made) kept = &paragraph.searchableText.set(std::move(made));
       add({kept, number, cell});
-    }
-
-    static const FlatText& keep(const Paragraph& paragraph, FlatText text) {
-      return paragraph.searchableText.set(std::make_shared<const FlatText>(std::move(text)));
     }
 
     // A place with its text; a paragraph without text is not searched.
