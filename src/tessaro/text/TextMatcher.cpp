@@ -694,10 +694,11 @@ const icu::UnicodeSet& foldingIntoAscii() {
 
 // The UTF-16 offset of each barrier of the text (as converted for the
 // engine, `length` units in all), ascending, at most `length`. Well-formed
-// text counts a unit for each code point and two beyond the Basic
-// Multilingual Plane; ill-formed text, converted piece by piece repaired, is
-// counted the same way.
-std::vector<std::int32_t> barrierUnits(const FlatText& text, std::int32_t length, bool oneUnitPerByte) {
+// text (`wellFormed` when known to be) counts a unit for each code point and
+// two beyond the Basic Multilingual Plane; ill-formed text, converted piece
+// by piece repaired, is counted the same way.
+std::vector<std::int32_t> barrierUnits(const FlatText& text, std::int32_t length, bool oneUnitPerByte,
+                                       bool wellFormed) {
   // One at the end keeps nothing apart.
   std::span<const std::size_t> barriers = text.barriers();
   if (!barriers.empty() && barriers.back() >= text.text().size()) barriers = barriers.first(barriers.size() - 1);
@@ -712,7 +713,7 @@ std::vector<std::int32_t> barrierUnits(const FlatText& text, std::int32_t length
     return units;
   }
   const std::string_view all = text.text();
-  if (isValidUtf8(all)) {
+  if (wellFormed || isValidUtf8(all)) {
     std::size_t byte = 0;
     std::size_t unit = 0;
     for (std::size_t barrier : barriers) {
@@ -736,6 +737,15 @@ std::vector<std::int32_t> barrierUnits(const FlatText& text, std::int32_t length
     add(unit);
   }
   return units;
+}
+
+// Hands the engine units [from, to) of `units` as its text; `from`, by
+// which its offsets are moved.
+std::int32_t searchStretch(icu::RegexMatcher& matcher, UText& stretch, const UChar* units, std::int32_t from,
+                           std::int32_t to, UErrorCode& status) {
+  utext_openUChars(&stretch, units + from, to - from, &status);
+  if (U_SUCCESS(status)) matcher.reset(&stretch);
+  return from;
 }
 
 }  // namespace
@@ -911,6 +921,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   // when it is refused, it is converted again piece by piece, repaired.
   icu::UnicodeString& units = units_;
   units.remove();
+  bool convertedWhole = false;  // well-formed, converted in one go
   {
     // Into the room kept from the last text.
     const auto size = static_cast<std::int32_t>(text.text().size());
@@ -921,6 +932,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       bool alone = false;
       if (!wellFormedToUtf16(text.text(), room, length, alone)) convertStatus = U_INVALID_CHAR_FOUND;
       units.releaseBuffer(U_SUCCESS(convertStatus) ? length : 0);
+      convertedWhole = U_SUCCESS(convertStatus);
       if (!text.codePointsAreCharacters_.has_value()) text.codePointsAreCharacters_ = alone;
     }
     if (convertStatus == U_INVALID_CHAR_FOUND) {
@@ -993,80 +1005,78 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   // boundaries and anchors stay inside it; the engine's offsets are moved
   // by where the stretch begins. (A region would not do: the engine's
   // look-behind reads before it.)
-  const std::vector<std::int32_t> stretchEnds =
-      text.barriers().empty() ? std::vector<std::int32_t>() : barrierUnits(text, units.length(), oneUnitPerCharacter);
+  std::vector<std::int32_t> stretchEnds;
   std::size_t stretch = 0;
   std::int32_t base = 0;
   UText stretchText = UTEXT_INITIALIZER;
-  const auto searchStretch = [&](std::int32_t from, std::int32_t to) {
-    base = from;
-    utext_openUChars(&stretchText, unitAt + from, to - from, &status);
-    if (U_SUCCESS(status)) matcher_->reset(&stretchText);
-  };
-  if (!stretchEnds.empty()) searchStretch(0, stretchEnds[0]);
-  while (U_SUCCESS(status)) {
-    if (!matcher_->find(status) || U_FAILURE(status)) {
-      if (U_FAILURE(status) || stretch == stretchEnds.size()) break;
-      const std::int32_t from = stretchEnds[stretch++];
-      searchStretch(from, stretch < stretchEnds.size() ? stretchEnds[stretch] : units.length());
-      continue;
-    }
-    const std::int32_t unitStart = base + matcher_->start(status);
-    const std::int32_t unitEnd = base + matcher_->end(status);
-    if (U_FAILURE(status)) break;
-    std::size_t start = static_cast<std::size_t>(unitStart);
-    std::size_t end = static_cast<std::size_t>(unitEnd);
-    // The match's bytes, where they follow from its units.
-    std::optional<std::pair<std::size_t, std::size_t>> bytes;
-    if (oneUnitPerCharacter) {
-      bytes.emplace(start, end);
-    } else if (pointsAreCharacters()) {
-      std::size_t firstByte = 0;
-      std::size_t endByte = 0;
-      std::tie(start, firstByte) = pointsBefore(unitStart);
-      std::tie(end, endByte) = pointsBefore(unitEnd);
-      bytes.emplace(firstByte, endByte);
-    } else {
-      // Bounds widen to whole characters: the start back, the end forward.
-      const std::vector<std::int32_t>& bounds = boundaries();
-      const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
-      const auto endAt = std::lower_bound(bounds.begin(), bounds.end(), unitEnd);
-      if (unitStart == unitEnd && *startAt != unitStart) continue;  // empty, inside one character
-      start = static_cast<std::size_t>(startAt - bounds.begin());
-      end = static_cast<std::size_t>(endAt - bounds.begin());
-    }
-    // A match inside a character already taken adds nothing; nor does an
-    // empty one at a barrier, where the stretch before ended with one.
-    if (!matches.empty() && start < matches.back().end) continue;
-    if (stretch > 0 && start == end && !matches.empty() && matches.back().start == start && matches.back().end == end) {
-      continue;
-    }
-    std::string replacement = expandReplacementTemplate(with_, groupCount, [&](std::int32_t n) {
-      UErrorCode groupStatus = U_ZERO_ERROR;
-      const std::int32_t engineFrom = matcher_->start(n, groupStatus);
-      if (U_FAILURE(groupStatus) || engineFrom < 0) return std::string();
-      const std::int32_t from = base + engineFrom;
-      const std::int32_t to = base + matcher_->end(n, groupStatus);
-      if (U_FAILURE(groupStatus) || from < 0 || to < from) return std::string();
-      // One unit per byte: the group's units are the bytes at the same place.
+  if (!text.barriers().empty()) {
+    stretchEnds = barrierUnits(text, units.length(), oneUnitPerCharacter, convertedWhole);
+    if (!stretchEnds.empty()) base = searchStretch(*matcher_, stretchText, unitAt, 0, stretchEnds[0], status);
+  }
+  for (;;) {
+    while (matcher_->find(status) && U_SUCCESS(status)) {
+      const std::int32_t unitStart = base + matcher_->start(status);
+      const std::int32_t unitEnd = base + matcher_->end(status);
+      if (U_FAILURE(status)) break;
+      std::size_t start = static_cast<std::size_t>(unitStart);
+      std::size_t end = static_cast<std::size_t>(unitEnd);
+      // The match's bytes, where they follow from its units.
+      std::optional<std::pair<std::size_t, std::size_t>> bytes;
       if (oneUnitPerCharacter) {
-        return std::string(text.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+        bytes.emplace(start, end);
+      } else if (pointsAreCharacters()) {
+        std::size_t firstByte = 0;
+        std::size_t endByte = 0;
+        std::tie(start, firstByte) = pointsBefore(unitStart);
+        std::tie(end, endByte) = pointsBefore(unitEnd);
+        bytes.emplace(firstByte, endByte);
+      } else {
+        // Bounds widen to whole characters: the start back, the end forward.
+        const std::vector<std::int32_t>& bounds = boundaries();
+        const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
+        const auto endAt = std::lower_bound(bounds.begin(), bounds.end(), unitEnd);
+        if (unitStart == unitEnd && *startAt != unitStart) continue;  // empty, inside one character
+        start = static_cast<std::size_t>(startAt - bounds.begin());
+        end = static_cast<std::size_t>(endAt - bounds.begin());
       }
-      // Well-formed text: the group's bytes are counted on from the match's
-      // first byte (a group in a look-behind may stand before it).
-      if (bytes && from >= unitStart) {
-        const std::size_t first = utf8LengthOf(unitAt + unitStart, from - unitStart) + bytes->first;
-        const std::size_t size = utf8LengthOf(unitAt + from, to - from);
-        return std::string(text.text().substr(first, size));
+      // A match inside a character already taken adds nothing; nor does an
+      // empty one at a barrier, where the stretch before ended with one.
+      if (!matches.empty() && start < matches.back().end) continue;
+      if (stretch > 0 && start == end && !matches.empty() && matches.back().start == start &&
+          matches.back().end == end) {
+        continue;
       }
-      return utf8(units.tempSubStringBetween(from, to));
-    });
-    if (bytes) {
-      matches.push_back({start, end, std::move(replacement), bytes->first, bytes->second});
-    } else {
-      matches.push_back({start, end, std::move(replacement)});
-      setBytes(text, matches.back());
+      std::string replacement = expandReplacementTemplate(with_, groupCount, [&](std::int32_t n) {
+        UErrorCode groupStatus = U_ZERO_ERROR;
+        const std::int32_t engineFrom = matcher_->start(n, groupStatus);
+        if (U_FAILURE(groupStatus) || engineFrom < 0) return std::string();
+        const std::int32_t from = base + engineFrom;
+        const std::int32_t to = base + matcher_->end(n, groupStatus);
+        if (U_FAILURE(groupStatus) || from < 0 || to < from) return std::string();
+        // One unit per byte: the group's units are the bytes at the same place.
+        if (oneUnitPerCharacter) {
+          return std::string(text.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+        }
+        // Well-formed text: the group's bytes are counted on from the match's
+        // first byte (a group in a look-behind may stand before it).
+        if (bytes && from >= unitStart) {
+          const std::size_t first = utf8LengthOf(unitAt + unitStart, from - unitStart) + bytes->first;
+          const std::size_t size = utf8LengthOf(unitAt + from, to - from);
+          return std::string(text.text().substr(first, size));
+        }
+        return utf8(units.tempSubStringBetween(from, to));
+      });
+      if (bytes) {
+        matches.push_back({start, end, std::move(replacement), bytes->first, bytes->second});
+      } else {
+        matches.push_back({start, end, std::move(replacement)});
+        setBytes(text, matches.back());
+      }
     }
+    if (U_FAILURE(status) || stretch == stretchEnds.size()) break;
+    const std::int32_t from = stretchEnds[stretch++];
+    base = searchStretch(*matcher_, stretchText, unitAt, from,
+                         stretch < stretchEnds.size() ? stretchEnds[stretch] : units.length(), status);
   }
   utext_close(&stretchText);
   // The pattern compiled: the engine stopped it, at its time limit or (far

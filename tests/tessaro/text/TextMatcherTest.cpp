@@ -178,6 +178,8 @@ TEST(TextMatcherTest, NoMatchSpansABarrier) {
       {"\xF0\x9F\x98\x80" "a|b\xF0\x9F\x98\x80", "a.*", true, true, {"1:a"}},
       {"\xF0\x9F\x98\x80" "a|b\xF0\x9F\x98\x80", "b.", true, true, {"2:b\xF0\x9F\x98\x80"}},
       {"e\xCC\x81" "a|be\xCC\x81", "[ab].*", true, true, {"1:a", "2:be\xCC\x81"}},
+      {"a\xFFz|bc", "z.*", true, true, {"2:z"}},
+      {"a\xFFz|bc", "\\w+", true, true, {"0:a", "2:z", "3:bc"}},
   };
   for (const auto& c : cases) {
     TextMatcher matcher(c.find, "", ReplaceOptions{ReplaceScope::bodyAndTables, c.regex, c.matchCase});
