@@ -103,7 +103,19 @@ bool RemovedRunIds::holdsId(std::int64_t id) const {
 }
 
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {
-  forEachShownRun(paragraph, [&](const Run& run) { out += run.text; }, [](const ParagraphChild&) {});
+  const RemovedRuns removed(paragraph.extras->revisions);
+  const auto shown = [&](const Run& run) {
+    if (!removed.holds(run)) out += run.text;
+  };
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      shown(*run);
+    } else if (const auto* link = child.as<Hyperlink>()) {
+      for (const Run& run : link->runs) shown(run);
+    } else if (const auto* field = child.as<FieldSimple>()) {
+      for (const Run& run : field->runs) shown(run);
+    }
+  }
 }
 
 std::string visibleText(const Paragraph& paragraph) {

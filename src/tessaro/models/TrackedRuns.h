@@ -66,28 +66,6 @@ class RemovedRuns {
   std::optional<RemovedRunIds> table_;
 };
 
-// Visits, in order, the runs whose text the paragraph shows (its own runs,
-// its hyperlinks' and its simple fields' result runs, not the removed ones)
-// with `shown`, and every child that is none of those three with `other`.
-template <typename Shown, typename Other>
-void forEachShownRun(const Paragraph& paragraph, Shown&& shown, Other&& other) {
-  const RemovedRuns removed(paragraph.extras->revisions);
-  const auto visit = [&](const Run& run) {
-    if (!removed.holds(run)) shown(run);
-  };
-  for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun()) {
-      visit(*run);
-    } else if (const auto* link = child.as<Hyperlink>()) {
-      for (const Run& run : link->runs) visit(run);
-    } else if (const auto* field = child.as<FieldSimple>()) {
-      for (const Run& run : field->runs) visit(run);
-    } else {
-      other(child);
-    }
-  }
-}
-
 // The paragraph's shown text: Paragraph::appendText without the removed runs.
 void appendVisibleText(const Paragraph& paragraph, std::string& out);
 std::string visibleText(const Paragraph& paragraph);

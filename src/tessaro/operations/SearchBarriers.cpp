@@ -144,19 +144,28 @@ bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
 }
 
 void gatherSearchedText(const Paragraph& paragraph, std::string& text, std::vector<std::size_t>& barriers) {
+  // The runs appendVisibleText reads, in its order, with what stands between them.
   SearchedWholeTextOut out{text, barriers};
-  forEachShownRun(
-      paragraph,
-      [&](const Run& run) {
-        if (holdsTextAlone(run)) {
-          text += run.text.view();
-        } else {
-          appendSearchedRunTo(out, 0, run, true);
-        }
-      },
-      [&](const ParagraphChild& child) {
-        if (standsApart(child)) out.addBarrier();
-      });
+  const RemovedRuns removed(paragraph.extras->revisions);
+  const auto shown = [&](const Run& run) {
+    if (removed.holds(run)) return;
+    if (holdsTextAlone(run)) {
+      text += run.text.view();
+    } else {
+      appendSearchedRunTo(out, 0, run, true);
+    }
+  };
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      shown(*run);
+    } else if (const auto* link = child.as<Hyperlink>()) {
+      for (const Run& linkRun : link->runs) shown(linkRun);
+    } else if (const auto* field = child.as<FieldSimple>()) {
+      for (const Run& fieldRun : field->runs) shown(fieldRun);
+    } else if (standsApart(child)) {
+      out.addBarrier();
+    }
+  }
 }
 
 FlatText searchedParagraphText(const Paragraph& paragraph) {
