@@ -476,7 +476,11 @@ class Replacer {
       if (i + kRunsAhead < children.size()) prefetchRunFields(children[i + kRunsAhead].asRun());
       const Run* run = children[i].asRun();
       if (run && !removed.holds(*run)) {
-        appendSearchedRun(ownText_, runChildren.size(), *run, engine::carriesText(*run));
+        if (!holdsTextAlone(*run)) {
+          appendSearchedRun(ownText_, runChildren.size(), *run, engine::carriesText(*run));
+        } else if (engine::carriesText(*run)) {
+          ownText_.append(runChildren.size(), run->text);
+        }
         runChildren.push_back(i);
       } else if (!run && (standsApart(children[i]) || children[i].as<Hyperlink>() || children[i].as<FieldSimple>())) {
         // Searched on its own, or not at all: it keeps the runs on its sides apart.

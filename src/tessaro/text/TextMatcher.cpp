@@ -40,7 +40,8 @@ void FlatText::append(std::size_t piece, std::string_view pieceText) {
   if (pieceText.empty()) return;
   const std::size_t begin = text_.size();
   text_ += pieceText;
-  if (!pieces_.empty() && pieces_.back().piece == piece && pieces_.back().end == begin) {
+  // (The last piece always ends where the text does.)
+  if (!pieces_.empty() && pieces_.back().piece == piece) {
     pieces_.back().end = text_.size();
   } else {
     pieces_.push_back({piece, begin, text_.size()});
