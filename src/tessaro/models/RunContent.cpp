@@ -23,11 +23,15 @@ bool contentOrderFits(const Run& run) noexcept {
 }
 
 bool contentOrderTextFits(const Run& run) {
-  std::string joined;
+  // Compared piece by piece, without joining them.
+  const std::string_view text = run.text.view();
+  std::size_t at = 0;
   for (const auto& piece : *run.extras->contentOrder) {
-    if (piece.kind == RunContentPiece::Kind::text) joined += piece.text;
+    if (piece.kind != RunContentPiece::Kind::text) continue;
+    if (piece.text.size() > text.size() - at || text.substr(at, piece.text.size()) != piece.text) return false;
+    at += piece.text.size();
   }
-  return joined == run.text.view();
+  return at == text.size();
 }
 
 // Mirrors Run::generateXML: a recorded order that fits is followed (the whole

@@ -8,6 +8,7 @@
 #include "tessaro/math/MathList.h"
 #include "tessaro/math/OMMLParser.h"
 #include "tessaro/models/TrackedRuns.h"
+#include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/text/TextMatcher.h"
 
@@ -34,7 +35,7 @@ ExtendedText extendedTextOf(const Paragraph& paragraph) {
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     const ParagraphChild& child = paragraph.children[i];
     if (const Run* run = child.asRun(); run && engine::carriesText(*run) && !removed.holds(*run)) {
-      extended.flat.append(i, run->text);
+      appendSearchedRun(extended.flat, i, *run);
     } else if (const auto* kept = child.as<RawElement>(); kept && isEquation(*kept)) {
       const std::string shown = visibleText(OMMLParser::parse(kept->xml));
       if (shown.empty()) continue;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tessaro/operations/ParagraphMarkup.h"
+#include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/EnumNames.h"
 
@@ -74,14 +75,17 @@ std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, Text
     if (!prefilter->mayHold(whole)) return found;
   }
   // One piece per child holding text, numbered by its place among the
-  // children, so that a match leads back to its run.
+  // children, so that a match leads back to its run; what stands between
+  // texts and is not searched keeps them apart.
   FlatText text;
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     const ParagraphChild& child = paragraph.children[i];
     if (const Run* run = child.asRun()) {
-      text.append(i, run->text);
+      appendSearchedRun(text, i, *run);
     } else if (const auto* link = child.as<Hyperlink>()) {
-      text.append(i, link->text());
+      for (const Run& linkRun : link->runs) appendSearchedRun(text, i, linkRun);
+    } else if (child.as<FieldSimple>() || standsApart(child)) {
+      text.addBarrier();
     }
   }
   if (text.empty()) return found;

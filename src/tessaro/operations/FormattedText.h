@@ -47,8 +47,9 @@ class TextPrefilter {
 };
 
 // The occurrences the matcher finds in the paragraph, in order, never
-// overlapping. A negative context counts as none. With a prefilter made for
-// the same search, a paragraph it rules out is not searched further.
+// overlapping nor spanning a barrier (SearchBarriers). A negative context
+// counts as none. With a prefilter made for the same search, a paragraph it
+// rules out is not searched further.
 std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, TextMatcher& matcher,
                                                 std::int64_t contextCharacters,
                                                 const TextPrefilter* prefilter = nullptr);

@@ -19,6 +19,7 @@
 #include "tessaro/models/RunText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackedContainerContent.h"
 #include "tessaro/operations/TrackChanges.h"
@@ -636,8 +637,15 @@ class Replacer {
       if (i + kRunsAhead < children.size()) prefetchRunFields(children[i + kRunsAhead].asRun());
       const Run* run = children[i].asRun();
       if (run && !removed.holds(*run)) {
-        if (engine::carriesText(*run)) ownText_.append(runChildren.size(), run->text);
+        if (!holdsTextAlone(*run)) {
+          appendSearchedRun(ownText_, runChildren.size(), *run, engine::carriesText(*run));
+        } else if (engine::carriesText(*run)) {
+          ownText_.append(runChildren.size(), run->text);
+        }
         runChildren.push_back(i);
+      } else if (!run && (standsApart(children[i]) || children[i].as<Hyperlink>() || children[i].as<FieldSimple>())) {
+        // Searched on its own, or not at all: it keeps the runs on its sides apart.
+        ownText_.addBarrier();
       }
     }
     engine::RunListEdit ownRuns;
@@ -833,8 +841,12 @@ class Replacer {
     containerRuns_.clear();
     for (std::size_t i = 0; i < content.children.size(); ++i) {
       const Run* run = content.children[i].asRun();
-      if (!run) continue;
-      if (engine::carriesText(*run)) containerText_.append(containerRuns_.size(), run->text);
+      if (!run) {
+        // What keeps a paragraph's own runs apart keeps a container's apart too.
+        if (standsApart(content.children[i])) containerText_.addBarrier();
+        continue;
+      }
+      appendSearchedRun(containerText_, containerRuns_.size(), *run, engine::carriesText(*run));
       containerRuns_.push_back(i);
     }
     return matcher_.mayMatchIn(containerText_.text());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -141,7 +142,10 @@ std::optional<std::string> spliceTextElements(const XMLPart& part,
 std::int64_t planElements(const std::vector<pugi::xml_node>& elements, TextMatcher& matcher,
                           std::vector<std::pair<pugi::xml_node, std::string>>& changes) {
   FlatText flat;
-  for (std::size_t i = 0; i < elements.size(); ++i) flat.append(i, stringValue(elements[i]));
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (i > 0 && barrierBetween(elements[i - 1], elements[i])) flat.addBarrier();
+    flat.append(i, stringValue(elements[i]));
+  }
   const std::vector<TextMatch> matches = matcher.findAll(flat);
   if (matches.empty()) return 0;
   PieceEdits edits = planPieces(flat, elements.size(), matches);
@@ -163,15 +167,9 @@ std::optional<XMLPart> parsed(std::string bytes) {
 
 }  // namespace
 
-bool carriesText(const Run& run) noexcept {
-  return !run.rawXML && !run.drawing && !run.properties.extras->rawXML;
-}
-
 FlatText flattenRuns(const std::vector<const Run*>& runs) {
   FlatText flat;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (carriesText(*runs[i])) flat.append(i, runs[i]->text);
-  }
+  for (std::size_t i = 0; i < runs.size(); ++i) appendSearchedRun(flat, i, *runs[i], carriesText(*runs[i]));
   return flat;
 }
 

@@ -39,7 +39,10 @@ struct ContentXMLReplaceResult {
 };
 
 // True for a run whose text is shown: no kept XML written in its place, no picture.
-bool carriesText(const Run& run) noexcept;
+// Inline: every replacement asks it of every run.
+inline bool carriesText(const Run& run) noexcept {
+  return !run.rawXML && !run.drawing && !run.properties.extras->rawXML;
+}
 
 // The runs of a list, to read.
 std::vector<const Run*> runViews(const std::vector<Run>& runs);

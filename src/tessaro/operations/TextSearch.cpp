@@ -4,9 +4,11 @@
 #include <atomic>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tessaro/models/BlockStretches.h"
-#include "tessaro/models/TrackedRuns.h"
+#include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/text/TextMatcher.h"
 #include "tessaro/threads/SideBySide.h"
 
@@ -84,6 +86,8 @@ class Paragraphs {
     std::int64_t paragraphs = 0;
     std::int64_t tables = 0;
     bool textHeldTwice = false;
+    std::string scratchText{};
+    std::vector<std::size_t> scratchBarriers{};
 
     void blocks(const std::vector<BodyChild>& children, std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) {
@@ -130,7 +134,8 @@ class Paragraphs {
     }
 
     // The whole text shown as one piece (a tracked deletion or move away is
-    // not searched): characters are read across run boundaries. A paragraph
+    // not searched), with its barriers: characters are read across run
+    // boundaries. A paragraph
     // keeps it, with what searches learn about it (its lower-cased and
     // composed forms), for the next search of the same document: trusted
     // while the paragraph is still as read, else only while its text is the
@@ -138,24 +143,25 @@ class Paragraphs {
     void paragraph(const Paragraph& paragraph, std::optional<std::int64_t> number,
                    std::optional<TextSearchHit::Cell> cell) {
       const FlatText* kept = paragraph.searchableText.get();
-      std::optional<std::string> made;
+      std::shared_ptr<const FlatText> made;
       if (!paragraph.source) {
-        std::string text = visibleText(paragraph);
-        if (!kept || kept->text() != text) made = std::move(text);
+        // Gathered into room kept from paragraph to paragraph: most texts
+        // are the ones kept, and are let go at once.
+        scratchText.clear();
+        scratchBarriers.clear();
+        gatherSearchedText(paragraph, scratchText, scratchBarriers);
+        if (!kept || !kept->sameAs(scratchText, scratchBarriers)) {
+          made = std::make_shared<const FlatText>(scratchText, scratchBarriers);
+        }
       } else if (!kept) {
-        made = visibleText(paragraph);
+        made = std::make_shared<const FlatText>(searchedParagraphText(paragraph));
       }
       if (made && sideBySide) {
-        places.push_back({nullptr, number, cell, &paragraph,
-                          NodeMemo<FlatText>::box(std::make_shared<const FlatText>(std::move(*made)))});
+        places.push_back({nullptr, number, cell, &paragraph, NodeMemo<FlatText>::box(std::move(made))});
         return;
       }
-      if (made) kept = &keep(paragraph, std::move(*made));
+      if (made) kept = &paragraph.searchableText.set(std::move(made));
       add({kept, number, cell});
-    }
-
-    static const FlatText& keep(const Paragraph& paragraph, std::string text) {
-      return paragraph.searchableText.set(std::make_shared<const FlatText>(std::move(text)));
     }
 
     // A place with its text; a paragraph without text is not searched.
@@ -199,7 +205,7 @@ class Paragraphs {
         // Kept now, in order: a paragraph met twice finds the text its
         // first place kept.
         const FlatText* kept = place.waiting->searchableText.get();
-        if (!kept || kept->text() != (*place.made)->text()) kept = &place.waiting->searchableText.set(std::move(place.made));
+        if (!kept || !kept->sameAs(**place.made)) kept = &place.waiting->searchableText.set(std::move(place.made));
         joined.add({kept, place.number, place.cell});
       }
       joined.paragraphs += stretch.paragraphs;

@@ -36,7 +36,9 @@ struct TextSearchHit {
 // paragraphs replaceText replaces in); headers, footers, notes
 // and comments are not searched. A paragraph's text is the text it shows:
 // its runs' texts and its hyperlinks', in order, without the runs of a
-// tracked deletion or move away (visibleText). Characters are user-perceived ones;
+// tracked deletion or move away (visibleText); an occurrence never spans a
+// tab, a break, a picture or another barrier (SearchBarriers), which takes
+// no position. Characters are user-perceived ones;
 // canonically equivalent text matches; unless `caseSensitive`, both sides are
 // compared lower-cased (root locale). Occurrences do not overlap; an empty
 // query finds nothing.

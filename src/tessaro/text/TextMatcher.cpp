@@ -8,6 +8,7 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string.h>  // memmem
 #include <limits>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -30,18 +32,33 @@ FlatText::FlatText(std::string whole) : text_(std::move(whole)) {
   if (!text_.empty()) pieces_.push_back({0, 0, text_.size()});
 }
 
+FlatText::FlatText(std::string whole, std::vector<std::size_t> barriers) : FlatText(std::move(whole)) {
+  barriers_ = std::move(barriers);
+}
+
 void FlatText::append(std::size_t piece, std::string_view pieceText) {
   if (pieceText.empty()) return;
   const std::size_t begin = text_.size();
   text_ += pieceText;
-  pieces_.push_back({piece, begin, text_.size()});
+  // (The last piece always ends where the text does.)
+  if (!pieces_.empty() && pieces_.back().piece == piece) {
+    pieces_.back().end = text_.size();
+  } else {
+    pieces_.push_back({piece, begin, text_.size()});
+  }
   forgetWhatWasWorkedOut();
 }
 
 void FlatText::clear() {
   text_.clear();
   pieces_.clear();
+  barriers_.clear();
   forgetWhatWasWorkedOut();
+}
+
+bool FlatText::barrierWithin(std::size_t from, std::size_t to) const {
+  const auto it = std::upper_bound(barriers_.begin(), barriers_.end(), from);
+  return it != barriers_.end() && *it < to;
 }
 
 void FlatText::forgetWhatWasWorkedOut() {
@@ -580,6 +597,7 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
   const std::string_view haystack = keyed != nullptr    ? std::string_view(keyed->keys)
                                     : options_.matchCase ? std::string_view(text.text())
                                                          : std::string_view(text.asciiLowered());
+  const bool hasBarriers = !text.barriers().empty();
   std::vector<TextMatch> matches;
   std::size_t from = 0;
   while (from < haystack.size()) {
@@ -596,6 +614,12 @@ std::vector<TextMatch> TextMatcher::findLiteral(const FlatText& text) {
     } else {
       matches.push_back({*start, *end, with_});
       setBytes(text, matches.back());
+    }
+    // A hit across a barrier is none; one may still start inside it.
+    if (hasBarriers && text.barrierWithin(matches.back().firstByte, matches.back().endByte)) {
+      matches.pop_back();
+      from = hit + 1;
+      continue;
     }
     from = hit + needleKey_.size();
   }
@@ -667,6 +691,62 @@ const icu::UnicodeSet& foldingIntoAscii() {
     return found;
   }();
   return set;
+}
+
+// The UTF-16 offset of each barrier of the text (as converted for the
+// engine, `length` units in all), ascending, at most `length`. Well-formed
+// text (`wellFormed` when known to be) counts a unit for each code point and
+// two beyond the Basic Multilingual Plane; ill-formed text, converted piece
+// by piece repaired, is counted the same way.
+std::vector<std::int32_t> barrierUnits(const FlatText& text, std::int32_t length, bool oneUnitPerByte,
+                                       bool wellFormed) {
+  // One at the end keeps nothing apart.
+  std::span<const std::size_t> barriers = text.barriers();
+  if (!barriers.empty() && barriers.back() >= text.text().size()) barriers = barriers.first(barriers.size() - 1);
+  std::vector<std::int32_t> units;
+  units.reserve(barriers.size());
+  const auto add = [&](std::size_t unit) {
+    const auto at = static_cast<std::int32_t>(std::min<std::size_t>(unit, static_cast<std::size_t>(length)));
+    units.push_back(units.empty() ? at : std::max(units.back(), at));
+  };
+  if (oneUnitPerByte) {
+    for (std::size_t barrier : barriers) add(barrier);
+    return units;
+  }
+  const std::string_view all = text.text();
+  if (wellFormed || isValidUtf8(all)) {
+    std::size_t byte = 0;
+    std::size_t unit = 0;
+    for (std::size_t barrier : barriers) {
+      for (; byte < barrier && byte < all.size(); ++byte) {
+        const auto b = static_cast<unsigned char>(all[byte]);
+        if ((b & 0xC0) != 0x80) unit += b >= 0xF0 ? 2 : 1;
+      }
+      add(unit);
+    }
+    return units;
+  }
+  for (std::size_t barrier : barriers) {
+    std::size_t unit = 0;
+    std::size_t begin = 0;
+    for (std::string_view piece : text.pieceTexts()) {
+      if (begin >= barrier) break;
+      forEachRepairedCodePoint(piece.substr(0, barrier - begin),
+                               [&unit](char32_t c, std::string_view) { unit += c > 0xFFFF ? 2 : 1; });
+      begin += piece.size();
+    }
+    add(unit);
+  }
+  return units;
+}
+
+// Hands the engine units [from, to) of `units` as its text; `from`, by
+// which its offsets are moved.
+std::int32_t searchStretch(icu::RegexMatcher& matcher, UText& stretch, const UChar* units, std::int32_t from,
+                           std::int32_t to, UErrorCode& status) {
+  utext_openUChars(&stretch, units + from, to - from, &status);
+  if (U_SUCCESS(status)) matcher.reset(&stretch);
+  return from;
 }
 
 }  // namespace
@@ -842,6 +922,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   // when it is refused, it is converted again piece by piece, repaired.
   icu::UnicodeString& units = units_;
   units.remove();
+  bool convertedWhole = false;  // well-formed, converted in one go
   {
     // Into the room kept from the last text.
     const auto size = static_cast<std::int32_t>(text.text().size());
@@ -852,6 +933,7 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
       bool alone = false;
       if (!wellFormedToUtf16(text.text(), room, length, alone)) convertStatus = U_INVALID_CHAR_FOUND;
       units.releaseBuffer(U_SUCCESS(convertStatus) ? length : 0);
+      convertedWhole = U_SUCCESS(convertStatus);
       if (!text.codePointsAreCharacters_.has_value()) text.codePointsAreCharacters_ = alone;
     }
     if (convertStatus == U_INVALID_CHAR_FOUND) {
@@ -919,58 +1001,85 @@ std::vector<TextMatch> TextMatcher::findPattern(const FlatText& text) {
   UErrorCode status = U_ZERO_ERROR;
   matcher_->reset(units);
   const std::int32_t groupCount = matcher_->groupCount();
-  while (matcher_->find(status) && U_SUCCESS(status)) {
-    const std::int32_t unitStart = matcher_->start(status);
-    const std::int32_t unitEnd = matcher_->end(status);
-    if (U_FAILURE(status)) break;
-    std::size_t start = static_cast<std::size_t>(unitStart);
-    std::size_t end = static_cast<std::size_t>(unitEnd);
-    // The match's bytes, where they follow from its units.
-    std::optional<std::pair<std::size_t, std::size_t>> bytes;
-    if (oneUnitPerCharacter) {
-      bytes.emplace(start, end);
-    } else if (pointsAreCharacters()) {
-      std::size_t firstByte = 0;
-      std::size_t endByte = 0;
-      std::tie(start, firstByte) = pointsBefore(unitStart);
-      std::tie(end, endByte) = pointsBefore(unitEnd);
-      bytes.emplace(firstByte, endByte);
-    } else {
-      // Bounds widen to whole characters: the start back, the end forward.
-      const std::vector<std::int32_t>& bounds = boundaries();
-      const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
-      const auto endAt = std::lower_bound(bounds.begin(), bounds.end(), unitEnd);
-      if (unitStart == unitEnd && *startAt != unitStart) continue;  // empty, inside one character
-      start = static_cast<std::size_t>(startAt - bounds.begin());
-      end = static_cast<std::size_t>(endAt - bounds.begin());
-    }
-    // A match inside a character already taken adds nothing.
-    if (!matches.empty() && start < matches.back().end) continue;
-    std::string replacement = expandReplacementTemplate(with_, groupCount, [&](std::int32_t n) {
-      UErrorCode groupStatus = U_ZERO_ERROR;
-      const std::int32_t from = matcher_->start(n, groupStatus);
-      const std::int32_t to = matcher_->end(n, groupStatus);
-      if (U_FAILURE(groupStatus) || from < 0 || to < from) return std::string();
-      // One unit per byte: the group's units are the bytes at the same place.
-      if (oneUnitPerCharacter) {
-        return std::string(text.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
-      }
-      // Well-formed text: the group's bytes are counted on from the match's
-      // first byte (a group in a look-behind may stand before it).
-      if (bytes && from >= unitStart) {
-        const std::size_t first = utf8LengthOf(unitAt + unitStart, from - unitStart) + bytes->first;
-        const std::size_t size = utf8LengthOf(unitAt + from, to - from);
-        return std::string(text.text().substr(first, size));
-      }
-      return utf8(units.tempSubStringBetween(from, to));
-    });
-    if (bytes) {
-      matches.push_back({start, end, std::move(replacement), bytes->first, bytes->second});
-    } else {
-      matches.push_back({start, end, std::move(replacement)});
-      setBytes(text, matches.back());
-    }
+  // Text with barriers is searched stretch by stretch, each a text of its
+  // own (its units where they lie), so that a match, its look-arounds, word
+  // boundaries and anchors stay inside it; the engine's offsets are moved
+  // by where the stretch begins. (A region would not do: the engine's
+  // look-behind reads before it.)
+  std::vector<std::int32_t> stretchEnds;
+  std::size_t stretch = 0;
+  std::int32_t base = 0;
+  UText stretchText = UTEXT_INITIALIZER;
+  if (!text.barriers().empty()) {
+    stretchEnds = barrierUnits(text, units.length(), oneUnitPerCharacter, convertedWhole);
+    if (!stretchEnds.empty()) base = searchStretch(*matcher_, stretchText, unitAt, 0, stretchEnds[0], status);
   }
+  for (;;) {
+    while (matcher_->find(status) && U_SUCCESS(status)) {
+      const std::int32_t unitStart = base + matcher_->start(status);
+      const std::int32_t unitEnd = base + matcher_->end(status);
+      if (U_FAILURE(status)) break;
+      std::size_t start = static_cast<std::size_t>(unitStart);
+      std::size_t end = static_cast<std::size_t>(unitEnd);
+      // The match's bytes, where they follow from its units.
+      std::optional<std::pair<std::size_t, std::size_t>> bytes;
+      if (oneUnitPerCharacter) {
+        bytes.emplace(start, end);
+      } else if (pointsAreCharacters()) {
+        std::size_t firstByte = 0;
+        std::size_t endByte = 0;
+        std::tie(start, firstByte) = pointsBefore(unitStart);
+        std::tie(end, endByte) = pointsBefore(unitEnd);
+        bytes.emplace(firstByte, endByte);
+      } else {
+        // Bounds widen to whole characters: the start back, the end forward.
+        const std::vector<std::int32_t>& bounds = boundaries();
+        const auto startAt = std::upper_bound(bounds.begin(), bounds.end(), unitStart) - 1;
+        const auto endAt = std::lower_bound(bounds.begin(), bounds.end(), unitEnd);
+        if (unitStart == unitEnd && *startAt != unitStart) continue;  // empty, inside one character
+        start = static_cast<std::size_t>(startAt - bounds.begin());
+        end = static_cast<std::size_t>(endAt - bounds.begin());
+      }
+      // A match inside a character already taken adds nothing; nor does an
+      // empty one at a barrier, where the stretch before ended with one.
+      if (!matches.empty() && start < matches.back().end) continue;
+      if (stretch > 0 && start == end && !matches.empty() && matches.back().start == start &&
+          matches.back().end == end) {
+        continue;
+      }
+      std::string replacement = expandReplacementTemplate(with_, groupCount, [&](std::int32_t n) {
+        UErrorCode groupStatus = U_ZERO_ERROR;
+        const std::int32_t engineFrom = matcher_->start(n, groupStatus);
+        if (U_FAILURE(groupStatus) || engineFrom < 0) return std::string();
+        const std::int32_t from = base + engineFrom;
+        const std::int32_t to = base + matcher_->end(n, groupStatus);
+        if (U_FAILURE(groupStatus) || from < 0 || to < from) return std::string();
+        // One unit per byte: the group's units are the bytes at the same place.
+        if (oneUnitPerCharacter) {
+          return std::string(text.text().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+        }
+        // Well-formed text: the group's bytes are counted on from the match's
+        // first byte (a group in a look-behind may stand before it).
+        if (bytes && from >= unitStart) {
+          const std::size_t first = utf8LengthOf(unitAt + unitStart, from - unitStart) + bytes->first;
+          const std::size_t size = utf8LengthOf(unitAt + from, to - from);
+          return std::string(text.text().substr(first, size));
+        }
+        return utf8(units.tempSubStringBetween(from, to));
+      });
+      if (bytes) {
+        matches.push_back({start, end, std::move(replacement), bytes->first, bytes->second});
+      } else {
+        matches.push_back({start, end, std::move(replacement)});
+        setBytes(text, matches.back());
+      }
+    }
+    if (U_FAILURE(status) || stretch == stretchEnds.size()) break;
+    const std::int32_t from = stretchEnds[stretch++];
+    base = searchStretch(*matcher_, stretchText, unitAt, from,
+                         stretch < stretchEnds.size() ? stretchEnds[stretch] : units.length(), status);
+  }
+  utext_close(&stretchText);
   // The pattern compiled: the engine stopped it, at its time limit or (far
   // more rarely) at its backtracking stack's.
   if (status == U_REGEX_TIME_OUT) throw ReplaceError::patternTimedOut(find_);

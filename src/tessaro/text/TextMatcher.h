@@ -26,10 +26,13 @@ namespace tessaro {
 // user-perceived characters. Each piece is segmented on its own, so a
 // character never spans two pieces and every character has one place.
 // Segmenting waits until a character is asked for: a text searched without
-// a hit is never segmented. What searches work out about the text (its
-// segmenting, its lower-cased copy, whether its bytes are its keys) is kept,
-// so a text held between searches is worked out once; the text is not
-// thread-safe, even when const.
+// a hit is never segmented. Between two bytes a barrier may stand (a tab, a
+// break, a picture: what shows between the texts but is not text): no match
+// spans one, and a pattern sees each stretch between barriers as a text of
+// its own; a barrier takes no character. What searches work out about the
+// text (its segmenting, its lower-cased copy, whether its bytes are its
+// keys) is kept, so a text held between searches is worked out once; the
+// text is not thread-safe, even when const.
 class FlatText {
  public:
   // Where one character stands: its piece, its index among the piece's
@@ -45,10 +48,32 @@ class FlatText {
   FlatText() = default;
   // One text as piece 0, taken over without a copy.
   explicit FlatText(std::string whole);
+  // The same with barriers before those bytes (ascending, above 0, at most
+  // its size).
+  FlatText(std::string whole, std::vector<std::size_t> barriers);
 
   // Appends a piece's text; an empty text adds no character. Pieces are
-  // appended in ascending order.
+  // appended in ascending order; the last piece appended again goes on
+  // (its characters segmented as one text).
   void append(std::size_t piece, std::string_view pieceText);
+  // A barrier at the end of the text as appended so far; none at its start
+  // (nothing stands before it to keep apart) and one for several in a row.
+  void addBarrier() { addBarrierAt(text_.size()); }
+  // A barrier before byte `at` of the text appended so far, at or after the
+  // last barrier added.
+  void addBarrierAt(std::size_t at) {
+    if (at > 0 && at <= text_.size() && (barriers_.empty() || barriers_.back() < at)) barriers_.push_back(at);
+  }
+  // The byte offsets in text() where barriers stand, ascending; one may
+  // stand at the end of the text (where it keeps nothing apart).
+  const std::vector<std::size_t>& barriers() const noexcept { return barriers_; }
+  // True when the bytes [from, to) hold a barrier between two of them.
+  bool barrierWithin(std::size_t from, std::size_t to) const;
+  // The same text with the same barriers.
+  bool sameAs(const FlatText& other) const { return sameAs(other.text_, other.barriers_); }
+  bool sameAs(std::string_view text, const std::vector<std::size_t>& barriers) const {
+    return text_ == text && barriers_ == barriers;
+  }
   // Empty again, keeping its room for the next text.
   void clear();
 
@@ -114,6 +139,7 @@ class FlatText {
 
   std::string text_;
   std::vector<Piece> pieces_;  // ascending by piece
+  std::vector<std::size_t> barriers_;
   mutable bool segmented_ = false;
   mutable std::optional<bool> codePointsAreCharacters_;
   // Where the last characters() call ended (character, byte), so that calls

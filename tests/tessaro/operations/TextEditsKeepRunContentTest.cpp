@@ -65,7 +65,7 @@ TEST(TextEditsKeepRunContentTest, TabsAndBreaksStandWhereTheyStoodAfterAnEdit) {
       {"replace up to a break", replace("Smith", "S."), false, "Name:\tJohn S.\nStreet|Other|", nullptr},
       {"replace up to a tab", replace("Name:", "N:"), false, "N:\tJohn Smith\nStreet|Other|", nullptr},
       {"replace after a break", replace("Street", "Road"), false, "Name:\tJohn Smith\nRoad|Other|", nullptr},
-      {"replace across a tab", replace("e:J", "-"), false, "Nam-\tohn Smith\nStreet|Other|", nullptr},
+      {"no replacement across a tab", replace("e:J", "-"), false, "Name:\tJohn Smith\nStreet|Other|", nullptr},
       {"insert before a tab", [](WordDocument& d) { insertTextInParagraph(d, 0, "X", 5); }, false,
        "Name:X\tJohn Smith\nStreet|Other|", nullptr},
       {"tracked replace inside", replace("John", "Jane"), true, "Name:\tJane Smith\nStreet|Other|", original},
@@ -157,7 +157,8 @@ TEST(TextEditsKeepRunContentTest, WhatStandsInsideAChangeAcrossRunsGoesWithIt) {
       [](WordDocument& d) { replaceText(d, "(\\w+)ing\\b", "$1ed", {ReplaceScope::bodyAndTables, true, true}); },
       [](WordDocument& d) { deleteTextAsRevision(d, 0, 4, 11); },
   };
-  const char* accepted[] = {"ProjectsPended|", "Projding|"};
+  // The pattern's match stops at the break; the deletion does not.
+  const char* accepted[] = {"Projects\nPended|", "Projding|"};
   for (std::size_t k = 0; k < std::size(edits); ++k) {
     SCOPED_TRACE(k);
     const auto read = editedWithTracking(body, edits[k]);

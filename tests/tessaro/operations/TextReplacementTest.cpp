@@ -327,12 +327,12 @@ TEST(TextReplacementTest, ATrackedReplacementInALongBodyRunningOutOfIdsFailsAsOn
 }
 
 // One paragraph holding thousands of matches of "data", in a pattern of
-// eight that puts every kind of place at the cuts between the stretches it
-// is built in side by side: a match across runs, one across a link, one
-// across a comment range and a run already deleted (left out of the text
-// searched), three in one run, one in a run of an earlier insertion, and one
-// in a run holding a kept element besides its text (which goes with the
-// run's last piece).
+// seven that puts every kind of place at the cuts between the stretches it
+// is built in side by side: a match across runs, none across a link (which
+// keeps the runs on its sides apart), one across a comment range and a run
+// already deleted (left out of the text searched), three in one run, one in
+// a run of an earlier insertion, and one in a run holding a kept element
+// besides its text (which goes with the run's last piece).
 WordDocument oneParagraphOfManyMatches(int blocks) {
   WordDocument document;
   document.revisions.settings.enabled = true;
@@ -395,7 +395,7 @@ TEST(TextReplacementTest, OneParagraphOfManyTrackedMatchesBuiltSideBySideGivesWh
                          });
   // The kept element stays once, with the last piece of its run.
   WordDocument document = original;
-  ASSERT_EQ(replaceText(document, "data", "DATA", kBody), 1 + 1201 * 8);
+  ASSERT_EQ(replaceText(document, "data", "DATA", kBody), 1 + 1201 * 7);
   const std::string xml = DocxWriter::documentXML(document);
   std::size_t tabs = 0;
   for (std::size_t at = xml.find("<w:tab/>"); at != std::string::npos; at = xml.find("<w:tab/>", at + 1)) ++tabs;
@@ -408,7 +408,7 @@ TEST(TextReplacementTest, OneParagraphOfManyTrackedMatchesRunningOutOfIdsChanges
   const WordDocument original = oneParagraphOfManyMatches(1201);
   // Two ids a match, but one for the match in each block's inserted text,
   // which takes that text out and deletes nothing.
-  const std::int64_t ids = 2 * (1 + 1201 * 8) - 1201;
+  const std::int64_t ids = 2 * (1 + 1201 * 7) - 1201;
   const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
   for (const std::int64_t room : {std::int64_t{0}, ids / 2, ids - 1}) {
     SCOPED_TRACE(room);

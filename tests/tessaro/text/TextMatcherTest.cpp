@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaro {
@@ -106,6 +107,83 @@ TEST(TextMatcherTest, AReturnAndLineFeedAreOneCharacterToAPattern) {
     ASSERT_EQ(matches.size(), 1u) << c.text;
     const TextMatch& m = matches.front();
     EXPECT_EQ((Found{m.start, m.end, m.firstByte, m.endByte, m.replacement}), c.found) << c.text;
+  }
+}
+
+// A text of pieces written as one string: "/" ends a piece, "|" a piece
+// with a barrier after it.
+FlatText piecesWithBarriers(std::string_view written) {
+  FlatText text;
+  std::size_t piece = 0;
+  std::string current;
+  for (const char c : written) {
+    if (c != '/' && c != '|') {
+      current += c;
+      continue;
+    }
+    text.append(piece++, current);
+    current.clear();
+    if (c == '|') text.addBarrier();
+  }
+  text.append(piece, current);
+  return text;
+}
+
+// Each match as "start:text" (its first character, its bytes).
+std::vector<std::string> matchesIn(TextMatcher& matcher, const FlatText& text) {
+  std::vector<std::string> out;
+  for (const TextMatch& m : matcher.findAll(text)) {
+    out.push_back(std::to_string(m.start) + ":" + text.text().substr(m.firstByte, m.endByte - m.firstByte));
+  }
+  return out;
+}
+
+// No match spans a barrier, literal or pattern; a barrier takes no
+// character, so what is found beside one keeps its place; a pattern sees
+// each stretch as a text of its own: a word ends at a barrier, a look-around
+// does not look past one, "^" and "$" hold at each stretch's ends. A piece
+// boundary without a barrier is no boundary at all.
+TEST(TextMatcherTest, NoMatchSpansABarrier) {
+  const struct {
+    const char* text;
+    const char* find;
+    bool regex;
+    bool matchCase;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"abcd|efgh", "cdef", false, true, {}},
+      {"abcd/efgh", "cdef", false, true, {"2:cdef"}},
+      {"abcd|efgh", "cd", false, true, {"2:cd"}},
+      {"abcd|efgh", "ef", false, true, {"4:ef"}},
+      {"a|aa", "aa", false, true, {"1:aa"}},
+      {"Name:|John", "e:j", false, false, {}},
+      {"\xC3\x84" "b|C \xC3\xA4" "bc", "\xC3\xA4" "bc", false, false, {"4:\xC3\xA4" "bc"}},
+      {"abcd|efgh", "cdef", true, true, {}},
+      {"abcd|efgh", "c.*", true, true, {"2:cd"}},
+      {"a1b|2b", "a.*b", true, true, {"0:a1b"}},
+      {"Name:|John", "e:\\s*J", true, true, {}},
+      {"Name: |John", "\\s", true, true, {"5: "}},
+      {"ab|cd", "\\bcd\\b", true, true, {"2:cd"}},
+      {"ab|cd", "\\bab\\b", true, true, {"0:ab"}},
+      {"abcd|efgh", "(?<=d)e", true, true, {}},
+      {"abcd|efgh", "d(?=e)", true, true, {}},
+      {"abcd|efgh", "^ef", true, true, {"4:ef"}},
+      {"abcd|efgh", "cd$", true, true, {"2:cd"}},
+      {"abcd|efgh|ij", "^\\w|\\w$", true, true, {"0:a", "3:d", "4:e", "7:h", "8:i", "9:j"}},
+      {"abcd|efgh", "^ab", true, true, {"0:ab"}},
+      {"abcd|efgh", "gh$", true, true, {"6:gh"}},
+      {"ab|cd", "x*", true, true, {"0:", "1:", "2:", "3:", "4:"}},
+      {"\xC3\xA9" "a|b\xC3\xBC", "a.b", true, true, {}},
+      {"\xC3\xA9" "a|b\xC3\xBC", "b.", true, true, {"2:b\xC3\xBC"}},
+      {"\xF0\x9F\x98\x80" "a|b\xF0\x9F\x98\x80", "a.*", true, true, {"1:a"}},
+      {"\xF0\x9F\x98\x80" "a|b\xF0\x9F\x98\x80", "b.", true, true, {"2:b\xF0\x9F\x98\x80"}},
+      {"e\xCC\x81" "a|be\xCC\x81", "[ab].*", true, true, {"1:a", "2:be\xCC\x81"}},
+      {"a\xFFz|bc", "z.*", true, true, {"2:z"}},
+      {"a\xFFz|bc", "\\w+", true, true, {"0:a", "2:z", "3:bc"}},
+  };
+  for (const auto& c : cases) {
+    TextMatcher matcher(c.find, "", ReplaceOptions{ReplaceScope::bodyAndTables, c.regex, c.matchCase});
+    EXPECT_EQ(matchesIn(matcher, piecesWithBarriers(c.text)), c.found) << c.find << " in " << c.text;
   }
 }
 
