@@ -19,12 +19,13 @@ bool barrierNameEndsWith(std::string_view name, std::string_view end) {
 }
 
 // Marks that show nothing and stand between characters without keeping
-// them apart: range starts and ends, proofing marks, and what a tracked
+// them apart: range starts and ends, proofing marks, a comment's anchor
+// (a word commented in its middle is still found), and what a tracked
 // deletion or move away holds (none of it shows).
 bool keepsNothingApart(std::string_view name) {
   return barrierNameEndsWith(name, "RangeStart") || barrierNameEndsWith(name, "RangeEnd") ||
          name == "bookmarkStart" || name == "bookmarkEnd" || name == "permStart" || name == "permEnd" ||
-         name == "proofErr" || name == "del" || name == "moveFrom";
+         name == "proofErr" || name == "del" || name == "moveFrom" || name == "commentReference";
 }
 
 }  // namespace

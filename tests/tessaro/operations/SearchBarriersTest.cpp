@@ -56,7 +56,6 @@ std::vector<Fixture> fixtures() {
       {"picture inside a run", inside(drawing), true},
       {"old picture", between(run("<w:pict/>")), true},
       {"footnote reference", between(run("<w:footnoteReference w:id=\"1\"/>")), true},
-      {"comment reference", inside("<w:commentReference w:id=\"0\"/>"), true},
       {"complex field", between(run("<w:fldChar w:fldCharType=\"begin\"/>") + run("<w:instrText>PAGE</w:instrText>") +
                                 run("<w:fldChar w:fldCharType=\"end\"/>")),
        true},
@@ -72,6 +71,8 @@ std::vector<Fixture> fixtures() {
       {"bookmark", between("<w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:bookmarkEnd w:id=\"0\"/>"), false},
       {"proofing mark", between("<w:proofErr w:type=\"spellStart\"/>"), false},
       {"comment range", between("<w:commentRangeStart w:id=\"0\"/>"), false},
+      {"comment reference", inside("<w:commentReference w:id=\"0\"/>"), false},
+      {"comment reference between runs", between(run("<w:commentReference w:id=\"0\"/>")), false},
   };
 }
 
@@ -90,7 +91,7 @@ std::string writtenText(const WordDocument& document) {
       const std::size_t open = xml.find('>', at) + 1;
       if (xml[open - 2] != '/') out += xml.substr(open, xml.find('<', open) - open);
     } else if (is("<w:tab") || is("<w:ptab") || is("<w:br") || is("<w:cr") || is("<w:sym") || is("<w:drawing") ||
-               is("<w:pict") || is("<w:footnoteReference") || is("<w:commentReference") || is("<w:fldChar") ||
+               is("<w:pict") || is("<w:footnoteReference") || is("<w:fldChar") ||
                is("<m:oMath ")) {
       out += '^';
     } else if (is("</w:p>")) {
