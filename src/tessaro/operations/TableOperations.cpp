@@ -1,3 +1,4 @@
+#include "tessaro/text/SourceText.h"
 #include "tessaro/operations/TableOperations.h"
 
 #include <algorithm>
@@ -348,8 +349,13 @@ void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, st
   checkTableCount(cols, 1, kMaxTableColumns, "cols");
 
   Table nested(rows, cols, TableProperties{});
-  editTableAt(document, position).rows[r].edit().cells[c].edit().children.push_back(
-      BodyChild::table(std::move(nested)));
+  std::vector<BodyChild>& children = editTableAt(document, position).rows[r].edit().cells[c].edit().children;
+  children.push_back(BodyChild::table(std::move(nested)));
+  // A cell ends with a paragraph (its writer adds one after a last table):
+  // the model holds it too, so the cell reads as a reopen of the file does.
+  Paragraph closing;
+  closing.source = SourceText::copyOf("<w:p/>");  // the bytes the writer adds
+  children.push_back(BodyChild::paragraph(std::move(closing)));
 }
 
 void checkTableCount(std::int64_t count, std::int64_t minimum, std::int64_t maximum, const char* name) {

@@ -370,10 +370,14 @@ TEST_F(TableStructureToolsTest, NestedTablesStopAtFiveLevels) {
                  R"({"doc_id":"d","parent_table_index":0,"row_index":1,"col_index":2,"rows":2,"cols":3})"),
             "Inserted 2x3 nested table in cell (1, 2) of table 0");
   const TableCell& cell = *table().rows[1]->cells[2];
-  ASSERT_EQ(cell.children.size(), 2u);
+  // The paragraph the cell ends with after its table is the model's too (a
+  // reopen reads it), written as the one paragraph the cell ends with.
+  ASSERT_EQ(cell.children.size(), 3u);
   ASSERT_TRUE(cell.children[1].asTable());
   EXPECT_EQ(cell.children[1].asTable()->rows.size(), 2u);
   EXPECT_EQ(cell.children[1].asTable()->rows[0]->cells.size(), 3u);
+  ASSERT_TRUE(cell.children[2].asParagraph());
+  EXPECT_TRUE(cell.toXML().ends_with("</w:tbl><w:p/></w:tc>")) << cell.toXML();
 
   // Four more levels below cell (0, 1): the fifth goes in, a sixth does not.
   Table chain = tableFromRows({"x"});

@@ -376,10 +376,14 @@ TEST(TableOperationsTest, NestedTablesStopAtFiveLevels) {
   insertNestedTable(document, 0, 0, 1, 2, 3);
   const TableCell& cell = cellOf(document, 0, 1);
   ASSERT_EQ(computeMaxNestDepth(cell), 1);
-  const Table& nested = *cell.children.back().asTable();
+  // The cell ends with the paragraph its writer puts after the table, as a reopen reads it.
+  ASSERT_EQ(cell.children.size(), 3u);
+  ASSERT_TRUE(cell.children[1].asTable());
+  ASSERT_TRUE(cell.children[2].asParagraph());
+  const Table& nested = *cell.children[1].asTable();
   EXPECT_EQ(nested.rows.size(), 2u);
   EXPECT_EQ(nested.rows[0]->cells.size(), 3u);
-  EXPECT_EQ(cell.getText(), "empty");
+  EXPECT_EQ(cell.getText(), "empty\n");
   EXPECT_EQ(document.modifiedParts, kBodyOnly);
 }
 
