@@ -177,10 +177,12 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   EXPECT_FALSE(t.conditionalStyles[0].properties.fontSize);
   EXPECT_EQ(t.conditionalStyles[0].properties.backgroundColor, "EEEEEE");
   EXPECT_EQ(t.gridColumns, (std::vector<std::int64_t>{3000, 4000}));
-  ASSERT_EQ(t.rows.size(), 2u);
-  // One list: kept marker, row, kept control, row.
-  ASSERT_EQ(t.rows.entries().size(), 4u);
-  EXPECT_EQ(NodeList<TableRow>::keptOf(t.rows.entries()[2])->name, "sdt");
+  ASSERT_EQ(t.rows.size(), 3u);
+  // One list: kept marker, row, the control's opening, its row, its closing, row.
+  ASSERT_EQ(t.rows.entries().size(), 6u);
+  EXPECT_EQ(NodeList<TableRow>::keptOf(t.rows.entries()[2])->xml, "<w:sdt><w:sdtContent>");
+  EXPECT_EQ(t.rows[1]->cells[0]->getText(), "c");
+  EXPECT_EQ(NodeList<TableRow>::keptOf(t.rows.entries()[4])->xml, "</w:sdtContent></w:sdt>");
   EXPECT_TRUE(t.rows[0]->properties.isHeader);
   EXPECT_EQ(t.rows[0]->propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
   ASSERT_EQ(t.rows[0]->cells.entries().size(), 2u);
@@ -192,7 +194,7 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   ASSERT_TRUE(cell.children[2].asContentControl());
   EXPECT_TRUE(cell.children[2].asContentControl()->children[0].asParagraph());
   EXPECT_EQ(cell.paragraphs().size(), 2u);
-  const TableCell& holder = *t.rows[1]->cells[0];
+  const TableCell& holder = *t.rows[2]->cells[0];
   ASSERT_EQ(holder.children.size(), 2u);
   EXPECT_TRUE(holder.children[0].asTable());
   EXPECT_TRUE(holder.children[1].asParagraph());  // an empty one after the nested table
