@@ -189,5 +189,31 @@ TEST_F(TableControlRowsTest, TextReadsTheWrappedRowsOnce) {
   EXPECT_EQ(occurrences(text, "B2"), 1u) << text;
 }
 
+// A tracked change settled in a wrapped row: a row taken away takes its
+// control with it when it was the control's last.
+TEST_F(TableControlRowsTest, SettlingChangesTakesAControlWithItsLastRow) {
+  const std::string inserted =
+      R"(<w:tr><w:trPr><w:ins w:id="20" w:author="a" w:date="2024-01-01T00:00:00Z"/></w:trPr>)" + cellXML("N") +
+      cellXML("N2") + "</w:tr>";
+  const struct {
+    std::string rows, tool, shown;
+    std::size_t controls;
+  } cases[] = {
+      {rowXML("A") + wrapped(inserted) + rowXML("C"), "reject_all_revisions", "A|A2/C|C2", 0},
+      {rowXML("A") + wrapped(inserted) + rowXML("C"), "accept_all_revisions", "A|A2/N|N2/C|C2", 1},
+      {rowXML("A") + wrapped(inserted + rowXML("B")), "reject_all_revisions", "A|A2/B|B2", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.rows);
+    open(c.rows);
+    h.ok(c.tool, R"({"doc_id":"d"})");
+    EXPECT_EQ(shown(), c.shown);
+    const std::string xml = saveAndReopen();
+    EXPECT_EQ(occurrences(xml, "<w:sdt>"), c.controls) << xml;
+    EXPECT_EQ(occurrences(xml, "</w:sdt>"), c.controls) << xml;
+    EXPECT_EQ(xml.find("w:ins "), std::string::npos) << xml;
+  }
+}
+
 }  // namespace table_control_rows_test
 }  // namespace velnor::server
