@@ -135,6 +135,7 @@ TEST_F(TableControlRowsTest, AnEditedTableKeepsItsControlsAroundTheirRows) {
 TEST_F(TableControlRowsTest, TableToolsSeeTheWrappedRowAtItsPlace) {
   const std::string middle = rowXML("A") + wrapped(rowXML("B")) + rowXML("C");
   const std::string pair = rowXML("A") + wrapped(rowXML("B") + rowXML("C"));
+  const std::string cell = "<w:tr>" + cellXML("A") + wrapped(cellXML("A2")) + "</w:tr>" + rowXML("B");
   const struct {
     std::string rows, tool, args, shown;
     std::string inXML;  // what the saved table holds
@@ -165,6 +166,12 @@ TEST_F(TableControlRowsTest, TableToolsSeeTheWrappedRowAtItsPlace) {
        "<w:tcW w:w=\"2400\" w:type=\"dxa\"/>"},
       {middle, "set_row_height", R"("row_index":1,"height":400)", "A|A2/B|B2/C|C2",
        "<w:sdtContent><w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"atLeast\"/>"},
+      // A wrapped cell: edited in place, a new cell after it outside, gone with its control.
+      {cell, "update_cell", R"("row":0,"col":1,"text":"a")", "A|a/B|B2",
+       "<w:sdtContent><w:tc><w:tcPr></w:tcPr><w:p><w:r><w:t>a</w:t>"},
+      {cell, "add_column_to_table", R"("data":["1","2"])", "A|A2|1/B|B2|2", "</w:sdtContent></w:sdt><w:tc>"},
+      {cell, "delete_column_from_table", R"("col_index":1)", "A/B", ""},
+      {cell, "merge_cells", R"("direction":"horizontal","row":0,"col":0,"end_col":1)", "A\nA2/B|B2", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool + " " + c.args);
