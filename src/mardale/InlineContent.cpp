@@ -400,6 +400,7 @@ std::vector<std::vector<std::string>> rowsMarkdown(const tessaro::Table& table, 
   std::vector<std::vector<std::string>> rows;
   for (const auto& rowEntry : table.rows.entries()) {
     if (const auto* kept = tessaro::NodeList<tessaro::TableRow>::keptOf(rowEntry)) {
+      if (tessaro::isControlHalf(*kept)) continue;  // the rows it wraps are nodes of the list
       for (const auto& texts : tessaro::shownRowsOfXML(kept->xml)) {
         auto& cells = rows.emplace_back();
         for (const std::string& text : texts) cells.push_back(keptCellMarkdown(text));
@@ -409,6 +410,7 @@ std::vector<std::vector<std::string>> rowsMarkdown(const tessaro::Table& table, 
     auto& cells = rows.emplace_back();
     for (const auto& cellEntry : std::get<tessaro::Shared<tessaro::TableRow>>(rowEntry)->cells.entries()) {
       if (const auto* kept = tessaro::NodeList<tessaro::TableCell>::keptOf(cellEntry)) {
+        if (tessaro::isControlHalf(*kept)) continue;
         for (const std::string& text : tessaro::shownCellsOfXML(kept->xml)) cells.push_back(keptCellMarkdown(text));
       } else {
         cells.push_back(cellMarkdown(*std::get<tessaro::Shared<tessaro::TableCell>>(cellEntry), context));

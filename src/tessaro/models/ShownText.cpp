@@ -367,6 +367,7 @@ void appendShownText(const Table& table, std::string& out) {
   };
   for (const auto& rowEntry : table.rows.entries()) {
     if (const auto* kept = NodeList<TableRow>::keptOf(rowEntry)) {
+      if (isControlHalf(*kept)) continue;  // the rows it wraps are nodes of the list
       for (const auto& cells : shownRowsOfXML(kept->xml)) {
         startRow();
         for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -384,6 +385,7 @@ void appendShownText(const Table& table, std::string& out) {
     };
     for (const auto& cellEntry : std::get<Shared<TableRow>>(rowEntry)->cells.entries()) {
       if (const auto* kept = NodeList<TableCell>::keptOf(cellEntry)) {
+        if (isControlHalf(*kept)) continue;
         for (const std::string& cell : shownCellsOfXML(kept->xml)) {
           startCell();
           out += cell;

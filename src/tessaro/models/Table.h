@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -24,6 +25,18 @@ namespace tessaro {
 
 struct BodyChild;
 struct Table;
+
+// A content control around whole rows (or whole cells) is kept as two
+// halves with the rows it wraps read as nodes between them: its opening
+// (from <w:sdt> through the <w:sdtContent> start tag) and its closing (from
+// the end of its last row through </w:sdt>), each the bytes as read. Neither
+// half is XML on its own: nothing may parse one.
+inline constexpr std::string_view kControlOpeningName = "sdt:open";
+inline constexpr std::string_view kControlClosingName = "sdt:close";
+
+inline bool isControlOpening(const RawElement& kept) noexcept { return kept.name == kControlOpeningName; }
+inline bool isControlClosing(const RawElement& kept) noexcept { return kept.name == kControlClosingName; }
+inline bool isControlHalf(const RawElement& kept) noexcept { return isControlOpening(kept) || isControlClosing(kept); }
 
 // The children of a w:tbl or a w:tr in document order: its modelled nodes
 // (rows, cells) and the elements kept as read between them (w:bookmarkStart,
@@ -116,6 +129,49 @@ class NodeList {
   }
 
   const std::vector<Entry>& entries() const noexcept { return entries_; }
+
+  // Drops every content control left around no node (both halves; what
+  // stood inside it stays), so that removing the last row of one removes it.
+  void dropEmptyControls() {
+    // Per open control: where its opening stands in `out`, and whether a node
+    // stands inside it.
+    std::vector<std::pair<std::size_t, bool>> open;
+    std::vector<Entry> out;
+    out.reserve(entries_.size());
+    std::vector<std::size_t> dropped;
+    for (Entry& entry : entries_) {
+      const RawElement* kept = keptOf(entry);
+      if (!kept) {
+        for (auto& control : open) control.second = true;
+      } else if (isControlOpening(*kept)) {
+        open.emplace_back(out.size(), false);
+      } else if (isControlClosing(*kept) && !open.empty()) {
+        const auto [at, holdsNode] = open.back();
+        open.pop_back();
+        if (!holdsNode) {
+          dropped.push_back(at);
+          continue;
+        }
+      }
+      out.push_back(std::move(entry));
+    }
+    if (!dropped.empty()) {
+      std::sort(dropped.begin(), dropped.end());
+      std::vector<Entry> remaining;
+      remaining.reserve(out.size() - dropped.size());
+      std::size_t next = 0;
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        if (next < dropped.size() && dropped[next] == i) {
+          ++next;
+          continue;
+        }
+        remaining.push_back(std::move(out[i]));
+      }
+      out = std::move(remaining);
+    }
+    kept_ -= entries_.size() - out.size();
+    entries_ = std::move(out);
+  }
 
   friend bool operator==(const NodeList&, const NodeList&) = default;
 

@@ -106,7 +106,16 @@ std::int64_t maxIdOfBodyChild(const BodyChild& child) {
   if (const auto* paragraph = child.asParagraph()) return maxIdOfParagraph(*paragraph);
   if (const auto* table = child.asTable()) {
     std::int64_t best = 0;
+    // A control around rows or cells keeps its id in its opening.
+    const auto openingIds = [&best](const auto& list) {
+      for (const auto& entry : list.entries()) {
+        const RawElement* kept = std::decay_t<decltype(list)>::keptOf(entry);
+        if (kept && isControlOpening(*kept)) raiseToMax(best, maxIdOfKeptXML(kept->xml));
+      }
+    };
+    openingIds(table->rows);
     for (const auto& row : table->rows) {
+      openingIds(row->cells);
       for (const auto& cell : row->cells) {
         raiseToMax(best, maxIdOfList(cell->children));
       }

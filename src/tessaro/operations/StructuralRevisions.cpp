@@ -614,7 +614,7 @@ template <typename T>
 bool keepsChangesBetween(const NodeList<T>& list) {
   return std::any_of(list.entries().begin(), list.entries().end(), [](const auto& entry) {
     const RawElement* kept = NodeList<T>::keptOf(entry);
-    return kept && (isChangeRangeMarker(kept->name) || holdsKeptChanges(kept->xml));
+    return kept && !isControlHalf(*kept) && (isChangeRangeMarker(kept->name) || holdsKeptChanges(kept->xml));
   });
 }
 
@@ -623,6 +623,11 @@ bool keepsChangesBetween(const NodeList<T>& list) {
 // is kept holds a row or cell (its start tag `holding`, "<w:tr" or "<w:tc").
 template <typename T>
 bool keepSettled(NodeList<T>& list, const RawElement& kept, bool accept, ChangePick* pick, std::string_view holding) {
+  // Half a content control around rows (cells): they are settled as nodes.
+  if (isControlHalf(kept)) {
+    list.keep(kept);
+    return false;
+  }
   if (isChangeRangeMarker(kept.name)) {
     if (!taken(pick, metChangeOf(kept, ""))) list.keep(kept);
     return false;
@@ -679,6 +684,7 @@ bool settleCells(TableRow& row, bool accept, ChangePick* pick) {
     cells.push_back(std::move(kept));
     anyCell = true;
   }
+  cells.dropEmptyControls();  // a control whose cells all went goes too
   row.cells = std::move(cells);
   return anyCell;
 }
@@ -800,6 +806,7 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
     rows.push_back(std::move(kept));
     anyRow = true;
   }
+  rows.dropEmptyControls();  // a control whose rows all went goes too
   table.rows = std::move(rows);
   return anyRow;
 }

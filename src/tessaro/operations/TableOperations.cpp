@@ -74,24 +74,36 @@ NodeList<T> nodesWithout(const NodeList<T>& list, std::size_t from, std::size_t 
       out.keep(*NodeList<T>::keptOf(entry));
     }
   }
+  // A content control whose last row (cell) went goes with it.
+  out.dropEmptyControls();
   return out;
 }
 
 // The list with `node` standing before the node at position `at` (at the
-// end when `at` is the node count), kept elements in place.
+// end when `at` is the node count), kept elements in place. A new node
+// joins a content control around rows (cells) only between two nodes of it:
+// before the first node of one, it stands before the control's opening.
 template <typename T>
 NodeList<T> nodesWith(const NodeList<T>& list, std::size_t at, Shared<T> node) {
   NodeList<T> out;
+  std::vector<RawElement> openings;  // held until the node after them shows where the new node goes
   std::size_t position = 0;
   for (const auto& entry : list.entries()) {
     if (const auto* existing = std::get_if<Shared<T>>(&entry)) {
       if (position++ == at) out.push_back(node);
+      for (RawElement& opening : openings) out.keep(std::move(opening));
+      openings.clear();
       out.push_back(*existing);
+    } else if (isControlOpening(*NodeList<T>::keptOf(entry))) {
+      openings.push_back(*NodeList<T>::keptOf(entry));
     } else {
+      for (RawElement& opening : openings) out.keep(std::move(opening));
+      openings.clear();
       out.keep(*NodeList<T>::keptOf(entry));
     }
   }
   if (at >= list.size()) out.push_back(std::move(node));
+  for (RawElement& opening : openings) out.keep(std::move(opening));
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "tessaro/reader/BodyReader.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -118,6 +120,92 @@ TableConditionalStyle conditionalStyle(pugi::xml_node stylePr, TableConditionalS
   return style;
 }
 
+// Content controls around rows or cells nested deeper than this stay whole.
+constexpr int kMaxWrappedControlDepth = 8;
+
+// Elements that may stand beside the rows (cells) a content control wraps:
+// they mark a place and hold nothing shown.
+bool isMarkerBesideWrapped(std::string_view name) {
+  static constexpr std::string_view kMarkers[] = {
+      "w:bookmarkStart",          "w:bookmarkEnd",         "w:commentRangeStart",
+      "w:commentRangeEnd",        "w:proofErr",            "w:permStart",
+      "w:permEnd",                "w:moveFromRangeStart",  "w:moveFromRangeEnd",
+      "w:moveToRangeStart",       "w:moveToRangeEnd",      "w:customXmlInsRangeStart",
+      "w:customXmlInsRangeEnd",   "w:customXmlDelRangeStart", "w:customXmlDelRangeEnd",
+      "w:customXmlMoveFromRangeStart", "w:customXmlMoveFromRangeEnd", "w:customXmlMoveToRangeStart",
+      "w:customXmlMoveToRangeEnd"};
+  return std::find(std::begin(kMarkers), std::end(kMarkers), name) != std::end(kMarkers);
+}
+
+bool isBlankPcdata(pugi::xml_node node) {
+  if (node.type() != pugi::node_pcdata) return false;
+  for (const char* c = node.value(); *c; ++c) {
+    if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
+  }
+  return true;
+}
+
+// Whether the w:sdt wraps nothing but `item` elements ("w:tr" or "w:tc"),
+// markers and such controls of its own, at least one item in each, with
+// its bytes at hand: only such a control is read around its rows (cells).
+bool wrapsOnlyItems(const XMLPart& part, pugi::xml_node sdt, std::string_view item, int depth) {
+  if (depth > kMaxWrappedControlDepth || !part.bytesOf(sdt)) return false;
+  pugi::xml_node content;
+  for (pugi::xml_node child : sdt.children()) {
+    if (isBlankPcdata(child)) continue;
+    if (child.type() != pugi::node_element) return false;
+    const std::string_view name = child.name();
+    if (name == "w:sdtContent" && !content) {
+      content = child;
+    } else if (name != "w:sdtPr" && name != "w:sdtEndPr") {
+      return false;
+    }
+  }
+  if (!content) return false;
+  bool holdsItem = false;
+  for (pugi::xml_node child : content.children()) {
+    if (isBlankPcdata(child)) continue;
+    if (child.type() != pugi::node_element) return false;
+    const std::string_view name = child.name();
+    if (name == item) {
+      holdsItem = true;
+    } else if (name == "w:sdt") {
+      if (!wrapsOnlyItems(part, child, item, depth + 1)) return false;
+      holdsItem = true;
+    } else if (!isMarkerBesideWrapped(name)) {
+      return false;
+    }
+  }
+  return holdsItem;
+}
+
+// The control's opening, what it wraps and its closing, added to `list`;
+// the control is one wrapsOnlyItems() vouched for.
+template <typename T, typename ReadItem>
+void readWrappedItems(const XMLPart& part, pugi::xml_node sdt, std::string_view item, NodeList<T>& list,
+                      const ReadItem& read) {
+  const XMLPart::ElementBytes outer = *part.bytesOf(sdt);
+  pugi::xml_node content = sdt.child("w:sdtContent");
+  const XMLPart::ElementBytes inner = *part.bytesOf(content);
+  pugi::xml_node last = content.last_child();
+  while (last.type() != pugi::node_element) last = last.previous_sibling();
+  const std::size_t lastEnd = part.bytesOf(last)->end;
+  const std::string& bytes = part.bytes();
+  list.keep({std::string(kControlOpeningName), bytes.substr(outer.begin, inner.startTagEnd - outer.begin)});
+  for (pugi::xml_node child : content.children()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view name = child.name();
+    if (name == item) {
+      list.push_back(read(child));
+    } else if (name == "w:sdt") {
+      readWrappedItems(part, child, item, list, read);
+    } else {
+      list.keep(rawOf(part, child));
+    }
+  }
+  list.keep({std::string(kControlClosingName), bytes.substr(lastEnd, outer.end - lastEnd)});
+}
+
 TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext& context, std::int64_t depth) {
   TableRow row;
   if (KeptAttributes kept = attributesOf(tr); !kept.empty()) row.rawAttributes.edit() = std::move(kept);
@@ -129,6 +217,9 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
     if (child.type() != pugi::node_element || child == trPr || child == exceptions) continue;
     if (std::string_view(child.name()) == "w:tc") {
       row.cells.push_back(parseTableCell(part, child, context, depth));
+    } else if (std::string_view(child.name()) == "w:sdt" && wrapsOnlyItems(part, child, "w:tc", 1)) {
+      readWrappedItems(part, child, "w:tc", row.cells,
+                       [&](pugi::xml_node tc) { return Shared<TableCell>(parseTableCell(part, tc, context, depth)); });
     } else {
       row.cells.keep(rawOf(part, child));
     }
@@ -190,6 +281,9 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
     if (child.type() != pugi::node_element || child == tblPr || child == grid) continue;
     if (std::string_view(child.name()) == "w:tr") {
       table.rows.push_back(parseRow(part, child, context, depth));
+    } else if (std::string_view(child.name()) == "w:sdt" && wrapsOnlyItems(part, child, "w:tr", 1)) {
+      readWrappedItems(part, child, "w:tr", table.rows,
+                       [&](pugi::xml_node tr) { return Shared<TableRow>(parseRow(part, tr, context, depth)); });
     } else {
       table.rows.keep(rawOf(part, child));
     }

@@ -526,5 +526,41 @@ TEST(TableTest, AnEditNeverLeavesAStaleSourceOnItsPath) {
   EXPECT_NE(xmlForBodyChild(same).find("<w:t>X</w:t>"), std::string::npos);
 }
 
+TEST(TableTest, ControlsLeftAroundNoNodeAreDropped) {
+  const RawElement open{std::string(kControlOpeningName), "<o>"};
+  const RawElement close{std::string(kControlClosingName), "</o>"};
+  const RawElement mark{"bookmarkEnd", "<m/>"};
+  // Each entry: "n" a node, "(" an opening, ")" a closing, "m" a marker.
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"n()n", "nn"},
+      {"(n)", "(n)"},
+      {"((n)())", "((n))"},
+      {"(())n", "n"},
+      {"(m)n", "mn"},
+      {"(m(n))", "(m(n))"},
+      {")n(", ")n("},  // unbalanced halves are left as they are
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    NodeList<TableCell> list;
+    for (char k : c.before) {
+      if (k == 'n') list.push_back(Shared<TableCell>(TableCell("x")));
+      if (k == '(') list.keep(open);
+      if (k == ')') list.keep(close);
+      if (k == 'm') list.keep(mark);
+    }
+    list.dropEmptyControls();
+    std::string after;
+    for (const auto& entry : list.entries()) {
+      const RawElement* kept = NodeList<TableCell>::keptOf(entry);
+      after += !kept ? 'n' : isControlOpening(*kept) ? '(' : isControlClosing(*kept) ? ')' : 'm';
+    }
+    EXPECT_EQ(after, c.after) << c.before;
+    EXPECT_EQ(list.size(), static_cast<std::size_t>(std::count(c.after.begin(), c.after.end(), 'n'))) << c.before;
+  }
+}
+
 }  // namespace table_test
 }  // namespace tessaro

@@ -177,10 +177,12 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   EXPECT_FALSE(t.conditionalStyles[0].properties.fontSize);
   EXPECT_EQ(t.conditionalStyles[0].properties.backgroundColor, "EEEEEE");
   EXPECT_EQ(t.gridColumns, (std::vector<std::int64_t>{3000, 4000}));
-  ASSERT_EQ(t.rows.size(), 2u);
-  // One list: kept marker, row, kept control, row.
-  ASSERT_EQ(t.rows.entries().size(), 4u);
-  EXPECT_EQ(NodeList<TableRow>::keptOf(t.rows.entries()[2])->name, "sdt");
+  ASSERT_EQ(t.rows.size(), 3u);
+  // One list: kept marker, row, the control's opening, its row, its closing, row.
+  ASSERT_EQ(t.rows.entries().size(), 6u);
+  EXPECT_EQ(NodeList<TableRow>::keptOf(t.rows.entries()[2])->xml, "<w:sdt><w:sdtContent>");
+  EXPECT_EQ(t.rows[1]->cells[0]->getText(), "c");
+  EXPECT_EQ(NodeList<TableRow>::keptOf(t.rows.entries()[4])->xml, "</w:sdtContent></w:sdt>");
   EXPECT_TRUE(t.rows[0]->properties.isHeader);
   EXPECT_EQ(t.rows[0]->propertyExceptionsXML, "<w:tblPrEx><w:tblBorders/></w:tblPrEx>");
   ASSERT_EQ(t.rows[0]->cells.entries().size(), 2u);
@@ -192,7 +194,7 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
   ASSERT_TRUE(cell.children[2].asContentControl());
   EXPECT_TRUE(cell.children[2].asContentControl()->children[0].asParagraph());
   EXPECT_EQ(cell.paragraphs().size(), 2u);
-  const TableCell& holder = *t.rows[1]->cells[0];
+  const TableCell& holder = *t.rows[2]->cells[0];
   ASSERT_EQ(holder.children.size(), 2u);
   EXPECT_TRUE(holder.children[0].asTable());
   EXPECT_TRUE(holder.children[1].asParagraph());  // an empty one after the nested table
@@ -209,6 +211,88 @@ TEST(BodyReaderTest, TablesRowsAndCells) {
       << xml;
   EXPECT_EQ(xml.find("<w:tbl w:rsidR=\"1\"><w:tblPr><w:tblStyle w:val=\"Grid\"/>"), 0u) << xml;
   EXPECT_NE(xml.find("</w:tblGrid><w:bookmarkStart w:id=\"1\" w:name=\"t\"/><w:tr w:rsidR=\"2\">"), std::string::npos);
+}
+
+// The kinds of a list's entries in order: "n" a node, else the kept name.
+template <typename T>
+std::string entryKinds(const NodeList<T>& list) {
+  std::string out;
+  for (const auto& entry : list.entries()) {
+    const RawElement* kept = NodeList<T>::keptOf(entry);
+    out += (out.empty() ? "" : " ") + (kept ? kept->name : std::string("n"));
+  }
+  return out;
+}
+
+std::string wrappedIn(const std::string& content, int levels) {
+  std::string xml = content;
+  for (int i = 0; i < levels; ++i) xml = "<w:sdt><w:sdtContent>" + xml + "</w:sdtContent></w:sdt>";
+  return xml;
+}
+
+TEST(BodyReaderTest, ControlsAroundRowsOrCellsAreSplitAroundThem) {
+  const std::string row = "<w:tr><w:tc><w:p/></w:tc></w:tr>";
+  const std::string cell = "<w:tc><w:p/></w:tc>";
+  const struct {
+    std::string name, content;  // inside the w:tbl
+    std::string rows;           // the table's entries
+    std::string cells;          // the first row's entries
+  } cases[] = {
+      {"a control around a row, its end properties in its closing",
+       "<w:sdt><w:sdtPr><w:id w:val=\"4\"/></w:sdtPr><w:sdtContent>" + row +
+           "</w:sdtContent><w:sdtEndPr><w:rPr/></w:sdtEndPr></w:sdt>" + row,
+       "sdt:open n sdt:close n", "n"},
+      {"markers beside the rows stay inside",
+       "<w:sdt><w:sdtContent><w:bookmarkStart w:id=\"1\" w:name=\"b\"/>" + row + "<w:proofErr w:type=\"spellStart\"/>" +
+           row + "<w:bookmarkEnd w:id=\"1\"/></w:sdtContent></w:sdt>",
+       "sdt:open bookmarkStart n proofErr n bookmarkEnd sdt:close", "n"},
+      {"a repeating section of items", wrappedIn(wrappedIn(row, 1) + wrappedIn(row, 1), 1),
+       "sdt:open sdt:open n sdt:close sdt:open n sdt:close sdt:close", "n"},
+      {"as deep as read", wrappedIn(row, 8), "sdt:open sdt:open sdt:open sdt:open sdt:open sdt:open sdt:open sdt:open n "
+       "sdt:close sdt:close sdt:close sdt:close sdt:close sdt:close sdt:close sdt:close", "n"},
+      {"a control around a cell", "<w:tr>" + cell + wrappedIn(cell, 1) + "</w:tr>", "n", "n sdt:open n sdt:close"},
+      // Anything else stays whole, as read.
+      {"nested too deep", wrappedIn(row, 9) + row, "sdt n", "n"},
+      {"a paragraph beside the row", wrappedIn(row + "<w:p/>", 1) + row, "sdt n", "n"},
+      {"an element the control may not wrap", wrappedIn("<w:customXml>" + row + "</w:customXml>", 1) + row, "sdt n",
+       "n"},
+      {"no content", "<w:sdt><w:sdtPr/></w:sdt>" + row, "sdt n", "n"},
+      {"empty content", "<w:sdt><w:sdtContent/></w:sdt><w:sdt><w:sdtContent></w:sdtContent></w:sdt>" + row,
+       "sdt sdt n", "n"},
+      {"two contents", "<w:sdt><w:sdtContent>" + row + "</w:sdtContent><w:sdtContent>" + row +
+                           "</w:sdtContent></w:sdt>" + row,
+       "sdt n", "n"},
+      {"an inner control holding only a marker",
+       wrappedIn(row + wrappedIn("<w:bookmarkEnd w:id=\"1\"/>", 1), 1) + row, "sdt n", "n"},
+      {"text inside the content", "<w:sdt><w:sdtContent>x" + row + "</w:sdtContent></w:sdt>" + row, "sdt n", "n"},
+      {"cells around a row", "<w:tr>" + wrappedIn(row, 1) + cell + "</w:tr>", "n", "sdt n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid>" + c.content + "</w:tbl>";
+    Read r(xml);
+    ASSERT_TRUE(r.body.children[0].asTable());
+    EXPECT_EQ(r.written(), xml);
+    Table& table = *r.body.children[0].editTable();
+    EXPECT_EQ(entryKinds(table.rows), c.rows);
+    EXPECT_EQ(entryKinds(table.rows[0]->cells), c.cells);
+    // Written from the model, the halves stand around the same rows.
+    table.source = {};
+    table.rows[0].edit();
+    const std::string written = table.toXML();
+    const auto afterGrid = [](const std::string& text) { return text.substr(text.find("</w:tblGrid>")); };
+    EXPECT_EQ(afterGrid(written), afterGrid(xml));
+  }
+  // The halves are the bytes as read, indentation and all.
+  const std::string spaced = "<w:tbl>\n  <w:sdt>\n    <w:sdtPr><w:id w:val=\"4\"/></w:sdtPr>\n    <w:sdtContent>\n" +
+                             row + "\n    </w:sdtContent>\n  </w:sdt>\n</w:tbl>";
+  Read r(spaced);
+  const Table& table = *r.body.children[0].asTable();
+  EXPECT_EQ(r.written(), spaced);
+  ASSERT_EQ(table.rows.entries().size(), 3u);
+  EXPECT_EQ(NodeList<TableRow>::keptOf(table.rows.entries()[0])->xml,
+            "<w:sdt>\n    <w:sdtPr><w:id w:val=\"4\"/></w:sdtPr>\n    <w:sdtContent>");
+  EXPECT_EQ(NodeList<TableRow>::keptOf(table.rows.entries()[2])->xml, "\n    </w:sdtContent>\n  </w:sdt>");
 }
 
 TEST(BodyReaderTest, NestingIsBounded) {
