@@ -123,41 +123,18 @@ bool opensWithStartTag(std::string_view xml, std::string_view name) {
 
 }  // namespace
 
+bool opensAnAddition(std::string_view xml) {
+  return opensWithStartTag(xml, "<w:ins") || opensWithStartTag(xml, "<w:moveTo");
+}
+
 bool keptMarkupAddsText(std::string_view xml) {
   return holdsStartTag(xml, "<w:ins") || holdsStartTag(xml, "<w:moveTo");
 }
 
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {
-  const RemovedRuns removed(paragraph.extras->revisions);
-  const auto shown = [&](const Run& run) {
-    if (!removed.holds(run)) out += run.text;
-  };
-  for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun()) {
-      shown(*run);
-    } else if (const auto* link = child.as<Hyperlink>()) {
-      if (!link->childrenHoldRuns()) {
-        for (const Run& run : link->runs) shown(run);
-        continue;
-      }
-      // A change kept as read inside the link (an insertion) shows its text where it stands.
-      for (const HyperlinkChild& inner : link->children) {
-        if (const Run* run = std::get_if<Run>(&inner)) {
-          shown(*run);
-        } else if (const std::string& xml = std::get<std::string>(inner);
-                   opensWithStartTag(xml, "<w:ins") || opensWithStartTag(xml, "<w:moveTo")) {
-          out += flatTextOfContentXML(xml);
-        }
-      }
-    } else if (const auto* field = child.as<FieldSimple>()) {
-      // A field keeps such changes in its source, read for its text.
-      if (field->source && keptMarkupAddsText(field->source.text())) {
-        out += flatTextOfContentXML(field->source.text());
-        continue;
-      }
-      for (const Run& run : field->runs) shown(run);
-    }
-  }
+  walkVisibleText(
+      paragraph, [&](const Run& run) { out += run.text; },
+      [&](std::string_view xml) { out += flatTextOfContentXML(xml); }, [](const ParagraphChild&) {});
 }
 
 std::string visibleText(const Paragraph& paragraph) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "tessaro/models/Paragraph.h"
@@ -70,6 +71,49 @@ class RemovedRuns {
 // Whether kept XML (a link's child, a field as read) holds a tracked
 // insertion or move here: text it shows that its runs do not hold.
 bool keptMarkupAddsText(std::string_view xml);
+
+// Whether kept XML opens with a tracked insertion or a move here.
+bool opensAnAddition(std::string_view xml);
+
+// Walks what the visible text reads of a paragraph, in order: run(const
+// Run&) for each run no change removed (its own, a link's, a field's),
+// keptXML(std::string_view) for an insertion kept as read in a link or a
+// field (its XML: a link's child, or the field's whole source), and
+// other(const ParagraphChild&) for every other child.
+template <typename RunVisit, typename KeptVisit, typename OtherVisit>
+void walkVisibleText(const Paragraph& paragraph, RunVisit run, KeptVisit keptXML, OtherVisit other) {
+  const RemovedRuns removed(paragraph.extras->revisions);
+  const auto shown = [&](const Run& each) {
+    if (!removed.holds(each)) run(each);
+  };
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* own = child.asRun()) {
+      shown(*own);
+    } else if (const auto* link = child.as<Hyperlink>()) {
+      if (!link->childrenHoldRuns()) {
+        for (const Run& each : link->runs) shown(each);
+        continue;
+      }
+      // A change kept as read inside the link (an insertion) shows its text where it stands.
+      for (const HyperlinkChild& inner : link->children) {
+        if (const Run* each = std::get_if<Run>(&inner)) {
+          shown(*each);
+        } else if (const std::string& xml = std::get<std::string>(inner); opensAnAddition(xml)) {
+          keptXML(std::string_view(xml));
+        }
+      }
+    } else if (const auto* field = child.as<FieldSimple>()) {
+      // A field keeps such changes in its source, read for its text.
+      if (field->source && keptMarkupAddsText(field->source.text())) {
+        keptXML(field->source.text());
+        continue;
+      }
+      for (const Run& each : field->runs) shown(each);
+    } else {
+      other(child);
+    }
+  }
+}
 
 // The paragraph's shown text: Paragraph::appendText without the removed
 // runs, with the text of insertions kept as read in a link or a field.

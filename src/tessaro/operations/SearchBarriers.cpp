@@ -146,59 +146,22 @@ bool barrierBetween(pugi::xml_node from, pugi::xml_node to) {
   }
 }
 
-namespace {
-
-// Whether kept XML opens with a tracked insertion or a move here.
-bool opensAnAddition(std::string_view xml) {
-  for (const std::string_view tag : {std::string_view("<w:ins"), std::string_view("<w:moveTo")}) {
-    if (xml.starts_with(tag) && xml.size() > tag.size() &&
-        (xml[tag.size()] == ' ' || xml[tag.size()] == '>' || xml[tag.size()] == '/')) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 void gatherSearchedText(const Paragraph& paragraph, std::string& text, std::vector<std::size_t>& barriers) {
   // The runs appendVisibleText reads, in its order, with what stands between them.
   SearchedWholeTextOut out{text, barriers};
-  const RemovedRuns removed(paragraph.extras->revisions);
-  const auto shown = [&](const Run& run) {
-    if (removed.holds(run)) return;
-    if (holdsTextAlone(run)) {
-      text += run.text.view();
-    } else {
-      appendSearchedRunTo(out, 0, run, true);
-    }
-  };
-  for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun()) {
-      shown(*run);
-    } else if (const auto* link = child.as<Hyperlink>()) {
-      if (!link->childrenHoldRuns()) {
-        for (const Run& linkRun : link->runs) shown(linkRun);
-        continue;
-      }
-      // An insertion kept as read inside the link shows its text where it stands.
-      for (const HyperlinkChild& inner : link->children) {
-        if (const Run* linkRun = std::get_if<Run>(&inner)) {
-          shown(*linkRun);
-        } else if (const std::string& xml = std::get<std::string>(inner); opensAnAddition(xml)) {
-          text += flatTextOfContentXML(xml);
+  walkVisibleText(
+      paragraph,
+      [&](const Run& run) {
+        if (holdsTextAlone(run)) {
+          text += run.text.view();
+        } else {
+          appendSearchedRunTo(out, 0, run, true);
         }
-      }
-    } else if (const auto* field = child.as<FieldSimple>()) {
-      if (field->source && keptMarkupAddsText(field->source.text())) {
-        text += flatTextOfContentXML(field->source.text());
-        continue;
-      }
-      for (const Run& fieldRun : field->runs) shown(fieldRun);
-    } else if (standsApart(child)) {
-      out.addBarrier();
-    }
-  }
+      },
+      [&](std::string_view xml) { text += flatTextOfContentXML(xml); },
+      [&](const ParagraphChild& child) {
+        if (standsApart(child)) out.addBarrier();
+      });
 }
 
 FlatText searchedParagraphText(const Paragraph& paragraph) {

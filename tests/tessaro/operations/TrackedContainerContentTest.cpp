@@ -82,6 +82,16 @@ std::string texts(const WordDocument& document) {
   return out;
 }
 
+// Accepting every change gives `accepted`, rejecting every change `rejected`.
+void expectSettledTexts(const WordDocument& document, const std::string& accepted, const std::string& rejected) {
+  WordDocument all = document;
+  acceptAllRevisions(all);
+  EXPECT_EQ(texts(all), accepted);
+  all = document;
+  rejectAllRevisions(all);
+  EXPECT_EQ(texts(all), rejected);
+}
+
 // The ids of the change wrappers in the XML, in order.
 std::vector<std::int64_t> wrapperIds(const std::string& xml) {
   std::vector<std::int64_t> ids;
@@ -267,12 +277,8 @@ TEST(TrackedContainerContentTest, IdsFollowTheTextAndOneIdSettlesOneChange) {
   const WordDocument twice = savedAndRead(root, document, "twice.docx");
   for (const WordDocument* start : {static_cast<const WordDocument*>(&document), &twice}) {
     SCOPED_TRACE(start == &document ? "twice, in the session" : "twice, read again");
-    WordDocument rejected = *start;
-    rejectAllRevisions(rejected);
-    EXPECT_EQ(texts(rejected), "old old old / old old old|oldold / oldoldold|");
-    WordDocument accepted = *start;
-    acceptAllRevisions(accepted);
-    EXPECT_EQ(texts(accepted), "newer newer newer / newer newer newer|newernewer / newernewernewer|");
+    expectSettledTexts(*start, "newer newer newer / newer newer newer|newernewer / newernewernewer|",
+                       "old old old / old old old|oldold / oldoldold|");
   }
 }
 
@@ -518,12 +524,7 @@ TEST(TrackedContainerContentTest, TextAnInsertionPutInIsTakenOutNotDeleted) {
     for (const WordDocument* start : {static_cast<const WordDocument*>(&document), &saved}) {
       SCOPED_TRACE(start == &document ? "in the session" : "read again");
       EXPECT_EQ(listing(*start, true), c.listed);
-      WordDocument accepted = *start;
-      acceptAllRevisions(accepted);
-      EXPECT_EQ(texts(accepted), c.accepted);
-      WordDocument rejected = *start;
-      rejectAllRevisions(rejected);
-      EXPECT_EQ(texts(rejected), c.rejected);
+      expectSettledTexts(*start, c.accepted, c.rejected);
     }
   }
 }
