@@ -20,6 +20,7 @@
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/HyperlinkReader.h"
 #include "tessaro/reader/RevisionReader.h"
+#include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunReader.h"
 #include "tessaro/xml/XMLPart.h"
 
@@ -63,10 +64,33 @@ bool takeKeptInsertion(Paragraph& content, const std::string& xml) {
   return true;
 }
 
-void keepContainerChild(Paragraph& content, std::string xml) {
+void keepContainerChild(Paragraph& content, std::string xml, std::string name) {
   if (takeKeptInsertion(content, xml)) return;
-  std::string name = keptChildName(xml);
   content.children.emplace_back(RawElement{std::move(name), std::move(xml)});
+}
+void keepContainerChild(Paragraph& content, std::string xml) {
+  std::string name = keptChildName(xml);
+  keepContainerChild(content, std::move(xml), std::move(name));
+}
+// A child read in a part: its name is the node's.
+void keepContainerChild(Paragraph& content, const XMLPart& part, pugi::xml_node child) {
+  keepContainerChild(content, part.sourceOf(child), std::string(reader::localName(child)));
+}
+
+// The element's run-level children as a paragraph's: its runs read with
+// their sources (those a replacement does not cut are written as read),
+// every other child kept.
+Paragraph runLevelContent(const XMLPart& part, pugi::xml_node parent) {
+  Paragraph content;
+  for (pugi::xml_node child : parent.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (std::string_view(child.name()) == "w:r") {
+      content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
+    } else {
+      keepContainerChild(content, part, child);
+    }
+  }
+  return content;
 }
 
 Paragraph linkContent(const Hyperlink& link) {
@@ -105,7 +129,7 @@ std::optional<Paragraph> fieldContent(const FieldSimple& field) {
         if (next == field.runs.size()) return std::nullopt;
         content.children.emplace_back(field.runs[next++]);
       } else {
-        keepContainerChild(content, part.sourceOf(child));
+        keepContainerChild(content, part, child);
       }
     }
     if (next != field.runs.size()) return std::nullopt;
@@ -121,23 +145,13 @@ constexpr std::string_view kControlContentClose = "</w:sdtContent>";
 
 std::optional<Paragraph> controlContent(const ContentControl& control) {
   if (!control.children.empty() || !control.content.starts_with("<w:")) return std::nullopt;
-  Paragraph content;
   try {
     const XMLPart part(std::string(kControlContentOpen) + control.content + std::string(kControlContentClose),
                        kDocumentPart);
-    for (pugi::xml_node child : part.root().children()) {
-      if (child.type() != pugi::node_element) continue;
-      if (std::string_view(child.name()) == "w:r") {
-        // Kept with its source: a run the replacement does not cut is written as read.
-        content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
-      } else {
-        keepContainerChild(content, part.sourceOf(child));
-      }
-    }
+    return runLevelContent(part, part.root());
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  return content;
 }
 
 // One stretch of a control's text: children of one w:sdtContent with no
@@ -185,7 +199,7 @@ bool nestedControlStretches(const XMLPart& part, pugi::xml_node sdt, std::vector
     if (name == "w:r") {
       open->content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
     } else {
-      keepContainerChild(open->content, part.sourceOf(child));
+      keepContainerChild(open->content, part, child);
     }
   }
   close();
@@ -222,21 +236,6 @@ bool isAlternateBranch(pugi::xml_node node) {
   return node.type() == pugi::node_element && (name.ends_with(":Choice") || name.ends_with(":Fallback"));
 }
 
-// A branch's children as a paragraph's: its runs with their sources, so
-// those the replacement does not cut are written as read.
-Paragraph branchContent(const XMLPart& part, pugi::xml_node branch) {
-  Paragraph content;
-  for (pugi::xml_node child : branch.children()) {
-    if (child.type() != pugi::node_element) continue;
-    if (std::string_view(child.name()) == "w:r") {
-      content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
-    } else {
-      keepContainerChild(content, part.sourceOf(child));
-    }
-  }
-  return content;
-}
-
 std::optional<TrackableContent> alternateContent(const AlternateContent& alternate) {
   // Runs edited since the block was read no longer match its XML: those
   // edits are refused on save, and nothing is added to them.
@@ -253,7 +252,7 @@ std::optional<TrackableContent> alternateContent(const AlternateContent& alterna
         fallback = true;
         made.counted = made.contents.size();
       }
-      made.contents.push_back(branchContent(part, branch));
+      made.contents.push_back(runLevelContent(part, branch));
     }
   } catch (const std::exception&) {
     return std::nullopt;
