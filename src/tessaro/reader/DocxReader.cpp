@@ -80,13 +80,6 @@ RelationshipsCollection joined(const RelationshipsCollection& own, const Relatio
   return all;
 }
 
-std::vector<reader::StyleInfo> styleInfos(const StyleList& styles) {
-  std::vector<reader::StyleInfo> infos;
-  infos.reserve(styles.size());
-  for (const auto& style : styles) infos.push_back({style->id, style->name, style->basedOn});
-  return infos;
-}
-
 // The first element, in document order, whose local name is "body" (the
 // root is a document, so it is below it).
 pugi::xml_node findBody(const XMLPart& part) { return reader::findFirstDescendant(part.root(), {"body"}); }
@@ -279,7 +272,7 @@ class PackageRoad {
       document_.latentStyles = std::move(read.styles->latentStyles);
       document_.keptStyles = std::move(read.styles->kept);
     }
-    styleInfos_ = styleInfos(document_.styles);
+    styleInfos_ = reader::styleInfos(document_.styles);
     if (read.numbering) document_.numbering = std::move(*read.numbering);
     if (read.settings) {
       document_.evenAndOddHeaders = read.settings->evenAndOddHeaders;

@@ -18,9 +18,7 @@ std::vector<BodyChild> readBuiltFragment(std::string xml, const StyleList& style
                                          int depthAbove) {
   auto buffer = std::make_shared<const std::string>(std::move(xml));
   const XMLPart part(buffer, 0, buffer->size(), "word/document.xml", depthAbove);
-  std::vector<StyleInfo> infos;
-  infos.reserve(styles.size());
-  for (const auto& style : styles) infos.push_back({style->id, style->name, style->basedOn});
+  const std::vector<StyleInfo> infos = styleInfos(styles);
   // Built markup names no relationship: a link it holds is internal.
   const RelationshipsCollection noRelationships{};
   const BlockReadContext context{noRelationships, infos, numbering, std::chrono::system_clock::now()};

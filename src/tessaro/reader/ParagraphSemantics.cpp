@@ -6,6 +6,13 @@
 #include "tessaro/text/Text.h"
 
 namespace tessaro::reader {
+
+std::vector<StyleInfo> styleInfos(const StyleList& styles) {
+  std::vector<StyleInfo> infos;
+  infos.reserve(styles.size());
+  for (const auto& style : styles) infos.push_back({style->id, style->name, style->basedOn});
+  return infos;
+}
 namespace {
 
 constexpr std::string_view kHeading = "heading";

@@ -13,6 +13,7 @@
 #include "tessaro/models/ParagraphProperties.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SemanticAnnotation.h"
+#include "tessaro/models/Style.h"
 
 namespace tessaro::reader {
 
@@ -27,6 +28,9 @@ struct StyleInfo {
 
   friend bool operator==(const StyleInfo&, const StyleInfo&) = default;
 };
+
+// The document's styles as classification reads them, in the list's order.
+std::vector<StyleInfo> styleInfos(const StyleList& styles);
 
 // The heading level (1 to 9) of a paragraph style: from an identifier
 // "heading" + level (any letter case), else from the display name of the
