@@ -57,11 +57,11 @@ std::string deleteComment(ToolContext& ctx) {
 
 std::string listComments(ToolContext& ctx) {
   const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
-  const auto& comments = tessaro::getCommentsFull(*document);
+  const std::vector<tessaro::CommentSummary> comments = tessaro::getComments(*document);
   if (comments.empty()) return "No comments in document";
   // Author and text go in as they are: the listing is for reading, not parsing.
   std::string reply = "Comments (" + std::to_string(comments.size()) + "):\n";
-  for (const Comment& c : comments) {
+  for (const tessaro::CommentSummary& c : comments) {
     reply += "- [ID: " + std::to_string(c.id) + "] " + c.author + " (" + listingDate(c.date) + "): \"" + c.text +
              "\" (para " + std::to_string(c.paragraphIndex) + ")\n";
   }

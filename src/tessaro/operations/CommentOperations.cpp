@@ -1,6 +1,7 @@
 #include "tessaro/operations/CommentOperations.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "tessaro/operations/BlockParagraphScan.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/RunRemoval.h"
+#include "tessaro/reader/DocumentPasses.h"
 #include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
@@ -284,9 +286,16 @@ void resolveComment(WordDocument& document, std::int64_t commentId, bool done) {
 }
 
 std::vector<CommentSummary> getComments(const WordDocument& document) {
+  const std::vector<Comment>& comments = document.comments->comments;
   std::vector<CommentSummary> out;
-  for (const Comment& c : document.comments->comments) {
-    out.push_back(CommentSummary{c.id, c.author, c.text, c.paragraphIndex, c.date});
+  out.reserve(comments.size());
+  for (const Comment& c : comments) out.push_back(CommentSummary{c.id, c.author, c.text, -1, c.date});
+  const std::map<std::int64_t, std::int64_t> places = reader::commentParagraphs(document.body.children);
+  // The first comment of an id takes its place, as a reading gives it.
+  std::set<std::int64_t> placed;
+  for (CommentSummary& summary : out) {
+    if (!placed.insert(summary.id).second) continue;
+    if (const auto it = places.find(summary.id); it != places.end()) summary.paragraphIndex = it->second;
   }
   return out;
 }

@@ -53,6 +53,9 @@ struct CommentSummary {
 };
 
 // One entry per comment, in list order, replies included.
+// Each comment's paragraph is the one the body holds its range markers in
+// now, as a reading of the saved document finds it (edits since the read or
+// the insertion move them); -1 when the body names it nowhere.
 std::vector<CommentSummary> getComments(const WordDocument& document);
 const std::vector<Comment>& getCommentsFull(const WordDocument& document);
 // The whole document-wide revision list, in order.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include "tessaro/package/DocumentWalker.h"
 #include "tessaro/reader/CommentsReader.h"
@@ -55,16 +56,16 @@ void propagateChildren(const std::vector<BodyChild>& children, RevisionPropagato
   }
 }
 
-void linkChildren(const std::vector<BodyChild>& children, std::vector<Comment>& comments, std::int64_t& counter) {
+void collectCommentParagraphs(const std::vector<BodyChild>& children, std::map<std::int64_t, std::int64_t>& places,
+                              std::int64_t& counter) {
   for (const auto& child : children) {
     if (const auto* paragraph = child.asParagraph()) {
-      for (const std::int64_t id : paragraph->commentRangeIds()) {
-        const auto it = std::find_if(comments.begin(), comments.end(), [&](const Comment& c) { return c.id == id; });
-        if (it != comments.end()) it->paragraphIndex = counter;
+      for (const ParagraphChild& part : paragraph->children) {
+        if (const auto* marker = part.as<CommentRangeMarker>()) places[marker->id] = counter;
       }
       ++counter;
     } else if (const auto* control = child.asContentControl()) {
-      linkChildren(control->children, comments, counter);
+      collectCommentParagraphs(control->children, places, counter);
     }
   }
 }
@@ -87,9 +88,22 @@ void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, 
   propagateChildren(children, propagator);
 }
 
-void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments) {
+std::map<std::int64_t, std::int64_t> commentParagraphs(const std::vector<BodyChild>& body) {
+  std::map<std::int64_t, std::int64_t> places;
   std::int64_t counter = 0;
-  linkChildren(body, comments.comments, counter);
+  collectCommentParagraphs(body, places, counter);
+  return places;
+}
+
+void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments) {
+  const std::map<std::int64_t, std::int64_t> places = commentParagraphs(body);
+  if (places.empty()) return;
+  // The first comment of an id takes its place, as read.
+  std::map<std::int64_t, Comment*> firstOfId;
+  for (Comment& comment : comments.comments) firstOfId.emplace(comment.id, &comment);
+  for (const auto& [id, place] : places) {
+    if (const auto it = firstOfId.find(id); it != firstOfId.end()) it->second->paragraphIndex = place;
+  }
 }
 
 std::int64_t nextBookmarkIdOf(const WordDocument& document) {

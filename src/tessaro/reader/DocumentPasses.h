@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,11 @@ namespace tessaro::reader {
 // tables come after its paragraphs, with their own rows and cells.
 void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, const RevisionSource& source,
                                         std::vector<Revision>& into);
+
+// The body paragraph holding each comment's range markers, by comment id:
+// paragraphs outside tables (block content controls entered) counted from
+// 0; the last paragraph naming a comment wins.
+std::map<std::int64_t, std::int64_t> commentParagraphs(const std::vector<BodyChild>& body);
 
 // Sets each comment's paragraph index to the body paragraph holding its
 // range marker: paragraphs outside tables (block content controls entered)

@@ -112,7 +112,9 @@ TEST_F(CommentToolsTest, UpdateKeepsRepliesAndDeleteTakesThemAlong) {
             "Error: root_comment_id not found: 1");
   const std::string listing = h.ok("list_comments", R"({"doc_id":"d"})");
   EXPECT_TRUE(listing.starts_with("Comments (2):\n- [ID: 4] Dee (")) << listing;
-  EXPECT_TRUE(listing.ends_with("): \"r4\" (para -1)\n")) << listing;
+  // The reply stands beside its parent's marks, so it is listed at its
+  // parent's paragraph, as a reading of the saved file finds it.
+  EXPECT_TRUE(listing.ends_with("): \"r4\" (para 0)\n")) << listing;
 }
 
 // A reply read from a file whose parent is gone is no root and no one's reply.
@@ -133,8 +135,10 @@ TEST_F(CommentToolsTest, ListingShowsDatesInUtcAndTextsUnescaped) {
            std::chrono::seconds{59};
   document.comments.edit().comments.push_back(c);
   reset(std::move(document));
+  // No mark in the body names it: no paragraph, as a reading of the saved
+  // file finds it.
   EXPECT_EQ(h.ok("list_comments", R"({"doc_id":"d"})"),
-            "Comments (1):\n- [ID: 41] A \"q\" (2026-01-02 03:04): \"line\nbreak\" (para 0)\n");
+            "Comments (1):\n- [ID: 41] A \"q\" (2026-01-02 03:04): \"line\nbreak\" (para -1)\n");
   EXPECT_FALSE(session().dirty);
   // The next id follows the largest.
   EXPECT_EQ(h.ok("insert_comment", R"({"doc_id":"d","text":"t","author":"","paragraph_index":0})"),
@@ -406,6 +410,51 @@ TEST(CommentToolsPackageTest, ThreadsSurviveSaveAndReopen) {
   ok("open_document", R"({"doc_id":"b","path":)" + quoted(path) + "}");
   EXPECT_EQ(ok("list_comment_threads", R"({"doc_id":"b"})"), threads);
   EXPECT_EQ(ok("get_comment_thread", R"({"doc_id":"b","root_comment_id":1})"), thread);
+}
+
+// Where a comment is listed follows the edits since it was read or made,
+// and the session lists it where a reading of the saved file does.
+TEST(CommentToolsPackageTest, ListedParagraphsFollowEditsAsASavedFileShowsThem) {
+  const struct {
+    const char* name;
+    const char* tool;  // the edit after the comment on paragraph 1 and its reply
+    const char* args;
+    const char* listedAt;  // the root's "(para N)" afterwards
+  } cases[] = {
+      {"a paragraph before", "insert_paragraph", R"({"doc_id":"a","text":"New","index":0})", "2"},
+      {"a paragraph before it deleted", "delete_paragraph", R"({"doc_id":"a","index":0})", "0"},
+      {"a table before", "insert_table", R"({"doc_id":"a","rows":2,"cols":2,"index":0})", "1"},
+      {"a list before", "insert_bullet_list", R"({"doc_id":"a","items":["x","y"],"index":0})", "3"},
+      {"its paragraph deleted", "delete_paragraph", R"({"doc_id":"a","index":1})", "-1"},
+      {"its paragraph replaced", "update_paragraph", R"({"doc_id":"a","index":1,"text":"Other"})", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordMCPServer server;
+    auto ok = [&](const std::string& tool, const std::string& json) {
+      auto r = server.handleToolCall(tool, Json::parse(json));
+      EXPECT_FALSE(r.isError) << tool << ": " << r.text;
+      return r.text;
+    };
+    ok("create_document", R"({"doc_id":"a"})");
+    for (const char* text : {"Alpha", "Beta", "Gamma"}) {
+      ok("insert_paragraph", R"({"doc_id":"a","text":")" + std::string(text) + R"("})");
+    }
+    ok("insert_comment", R"({"doc_id":"a","text":"Fix","author":"Ann","paragraph_index":1})");
+    ok("reply_to_comment", R"({"doc_id":"a","comment_id":1,"reply_text":"Done"})");
+    ok(c.tool, c.args);
+    const std::string listing = ok("list_comments", R"({"doc_id":"a"})");
+    EXPECT_NE(listing.find("\"Fix\" (para " + std::string(c.listedAt) + ")"), std::string::npos) << listing;
+    const std::string summary = ok("export_revision_summary_markdown", R"({"doc_id":"a"})");
+    const std::string path = root.input("comments.docx").string();
+    ok("save_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+    ok("open_document", R"({"doc_id":"b","path":)" + quoted(path) + "}");
+    EXPECT_EQ(ok("list_comments", R"({"doc_id":"b"})"), listing);
+    std::string reread = ok("export_revision_summary_markdown", R"({"doc_id":"b"})");
+    ASSERT_TRUE(reread.starts_with("# b ")) << reread;
+    EXPECT_EQ(reread.replace(2, 1, "a"), summary);
+  }
 }
 
 }  // namespace comment_tools_test
