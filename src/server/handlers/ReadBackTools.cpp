@@ -58,6 +58,9 @@ std::string getParagraphRuns(ToolContext& ctx) {
   std::string reply = "Paragraph [" + std::to_string(index) + "] Runs:\n";
   std::string links;
   std::size_t k = 0;
+  // A run whose text a tracked deletion or a move away took out shows none,
+  // as a reading of the saved file shows it.
+  const tessaro::RemovedRuns removed(paragraph.extras->revisions);
   for (const auto& child : paragraph.children) {
     if (const auto* link = child.as<Hyperlink>()) {
       links += "    - \"" + link->text() + "\" -> " + hyperlinkTarget(*link, "unknown", "") + "\n";
@@ -77,7 +80,7 @@ std::string getParagraphRuns(ToolContext& ctx) {
     if (p.fontName) format.add("font:" + *p.fontName);
     if (p.verticalAlign) format.add("vertAlign:" + std::string(rawValue(*p.verticalAlign)));
     reply += "  Run [" + std::to_string(k++) + "]:\n";
-    reply += "    Text: \"" + run->text + "\"\n";
+    reply += "    Text: \"" + (removed.holds(*run) ? std::string() : std::string(run->text)) + "\"\n";
     reply += "    Format: " + format.orNone() + "\n";
   }
   if (!links.empty()) reply += "  Hyperlinks:\n" + links;
@@ -149,9 +152,11 @@ std::string listAllFormattedText(ToolContext& ctx) {
   std::string entries;
   std::int64_t found = 0;
   for (std::int64_t i = start; i <= end; ++i) {
-    for (const auto& child : paragraphs[static_cast<std::size_t>(i)]->children) {
+    const Paragraph& paragraph = *paragraphs[static_cast<std::size_t>(i)];
+    const tessaro::RemovedRuns removed(paragraph.extras->revisions);
+    for (const auto& child : paragraph.children) {
       const Run* run = child.asRun();
-      if (!run || !carries(run->properties, kind, colorFilter)) continue;
+      if (!run || !carries(run->properties, kind, colorFilter) || removed.holds(*run)) continue;
       if (tessaro::text::trimWhiteSpace(run->text).empty()) continue;
       ++found;
       entries += "[Para " + std::to_string(i) + "] \"";
@@ -185,10 +190,12 @@ std::string searchByFormatting(ToolContext& ctx) {
   std::int64_t found = 0;
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     std::size_t k = 0;
+    const tessaro::RemovedRuns removed(paragraphs[i]->extras->revisions);
     for (const auto& child : paragraphs[i]->children) {
       const Run* run = child.asRun();
       if (!run) continue;
       const std::size_t runIndex = k++;
+      if (removed.holds(*run)) continue;
       const RunProperties& p = run->properties;
       if (color && !(p.color && tessaro::text::toUpper(*p.color) == *color)) continue;
       if (bold && static_cast<bool>(p.bold) != *bold) continue;

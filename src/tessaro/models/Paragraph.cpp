@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "tessaro/errors/RoundtripError.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/xml/XMLEscape.h"
 
 namespace tessaro {
@@ -213,12 +214,15 @@ void Paragraph::replaceRuns(std::vector<Run> newRuns) {
 
 namespace {
 
-// Calls visit(text) for each run text getText() is made of, in order.
-template <typename Children, typename Visit>
-void forEachTextPiece(const Children& children, Visit&& visit) {
-  for (const auto& child : children) {
+// Calls visit(text) for each run text getText() is made of, in order. Text
+// a tracked deletion or a move away took out is no longer the paragraph's,
+// as a reading of the saved file finds it (its runs hold w:delText there).
+template <typename Visit>
+void forEachTextPiece(const Paragraph& paragraph, Visit&& visit) {
+  const RemovedRuns removed(paragraph.extras->revisions);
+  for (const auto& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
-      visit(run->text);
+      if (!removed.holds(*run)) visit(run->text);
     } else if (const auto* link = child.template as<Hyperlink>()) {
       for (const auto& run : link->runs) visit(run.text);
     } else if (const auto* field = child.template as<FieldSimple>()) {
@@ -239,12 +243,12 @@ std::string Paragraph::getText() const {
 
 std::size_t Paragraph::textSize() const {
   std::size_t size = 0;
-  forEachTextPiece(children, [&size](std::string_view text) { size += text.size(); });
+  forEachTextPiece(*this, [&size](std::string_view text) { size += text.size(); });
   return size;
 }
 
 void Paragraph::appendText(std::string& out) const {
-  forEachTextPiece(children, [&out](std::string_view text) { out += text; });
+  forEachTextPiece(*this, [&out](std::string_view text) { out += text; });
 }
 
 std::vector<std::int64_t> Paragraph::commentRangeIds() const {

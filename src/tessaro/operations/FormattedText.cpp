@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/ParagraphMarkup.h"
 #include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/text/Text.h"
@@ -78,10 +79,13 @@ std::vector<TextOccurrence> findTextOccurrences(const Paragraph& paragraph, Text
   // children, so that a match leads back to its run; what stands between
   // texts and is not searched keeps them apart.
   FlatText text;
+  // Text a tracked deletion or a move away took out is not searched, as in
+  // a reading of the saved file.
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     const ParagraphChild& child = paragraph.children[i];
     if (const Run* run = child.asRun()) {
-      appendSearchedRun(text, i, *run);
+      if (!removed.holds(*run)) appendSearchedRun(text, i, *run);
     } else if (const auto* link = child.as<Hyperlink>()) {
       for (const Run& linkRun : link->runs) appendSearchedRun(text, i, linkRun);
     } else if (child.as<FieldSimple>() || standsApart(child)) {

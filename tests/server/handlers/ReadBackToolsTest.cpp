@@ -205,15 +205,28 @@ TEST_F(ReadBackToolsTest, TrackedDeletionsReadBackAsTheSavedFileDoes) {
   library.ok("open_document", R"({"doc_id":"n","path":)" + quoted(path) + "}");
   library.ok("enable_track_changes", R"({"doc_id":"n","author":"A"})");
   library.ok("replace_text", R"({"doc_id":"n","find":"Quantity","replace":"Qty"})");
+  library.ok("delete_text_as_revision", R"({"doc_id":"n","paragraph_index":0,"start":0,"end":4})");
   library.ok("save_document", R"({"doc_id":"n","path":)" + quoted(saved) + "}");
   library.ok("open_document", R"({"doc_id":"r","path":)" + quoted(saved) + "}");
   const std::pair<const char*, const char*> reads[] = {
-      {"get_tables", ""}, {"get_text_with_formatting", R"(,"paragraph_index":10)"}, {"get_paragraphs", ""}};
+      {"get_tables", ""},
+      {"get_text_with_formatting", R"(,"paragraph_index":10)"},
+      {"get_paragraphs", ""},
+      {"get_paragraph_runs", R"(,"paragraph_index":0)"},
+      {"get_paragraph_runs", R"(,"paragraph_index":10)"},
+      {"list_all_formatted_text", R"(,"format_type":"bold")"},
+      {"search_by_formatting", R"(,"bold":true)"},
+      {"search_text_with_formatting", R"(,"query":"Q")"},
+      {"get_word_count_by_section", ""},
+      {"get_document_info", ""}};
   for (const auto& [tool, args] : reads) {
-    SCOPED_TRACE(tool);
-    const std::string session = library.ok(tool, std::string(R"({"doc_id":"n")") + args + "}");
+    SCOPED_TRACE(std::string(tool) + args);
+    std::string session = library.ok(tool, std::string(R"({"doc_id":"n")") + args + "}");
     EXPECT_EQ(session.find("QuantityQty"), std::string::npos) << session;
-    EXPECT_EQ(session, library.ok(tool, std::string(R"({"doc_id":"r")") + args + "}"));
+    std::string reread = library.ok(tool, std::string(R"({"doc_id":"r")") + args + "}");
+    // The document info names the session.
+    if (const auto at = reread.find("(r)"); at != std::string::npos) reread.replace(at, 3, "(n)");
+    EXPECT_EQ(session, reread);
   }
 }
 
