@@ -4,10 +4,12 @@
 #include <charconv>
 #include <numeric>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "tessaro/operations/StructuralRevisions.h"
+#include "tessaro/reader/DocumentPasses.h"
 
 namespace tessaro {
 
@@ -117,10 +119,46 @@ std::uint32_t ChangeListing::partSlot(std::string_view key) {
   return static_cast<std::uint32_t>(parts_.size() - 1);
 }
 
+namespace {
+
+// Where a record of the body stands now: the paragraph whose runs (or
+// properties) carry its change, numbered as a reading of the saved file
+// numbers it, and the change's place among that paragraph's in text order.
+struct RecordPlace {
+  std::int64_t paragraph = 0;
+  std::uint32_t order = 0;
+};
+
+// Every change the body's paragraphs carry, by id (the first paragraph
+// carrying one keeps it): edits since the read or the change move
+// paragraphs.
+std::unordered_map<std::int64_t, RecordPlace> bodyRecordPlaces(const WordDocument& document) {
+  std::unordered_map<std::int64_t, RecordPlace> places;
+  std::int64_t number = 0;
+  reader::forEachNumberedParagraph(document.body.children.get(), [&](const Paragraph& paragraph) {
+    std::uint32_t order = 0;
+    const auto place = [&](const std::optional<std::int64_t>& id) {
+      if (id) places.try_emplace(*id, RecordPlace{number, order++});
+    };
+    place(paragraph.extras->paragraphFormatChangeRevisionId);
+    for (const ParagraphChild& child : paragraph.children) {
+      if (const Run* run = child.asRun()) {
+        place(run->revisionId);
+        place(run->extras->formatChangeRevisionId);
+      }
+    }
+    ++number;
+  });
+  return places;
+}
+
+}  // namespace
+
 ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* stories) {
   parts_.emplace_back(kDocumentPart);
   const RevisionList& records = document.revisions.revisions.get();
   entries_.reserve(records.size());
+  std::optional<std::unordered_map<std::int64_t, RecordPlace>> bodyPlaces;
   // A header's or footer's key is looked up once for a run of its records.
   const RevisionSource* lastStory = nullptr;
   std::optional<std::uint32_t> lastStorySlot;
@@ -136,9 +174,20 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
     const Revision& r = records[i];
     using Kind = RevisionSource::Kind;
     Entry entry;
+    entry.paragraph = r.paragraphIndex;
     switch (r.source.kind) {
       case Kind::body:
         entry.part = 0;
+        // A wrapper kept as read carries its change in its XML, where it
+        // was read.
+        if (!r.isMixedContentWrapper) {
+          if (!bodyPlaces) bodyPlaces = bodyRecordPlaces(document);
+          // One no paragraph carries stays where it was recorded.
+          if (const auto place = bodyPlaces->find(r.id); place != bodyPlaces->end()) {
+            entry.paragraph = place->second.paragraph;
+            entry.order = place->second.order;
+          }
+        }
         break;
       case Kind::footnote:
       case Kind::endnote:
@@ -158,7 +207,6 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
     }
     entry.record = &r;
     entry.id = r.id;
-    entry.paragraph = r.paragraphIndex;
     entry.tier = 1;
     entries_.push_back(entry);
   }
@@ -212,7 +260,7 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
   // rest in the walk's order. Most often the records stand in that order
   // already.
   const auto before = [](const Entry& a, const Entry& b) {
-    return std::tie(a.rank, a.paragraph, a.tier) < std::tie(b.rank, b.paragraph, b.tier);
+    return std::tie(a.rank, a.paragraph, a.tier, a.order) < std::tie(b.rank, b.paragraph, b.tier, b.order);
   };
   if (!std::is_sorted(entries_.begin(), entries_.end(), before)) {
     std::stable_sort(entries_.begin(), entries_.end(), before);
@@ -246,7 +294,7 @@ ListedChangeView ChangeListing::operator[](std::size_t i) const {
   if (const Revision* r = entry.record) {
     view.type = rawValue(r->type);
     view.author = r->author;
-    view.paragraphIndex = r->paragraphIndex;
+    view.paragraphIndex = entry.paragraph;
     view.originalText = r->originalText ? &*r->originalText : nullptr;
     view.newText = r->newText ? &*r->newText : nullptr;
     return view;

@@ -57,10 +57,12 @@ struct ListedChangeView {
 
 // Every change of a document in the listing's order: the body's first, each
 // other part's by part key, by paragraph within a part; within one
-// paragraph a table's grid change first, then the records in list order,
-// then the rest in the walk's order (so a paragraph mark comes after the
-// content it ends). Made once, it reads the records in place: what it costs
-// per change is a few words, never a copy of the change's texts.
+// paragraph a table's grid change first, then the records (the body's in
+// text order, others in list order), then the rest in the walk's order (so
+// a paragraph mark comes after the content it ends). A body record is listed
+// at the paragraph that carries its change now, numbered as a reading of the
+// saved file numbers it. Made once, it reads the records in place: what it
+// costs per change is a few words, never a copy of the change's texts.
 class ChangeListing {
  public:
   // `stories`, when given, says where the walk may find changes no record
@@ -84,6 +86,7 @@ class ChangeListing {
     std::int64_t id = 0;
     std::int64_t paragraph = 0;
     std::uint32_t rank = 0;  // the part's place in the listing
+    std::uint32_t order = 0;  // a body record's place among its paragraph's changes, in text order
     std::uint8_t tier = 0;
     bool renumbered = false;
   };

@@ -1,6 +1,7 @@
 #include "tessaro/reader/DocumentPasses.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -12,49 +13,72 @@
 namespace tessaro::reader {
 namespace {
 
-void propagateTable(const Table& table, RevisionPropagator& propagator);
+// The paragraphs of a story in the order their tracked changes are
+// numbered by: `visit.paragraph(p)` for one outside tables,
+// `visit.cellParagraph(p, row, column, index)` for one in a cell.
+template <typename Visit>
+void visitNumberedTable(const Table& table, Visit& visit);
 
 // A cell's paragraphs, its content controls' blocks among them (in the
 // order the flat paragraph numbers take); the cell's own nested tables come
 // after them.
-void propagateCellBlocks(const std::vector<BodyChild>& children, std::int64_t row, std::int64_t column,
-                         std::int64_t& index, RevisionPropagator& propagator, bool inControl) {
+template <typename Visit>
+void visitNumberedCellBlocks(const std::vector<BodyChild>& children, std::int64_t row, std::int64_t column,
+                             std::int64_t& index, Visit& visit, bool inControl) {
   for (const auto& child : children) {
     if (const auto* paragraph = child.asParagraph()) {
-      propagator.cellParagraph(paragraph->extras->revisions, row, column, index++);
+      visit.cellParagraph(*paragraph, row, column, index++);
     } else if (const auto* control = child.asContentControl()) {
-      propagateCellBlocks(control->children, row, column, index, propagator, true);
+      visitNumberedCellBlocks(control->children, row, column, index, visit, true);
     } else if (const Table* nested = child.asTable(); nested && inControl) {
-      propagateTable(*nested, propagator);
+      visitNumberedTable(*nested, visit);
     }
   }
 }
 
-void propagateTable(const Table& table, RevisionPropagator& propagator) {
+template <typename Visit>
+void visitNumberedTable(const Table& table, Visit& visit) {
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const auto& cells = table.rows[r]->cells;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       std::int64_t index = 0;
-      propagateCellBlocks(cells[c]->children, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c), index,
-                          propagator, false);
+      visitNumberedCellBlocks(cells[c]->children, static_cast<std::int64_t>(r), static_cast<std::int64_t>(c), index,
+                              visit, false);
       for (const auto& child : cells[c]->children) {
-        if (const Table* nested = child.asTable()) propagateTable(*nested, propagator);
+        if (const Table* nested = child.asTable()) visitNumberedTable(*nested, visit);
       }
     }
   }
 }
 
-void propagateChildren(const std::vector<BodyChild>& children, RevisionPropagator& propagator) {
+template <typename Visit>
+void visitNumberedChildren(const std::vector<BodyChild>& children, Visit& visit) {
   for (const auto& child : children) {
     if (const auto* paragraph = child.asParagraph()) {
-      propagator.paragraph(paragraph->extras->revisions);
+      visit.paragraph(*paragraph);
     } else if (const auto* table = child.asTable()) {
-      propagateTable(*table, propagator);
+      visitNumberedTable(*table, visit);
     } else if (const auto* control = child.asContentControl()) {
-      propagateChildren(control->children, propagator);
+      visitNumberedChildren(control->children, visit);
     }
   }
 }
+
+// Hands each paragraph's records to the propagator.
+struct PropagatingVisit {
+  RevisionPropagator& propagator;
+  void paragraph(const Paragraph& p) { propagator.paragraph(p.extras->revisions); }
+  void cellParagraph(const Paragraph& p, std::int64_t row, std::int64_t column, std::int64_t index) {
+    propagator.cellParagraph(p.extras->revisions, row, column, index);
+  }
+};
+
+// Hands each paragraph to a callback, in the same order.
+struct CallingVisit {
+  const std::function<void(const Paragraph&)>& call;
+  void paragraph(const Paragraph& p) { call(p); }
+  void cellParagraph(const Paragraph& p, std::int64_t, std::int64_t, std::int64_t) { call(p); }
+};
 
 void collectCommentParagraphs(const std::vector<BodyChild>& children, std::map<std::int64_t, std::int64_t>& places,
                               std::int64_t& counter) {
@@ -85,7 +109,14 @@ void collectBodyLevelBookmarkIds(const std::vector<BodyChild>& children, std::in
 void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, const RevisionSource& source,
                                         std::vector<Revision>& into) {
   RevisionPropagator propagator(source, into);
-  propagateChildren(children, propagator);
+  PropagatingVisit visit{propagator};
+  visitNumberedChildren(children, visit);
+}
+
+void forEachNumberedParagraph(const std::vector<BodyChild>& children,
+                              const std::function<void(const Paragraph&)>& visit) {
+  CallingVisit calling{visit};
+  visitNumberedChildren(children, calling);
 }
 
 std::map<std::int64_t, std::int64_t> commentParagraphs(const std::vector<BodyChild>& body) {

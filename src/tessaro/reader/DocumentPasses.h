@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ namespace tessaro::reader {
 // tables come after its paragraphs, with their own rows and cells.
 void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, const RevisionSource& source,
                                         std::vector<Revision>& into);
+
+// Calls visit(p) for each paragraph of the story in the order those
+// numbers count them: the number of a paragraph is how many came before.
+void forEachNumberedParagraph(const std::vector<BodyChild>& children,
+                              const std::function<void(const Paragraph&)>& visit);
 
 // The body paragraph holding each comment's range markers, by comment id:
 // paragraphs outside tables (block content controls entered) counted from

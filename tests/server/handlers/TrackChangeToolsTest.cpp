@@ -561,5 +561,46 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideCommentsAreListedAndSettled) {
   }
 }
 
+// A change is listed at the paragraph that holds it now, as a reading of the
+// saved file numbers it (cells counted), and in text order within it: edits
+// before it move it, one made at the start of a paragraph comes first.
+TEST(TrackChangeToolsCorpusTest, ChangesAreListedWhereTheEditsLeftThemAsTheSavedFileDoes) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    const char* name;
+    const char* file;
+    std::vector<std::pair<const char*, const char*>> edits;  // after enable_track_changes
+  } cases[] = {
+      {"a table before", "powertools__RP040-Deleted-Paras-at-End.docx",
+       {{"insert_table", R"("rows":2,"cols":3,"index":0)"}}},
+      {"a list and a paragraph before", "powertools__RP003-Inserted-Text.docx",
+       {{"disable_track_changes", ""}, {"insert_bullet_list", R"("items":["x","y"],"index":0)"},
+        {"insert_paragraph", R"("text":"First","index":0)"}}},
+      {"a paragraph deleted before", "powertools__RP040-Deleted-Paras-at-End.docx",
+       {{"disable_track_changes", ""}, {"delete_paragraph", R"("index":0)"}}},
+      {"an insertion ahead of the file's own", "powertools__RP003-Inserted-Text.docx",
+       {{"insert_text_as_revision", R"("paragraph_index":0,"position":0,"text":"Pre ")"}}},
+      {"a page break before", "powertools__RP040-Deleted-Paras-at-End.docx",
+       {{"disable_track_changes", ""}, {"insert_page_break", R"("at_index":0)"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string source =
+        velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / c.file, dir.path);
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(source) + "}");
+    h.ok("enable_track_changes", R"({"doc_id":"a","author":"Ed"})");
+    for (const auto& [tool, args] : c.edits) {
+      h.ok(tool, std::string(R"({"doc_id":"a")") + (*args ? "," : "") + args + "}");
+    }
+    const std::string listing = h.ok("get_revisions", R"({"doc_id":"a"})");
+    const std::string saved = dir.file("saved.docx");
+    h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listing);
+  }
+}
+
 }  // namespace track_change_tools_test
 }  // namespace velnor::server
