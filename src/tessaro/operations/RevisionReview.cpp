@@ -856,13 +856,19 @@ struct PartInPlay {
     });
   }
 
+  // The marks of this id the paragraph held as read.
+  static std::pair<std::vector<HeldMark>::const_iterator, std::vector<HeldMark>::const_iterator> marksWithId(
+      const InPlay& paragraph, std::int64_t id) {
+    return std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
+                            [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+  }
+
   // Whether the paragraph with this number holds a mark of this id now.
   bool holds(std::int64_t number, std::int64_t id) {
     if (number < 0 || number >= size()) return false;
     const InPlay& paragraph = at(number);
     if (paragraph.settled.find(id)) return false;
-    const auto [from, to] = std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
-                                             [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+    const auto [from, to] = marksWithId(paragraph, id);
     return std::any_of(from, to, [&](const HeldMark& mark) {
       for (const std::optional<std::int64_t>& holder : {mark.run, mark.alsoWith}) {
         const bool* dropped = holder ? paragraph.settled.find(*holder) : nullptr;
@@ -880,8 +886,7 @@ struct PartInPlay {
     if (number < 0 || number >= size()) return false;
     const InPlay& paragraph = at(number);
     if (paragraph.settled.find(id)) return false;
-    const auto [from, to] = std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
-                                             [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+    const auto [from, to] = marksWithId(paragraph, id);
     return from != to && !holds(number, id);
   }
 

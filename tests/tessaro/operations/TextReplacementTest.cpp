@@ -11,10 +11,10 @@
 #include "support/Corpus.h"
 #include "tessaro/errors/ReplaceError.h"
 #include "tessaro/errors/WordError.h"
-#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/WrittenText.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/threads/SideBySide.h"
 #include "tessaro/writer/DocxWriter.h"
@@ -544,14 +544,6 @@ std::string changesListed(const WordDocument& document) {
   return out;
 }
 
-std::string shownBody(const WordDocument& document) {
-  std::string out;
-  for (const BodyChild& child : document.body.children.get()) {
-    if (const Paragraph* p = child.asParagraph()) out += visibleText(*p) + "|";
-  }
-  return out;
-}
-
 // A replacement inside an insertion takes the matched text out of it and
 // parts it: the end after the replacement is an insertion of its own (a
 // fresh id, the insertion's author and date), the end before keeps the id
@@ -599,13 +591,13 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
     for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
       WordDocument all = *from;
       tryAcceptAllRevisions(all);
-      EXPECT_EQ(shownBody(all), c.accepted);
+      EXPECT_EQ(writtentest::visibleTexts(all), c.accepted);
       all = *from;
       tryRejectAllRevisions(all);
-      EXPECT_EQ(shownBody(all), c.rejected);
+      EXPECT_EQ(writtentest::visibleTexts(all), c.rejected);
       WordDocument last = *from;
       rejectRevision(last, listChanges(last).back().id);
-      EXPECT_EQ(shownBody(last), c.rejectingTheLast);
+      EXPECT_EQ(writtentest::visibleTexts(last), c.rejectingTheLast);
     }
   }
 }

@@ -9,11 +9,11 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/Table.h"
-#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/WrittenText.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -259,31 +259,7 @@ TEST(TrackedEdits, RefusalsChangeNothingAndConsumeNoId) {
   EXPECT_NO_THROW(insertTextAsRevision(accepted, "X", 0, 5));
 }
 
-// The body as written, its dates left out.
-std::string bodyWithoutDates(const WordDocument& document) {
-  const std::string xml = DocxWriter::documentXML(document);
-  const std::size_t begin = xml.find("<w:body>") + 8;
-  const std::size_t end = xml.find("<w:sectPr", begin);
-  std::string out;
-  for (std::size_t at = begin; at < end;) {
-    const std::size_t date = xml.find(" w:date=\"", at);
-    if (date == std::string::npos || date > end) {
-      out.append(xml, at, end - at);
-      break;
-    }
-    out.append(xml, at, date - at);
-    at = xml.find('"', date + 9) + 1;
-  }
-  return out;
-}
-
-std::string visibleTexts(const WordDocument& document) {
-  std::string out;
-  for (const BodyChild& child : document.body.children.get()) {
-    if (const Paragraph* p = child.asParagraph()) out += visibleText(*p) + "|";
-  }
-  return out;
-}
+using writtentest::visibleTexts;
 
 // Deleting or moving away text an insertion put in leaves it inside the
 // insertion, under a deletion (move away) of its own nested there, as Word
@@ -328,7 +304,7 @@ TEST(TrackedEditsTest, TakingAwayInsertedTextNestsTheChangeInTheInsertion) {
     } else {
       EXPECT_EQ(deleteTextAsRevision(document, 0, 4, 7), 2);
     }
-    EXPECT_EQ(bodyWithoutDates(document), c.written);
+    EXPECT_EQ(writtentest::bodyXMLWithoutDates(document), c.written);
     EXPECT_EQ(visibleTexts(document), c.move ? "Say  old here.|newOther.|" : "Say  old here.|Other.|");
     packagetest::TemporaryRoot root;
     const std::string path = root.input("edited.docx").string();
