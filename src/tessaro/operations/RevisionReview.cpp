@@ -1013,8 +1013,39 @@ void storeSettled(List& children, std::vector<SettledParagraph>& settled) {
 // `gone` gets the ids of the nested changes whose marks went with it (a
 // deletion of the text a rejected insertion added): their records leave the
 // paragraph here, and the document's list is left to the caller.
+// The text of the addition with this id that the paragraph's own runs
+// hold: what it shows, and what deletions nested in it took away, as a
+// read of the paragraph records it.
+std::string additionText(const Paragraph& paragraph, std::int64_t id) {
+  std::string text;
+  for (const ParagraphChild& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (!run) continue;
+    if (run->revisionId == id && !run->extras->additionRevisionId) {
+      text += run->text.view();
+    } else if (run->extras->additionRevisionId == id) {
+      if (!run->text.empty() || !run->rawElements) {
+        text += run->text.view();
+        continue;
+      }
+      for (const RawElement& element : *run->rawElements) {
+        if (element.name != "delText") continue;
+        pugi::xml_document doc;
+        doc.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                        pugi::encoding_utf8);
+        text += reader::elementText(doc.first_child());
+      }
+    }
+  }
+  return text;
+}
+
+// `reworded` gets the records of additions whose nested deletion it
+// accepted, made anew with the text left (the records as they were are
+// shared with the document's list and earlier versions).
 std::optional<std::string> resolveInItsParagraph(WordDocument& document, const Revision& revision, bool accept,
-                                                 std::set<std::int64_t>& gone) {
+                                                 std::set<std::int64_t>& gone,
+                                                 std::vector<RevisionRecords::Node>& reworded) {
   const std::optional<PartBlocks> blocks = partBlocks(document, revision.source);
   if (!blocks || !blocks->children) return std::nullopt;
   const Paragraph* read = flatParagraphAt(*blocks->children, revision.paragraphIndex);
@@ -1025,8 +1056,28 @@ std::optional<std::string> resolveInItsParagraph(WordDocument& document, const R
   Paragraph& settled = taken.emplace(revision.paragraphIndex, *read).first->second;
   settled.source = {};
   resolveParagraph(settled, revision, drop, restore);
-  addNestedMarkIds(*read, gone);
-  std::erase_if(gone, [&](std::int64_t id) { return id == revision.id || holdsMark(settled, id); });
+  std::set<std::int64_t> nested;
+  addNestedMarkIds(*read, nested);
+  nested.erase(revision.id);
+  for (const std::int64_t id : nested) {
+    if (!holdsMark(settled, id)) {
+      gone.insert(id);
+      continue;
+    }
+    if (!drop) continue;
+    const RevisionRecords& records = settled.extras->revisions;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const Revision& record = records[i];
+      if (record.id != id || (record.type != RevisionType::insertion && record.type != RevisionType::moveTo)) continue;
+      std::string text = additionText(settled, id);
+      if (record.newText == text) break;
+      Revision& own = settled.extras.edit().revisions.edit(i);
+      own.content = text;
+      own.newText = std::move(text);
+      reworded.push_back(settled.extras->revisions.node(i));
+      break;
+    }
+  }
   if (!gone.empty()) settled.extras.edit().revisions.eraseIf([&](const Revision& r) { return gone.contains(r.id); });
   storeTakenInPart(document, revision.source.kind, revision.source.partId, revision.source.noteId, taken);
   return blocks->key;
@@ -1065,11 +1116,19 @@ class RecordSettling {
     const bool restore = !accept && !isContentKind(revision.type);
     if (target) {
       part->settle(*target, {&revision, drop, restore});
+      lastTarget_ = {part, *target};
       return &part->key;
     }
     if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return nullptr;
     return &part->key;
   }
+
+  // The paragraph the last record settled in, as it was, and its flat
+  // number; valid until the next store.
+  const Paragraph* lastSettledAsRead() const {
+    return lastTarget_.first ? lastTarget_.first->flat[static_cast<std::size_t>(lastTarget_.second)] : nullptr;
+  }
+  std::int64_t lastSettledNumber() const { return lastTarget_.second; }
 
   // Notes the paragraph a record names, whose marks prepare() reads ahead.
   void name(const Revision& revision) {
@@ -1101,6 +1160,7 @@ class RecordSettling {
     }
     parts_.clear();
     last_ = nullptr;
+    lastTarget_ = {};
   }
 
  private:
@@ -1130,6 +1190,7 @@ class RecordSettling {
   std::map<Where, std::unique_ptr<PartInPlay>> parts_;
   RevisionSource lastSource_;
   PartInPlay* last_ = nullptr;
+  std::pair<PartInPlay*, std::int64_t> lastTarget_{};
   std::map<PartInPlay*, std::vector<std::int64_t>> named_;
   PartInPlay* lastNamed_ = nullptr;
   std::vector<std::int64_t>* lastNumbers_ = nullptr;
@@ -1146,27 +1207,24 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
   WordDocument changed = document;
   std::optional<std::string> key;
   std::set<std::int64_t> gone;
+  std::vector<RevisionRecords::Node> reworded;
   if (revision.isMixedContentWrapper) {
     key = resolveWrapper(changed, revision, accept, std::nullopt);
-  } else if (!(key = resolveInItsParagraph(changed, revision, accept, gone))) {
-    std::set<std::int64_t> nested;
-    if (const std::optional<PartBlocks> blocks = partBlocks(document, revision.source); blocks && blocks->children) {
-      flatWhere(*blocks->children, [&](const Paragraph& paragraph) {
-        addNestedMarkIds(paragraph, nested);
-        return false;
-      });
-    }
+  } else if (!(key = resolveInItsParagraph(changed, revision, accept, gone, reworded))) {
     RecordSettling settling(changed);
     if (const std::string* in = settling.resolveMarked(revision, accept)) key = *in;
+    // The nested changes whose marks went with it, in the paragraph it settled in.
+    std::set<std::int64_t> nested;
+    if (const Paragraph* before = settling.lastSettledAsRead()) addNestedMarkIds(*before, nested);
+    const std::int64_t number = settling.lastSettledNumber();
     settling.store();
-    if (const std::optional<PartBlocks> blocks = partBlocks(changed, revision.source); blocks && blocks->children) {
-      flatWhere(*blocks->children, [&](const Paragraph& paragraph) {
-        std::erase_if(nested, [&](std::int64_t id) { return holdsMark(paragraph, id); });
-        return false;
-      });
-    }
     nested.erase(revisionId);
-    gone = std::move(nested);
+    if (const std::optional<PartBlocks> blocks = partBlocks(changed, revision.source);
+        !nested.empty() && blocks && blocks->children) {
+      const Paragraph* after = flatParagraphAt(*blocks->children, number);
+      std::erase_if(nested, [&](std::int64_t id) { return after && holdsMark(*after, id); });
+      gone = std::move(nested);
+    }
   }
   if (!key) throw RevisionError::notFound(revisionId);
   changed.revisions.revisions.erase(*found);
@@ -1174,6 +1232,17 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
     // Records of nested changes that went with this one's content.
     auto& records = changed.revisions.revisions;
     records.keepOnly([&](std::size_t i) { return !(gone.contains(records[i].id) && records[i].source == revision.source); });
+  }
+  if (!reworded.empty()) {
+    auto& records = changed.revisions.revisions;
+    records.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+      const Revision& record = records[i];
+      if (record.source != revision.source) return nullptr;
+      for (const RevisionRecords::Node& node : reworded) {
+        if (node->id == record.id && node->type == record.type) return &node;
+      }
+      return nullptr;
+    });
   }
   changed.markPartDirty(*key);
   repairSettledFields(changed, *key);

@@ -512,6 +512,18 @@ std::string shownTexts(const WordDocument& document) {
   return out;
 }
 
+// Every change listed with its kind and texts, by id.
+std::string listedChanges(const WordDocument& document) {
+  std::vector<ListedChange> changes = listChanges(document);
+  std::stable_sort(changes.begin(), changes.end(), [](const ListedChange& a, const ListedChange& b) { return a.id < b.id; });
+  std::string out;
+  for (const ListedChange& change : changes) {
+    out += std::to_string(change.id) + " " + change.type + " " + change.originalText.value_or("-") + " " +
+           change.newText.value_or("-") + "|";
+  }
+  return out;
+}
+
 std::vector<std::int64_t> listedIds(const WordDocument& document) {
   std::vector<std::int64_t> ids;
   for (const ListedChange& change : listChanges(document)) ids.push_back(change.id);
@@ -588,6 +600,7 @@ TEST(RevisionReview, ADeletionOfInsertedTextReadFromAFileSettlesEitherWay) {
       const WordDocument again = DocxReader::read(saved);
       EXPECT_EQ(shownTexts(again), text);
       EXPECT_EQ(listedIds(again), ids);
+      EXPECT_EQ(listedChanges(again), listedChanges(document));
     };
     for (const std::string& from : {path, resaved}) {
       SCOPED_TRACE(from);
