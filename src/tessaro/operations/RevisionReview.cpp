@@ -229,14 +229,20 @@ void resolveParagraph(Paragraph& paragraph, const std::vector<ParagraphSettle>& 
   };
   // The run's marks settled in the order of their records; false when the run goes.
   const auto settleRun = [&](Run& run) {
-    std::array<const ParagraphSettle*, 3> order{firstOf(run.revisionId), firstOf(run.extras->additionRevisionId),
-                                                firstOf(run.extras->formatChangeRevisionId)};
-    std::sort(order.begin(), order.end(), [](const ParagraphSettle* a, const ParagraphSettle* b) {
+    const ParagraphSettle* addition = firstOf(run.extras->additionRevisionId);
+    std::array<const ParagraphSettle*, 3> order{firstOf(run.revisionId), firstOf(run.extras->formatChangeRevisionId),
+                                                addition};
+    if (order[1] == order[0]) order[1] = nullptr;
+    const auto before = [](const ParagraphSettle* a, const ParagraphSettle* b) {
       return b == nullptr ? a != nullptr : a != nullptr && a < b;
-    });
-    for (std::size_t k = 0; k < order.size() && order[k]; ++k) {
-      if (k > 0 && order[k] == order[k - 1]) continue;
-      if (!resolveRun(run, *order[k]->revision, order[k]->drop, order[k]->restore)) return false;
+    };
+    if (addition) {
+      std::sort(order.begin(), order.end(), before);
+    } else if (before(order[1], order[0])) {
+      std::swap(order[0], order[1]);
+    }
+    for (const ParagraphSettle* settle : order) {
+      if (settle && !resolveRun(run, *settle->revision, settle->drop, settle->restore)) return false;
     }
     return true;
   };

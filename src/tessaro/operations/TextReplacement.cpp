@@ -290,10 +290,14 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     if (!run || (!begunBefore && !endedAfter &&
                  (next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
                   removed.holds(*run)))) {
-      if (run && parted && (run->revisionId == parted->first || run->extras->additionRevisionId == parted->first)) {
+      if (run && parted &&
+          (run->revisionId == parted->first || (!numbers && run->extras->additionRevisionId == parted->first))) {
         Run& renamed = *child.editRun();
         if (renamed.revisionId == parted->first) renamed.revisionId = parted->second;
-        if (renamed.extras->additionRevisionId == parted->first) renamed.extras.edit().additionRevisionId = parted->second;
+        // A stretch numbering from 0 moves up run ids alone: a nested mark keeps the id as read there.
+        if (!numbers && renamed.extras->additionRevisionId == parted->first) {
+          renamed.extras.edit().additionRevisionId = parted->second;
+        }
         if (numbers && renamed.revisionId == parted->second) made.numberedRuns.push_back(out.size());
       }
       out.push_back(std::move(child));
