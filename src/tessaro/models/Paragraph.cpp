@@ -93,18 +93,32 @@ class ParagraphText {
   bool first_ = true;
 };
 
-// Writes the runs from children[i] on that share one revision id (inside
-// one revision wrapper); returns the index after the last of them.
+// The id of the wrapper a run is written in: the addition holding a
+// deletion of its text, else the run's own.
+std::optional<std::int64_t> outerRevisionId(const Run& run) {
+  if (const auto& addition = run.extras->additionRevisionId) return addition;
+  return run.revisionId;
+}
+
+// Writes the runs from children[i] on that share one revision wrapper;
+// returns the index after the last of them. A run deleting text of the
+// addition the wrapper holds stands in a wrapper of its own inside it.
 std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>& children, std::size_t i,
                           const RevisionRecords& revisions, const FirstRevisions& wrappers) {
-  const std::optional<std::int64_t> revisionId = children[i].asRun()->revisionId;
+  const std::optional<std::int64_t> revisionId = outerRevisionId(*children[i].asRun());
   const Revision* wrapper = wrappers.find(revisionId);
   const bool asDelText = wrapper && wrapper->type == RevisionType::deletion;
   bool open = false;
+  const Revision* inner = nullptr;  // the nested wrapper open now
+  const auto closeInner = [&] {
+    if (inner) text.add(inner->toClosingXML());
+    inner = nullptr;
+  };
   for (; i < children.size(); ++i) {
     const Run* run = children[i].asRun();
-    if (!run || run->revisionId != revisionId) break;
+    if (!run || outerRevisionId(*run) != revisionId) break;
     if (isParagraphLevelRun(*run)) {
+      closeInner();
       if (open) text.add(wrapper->toClosingXML());
       open = false;
       text.block(*rawRunXML(*run));
@@ -114,8 +128,15 @@ std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>
       text.add(wrapper->toOpeningXML());
       open = true;
     }
-    text.add(Paragraph::emitRun(*run, asDelText, revisions));
+    const Revision* nested = run->extras->additionRevisionId ? wrappers.find(run->revisionId) : nullptr;
+    if (nested != inner) {
+      closeInner();
+      if (nested) text.add(nested->toOpeningXML());
+      inner = nested;
+    }
+    text.add(Paragraph::emitRun(*run, inner ? inner->type == RevisionType::deletion : asDelText, revisions));
   }
+  closeInner();
   if (open) text.add(wrapper->toClosingXML());
   return i;
 }

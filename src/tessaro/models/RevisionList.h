@@ -120,6 +120,23 @@ class RevisionList {
     assign(std::move(kept));
   }
 
+  // Puts the record `replace(i)` points to (when it points to one) in place
+  // of record i; the list is rebuilt when any is replaced.
+  template <typename Replace>
+  void replaceWhere(Replace replace) {
+    std::vector<RevisionRecords::Node> records;
+    for (std::size_t i = 0; i < size(); ++i) {
+      const RevisionRecords::Node* replacement = replace(i);
+      if (replacement && records.empty()) {
+        records.reserve(size());
+        for (std::size_t j = 0; j < i; ++j) records.push_back(node(j));
+      }
+      if (replacement) records.push_back(*replacement);
+      else if (!records.empty()) records.push_back(node(i));
+    }
+    if (!records.empty()) assign(std::move(records));
+  }
+
   std::vector<Revision> toVector() const { return {begin(), end()}; }
 
   friend bool operator==(const RevisionList& a, const RevisionList& b);

@@ -38,6 +38,11 @@ struct RunExtras {
   Boxed<SemanticAnnotation> semantic{};  // never written; pictures and equations only
   // Tracked formatting change whose previous formatting goes into w:rPr.
   std::optional<std::int64_t> formatChangeRevisionId{};
+  // The insertion or move-to that added the run, when its own mark
+  // (Run::revisionId) is a deletion or move away of that added text: written
+  // as the outer wrapper around the run's own, and the run goes when the
+  // addition is rejected (Word's w:ins holding a w:del).
+  std::optional<std::int64_t> additionRevisionId{};
   // The order of the text, kept elements and picture as read (a tab before
   // the text stays before it), when it is not the order a built run writes
   // (picture or text, then the kept elements). Followed while the kept
@@ -59,7 +64,9 @@ struct Run {
   Boxed<std::string> rawXML{};
   // Run children the model does not cover, written after the text or picture.
   Boxed<std::vector<RawElement>> rawElements{};
-  // Tracked insertion, deletion or move this run belongs to (paragraph writers).
+  // Tracked insertion, deletion or move this run belongs to (paragraph
+  // writers); a deletion nested in an insertion names the insertion in
+  // extras->additionRevisionId.
   std::optional<std::int64_t> revisionId{};
   // Read through `extras->`, changed through `extras.edit()`.
   RareFields<RunExtras> extras{};

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -58,7 +59,9 @@ bool dropsContent(RevisionType type, bool accept) {
   return accept ? removed : added;
 }
 
-bool marks(const Run& run, std::int64_t id) { return run.revisionId == id || run.extras->formatChangeRevisionId == id; }
+bool marks(const Run& run, std::int64_t id) {
+  return run.revisionId == id || run.extras->formatChangeRevisionId == id || run.extras->additionRevisionId == id;
+}
 
 // The paragraph's own runs and those inside its hyperlinks.
 template <typename Visit>
@@ -75,6 +78,18 @@ bool anyRun(const Paragraph& paragraph, Visit visit) {
 bool holdsMark(const Paragraph& paragraph, std::int64_t id) {
   return paragraph.extras->paragraphFormatChangeRevisionId == id ||
          anyRun(paragraph, [&](const Run& run) { return marks(run, id); });
+}
+
+// The ids of the changes nested in one another in the paragraph's runs: a
+// deletion of added text and the addition.
+void addNestedMarkIds(const Paragraph& paragraph, std::set<std::int64_t>& ids) {
+  anyRun(paragraph, [&](const Run& run) {
+    if (const std::optional<std::int64_t>& addition = run.extras->additionRevisionId) {
+      ids.insert(*addition);
+      if (run.revisionId) ids.insert(*run.revisionId);
+    }
+    return false;
+  });
 }
 
 // A deleted run whose deletion is rejected: its w:delText pieces become
@@ -140,10 +155,20 @@ void settleRawFormatChange(Run& run, bool accept) {
   }
 }
 
-// Resolves one run: false when it is to be removed.
+// Resolves one run: false when it is to be removed. A run deleting added
+// text goes with either change that drops content; rejecting its deletion
+// leaves it added, accepting its addition leaves it deleted.
 bool resolveRun(Run& run, const Revision& revision, bool drop, bool restore) {
-  if (drop && run.revisionId == revision.id) return false;
-  if (!drop && run.revisionId == revision.id && revision.type == RevisionType::deletion) undelete(run);
+  const bool ownMark = run.revisionId == revision.id;
+  const bool additionMark = run.extras->additionRevisionId == revision.id;
+  if (drop && (ownMark || additionMark)) return false;
+  if (!drop && ownMark && revision.type == RevisionType::deletion) undelete(run);
+  if (additionMark) {
+    run.extras.edit().additionRevisionId.reset();
+  } else if (ownMark && run.extras->additionRevisionId) {
+    run.revisionId = run.extras->additionRevisionId;
+    run.extras.edit().additionRevisionId.reset();
+  }
   if (isRunFormatKind(revision.type) && run.extras->formatChangeRevisionId == revision.id) {
     settleRawFormatChange(run, !restore);
   }
@@ -199,17 +224,27 @@ void resolveParagraph(Paragraph& paragraph, const std::vector<ParagraphSettle>& 
     return at != firsts.end() && at->first == *id ? &settles[at->second] : nullptr;
   };
   const auto marked = [&](const Run& run) {
-    return firstOf(run.revisionId) != nullptr || firstOf(run.extras->formatChangeRevisionId) != nullptr;
+    return firstOf(run.revisionId) != nullptr || firstOf(run.extras->formatChangeRevisionId) != nullptr ||
+           firstOf(run.extras->additionRevisionId) != nullptr;
   };
   // The run's marks settled in the order of their records; false when the run goes.
   const auto settleRun = [&](Run& run) {
-    const ParagraphSettle* first = firstOf(run.revisionId);
-    const ParagraphSettle* second = firstOf(run.extras->formatChangeRevisionId);
-    if (second == first) second = nullptr;
-    if (first && second && second < first) std::swap(first, second);
-    if (!first) std::swap(first, second);
-    if (first && !resolveRun(run, *first->revision, first->drop, first->restore)) return false;
-    return !second || resolveRun(run, *second->revision, second->drop, second->restore);
+    const ParagraphSettle* addition = firstOf(run.extras->additionRevisionId);
+    std::array<const ParagraphSettle*, 3> order{firstOf(run.revisionId), firstOf(run.extras->formatChangeRevisionId),
+                                                addition};
+    if (order[1] == order[0]) order[1] = nullptr;
+    const auto before = [](const ParagraphSettle* a, const ParagraphSettle* b) {
+      return b == nullptr ? a != nullptr : a != nullptr && a < b;
+    };
+    if (addition) {
+      std::sort(order.begin(), order.end(), before);
+    } else if (before(order[1], order[0])) {
+      std::swap(order[0], order[1]);
+    }
+    for (const ParagraphSettle* settle : order) {
+      if (settle && !resolveRun(run, *settle->revision, settle->drop, settle->restore)) return false;
+    }
+    return true;
   };
   std::vector<ParagraphChild> kept;
   kept.reserve(paragraph.children.size());
@@ -534,6 +569,7 @@ std::set<std::pair<std::string, std::int64_t>> heldMarks(const WordDocument& doc
       anyRun(paragraph, [&](const Run& run) {
         if (run.revisionId) held.insert({key, *run.revisionId});
         if (run.extras->formatChangeRevisionId) held.insert({key, *run.extras->formatChangeRevisionId});
+        if (run.extras->additionRevisionId) held.insert({key, *run.extras->additionRevisionId});
         return false;
       });
       for (const ParagraphChild& child : paragraph.children) {
@@ -726,10 +762,13 @@ class SettledIds {
 // as read, indexed by id when a record first needs it.
 struct PartInPlay {
   // A mark a paragraph held as read: a format change mark of a run that
-  // holds a content mark of another id goes with that run too (`run`).
+  // holds a content mark of another id goes with that run too (`run`), and
+  // the marks of a run deleting added text go with either change dropping
+  // it (`alsoWith`).
   struct HeldMark {
     std::int64_t id = 0;
     std::optional<std::int64_t> run;
+    std::optional<std::int64_t> alsoWith{};
   };
   struct InPlay {
     std::vector<HeldMark> marks;  // as read, by id
@@ -778,9 +817,12 @@ struct PartInPlay {
     std::vector<HeldMark> marks;
     if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) marks.push_back({*change, std::nullopt});
     anyRun(paragraph, [&](const Run& run) {
-      if (run.revisionId) marks.push_back({*run.revisionId, std::nullopt});
+      const std::optional<std::int64_t>& addition = run.extras->additionRevisionId;
+      if (run.revisionId) marks.push_back({*run.revisionId, addition});
+      if (addition) marks.push_back({*addition, run.revisionId});
       if (const auto& format = run.extras->formatChangeRevisionId) {
-        marks.push_back({*format, run.revisionId == format ? std::nullopt : run.revisionId});
+        marks.push_back({*format, run.revisionId == format ? std::nullopt : run.revisionId,
+                         addition == format ? std::nullopt : addition});
       }
       return false;
     });
@@ -820,18 +862,38 @@ struct PartInPlay {
     });
   }
 
+  // The marks of this id the paragraph held as read.
+  static std::pair<std::vector<HeldMark>::const_iterator, std::vector<HeldMark>::const_iterator> marksWithId(
+      const InPlay& paragraph, std::int64_t id) {
+    return std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
+                            [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+  }
+
   // Whether the paragraph with this number holds a mark of this id now.
   bool holds(std::int64_t number, std::int64_t id) {
     if (number < 0 || number >= size()) return false;
     const InPlay& paragraph = at(number);
     if (paragraph.settled.find(id)) return false;
-    const auto [from, to] = std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
-                                             [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+    const auto [from, to] = marksWithId(paragraph, id);
     return std::any_of(from, to, [&](const HeldMark& mark) {
-      if (!mark.run) return true;
-      const bool* runDropped = paragraph.settled.find(*mark.run);
-      return !runDropped || !*runDropped;
+      for (const std::optional<std::int64_t>& holder : {mark.run, mark.alsoWith}) {
+        const bool* dropped = holder ? paragraph.settled.find(*holder) : nullptr;
+        if (dropped && *dropped) return false;
+      }
+      return true;
     });
+  }
+
+  // Whether the paragraph held a mark of this id as read that went with
+  // the run of another change settled here since (a deletion of inserted
+  // text whose insertion was rejected): its record settles there, with
+  // nothing left to do.
+  bool wentWithItsRun(std::int64_t number, std::int64_t id) {
+    if (number < 0 || number >= size()) return false;
+    const InPlay& paragraph = at(number);
+    if (paragraph.settled.find(id)) return false;
+    const auto [from, to] = marksWithId(paragraph, id);
+    return from != to && !holds(number, id);
   }
 
   // The first paragraph, in flat order, that holds a mark of this id now.
@@ -954,7 +1016,42 @@ void storeSettled(List& children, std::vector<SettledParagraph>& settled) {
 // Settles one record in the paragraph its index names when that paragraph
 // holds its mark, as RecordSettling would choose it, without indexing the
 // whole part; empty when the record must be looked for.
-std::optional<std::string> resolveInItsParagraph(WordDocument& document, const Revision& revision, bool accept) {
+// `gone` gets the ids of the nested changes whose marks went with it (a
+// deletion of the text a rejected insertion added): their records leave the
+// paragraph here, and the document's list is left to the caller.
+// The text of the addition with this id that the paragraph's own runs
+// hold: what it shows, and what deletions nested in it took away, as a
+// read of the paragraph records it.
+std::string additionText(const Paragraph& paragraph, std::int64_t id) {
+  std::string text;
+  for (const ParagraphChild& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (!run) continue;
+    if (run->revisionId == id && !run->extras->additionRevisionId) {
+      text += run->text.view();
+    } else if (run->extras->additionRevisionId == id) {
+      if (!run->text.empty() || !run->rawElements) {
+        text += run->text.view();
+        continue;
+      }
+      for (const RawElement& element : *run->rawElements) {
+        if (element.name != "delText") continue;
+        pugi::xml_document doc;
+        doc.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                        pugi::encoding_utf8);
+        text += reader::elementText(doc.first_child());
+      }
+    }
+  }
+  return text;
+}
+
+// `reworded` gets the records of additions whose nested deletion it
+// accepted, made anew with the text left (the records as they were are
+// shared with the document's list and earlier versions).
+std::optional<std::string> resolveInItsParagraph(WordDocument& document, const Revision& revision, bool accept,
+                                                 std::set<std::int64_t>& gone,
+                                                 std::vector<RevisionRecords::Node>& reworded) {
   const std::optional<PartBlocks> blocks = partBlocks(document, revision.source);
   if (!blocks || !blocks->children) return std::nullopt;
   const Paragraph* read = flatParagraphAt(*blocks->children, revision.paragraphIndex);
@@ -965,6 +1062,29 @@ std::optional<std::string> resolveInItsParagraph(WordDocument& document, const R
   Paragraph& settled = taken.emplace(revision.paragraphIndex, *read).first->second;
   settled.source = {};
   resolveParagraph(settled, revision, drop, restore);
+  std::set<std::int64_t> nested;
+  addNestedMarkIds(*read, nested);
+  nested.erase(revision.id);
+  for (const std::int64_t id : nested) {
+    if (!holdsMark(settled, id)) {
+      gone.insert(id);
+      continue;
+    }
+    if (!drop) continue;
+    const RevisionRecords& records = settled.extras->revisions;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const Revision& record = records[i];
+      if (record.id != id || (record.type != RevisionType::insertion && record.type != RevisionType::moveTo)) continue;
+      std::string text = additionText(settled, id);
+      if (record.newText == text) break;
+      Revision& own = settled.extras.edit().revisions.edit(i);
+      own.content = text;
+      own.newText = std::move(text);
+      reworded.push_back(settled.extras->revisions.node(i));
+      break;
+    }
+  }
+  if (!gone.empty()) settled.extras.edit().revisions.eraseIf([&](const Revision& r) { return gone.contains(r.id); });
   storeTakenInPart(document, revision.source.kind, revision.source.partId, revision.source.noteId, taken);
   return blocks->key;
 }
@@ -990,6 +1110,8 @@ class RecordSettling {
         target = revision.paragraphIndex;
       } else if (const std::optional<std::int64_t> first = part->firstHolding(id)) {
         target = first;
+      } else if (part->wentWithItsRun(revision.paragraphIndex, id)) {
+        target = revision.paragraphIndex;
       } else if (isContentKind(revision.type) && revision.content && !revision.content->empty()) {
         return nullptr;
       } else if (revision.paragraphIndex >= 0 && revision.paragraphIndex < part->size()) {
@@ -1000,11 +1122,19 @@ class RecordSettling {
     const bool restore = !accept && !isContentKind(revision.type);
     if (target) {
       part->settle(*target, {&revision, drop, restore});
+      lastTarget_ = {part, *target};
       return &part->key;
     }
     if (revision.type == RevisionType::insertion || revision.type == RevisionType::deletion) return nullptr;
     return &part->key;
   }
+
+  // The paragraph the last record settled in, as it was, and its flat
+  // number; valid until the next store.
+  const Paragraph* lastSettledAsRead() const {
+    return lastTarget_.first ? lastTarget_.first->flat[static_cast<std::size_t>(lastTarget_.second)] : nullptr;
+  }
+  std::int64_t lastSettledNumber() const { return lastTarget_.second; }
 
   // Notes the paragraph a record names, whose marks prepare() reads ahead.
   void name(const Revision& revision) {
@@ -1036,6 +1166,7 @@ class RecordSettling {
     }
     parts_.clear();
     last_ = nullptr;
+    lastTarget_ = {};
   }
 
  private:
@@ -1065,6 +1196,7 @@ class RecordSettling {
   std::map<Where, std::unique_ptr<PartInPlay>> parts_;
   RevisionSource lastSource_;
   PartInPlay* last_ = nullptr;
+  std::pair<PartInPlay*, std::int64_t> lastTarget_{};
   std::map<PartInPlay*, std::vector<std::int64_t>> named_;
   PartInPlay* lastNamed_ = nullptr;
   std::vector<std::int64_t>* lastNumbers_ = nullptr;
@@ -1080,15 +1212,44 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
   const Revision revision = list[*found];
   WordDocument changed = document;
   std::optional<std::string> key;
+  std::set<std::int64_t> gone;
+  std::vector<RevisionRecords::Node> reworded;
   if (revision.isMixedContentWrapper) {
     key = resolveWrapper(changed, revision, accept, std::nullopt);
-  } else if (!(key = resolveInItsParagraph(changed, revision, accept))) {
+  } else if (!(key = resolveInItsParagraph(changed, revision, accept, gone, reworded))) {
     RecordSettling settling(changed);
     if (const std::string* in = settling.resolveMarked(revision, accept)) key = *in;
+    // The nested changes whose marks went with it, in the paragraph it settled in.
+    std::set<std::int64_t> nested;
+    if (const Paragraph* before = settling.lastSettledAsRead()) addNestedMarkIds(*before, nested);
+    const std::int64_t number = settling.lastSettledNumber();
     settling.store();
+    nested.erase(revisionId);
+    if (const std::optional<PartBlocks> blocks = partBlocks(changed, revision.source);
+        !nested.empty() && blocks && blocks->children) {
+      const Paragraph* after = flatParagraphAt(*blocks->children, number);
+      std::erase_if(nested, [&](std::int64_t id) { return after && holdsMark(*after, id); });
+      gone = std::move(nested);
+    }
   }
   if (!key) throw RevisionError::notFound(revisionId);
   changed.revisions.revisions.erase(*found);
+  if (!gone.empty()) {
+    // Records of nested changes that went with this one's content.
+    auto& records = changed.revisions.revisions;
+    records.keepOnly([&](std::size_t i) { return !(gone.contains(records[i].id) && records[i].source == revision.source); });
+  }
+  if (!reworded.empty()) {
+    auto& records = changed.revisions.revisions;
+    records.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+      const Revision& record = records[i];
+      if (record.source != revision.source) return nullptr;
+      for (const RevisionRecords::Node& node : reworded) {
+        if (node->id == record.id && node->type == record.type) return &node;
+      }
+      return nullptr;
+    });
+  }
   changed.markPartDirty(*key);
   repairSettledFields(changed, *key);
   document = std::move(changed);

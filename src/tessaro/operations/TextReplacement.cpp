@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -88,6 +89,14 @@ struct Tracking {
     std::int64_t id = 0;
   };
   std::vector<Emptied> emptied{};
+  // Insertions (or moves here) some of whose text matches took out: the
+  // document's list takes their records with the text left (`record`).
+  struct Reworded {
+    RevisionSource source;
+    std::int64_t id = 0;
+    RevisionRecords::Node record;
+  };
+  std::vector<Reworded> reworded{};
 
   std::int64_t takeId() {
     const std::int64_t id = nextId;
@@ -112,6 +121,12 @@ struct TrackedMatch {
   // Every text it covers was put in by a tracked change: it takes that
   // text out and deletes nothing.
   bool takesOutOnly = false;
+  // It lies inside one run of an insertion (a move here) whose text stands
+  // before and after it (`partedFrom`, its id): its replacement parts that
+  // insertion in two, and the end after it takes an id of its own
+  // (`splitId`), so that no two wrappers share an id.
+  std::optional<std::int64_t> partedFrom{};
+  std::optional<std::int64_t> splitId{};
 };
 
 // The longest text a view can hold (SourceText keeps its place in 32 bits).
@@ -173,6 +188,25 @@ struct TrackedStretch {
   std::vector<std::int64_t> shortened{};
 };
 
+// The text the paragraph's own runs carrying this id show.
+std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id) {
+  std::string text;
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun(); run && run->revisionId == id) text += run->text.view();
+  }
+  return text;
+}
+
+// The paragraph's insertion (or move here) record of this id.
+const Revision* insertionRecord(const RevisionRecords& records, std::int64_t id) {
+  for (const Revision& record : records) {
+    if (record.id == id && (record.type == RevisionType::insertion || record.type == RevisionType::moveTo)) {
+      return &record;
+    }
+  }
+  return nullptr;
+}
+
 // Matches a stretch of one paragraph takes at least, so that a paragraph
 // with thousands of them is built side by side.
 constexpr std::size_t kTrackedMatchesPerStretch = 1024;
@@ -185,7 +219,8 @@ void fromTheLastMatchBack(const std::vector<TrackedMatch>& matches, std::size_t 
                           const std::vector<RevisionRecords::Node>& records, Take&& take) {
   std::size_t end = records.size();
   for (std::size_t k = to; k-- > from;) {
-    const std::size_t count = (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0);
+    const std::size_t count =
+        (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0) + (matches[k].splitId ? 1 : 0);
     for (std::size_t i = end - count; i < end; ++i) take(records[i]);
     end -= count;
   }
@@ -233,6 +268,18 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
   TrackedInsertionTexts insertedTexts(matches, from, to);
   std::vector<ParagraphChild>& out = made.children;
   std::size_t next = from;  // the first match not yet wholly made
+  // An insertion a replacement parted (its id as read, the split id): the
+  // runs of its end after the replacement carry the split id. A stretch
+  // that takes up a run where the one before it ended goes on from there.
+  std::optional<std::pair<std::int64_t, std::int64_t>> parted;
+  for (std::size_t k = from; k-- > 0 && matches[k].toChild == fromChild;) {
+    if (!matches[k].splitId) continue;
+    parted.emplace(*matches[k].partedFrom, *matches[k].splitId);
+    break;
+  }
+  const auto idAfterParting = [&parted](std::optional<std::int64_t> id) {
+    return parted && id == parted->first ? std::optional<std::int64_t>(parted->second) : id;
+  };
   for (std::size_t i = fromChild; i < toChild; ++i) {
     ParagraphChild& child = paragraph.children[i];
     while (next < to && matches[next].toChild < i) ++next;
@@ -243,6 +290,16 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     if (!run || (!begunBefore && !endedAfter &&
                  (next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
                   removed.holds(*run)))) {
+      if (run && parted &&
+          (run->revisionId == parted->first || (!numbers && run->extras->additionRevisionId == parted->first))) {
+        Run& renamed = *child.editRun();
+        if (renamed.revisionId == parted->first) renamed.revisionId = parted->second;
+        // A stretch numbering from 0 moves up run ids alone: a nested mark keeps the id as read there.
+        if (!numbers && renamed.extras->additionRevisionId == parted->first) {
+          renamed.extras.edit().additionRevisionId = parted->second;
+        }
+        if (numbers && renamed.revisionId == parted->second) made.numberedRuns.push_back(out.size());
+      }
       out.push_back(std::move(child));
       continue;
     }
@@ -279,16 +336,19 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
           out.emplace_back(std::move(*before));
         }
       }
-      if (numbers && taken && revisionId) made.numberedRuns.push_back(out.size());
+      if (numbers && (taken || (parted && revisionId == parted->second)) && revisionId) {
+        made.numberedRuns.push_back(out.size());
+      }
       out.emplace_back(std::move(cut));
     };
     // Bytes [lo, hi) of inserted text taken out; what stands among them stays in the insertion.
     auto takeOut = [&](std::size_t lo, std::size_t hi, std::pair<bool, bool> open) {
       if (lo >= hi) return;
-      if (made.shortened.empty() || made.shortened.back() != *run->revisionId) made.shortened.push_back(*run->revisionId);
+      const std::int64_t insertion = *idAfterParting(run->revisionId);
+      if (made.shortened.empty() || made.shortened.back() != insertion) made.shortened.push_back(insertion);
       if (!kept.holds()) return;
       Run holder = bare;
-      holder.revisionId = run->revisionId;
+      holder.revisionId = insertion;
       if (std::optional<Run> before = kept.change(holder, lo, hi, open.first, open.second)) {
         out.emplace_back(std::move(*before));
       }
@@ -299,7 +359,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       TrackedMatch& match = matches[k];
       const std::size_t lo = std::max(at, i == match.fromChild ? std::min(match.fromByte, text.size()) : 0);
       const std::size_t hi = std::max(lo, i == match.toChild ? std::min(match.toByte, text.size()) : text.size());
-      piece(at, lo, run->revisionId, false, false);
+      piece(at, lo, idAfterParting(run->revisionId), false, false);
       if (inserted) {
         takeOut(lo, hi, {i > match.fromChild, match.toChild > i});
       } else {
@@ -316,9 +376,11 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
         if (numbers) made.numberedRuns.push_back(out.size());
         out.emplace_back(std::move(inserted));
       }
+      // What is left of the insertion after the replacement is an insertion of its own.
+      if (match.splitId) parted.emplace(*match.partedFrom, *match.splitId);
     }
     if (!endedAfter) {
-      piece(at, text.size(), run->revisionId, false, false);
+      piece(at, text.size(), idAfterParting(run->revisionId), false, false);
       if (std::optional<Run> rest = kept.rest()) out.emplace_back(std::move(*rest));
     }
   }
@@ -337,6 +399,21 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     if (match.deletionId && match.deleted.empty()) match.deletionId.reset();
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
+    if (match.splitId) {
+      // The parted insertion's end: its author, date and kind; the text its
+      // runs carry is put in once the paragraph is whole (splitTexts).
+      Revision revision = Revision::make(*match.splitId, RevisionType::insertion, tracking.author, flatIndex,
+                                         std::nullopt, std::string(), tracking.date);
+      if (match.partedFrom) {
+        if (const Revision* from = insertionRecord(paragraph.extras->revisions, *match.partedFrom)) {
+          revision.type = from->type;
+          revision.author = from->author;
+          revision.date = from->date;
+        }
+      }
+      revision.source = tracking.source;
+      made.records.push_back(std::make_shared<const Revision>(std::move(revision)));
+    }
   }
   if (!first || !last) {  // shared on this thread
     made.listed.reserve(made.records.size());
@@ -344,6 +421,50 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
                          [&made](const RevisionRecords::Node& record) { made.listed.push_back(record); });
   }
   return made;
+}
+
+// Puts in the records of the ends parted insertions left the text their
+// runs carry. The records are the stretches' own: nothing else holds them yet.
+void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& matches,
+                std::vector<TrackedStretch>& stretches) {
+  std::unordered_map<std::int64_t, std::string> texts;
+  for (const TrackedMatch& match : matches) {
+    if (match.splitId) texts.emplace(*match.splitId, std::string());
+  }
+  if (texts.empty()) return;
+  for (const ParagraphChild& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (!run || !run->revisionId) continue;
+    if (const auto at = texts.find(*run->revisionId); at != texts.end()) at->second += run->text.view();
+  }
+  for (TrackedStretch& stretch : stretches) {
+    for (const RevisionRecords::Node& record : stretch.records) {
+      const auto at = texts.find(record->id);
+      if (at == texts.end() || record->type == RevisionType::deletion || record->newText != "") continue;
+      auto& own = const_cast<Revision&>(*record);
+      own.content = at->second;
+      own.newText = at->second;
+    }
+  }
+}
+
+// Gives the insertion record of `id` in `revisions` (the paragraph's list
+// being made) the text the paragraph's runs now carry, in a record of its
+// own, and notes it for the document's list; once per id.
+void rewordInsertion(const Paragraph& paragraph, RevisionRecords& revisions, std::int64_t id,
+                     const std::unordered_set<std::int64_t>& untouched, Tracking& tracking) {
+  if (untouched.contains(id)) return;
+  for (std::size_t i = 0; i < revisions.size(); ++i) {
+    const Revision& record = revisions[i];
+    if (record.id != id || (record.type != RevisionType::insertion && record.type != RevisionType::moveTo)) continue;
+    std::string text = textOfInsertion(paragraph, id);
+    if (record.newText == text) return;
+    Revision& own = revisions.edit(i);
+    own.content = text;
+    own.newText = std::move(text);
+    tracking.reworded.push_back({tracking.source, id, revisions.node(i)});
+    return;
+  }
 }
 
 // Records the matches of a paragraph's own runs (in text order, not
@@ -397,6 +518,7 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     }
   }
   paragraph.children = std::move(rebuilt);
+  splitTexts(paragraph, matches, stretches);
   // An insertion whose whole text went holds nothing to review any more.
   std::unordered_set<std::int64_t> emptied;
   if (std::any_of(stretches.begin(), stretches.end(), [](const TrackedStretch& s) { return !s.shortened.empty(); })) {
@@ -427,6 +549,19 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   if (!emptied.empty()) {
     revisions.eraseIf([&emptied](const Revision& record) { return addsText(record, emptied); });
     for (const std::int64_t id : emptied) tracking.emptied.push_back({tracking.source, id});
+  }
+  // An insertion that kept some of its text, or its first end when a
+  // replacement parted it, is recorded anew with the text left: the record
+  // as it was is shared with the document's list and earlier versions.
+  std::unordered_set<std::int64_t> untouched = emptied;  // and the ends this request made
+  for (const TrackedMatch& match : matches) {
+    if (match.splitId) untouched.insert(*match.splitId);
+  }
+  for (const TrackedStretch& stretch : stretches) {
+    for (const std::int64_t id : stretch.shortened) rewordInsertion(paragraph, revisions, id, untouched, tracking);
+  }
+  for (const TrackedMatch& match : matches) {
+    if (match.partedFrom) rewordInsertion(paragraph, revisions, *match.partedFrom, untouched, tracking);
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
@@ -715,6 +850,7 @@ class Replacer {
       const auto number = [this](TrackedMatch& match) {
         if (deletes(match)) match.deletionId = tracking_->takeId();
         if (inserts(match)) match.insertionId = tracking_->takeId();
+        if (inserts(match) && match.partedFrom) match.splitId = tracking_->takeId();
       };
       std::size_t next = 0;
       for (TrackedContainer& container : containers) {
@@ -877,7 +1013,8 @@ class Replacer {
     return !match.takesOutOnly && (match.fromChild != match.toChild || match.fromByte != match.toByte);
   }
 
-  // Marks the matches whose text lies wholly in runs a tracked change put in.
+  // Marks the matches whose text lies wholly in runs a tracked change put
+  // in, and those whose replacement parts an insertion.
   static void markTakeOuts(std::vector<TrackedMatch>& matches, const Paragraph& paragraph,
                            const RemovedRunIds& removed) {
     for (TrackedMatch& match : matches) {
@@ -889,6 +1026,18 @@ class Replacer {
         }
       }
       match.takesOutOnly = inserted;
+      // Inside one inserted run, with text of the insertion before and after it.
+      const std::size_t at = match.toChild;
+      if (!inserted || match.fromChild != at || at >= paragraph.children.size()) continue;
+      const Run* run = paragraph.children[at].asRun();
+      if (!run || !run->revisionId) continue;
+      const auto sameInsertion = [&](std::size_t i) {
+        const Run* other = i < paragraph.children.size() ? paragraph.children[i].asRun() : nullptr;
+        return other && other->revisionId == run->revisionId;
+      };
+      const bool before = match.fromByte > 0 || (at > 0 && sameInsertion(at - 1));
+      const bool after = match.toByte < run->text.size() || sameInsertion(at + 1);
+      if (before && after) match.partedFrom = run->revisionId;
     }
   }
   static bool inserts(const TrackedMatch& match) { return !match.replacement.empty(); }
@@ -1051,6 +1200,7 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
     total += counts[k];
     for (auto& change : changes[k]) changed.push_back(std::move(change));
     for (Tracking::Emptied& emptied : own[k].emptied) tracking->emptied.push_back(std::move(emptied));
+    for (Tracking::Reworded& reworded : own[k].reworded) tracking->reworded.push_back(std::move(reworded));
     for (RevisionRecords::Node& record : own[k].made) made.push_back(&record);
   }
   tracking->records.appendMade(
@@ -1154,6 +1304,17 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
                                                  return a.id < b.id;
                                                });
         return std::none_of(lo, hi, [&](const Tracking::Emptied& gone) { return gone.source == record.source; });
+      });
+    }
+    if (tracking && !tracking->reworded.empty()) {
+      RevisionList& list = document.revisions.revisions;
+      list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+        const Revision& record = list[i];
+        if (record.type != RevisionType::insertion && record.type != RevisionType::moveTo) return nullptr;
+        for (const Tracking::Reworded& reworded : tracking->reworded) {
+          if (reworded.id == record.id && reworded.source == record.source) return &reworded.record;
+        }
+        return nullptr;
       });
     }
     // Ids written into kept markup are not in the list: the next change is numbered above them too.

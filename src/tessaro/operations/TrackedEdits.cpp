@@ -58,7 +58,8 @@ struct Piece {
 };
 
 // The run cut into its non-empty pieces, each a copy of it: a piece with a
-// revision id is the one the edit marks. What the run holds besides its text
+// revision id is the one the edit marks (the run is shown: a mark it holds
+// is an insertion or a move-to). What the run holds besides its text
 // stands where it stood (KeptContentCutter); raw XML is written once, with
 // the last piece.
 std::vector<ParagraphChild> cut(const Run& run, std::vector<Piece> pieces) {
@@ -73,6 +74,9 @@ std::vector<ParagraphChild> cut(const Run& run, std::vector<Piece> pieces) {
     copy.text = std::move(pieces[i].text);
     if (i + 1 < pieces.size()) copy.rawXML.reset();
     if (pieces[i].revisionId) {
+      // Added text taken away stays inside its addition, as Word writes it:
+      // the addition's mark goes on beside the new one.
+      if (run.revisionId) copy.extras.edit().additionRevisionId = run.revisionId;
       copy.revisionId = pieces[i].revisionId;
       const auto [openStart, openEnd] = pieces[i].open;
       if (std::optional<Run> before = kept.change(copy, from, to, openStart, openEnd)) {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tessaro/reader/AlternateContentReader.h"
 #include "tessaro/reader/ContentControlReader.h"
@@ -15,12 +16,35 @@ namespace tessaro::reader {
 namespace {
 
 // Gives a wrapper read with a repeated id the one it was given instead: its
-// record, its runs, and the start tag of a wrapper kept as read.
-void renumber(RevisionWrapperRead& wrapper, std::int64_t id) {
+// record, its runs, and the start tag of a wrapper kept as read. The
+// changes nested in it are given theirs (`nestedIds`, in order) the same way.
+void renumber(RevisionWrapperRead& wrapper, std::int64_t id, const std::vector<std::int64_t>& nestedIds) {
   const std::int64_t read = wrapper.revision.id;
-  if (id == read) return;
+  const auto nestedId = [&](std::int64_t was) {
+    for (std::size_t k = 0; k < wrapper.nested.size(); ++k) {
+      if (wrapper.nested[k].id == was) return nestedIds[k];
+    }
+    return was;
+  };
+  bool nestedMoved = false;
+  for (std::size_t k = 0; k < wrapper.nested.size(); ++k) nestedMoved = nestedMoved || nestedIds[k] != wrapper.nested[k].id;
+  if (id == read && !nestedMoved) return;
+  const RevisionType type = wrapper.revision.type;
+  const bool outerAdds = type == RevisionType::insertion || type == RevisionType::moveTo;
+  for (Run& run : wrapper.runs) {
+    const std::optional<std::int64_t> addition = run.extras->additionRevisionId;
+    if (!addition) {
+      run.revisionId = id;
+    } else if (outerAdds) {
+      run.extras.edit().additionRevisionId = id;  // an addition holding a removal
+      run.revisionId = nestedId(run.revisionId.value_or(0));
+    } else {
+      run.revisionId = id;  // a removal holding an addition
+      run.extras.edit().additionRevisionId = nestedId(*addition);
+    }
+  }
+  for (std::size_t k = 0; k < wrapper.nested.size(); ++k) wrapper.nested[k].id = nestedIds[k];
   wrapper.revision.id = id;
-  for (Run& run : wrapper.runs) run.revisionId = id;
   if (!wrapper.mixedContent) return;
   std::string& xml = wrapper.mixedContent->xml;
   const std::string attribute = "w:id=\"" + std::to_string(read) + "\"";
@@ -107,9 +131,13 @@ class ParagraphParser {
       if (change) paragraph_.extras.edit().revisions.push_back(std::move(*change));
     } else if (local == "ins" || local == "del" || local == "moveFrom" || local == "moveTo") {
       RevisionWrapperRead wrapper = parseRevisionWrapper(part_, child, relationships, context_.readingTime);
-      renumber(wrapper, claimRevisionId(wrapper.revision.id));
+      const std::int64_t outer = claimRevisionId(wrapper.revision.id);
+      std::vector<std::int64_t> nestedIds;
+      for (const Revision& inner : wrapper.nested) nestedIds.push_back(claimRevisionId(inner.id));
+      renumber(wrapper, outer, nestedIds);
       if (wrapper.mixedContent) children.emplace_back(std::move(*wrapper.mixedContent));
       paragraph_.extras.edit().revisions.push_back(std::move(wrapper.revision));
+      for (Revision& inner : wrapper.nested) paragraph_.extras.edit().revisions.push_back(std::move(inner));
       for (Revision& change : wrapper.formatChanges) {
         const std::int64_t read = change.id;
         change.id = claimRevisionId(read);

@@ -35,32 +35,84 @@ std::optional<RevisionType> wrapperType(pugi::xml_node wrapper) {
 
 }  // namespace
 
+namespace {
+
+bool revisionAddsText(RevisionType type) { return type == RevisionType::insertion || type == RevisionType::moveTo; }
+
+// The wrappers nested in an addition (removal) that are read as marks of
+// their runs: removals (additions) holding runs alone. Empty when the
+// wrapper holds anything else besides its own runs, which keeps it as read.
+std::vector<pugi::xml_node> nestedMarkWrappers(pugi::xml_node wrapper, RevisionType type) {
+  std::vector<pugi::xml_node> nested;
+  for (pugi::xml_node child : wrapper.children()) {
+    if (child.type() != pugi::node_element || localName(child) == "r") continue;
+    const std::optional<RevisionType> inner = wrapperType(child);
+    if (!inner || revisionAddsText(*inner) == revisionAddsText(type) || hasNonRunChild(child)) return {};
+    nested.push_back(child);
+  }
+  return nested;
+}
+
+// The text a run of a wrapper of this kind records: deleted text from its
+// w:delText values, any other from its text.
+void appendRecordedText(pugi::xml_node r, const Run& run, RevisionType type, std::string& out) {
+  if (type != RevisionType::deletion) {
+    out += run.text;
+    return;
+  }
+  for (pugi::xml_node deleted : r.children("w:delText")) out += elementText(deleted);
+}
+
+void recordWrapperText(Revision& revision, std::string joined) {
+  revision.content = joined;
+  if (revisionAddsText(revision.type)) {
+    revision.newText = std::move(joined);
+  } else {
+    revision.originalText = std::move(joined);
+  }
+}
+
+}  // namespace
+
 RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wrapper,
                                          const RelationshipsCollection& relationships, Revision::Date readingTime) {
   const RevisionType type = wrapperType(wrapper).value_or(RevisionType::insertion);
   RevisionWrapperRead read{revisionFrom(wrapper, type, readingTime), {}, std::nullopt};
-  if (hasNonRunChild(wrapper)) {
+  const std::vector<pugi::xml_node> nested = hasNonRunChild(wrapper) ? nestedMarkWrappers(wrapper, type)
+                                                                     : std::vector<pugi::xml_node>{};
+  if (hasNonRunChild(wrapper) && nested.empty()) {
     read.mixedContent = RawElement{std::string(localName(wrapper)), part.sourceOf(wrapper)};
     read.revision.isMixedContentWrapper = true;
     return read;
   }
-  std::string joined;
-  for (pugi::xml_node r : wrapper.children("w:r")) {
-    if (type == RevisionType::deletion) {
-      for (pugi::xml_node deleted : r.children("w:delText")) joined += elementText(deleted);
-    }
+  const auto readRun = [&](pugi::xml_node r, std::int64_t id) -> Run& {
     Run run = parseRun(part, r, relationships);
-    run.revisionId = read.revision.id;
+    run.revisionId = id;
     if (auto change = readFormatChange(part, r, run, readingTime)) read.formatChanges.push_back(std::move(*change));
-    if (type != RevisionType::deletion) joined += run.text;
-    read.runs.push_back(std::move(run));
+    return read.runs.emplace_back(std::move(run));
+  };
+  std::string joined;
+  for (pugi::xml_node child : wrapper.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (localName(child) == "r") {
+      appendRecordedText(child, readRun(child, read.revision.id), type, joined);
+      continue;
+    }
+    // A nested wrapper: its runs carry the removal's id, and the addition's beside it.
+    Revision inner = revisionFrom(child, *wrapperType(child), readingTime);
+    const bool outerAdds = revisionAddsText(type);
+    std::string innerText;
+    for (pugi::xml_node r : child.children("w:r")) {
+      Run& run = readRun(r, outerAdds ? inner.id : read.revision.id);
+      run.extras.edit().additionRevisionId = outerAdds ? read.revision.id : inner.id;
+      const RevisionType removal = outerAdds ? inner.type : type;
+      appendRecordedText(r, run, removal, innerText);
+    }
+    joined += innerText;
+    recordWrapperText(inner, std::move(innerText));
+    read.nested.push_back(std::move(inner));
   }
-  read.revision.content = joined;
-  if (type == RevisionType::insertion || type == RevisionType::moveTo) {
-    read.revision.newText = joined;
-  } else {
-    read.revision.originalText = joined;
-  }
+  recordWrapperText(read.revision, std::move(joined));
   return read;
 }
 

@@ -28,6 +28,12 @@ struct RevisionWrapperRead {
   // Format changes of the wrapper's runs (inserted text formatted later),
   // each run marked with its own.
   std::vector<Revision> formatChanges{};
+  // The deletions (moves away) of inserted (moved-in) text that an
+  // insertion or move-to holds, in order: their runs are marked with their
+  // own id and the addition's (Run::extras->additionRevisionId). A deletion
+  // or move away around an addition (not valid, read without loss) gives
+  // the additions here and marks its runs the same way.
+  std::vector<Revision> nested{};
 };
 
 // Reads a revision wrapper among a paragraph's children. Id from w:id (0 when missing or not an integer), author from
@@ -35,7 +41,9 @@ struct RevisionWrapperRead {
 // missing or not an internet date-time without fractions). An insertion or
 // move-to records the joined text of its runs as content and new text; a
 // move-from as content and original text; a deletion the joined w:delText
-// values of its runs. Never fails.
+// values of its runs. An addition holding deletions of its text (or a
+// removal holding additions) is read as runs carrying both marks, the
+// addition's content holding the deleted text too. Never fails.
 RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wrapper,
                                          const RelationshipsCollection& relationships, Revision::Date readingTime);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/errors/RevisionError.h"
+#include "tessaro/models/ShownText.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedEdits.h"
@@ -481,6 +482,160 @@ TEST(RevisionReview, ARecordSettlesOnlyInTheParagraphItsIndexNames) {
       EXPECT_NE(xml.find(expected), std::string::npos) << expected << " in " << xml;
     }
     ASSERT_EQ(document.revisions.revisions.get().size(), 2u);
+  }
+}
+
+// --- Deletions of inserted text read from files (Word's w:ins holding a w:del) ---
+
+constexpr const char* kInsertionBy = " w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"";
+constexpr const char* kDeletionBy = " w:author=\"B\" w:date=\"2026-01-02T00:00:00Z\"";
+
+// "Keep ", then insertion 1 of "gone" (deleted by 2) and `added`, then " end";
+// `wrap` puts the changes where they stand.
+std::string nestedFixture(const std::string& wrap, const char* outer = "ins") {
+  const std::string deletion = std::string("<w:del w:id=\"2\"") + kDeletionBy +
+                               "><w:r><w:delText>gone</w:delText></w:r></w:del>";
+  const std::string added = "<w:r><w:t xml:space=\"preserve\"> added</w:t></w:r>";
+  const std::string changes = "<w:" + std::string(outer) + " w:id=\"1\"" + kInsertionBy + ">" + deletion + added +
+                              "</w:" + outer + ">";
+  const std::size_t at = wrap.find('#');
+  return "<w:p><w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r>" + wrap.substr(0, at) + changes +
+         wrap.substr(at + 1) + "<w:r><w:t xml:space=\"preserve\"> end</w:t></w:r></w:p>";
+}
+
+// The text every paragraph shows, "|" after each.
+std::string shownTexts(const WordDocument& document) {
+  std::string out;
+  for (const BodyChild& child : document.body.children.get()) {
+    if (const Paragraph* p = child.asParagraph()) out += shownText(*p) + "|";
+  }
+  return out;
+}
+
+// Every change listed with its kind and texts, by id.
+std::string listedChanges(const WordDocument& document) {
+  std::vector<ListedChange> changes = listChanges(document);
+  std::stable_sort(changes.begin(), changes.end(), [](const ListedChange& a, const ListedChange& b) { return a.id < b.id; });
+  std::string out;
+  for (const ListedChange& change : changes) {
+    out += std::to_string(change.id) + " " + change.type + " " + change.originalText.value_or("-") + " " +
+           change.newText.value_or("-") + "|";
+  }
+  return out;
+}
+
+std::vector<std::int64_t> listedIds(const WordDocument& document) {
+  std::vector<std::int64_t> ids;
+  for (const ListedChange& change : listChanges(document)) ids.push_back(change.id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// A deletion of inserted text, read from a file, is listed as the two
+// changes it is and settles as Word settles it, by id in either order and
+// all at once, in the session and after a save read again: rejecting the
+// deletion brings the text back inside the insertion, rejecting the
+// insertion takes the deletion with it, accepting the deletion leaves the
+// rest of the insertion. The same nesting in a link, a simple field and a
+// control (kept as read there), in a move-to, and a deletion around an
+// insertion (not valid; read as the valid form).
+TEST(RevisionReview, ADeletionOfInsertedTextReadFromAFileSettlesEitherWay) {
+  const std::string moveFrom = std::string("<w:p><w:moveFrom w:id=\"8\"") + kInsertionBy +
+                               "><w:r><w:t>far</w:t></w:r></w:moveFrom></w:p>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string added;        // the insertion's own text
+    std::string moved;        // the text a move took away, back once every change is rejected
+    std::vector<std::int64_t> others;  // other changes listed until all are settled
+  } cases[] = {
+      {"in a paragraph", nestedFixture("#"), " added", "", {}},
+      {"in a link", nestedFixture("<w:hyperlink w:anchor=\"m\">#</w:hyperlink>"), " added", "", {}},
+      {"in a simple field", nestedFixture("<w:fldSimple w:instr=\" QUOTE x \">#</w:fldSimple>"), " added", "", {}},
+      {"in a control", nestedFixture("<w:sdt><w:sdtPr><w:id w:val=\"7\"/></w:sdtPr><w:sdtContent>#</w:sdtContent></w:sdt>"),
+       " added", "", {}},
+      {"in a move-to", moveFrom + nestedFixture("#", "moveTo"), " added", "far", {8}},
+      {"a deletion around an insertion",
+       std::string("<w:p><w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r><w:del w:id=\"2\"") + kDeletionBy +
+           "><w:ins w:id=\"1\"" + kInsertionBy + "><w:r><w:delText>gone</w:delText></w:r></w:ins></w:del>"
+           "<w:r><w:t xml:space=\"preserve\"> end</w:t></w:r></w:p>",
+       "", "", {}},
+  };
+  enum class Is { pending, accepted, rejected };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("nested.docx"));
+    const WordDocument read = DocxReader::read(path);
+    const std::string resaved = root.input("resaved.docx").string();
+    {
+      // Written from the model: what a save after an edit elsewhere writes.
+      WordDocument edited = read;
+      for (std::size_t i = 0; i < edited.body.children.size(); ++i) {
+        if (edited.body.children.get()[i].asParagraph()) edited.body.children[i].editParagraph()->source = {};
+      }
+      edited.markPartDirty(kDocumentPart);
+      DocxWriter::write(edited, resaved);
+    }
+    // The texts and the listing when insertion 1 and deletion 2 stand so.
+    const auto expected = [&](Is insertion, Is deletion, bool all) {
+      const bool kept = insertion != Is::rejected;
+      const std::string keep = std::string("Keep ") + (kept && deletion == Is::rejected ? "gone" : "") +
+                               (kept ? c.added : "") + " end|";
+      std::vector<std::int64_t> ids = all ? std::vector<std::int64_t>{} : c.others;
+      // The insertion goes with its last text: a deletion around it held nothing else.
+      if (insertion == Is::pending && !(c.added.empty() && deletion == Is::accepted)) ids.push_back(1);
+      if (deletion == Is::pending && insertion != Is::rejected) ids.push_back(2);
+      std::sort(ids.begin(), ids.end());
+      const std::string moved = c.others.empty() ? "" : (all && !kept ? c.moved : "") + "|";
+      return std::make_pair(moved + keep, ids);
+    };
+    const auto settled = [&](const WordDocument& document, Is insertion, Is deletion, bool all, const std::string& how) {
+      SCOPED_TRACE(how);
+      const auto [text, ids] = expected(insertion, deletion, all);
+      EXPECT_EQ(shownTexts(document), text);
+      EXPECT_EQ(listedIds(document), ids);
+      const std::string saved = root.input("settled.docx").string();
+      DocxWriter::write(document, saved);
+      const WordDocument again = DocxReader::read(saved);
+      EXPECT_EQ(shownTexts(again), text);
+      EXPECT_EQ(listedIds(again), ids);
+      EXPECT_EQ(listedChanges(again), listedChanges(document));
+    };
+    for (const std::string& from : {path, resaved}) {
+      SCOPED_TRACE(from);
+      const WordDocument document = DocxReader::read(from);
+      settled(document, Is::pending, Is::pending, false, "as read");
+      for (const bool accept : {true, false}) {
+        WordDocument all = document;
+        if (accept) tryAcceptAllRevisions(all);
+        else tryRejectAllRevisions(all);
+        const Is state = accept ? Is::accepted : Is::rejected;
+        settled(all, state, state, true, accept ? "all accepted" : "all rejected");
+      }
+      for (const bool insertionFirst : {true, false}) {
+        for (const bool acceptFirst : {true, false}) {
+          for (const bool acceptSecond : {true, false}) {
+            WordDocument document2 = document;
+            Is states[3] = {Is::pending, Is::pending, Is::pending};
+            const std::int64_t first = insertionFirst ? 1 : 2;
+            const std::int64_t second = 3 - first;
+            const std::string how = std::string(acceptFirst ? "accept " : "reject ") + std::to_string(first) +
+                                    (acceptSecond ? ", accept " : ", reject ") + std::to_string(second);
+            if (acceptFirst) acceptRevision(document2, first);
+            else rejectRevision(document2, first);
+            states[first] = acceptFirst ? Is::accepted : Is::rejected;
+            settled(document2, states[1], states[2], false, how + " (first)");
+            const std::vector<std::int64_t> left = listedIds(document2);
+            if (std::find(left.begin(), left.end(), second) == left.end()) continue;
+            if (acceptSecond) acceptRevision(document2, second);
+            else rejectRevision(document2, second);
+            states[second] = acceptSecond ? Is::accepted : Is::rejected;
+            settled(document2, states[1], states[2], false, how);
+          }
+        }
+      }
+    }
   }
 }
 

@@ -11,8 +11,10 @@
 #include "support/Corpus.h"
 #include "tessaro/errors/ReplaceError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/WrittenText.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/threads/SideBySide.h"
 #include "tessaro/writer/DocxWriter.h"
@@ -529,6 +531,74 @@ TEST(TextReplacementTest, CorpusRoundTripChangesOnlyThePartsReplacedIn) {
     const auto written = ziptest::entry(after, name);
     ASSERT_TRUE(written) << name;
     EXPECT_EQ(*written, bytes) << name;
+  }
+}
+
+// Every change listed as "id type author text", in listing order.
+std::string changesListed(const WordDocument& document) {
+  std::string out;
+  for (const ListedChange& change : listChanges(document)) {
+    out += std::to_string(change.id) + " " + change.type + " " + change.author + " " +
+           change.newText.value_or(change.originalText.value_or("")) + "|";
+  }
+  return out;
+}
+
+// A replacement inside an insertion takes the matched text out of it and
+// parts it: the end after the replacement is an insertion of its own (a
+// fresh id, the insertion's author and date), the end before keeps the id
+// with the text left, so the session lists what a reopen of its save
+// lists, and each id settles one change. The records are replaced, never
+// changed where the document before the edit still holds them.
+TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
+  const struct {
+    const char* name;
+    const char* find;
+    const char* replace;
+    std::string listed;
+    std::string accepted;
+    std::string rejected;
+    std::string rejectingTheLast;  // its last id rejected alone
+  } cases[] = {
+      {"one match", "ew t", "X", "5 ins A n|6 ins R X|7 ins A ext|", "Say nXext now.|", "Say  now.|",
+       "Say nX now.|"},
+      {"two matches", "e", "E", "5 ins A n|6 ins R E|7 ins A w t|8 ins R E|9 ins A xt|", "Say nEw tExt now.|",
+       "Say  now.|", "Say nEw tE now.|"},
+      {"a match taking the insertion's end", "xt", "Y", "5 ins A new te|6 ins R Y|", "Say new teY now.|",
+       "Say  now.|", "Say new te now.|"},
+      {"a match taking text out only", "ew t", "", "5 ins A next|", "Say next now.|", "Say  now.|",
+       "Say  now.|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(
+                                 "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+                                 "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text</w:t></w:r></w:ins><w:r>"
+                                 "<w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>")
+                                 .writeTo(root.input("inserted.docx"));
+    const WordDocument read = DocxReader::read(path);
+    WordDocument document = read;
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, c.find, c.replace, kBody);
+    EXPECT_EQ(changesListed(read), "5 ins A new text|");
+    EXPECT_EQ(changesListed(document), c.listed);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const WordDocument reopened = DocxReader::read(saved);
+    EXPECT_EQ(changesListed(reopened), c.listed);
+    for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
+      WordDocument all = *from;
+      tryAcceptAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), c.accepted);
+      all = *from;
+      tryRejectAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), c.rejected);
+      WordDocument last = *from;
+      rejectRevision(last, listChanges(last).back().id);
+      EXPECT_EQ(writtentest::visibleTexts(last), c.rejectingTheLast);
+    }
   }
 }
 

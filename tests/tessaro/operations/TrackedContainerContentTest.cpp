@@ -15,6 +15,7 @@
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/WrittenText.h"
 #include "tessaro/threads/SideBySide.h"
 #include "tessaro/writer/DocxWriter.h"
 
@@ -39,22 +40,7 @@ WordDocument savedAndRead(const packagetest::TemporaryRoot& root, const WordDocu
 }
 
 // The body as written, its dates left out.
-std::string bodyXML(const WordDocument& document) {
-  const std::string xml = DocxWriter::documentXML(document);
-  const std::size_t begin = xml.find("<w:body>") + 8;
-  const std::size_t end = std::min(xml.find("<w:sectPr", begin), xml.find("</w:body>", begin));
-  std::string out;
-  for (std::size_t at = begin; at < end;) {
-    const std::size_t date = xml.find(" w:date=\"", at);
-    if (date == std::string::npos || date > end) {
-      out.append(xml, at, end - at);
-      break;
-    }
-    out.append(xml, at, date - at);
-    at = xml.find('"', date + 9) + 1;
-  }
-  return out;
-}
+std::string bodyXML(const WordDocument& document) { return writtentest::bodyXMLWithoutDates(document); }
 
 // Every change listed: id, type and author; in id order when `byId`.
 std::string listing(const WordDocument& document, bool byId = false) {

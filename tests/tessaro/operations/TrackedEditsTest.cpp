@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/WrittenText.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace tracked_edits_test {
@@ -251,6 +257,92 @@ TEST(TrackedEdits, RefusalsChangeNothingAndConsumeNoId) {
   }
   WordDocument accepted = tracked;
   EXPECT_NO_THROW(insertTextAsRevision(accepted, "X", 0, 5));
+}
+
+using writtentest::visibleTexts;
+
+// Deleting or moving away text an insertion put in leaves it inside the
+// insertion, under a deletion (move away) of its own nested there, as Word
+// writes it, under the id the edit answers: so rejecting every change
+// brings back the text as it was, accepting every change keeps what the
+// insertion added around it, and each change settles by its id in either
+// order, in the session and after a save read again. Whoever inserted it.
+TEST(TrackedEditsTest, TakingAwayInsertedTextNestsTheChangeInTheInsertion) {
+  const struct {
+    const char* name;
+    const char* insertedBy;  // the author of the insertion; the edit's is "Tess"
+    bool move;
+    std::string written;
+    std::string accepted;
+    std::string rejected;
+  } cases[] = {
+      {"a deletion of one's own insertion", "Tess", false,
+       "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"1\" w:author=\"Tess\"><w:del w:id=\"2\" "
+       "w:author=\"Tess\"><w:r><w:delText xml:space=\"preserve\">new</w:delText></w:r></w:del><w:r><w:t xml:space=\"preserve\"> </w:t>"
+       "</w:r></w:ins><w:r><w:t>old here.</w:t></w:r></w:p><w:p><w:r><w:t>Other.</w:t></w:r>"
+       "</w:p>",
+       "Say  old here.|Other.|", "Say old here.|Other.|"},
+      {"a deletion of another's insertion", "Ann", false,
+       "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"1\" w:author=\"Ann\"><w:del w:id=\"2\" "
+       "w:author=\"Tess\"><w:r><w:delText xml:space=\"preserve\">new</w:delText></w:r></w:del><w:r><w:t xml:space=\"preserve\"> </w:t>"
+       "</w:r></w:ins><w:r><w:t>old here.</w:t></w:r></w:p><w:p><w:r><w:t>Other.</w:t></w:r>"
+       "</w:p>",
+       "Say  old here.|Other.|", "Say old here.|Other.|"},
+      {"a move away", "Ann", true,
+       "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"1\" w:author=\"Ann\"><w:moveFrom w:id=\"2\" "
+       "w:author=\"Tess\"><w:r><w:t>new</w:t></w:r></w:moveFrom><w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:ins>"
+       "<w:r><w:t>old here.</w:t></w:r></w:p><w:p><w:moveTo w:id=\"3\" w:author=\"Tess\"><w:r>"
+       "<w:t>new</w:t></w:r></w:moveTo><w:r><w:t>Other.</w:t></w:r></w:p>",
+       "Say  old here.|newOther.|", "Say old here.|Other.|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordDocument document = trackedDocument({{"Say old here."}, {"Other."}});
+    EXPECT_EQ(insertTextAsRevision(document, "new ", 0, 4, std::string(c.insertedBy)), 1);
+    if (c.move) {
+      EXPECT_EQ(moveTextAsRevision(document, 0, 4, 7, 1, 0), std::make_pair(std::int64_t{2}, std::int64_t{3}));
+    } else {
+      EXPECT_EQ(deleteTextAsRevision(document, 0, 4, 7), 2);
+    }
+    EXPECT_EQ(writtentest::bodyXMLWithoutDates(document), c.written);
+    EXPECT_EQ(visibleTexts(document), c.move ? "Say  old here.|newOther.|" : "Say  old here.|Other.|");
+    packagetest::TemporaryRoot root;
+    const std::string path = root.input("edited.docx").string();
+    DocxWriter::write(document, path);
+    for (const WordDocument& from : {document, DocxReader::read(path)}) {
+      WordDocument all = from;
+      tryAcceptAllRevisions(all);
+      EXPECT_EQ(visibleTexts(all), c.accepted);
+      EXPECT_TRUE(listChanges(all).empty());
+      all = from;
+      tryRejectAllRevisions(all);
+      EXPECT_EQ(visibleTexts(all), c.rejected);
+      EXPECT_TRUE(listChanges(all).empty());
+      // The insertion first, then what took its text away; and the other way round.
+      for (const bool acceptInsertion : {true, false}) {
+        for (const bool acceptOther : {true, false}) {
+          for (const bool insertionFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(acceptInsertion) + std::to_string(acceptOther) + std::to_string(insertionFirst));
+            WordDocument one = from;
+            const auto settle = [&](std::int64_t id, bool accept) {
+              const std::vector<ListedChange> listed = listChanges(one);
+              if (std::none_of(listed.begin(), listed.end(), [&](const ListedChange& l) { return l.id == id; })) return;
+              if (accept) acceptRevision(one, id);
+              else rejectRevision(one, id);
+            };
+            if (insertionFirst) settle(1, acceptInsertion);
+            settle(2, acceptOther);
+            if (c.move) settle(3, acceptOther);
+            if (!insertionFirst) settle(1, acceptInsertion);
+            EXPECT_TRUE(listChanges(one).empty());
+            const std::string say = std::string("Say ") + (acceptInsertion && !acceptOther ? "new" : "") +
+                                    (acceptInsertion ? " " : "") + "old here.|";
+            EXPECT_EQ(visibleTexts(one), say + (c.move && acceptOther ? "new" : "") + "Other.|");
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace tracked_edits_test
