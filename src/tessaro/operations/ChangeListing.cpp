@@ -143,6 +143,8 @@ std::unordered_map<std::int64_t, RecordPlace> bodyRecordPlaces(const WordDocumen
     place(paragraph.extras->paragraphFormatChangeRevisionId);
     for (const ParagraphChild& child : paragraph.children) {
       if (const Run* run = child.asRun()) {
+        // An insertion holding a deletion comes before it, as they are read.
+        place(run->extras->additionRevisionId);
         place(run->revisionId);
         place(run->extras->formatChangeRevisionId);
       }
