@@ -29,6 +29,19 @@ void collectTopLevelParagraphs(const std::vector<BodyChild>& children, std::vect
   }
 }
 
+// The ids of the changes runs among `children` carry.
+std::set<std::int64_t> runRevisionIds(const std::vector<ParagraphChild>& children) {
+  std::set<std::int64_t> ids;
+  for (const ParagraphChild& child : children) {
+    const Run* run = child.asRun();
+    if (!run) continue;
+    for (const auto& id : {run->revisionId, run->extras->additionRevisionId, run->extras->formatChangeRevisionId}) {
+      if (id) ids.insert(*id);
+    }
+  }
+  return ids;
+}
+
 void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<const Paragraph*>& out) {
   for (const auto& child : children) {
     if (const auto* p = child.asParagraph()) {
@@ -253,6 +266,29 @@ void collectMarkersAround(const std::vector<BodyChild>& blocks, const std::vecto
 
 std::int64_t countWords(std::string_view text) { return text::countSeparatedWords(text); }
 
+void collectRevisionIds(const std::vector<BodyChild>& blocks, std::set<std::int64_t>& ids) {
+  for (const BodyChild& block : blocks) {
+    if (const Paragraph* paragraph = block.asParagraph()) {
+      for (const Revision& record : paragraph->extras->revisions) ids.insert(record.id);
+    } else if (const auto* control = block.asContentControl()) {
+      collectRevisionIds(control->children, ids);
+    } else if (const Table* table = block.asTable()) {
+      for (const auto& row : table->rows) {
+        for (const auto& cell : row->cells) collectRevisionIds(cell->children, ids);
+      }
+    }
+  }
+}
+
+void WordDocument::forgetBodyRevisions(const std::set<std::int64_t>& ids) {
+  if (ids.empty()) return;
+  RevisionList& records = revisions.revisions;
+  records.keepOnly([&](std::size_t i) {
+    const Revision& record = records[i];
+    return record.source.kind != RevisionSource::Kind::body || !ids.contains(record.id);
+  });
+}
+
 std::optional<std::string> WordDocument::packageEntry(std::string_view partName) const {
   if (!packageArchive) return std::nullopt;
   return packageArchive->read(partName);
@@ -419,6 +455,7 @@ void WordDocument::updateParagraph(std::int64_t index, std::string text) {
   // comment stays anchored and shown; the new text stands where the first of
   // the other runs stood. A reference run that held more keeps only its marks.
   const auto isReference = [](const RawElement& element) { return element.name == "commentReference"; };
+  std::set<std::int64_t> gone = runRevisionIds(paragraph.children);
   std::vector<ParagraphChild> children;
   children.reserve(paragraph.children.size() + 1);
   bool placed = false;
@@ -444,7 +481,14 @@ void WordDocument::updateParagraph(std::int64_t index, std::string text) {
     placed = true;
   }
   if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
+  // The changes only the runs replaced carried go with them.
+  for (const std::int64_t id : runRevisionIds(children)) gone.erase(id);
   paragraph.children = std::move(children);
+  if (!gone.empty()) {
+    RevisionRecords& records = paragraph.extras.edit().revisions;
+    records.eraseIf([&](const Revision& record) { return gone.contains(record.id); });
+    forgetBodyRevisions(gone);
+  }
   markPartDirty(kDocumentPart);
 }
 
@@ -471,7 +515,10 @@ void WordDocument::deleteParagraph(std::int64_t index) {
   std::vector<BodyChild>* list = &body.children.edit();
   for (std::size_t depth = 0; depth < cut; ++depth) list = &(*list)[path[depth]].editContentControl()->children;
   const auto at = list->begin() + static_cast<std::ptrdiff_t>(path[cut]);
+  std::set<std::int64_t> gone;
+  collectRevisionIds({*at}, gone);
   list->insert(list->erase(at), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  forgetBodyRevisions(gone);
   markPartDirty(kDocumentPart);
 }
 

@@ -145,6 +145,12 @@ struct WordDocument {
   // control's lock forbids that.
   void deleteParagraph(std::int64_t index);
 
+  // Drops the document's records of the body changes `ids` name, whose
+  // content an edit took away (a paragraph, a table or rows deleted, runs
+  // replaced): the listing and the settling then meet what a reading of the
+  // saved file meets.
+  void forgetBodyRevisions(const std::set<std::int64_t>& ids);
+
   // --- The listed paragraph numbering ---
   // Every paragraph index a tool takes or reports counts paragraphs as
   // getParagraphs() lists them: the body's own and those inside block
@@ -199,6 +205,10 @@ struct WordDocument {
 };
 
 // Word count: pieces between White_Space characters and line breaks.
+// Adds the ids of the change records the blocks' paragraphs hold (those in
+// cells and content controls too).
+void collectRevisionIds(const std::vector<BodyChild>& blocks, std::set<std::int64_t>& ids);
+
 std::int64_t countWords(std::string_view text);
 
 }  // namespace tessaro

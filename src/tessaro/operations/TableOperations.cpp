@@ -2,6 +2,7 @@
 #include "tessaro/operations/TableOperations.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -180,7 +181,12 @@ std::vector<std::int64_t> getTableIndices(const WordDocument& document) {
 }
 
 void deleteTable(WordDocument& document, std::int64_t tableIndex) {
-  document.body.children.erase(tablePosition(document, tableIndex));
+  const std::size_t position = tablePosition(document, tableIndex);
+  // The changes its cells held go with it.
+  std::set<std::int64_t> gone;
+  collectRevisionIds({document.body.children.at(position)}, gone);
+  document.body.children.erase(position);
+  document.forgetBodyRevisions(gone);
   document.markPartDirty(kDocumentPart);
 }
 
@@ -427,8 +433,11 @@ void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_
   const std::size_t rowCount = tableAt(document, position).rows.size();
   const std::size_t r = checkedPosition(rowIndex, rowCount);
   if (rowCount == 1) throw TableShapeError::lastRow();
+  std::set<std::int64_t> gone;
+  for (const auto& cell : tableAt(document, position).rows[r]->cells) collectRevisionIds(cell->children, gone);
   Table& edited = editTableAt(document, position);
   edited.rows = nodesWithout(edited.rows, r, r);
+  document.forgetBodyRevisions(gone);
 }
 
 void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int64_t colIndex) {

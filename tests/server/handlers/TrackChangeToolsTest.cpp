@@ -582,6 +582,21 @@ TEST(TrackChangeToolsCorpusTest, ChangesAreListedWhereTheEditsLeftThemAsTheSaved
        {{"insert_text_as_revision", R"("paragraph_index":0,"position":0,"text":"Pre ")"}}},
       {"a page break before", "powertools__RP040-Deleted-Paras-at-End.docx",
        {{"disable_track_changes", ""}, {"insert_page_break", R"("at_index":0)"}}},
+      // What held the change gone: not listed, nothing left to settle.
+      {"the paragraph holding it deleted", "powertools__010-InsertedRun.docx",
+       {{"disable_track_changes", ""}, {"delete_paragraph", R"("index":0)"}}},
+      {"the runs carrying it replaced", "powertools__RP003-Inserted-Text.docx",
+       {{"disable_track_changes", ""}, {"update_paragraph", R"("index":0,"text":"New")"}}},
+      {"the table holding it deleted", "powertools__RP003-Inserted-Text.docx",
+       {{"insert_table", R"("rows":2,"cols":1,"data":[["old"],["keep"]],"index":0)"},
+        {"replace_text", R"("find":"old","replace":"new")"},
+        {"disable_track_changes", ""},
+        {"delete_table", R"("table_index":0)"}}},
+      {"the row holding it deleted", "powertools__RP003-Inserted-Text.docx",
+       {{"insert_table", R"("rows":2,"cols":1,"data":[["old"],["keep"]],"index":0)"},
+        {"replace_text", R"("find":"old","replace":"new")"},
+        {"disable_track_changes", ""},
+        {"delete_row_from_table", R"("table_index":0,"row_index":0)"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -599,6 +614,7 @@ TEST(TrackChangeToolsCorpusTest, ChangesAreListedWhereTheEditsLeftThemAsTheSaved
     h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
     h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
     EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listing);
+    EXPECT_EQ(h.ok("reject_all_revisions", R"({"doc_id":"a"})"), h.ok("reject_all_revisions", R"({"doc_id":"b"})"));
   }
 }
 
