@@ -27,7 +27,7 @@ void WordConverter::convertToFile(const std::string& input, const ConversionOpti
   bridlow::StringOutput output;
   bool converting = false;
   try {
-    tessaro::AtomicFile::save(path, [&](const tessaro::AtomicFile::Writer& write) {
+    tessaro::AtomicFile::saveAsMade(path, [&](const tessaro::AtomicFile::Writer& write) {
       converting = true;
       std::size_t written = 0;
       bool ahead = true;

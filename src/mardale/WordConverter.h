@@ -41,8 +41,9 @@ class WordConverter final : public bridlow::DocumentConverter {
   void convertAndSave(const std::string& input, const bridlow::ConversionOptions& options,
                       const std::function<void(const std::string& markdown)>& save) const;
   // convertAndSave with AtomicFile::save at `path`, the file's write begun
-  // early: the Markdown a streamed body has settled goes into the file,
-  // still without a name, while the rest of the body converts. What is
+  // early: the Markdown a streamed body has settled goes into the file
+  // (AtomicFile::saveAsMade), still without a name, while the rest of the
+  // body converts. What is
   // written, the errors and their order are convertAndSave's: a target the
   // save refuses is refused once the pictures are written, a failed
   // conversion leaves nothing, and the file is named once the pictures are
