@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -168,11 +169,14 @@ bool plainText(std::string_view text, TextPlace::Start start) {
   return true;
 }
 
-// Whether the text holds a sign that may delimit emphasis or code. A plain
-// loop: find_first_of looks each character up in the set with a call of its
-// own, and most lines hold none.
+// Whether the text holds a sign that may delimit emphasis or code. Most
+// lines hold none: a pass of memchr per sign, which looks at many bytes at
+// once, costs less than one pass that looks at each byte for four signs.
 bool holdsDelimiterSign(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == '*' || c == '_' || c == '~' || c == '`'; });
+  for (const char sign : {'*', '_', '~', '`'}) {
+    if (std::memchr(text.data(), sign, text.size()) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
