@@ -208,7 +208,16 @@ Partners partnersIn(std::string_view text) {
 }
 
 std::string escapeText(std::string_view text, const TextPlace& place) {
-  if (plainText(text, place.start)) return std::string(text);
+  std::string out;
+  appendEscapedText(out, text, place);
+  return out;
+}
+
+void appendEscapedText(std::string& out, std::string_view text, const TextPlace& place) {
+  if (plainText(text, place.start)) {
+    out.append(text);
+    return;
+  }
   const Bytes bytes(text);
   const std::size_t n = text.size();
   const Partners partners = place.partners ? *place.partners : partnersIn(text);
@@ -361,8 +370,7 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
   }
 
   // The text between the places that change goes out in one piece.
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
+  out.reserve(out.size() + text.size() + text.size() / 8);
   std::size_t copied = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const char b = text[i];
@@ -382,7 +390,6 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
     }
   }
   out.append(text.substr(copied));
-  return out;
 }
 
 }  // namespace pennick
