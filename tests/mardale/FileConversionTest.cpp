@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "mardale/ReportFixture.h"
 #include "mardale/WordConverter.h"
 #include "server/support/FakePackageIO.h"
 #include "support/Corpus.h"
 #include "tessaro/files/AtomicFile.h"
 #include "tessaro/reader/DocxReader.h"
-#include "tessaro/xml/XMLPart.h"
+#include "tessaro/support/ZipEntries.h"
 #include "tessaro/zip/PackageArchive.h"
 
 namespace mardale {
@@ -34,17 +34,6 @@ std::map<std::string, std::string> filesIn(const fs::path& folder) {
   return files;
 }
 
-void replaceDocumentXML(const std::string& package, const std::string& xml) {
-  int error = 0;
-  zip_t* archive = zip_open(package.c_str(), 0, &error);
-  ASSERT_NE(archive, nullptr);
-  const zip_int64_t index = zip_name_locate(archive, "word/document.xml", 0);
-  ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index),
-                             zip_source_buffer(archive, xml.data(), xml.size(), 0), 0),
-            0);
-  ASSERT_EQ(zip_close(archive), 0);
-}
-
 // A document of 62 pictures after some 350 KB of text, so that much of its
 // Markdown is written to the file before the pictures are met.
 struct LongPictureDocument {
@@ -65,7 +54,7 @@ struct LongPictureDocument {
     }
     const std::size_t body = xml.find('>', xml.find("<w:body")) + 1;
     xml.insert(body, filler);
-    replaceDocumentXML(path, xml);
+    tessaro::ziptest::replaceEntryOfFile(path, "word/document.xml", xml);
   }
 };
 
@@ -121,21 +110,9 @@ TEST(FileConversionTest, FailuresLeaveWhatTheSavedMarkdownLeaves) {
   // A block nested deeper than the reader allows, before the last
   // paragraph: the reader's error, and nothing written, the file's start
   // written ahead included.
-  std::string xml = document.xml;
-  const std::size_t cut = xml.rfind("<w:p ", xml.rfind("<w:sectPr"));
-  ASSERT_NE(cut, std::string::npos);
-  std::string deep;
-  for (int i = 0; i < tessaro::XMLPart::kMaxDepth / 2; ++i) deep = "<w:sdt><w:sdtContent>" + deep + "</w:sdtContent></w:sdt>";
-  xml.insert(cut, deep);
   const std::string damaged = (document.dir.path / "damaged.docx").string();
-  fs::copy_file(document.path, damaged);
-  replaceDocumentXML(damaged, xml);
-  std::string expected;
-  try {
-    tessaro::DocxReader::read(damaged);
-  } catch (const std::exception& e) {
-    expected = e.what();
-  }
+  const std::string expected =
+      testing::readErrorOfCopy(document.path, damaged, testing::withDeepBlockBeforeTheEnd(document.xml));
   ASSERT_FALSE(expected.empty());
   const fs::path fresh = document.dir.path / "fresh";
   fs::create_directories(fresh);
