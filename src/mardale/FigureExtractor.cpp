@@ -1,6 +1,7 @@
 // Writing a document's pictures beside its Markdown.
 #include "mardale/FigureExtractor.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 
 #include "tessaro/files/AtomicFile.h"
 #include "tessaro/models/Image.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace mardale {
 namespace fs = std::filesystem;
@@ -168,18 +170,34 @@ std::string FigureExtractor::extract(const tessaro::ImageReference& image, bool 
   return linkPrefix_ + name;
 }
 
+namespace {
+
+// Files per thread when kept pictures are written side by side: each write
+// waits for its flushes, which overlap on threads of their own.
+constexpr std::size_t kKeptFilesPerThread = 4;
+
+}  // namespace
+
 bool FigureExtractor::writeKept() {
   createDirectory();
   std::vector<KeptFile> files = std::move(kept_);
   kept_.clear();
-  for (const KeptFile& file : files) {
-    try {
-      writeFile(file.name, file.bytes);
-    } catch (const std::exception&) {
-      return false;
+  // Each name is unique within the conversion, so the files are written in
+  // any order; each thread takes the next file once it is free. A failure
+  // stops the files no thread has started yet: the caller converts again
+  // from the whole model, which writes each picture as it meets it.
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  tessaro::runSideBySide(tessaro::stretchCount(files.size(), kKeptFilesPerThread), [&](std::size_t) {
+    for (std::size_t i = next++; i < files.size() && !failed.load(std::memory_order_relaxed); i = next++) {
+      try {
+        writeFile(files[i].name, files[i].bytes);
+      } catch (const std::exception&) {
+        failed = true;
+      }
     }
-  }
-  return true;
+  });
+  return !failed;
 }
 
 void FigureExtractor::writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {

@@ -59,8 +59,9 @@ class FigureExtractor {
 
   // Writing::whenAsked: creates the directory (its error passes on, as
   // createDirectory's; it is made with no file to write as well) and writes
-  // the files kept, in the order they were met. False when one cannot be
-  // written: those before it are written, the rest are not.
+  // the files kept, several side by side. False when one cannot be written:
+  // the files started by then are written or not as each write went, the
+  // rest are not.
   bool writeKept();
 
   // PNG bytes of a picture in an accepted raster format (PNG, JPEG, GIF,

@@ -37,8 +37,12 @@ bool HeadingHeuristic::isHeadingStyle(std::string_view styleId) {
   return false;
 }
 
-bool HeadingHeuristic::takesPart(const Paragraph& paragraph) const {
-  return !paragraph.properties.style || !isHeadingStyle(*paragraph.properties.style);
+bool HeadingHeuristic::takesPart(const Paragraph& paragraph) {
+  if (!paragraph.properties.style) return true;
+  const std::string& style = *paragraph.properties.style;
+  auto found = headingStyleIds_.find(style);
+  if (found == headingStyleIds_.end()) found = headingStyleIds_.emplace(style, isHeadingStyle(style)).first;
+  return !found->second;
 }
 
 void HeadingHeuristic::analyze(const std::vector<tessaro::BodyChild>& children, const tessaro::StyleList& styles) {

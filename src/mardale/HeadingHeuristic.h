@@ -48,7 +48,7 @@ class HeadingHeuristic {
   const std::map<std::int64_t, std::int64_t>& sizeToLevel() const noexcept { return sizeToLevel_; }
 
  private:
-  bool takesPart(const tessaro::Paragraph& paragraph) const;
+  bool takesPart(const tessaro::Paragraph& paragraph);
 
   // Per font size of the counted paragraphs: how many, and whether one of
   // them is short and bold (a heading candidate once the body size is known).
@@ -59,6 +59,8 @@ class HeadingHeuristic {
   std::map<std::int64_t, SizeTally> tallies_{};
   std::map<std::int64_t, std::int64_t> sizeToLevel_{};
   std::unordered_map<std::string, const tessaro::Style*> styleMap_{};
+  // isHeadingStyle of each style id met: asked for every paragraph counted.
+  std::unordered_map<std::string, bool> headingStyleIds_{};
 };
 
 // Whether a run's text is blank: empty once tabs and Unicode space

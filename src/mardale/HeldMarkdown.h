@@ -69,6 +69,13 @@ class HeldMarkdown final : public bridlow::StreamingOutput {
   // begun with no ending known.
   void append(HeldMarkdown&& later);
 
+  // The start of the Markdown that settle() writes as it stands: the text
+  // before the first mark (all of it while there is none). Only for held
+  // Markdown begun with its ending known; it never shrinks.
+  std::string_view settledText() const noexcept {
+    return marks_.empty() ? std::string_view(text_) : std::string_view(text_).substr(0, marks_.front().at);
+  }
+
   // Writes the Markdown to `output` with the sizes' heading levels, and
   // answers how it ends. Once only, with the ending before it known.
   ConversionContext::Ending settle(const std::map<std::int64_t, std::int64_t>& sizeToLevel,

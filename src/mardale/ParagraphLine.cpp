@@ -85,8 +85,11 @@ void ParagraphLine::shownText(std::string_view text, pennick::Emphasis emphasis)
 }
 
 std::string ParagraphLine::render() const {
+  std::string block = block_.render(place_);
+  // Most paragraphs are one block: it is the Markdown, uncopied.
+  if (before_.empty()) return isBlankText(block) ? std::string() : block;
   std::string out = before_;
-  addBlock(out, block_.render(place_));
+  addBlock(out, block);
   return out;
 }
 

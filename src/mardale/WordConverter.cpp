@@ -240,6 +240,8 @@ struct WordConverter::StreamedBody {
   std::map<std::int64_t, std::string> endnoteIdMapping;
   std::optional<FigureExtractor> figureExtractor;
   bool unstreamable = false;
+  // Told of the held Markdown's settled start after each piece is joined.
+  const SettledMarkdown* settled = nullptr;
 };
 
 void WordConverter::convert(const std::string& input, StreamingOutput& output, const ConversionOptions& options) const {
@@ -253,12 +255,14 @@ void WordConverter::convertAndSave(const std::string& input, const ConversionOpt
 }
 
 void WordConverter::convertThen(const std::string& input, StreamingOutput& output, const ConversionOptions& options,
-                                const std::function<void()>& then) const {
+                                const std::function<void()>& then, const SettledMarkdown* settled) const {
   // The sidecar tells what only the whole model knows (the final section,
   // where each comment stands).
   if (options.fidelity != FidelityTier::marker) {
     std::optional<tessaro::reader::BodyBlockStream> body;
     std::optional<StreamedBody> streamed(std::in_place);
+    // The front matter, made once the whole frame is read, comes first.
+    if (!options.includeFrontmatter) streamed->settled = settled;
     // What the body's blocks need (styles, numbering, images, hyperlinks)
     // is read first; the body is converted while the headers, footers,
     // notes and comments are read, and what its conversion throws is thrown
@@ -284,6 +288,7 @@ void WordConverter::convertThen(const std::string& input, StreamingOutput& outpu
       });
     }
   }
+  if (settled) (*settled)({});
   std::optional<tessaro::WordDocument> document(tessaro::DocxReader::read(input));
   withClosing(*document, [&] { convert(*document, output, options); });
   thenLettingGo(then, [&] {
@@ -363,9 +368,10 @@ void WordConverter::convertBodyBeside(const tessaro::WordDocument& frame, const 
           }
           if (piece) {
             held.append(std::move(*piece));
-            return;
+          } else {
+            for (const auto& child : block.children) processBodyChild(child, context, held);
           }
-          for (const auto& child : block.children) processBodyChild(child, context, held);
+          if (into.settled) (*into.settled)(held.settledText());
         });
   } catch (const tessaro::reader::BodyBlockStream::Unstreamable&) {
     into.unstreamable = true;

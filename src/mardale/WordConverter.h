@@ -40,6 +40,16 @@ class WordConverter final : public bridlow::DocumentConverter {
   // as well. What `save` throws passes on.
   void convertAndSave(const std::string& input, const bridlow::ConversionOptions& options,
                       const std::function<void(const std::string& markdown)>& save) const;
+  // convertAndSave with AtomicFile::save at `path`, the file's write begun
+  // early: the Markdown a streamed body has settled goes into the file
+  // (AtomicFile::saveAsMade), still without a name, while the rest of the
+  // body converts. What is
+  // written, the errors and their order are convertAndSave's: a target the
+  // save refuses is refused once the pictures are written, a failed
+  // conversion leaves nothing, and the file is named once the pictures are
+  // written.
+  void convertToFile(const std::string& input, const bridlow::ConversionOptions& options,
+                     const std::string& path) const;
   // Errors: the figures directory's creation (before anything is written),
   // the sink's, and the sidecar's writing (after everything is written).
   void convert(const tessaro::WordDocument& document, bridlow::StreamingOutput& output,
@@ -91,9 +101,15 @@ class WordConverter final : public bridlow::DocumentConverter {
   // A paragraph's own block (its text boxes follow it).
   static void writeParagraph(const tessaro::Paragraph& paragraph, ConversionContext& context,
                              bridlow::StreamingOutput& output);
-  // convert(input, ...), then `then` beside letting go of what was read.
+  // What a streamed body's conversion has settled of the Markdown's start,
+  // handed over as it grows: the finished Markdown starts with it. Handed
+  // an empty text when the conversion starts again from the whole model.
+  using SettledMarkdown = std::function<void(std::string_view settled)>;
+  // convert(input, ...), then `then` beside letting go of what was read;
+  // `settled`, when given, is told what the body's conversion has settled.
   void convertThen(const std::string& input, bridlow::StreamingOutput& output,
-                   const bridlow::ConversionOptions& options, const std::function<void()>& then) const;
+                   const bridlow::ConversionOptions& options, const std::function<void()>& then,
+                   const SettledMarkdown* settled = nullptr) const;
 
   // Starts a conversion's context: the metadata collector (the sidecar's
   // tier) and the figure extractor (pictures written as `figures` says).

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -168,11 +169,14 @@ bool plainText(std::string_view text, TextPlace::Start start) {
   return true;
 }
 
-// Whether the text holds a sign that may delimit emphasis or code. A plain
-// loop: find_first_of looks each character up in the set with a call of its
-// own, and most lines hold none.
+// Whether the text holds a sign that may delimit emphasis or code. Most
+// lines hold none: a pass of memchr per sign, which looks at many bytes at
+// once, costs less than one pass that looks at each byte for four signs.
 bool holdsDelimiterSign(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == '*' || c == '_' || c == '~' || c == '`'; });
+  for (const char sign : {'*', '_', '~', '`'}) {
+    if (std::memchr(text.data(), sign, text.size()) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -204,7 +208,16 @@ Partners partnersIn(std::string_view text) {
 }
 
 std::string escapeText(std::string_view text, const TextPlace& place) {
-  if (plainText(text, place.start)) return std::string(text);
+  std::string out;
+  appendEscapedText(out, text, place);
+  return out;
+}
+
+void appendEscapedText(std::string& out, std::string_view text, const TextPlace& place) {
+  if (plainText(text, place.start)) {
+    out.append(text);
+    return;
+  }
   const Bytes bytes(text);
   const std::size_t n = text.size();
   const Partners partners = place.partners ? *place.partners : partnersIn(text);
@@ -357,8 +370,7 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
   }
 
   // The text between the places that change goes out in one piece.
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
+  out.reserve(out.size() + text.size() + text.size() / 8);
   std::size_t copied = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const char b = text[i];
@@ -378,7 +390,6 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
     }
   }
   out.append(text.substr(copied));
-  return out;
 }
 
 }  // namespace pennick

@@ -58,6 +58,8 @@ struct TextPlace {
 // or "[", "!" before a link, "[^" of a note reference, "&" of a character
 // reference, a backslash before punctuation or a line end, "|" in a cell.
 std::string escapeText(std::string_view text, const TextPlace& place = {});
+// The same, appended to `out`.
+void appendEscapedText(std::string& out, std::string_view text, const TextPlace& place = {});
 
 // The delimiters of the text that could open or close a span.
 Partners partnersIn(std::string_view text);

@@ -56,8 +56,11 @@ void InlineLine::apart(std::string_view markdown) {
 }
 
 std::string InlineLine::render(LinePlace place) const {
-  // Which delimiters some other part of the line could pair with.
+  // Which delimiters some other part of the line could pair with. The
+  // line's text is joined only when it comes in more than one piece.
   std::string allText;
+  const Piece* onlyText = nullptr;
+  std::size_t textPieces = 0;
   Partners partners;
   for (const Piece& piece : pieces_) {
     if (piece.markup) {
@@ -68,12 +71,17 @@ std::string InlineLine::render(LinePlace place) const {
       partners.backtick = partners.backtick || holds('`');
       continue;
     }
-    allText += piece.text;
+    if (textPieces++ == 0) {
+      onlyText = &piece;
+    } else {
+      if (textPieces == 2) allText = onlyText->text;
+      allText += piece.text;
+    }
     partners.star = partners.star || piece.emphasis.bold || piece.emphasis.italic;
     partners.underscore = partners.underscore || piece.emphasis.italic;
     partners.tilde = partners.tilde || piece.emphasis.strike;
   }
-  const Partners inText = partnersIn(allText);
+  const Partners inText = partnersIn(textPieces == 1 ? std::string_view(onlyText->text) : std::string_view(allText));
   partners.star = partners.star || inText.star;
   partners.underscore = partners.underscore || inText.underscore;
   partners.tilde = partners.tilde || inText.tilde;
@@ -119,7 +127,7 @@ std::string InlineLine::render(LinePlace place) const {
     const std::string_view text = piece.text;
     const std::string_view core = tessaro::text::trimWhiteSpace(text);
     if (!piece.emphasis.any() || core.empty()) {
-      out += escapeText(text, at);
+      appendEscapedText(out, text, at);
       continue;
     }
     // White space at the edges stands outside the markers, where it lets
@@ -150,20 +158,20 @@ std::string InlineLine::render(LinePlace place) const {
     }
     if (written.empty()) {
       // Markers that would show as text are left out: the words stay.
-      out += escapeText(text, at);
+      appendEscapedText(out, text, at);
       continue;
     }
     if (!leading.empty()) {
       TextPlace edge = at;
       edge.after = U'*';
-      out += escapeText(leading, edge);
+      appendEscapedText(out, leading, edge);
     }
     out += written;
     if (!trailing.empty()) {
       TextPlace edge = at;
       edge.start = TextPlace::Start::inside;
       edge.before = U'*';
-      out += escapeText(trailing, edge);
+      appendEscapedText(out, trailing, edge);
     }
   }
   return out;

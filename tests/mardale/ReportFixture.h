@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/operations/ListOperations.h"
 #include "tessaro/operations/NoteOperations.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/ZipEntries.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace mardale::testing {
 
@@ -81,6 +85,30 @@ inline tessaro::WordDocument reportDocument(std::vector<std::uint8_t> picture = 
   document.images.push_back(ImageReference::fromBytes(std::move(picture), fileName, "rId90"));
   document.appendParagraph(pictureParagraph("rId90", description));
   return document;
+}
+
+// A main part's XML with, before its last paragraph, a block nested deeper
+// than the reader allows.
+inline std::string withDeepBlockBeforeTheEnd(std::string xml) {
+  const std::size_t cut = xml.rfind("<w:p ", xml.rfind("<w:sectPr"));
+  if (cut == std::string::npos) return xml;
+  std::string deep;
+  for (int i = 0; i < tessaro::XMLPart::kMaxDepth / 2; ++i) deep = "<w:sdt><w:sdtContent>" + deep + "</w:sdtContent></w:sdt>";
+  xml.insert(cut, deep);
+  return xml;
+}
+
+// A copy of the package `source` at `copy` with `xml` as its main part, and
+// the error reading the copy gives (empty when it reads).
+inline std::string readErrorOfCopy(const std::string& source, const std::string& copy, const std::string& xml) {
+  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+  tessaro::ziptest::replaceEntryOfFile(copy, "word/document.xml", xml);
+  try {
+    tessaro::DocxReader::read(copy);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
 }
 
 }  // namespace mardale::testing

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include <unistd.h>
-#include <zip.h>
 
 #include "mardale/WordConverter.h"
 #include "support/Corpus.h"
 #include "tessaro/reader/BodyBlockStream.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/ZipEntries.h"
 #include "tessaro/zip/PackageArchive.h"
 
 namespace mardale {
@@ -162,14 +162,7 @@ TEST(StreamedConversionCorpusTest, LongBodyStreamedEqualsWholeModelExport) {
   }
   const std::string longer = xml.substr(0, layout->spans.front().begin) + body + xml.substr(section.begin);
   ASSERT_GT(tessaro::reader::BodyBlockStream::locate(longer)->spans.size(), 6 * (layout->spans.size() - 1));
-  int error = 0;
-  zip_t* archive = zip_open(source.c_str(), 0, &error);
-  ASSERT_NE(archive, nullptr);
-  const zip_int64_t index = zip_name_locate(archive, "word/document.xml", 0);
-  ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index),
-                             zip_source_buffer(archive, longer.data(), longer.size(), 0), 0),
-            0);
-  ASSERT_EQ(zip_close(archive), 0);
+  tessaro::ziptest::replaceEntryOfFile(source, "word/document.xml", longer);
   expectBothRoadsAlike(source, scratch / "runs", /*sound=*/true);
   fs::remove_all(scratch);
 }

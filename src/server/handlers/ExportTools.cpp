@@ -58,13 +58,12 @@ std::string exportMarkdown(ToolContext& ctx) {
   options.markdownDirectory = markdownDirectory.empty() ? "." : markdownDirectory;
 
   // The package is read for this call alone, its body once, a block at a
-  // time; the Markdown is saved once the pictures are written, so a target
-  // the save refuses fails with the pictures in place, and a body that fails
-  // to read leaves neither. What was read is let go of while the file is
-  // written and flushed.
+  // time; the Markdown file is named once the pictures are written, so a
+  // target the save refuses fails with the pictures in place, and a body
+  // that fails to read leaves neither. The file's write begins while the
+  // body converts.
   static const mardale::WordConverter converter;
-  converter.convertAndSave(source, options,
-                           [&path](const std::string& markdown) { tessaro::AtomicFile::save(path, markdown); });
+  converter.convertToFile(source, options, path);
 
   const std::int64_t count = entryCount(figuresDirectory);
   if (count == 0) return "Exported Markdown to: " + path;

@@ -50,8 +50,18 @@ void writeAllAt(int fd, std::uint64_t offset, std::string_view bytes, const std:
 // after the other).
 using OffsetProducer = std::function<void(const OffsetWriter& write)>;
 
-void produceInto(int fd, const OffsetProducer& produce, const std::string& path) {
-  produce([fd, &path](std::uint64_t offset, std::string_view bytes) { writeAllAt(fd, offset, bytes, path); });
+// How the pieces go to the disk: all at the flush, or each as written
+// (saveAsMade), the flush then waiting for the last ones only.
+enum class ContentWriteback { atFlush, asWritten };
+
+void produceInto(int fd, const OffsetProducer& produce, const std::string& path, ContentWriteback writeback) {
+  produce([fd, &path, writeback](std::uint64_t offset, std::string_view bytes) {
+    writeAllAt(fd, offset, bytes, path);
+    // Only a head start for the flush, which still makes the content durable.
+    if (writeback == ContentWriteback::asWritten) {
+      ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    }
+  });
 }
 
 // Everything written to `fd` so far, handed to `write` from the start.
@@ -108,13 +118,14 @@ void replaceTarget(TemporaryFile& temporary, const std::string& target) {
 // caller writes a named temporary file instead. Content already written to
 // an unnamed file that cannot be named is copied into a named one, so it is
 // made only once.
-void saveThroughNamedFile(const std::string& target, const OffsetProducer& produce, const struct stat* replaced);
+void saveThroughNamedFile(const std::string& target, const OffsetProducer& produce, const struct stat* replaced,
+                          ContentWriteback writeback);
 
 bool saveThroughUnnamedFile(const std::string& folder, const std::string& target, const OffsetProducer& produce,
-                            const struct stat* replaced) {
+                            const struct stat* replaced, ContentWriteback writeback) {
   UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, replaced ? 0600 : 0666));
   if (!fd.valid()) return false;
-  produceInto(fd.get(), produce, target);
+  produceInto(fd.get(), produce, target, writeback);
   finishContent(fd.get(), target, replaced);
   TemporaryFile temporary{target + ".tmp." + TempFolders::makeUUIDString()};
   const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
@@ -122,7 +133,8 @@ bool saveThroughUnnamedFile(const std::string& folder, const std::string& target
       ::linkat(fd.get(), "", AT_FDCWD, temporary.path.c_str(), AT_EMPTY_PATH) != 0) {
     temporary.renamed = true;  // no name was made
     saveThroughNamedFile(
-        target, [&](const OffsetWriter& write) { copyContent(fd.get(), write, target); }, replaced);
+        target, [&](const OffsetWriter& write) { copyContent(fd.get(), write, target); }, replaced,
+        ContentWriteback::atFlush);
     return true;
   }
   // Renamed at once, closed after: the name lives for as few instructions as
@@ -132,7 +144,8 @@ bool saveThroughUnnamedFile(const std::string& folder, const std::string& target
   return true;
 }
 
-void saveThroughNamedFile(const std::string& target, const OffsetProducer& produce, const struct stat* replaced) {
+void saveThroughNamedFile(const std::string& target, const OffsetProducer& produce, const struct stat* replaced,
+                          ContentWriteback writeback) {
   TemporaryFile temporary{target + ".tmp." + TempFolders::makeUUIDString()};
   // A new file gets the usual permissions narrowed by the umask; a replaced
   // one keeps its own exactly.
@@ -143,29 +156,24 @@ void saveThroughNamedFile(const std::string& target, const OffsetProducer& produ
     temporary.renamed = true;  // nothing was created (EEXIST: not ours to remove)
     fail("cannot create the temporary file beside the target", target, error);
   }
-  produceInto(fd.get(), produce, target);
+  produceInto(fd.get(), produce, target, writeback);
   finishContent(fd.get(), target, replaced);
   if (fd.close() != 0) fail("cannot close the temporary file", target, errno);
   replaceTarget(temporary, target);
 }
 
-}  // namespace
-
-void save(const std::string& target, std::string_view bytes) {
-  save(target, [bytes](const Writer& write) { write(bytes); });
-}
-
-void save(const std::string& target, const std::function<void(const Writer& write)>& produce) {
-  saveByOffset(target, [&produce](const OffsetWriter& write) {
+// Appended content as content by offset.
+OffsetProducer appendedByOffset(const std::function<void(const Writer& write)>& produce) {
+  return [&produce](const OffsetWriter& write) {
     std::uint64_t end = 0;
     produce([&](std::string_view bytes) {
       write(end, bytes);
       end += bytes.size();
     });
-  });
+  };
 }
 
-void saveByOffset(const std::string& target, const std::function<void(const OffsetWriter& write)>& produce) {
+void saveAtomically(const std::string& target, const OffsetProducer& produce, ContentWriteback writeback) {
   const auto [folder, name] = splitPath(target);
   if (name.empty()) fail("cannot save: the target names a folder", target, EISDIR);
 
@@ -187,7 +195,9 @@ void saveByOffset(const std::string& target, const std::function<void(const Offs
   }
 
   const struct stat* replaced = exists ? &targetInfo : nullptr;
-  if (!saveThroughUnnamedFile(folder, target, produce, replaced)) saveThroughNamedFile(target, produce, replaced);
+  if (!saveThroughUnnamedFile(folder, target, produce, replaced, writeback)) {
+    saveThroughNamedFile(target, produce, replaced, writeback);
+  }
 
   // The rename is durable once the folder is.
   UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -195,6 +205,24 @@ void saveByOffset(const std::string& target, const std::function<void(const Offs
   if (::fsync(folderFd.get()) != 0 && errno != EINVAL && errno != EROFS) {
     fail("cannot flush the target folder", target, errno);
   }
+}
+
+}  // namespace
+
+void save(const std::string& target, std::string_view bytes) {
+  save(target, [bytes](const Writer& write) { write(bytes); });
+}
+
+void save(const std::string& target, const std::function<void(const Writer& write)>& produce) {
+  saveAtomically(target, appendedByOffset(produce), ContentWriteback::atFlush);
+}
+
+void saveAsMade(const std::string& target, const std::function<void(const Writer& write)>& produce) {
+  saveAtomically(target, appendedByOffset(produce), ContentWriteback::asWritten);
+}
+
+void saveByOffset(const std::string& target, const std::function<void(const OffsetWriter& write)>& produce) {
+  saveAtomically(target, produce, ContentWriteback::atFlush);
 }
 
 }  // namespace tessaro::AtomicFile

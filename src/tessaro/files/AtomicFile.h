@@ -35,6 +35,12 @@ using Writer = std::function<void(std::string_view bytes)>;
 // the target as it was and passes on.
 void save(const std::string& target, const std::function<void(const Writer& write)>& produce);
 
+// The same for content made while other work goes on (a conversion that
+// writes what it has settled as it goes): each piece written is sent on its
+// way to the disk at once, so the flush at the end waits for the last pieces
+// only. Every guarantee and refusal is save's.
+void saveAsMade(const std::string& target, const std::function<void(const Writer& write)>& produce);
+
 // Writes bytes at an offset of the file being saved.
 using OffsetWriter = std::function<void(std::uint64_t offset, std::string_view bytes)>;
 

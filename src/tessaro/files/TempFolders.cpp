@@ -1,7 +1,7 @@
 #include "tessaro/files/TempFolders.h"
 
 #include <fcntl.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,9 +102,16 @@ std::string createWorkFolder() {
 }
 
 std::string makeUUIDString() {
+  // Straight from the kernel: a generator that keeps state per thread would
+  // leave that state behind on every thread that names a file.
   unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    throw std::runtime_error("cannot draw random bytes for a UUID");
+  for (std::size_t drawn = 0; drawn < sizeof bytes;) {
+    const ssize_t n = ::getrandom(bytes + drawn, sizeof bytes - drawn, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("cannot draw random bytes for a UUID");
+    }
+    drawn += static_cast<std::size_t>(n);
   }
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zip.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 #include "support/Corpus.h"
 #include "tessaro/reader/BodyBlockStream.h"
 #include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
 #include "tessaro/xml/XMLPart.h"
 #include "tessaro/zip/PackageArchive.h"
@@ -30,14 +30,7 @@ struct ExportToolsTest : ::testing::Test {
 
   // Puts `xml` in place of the package's main part.
   static void replaceDocumentXML(const std::string& package, const std::string& xml) {
-    int error = 0;
-    zip_t* archive = zip_open(package.c_str(), 0, &error);
-    ASSERT_NE(archive, nullptr);
-    const zip_int64_t index = zip_name_locate(archive, "word/document.xml", 0);
-    ASSERT_EQ(zip_file_replace(archive, static_cast<zip_uint64_t>(index),
-                               zip_source_buffer(archive, xml.data(), xml.size(), 0), 0),
-              0);
-    ASSERT_EQ(zip_close(archive), 0);
+    tessaro::ziptest::replaceEntryOfFile(package, "word/document.xml", xml);
   }
 
   std::string write(const tessaro::WordDocument& document, const std::string& name = "report.docx") {
@@ -250,25 +243,14 @@ TEST_F(ExportToolsTest, Refusals) {
 TEST_F(ExportToolsTest, BodyFailingLateWritesNothing) {
   const std::string source =
       velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "powertools__Document2.docx", dir.path);
-  std::string xml = tessaro::PackageArchive::readFile(source).read("word/document.xml").value();
+  const std::string xml = tessaro::PackageArchive::readFile(source).read("word/document.xml").value();
   // A block nested deeper than the reader allows, before the last paragraph.
-  const std::size_t cut = xml.rfind("<w:p ", xml.rfind("<w:sectPr"));
-  ASSERT_NE(cut, std::string::npos);
-  ASSERT_GT(cut, xml.size() * 9 / 10);
-  std::string deep;
-  for (int i = 0; i < tessaro::XMLPart::kMaxDepth / 2; ++i) deep = "<w:sdt><w:sdtContent>" + deep + "</w:sdtContent></w:sdt>";
-  xml.insert(cut, deep);
+  ASSERT_GT(xml.rfind("<w:p ", xml.rfind("<w:sectPr")), xml.size() * 9 / 10);
+  const std::string deep = mardale::testing::withDeepBlockBeforeTheEnd(xml);
   // The body is read block by block (not left to the whole read).
-  ASSERT_TRUE(tessaro::reader::BodyBlockStream::locate(xml));
+  ASSERT_TRUE(tessaro::reader::BodyBlockStream::locate(deep));
   const std::string damaged = dir.file("damaged.docx");
-  fs::copy_file(source, damaged);
-  replaceDocumentXML(damaged, xml);
-  std::string expected;
-  try {
-    tessaro::DocxReader::read(damaged);
-  } catch (const std::exception& e) {
-    expected = e.what();
-  }
+  const std::string expected = mardale::testing::readErrorOfCopy(source, damaged, deep);
   ASSERT_FALSE(expected.empty());
   const auto exportTo = [&](const std::string& from, const std::string& folder) {
     fs::create_directories(dir.file(folder));

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <filesystem>
@@ -114,31 +116,38 @@ TEST_F(AtomicFileSave, RefusesTargetsThatAreNotRegularFilesAndChangesNothing) {
   EXPECT_FALSE(fs::exists(folder_ / "elsewhere.docx"));
 }
 
-// Content made piece by piece lands whole; a producer that fails leaves the
+// Content made piece by piece lands whole, whether its pieces start for the
+// disk at the flush or as they are written; a producer that fails leaves the
 // old file and nothing beside it; a refused target never runs the producer.
 TEST_F(AtomicFileSave, ContentMadePieceByPiece) {
-  const std::string target = path("out.md");
-  AtomicFile::save(target, [](const AtomicFile::Writer& write) {
-    for (int i = 0; i < 1000; ++i) write("line " + std::to_string(i) + "\n");
-    write("");
-  });
-  std::string expected;
-  for (int i = 0; i < 1000; ++i) expected += "line " + std::to_string(i) + "\n";
-  EXPECT_EQ(read(target), expected);
+  using Save = void (*)(const std::string&, const std::function<void(const AtomicFile::Writer&)>&);
+  for (const auto& [name, save] : {std::pair<const char*, Save>{"save", &AtomicFile::save},
+                                   std::pair<const char*, Save>{"saveAsMade", &AtomicFile::saveAsMade}}) {
+    SCOPED_TRACE(name);
+    const std::string target = path("out.md");
+    save(target, [](const AtomicFile::Writer& write) {
+      for (int i = 0; i < 1000; ++i) write("line " + std::to_string(i) + "\n");
+      write("");
+    });
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) expected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(read(target), expected);
 
-  EXPECT_THROW(AtomicFile::save(target,
-                                [](const AtomicFile::Writer& write) {
-                                  write("half");
-                                  throw std::runtime_error("conversion failed");
-                                }),
-               std::runtime_error);
-  EXPECT_EQ(read(target), expected);
-  EXPECT_EQ(names(), std::vector<std::string>{"out.md"});
+    EXPECT_THROW(save(target,
+                      [](const AtomicFile::Writer& write) {
+                        write("half");
+                        throw std::runtime_error("conversion failed");
+                      }),
+                 std::runtime_error);
+    EXPECT_EQ(read(target), expected);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.md"});
 
-  bool produced = false;
-  EXPECT_THROW(AtomicFile::save(path("missing/out.md"), [&](const AtomicFile::Writer&) { produced = true; }),
-               fs::filesystem_error);
-  EXPECT_FALSE(produced);
+    bool produced = false;
+    EXPECT_THROW(save(path("missing/out.md"), [&](const AtomicFile::Writer&) { produced = true; }),
+                 fs::filesystem_error);
+    EXPECT_FALSE(produced);
+    fs::remove(target);
+  }
 }
 
 // Content written by offset, going back over what it wrote, ends at the

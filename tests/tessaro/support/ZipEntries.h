@@ -85,6 +85,25 @@ inline std::vector<std::string> namesOf(const Entries& entries) {
   return names;
 }
 
+// Replaces the bytes of one entry of a ZIP file in place; std::runtime_error
+// when the file or the entry cannot be had.
+inline void replaceEntryOfFile(const std::string& path, const std::string& name, const std::string& bytes) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), 0, &error);
+  if (!archive) throw std::runtime_error("cannot open " + path);
+  const zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+  zip_source_t* source = index < 0 ? nullptr : zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+  if (!source || zip_file_replace(archive, static_cast<zip_uint64_t>(index), source, 0) != 0) {
+    if (source) zip_source_free(source);
+    zip_discard(archive);
+    throw std::runtime_error("cannot replace " + name + " in " + path);
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    throw std::runtime_error("cannot write " + path);
+  }
+}
+
 inline std::optional<std::string> entry(const Entries& entries, const std::string& name) {
   for (const auto& e : entries) {
     if (e.first == name) return e.second;
