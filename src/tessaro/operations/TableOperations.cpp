@@ -2,12 +2,14 @@
 #include "tessaro/operations/TableOperations.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "tessaro/errors/TableShapeError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/StyleOperations.h"
 #include "tessaro/text/Numbers.h"
 
@@ -211,16 +213,48 @@ void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t ro
   const auto first = std::find_if(cell.children.begin(), cell.children.end(),
                                   [](const BodyChild& child) { return child.asParagraph() != nullptr; });
   const auto firstAt = static_cast<std::size_t>(first - cell.children.begin());
+  // The changes the cell's paragraphs carry; those the new text leaves no
+  // run for go with their runs.
+  std::set<std::int64_t> gone;
+  collectRevisionIds(cell.children, gone);
   BodyChild replacement = BodyChild::paragraph(Paragraph(text));
   if (first != cell.children.end() && !first->asParagraph()->runs().empty()) {
     replacement = *first;
     Paragraph& paragraph = *replacement.editParagraph();
-    bool seenRun = false;
-    std::erase_if(paragraph.children, [&seenRun](const ParagraphChild& child) {
-      if (!child.asRun()) return false;
-      return std::exchange(seenRun, true);
-    });
-    setPlainText(*paragraph.editRun(0), std::move(text));
+    // The text takes the formatting of the first run that shows (of the
+    // first run when none does) and is plain text, as update_paragraph
+    // writes it: in a run a tracked deletion holds it would be out of sight,
+    // in an insertion's it would be listed as that change.
+    std::size_t keep = 0;
+    {
+      const RemovedRuns removed(paragraph.extras->revisions);
+      std::size_t n = 0;
+      std::optional<std::size_t> shown;
+      for (const ParagraphChild& child : paragraph.children) {
+        const Run* run = child.asRun();
+        if (!run) continue;
+        if (!shown && !removed.holds(*run)) shown = n;
+        ++n;
+      }
+      keep = shown.value_or(0);
+    }
+    std::size_t n = 0;
+    std::erase_if(paragraph.children, [&](const ParagraphChild& child) { return child.asRun() && n++ != keep; });
+    Run& run = *paragraph.editRun(0);
+    run.revisionId.reset();
+    if (run.extras->additionRevisionId) run.extras.edit().additionRevisionId.reset();
+    setPlainText(run, std::move(text));
+    for (const auto& id : {run.revisionId, run.extras->additionRevisionId, run.extras->formatChangeRevisionId,
+                           paragraph.extras->paragraphFormatChangeRevisionId}) {
+      if (id) gone.erase(*id);
+    }
+    // A wrapper kept as read stays, and its change with it.
+    for (const Revision& record : paragraph.extras->revisions) {
+      if (record.isMixedContentWrapper) gone.erase(record.id);
+    }
+    if (!gone.empty()) {
+      paragraph.extras.edit().revisions.eraseIf([&](const Revision& record) { return gone.contains(record.id); });
+    }
   }
   std::vector<BodyChild> children;
   children.reserve(cell.children.size() + 1);
@@ -233,6 +267,7 @@ void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t ro
     }
   }
   cell.children = std::move(children);
+  document.forgetBodyRevisions(gone);
 }
 
 void mergeCellsHorizontal(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t startCol,

@@ -2,6 +2,7 @@
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
+#include "tessaro/support/PackageFixture.h"
 
 namespace velnor::server {
 namespace table_tools_test {
@@ -292,6 +293,48 @@ TEST_F(TableToolsTest, TableStyleWithNothingToApplyStillStores) {
             "Error: Invalid index: 1");
   EXPECT_FALSE(table().properties.borders);
   EXPECT_FALSE(dirty());
+}
+
+// A cell's new text shows, as plain text, whatever tracked changes the cell
+// held: not written into a deleted run (out of sight) nor into an inserted
+// one; the changes whose runs it replaced go, in the session as in the saved
+// file.
+TEST(TableToolsTrackedCellTest, UpdatedTextShowsWhateverChangesTheCellHeld) {
+  const std::string change = R"(w:author="A" w:date="2026-01-01T00:00:00Z")";
+  const auto deletion = [&](const char* text) {
+    return "<w:del w:id=\"2\" " + change + "><w:r><w:delText>" + text + "</w:delText></w:r></w:del>";
+  };
+  const auto insertion = [&](const char* text) {
+    return "<w:ins w:id=\"3\" " + change + "><w:r><w:t>" + text + "</w:t></w:r></w:ins>";
+  };
+  const struct {
+    const char* name;
+    std::string cell;  // the first paragraph's content
+  } cases[] = {
+      {"a deletion first", deletion("100") + insertion("200")},
+      {"only a deletion", deletion("100")},
+      {"an insertion first", insertion("200") + "<w:r><w:t>plain</w:t></w:r>"},
+      {"plain text after a deletion", deletion("100") + "<w:r><w:t>plain</w:t></w:r>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessaro::packagetest::TemporaryRoot root;
+    const std::string path = tessaro::packagetest::Package::minimal(
+                                 "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p>" +
+                                 c.cell + "</w:p></w:tc></w:tr></w:tbl><w:p/>")
+                                 .writeTo(root.input("cell.docx"));
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+    h.ok("update_cell", R"({"doc_id":"a","table_index":0,"row":0,"col":0,"text":"Cell!"})");
+    const std::string tables = h.ok("get_tables", R"({"doc_id":"a"})");
+    EXPECT_NE(tables.find("Row 0: Cell!\n"), std::string::npos) << tables;
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"a"})"), "No revisions in document");
+    const std::string saved = root.input("saved.docx").string();
+    h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+    EXPECT_EQ(h.ok("get_tables", R"({"doc_id":"b"})"), tables);
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), "No revisions in document");
+  }
 }
 
 }  // namespace table_tools_test
