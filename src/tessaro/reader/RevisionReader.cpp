@@ -46,10 +46,11 @@ bool isWrappedMarker(std::string_view local) {
          local == "commentRangeEnd" || local == "permStart" || local == "permEnd";
 }
 
-// Whether the children of a change nested in a wrapper are runs alone, or
-// runs and markers: one holding markers and no run would leave no run to
-// carry its mark.
-bool nestedReadsAsRuns(pugi::xml_node wrapper) {
+// Whether the wrapper is read as runs carrying its mark: its children are
+// runs and markers, and in a wrapper not nested itself (`type` given),
+// removals (additions) nested in an addition (removal) holding runs and
+// markers alone. One holding markers needs a run to carry its mark.
+bool readsAsMarkedRuns(pugi::xml_node wrapper, std::optional<RevisionType> type) {
   bool run = false;
   bool marker = false;
   for (pugi::xml_node child : wrapper.children()) {
@@ -60,32 +61,12 @@ bool nestedReadsAsRuns(pugi::xml_node wrapper) {
     } else if (isWrappedMarker(local)) {
       marker = true;
     } else {
-      return false;
+      const std::optional<RevisionType> inner = type ? wrapperType(child) : std::nullopt;
+      if (!inner || revisionAddsText(*inner) == revisionAddsText(*type) || !readsAsMarkedRuns(child, std::nullopt)) {
+        return false;
+      }
+      run = run || child.child("w:r");
     }
-  }
-  return run || !marker;
-}
-
-// Whether the wrapper is read as runs carrying its mark: its children are
-// runs, markers, and removals (additions) nested in an addition (removal)
-// holding runs and markers alone; with a marker, at least one run.
-bool readsAsMarkedRuns(pugi::xml_node wrapper, RevisionType type) {
-  bool run = false;
-  bool marker = false;
-  for (pugi::xml_node child : wrapper.children()) {
-    if (child.type() != pugi::node_element) continue;
-    const std::string_view local = localName(child);
-    if (local == "r") {
-      run = true;
-      continue;
-    }
-    if (isWrappedMarker(local)) {
-      marker = true;
-      continue;
-    }
-    const std::optional<RevisionType> inner = wrapperType(child);
-    if (!inner || revisionAddsText(*inner) == revisionAddsText(type) || !nestedReadsAsRuns(child)) return false;
-    run = run || child.child("w:r");
   }
   return run || !marker;
 }

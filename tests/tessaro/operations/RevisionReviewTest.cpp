@@ -487,6 +487,17 @@ TEST(RevisionReview, ARecordSettlesOnlyInTheParagraphItsIndexNames) {
   }
 }
 
+// The document with every top-level paragraph written from the model, not
+// from its bytes as read: what a save after an edit elsewhere writes.
+WordDocument writtenFromTheModel(const WordDocument& read) {
+  WordDocument edited = read;
+  for (std::size_t i = 0; i < edited.body.children.size(); ++i) {
+    if (edited.body.children.get()[i].asParagraph()) edited.body.children[i].editParagraph()->source = {};
+  }
+  edited.markPartDirty(kDocumentPart);
+  return edited;
+}
+
 // --- Deletions of inserted text read from files (Word's w:ins holding a w:del) ---
 
 constexpr const char* kInsertionBy = " w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"";
@@ -570,15 +581,7 @@ TEST(RevisionReview, ADeletionOfInsertedTextReadFromAFileSettlesEitherWay) {
     const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("nested.docx"));
     const WordDocument read = DocxReader::read(path);
     const std::string resaved = root.input("resaved.docx").string();
-    {
-      // Written from the model: what a save after an edit elsewhere writes.
-      WordDocument edited = read;
-      for (std::size_t i = 0; i < edited.body.children.size(); ++i) {
-        if (edited.body.children.get()[i].asParagraph()) edited.body.children[i].editParagraph()->source = {};
-      }
-      edited.markPartDirty(kDocumentPart);
-      DocxWriter::write(edited, resaved);
-    }
+    DocxWriter::write(writtenFromTheModel(read), resaved);
     // The texts and the listing when insertion 1 and deletion 2 stand so.
     const auto expected = [&](Is insertion, Is deletion, bool all) {
       const bool kept = insertion != Is::rejected;
@@ -709,11 +712,7 @@ TEST(RevisionReview, MarkersInsideAChangeStayWhereverItSettles) {
     EXPECT_NE(markers.find_first_not_of('|'), std::string::npos);
     const std::string resaved = root.input("resaved.docx").string();
     {
-      WordDocument edited = read;
-      for (std::size_t i = 0; i < edited.body.children.size(); ++i) {
-        if (edited.body.children.get()[i].asParagraph()) edited.body.children[i].editParagraph()->source = {};
-      }
-      edited.markPartDirty(kDocumentPart);
+      const WordDocument edited = writtenFromTheModel(read);
       DocxWriter::write(edited, resaved);
       // One change is one wrapper.
       const std::string xml = DocxWriter::documentXML(edited);
