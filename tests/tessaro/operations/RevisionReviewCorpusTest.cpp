@@ -7,6 +7,7 @@
 #include "support/Corpus.h"
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/operations/BookmarkOperations.h"
+#include "tessaro/operations/NoteOperations.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/DocxReader.h"
@@ -54,24 +55,30 @@ TEST(RevisionReviewCorpus, ResolvedRevisionsAreGoneAfterASave) {
 }
 
 // What a session shows of a document's changes: the paragraphs' texts, the
-// listed changes and the bookmarks.
+// listed changes, the bookmarks and the notes' listed texts.
 struct ShownChanges {
   std::string texts;
   std::vector<std::int64_t> ids;
   std::vector<BookmarkEntry> bookmarks;
+  std::string notes;
 };
 
 ShownChanges shownChanges(const WordDocument& document) {
-  ShownChanges shown{writtentest::visibleTexts(document), {}, getBookmarks(document)};
+  ShownChanges shown{writtentest::visibleTexts(document), {}, getBookmarks(document), {}};
   for (const ListedChange& change : listChanges(document)) shown.ids.push_back(change.id);
+  for (const auto& notes : {getFootnotes(document), getEndnotes(document)}) {
+    for (const NoteInfo& note : notes) shown.notes += note.text + "|";
+    shown.notes += "#";
+  }
   return shown;
 }
 
 // Real documents whose changes hold bookmarks (Word's _GoBack), proofing
 // marks or comment ranges among their runs: as read, with every change
 // accepted and with every change rejected, the session shows what a reading
-// of its save shows; the one inserted paragraph of 009 shows its text, and
-// its _GoBack is listed whichever way its insertion settles.
+// of its save shows (the notes' listed texts too); the one inserted
+// paragraph of 009 shows its text, and its _GoBack is listed whichever way
+// its insertion settles.
 TEST(RevisionReviewCorpus, ChangesHoldingMarkersShowWhatTheirSaveShows) {
   const char* names[] = {
       "docx-rs__comment_in_delete_in_insert.docx", "openxmlsdk__Comment025.docx",
@@ -103,6 +110,7 @@ TEST(RevisionReviewCorpus, ChangesHoldingMarkersShowWhatTheirSaveShows) {
       EXPECT_EQ(shown.texts, again.texts);
       EXPECT_EQ(shown.ids, again.ids);
       EXPECT_TRUE(shown.bookmarks == again.bookmarks);
+      EXPECT_EQ(shown.notes, again.notes);
       if (std::string_view(name) == "powertools__009-InsertedParagraph.docx") {
         EXPECT_EQ(shown.bookmarks.size(), 1u);
         EXPECT_NE(shown.texts.find(how[0] == 'r' ? "|" : "|This is an inserted paragraph.|"), std::string::npos);
