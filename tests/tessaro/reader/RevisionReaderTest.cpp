@@ -85,8 +85,7 @@ TEST(RevisionReaderTest, WrappersHoldingMoreThanRunsAndMarkersAreKeptWhole) {
       // Markers with no run to carry the change.
       "<w:ins w:id=\"3\"><w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:bookmarkEnd w:id=\"0\"/></w:ins>",
       "<w:ins w:id=\"3\"><w:r><w:t>a</w:t></w:r><w:del w:id=\"4\"><w:proofErr w:type=\"spellStart\"/></w:del></w:ins>",
-      "<w:ins w:id=\"3\"><w:del w:id=\"4\"><w:r><w:delText>a</w:delText></w:r>"
-      "<w:fldSimple w:instr=\" PAGE \"/></w:del></w:ins>",
+      "<w:ins w:id=\"3\"><w:del w:id=\"4\"><w:r><w:delText>a</w:delText></w:r><w:fldSimple/></w:del></w:ins>",
   };
   for (const char* source : sources) {
     SCOPED_TRACE(source);
