@@ -101,11 +101,13 @@ TEST(RevisionReaderTest, WrappersHoldingMoreThanRunsAndMarkersAreKeptWhole) {
 // Markers among a change's runs (and a nested change's) leave the runs read
 // as they are read without them, each marker placed after the runs before it.
 TEST(RevisionReaderTest, MarkersAmongTheRunsArePlacedBetweenThem) {
-  const RevisionWrapperRead r = read(
+  // The markers are nodes of the part read: it lives as long as they are looked at.
+  Fixture f(
       "<w:ins w:id=\"3\"><w:proofErr w:type=\"spellStart\"/><w:r><w:t>ab</w:t></w:r>"
       "<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:del w:id=\"4\"><w:r><w:delText>x</w:delText></w:r>"
       "<w:commentRangeEnd w:id=\"1\"/><w:r><w:delText>y</w:delText></w:r></w:del><w:r><w:t>c</w:t></w:r>"
       "<w:permEnd w:id=\"p\"/></w:ins>");
+  const RevisionWrapperRead r = parseRevisionWrapper(*f.part, f.element(), kNoRelationships, kReadingTime);
   EXPECT_FALSE(r.mixedContent);
   EXPECT_EQ(r.revision.content, "abxyc");
   ASSERT_EQ(r.runs.size(), 4u);
