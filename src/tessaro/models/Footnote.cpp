@@ -108,6 +108,18 @@ std::int64_t nextIdOf(const std::vector<Note>& notes, const std::vector<Separato
 
 std::vector<Paragraph> Note::paragraphs() const { return paragraphsOf(bodyChildren); }
 void Note::setParagraphs(std::vector<Paragraph> paragraphs) { replaceParagraphs(bodyChildren, std::move(paragraphs)); }
+std::string Note::bodyText() const {
+  std::string out;
+  bool first = true;
+  for (const auto& child : bodyChildren) {
+    const auto* paragraph = child.asParagraph();
+    if (paragraph == nullptr) continue;
+    if (!first) out += ' ';
+    out += paragraph->getText();
+    first = false;
+  }
+  return out;
+}
 std::string Note::toXML() const {
   if (const auto kept = elementAsReadIfUnchanged()) return std::string(*kept);
   return modelXML();

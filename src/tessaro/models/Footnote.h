@@ -61,6 +61,9 @@ struct Note {
 
   std::vector<Paragraph> paragraphs() const;
   void setParagraphs(std::vector<Paragraph> paragraphs);
+  // The text of the note's paragraphs, one space between two: what `text`
+  // holds for a note read from a package, kept so as its blocks change.
+  std::string bodyText() const;
 
   // The w:footnote or w:endnote element; fails only with what a body
   // child's writer raises.

@@ -100,9 +100,31 @@ std::optional<std::int64_t> outerRevisionId(const Run& run) {
   return run.revisionId;
 }
 
+std::string childXML(const ParagraphChild& child);
+
+// A marker that a change's wrapper may hold among its runs (a marker read
+// without what it needs is kept under its own name).
+bool isMarkerInWrapper(const ParagraphChild& child) {
+  switch (child.kind()) {
+    case ParagraphChild::Kind::bookmarkMarker:
+    case ParagraphChild::Kind::commentMarker:
+    case ParagraphChild::Kind::permissionMarker:
+    case ParagraphChild::Kind::proofError: return true;
+    case ParagraphChild::Kind::kept: {
+      const std::string& name = child.as<RawElement>()->name;
+      return name == "proofErr" || name == "bookmarkStart" || name == "bookmarkEnd" || name == "commentRangeStart" ||
+             name == "commentRangeEnd" || name == "permStart" || name == "permEnd";
+    }
+    default: return false;
+  }
+}
+
 // Writes the runs from children[i] on that share one revision wrapper;
 // returns the index after the last of them. A run deleting text of the
 // addition the wrapper holds stands in a wrapper of its own inside it.
+// Markers between two runs of one wrapper stand inside it (inside the
+// nested one when both runs are in it), as Word writes them: one change is
+// one wrapper.
 std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>& children, std::size_t i,
                           const RevisionRecords& revisions, const FirstRevisions& wrappers) {
   const std::optional<std::int64_t> revisionId = outerRevisionId(*children[i].asRun());
@@ -114,7 +136,20 @@ std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>
     if (inner) text.add(inner->toClosingXML());
     inner = nullptr;
   };
+  const auto nestedOf = [&](const Run& run) {
+    return run.extras->additionRevisionId ? wrappers.find(run.revisionId) : nullptr;
+  };
   for (; i < children.size(); ++i) {
+    if (open && isMarkerInWrapper(children[i])) {
+      std::size_t next = i;
+      while (next < children.size() && isMarkerInWrapper(children[next])) ++next;
+      const Run* after = next < children.size() ? children[next].asRun() : nullptr;
+      if (!after || outerRevisionId(*after) != revisionId || isParagraphLevelRun(*after)) break;
+      if (nestedOf(*after) != inner) closeInner();
+      for (std::size_t m = i; m < next; ++m) text.add(childXML(children[m]));
+      i = next - 1;
+      continue;
+    }
     const Run* run = children[i].asRun();
     if (!run || outerRevisionId(*run) != revisionId) break;
     if (isParagraphLevelRun(*run)) {
@@ -128,7 +163,7 @@ std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>
       text.add(wrapper->toOpeningXML());
       open = true;
     }
-    const Revision* nested = run->extras->additionRevisionId ? wrappers.find(run->revisionId) : nullptr;
+    const Revision* nested = nestedOf(*run);
     if (nested != inner) {
       closeInner();
       if (nested) text.add(nested->toOpeningXML());

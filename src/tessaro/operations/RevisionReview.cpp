@@ -323,7 +323,10 @@ std::optional<PartBlocks> partBlocks(WordDocument& document, const RevisionSourc
       if (!at) return PartBlocks{nullptr, key, {}};
       return PartBlocks{&notes.get()[*at].bodyChildren, key,
                         [&notes, i = *at](std::int64_t flat, const std::function<void(Paragraph&)>& mutate) {
-                          return editFlatParagraph(notes[i].bodyChildren, flat, mutate);
+                          Note& note = notes[i];
+                          const auto edited = editFlatParagraph(note.bodyChildren, flat, mutate);
+                          note.text = note.bodyText();  // the listing's text follows what settled
+                          return edited;
                         }};
     }
   }
@@ -521,7 +524,9 @@ std::optional<std::string> resolveWrapper(WordDocument& document, const Revision
   for (auto* notes : {&document.footnotes.notes, &document.endnotes.notes}) {
     for (std::size_t i = 0; i < notes->size(); ++i) {
       if (auto changed = transformInBlocks(notes->get()[i].bodyChildren, id, name, keep, nested); !changed.empty()) {
-        store((*notes)[i].bodyChildren, changed);
+        Note& note = (*notes)[i];
+        store(note.bodyChildren, changed);
+        note.text = note.bodyText();
         return notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml";
       }
     }
@@ -995,7 +1000,11 @@ void withPartBlocks(WordDocument& document, RevisionSource::Kind kind, const std
     else storeInStory(document.footers);
   } else {
     auto& notes = kind == Kind::footnote ? document.footnotes.notes : document.endnotes.notes;
-    if (const auto at = firstWithId(notes.get(), noteId)) store(notes[*at].bodyChildren);
+    if (const auto at = firstWithId(notes.get(), noteId)) {
+      Note& note = notes[*at];
+      store(note.bodyChildren);
+      note.text = note.bodyText();
+    }
   }
 }
 

@@ -1345,7 +1345,11 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
     const std::string key = notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml";
     for (std::size_t i = 0; i < notes->size(); ++i) {
       resolveStory(notes->get()[i].bodyChildren, key,
-                   [&](std::vector<BodyChild> settled) { (*notes)[i].bodyChildren = std::move(settled); });
+                   [&](std::vector<BodyChild> settled) {
+                     Note& note = (*notes)[i];
+                     note.bodyChildren = std::move(settled);
+                     note.text = note.bodyText();  // the listing's text follows what settled
+                   });
     }
   }
   if (settleComments(document, accept, pick)) changed.insert(std::string(kCommentsPartKey));

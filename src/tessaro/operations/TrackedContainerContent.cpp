@@ -54,7 +54,10 @@ bool takeKeptInsertion(Paragraph& content, const std::string& xml) {
     const std::optional<XMLPart::ElementBytes> place = part.bytesOf(wrapper);
     if (!place || place->startTagEnd == place->end) return false;
     reader::RevisionWrapperRead read = reader::parseRevisionWrapper(part, wrapper, RelationshipsCollection{}, {});
-    if (read.mixedContent || !read.formatChanges.empty() || !read.nested.empty() || read.runs.empty()) return false;
+    if (read.mixedContent || !read.formatChanges.empty() || !read.nested.empty() || !read.markers.empty() ||
+        read.runs.empty()) {
+      return false;
+    }
     if (std::string_view(xml).substr(0, place->startTagEnd) != read.revision.toOpeningXML()) return false;
     for (Run& run : read.runs) content.children.emplace_back(std::move(run));
     content.extras.edit().revisions.push_back(std::move(read.revision));

@@ -211,6 +211,8 @@ std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagra
     throw WordError::invalidIndex(end);
   }
   const std::int64_t id = allocateRevisionId(document);
+  // Nothing to delete writes no change, so none is recorded.
+  if (start == end) return id;
   const std::string who = resolveAuthor(document, author);
   Paragraph& paragraph = editAt(document, target);
   const std::string marked = markRange(paragraph, start, end, id);
@@ -243,9 +245,13 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
   const std::string who = resolveAuthor(document, author);
   const Revision::Date when = dateOrNow(date);
 
-  Paragraph& from = editAt(document, source);
-  const std::string moved = markRange(from, fromStart, fromEnd, fromId);
-  record(document, from, Revision::make(fromId, RevisionType::moveFrom, who, source.flat, moved, std::nullopt, when));
+  // Moving nothing away writes no move-from (the move-to stands, empty).
+  std::string moved;
+  if (fromStart < fromEnd) {
+    Paragraph& from = editAt(document, source);
+    moved = markRange(from, fromStart, fromEnd, fromId);
+    record(document, from, Revision::make(fromId, RevisionType::moveFrom, who, source.flat, moved, std::nullopt, when));
+  }
   Paragraph& to = editAt(document, destination);
   placeRun(to, toPosition, insertedRun(moved, toId));
   record(document, to, Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved, when));

@@ -33,13 +33,15 @@ std::int64_t insertTextAsRevision(WordDocument& document, std::string text, std:
 void insertTextFollowingTracking(WordDocument& document, std::int64_t paragraphIndex, const std::string& text,
                                  std::optional<std::int64_t> position);
 
-// Marks [start, end) as deleted.
+// Marks [start, end) as deleted. An empty range changes nothing and
+// records nothing (the id it would have had is returned).
 std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagraph, std::int64_t start,
                                   std::int64_t end, const std::optional<std::string>& author = std::nullopt,
                                   std::optional<Revision::Date> date = std::nullopt);
 
 // Marks [fromStart, fromEnd) of one paragraph as moved away and inserts the
-// text at toPosition of another. Returns the ids of both halves.
+// text at toPosition of another. Returns the ids of both halves; an empty
+// range records no move away, only the (empty) move-to.
 std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document, std::int64_t fromParagraph,
                                                          std::int64_t fromStart, std::int64_t fromEnd,
                                                          std::int64_t toParagraph, std::int64_t toPosition,

@@ -146,7 +146,13 @@ class ParagraphParser {
         }
         paragraph_.extras.edit().revisions.push_back(std::move(change));
       }
-      for (auto& run : wrapper.runs) children.emplace_back(std::move(run));
+      // The markers among the runs stand where they stood, as the paragraph's own.
+      std::size_t placed = 0;
+      for (const RevisionWrapperRead::PlacedMarker& marker : wrapper.markers) {
+        for (; placed < marker.runsBefore; ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
+        readChild(marker.node, n);
+      }
+      for (; placed < wrapper.runs.size(); ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
     } else if (local == "commentRangeStart" || local == "commentRangeEnd") {
       const std::optional<std::int64_t> id = intAttribute(child, "w:id");
       if (!id) return keepRaw(child);

@@ -39,18 +39,36 @@ namespace {
 
 bool revisionAddsText(RevisionType type) { return type == RevisionType::insertion || type == RevisionType::moveTo; }
 
-// The wrappers nested in an addition (removal) that are read as marks of
-// their runs: removals (additions) holding runs alone. Empty when the
-// wrapper holds anything else besides its own runs, which keeps it as read.
-std::vector<pugi::xml_node> nestedMarkWrappers(pugi::xml_node wrapper, RevisionType type) {
-  std::vector<pugi::xml_node> nested;
+// The range and proofing markers a wrapper may hold among its runs: the
+// paragraph holds them as it holds them outside a wrapper.
+bool isWrappedMarker(std::string_view local) {
+  return local == "proofErr" || local == "bookmarkStart" || local == "bookmarkEnd" || local == "commentRangeStart" ||
+         local == "commentRangeEnd" || local == "permStart" || local == "permEnd";
+}
+
+// Whether the wrapper is read as runs carrying its mark: its children are
+// runs and markers, and in a wrapper not nested itself (`type` given),
+// removals (additions) nested in an addition (removal) holding runs and
+// markers alone. One holding markers needs a run to carry its mark.
+bool readsAsMarkedRuns(pugi::xml_node wrapper, std::optional<RevisionType> type) {
+  bool run = false;
+  bool marker = false;
   for (pugi::xml_node child : wrapper.children()) {
-    if (child.type() != pugi::node_element || localName(child) == "r") continue;
-    const std::optional<RevisionType> inner = wrapperType(child);
-    if (!inner || revisionAddsText(*inner) == revisionAddsText(type) || hasNonRunChild(child)) return {};
-    nested.push_back(child);
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localName(child);
+    if (local == "r") {
+      run = true;
+    } else if (isWrappedMarker(local)) {
+      marker = true;
+    } else {
+      const std::optional<RevisionType> inner = type ? wrapperType(child) : std::nullopt;
+      if (!inner || revisionAddsText(*inner) == revisionAddsText(*type) || !readsAsMarkedRuns(child, std::nullopt)) {
+        return false;
+      }
+      run = run || child.child("w:r");
+    }
   }
-  return nested;
+  return run || !marker;
 }
 
 // The text a run of a wrapper of this kind records: deleted text from its
@@ -78,9 +96,7 @@ RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wra
                                          const RelationshipsCollection& relationships, Revision::Date readingTime) {
   const RevisionType type = wrapperType(wrapper).value_or(RevisionType::insertion);
   RevisionWrapperRead read{revisionFrom(wrapper, type, readingTime), {}, std::nullopt};
-  const std::vector<pugi::xml_node> nested = hasNonRunChild(wrapper) ? nestedMarkWrappers(wrapper, type)
-                                                                     : std::vector<pugi::xml_node>{};
-  if (hasNonRunChild(wrapper) && nested.empty()) {
+  if (!readsAsMarkedRuns(wrapper, type)) {
     read.mixedContent = RawElement{std::string(localName(wrapper)), part.sourceOf(wrapper)};
     read.revision.isMixedContentWrapper = true;
     return read;
@@ -91,18 +107,29 @@ RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wra
     if (auto change = readFormatChange(part, r, run, readingTime)) read.formatChanges.push_back(std::move(*change));
     return read.runs.emplace_back(std::move(run));
   };
+  const auto placeMarker = [&](pugi::xml_node marker) { read.markers.push_back({read.runs.size(), marker}); };
   std::string joined;
   for (pugi::xml_node child : wrapper.children()) {
     if (child.type() != pugi::node_element) continue;
-    if (localName(child) == "r") {
+    const std::string_view local = localName(child);
+    if (local == "r") {
       appendRecordedText(child, readRun(child, read.revision.id), type, joined);
+      continue;
+    }
+    if (isWrappedMarker(local)) {
+      placeMarker(child);
       continue;
     }
     // A nested wrapper: its runs carry the removal's id, and the addition's beside it.
     Revision inner = revisionFrom(child, *wrapperType(child), readingTime);
     const bool outerAdds = revisionAddsText(type);
     std::string innerText;
-    for (pugi::xml_node r : child.children("w:r")) {
+    for (pugi::xml_node r : child.children()) {
+      if (r.type() != pugi::node_element) continue;
+      if (localName(r) != "r") {
+        placeMarker(r);
+        continue;
+      }
       Run& run = readRun(r, outerAdds ? inner.id : read.revision.id);
       run.extras.edit().additionRevisionId = outerAdds ? read.revision.id : inner.id;
       const RevisionType removal = outerAdds ? inner.type : type;

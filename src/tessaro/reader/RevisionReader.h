@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,9 +22,11 @@ struct RevisionWrapperRead {
   Revision revision;
   // The wrapper's runs, each with the revision's id.
   std::vector<Run> runs;
-  // The whole wrapper, when it holds anything other than runs: the paragraph
-  // keeps it as a kept element (named like the wrapper) in its place, and no
-  // runs are taken from it.
+  // The whole wrapper, when it holds anything other than runs, range and
+  // proofing markers and changes nested in it (links, fields, controls,
+  // smart tags; markers without a run): the paragraph keeps it as a kept
+  // element (named like the wrapper) in its place, and no runs are taken
+  // from it.
   std::optional<RawElement> mixedContent;
   // Format changes of the wrapper's runs (inserted text formatted later),
   // each run marked with its own.
@@ -34,6 +37,15 @@ struct RevisionWrapperRead {
   // or move away around an addition (not valid, read without loss) gives
   // the additions here and marks its runs the same way.
   std::vector<Revision> nested{};
+  // The bookmark, comment-range, permission and proofing markers among the
+  // wrapper's runs (and those of the changes nested in it), in order, each
+  // with how many of `runs` stand before it: the paragraph reads them as it
+  // reads them outside a wrapper, among the runs.
+  struct PlacedMarker {
+    std::size_t runsBefore;
+    pugi::xml_node node;
+  };
+  std::vector<PlacedMarker> markers{};
 };
 
 // Reads a revision wrapper among a paragraph's children. Id from w:id (0 when missing or not an integer), author from
@@ -43,7 +55,8 @@ struct RevisionWrapperRead {
 // move-from as content and original text; a deletion the joined w:delText
 // values of its runs. An addition holding deletions of its text (or a
 // removal holding additions) is read as runs carrying both marks, the
-// addition's content holding the deleted text too. Never fails.
+// addition's content holding the deleted text too. Markers among the runs
+// are given in `markers` (nodes of `part`). Never fails.
 RevisionWrapperRead parseRevisionWrapper(const XMLPart& part, pugi::xml_node wrapper,
                                          const RelationshipsCollection& relationships, Revision::Date readingTime);
 

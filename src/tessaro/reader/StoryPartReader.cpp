@@ -55,19 +55,6 @@ Record readHeaderOrFooter(const XMLPart& part, std::string id, std::string targe
   });
 }
 
-std::string textOfParagraphs(const std::vector<BodyChild>& children) {
-  std::string text;
-  bool first = true;
-  for (const auto& child : children) {
-    const auto* paragraph = child.asParagraph();
-    if (paragraph == nullptr) continue;
-    if (!first) text += ' ';
-    text += paragraph->getText();
-    first = false;
-  }
-  return text;
-}
-
 // What one element of a notes part gives: a separator kept as read, a
 // note, or nothing (a note without an integer id).
 struct NotesPartSlot {
@@ -96,7 +83,7 @@ Collection readNotes(const XMLPart& part, RelationshipsCollection relationships,
       Note note(Collection::kind);
       note.id = *id;
       note.bodyChildren = readBlocks(stretch, entry);
-      note.text = textOfParagraphs(note.bodyChildren);
+      note.text = note.bodyText();
       for (pugi::xml_attribute a : entry.attributes()) {
         if (std::strcmp(a.name(), "w:id") == 0) continue;
         note.rawAttributes.emplace(a.name(), *textAttribute(entry, a.name()));

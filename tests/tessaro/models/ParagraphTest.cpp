@@ -226,11 +226,39 @@ TEST(ParagraphTest, ChildrenInsertedIntoAReadParagraphStayWhereTheyWerePut) {
   inside.children.insert(inside.children.begin() + 1, textRun("+", 4));
   EXPECT_EQ(inside.toXML(), "<w:p>" + open("ins", 4) +
                                 "<w:r><w:t>a</w:t></w:r><w:r><w:t>+</w:t></w:r><w:r><w:t>b</w:t></w:r></w:ins></w:p>");
-  // Another child between runs of one revision splits the wrapper.
+  // A marker between runs of one revision stands inside its one wrapper.
   inside.children.insert(inside.children.begin() + 1, ProofErrorMarker{});
-  EXPECT_EQ(inside.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r></w:ins>" +
+  EXPECT_EQ(inside.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r>" +
+                                R"(<w:proofErr w:type="spellStart"/>)" +
+                                "<w:r><w:t>+</w:t></w:r><w:r><w:t>b</w:t></w:r></w:ins></w:p>");
+  // Any other child between them splits the wrapper; a marker at a
+  // wrapper's end stands outside it.
+  inside.children.insert(inside.children.begin() + 1, RawElement{"smartTag", "<w:smartTag/>"});
+  EXPECT_EQ(inside.toXML(), "<w:p>" + open("ins", 4) + "<w:r><w:t>a</w:t></w:r></w:ins><w:smartTag/>" +
                                 R"(<w:proofErr w:type="spellStart"/>)" + open("ins", 4) +
                                 "<w:r><w:t>+</w:t></w:r><w:r><w:t>b</w:t></w:r></w:ins></w:p>");
+}
+
+// Markers among the runs of a change and of a deletion nested in it stand
+// where they are, inside the wrapper they are between runs of: the nested
+// one when both runs are in it, the outer one between a nested run and an
+// outer one, outside at the ends of the change.
+TEST(ParagraphTest, MarkersBetweenRunsOfOneChangeStandInsideItsWrapper) {
+  const auto deleted = [](std::string text) {
+    tessaro::Run run = textRun(std::move(text), 2);
+    run.extras.edit().additionRevisionId = 1;
+    return run;
+  };
+  Paragraph p;
+  p.extras.edit().revisions = {revision(1, RevisionType::insertion), revision(2, RevisionType::deletion)};
+  p.children = {BookmarkRangeMarker::start(0, "b"), textRun("a", 1), CommentRangeMarker{RangeMarkerKind::start, 3},
+                deleted("x"), ProofErrorMarker{}, deleted("y"), PermissionRangeMarker{RangeMarkerKind::end, "p", {}, {}},
+                textRun("b", 1), BookmarkRangeMarker::end(0), textRun("c")};
+  EXPECT_EQ(p.toXML(), R"(<w:p><w:bookmarkStart w:id="0" w:name="b"/>)" + open("ins", 1) +
+                           R"(<w:r><w:t>a</w:t></w:r><w:commentRangeStart w:id="3"/>)" + open("del", 2) +
+                           R"(<w:r><w:delText xml:space="preserve">x</w:delText></w:r><w:proofErr w:type="spellStart"/>)"
+                           R"(<w:r><w:delText xml:space="preserve">y</w:delText></w:r></w:del><w:permEnd w:id="p"/>)"
+                           R"(<w:r><w:t>b</w:t></w:r></w:ins><w:bookmarkEnd w:id="0"/><w:r><w:t>c</w:t></w:r></w:p>)");
 }
 
 // Content that cannot stand inside a paragraph is never written inside one.

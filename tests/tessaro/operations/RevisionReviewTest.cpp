@@ -9,10 +9,12 @@
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/models/ShownText.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/operations/BookmarkOperations.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedEdits.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/WrittenText.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -485,6 +487,17 @@ TEST(RevisionReview, ARecordSettlesOnlyInTheParagraphItsIndexNames) {
   }
 }
 
+// The document with every top-level paragraph written from the model, not
+// from its bytes as read: what a save after an edit elsewhere writes.
+WordDocument writtenFromTheModel(const WordDocument& read) {
+  WordDocument edited = read;
+  for (std::size_t i = 0; i < edited.body.children.size(); ++i) {
+    if (edited.body.children.get()[i].asParagraph()) edited.body.children[i].editParagraph()->source = {};
+  }
+  edited.markPartDirty(kDocumentPart);
+  return edited;
+}
+
 // --- Deletions of inserted text read from files (Word's w:ins holding a w:del) ---
 
 constexpr const char* kInsertionBy = " w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"";
@@ -568,15 +581,7 @@ TEST(RevisionReview, ADeletionOfInsertedTextReadFromAFileSettlesEitherWay) {
     const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("nested.docx"));
     const WordDocument read = DocxReader::read(path);
     const std::string resaved = root.input("resaved.docx").string();
-    {
-      // Written from the model: what a save after an edit elsewhere writes.
-      WordDocument edited = read;
-      for (std::size_t i = 0; i < edited.body.children.size(); ++i) {
-        if (edited.body.children.get()[i].asParagraph()) edited.body.children[i].editParagraph()->source = {};
-      }
-      edited.markPartDirty(kDocumentPart);
-      DocxWriter::write(edited, resaved);
-    }
+    DocxWriter::write(writtenFromTheModel(read), resaved);
     // The texts and the listing when insertion 1 and deletion 2 stand so.
     const auto expected = [&](Is insertion, Is deletion, bool all) {
       const bool kept = insertion != Is::rejected;
@@ -633,6 +638,125 @@ TEST(RevisionReview, ADeletionOfInsertedTextReadFromAFileSettlesEitherWay) {
             states[second] = acceptSecond ? Is::accepted : Is::rejected;
             settled(document2, states[1], states[2], false, how);
           }
+        }
+      }
+    }
+  }
+}
+
+// --- Markers among the runs of a change read from a file ---
+
+// The markers of the top-level paragraphs in order ("|" after each paragraph).
+std::string markersOf(const WordDocument& document) {
+  std::string out;
+  for (const BodyChild& block : document.body.children.get()) {
+    const Paragraph* p = block.asParagraph();
+    if (!p) continue;
+    for (const ParagraphChild& child : p->children) {
+      switch (child.kind()) {
+        case ParagraphChild::Kind::bookmarkMarker: out += "b" + std::to_string(child.as<BookmarkRangeMarker>()->id); break;
+        case ParagraphChild::Kind::commentMarker: out += "c" + std::to_string(child.as<CommentRangeMarker>()->id); break;
+        case ParagraphChild::Kind::permissionMarker: out += "p" + child.as<PermissionRangeMarker>()->id; break;
+        case ParagraphChild::Kind::proofError: out += "e"; break;
+        default: break;
+      }
+    }
+    out += "|";
+  }
+  return out;
+}
+
+// A change holding bookmark, comment-range, permission and proofing markers
+// among its runs (Word's spelling marks and _GoBack inside an insertion)
+// shows its text, lists its bookmarks and keeps every marker where it stood
+// whichever way it settles, by id and all at once, as its runs alone
+// would; in the session and after a save read again, from the file as
+// written and from the model.
+TEST(RevisionReview, MarkersInsideAChangeStayWhereverItSettles) {
+  const std::string by = " w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"";
+  const std::string keep = "<w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r>";
+  const std::string end = "<w:r><w:t xml:space=\"preserve\"> end</w:t></w:r>";
+  const std::string deleted = "<w:r><w:delText>gone</w:delText></w:r>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string accepted;  // the texts once every change is accepted
+    std::string rejected;  // once every change is rejected
+    std::vector<std::int64_t> ids;
+  } cases[] = {
+      {"an insertion",
+       "<w:p>" + keep + "<w:ins w:id=\"1\"" + by + "><w:proofErr w:type=\"spellStart\"/><w:r><w:t>Aaa</w:t></w:r>" +
+           "<w:proofErr w:type=\"spellEnd\"/><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:r><w:t>B</w:t></w:r>" +
+           "<w:bookmarkEnd w:id=\"0\"/></w:ins>" + end + "</w:p>",
+       "Keep AaaB end|", "Keep  end|", {1}},
+      {"a deletion",
+       "<w:p>" + keep + "<w:del w:id=\"2\"" + by + ">" + deleted + "<w:commentRangeStart w:id=\"4\"/>" +
+           "<w:permStart w:id=\"9\" w:edGrp=\"everyone\"/>" + deleted + "<w:commentRangeEnd w:id=\"4\"/></w:del>" + end +
+           "<w:permEnd w:id=\"9\"/></w:p>",
+       "Keep  end|", "Keep gonegone end|", {2}},
+      {"a deletion nested in an insertion",
+       "<w:p>" + keep + "<w:ins w:id=\"1\"" + by + "><w:r><w:t>new</w:t></w:r><w:del w:id=\"2\"" + by + ">" + deleted +
+           "<w:bookmarkStart w:id=\"3\" w:name=\"in\"/>" + deleted + "</w:del><w:bookmarkEnd w:id=\"3\"/>" +
+           "<w:r><w:t>er</w:t></w:r></w:ins>" + end + "</w:p><w:p><w:ins w:id=\"5\"" + by +
+           "><w:bookmarkStart w:id=\"6\" w:name=\"_GoBack\"/><w:r><w:t>Next</w:t></w:r></w:ins>" +
+           "<w:bookmarkEnd w:id=\"6\"/></w:p>",
+       "Keep newer end|Next|", "Keep  end||", {1, 2, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("markers.docx"));
+    const WordDocument read = DocxReader::read(path);
+    const std::string markers = markersOf(read);
+    const std::vector<BookmarkEntry> bookmarks = getBookmarks(read);
+    EXPECT_NE(markers.find_first_not_of('|'), std::string::npos);
+    const std::string resaved = root.input("resaved.docx").string();
+    {
+      const WordDocument edited = writtenFromTheModel(read);
+      DocxWriter::write(edited, resaved);
+      // One change is one wrapper.
+      const std::string xml = DocxWriter::documentXML(edited);
+      for (const std::int64_t id : c.ids) {
+        const std::string tag = "w:id=\"" + std::to_string(id) + "\" w:author";
+        EXPECT_EQ(xml.find(tag), xml.rfind(tag)) << id;
+      }
+    }
+    const auto check = [&](const WordDocument& document, const std::string& texts, const std::vector<std::int64_t>& ids,
+                           const std::string& how) {
+      SCOPED_TRACE(how);
+      EXPECT_EQ(writtentest::visibleTexts(document), texts);
+      EXPECT_EQ(listedIds(document), ids);
+      EXPECT_EQ(markersOf(document), markers);
+      EXPECT_EQ(getBookmarks(document), bookmarks);
+      const std::string saved = root.input("settled.docx").string();
+      DocxWriter::write(document, saved);
+      const WordDocument again = DocxReader::read(saved);
+      EXPECT_EQ(writtentest::visibleTexts(again), texts);
+      EXPECT_EQ(listedIds(again), ids);
+      EXPECT_EQ(markersOf(again), markers);
+      EXPECT_EQ(getBookmarks(again), bookmarks);
+    };
+    for (const std::string& from : {path, resaved}) {
+      SCOPED_TRACE(from);
+      const WordDocument document = DocxReader::read(from);
+      EXPECT_EQ(listedIds(document), c.ids);
+      for (const bool accept : {true, false}) {
+        WordDocument all = document;
+        if (accept) tryAcceptAllRevisions(all);
+        else tryRejectAllRevisions(all);
+        check(all, accept ? c.accepted : c.rejected, {}, accept ? "all accepted" : "all rejected");
+      }
+      for (const std::int64_t id : c.ids) {
+        for (const bool accept : {true, false}) {
+          WordDocument one = document;
+          if (accept) acceptRevision(one, id);
+          else rejectRevision(one, id);
+          const std::string how = (accept ? "accept " : "reject ") + std::to_string(id);
+          // What the settled session shows, a reading of its save shows.
+          const std::string saved = root.input("one.docx").string();
+          DocxWriter::write(one, saved);
+          const WordDocument again = DocxReader::read(saved);
+          check(one, writtentest::visibleTexts(again), listedIds(again), how);
         }
       }
     }

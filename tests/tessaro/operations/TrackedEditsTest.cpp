@@ -99,7 +99,6 @@ TEST(TrackedEdits, RangeMarking) {
   };
   const Case cases[] = {
       {{"abc", "defg"}, 1, 5, {"a", "bc#1", "de#1", "fg"}, "bcde"},
-      {{"abcd"}, 2, 2, {"ab", "cd"}, ""},
       {{"abcd"}, 0, 4, {"abcd#1"}, "abcd"},
       {{"he\u0301llo"}, 1, 2, {"h", "e\u0301#1", "llo"}, "e\u0301"},
   };
@@ -154,6 +153,43 @@ TEST(TrackedEdits, MoveMarksSourceAndInsertsAtDestination) {
   EXPECT_EQ(list[1].type, RevisionType::moveTo);
   EXPECT_EQ(list[1].paragraphIndex, 1);
   EXPECT_EQ(list[1].newText, "abc");
+}
+
+// A tracked edit of an empty range holds in the session what its save
+// holds: deleting nothing records nothing and leaves the paragraph as it
+// was (the reply keeps its id), a move of nothing records only its empty
+// move-to, an insertion of nothing its empty insertion.
+TEST(TrackedEdits, EmptyRangesRecordWhatTheirSaveHolds) {
+  const struct {
+    const char* name;
+    std::function<void(WordDocument&)> edit;
+    std::vector<std::int64_t> listed;
+    Runs first;  // the runs of the first paragraph
+  } cases[] = {
+      {"a deletion", [](WordDocument& d) { EXPECT_EQ(deleteTextAsRevision(d, 0, 2, 2), 1); }, {}, {"abcdef"}},
+      {"a move", [](WordDocument& d) { EXPECT_EQ(moveTextAsRevision(d, 0, 3, 3, 1, 1), std::make_pair(1L, 2L)); },
+       {2}, {"abcdef"}},
+      {"an insertion", [](WordDocument& d) { EXPECT_EQ(insertTextAsRevision(d, "", 0, 1), 1); }, {1},
+       {"a", "#1", "bcdef"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordDocument document = trackedDocument({{"abcdef"}, {"xyz"}});
+    c.edit(document);
+    const auto listed = [](const WordDocument& d) {
+      std::vector<std::int64_t> ids;
+      for (const ListedChange& change : listChanges(d)) ids.push_back(change.id);
+      return ids;
+    };
+    EXPECT_EQ(listed(document), c.listed);
+    EXPECT_EQ(runsOf(paragraph(document, 0)), c.first);
+    packagetest::TemporaryRoot root;
+    const std::string saved = root.input("empty.docx").string();
+    DocxWriter::write(document, saved);
+    const WordDocument again = DocxReader::read(saved);
+    EXPECT_EQ(listed(again), c.listed);
+    EXPECT_EQ(writtentest::visibleTexts(again), writtentest::visibleTexts(document));
+  }
 }
 
 TEST(TrackedEdits, FormatChangesKeepWhatTheyReplaced) {

@@ -118,7 +118,7 @@ TEST(ParagraphReaderTest, RevisionWrappersAndFormatChanges) {
       "<w:p><w:ins w:id=\"5\" w:author=\"Ann\" w:date=\"2024-01-15T10:30:00Z\"><w:r><w:t>ab</w:t></w:r>"
       "<w:r><w:t>cd</w:t></w:r></w:ins><w:r><w:rPr><w:b/><w:rPrChange w:id=\"6\" w:author=\"Bo\"><w:rPr/>"
       "</w:rPrChange></w:rPr><w:t>e</w:t></w:r><w:del w:id=\"7\"><w:r><w:delText>f</w:delText></w:r>"
-      "<w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:del></w:p>");
+      "<w:fldSimple w:instr=\" PAGE \"/></w:del></w:p>");
   const Paragraph& p = r.paragraph;
   const auto runs = p.runs();
   ASSERT_EQ(runs.size(), 3u);
@@ -134,6 +134,39 @@ TEST(ParagraphReaderTest, RevisionWrappersAndFormatChanges) {
   ASSERT_EQ(p.children.size(), 4u);
   ASSERT_TRUE(p.children[3].as<RawElement>());  // the mixed wrapper is kept in its place
   EXPECT_EQ(p.children[3].as<RawElement>()->name, "del");
+}
+
+// A change holding markers among its runs gives the paragraph its runs,
+// marked as without them, and the markers as its own children where they
+// stand (one it cannot read kept as read); the paragraph as read writes its
+// bytes, and written from the model, one wrapper holds the markers between
+// its runs.
+TEST(ParagraphReaderTest, MarkersInsideAChangeStandAmongItsRuns) {
+  const std::string xml =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"2\" w:author=\"e\" "
+      "w:date=\"2020-02-08T05:05:00Z\"><w:proofErr w:type=\"spellStart\"/><w:r><w:t>Aaa</w:t></w:r>"
+      "<w:proofErr w:type=\"spellEnd\"/><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:r><w:t>b</w:t></w:r>"
+      "<w:commentRangeStart w:id=\"5\"/><w:proofErr/><w:r><w:t>c</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:ins></w:p>";
+  const Read r(xml);
+  const Paragraph& p = r.paragraph;
+  using Kind = ParagraphChild::Kind;
+  const std::vector<Kind> kinds = {Kind::run, Kind::proofError, Kind::run, Kind::proofError, Kind::bookmarkMarker,
+                                   Kind::run, Kind::commentMarker, Kind::kept, Kind::run, Kind::bookmarkMarker};
+  ASSERT_EQ(p.children.size(), kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(p.children[i].kind(), kinds[i]) << i;
+  for (std::size_t i : {2u, 5u, 8u}) EXPECT_EQ(p.children[i].asRun()->revisionId, 2) << i;
+  EXPECT_EQ(p.children[4].as<BookmarkRangeMarker>()->name, "_GoBack");
+  ASSERT_EQ(p.extras->revisions.size(), 1u);
+  EXPECT_FALSE(p.extras->revisions[0].isMixedContentWrapper);
+  EXPECT_EQ(p.extras->revisions[0].content, "Aaabc");
+  EXPECT_EQ(p.toXML(), xml);
+  Paragraph edited = p;
+  edited.source = {};
+  EXPECT_EQ(edited.toXML(),
+            "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:proofErr w:type=\"spellStart\"/>"
+            "<w:ins w:id=\"2\" w:author=\"e\" w:date=\"2020-02-08T05:05:00Z\"><w:r><w:t>Aaa</w:t></w:r>"
+            "<w:proofErr w:type=\"spellEnd\"/><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:r><w:t>b</w:t></w:r>"
+            "<w:commentRangeStart w:id=\"5\"/><w:proofErr/><w:r><w:t>c</w:t></w:r></w:ins><w:bookmarkEnd w:id=\"0\"/></w:p>");
 }
 
 TEST(ParagraphReaderTest, FormatChangeOfTheParagraphCanBeRejected) {

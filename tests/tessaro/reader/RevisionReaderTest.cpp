@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ReaderFixture.h"
 #include "tessaro/models/Paragraph.h"
@@ -76,13 +78,48 @@ TEST(RevisionReaderTest, InternetDateTimeIsStrict) {
             sys_days{year{2024} / 3 / 1} + minutes{29} + seconds{59});
 }
 
-TEST(RevisionReaderTest, WrappersHoldingMoreThanRunsAreKeptWhole) {
-  const std::string source = "<w:ins w:id=\"3\"><w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"b\"/></w:ins>";
-  const RevisionWrapperRead r = read(source);
-  EXPECT_TRUE(r.revision.isMixedContentWrapper);
-  EXPECT_EQ(r.revision.content, std::nullopt);
-  EXPECT_TRUE(r.runs.empty());
-  EXPECT_EQ(r.mixedContent, (RawElement{"ins", source}));
+TEST(RevisionReaderTest, WrappersHoldingMoreThanRunsAndMarkersAreKeptWhole) {
+  const char* const sources[] = {
+      "<w:ins w:id=\"3\"><w:r><w:t>a</w:t></w:r><w:hyperlink w:anchor=\"m\"><w:r><w:t>b</w:t></w:r></w:hyperlink></w:ins>",
+      "<w:ins w:id=\"3\"><w:r><w:t>a</w:t></w:r><w:smartTag w:element=\"x\"/><w:proofErr w:type=\"gramEnd\"/></w:ins>",
+      // Markers with no run to carry the change.
+      "<w:ins w:id=\"3\"><w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:bookmarkEnd w:id=\"0\"/></w:ins>",
+      "<w:ins w:id=\"3\"><w:r><w:t>a</w:t></w:r><w:del w:id=\"4\"><w:proofErr w:type=\"spellStart\"/></w:del></w:ins>",
+      "<w:ins w:id=\"3\"><w:del w:id=\"4\"><w:r><w:delText>a</w:delText></w:r><w:fldSimple/></w:del></w:ins>",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    const RevisionWrapperRead r = read(source);
+    EXPECT_TRUE(r.revision.isMixedContentWrapper);
+    EXPECT_EQ(r.revision.content, std::nullopt);
+    EXPECT_TRUE(r.runs.empty());
+    EXPECT_TRUE(r.markers.empty());
+    EXPECT_EQ(r.mixedContent, (RawElement{"ins", source}));
+  }
+}
+
+// Markers among a change's runs (and a nested change's) leave the runs read
+// as they are read without them, each marker placed after the runs before it.
+TEST(RevisionReaderTest, MarkersAmongTheRunsArePlacedBetweenThem) {
+  // The markers are nodes of the part read: it lives as long as they are looked at.
+  Fixture f(
+      "<w:ins w:id=\"3\"><w:proofErr w:type=\"spellStart\"/><w:r><w:t>ab</w:t></w:r>"
+      "<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:del w:id=\"4\"><w:r><w:delText>x</w:delText></w:r>"
+      "<w:commentRangeEnd w:id=\"1\"/><w:r><w:delText>y</w:delText></w:r></w:del><w:r><w:t>c</w:t></w:r>"
+      "<w:permEnd w:id=\"p\"/></w:ins>");
+  const RevisionWrapperRead r = parseRevisionWrapper(*f.part, f.element(), kNoRelationships, kReadingTime);
+  EXPECT_FALSE(r.mixedContent);
+  EXPECT_EQ(r.revision.content, "abxyc");
+  ASSERT_EQ(r.runs.size(), 4u);
+  EXPECT_EQ(r.runs[1].revisionId, 4);
+  EXPECT_EQ(r.runs[1].extras->additionRevisionId, 3);
+  EXPECT_EQ(r.runs[3].revisionId, 3);
+  ASSERT_EQ(r.nested.size(), 1u);
+  EXPECT_EQ(r.nested[0].content, "xy");
+  std::vector<std::pair<std::size_t, std::string>> placed;
+  for (const auto& marker : r.markers) placed.emplace_back(marker.runsBefore, marker.node.name());
+  EXPECT_EQ(placed, (std::vector<std::pair<std::size_t, std::string>>{
+                        {0, "w:proofErr"}, {1, "w:bookmarkStart"}, {2, "w:commentRangeEnd"}, {4, "w:permEnd"}}));
 }
 
 // A format change read from a file marks its run and carries the previous
