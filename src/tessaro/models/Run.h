@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -100,6 +101,12 @@ struct Run {
 
   friend bool operator==(const Run&, const Run&) = default;
 };
+
+// The ids of the changes a run carries, outer first: the addition holding
+// it, its own mark, its format change.
+inline std::array<std::optional<std::int64_t>, 3> revisionIdsOf(const Run& run) {
+  return {run.extras->additionRevisionId, run.revisionId, run.extras->formatChangeRevisionId};
+}
 
 // True when the text needs xml:space="preserve": not empty and it starts or
 // ends with white space or holds two white-space characters in a row.

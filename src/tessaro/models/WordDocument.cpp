@@ -29,19 +29,6 @@ void collectTopLevelParagraphs(const std::vector<BodyChild>& children, std::vect
   }
 }
 
-// The ids of the changes runs among `children` carry.
-std::set<std::int64_t> runRevisionIds(const std::vector<ParagraphChild>& children) {
-  std::set<std::int64_t> ids;
-  for (const ParagraphChild& child : children) {
-    const Run* run = child.asRun();
-    if (!run) continue;
-    for (const auto& id : {run->revisionId, run->extras->additionRevisionId, run->extras->formatChangeRevisionId}) {
-      if (id) ids.insert(*id);
-    }
-  }
-  return ids;
-}
-
 void collectAllParagraphs(const std::vector<BodyChild>& children, std::vector<const Paragraph*>& out) {
   for (const auto& child : children) {
     if (const auto* p = child.asParagraph()) {
@@ -280,6 +267,24 @@ void collectRevisionIds(const std::vector<BodyChild>& blocks, std::set<std::int6
   }
 }
 
+void WordDocument::forgetChangesNotCarried(Paragraph& paragraph, std::set<std::int64_t> ids) {
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      for (const auto& id : revisionIdsOf(*run)) {
+        if (id) ids.erase(*id);
+      }
+    }
+  }
+  if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) ids.erase(*change);
+  // A wrapper kept as read carries its change in its XML.
+  for (const Revision& record : paragraph.extras->revisions) {
+    if (record.isMixedContentWrapper) ids.erase(record.id);
+  }
+  if (ids.empty()) return;
+  paragraph.extras.edit().revisions.eraseIf([&](const Revision& record) { return ids.contains(record.id); });
+  forgetBodyRevisions(ids);
+}
+
 void WordDocument::forgetBodyRevisions(const std::set<std::int64_t>& ids) {
   if (ids.empty()) return;
   RevisionList& records = revisions.revisions;
@@ -455,7 +460,15 @@ void WordDocument::updateParagraph(std::int64_t index, std::string text) {
   // comment stays anchored and shown; the new text stands where the first of
   // the other runs stood. A reference run that held more keeps only its marks.
   const auto isReference = [](const RawElement& element) { return element.name == "commentReference"; };
-  std::set<std::int64_t> gone = runRevisionIds(paragraph.children);
+  // The changes only the runs replaced carried go with them.
+  std::set<std::int64_t> replaced;
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      for (const auto& id : revisionIdsOf(*run)) {
+        if (id) replaced.insert(*id);
+      }
+    }
+  }
   std::vector<ParagraphChild> children;
   children.reserve(paragraph.children.size() + 1);
   bool placed = false;
@@ -481,14 +494,8 @@ void WordDocument::updateParagraph(std::int64_t index, std::string text) {
     placed = true;
   }
   if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
-  // The changes only the runs replaced carried go with them.
-  for (const std::int64_t id : runRevisionIds(children)) gone.erase(id);
   paragraph.children = std::move(children);
-  if (!gone.empty()) {
-    RevisionRecords& records = paragraph.extras.edit().revisions;
-    records.eraseIf([&](const Revision& record) { return gone.contains(record.id); });
-    forgetBodyRevisions(gone);
-  }
+  forgetChangesNotCarried(paragraph, std::move(replaced));
   markPartDirty(kDocumentPart);
 }
 

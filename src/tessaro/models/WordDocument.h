@@ -150,6 +150,10 @@ struct WordDocument {
   // replaced): the listing and the settling then meet what a reading of the
   // saved file meets.
   void forgetBodyRevisions(const std::set<std::int64_t>& ids);
+  // The same for those of `ids` that `paragraph` (an edited one of the body)
+  // no longer carries in its runs, its properties or a change kept as read:
+  // they leave its records too.
+  void forgetChangesNotCarried(Paragraph& paragraph, std::set<std::int64_t> ids);
 
   // --- The listed paragraph numbering ---
   // Every paragraph index a tool takes or reports counts paragraphs as

@@ -144,9 +144,7 @@ std::unordered_map<std::int64_t, RecordPlace> bodyRecordPlaces(const WordDocumen
     for (const ParagraphChild& child : paragraph.children) {
       if (const Run* run = child.asRun()) {
         // An insertion holding a deletion comes before it, as they are read.
-        place(run->extras->additionRevisionId);
-        place(run->revisionId);
-        place(run->extras->formatChangeRevisionId);
+        for (const auto& id : revisionIdsOf(*run)) place(id);
       }
     }
     ++number;

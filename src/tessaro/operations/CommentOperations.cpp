@@ -1,7 +1,6 @@
 #include "tessaro/operations/CommentOperations.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <utility>
 
@@ -289,13 +288,10 @@ std::vector<CommentSummary> getComments(const WordDocument& document) {
   const std::vector<Comment>& comments = document.comments->comments;
   std::vector<CommentSummary> out;
   out.reserve(comments.size());
-  for (const Comment& c : comments) out.push_back(CommentSummary{c.id, c.author, c.text, -1, c.date});
-  const std::map<std::int64_t, std::int64_t> places = reader::commentParagraphs(document.body.children);
-  // The first comment of an id takes its place, as a reading gives it.
-  std::set<std::int64_t> placed;
-  for (CommentSummary& summary : out) {
-    if (!placed.insert(summary.id).second) continue;
-    if (const auto it = places.find(summary.id); it != places.end()) summary.paragraphIndex = it->second;
+  const std::vector<std::optional<std::int64_t>> places = reader::commentParagraphs(document.body.children, comments);
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    const Comment& c = comments[i];
+    out.push_back(CommentSummary{c.id, c.author, c.text, places[i].value_or(-1), c.date});
   }
   return out;
 }

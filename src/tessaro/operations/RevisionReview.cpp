@@ -60,7 +60,8 @@ bool dropsContent(RevisionType type, bool accept) {
 }
 
 bool marks(const Run& run, std::int64_t id) {
-  return run.revisionId == id || run.extras->formatChangeRevisionId == id || run.extras->additionRevisionId == id;
+  const auto ids = revisionIdsOf(run);
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 // The paragraph's own runs and those inside its hyperlinks.

@@ -244,18 +244,8 @@ void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t ro
     run.revisionId.reset();
     if (run.extras->additionRevisionId) run.extras.edit().additionRevisionId.reset();
     setPlainText(run, std::move(text));
-    for (const auto& id : {run.revisionId, run.extras->additionRevisionId, run.extras->formatChangeRevisionId,
-                           paragraph.extras->paragraphFormatChangeRevisionId}) {
-      if (id) gone.erase(*id);
-    }
-    // A wrapper kept as read stays, and its change with it.
-    for (const Revision& record : paragraph.extras->revisions) {
-      if (record.isMixedContentWrapper) gone.erase(record.id);
-    }
-    if (!gone.empty()) {
-      paragraph.extras.edit().revisions.eraseIf([&](const Revision& record) { return gone.contains(record.id); });
-    }
   }
+  document.forgetChangesNotCarried(*replacement.editParagraph(), std::move(gone));
   std::vector<BodyChild> children;
   children.reserve(cell.children.size() + 1);
   if (first == cell.children.end()) children.push_back(replacement);
@@ -267,7 +257,6 @@ void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t ro
     }
   }
   cell.children = std::move(children);
-  document.forgetBodyRevisions(gone);
 }
 
 void mergeCellsHorizontal(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t startCol,

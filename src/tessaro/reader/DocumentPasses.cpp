@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "tessaro/package/DocumentWalker.h"
 #include "tessaro/reader/CommentsReader.h"
@@ -119,21 +121,26 @@ void forEachNumberedParagraph(const std::vector<BodyChild>& children,
   visitNumberedChildren(children, calling);
 }
 
-std::map<std::int64_t, std::int64_t> commentParagraphs(const std::vector<BodyChild>& body) {
+std::vector<std::optional<std::int64_t>> commentParagraphs(const std::vector<BodyChild>& body,
+                                                           const std::vector<Comment>& comments) {
   std::map<std::int64_t, std::int64_t> places;
   std::int64_t counter = 0;
   collectCommentParagraphs(body, places, counter);
-  return places;
+  std::vector<std::optional<std::int64_t>> out(comments.size());
+  if (places.empty()) return out;
+  // The first comment of an id takes its place.
+  std::set<std::int64_t> placed;
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    if (!placed.insert(comments[i].id).second) continue;
+    if (const auto it = places.find(comments[i].id); it != places.end()) out[i] = it->second;
+  }
+  return out;
 }
 
 void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments) {
-  const std::map<std::int64_t, std::int64_t> places = commentParagraphs(body);
-  if (places.empty()) return;
-  // The first comment of an id takes its place, as read.
-  std::map<std::int64_t, Comment*> firstOfId;
-  for (Comment& comment : comments.comments) firstOfId.emplace(comment.id, &comment);
-  for (const auto& [id, place] : places) {
-    if (const auto it = firstOfId.find(id); it != firstOfId.end()) it->second->paragraphIndex = place;
+  const std::vector<std::optional<std::int64_t>> places = commentParagraphs(body, comments.comments);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (places[i]) comments.comments[i].paragraphIndex = *places[i];
   }
 }
 

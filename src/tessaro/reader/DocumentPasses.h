@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,10 +32,12 @@ void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, 
 void forEachNumberedParagraph(const std::vector<BodyChild>& children,
                               const std::function<void(const Paragraph&)>& visit);
 
-// The body paragraph holding each comment's range markers, by comment id:
-// paragraphs outside tables (block content controls entered) counted from
-// 0; the last paragraph naming a comment wins.
-std::map<std::int64_t, std::int64_t> commentParagraphs(const std::vector<BodyChild>& body);
+// The body paragraph holding each comment's range markers, one entry per
+// comment: paragraphs outside tables (block content controls entered)
+// counted from 0; the last paragraph naming a comment wins; only the first
+// comment of an id has one; none for a comment the body names nowhere.
+std::vector<std::optional<std::int64_t>> commentParagraphs(const std::vector<BodyChild>& body,
+                                                           const std::vector<Comment>& comments);
 
 // Sets each comment's paragraph index to the body paragraph holding its
 // range marker: paragraphs outside tables (block content controls entered)

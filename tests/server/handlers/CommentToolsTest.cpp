@@ -431,12 +431,8 @@ TEST(CommentToolsPackageTest, ListedParagraphsFollowEditsAsASavedFileShowsThem) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     packagetest::TemporaryRoot root;
-    WordMCPServer server;
-    auto ok = [&](const std::string& tool, const std::string& json) {
-      auto r = server.handleToolCall(tool, Json::parse(json));
-      EXPECT_FALSE(r.isError) << tool << ": " << r.text;
-      return r.text;
-    };
+    testing::LibraryHarness h;
+    const auto ok = [&h](const std::string& tool, const std::string& json) { return h.ok(tool, json); };
     ok("create_document", R"({"doc_id":"a"})");
     for (const char* text : {"Alpha", "Beta", "Gamma"}) {
       ok("insert_paragraph", R"({"doc_id":"a","text":")" + std::string(text) + R"("})");
