@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -125,32 +126,76 @@ namespace {
 // properties) carry its change, numbered as a reading of the saved file
 // numbers it, and the change's place among that paragraph's in text order.
 struct RecordPlace {
-  std::int64_t paragraph = 0;
+  std::int64_t paragraph = -1;  // -1: carried nowhere
   std::uint32_t order = 0;
 };
 
-// Every change the body's paragraphs carry, by id (the first paragraph
-// carrying one keeps it): edits since the read or the change move
-// paragraphs.
-std::unordered_map<std::int64_t, RecordPlace> bodyRecordPlaces(const WordDocument& document) {
-  std::unordered_map<std::int64_t, RecordPlace> places;
-  std::int64_t number = 0;
-  reader::forEachNumberedParagraph(document.body.children.get(), [&](const Paragraph& paragraph) {
-    std::uint32_t order = 0;
-    const auto place = [&](const std::optional<std::int64_t>& id) {
-      if (id) places.try_emplace(*id, RecordPlace{number, order++});
-    };
-    place(paragraph.extras->paragraphFormatChangeRevisionId);
-    for (const ParagraphChild& child : paragraph.children) {
-      if (const Run* run = child.asRun()) {
-        // An insertion holding a deletion comes before it, as they are read.
-        for (const auto& id : revisionIdsOf(*run)) place(id);
+// The places of the changes the body's paragraphs carry, by id (the first
+// paragraph carrying one keeps it): edits since the read or the change move
+// paragraphs. Only paragraphs holding records are looked into, since a run's
+// change is recorded by its paragraph, and a record its paragraph holds is
+// placed there even when no run carries it any more. Ids from `lowest` to `highest` (those
+// of the records asked about) are held in a table by their distance from
+// the lowest when they lie close together, as they mostly do, else by hash.
+class RecordPlaces {
+ public:
+  RecordPlaces(const WordDocument& document, std::int64_t lowest, std::int64_t highest, std::size_t records)
+      : lowest_(lowest) {
+    const auto span = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
+    if (span < 4 * static_cast<std::uint64_t>(records) + 1024) byDistance_.resize(span + 1);
+    std::int64_t number = 0;
+    reader::forEachNumberedParagraph(document.body.children.get(), [&](const Paragraph& paragraph) {
+      const RevisionRecords& held = paragraph.extras->revisions;
+      if (!held.empty()) {
+        std::uint32_t order = 0;
+        const auto place = [&](const std::optional<std::int64_t>& id) {
+          if (id) note(*id, RecordPlace{number, order++});
+        };
+        // In text order as the runs carry them while they are few; a
+        // paragraph of thousands keeps its records' order, which is the
+        // text's as read (a walk of all its runs would cost more than the
+        // listing itself).
+        if (held.size() <= kRunsWalkedUpTo) {
+          place(paragraph.extras->paragraphFormatChangeRevisionId);
+          for (const ParagraphChild& child : paragraph.children) {
+            if (const Run* run = child.asRun()) {
+              // An insertion holding a deletion comes before it, as they are read.
+              for (const auto& id : revisionIdsOf(*run)) place(id);
+            }
+          }
+        }
+        for (const Revision& record : held) place(record.id);
       }
+      ++number;
+    });
+  }
+
+  static constexpr std::size_t kRunsWalkedUpTo = 64;
+
+  const RecordPlace* find(std::int64_t id) const {
+    if (byDistance_.empty()) {
+      const auto it = byHash_.find(id);
+      return it == byHash_.end() ? nullptr : &it->second;
     }
-    ++number;
-  });
-  return places;
-}
+    if (id < lowest_ || static_cast<std::uint64_t>(id - lowest_) >= byDistance_.size()) return nullptr;
+    const RecordPlace& place = byDistance_[static_cast<std::size_t>(id - lowest_)];
+    return place.paragraph < 0 ? nullptr : &place;
+  }
+
+ private:
+  void note(std::int64_t id, RecordPlace place) {
+    if (byDistance_.empty()) {
+      byHash_.try_emplace(id, place);
+    } else if (id >= lowest_ && static_cast<std::uint64_t>(id - lowest_) < byDistance_.size()) {
+      RecordPlace& slot = byDistance_[static_cast<std::size_t>(id - lowest_)];
+      if (slot.paragraph < 0) slot = place;
+    }
+  }
+
+  std::int64_t lowest_;
+  std::vector<RecordPlace> byDistance_;
+  std::unordered_map<std::int64_t, RecordPlace> byHash_;
+};
 
 }  // namespace
 
@@ -158,7 +203,23 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
   parts_.emplace_back(kDocumentPart);
   const RevisionList& records = document.revisions.revisions.get();
   entries_.reserve(records.size());
-  std::optional<std::unordered_map<std::int64_t, RecordPlace>> bodyPlaces;
+  // The body's records are placed by one walk of the body, once.
+  std::optional<RecordPlaces> bodyPlaces;
+  const auto placesOfBody = [&]() -> const RecordPlaces& {
+    if (!bodyPlaces) {
+      std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+      std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+      std::size_t count = 0;
+      for (const Revision& r : records) {
+        if (r.source.kind != RevisionSource::Kind::body) continue;
+        lowest = std::min(lowest, r.id);
+        highest = std::max(highest, r.id);
+        ++count;
+      }
+      bodyPlaces.emplace(document, lowest, highest, count);
+    }
+    return *bodyPlaces;
+  };
   // A header's or footer's key is looked up once for a run of its records.
   const RevisionSource* lastStory = nullptr;
   std::optional<std::uint32_t> lastStorySlot;
@@ -181,11 +242,10 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
         // A wrapper kept as read carries its change in its XML, where it
         // was read.
         if (!r.isMixedContentWrapper) {
-          if (!bodyPlaces) bodyPlaces = bodyRecordPlaces(document);
           // One no paragraph carries stays where it was recorded.
-          if (const auto place = bodyPlaces->find(r.id); place != bodyPlaces->end()) {
-            entry.paragraph = place->second.paragraph;
-            entry.order = place->second.order;
+          if (const RecordPlace* place = placesOfBody().find(r.id)) {
+            entry.paragraph = place->paragraph;
+            entry.order = place->order;
           }
         }
         break;
