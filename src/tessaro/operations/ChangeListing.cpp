@@ -152,9 +152,8 @@ class RecordPlaces {
           if (id) note(*id, RecordPlace{number, order++});
         };
         // In text order as the runs carry them while they are few; a
-        // paragraph of thousands keeps its records' order, which is the
-        // text's as read (a walk of all its runs would cost more than the
-        // listing itself).
+        // paragraph of many keeps the order of the document's list (a walk
+        // of all its runs would cost more than the listing itself).
         if (held.size() <= kRunsWalkedUpTo) {
           place(paragraph.extras->paragraphFormatChangeRevisionId);
           for (const ParagraphChild& child : paragraph.children) {
@@ -163,11 +162,18 @@ class RecordPlaces {
               for (const auto& id : revisionIdsOf(*run)) place(id);
             }
           }
+          // What its runs do not carry is placed here only when no run
+          // anywhere carries it.
+          for (const Revision& record : held) held_.push_back({record.id, RecordPlace{number, order++}});
+        } else {
+          // In the document's order of its records, as the listing reads them.
+          for (const Revision& record : held) note(record.id, RecordPlace{number, 0});
         }
-        for (const Revision& record : held) place(record.id);
       }
       ++number;
     });
+    for (const auto& [id, place] : held_) note(id, place);
+    held_.clear();
   }
 
   static constexpr std::size_t kRunsWalkedUpTo = 64;
@@ -193,6 +199,7 @@ class RecordPlaces {
   }
 
   std::int64_t lowest_;
+  std::vector<std::pair<std::int64_t, RecordPlace>> held_;
   std::vector<RecordPlace> byDistance_;
   std::unordered_map<std::int64_t, RecordPlace> byHash_;
 };
