@@ -12,6 +12,7 @@
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/StyleOperations.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -484,10 +485,34 @@ void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int
     if (everyRow) throw TableShapeError::lastColumn();
     throw TableShapeError::lastCellOfRow(colIndex, std::distance(table.rows.begin(), alone));
   }
+  std::set<std::int64_t> gone;
+  for (const auto& row : table.rows) collectRevisionIds(row->cells[c]->children, gone);
   for (auto& row : editTableAt(document, position).rows) {
     TableRow& cells = row.edit();
     cells.cells = nodesWithout(cells.cells, c, c);
   }
+  if (gone.empty()) return;
+  // A row's or the table's own change may have been recorded with a
+  // paragraph of the column that went: the row still carries it.
+  const Table& kept = tableAt(document, position);
+  const auto keepCarried = [&gone](const std::vector<RawElement>& marks) {
+    for (const RawElement& mark : marks) {
+      const std::string_view xml = mark.xml;
+      const auto id = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
+      if (const auto number = id ? parseInt64(*id) : std::nullopt) gone.erase(*number);
+    }
+  };
+  keepCarried(kept.properties.rawChildren);
+  for (const auto& row : kept.rows) {
+    keepCarried(row->properties.rawChildren);
+    for (const auto& cell : row->cells) {
+      keepCarried(cell->properties.rawChildren);
+      std::set<std::int64_t> carried;
+      collectRevisionIds(cell->children, carried);
+      for (const std::int64_t id : carried) gone.erase(id);
+    }
+  }
+  document.forgetBodyRevisions(gone);
 }
 
 void setCellWidth(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,

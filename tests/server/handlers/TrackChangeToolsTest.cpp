@@ -597,6 +597,9 @@ TEST(TrackChangeToolsCorpusTest, ChangesAreListedWhereTheEditsLeftThemAsTheSaved
         {"replace_text", R"("find":"old","replace":"new")"},
         {"disable_track_changes", ""},
         {"delete_row_from_table", R"("table_index":0,"row_index":0)"}}},
+      // The file's row deletion, recorded with the first cell, stays.
+      {"the column holding it deleted", "powertools__RevisionTracking.docx",
+       {{"disable_track_changes", ""}, {"delete_column_from_table", R"("table_index":0,"col_index":0)"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
