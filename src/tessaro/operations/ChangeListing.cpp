@@ -151,32 +151,23 @@ class RecordPlaces {
         const auto place = [&](const std::optional<std::int64_t>& id) {
           if (id) note(*id, RecordPlace{number, order++});
         };
-        // In text order as the runs carry them while they are few; a
-        // paragraph of many keeps the order of the document's list (a walk
-        // of all its runs would cost more than the listing itself).
-        if (held.size() <= kRunsWalkedUpTo) {
-          place(paragraph.extras->paragraphFormatChangeRevisionId);
-          for (const ParagraphChild& child : paragraph.children) {
-            if (const Run* run = child.asRun()) {
-              // An insertion holding a deletion comes before it, as they are read.
-              for (const auto& id : revisionIdsOf(*run)) place(id);
-            }
+        // In text order, as the runs carry them.
+        place(paragraph.extras->paragraphFormatChangeRevisionId);
+        for (const ParagraphChild& child : paragraph.children) {
+          if (const Run* run = child.asRun()) {
+            // An insertion holding a deletion comes before it, as they are read.
+            for (const auto& id : revisionIdsOf(*run)) place(id);
           }
-          // What its runs do not carry is placed here only when no run
-          // anywhere carries it.
-          for (const Revision& record : held) held_.push_back({record.id, RecordPlace{number, order++}});
-        } else {
-          // In the document's order of its records, as the listing reads them.
-          for (const Revision& record : held) note(record.id, RecordPlace{number, 0});
         }
+        // What its runs do not carry is placed here only when no run
+        // anywhere carries it.
+        for (const Revision& record : held) held_.push_back({record.id, RecordPlace{number, order++}});
       }
       ++number;
     });
     for (const auto& [id, place] : held_) note(id, place);
     held_.clear();
   }
-
-  static constexpr std::size_t kRunsWalkedUpTo = 64;
 
   const RecordPlace* find(std::int64_t id) const {
     if (byDistance_.empty()) {

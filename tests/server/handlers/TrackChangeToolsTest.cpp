@@ -597,6 +597,13 @@ TEST(TrackChangeToolsCorpusTest, ChangesAreListedWhereTheEditsLeftThemAsTheSaved
         {"replace_text", R"("find":"old","replace":"new")"},
         {"disable_track_changes", ""},
         {"delete_row_from_table", R"("table_index":0,"row_index":0)"}}},
+      // Records of a paragraph of many changes in text order, whichever tool made them first.
+      {"a second replacement among many changes", "powertools__RP003-Inserted-Text.docx",
+       {{"disable_track_changes", ""},
+        {"insert_paragraph", R"("index":0,"text":"ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab")"},
+        {"enable_track_changes", R"("author":"Ed")"},
+        {"replace_text", R"("find":"a","replace":"x")"},
+        {"replace_text", R"("find":"b","replace":"y")"}}},
       // The file's row deletion, recorded with the first cell, stays.
       {"the column holding it deleted", "powertools__RevisionTracking.docx",
        {{"disable_track_changes", ""}, {"delete_column_from_table", R"("table_index":0,"col_index":0)"}}},
