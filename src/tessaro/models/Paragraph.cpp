@@ -93,31 +93,7 @@ class ParagraphText {
   bool first_ = true;
 };
 
-// The id of the wrapper a run is written in: the addition holding a
-// deletion of its text, else the run's own.
-std::optional<std::int64_t> outerRevisionId(const Run& run) {
-  if (const auto& addition = run.extras->additionRevisionId) return addition;
-  return run.revisionId;
-}
-
 std::string childXML(const ParagraphChild& child);
-
-// A marker that a change's wrapper may hold among its runs (a marker read
-// without what it needs is kept under its own name).
-bool isMarkerInWrapper(const ParagraphChild& child) {
-  switch (child.kind()) {
-    case ParagraphChild::Kind::bookmarkMarker:
-    case ParagraphChild::Kind::commentMarker:
-    case ParagraphChild::Kind::permissionMarker:
-    case ParagraphChild::Kind::proofError: return true;
-    case ParagraphChild::Kind::kept: {
-      const std::string& name = child.as<RawElement>()->name;
-      return name == "proofErr" || name == "bookmarkStart" || name == "bookmarkEnd" || name == "commentRangeStart" ||
-             name == "commentRangeEnd" || name == "permStart" || name == "permEnd";
-    }
-    default: return false;
-  }
-}
 
 // Writes the runs from children[i] on that share one revision wrapper;
 // returns the index after the last of them. A run deleting text of the
@@ -127,7 +103,7 @@ bool isMarkerInWrapper(const ParagraphChild& child) {
 // one wrapper.
 std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>& children, std::size_t i,
                           const RevisionRecords& revisions, const FirstRevisions& wrappers) {
-  const std::optional<std::int64_t> revisionId = outerRevisionId(*children[i].asRun());
+  const std::optional<std::int64_t> revisionId = wrapperRevisionId(*children[i].asRun());
   const Revision* wrapper = wrappers.find(revisionId);
   const bool asDelText = wrapper && wrapper->type == RevisionType::deletion;
   bool open = false;
@@ -140,18 +116,18 @@ std::size_t writeRunGroup(ParagraphText& text, const std::vector<ParagraphChild>
     return run.extras->additionRevisionId ? wrappers.find(run.revisionId) : nullptr;
   };
   for (; i < children.size(); ++i) {
-    if (open && isMarkerInWrapper(children[i])) {
+    if (open && standsInChangeWrapper(children[i])) {
       std::size_t next = i;
-      while (next < children.size() && isMarkerInWrapper(children[next])) ++next;
+      while (next < children.size() && standsInChangeWrapper(children[next])) ++next;
       const Run* after = next < children.size() ? children[next].asRun() : nullptr;
-      if (!after || outerRevisionId(*after) != revisionId || isParagraphLevelRun(*after)) break;
+      if (!after || wrapperRevisionId(*after) != revisionId || isParagraphLevelRun(*after)) break;
       if (nestedOf(*after) != inner) closeInner();
       for (std::size_t m = i; m < next; ++m) text.add(childXML(children[m]));
       i = next - 1;
       continue;
     }
     const Run* run = children[i].asRun();
-    if (!run || outerRevisionId(*run) != revisionId) break;
+    if (!run || wrapperRevisionId(*run) != revisionId) break;
     if (isParagraphLevelRun(*run)) {
       closeInner();
       if (open) text.add(wrapper->toClosingXML());

@@ -22,6 +22,152 @@ bool isRemovedRun(const Run& run, const RevisionRecords& revisions) {
   return false;
 }
 
+std::optional<std::int64_t> wrapperRevisionId(const Run& run) {
+  if (const auto& addition = run.extras->additionRevisionId) return addition;
+  return run.revisionId;
+}
+
+bool standsInChangeWrapper(const ParagraphChild& child) {
+  switch (child.kind()) {
+    case ParagraphChild::Kind::bookmarkMarker:
+    case ParagraphChild::Kind::commentMarker:
+    case ParagraphChild::Kind::permissionMarker:
+    case ParagraphChild::Kind::proofError: return true;
+    case ParagraphChild::Kind::kept: {
+      const std::string& name = child.as<RawElement>()->name;
+      return name == "proofErr" || name == "bookmarkStart" || name == "bookmarkEnd" || name == "commentRangeStart" ||
+             name == "commentRangeEnd" || name == "permStart" || name == "permEnd";
+    }
+    default: return false;
+  }
+}
+
+namespace {
+
+// The record of an insertion this paragraph writes from its runs.
+const Revision* ownInsertion(const RevisionRecords& records, std::int64_t id) {
+  for (const Revision& record : records) {
+    if (record.id != id) continue;
+    // The first record with the id names the wrapper, as the writer reads it.
+    if (record.type != RevisionType::insertion || record.isMixedContentWrapper) return nullptr;
+    return &record;
+  }
+  return nullptr;
+}
+
+// Calls `stretch(first, end)` for each stretch of children the writer puts
+// in one wrapper of an insertion, in order.
+template <typename Stretch>
+void forEachInsertionStretch(const Paragraph& paragraph, Stretch&& stretch) {
+  const std::vector<ParagraphChild>& children = paragraph.children;
+  const RevisionRecords& records = paragraph.extras->revisions;
+  for (std::size_t i = 0; i < children.size();) {
+    const Run* run = children[i].asRun();
+    const std::optional<std::int64_t> id = run ? wrapperRevisionId(*run) : std::nullopt;
+    if (!id || !ownInsertion(records, *id)) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    for (std::size_t next = end; next < children.size();) {
+      if (standsInChangeWrapper(children[next])) {
+        ++next;
+        continue;
+      }
+      const Run* after = children[next].asRun();
+      if (!after || wrapperRevisionId(*after) != id) break;
+      end = ++next;
+    }
+    stretch(*id, i, end);
+    i = end;
+  }
+}
+
+}  // namespace
+
+bool partsAnInsertion(const Paragraph& paragraph) {
+  std::vector<std::int64_t> seen;
+  bool parted = false;
+  forEachInsertionStretch(paragraph, [&](std::int64_t id, std::size_t, std::size_t) {
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) parted = true;
+    seen.push_back(id);
+  });
+  return parted;
+}
+
+bool partInsertions(Paragraph& paragraph, std::int64_t& nextId, PartedInsertions& out) {
+  struct Stretch {
+    std::int64_t id;
+    std::size_t first;
+    std::size_t end;
+  };
+  std::vector<Stretch> stretches;
+  forEachInsertionStretch(paragraph, [&](std::int64_t id, std::size_t first, std::size_t end) {
+    stretches.push_back({id, first, end});
+  });
+  const auto textOf = [&](const Stretch& stretch) {
+    std::string text;
+    for (std::size_t i = stretch.first; i < stretch.end; ++i) {
+      const Run* run = paragraph.children[i].asRun();
+      if (run && run->revisionId == stretch.id) text += run->text.view();
+    }
+    return text;
+  };
+  std::vector<std::int64_t> seen;
+  std::vector<std::int64_t> parted;
+  std::vector<Revision> made;
+  for (const Stretch& stretch : stretches) {
+    if (std::find(seen.begin(), seen.end(), stretch.id) == seen.end()) {
+      seen.push_back(stretch.id);
+      continue;
+    }
+    if (std::find(parted.begin(), parted.end(), stretch.id) == parted.end()) parted.push_back(stretch.id);
+    const Revision& original = *ownInsertion(paragraph.extras->revisions, stretch.id);
+    Revision own = original;
+    own.id = nextId++;
+    own.newText = textOf(stretch);
+    own.content = own.newText;
+    for (std::size_t i = stretch.first; i < stretch.end; ++i) {
+      Run* run = paragraph.children[i].asRun() ? paragraph.children[i].editRun() : nullptr;
+      if (!run) continue;
+      if (run->revisionId == stretch.id) {
+        run->revisionId = own.id;
+      } else if (run->extras->additionRevisionId == stretch.id) {
+        run->extras.edit().additionRevisionId = own.id;
+      }
+    }
+    made.push_back(std::move(own));
+  }
+  if (made.empty()) return false;
+  RevisionRecords& records = paragraph.extras.edit().revisions;
+  // The first stretch of each parted insertion keeps its id, with its text.
+  for (const std::int64_t id : parted) {
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      const Revision& record = records[k];
+      if (record.id != id || record.type != RevisionType::insertion || record.isMixedContentWrapper) continue;
+      std::string text;
+      for (const Stretch& stretch : stretches) {
+        if (stretch.id == id) {
+          text = textOf(stretch);
+          break;
+        }
+      }
+      if (record.newText != text) {
+        Revision& reworded = records.edit(k);
+        reworded.newText = text;
+        reworded.content = std::move(text);
+        out.reworded.push_back(records.node(k));
+      }
+      break;
+    }
+  }
+  for (Revision& record : made) {
+    records.push_back(std::move(record));
+    out.added.push_back(records.node(records.size() - 1));
+  }
+  return true;
+}
+
 RemovedRuns::RemovedRuns(const RevisionRecords& revisions) : revisions_(&revisions) {
   // Up to this many, looking through them for a run costs less than a table.
   constexpr std::size_t kLookedThrough = 32;

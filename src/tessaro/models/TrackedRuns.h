@@ -19,6 +19,29 @@ namespace tessaro {
 // `revisions` (the paragraph's own records).
 bool isRemovedRun(const Run& run, const RevisionRecords& revisions);
 
+// The id of the wrapper a run is written in: the addition holding a
+// deletion of its text, else the run's own.
+std::optional<std::int64_t> wrapperRevisionId(const Run& run);
+
+// A marker that a change's wrapper may hold among its runs (a marker read
+// without what it needs is kept under its own name).
+bool standsInChangeWrapper(const ParagraphChild& child);
+
+// Where an edit put other content among the runs of one insertion, the
+// saved paragraph holds two changes: each stretch after the first gets an
+// id of its own (from `nextId` on, counted up) and a record like the
+// insertion's (author, date) with its text; the first keeps the id with the
+// text left, as a reading of the saved file gives them. The paragraph's
+// records change; the document's list takes `reworded` in place of the
+// records of the same ids and `added` after them. False (nothing changed)
+// when no insertion is parted.
+struct PartedInsertions {
+  std::vector<RevisionRecords::Node> reworded;
+  std::vector<RevisionRecords::Node> added;
+};
+bool partsAnInsertion(const Paragraph& paragraph);
+bool partInsertions(Paragraph& paragraph, std::int64_t& nextId, PartedInsertions& out);
+
 // The same for many runs of one paragraph: the records are read once, so a
 // paragraph holding many tracked changes is not read again for every run.
 // The records' ids are kept in one table (no allocation per id), as a

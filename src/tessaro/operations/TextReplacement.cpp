@@ -678,7 +678,21 @@ class Replacer {
   // are numbered from 0 and its records name it.
   void beginStory(RevisionSource source) {
     flat_ = 0;
-    if (tracking_) tracking_->source = std::move(source);
+    if (tracking_) {
+      tracking_->source = std::move(source);
+    } else {
+      source_ = std::move(source);
+    }
+  }
+
+  // Untracked replacements inside inserted text: the insertions whose
+  // records now hold another text, or none.
+  std::vector<Tracking::Reworded>& reworded() noexcept { return reworded_; }
+  std::vector<Tracking::Emptied>& emptied() noexcept { return emptied_; }
+  // Takes over what a replacer of a stretch of the same story found.
+  void takeRecordEditsOf(Replacer& other) {
+    std::move(other.reworded_.begin(), other.reworded_.end(), std::back_inserter(reworded_));
+    std::move(other.emptied_.begin(), other.emptied_.end(), std::back_inserter(emptied_));
   }
 
   // Replaces in a list of block children; changed children go to `changed`
@@ -877,9 +891,44 @@ class Replacer {
         ownRuns, [&](std::size_t i) { return target.children[runChildren[i]].asRun(); },
         [&](std::size_t i) -> Run& { return *target.children[runChildren[i]].editRun(); },
         [&](std::size_t i) { target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[i])); });
+    if (ownRuns.changesRuns() && !tracking_) rewordUntracked(paragraph, target);
     if (!trackedMatches.empty()) trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
     if (tracking_ && !containers.empty()) noteContainers(paragraph, target, containers);
     return count;
+  }
+
+  // An untracked replacement in inserted text leaves the insertion's record
+  // with the text its runs show now, as a reading of the saved file gives
+  // it; one whose runs are all gone is no change any more. Only records that
+  // held what the runs showed before are touched (not those of runs kept
+  // in links, fields or controls).
+  void rewordUntracked(const Paragraph& before, Paragraph& after) {
+    const auto inserts = [](const Revision& record) {
+      return !record.isMixedContentWrapper &&
+             (record.type == RevisionType::insertion || record.type == RevisionType::moveTo);
+    };
+    const RevisionRecords& records = after.extras->revisions;
+    if (std::none_of(records.begin(), records.end(), inserts)) return;
+    std::vector<std::int64_t> gone;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const Revision& record = records[i];
+      if (!inserts(record) || textOfInsertion(before, record.id) != record.newText.value_or("")) continue;
+      std::string text = textOfInsertion(after, record.id);
+      if (text == record.newText) continue;
+      if (text.empty()) {
+        gone.push_back(record.id);
+        continue;
+      }
+      Revision& own = after.extras.edit().revisions.edit(i);
+      own.content = text;
+      own.newText = std::move(text);
+      reworded_.push_back({source_, own.id, after.extras->revisions.node(i)});
+    }
+    if (gone.empty()) return;
+    after.extras.edit().revisions.eraseIf([&](const Revision& record) {
+      return inserts(record) && std::find(gone.begin(), gone.end(), record.id) != gone.end();
+    });
+    for (const std::int64_t id : gone) emptied_.push_back({source_, id});
   }
 
   // False when a quick look shows the container holds no match, before it is
@@ -1128,6 +1177,9 @@ class Replacer {
   }
 
   TextMatcher& matcher_;
+  RevisionSource source_ = RevisionSource::body();  // the story's, when untracked
+  std::vector<Tracking::Reworded> reworded_;
+  std::vector<Tracking::Emptied> emptied_;
   Tracking* tracking_ = nullptr;
   std::int64_t flat_ = 0;
   FlatText ownText_;  // a paragraph's own runs' text, its room kept from paragraph to paragraph
@@ -1236,14 +1288,16 @@ std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer,
   if (tracked) return replaceTrackedSideBySide(matcherOf, count, cuts, tracking, children, changed);
   std::vector<std::vector<std::pair<std::size_t, BodyChild>>> found(count);
   std::vector<std::int64_t> counts(count, 0);
+  std::vector<std::optional<Replacer>> own(count);
   runSideBySide(count, [&](std::size_t k) {
-    Replacer own(matcherOf(k), nullptr);
-    counts[k] = own.blocks(children, cuts[k], cuts[k + 1], false, found[k]);
+    Replacer& stretch = own[k].emplace(matcherOf(k), nullptr);
+    counts[k] = stretch.blocks(children, cuts[k], cuts[k + 1], false, found[k]);
   });
   std::int64_t total = 0;
   for (std::size_t k = 0; k < count; ++k) {
     total += counts[k];
     for (auto& change : found[k]) changed.push_back(std::move(change));
+    if (own[k]) replacer.takeRecordEditsOf(*own[k]);
   }
   return total;
 }
@@ -1291,8 +1345,9 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     if (tracking && tracking->records.size() > document.revisions.revisions.size()) {
       document.revisions.revisions = std::move(tracking->records);
     }
-    if (tracking && !tracking->emptied.empty()) {
-      std::vector<Tracking::Emptied>& emptied = tracking->emptied;
+    std::vector<Tracking::Emptied>& emptied = tracking ? tracking->emptied : replacer.emptied();
+    const std::vector<Tracking::Reworded>& reworded = tracking ? tracking->reworded : replacer.reworded();
+    if (!emptied.empty()) {
       std::sort(emptied.begin(), emptied.end(),
                 [](const Tracking::Emptied& a, const Tracking::Emptied& b) { return a.id < b.id; });
       RevisionList& list = document.revisions.revisions;
@@ -1306,13 +1361,13 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
         return std::none_of(lo, hi, [&](const Tracking::Emptied& gone) { return gone.source == record.source; });
       });
     }
-    if (tracking && !tracking->reworded.empty()) {
+    if (!reworded.empty()) {
       RevisionList& list = document.revisions.revisions;
       list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
         const Revision& record = list[i];
         if (record.type != RevisionType::insertion && record.type != RevisionType::moveTo) return nullptr;
-        for (const Tracking::Reworded& reworded : tracking->reworded) {
-          if (reworded.id == record.id && reworded.source == record.source) return &reworded.record;
+        for (const Tracking::Reworded& one : reworded) {
+          if (one.id == record.id && one.source == record.source) return &one.record;
         }
         return nullptr;
       });

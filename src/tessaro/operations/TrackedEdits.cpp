@@ -164,6 +164,25 @@ Paragraph& editAt(WordDocument& document, const Target& target) {
   return document.editListedParagraph(target.listed);
 }
 
+// An insertion the edit put other content inside of becomes two changes,
+// as the saved file holds them (see partInsertions).
+void partInsertionsAt(WordDocument& document, std::int64_t listed) {
+  if (!partsAnInsertion(std::as_const(document).listedParagraph(listed))) return;
+  std::int64_t nextId = allocateRevisionId(document);
+  PartedInsertions parted;
+  if (!partInsertions(document.editListedParagraph(listed), nextId, parted)) return;
+  RevisionList& list = document.revisions.revisions;
+  list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+    const Revision& record = list[i];
+    if (record.source.kind != RevisionSource::Kind::body || record.type != RevisionType::insertion) return nullptr;
+    for (const RevisionRecords::Node& node : parted.reworded) {
+      if (node->id == record.id) return &node;
+    }
+    return nullptr;
+  });
+  for (RevisionRecords::Node& node : parted.added) list.push_back(std::move(node));
+}
+
 // The insertion at a validated position.
 std::int64_t insertAt(WordDocument& document, const Target& target, std::string text, std::int64_t position,
                       bool atEnd, const std::optional<std::string>& author, std::optional<Revision::Date> date) {
@@ -173,6 +192,7 @@ std::int64_t insertAt(WordDocument& document, const Target& target, std::string 
   Paragraph& paragraph = editAt(document, target);
   placeRun(paragraph, position, insertedRun(std::move(text), id), atEnd);
   record(document, paragraph, revision);
+  partInsertionsAt(document, target.listed);
   document.markPartDirty(kDocumentPart);
   return id;
 }
@@ -194,6 +214,7 @@ void insertTextFollowingTracking(WordDocument& document, std::int64_t paragraphI
                                  std::optional<std::int64_t> position) {
   if (!isTrackChangesEnabled(document) || text.empty()) {
     insertTextInParagraph(document, paragraphIndex, text, position);
+    partInsertionsAt(document, paragraphIndex);
     return;
   }
   const Target target = locate(document, paragraphIndex);
@@ -255,6 +276,7 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
   Paragraph& to = editAt(document, destination);
   placeRun(to, toPosition, insertedRun(moved, toId));
   record(document, to, Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved, when));
+  partInsertionsAt(document, destination.listed);
   document.markPartDirty(kDocumentPart);
   return {fromId, toId};
 }

@@ -604,6 +604,15 @@ TEST(TrackChangeToolsCorpusTest, ChangesAreListedWhereTheEditsLeftThemAsTheSaved
         {"enable_track_changes", R"("author":"Ed")"},
         {"replace_text", R"("find":"a","replace":"x")"},
         {"replace_text", R"("find":"b","replace":"y")"}}},
+      // An insertion parted or edited by other text: two changes, each with its text.
+      {"untracked text typed inside an insertion", "powertools__RP003-Inserted-Text.docx",
+       {{"disable_track_changes", ""}, {"insert_text", R"("paragraph_index":0,"position":10,"text":"ZZ")"}}},
+      {"tracked text typed inside an insertion", "powertools__RP003-Inserted-Text.docx",
+       {{"insert_text", R"("paragraph_index":0,"position":10,"text":"ZZ")"}}},
+      {"an untracked replacement inside an insertion", "powertools__RP003-Inserted-Text.docx",
+       {{"disable_track_changes", ""}, {"replace_text", R"("find":"ovid","replace":"X")"}}},
+      {"an untracked replacement taking an insertion", "powertools__RP003-Inserted-Text.docx",
+       {{"disable_track_changes", ""}, {"replace_text", R"("find":"o provides a","replace":"Q")"}}},
       // The file's row deletion, recorded with the first cell, stays.
       {"the column holding it deleted", "powertools__RevisionTracking.docx",
        {{"disable_track_changes", ""}, {"delete_column_from_table", R"("table_index":0,"col_index":0)"}}},

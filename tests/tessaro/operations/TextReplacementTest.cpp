@@ -602,5 +602,52 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
   }
 }
 
+// An untracked replacement in inserted text leaves the insertion's record
+// with what its runs show, and no record once they show nothing: the
+// session lists and settles what a reopen of its save does, in a long body
+// replaced side by side too.
+TEST(TextReplacementTest, AnUntrackedReplacementInInsertedTextLeavesTheRecordWhatItsRunsShow) {
+  const struct {
+    const char* name;
+    const char* find;
+    const char* replace;
+    std::string listed;
+    std::string rejected;
+  } cases[] = {
+      {"inside it", "ew t", "X", "5 ins A nXext|", "Say  now.|"},
+      {"taking all of it", "new text", "", "", "Say  now.|"},
+      {"from before into it", "y new", "Q", "5 ins A  text|", "SaQ now.|"},
+      {"from it on after it", "text now", "Q", "5 ins A new Q|", "Say .|"},
+  };
+  std::string longBefore;
+  for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
+  for (const bool longBody : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (longBody ? ", long body" : ""));
+      packagetest::TemporaryRoot root;
+      const std::string path =
+          packagetest::Package::minimal(
+              (longBody ? longBefore : std::string()) +
+              "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+              "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text</w:t></w:r></w:ins><w:r>"
+              "<w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>")
+              .writeTo(root.input("inserted.docx"));
+      WordDocument document = DocxReader::read(path);
+      replaceText(document, c.find, c.replace, kBody);
+      EXPECT_EQ(changesListed(document), c.listed);
+      const std::string saved = root.input("saved.docx").string();
+      DocxWriter::write(document, saved);
+      const WordDocument reopened = DocxReader::read(saved);
+      EXPECT_EQ(changesListed(reopened), c.listed);
+      for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
+        WordDocument all = *from;
+        tryRejectAllRevisions(all);
+        const std::string texts = writtentest::visibleTexts(all);
+        EXPECT_EQ(texts.substr(texts.size() - std::min(texts.size(), c.rejected.size())), c.rejected);
+      }
+    }
+  }
+}
+
 }  // namespace text_replacement_test
 }  // namespace tessaro
