@@ -544,6 +544,18 @@ std::string changesListed(const WordDocument& document) {
   return out;
 }
 
+// A paragraph whose middle word an author inserted.
+constexpr const char* kSayNewTextNow =
+    "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+    "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text</w:t></w:r></w:ins><w:r>"
+    "<w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
+
+WordDocument savedAndRead(const WordDocument& document, packagetest::TemporaryRoot& root) {
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  return DocxReader::read(saved);
+}
+
 // A replacement inside an insertion takes the matched text out of it and
 // parts it: the end after the replacement is an insertion of its own (a
 // fresh id, the insertion's author and date), the end before keeps the id
@@ -572,10 +584,7 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     packagetest::TemporaryRoot root;
-    const std::string path = packagetest::Package::minimal(
-                                 "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
-                                 "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text</w:t></w:r></w:ins><w:r>"
-                                 "<w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>")
+    const std::string path = packagetest::Package::minimal(kSayNewTextNow)
                                  .writeTo(root.input("inserted.docx"));
     const WordDocument read = DocxReader::read(path);
     WordDocument document = read;
@@ -584,9 +593,7 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
     replaceText(document, c.find, c.replace, kBody);
     EXPECT_EQ(changesListed(read), "5 ins A new text|");
     EXPECT_EQ(changesListed(document), c.listed);
-    const std::string saved = root.input("saved.docx").string();
-    DocxWriter::write(document, saved);
-    const WordDocument reopened = DocxReader::read(saved);
+    const WordDocument reopened = savedAndRead(document, root);
     EXPECT_EQ(changesListed(reopened), c.listed);
     for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
       WordDocument all = *from;
@@ -627,17 +634,12 @@ TEST(TextReplacementTest, AnUntrackedReplacementInInsertedTextLeavesTheRecordWha
       packagetest::TemporaryRoot root;
       const std::string path =
           packagetest::Package::minimal(
-              (longBody ? longBefore : std::string()) +
-              "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
-              "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text</w:t></w:r></w:ins><w:r>"
-              "<w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>")
+              (longBody ? longBefore : std::string()) + kSayNewTextNow)
               .writeTo(root.input("inserted.docx"));
       WordDocument document = DocxReader::read(path);
       replaceText(document, c.find, c.replace, kBody);
       EXPECT_EQ(changesListed(document), c.listed);
-      const std::string saved = root.input("saved.docx").string();
-      DocxWriter::write(document, saved);
-      const WordDocument reopened = DocxReader::read(saved);
+      const WordDocument reopened = savedAndRead(document, root);
       EXPECT_EQ(changesListed(reopened), c.listed);
       for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
         WordDocument all = *from;
