@@ -11,6 +11,7 @@
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/StyleOperations.h"
 #include "tessaro/package/DocumentWalker.h"
+#include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/writer/StoryParts.h"
 
@@ -142,6 +143,35 @@ std::string attachTypedLink(WordDocument& document, std::int64_t paragraphIndex,
   return id;
 }
 
+// An internal link given an address points there from now on, as the
+// saved file then holds it: it takes a relationship to the address in its
+// part and leaves its bookmark.
+void pointLinkAt(WordDocument& document, const std::string& hyperlinkId, const LinkPart& part, const std::string& url) {
+  RelationshipsCollection* relationships = ownRelationships(document, part);
+  std::string relationshipId;
+  if (relationships) {
+    std::int64_t largest = 0;
+    for (const Relationship& r : relationships->relationships) {
+      largest = std::max(largest, RelationshipIdAllocator::numberOf(r.id).value_or(0));
+    }
+    relationshipId = "rId" + std::to_string(addOrThrow(largest, 1, "relationship id"));
+  } else {
+    relationshipId = nextDocumentRelationshipId(document);
+  }
+  applyToHyperlink(document, hyperlinkId, [&](Paragraph& paragraph, std::size_t at) {
+    Hyperlink& link = *paragraph.children[at].edit<Hyperlink>();
+    link.relationshipId = relationshipId;
+    link.anchor.reset();
+  });
+  if (relationships) {
+    relationships->relationships.push_back(
+        Relationship::make(relationshipId, RelationshipType::hyperlink, url, std::string("External")));
+  } else {
+    document.hyperlinkReferences.push_back({relationshipId, url});
+  }
+  document.markPartDirty(relationshipsPathOf(part.path));
+}
+
 }  // namespace
 
 std::string insertHyperlink(WordDocument& document, const std::string& url, const std::string& text,
@@ -174,7 +204,11 @@ void updateHyperlink(WordDocument& document, const std::string& hyperlinkId, std
   });
   if (!part) throw linkNotFound(hyperlinkId);
   document.markPartDirty(part->path);
-  if (!url || !relationshipId) return;
+  if (!url) return;
+  if (!relationshipId) {
+    pointLinkAt(document, hyperlinkId, *part, *url);
+    return;
+  }
 
   if (RelationshipsCollection* relationships = ownRelationships(document, *part)) {
     auto& list = relationships->relationships;

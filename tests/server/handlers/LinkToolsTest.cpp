@@ -149,9 +149,9 @@ TEST_F(LinkToolsTest, UpdateNamesWhatChanged) {
   EXPECT_EQ(external.text(), "Both");
   EXPECT_FALSE(external.runs.at(0).properties.rStyle);  // the new text is plain
   EXPECT_EQ(doc().hyperlinkReferences[0].url, "https://both");
-  // The internal link keeps its type and shows the stored address.
+  // The internal link given an address points there.
   EXPECT_EQ(h.ok("list_hyperlinks", R"({"doc_id":"d"})"),
-            "Hyperlinks in document (2):\n[0] (external) Both -> https://both\n[1] (internal) In -> https://in\n");
+            "Hyperlinks in document (2):\n[0] (external) Both -> https://both\n[1] (external) In -> https://in\n");
 }
 
 TEST_F(LinkToolsTest, DeleteTakesTheTextAndTheRelationship) {

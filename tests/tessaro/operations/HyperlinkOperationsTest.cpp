@@ -220,6 +220,23 @@ TEST(HyperlinkOperationsTest, UpdateAndDeleteReachTheLinksPartAndItsRelationship
   EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/endnotes.xml", "word/_rels/endnotes.xml.rels"}));
   EXPECT_TRUE(document.endnotes.relationships.relationships.empty());
 
+  // An internal link of a footer given an address takes a relationship of the footer's own.
+  document.footers[0].bodyChildren.push_back(
+      BodyChild::paragraph(paragraphWithLink(Hyperlink::internal("inFooter", "mark", "top", std::nullopt))));
+  document.modifiedParts.clear();
+  updateHyperlink(document, "inFooter", std::nullopt, "https://out");
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/footer1.xml", "word/_rels/footer1.xml.rels"}));
+  ASSERT_EQ(document.footers.get()[0].relationships.relationships.size(), 1u);
+  const Relationship& made = document.footers.get()[0].relationships.relationships[0];
+  EXPECT_EQ(made.id, "rId1");
+  EXPECT_EQ(made.target, "https://out");
+  EXPECT_EQ(made.targetMode, "External");
+  const Hyperlink& relinked = *linkOf(*document.footers.get()[0].bodyChildren[1].asParagraph());
+  EXPECT_EQ(relinked.relationshipId, "rId1");
+  EXPECT_EQ(relinked.anchor, std::nullopt);
+  document.footers[0].bodyChildren.pop_back();
+  document.footers[0].relationships.relationships.clear();
+
   deleteHyperlink(document, "shared");
   EXPECT_TRUE(document.hyperlinkReferences.empty());
   EXPECT_EQ(document.body.children[0].asParagraph()->getText(), "before ");
@@ -239,11 +256,22 @@ TEST(HyperlinkOperationsTest, InternalLinksListingAndTooltips) {
   EXPECT_EQ(links[0].text, "abc");
   EXPECT_EQ(links[0].type, "internal");
 
-  // A URL on an internal link is kept on it; the link still points at its anchor.
+  // A URL on an internal link makes it point there, as the saved file then
+  // holds it: a relationship to the address, the bookmark left.
   updateHyperlink(document, links[0].id, std::nullopt, "https://x");
-  EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"});
+  EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/_rels/document.xml.rels", "word/document.xml"}));
   EXPECT_EQ(getHyperlinks(document)[0].url, "https://x");
-  EXPECT_NE(DocxWriter::documentXML(document).find("w:anchor=\"top\""), std::string::npos);
+  EXPECT_EQ(getHyperlinks(document)[0].type, "external");
+  EXPECT_EQ(DocxWriter::documentXML(document).find("w:anchor=\"top\""), std::string::npos);
+  {
+    const std::string saved = read.root.input("relinked.docx").string();
+    DocxWriter::write(document, saved);
+    const std::vector<HyperlinkEntry> reread = getHyperlinks(DocxReader::read(saved));
+    ASSERT_EQ(reread.size(), 2u);
+    EXPECT_EQ(reread[0].url, "https://x");
+    EXPECT_EQ(reread[0].anchor, std::nullopt);
+    EXPECT_EQ(reread[0].type, "external");
+  }
 
   // Neither text nor URL: only the part is marked.
   document.modifiedParts.clear();
