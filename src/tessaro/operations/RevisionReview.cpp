@@ -902,6 +902,18 @@ struct PartInPlay {
     return from != to && !holds(number, id);
   }
 
+  // The first paragraph, in flat order, whose marks of this id as read all
+  // went with runs settled since (firstHolding() asked first).
+  std::optional<std::int64_t> firstWhereItWentWithItsRun(std::int64_t id) {
+    if (!heldBy) return std::nullopt;
+    if (const auto found = heldBy->find(id); found != heldBy->end()) {
+      for (const std::int64_t number : found->second) {
+        if (slots[static_cast<std::size_t>(number)] >= 0 && wentWithItsRun(number, id)) return number;
+      }
+    }
+    return std::nullopt;
+  }
+
   // The first paragraph, in flat order, that holds a mark of this id now.
   std::optional<std::int64_t> firstHolding(std::int64_t id) {
     if (!heldBy) {
@@ -1122,6 +1134,9 @@ class RecordSettling {
         target = first;
       } else if (part->wentWithItsRun(revision.paragraphIndex, id)) {
         target = revision.paragraphIndex;
+      } else if (const std::optional<std::int64_t> went = part->firstWhereItWentWithItsRun(id)) {
+        // Where it stands now, when edits before it moved it.
+        target = went;
       } else if (isContentKind(revision.type) && revision.content && !revision.content->empty()) {
         return nullptr;
       } else if (revision.paragraphIndex >= 0 && revision.paragraphIndex < part->size()) {

@@ -644,6 +644,28 @@ TEST(RevisionReview, ADeletionOfInsertedTextReadFromAFileSettlesEitherWay) {
   }
 }
 
+// An insertion (or move here) holding nothing but a deletion goes with it
+// when every change is accepted, wherever edits before it moved it.
+TEST(RevisionReview, AnAdditionHoldingOnlyADeletionSettlesAllAfterEditsBeforeIt) {
+  for (const char* addition : {"ins", "moveTo"}) {
+    SCOPED_TRACE(addition);
+    const std::string body = std::string("<w:p><w:r><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t xml:space=\"preserve\">Keep ") +
+                             "</w:t></w:r><w:" + addition + " w:id=\"1\"" + kInsertionBy + "><w:del w:id=\"2\"" +
+                             kDeletionBy + "><w:r><w:delText>gone</w:delText></w:r></w:del></w:" + addition + "></w:p>";
+    packagetest::TemporaryRoot root;
+    const WordDocument read = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("only.docx")));
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(accept ? "accepted" : "rejected");
+      WordDocument document = read;
+      document.insertParagraph(Paragraph(std::string("First")), 0);
+      if (accept) acceptAllRevisions(document);
+      else rejectAllRevisions(document);
+      EXPECT_EQ(listedIds(document), std::vector<std::int64_t>{});
+      EXPECT_EQ(shownTexts(document), "First|x|Keep |");
+    }
+  }
+}
+
 // --- Markers among the runs of a change read from a file ---
 
 // The markers of the top-level paragraphs in order ("|" after each paragraph).
