@@ -666,6 +666,33 @@ TEST(RevisionReview, AnAdditionHoldingOnlyADeletionSettlesAllAfterEditsBeforeIt)
   }
 }
 
+// A change kept whole as read (a deletion inside a move away) leaves plain
+// runs once every change is settled: the paragraph's text, which counts and
+// searches read, is what a reopening of the saved file reads.
+TEST(RevisionReview, AChangeKeptWholeLeavesRunsTheTextShows) {
+  const std::string body = std::string("<w:p><w:r><w:t>A</w:t></w:r><w:moveFrom w:id=\"5\"") + kInsertionBy +
+                           "><w:r><w:t>moved</w:t></w:r><w:del w:id=\"6\"" + kDeletionBy +
+                           "><w:r><w:delText>gone</w:delText></w:r></w:del></w:moveFrom></w:p><w:p><w:moveTo w:id=\"7\"" +
+                           kInsertionBy + "><w:r><w:t>moved</w:t></w:r></w:moveTo></w:p>";
+  packagetest::TemporaryRoot root;
+  const WordDocument read = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("kept.docx")));
+  const auto texts = [](const WordDocument& document) {
+    std::string out;
+    for (const BodyChild& child : document.body.children.get()) out += child.asParagraph()->getText() + "|";
+    return out;
+  };
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    WordDocument document = read;
+    if (accept) acceptAllRevisions(document);
+    else rejectAllRevisions(document);
+    EXPECT_EQ(texts(document), accept ? "A|moved|" : "Amovedgone||");
+    const std::string saved = root.input("settled.docx").string();
+    DocxWriter::write(document, saved);
+    EXPECT_EQ(texts(DocxReader::read(saved)), texts(document));
+  }
+}
+
 // --- Markers among the runs of a change read from a file ---
 
 // The markers of the top-level paragraphs in order ("|" after each paragraph).
