@@ -54,8 +54,8 @@ void appendChildren(std::string& out, const NodeList<T>& list) {
   }
 }
 
-// Whether the last block is a paragraph (a content control around blocks
-// ends as its own last block does); none when there is no block at all.
+}  // namespace
+
 std::optional<bool> endsInParagraph(const std::vector<BodyChild>& children) {
   for (auto child = children.rbegin(); child != children.rend(); ++child) {
     if (child->asParagraph()) return true;
@@ -66,8 +66,6 @@ std::optional<bool> endsInParagraph(const std::vector<BodyChild>& children) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 TableCell::TableCell() : children{BodyChild::paragraph(Paragraph{})} {}
 

@@ -190,6 +190,11 @@ class NodeList {
 
 // A w:tc: its properties and its block content in order (paragraphs, nested
 // tables, kept elements). A cell always ends with a paragraph when written.
+// Whether the last block is a paragraph (a content control around blocks
+// ends as its own last block does); none when there is no block at all. A
+// cell that does not is written with an empty paragraph after its blocks.
+std::optional<bool> endsInParagraph(const std::vector<BodyChild>& children);
+
 struct TableCell {
   TableCellProperties properties{};
   std::vector<BodyChild> children;  // no initializer: BodyChild is incomplete here

@@ -17,6 +17,14 @@
 namespace tessaro {
 namespace {
 
+// A cell ends with a paragraph (its writer adds one after a last table):
+// the model holds it too, so the cell reads as a reopen of the file does.
+void closeWithParagraph(std::vector<BodyChild>& children) {
+  if (children.empty() || endsInParagraph(children) == true) return;
+  Paragraph closing;
+  closing.source = SourceText::copyOf("<w:p/>");  // the bytes the writer adds
+  children.push_back(BodyChild::paragraph(std::move(closing)));
+}
 
 // The body position of the table with this table index.
 std::size_t tablePosition(const WordDocument& document, std::int64_t tableIndex) {
@@ -257,6 +265,7 @@ void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t ro
       children.push_back(std::move(cell.children[i]));
     }
   }
+  closeWithParagraph(children);
   cell.children = std::move(children);
 }
 
@@ -394,11 +403,7 @@ void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, st
   Table nested(rows, cols, TableProperties{});
   std::vector<BodyChild>& children = editTableAt(document, position).rows[r].edit().cells[c].edit().children;
   children.push_back(BodyChild::table(std::move(nested)));
-  // A cell ends with a paragraph (its writer adds one after a last table):
-  // the model holds it too, so the cell reads as a reopen of the file does.
-  Paragraph closing;
-  closing.source = SourceText::copyOf("<w:p/>");  // the bytes the writer adds
-  children.push_back(BodyChild::paragraph(std::move(closing)));
+  closeWithParagraph(children);
 }
 
 void checkTableCount(std::int64_t count, std::int64_t minimum, std::int64_t maximum, const char* name) {

@@ -337,5 +337,36 @@ TEST(TableToolsTrackedCellTest, UpdatedTextShowsWhateverChangesTheCellHeld) {
   }
 }
 
+// A cell holding a nested table keeps the paragraph that closes it after
+// update_cell, as the saved cell holds it: the session lists the cell as a
+// reopening does.
+TEST(TableToolsNestedCellTest, UpdatedCellEndsAsTheSavedCellDoes) {
+  const char* nested = "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"900\"/></w:tblGrid><w:tr><w:tc><w:p><w:r>"
+                       "<w:t>in</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  const struct {
+    const char* name;
+    std::string cell;
+  } cases[] = {
+      {"a paragraph, the table, a paragraph", std::string("<w:p><w:r><w:t>a</w:t></w:r></w:p>") + nested +
+                                                   "<w:p><w:r><w:t>b</w:t></w:r></w:p>"},
+      {"the table first", std::string(nested) + "<w:p><w:r><w:t>b</w:t></w:r></w:p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessaro::packagetest::TemporaryRoot root;
+    const std::string path = tessaro::packagetest::Package::minimal(
+                                 "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
+                                 c.cell + "</w:tc></w:tr></w:tbl><w:p/>")
+                                 .writeTo(root.input("cell.docx"));
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+    h.ok("update_cell", R"({"doc_id":"a","table_index":0,"row":0,"col":0,"text":"Cell!"})");
+    const std::string saved = root.input("saved.docx").string();
+    h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+    EXPECT_EQ(h.ok("get_tables", R"({"doc_id":"a"})"), h.ok("get_tables", R"({"doc_id":"b"})"));
+  }
+}
+
 }  // namespace table_tools_test
 }  // namespace velnor::server
