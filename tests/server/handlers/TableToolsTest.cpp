@@ -295,6 +295,17 @@ TEST_F(TableToolsTest, TableStyleWithNothingToApplyStillStores) {
   EXPECT_FALSE(dirty());
 }
 
+// Opens as "a" a document of one table of one cell holding `cell` and sets
+// that cell's text to "Cell!".
+void updatedOneCell(testing::LibraryHarness& h, tessaro::packagetest::TemporaryRoot& root, const std::string& cell) {
+  const std::string path = tessaro::packagetest::Package::minimal(
+                               "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + cell +
+                               "</w:tc></w:tr></w:tbl><w:p/>")
+                               .writeTo(root.input("cell.docx"));
+  h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+  h.ok("update_cell", R"({"doc_id":"a","table_index":0,"row":0,"col":0,"text":"Cell!"})");
+}
+
 // A cell's new text shows, as plain text, whatever tracked changes the cell
 // held: not written into a deleted run (out of sight) nor into an inserted
 // one; the changes whose runs it replaced go, in the session as in the saved
@@ -319,13 +330,8 @@ TEST(TableToolsTrackedCellTest, UpdatedTextShowsWhateverChangesTheCellHeld) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tessaro::packagetest::TemporaryRoot root;
-    const std::string path = tessaro::packagetest::Package::minimal(
-                                 "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p>" +
-                                 c.cell + "</w:p></w:tc></w:tr></w:tbl><w:p/>")
-                                 .writeTo(root.input("cell.docx"));
     testing::LibraryHarness h;
-    h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
-    h.ok("update_cell", R"({"doc_id":"a","table_index":0,"row":0,"col":0,"text":"Cell!"})");
+    updatedOneCell(h, root, "<w:p>" + c.cell + "</w:p>");
     const std::string tables = h.ok("get_tables", R"({"doc_id":"a"})");
     EXPECT_NE(tables.find("Row 0: Cell!\n"), std::string::npos) << tables;
     EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"a"})"), "No revisions in document");
@@ -354,13 +360,8 @@ TEST(TableToolsNestedCellTest, UpdatedCellEndsAsTheSavedCellDoes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tessaro::packagetest::TemporaryRoot root;
-    const std::string path = tessaro::packagetest::Package::minimal(
-                                 "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
-                                 c.cell + "</w:tc></w:tr></w:tbl><w:p/>")
-                                 .writeTo(root.input("cell.docx"));
     testing::LibraryHarness h;
-    h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
-    h.ok("update_cell", R"({"doc_id":"a","table_index":0,"row":0,"col":0,"text":"Cell!"})");
+    updatedOneCell(h, root, c.cell);
     const std::string saved = root.input("saved.docx").string();
     h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
     h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
