@@ -11,6 +11,8 @@
 
 #include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/reader/DocumentPasses.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -137,6 +139,21 @@ struct RecordPlace {
 // placed there even when no run carries it any more. Ids from `lowest` to `highest` (those
 // of the records asked about) are held in a table by their distance from
 // the lowest when they lie close together, as they mostly do, else by hash.
+// The record of a change kept whole as read that this paragraph child is,
+// by the id its start tag names (only when the paragraph holds such a
+// record: an id read twice is another change's).
+std::optional<std::int64_t> keptWrapperId(const RawElement& kept, const RevisionRecords& held) {
+  if (kept.name != "ins" && kept.name != "del" && kept.name != "moveFrom" && kept.name != "moveTo") return std::nullopt;
+  const std::string_view xml = kept.xml;
+  const std::optional<std::string_view> value = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
+  const std::optional<std::int64_t> id = value ? parseInt64(*value) : std::nullopt;
+  if (!id) return std::nullopt;
+  for (const Revision& record : held) {
+    if (record.id == *id && record.isMixedContentWrapper) return id;
+  }
+  return std::nullopt;
+}
+
 class RecordPlaces {
  public:
   RecordPlaces(const WordDocument& document, std::int64_t lowest, std::int64_t highest, std::size_t records)
@@ -151,12 +168,14 @@ class RecordPlaces {
         const auto place = [&](const std::optional<std::int64_t>& id) {
           if (id) note(*id, RecordPlace{number, order++});
         };
-        // In text order, as the runs carry them.
+        // In text order, as the runs (and the wrappers kept as read) carry them.
         place(paragraph.extras->paragraphFormatChangeRevisionId);
         for (const ParagraphChild& child : paragraph.children) {
           if (const Run* run = child.asRun()) {
             // An insertion holding a deletion comes before it, as they are read.
             for (const auto& id : revisionIdsOf(*run)) place(id);
+          } else if (const RawElement* kept = child.as<RawElement>()) {
+            if (const std::optional<std::int64_t> id = keptWrapperId(*kept, held)) place(id);
           }
         }
         // What its runs do not carry is placed here only when no run
@@ -237,14 +256,10 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
     switch (r.source.kind) {
       case Kind::body:
         entry.part = 0;
-        // A wrapper kept as read carries its change in its XML, where it
-        // was read.
-        if (!r.isMixedContentWrapper) {
-          // One no paragraph carries stays where it was recorded.
-          if (const RecordPlace* place = placesOfBody().find(r.id)) {
-            entry.paragraph = place->paragraph;
-            entry.order = place->order;
-          }
+        // One no paragraph carries stays where it was recorded.
+        if (const RecordPlace* place = placesOfBody().find(r.id)) {
+          entry.paragraph = place->paragraph;
+          entry.order = place->order;
         }
         break;
       case Kind::footnote:

@@ -613,6 +613,11 @@ TEST(TrackChangeToolsCorpusTest, ChangesAreListedWhereTheEditsLeftThemAsTheSaved
        {{"disable_track_changes", ""}, {"replace_text", R"("find":"ovid","replace":"X")"}}},
       {"an untracked replacement taking an insertion", "powertools__RP003-Inserted-Text.docx",
        {{"disable_track_changes", ""}, {"replace_text", R"("find":"o provides a","replace":"Q")"}}},
+      // Changes kept whole as read (moves holding deletions) are placed where they stand too.
+      {"changes kept whole after a column added and a change settled before them",
+       "powertools__RA001-Tracked-Revisions-02.docx",
+       {{"disable_track_changes", ""}, {"add_column_to_table", R"("table_index":0,"position":"end")"},
+        {"accept_revision", R"("revision_id":3)"}}},
       // The file's row deletion, recorded with the first cell, stays.
       {"the column holding it deleted", "powertools__RevisionTracking.docx",
        {{"disable_track_changes", ""}, {"delete_column_from_table", R"("table_index":0,"col_index":0)"}}},
