@@ -7,6 +7,7 @@
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/models/ReferenceFields.h"
 #include "tessaro/models/SequenceField.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/parsing/FieldParser.h"
 #include "tessaro/text/Numbers.h"
@@ -120,8 +121,10 @@ std::optional<CaptionEntry> captionOf(const Paragraph& paragraph, std::int64_t b
   entry.chapterNumber = chapterNumberOf(runs, fields);
   entry.sequenceNumber = sequenceNumberOf(runs, *seq, entry.label);
   std::string after;
+  // Text a tracked deletion took out is not shown, as a reading of the saved file has it.
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (std::size_t i = static_cast<std::size_t>(lastFieldRun(fields)) + 1; i < runs.size(); ++i) {
-    after += runs[i]->text;
+    if (!removed.holds(*runs[i])) after += runs[i]->text;
   }
   entry.captionText = trimHorizontalSpace(after);
   return entry;

@@ -6,6 +6,7 @@
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
+#include "tessaro/support/PackageFixture.h"
 #include "tessaro/operations/FieldDocuments.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/ZipEntries.h"
@@ -69,6 +70,23 @@ TEST_F(CaptionToolsTest, InsertedCaptionsAreNumberedListedAndRead) {
   EXPECT_EQ(h.ok("get_caption", R"({"doc_id":"cap","index":1})"),
             "Caption [1]:\n  label: Figure\n  sequence_number: 2\n  chapter_number: (none)\n  caption_text: Second\n"
             "  paragraph_index: 2\n  field_instr_text:  SEQ Figure ");
+}
+
+// Text a tracked replacement took out of a caption is not listed as its
+// text, as a reading of the saved file lists it.
+TEST(CaptionToolsFileTest, TrackedReplacementInACaptionListsTheTextShown) {
+  tessaro::packagetest::TemporaryRoot root;
+  const std::string path = tessaro::packagetest::Package::minimal().writeTo(root.input("caption.docx"));
+  testing::LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+  h.ok("insert_caption", R"({"doc_id":"a","label":"Figure","caption_text":"A figure","paragraph_index":0})");
+  h.ok("enable_track_changes", R"({"doc_id":"a","author":"T"})");
+  h.ok("replace_text", R"({"doc_id":"a","find":"figure","replace":"chart"})");
+  EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"a"})"), "Captions in 'a' (1 total):\n  [0] Figure 1 \u2014 A chart (para 1)\n");
+  const std::string saved = root.input("saved.docx").string();
+  h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
+  h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
+  EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"b"})"), "Captions in 'b' (1 total):\n  [0] Figure 1 \u2014 A chart (para 1)\n");
 }
 
 TEST_F(CaptionToolsTest, ChapterNumberedCaptionHasItsRunsAndReadsBack) {
