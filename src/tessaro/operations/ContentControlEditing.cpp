@@ -455,7 +455,8 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
                         },
                         [&](BlockContentControl& block) {
                           refuseKind(block.control);
-                          block.control.content = "<w:p>" + run + "</w:p>";
+                          // Its content is its blocks, as a control read from the file holds it.
+                          block.control.content.clear();
                           block.control.sdt.showingPlaceholder = false;
                           block.children = {BodyChild::paragraph(Paragraph(newText))};
                         }});

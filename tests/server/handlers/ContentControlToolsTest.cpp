@@ -334,6 +334,11 @@ TEST_F(ContentControlToolsTest, BlockControlUpdatesReachTheFile) {
   open("n", blockAndInlineControls(), {});
   h.ok("update_content_control_text", R"({"doc_id":"n","id":1,"text":"new & text"})");
   EXPECT_NE(documentXML("n").find("new &amp; text"), std::string::npos);
+  // Its content is listed as the file holds it.
+  const std::string updated = h.ok("get_content_control", R"({"doc_id":"n","id":1})");
+  EXPECT_NE(updated.find(R"("content_xml": "<w:p><w:r><w:t>new &amp; text</w:t></w:r></w:p>")"), std::string::npos)
+      << updated;
+  EXPECT_NE(documentXML("n").find("<w:p><w:r><w:t>new &amp; text</w:t></w:r></w:p>"), std::string::npos);
   EXPECT_EQ(documentXML("n").find("inner one"), std::string::npos);
   h.ok("replace_content_control_content",
        R"({"doc_id":"n","id":1,"content_xml":"<w:p><w:r><w:t>first</w:t></w:r></w:p><w:p><w:r><w:t>second</w:t></w:r></w:p>"})");
