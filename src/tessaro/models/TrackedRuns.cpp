@@ -44,27 +44,42 @@ bool standsInChangeWrapper(const ParagraphChild& child) {
 
 namespace {
 
-// The record of an insertion this paragraph writes from its runs.
-const Revision* ownInsertion(const RevisionRecords& records, std::int64_t id) {
+bool isContentChange(RevisionType type) {
+  return type == RevisionType::insertion || type == RevisionType::moveTo || type == RevisionType::deletion ||
+         type == RevisionType::moveFrom;
+}
+
+// The record of a change of content this paragraph writes from its runs.
+const Revision* ownChange(const RevisionRecords& records, std::int64_t id) {
   for (const Revision& record : records) {
     if (record.id != id) continue;
     // The first record with the id names the wrapper, as the writer reads it.
-    if (record.type != RevisionType::insertion || record.isMixedContentWrapper) return nullptr;
+    if (!isContentChange(record.type) || record.isMixedContentWrapper) return nullptr;
     return &record;
   }
   return nullptr;
 }
 
-// Calls `stretch(first, end)` for each stretch of children the writer puts
-// in one wrapper of an insertion, in order.
+// A record given the text of its stretch, in the field its kind lists.
+void setChangeText(Revision& record, std::string text) {
+  if (record.type == RevisionType::deletion || record.type == RevisionType::moveFrom) {
+    record.originalText = text;
+  } else {
+    record.newText = text;
+  }
+  record.content = std::move(text);
+}
+
+// Calls `stretch(id, first, end)` for each stretch of children the writer
+// puts in one wrapper of a change, in order.
 template <typename Stretch>
-void forEachInsertionStretch(const Paragraph& paragraph, Stretch&& stretch) {
+void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
   const std::vector<ParagraphChild>& children = paragraph.children;
   const RevisionRecords& records = paragraph.extras->revisions;
   for (std::size_t i = 0; i < children.size();) {
     const Run* run = children[i].asRun();
     const std::optional<std::int64_t> id = run ? wrapperRevisionId(*run) : std::nullopt;
-    if (!id || !ownInsertion(records, *id)) {
+    if (!id || !ownChange(records, *id)) {
       ++i;
       continue;
     }
@@ -85,24 +100,24 @@ void forEachInsertionStretch(const Paragraph& paragraph, Stretch&& stretch) {
 
 }  // namespace
 
-bool partsAnInsertion(const Paragraph& paragraph) {
+bool partsAChange(const Paragraph& paragraph) {
   std::vector<std::int64_t> seen;
   bool parted = false;
-  forEachInsertionStretch(paragraph, [&](std::int64_t id, std::size_t, std::size_t) {
+  forEachChangeStretch(paragraph, [&](std::int64_t id, std::size_t, std::size_t) {
     if (std::find(seen.begin(), seen.end(), id) != seen.end()) parted = true;
     seen.push_back(id);
   });
   return parted;
 }
 
-bool partInsertions(Paragraph& paragraph, std::int64_t& nextId, PartedInsertions& out) {
+bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out) {
   struct Stretch {
     std::int64_t id;
     std::size_t first;
     std::size_t end;
   };
   std::vector<Stretch> stretches;
-  forEachInsertionStretch(paragraph, [&](std::int64_t id, std::size_t first, std::size_t end) {
+  forEachChangeStretch(paragraph, [&](std::int64_t id, std::size_t first, std::size_t end) {
     stretches.push_back({id, first, end});
   });
   const auto textOf = [&](const Stretch& stretch) {
@@ -122,11 +137,9 @@ bool partInsertions(Paragraph& paragraph, std::int64_t& nextId, PartedInsertions
       continue;
     }
     if (std::find(parted.begin(), parted.end(), stretch.id) == parted.end()) parted.push_back(stretch.id);
-    const Revision& original = *ownInsertion(paragraph.extras->revisions, stretch.id);
-    Revision own = original;
+    Revision own = *ownChange(paragraph.extras->revisions, stretch.id);
     own.id = nextId++;
-    own.newText = textOf(stretch);
-    own.content = own.newText;
+    setChangeText(own, textOf(stretch));
     for (std::size_t i = stretch.first; i < stretch.end; ++i) {
       Run* run = paragraph.children[i].asRun() ? paragraph.children[i].editRun() : nullptr;
       if (!run) continue;
@@ -144,7 +157,7 @@ bool partInsertions(Paragraph& paragraph, std::int64_t& nextId, PartedInsertions
   for (const std::int64_t id : parted) {
     for (std::size_t k = 0; k < records.size(); ++k) {
       const Revision& record = records[k];
-      if (record.id != id || record.type != RevisionType::insertion || record.isMixedContentWrapper) continue;
+      if (record.id != id || !isContentChange(record.type) || record.isMixedContentWrapper) continue;
       std::string text;
       for (const Stretch& stretch : stretches) {
         if (stretch.id == id) {
@@ -152,10 +165,8 @@ bool partInsertions(Paragraph& paragraph, std::int64_t& nextId, PartedInsertions
           break;
         }
       }
-      if (record.newText != text) {
-        Revision& reworded = records.edit(k);
-        reworded.newText = text;
-        reworded.content = std::move(text);
+      if (record.content != text) {
+        setChangeText(records.edit(k), std::move(text));
         out.reworded.push_back(records.node(k));
       }
       break;

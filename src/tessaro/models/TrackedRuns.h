@@ -27,20 +27,21 @@ std::optional<std::int64_t> wrapperRevisionId(const Run& run);
 // without what it needs is kept under its own name).
 bool standsInChangeWrapper(const ParagraphChild& child);
 
-// Where an edit put other content among the runs of one insertion, the
-// saved paragraph holds two changes: each stretch after the first gets an
-// id of its own (from `nextId` on, counted up) and a record like the
-// insertion's (author, date) with its text; the first keeps the id with the
-// text left, as a reading of the saved file gives them. The paragraph's
-// records change; the document's list takes `reworded` in place of the
-// records of the same ids and `added` after them. False (nothing changed)
-// when no insertion is parted.
-struct PartedInsertions {
+// Where an edit put other content among the runs of one change (an
+// insertion, a deletion or either end of a move), or marked runs with other
+// content between them, the saved paragraph holds two changes: each stretch
+// after the first gets an id of its own (from `nextId` on, counted up) and a
+// record like the change's (kind, author, date) with its text; the first
+// keeps the id with the text left, as a reading of the saved file gives
+// them. The paragraph's records change; the document's list takes
+// `reworded` in place of the records of the same ids and `added` after
+// them. False (nothing changed) when no change is parted.
+struct PartedChanges {
   std::vector<RevisionRecords::Node> reworded;
   std::vector<RevisionRecords::Node> added;
 };
-bool partsAnInsertion(const Paragraph& paragraph);
-bool partInsertions(Paragraph& paragraph, std::int64_t& nextId, PartedInsertions& out);
+bool partsAChange(const Paragraph& paragraph);
+bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out);
 
 // The same for many runs of one paragraph: the records are read once, so a
 // paragraph holding many tracked changes is not read again for every run.

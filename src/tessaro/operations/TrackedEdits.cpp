@@ -164,19 +164,19 @@ Paragraph& editAt(WordDocument& document, const Target& target) {
   return document.editListedParagraph(target.listed);
 }
 
-// An insertion the edit put other content inside of becomes two changes,
-// as the saved file holds them (see partInsertions).
-void partInsertionsAt(WordDocument& document, std::int64_t listed) {
-  if (!partsAnInsertion(std::as_const(document).listedParagraph(listed))) return;
+// A change the edit parted (or marked in pieces) becomes a change per
+// piece, as the saved file holds them (see partChanges).
+void partChangesAt(WordDocument& document, std::int64_t listed) {
+  if (!partsAChange(std::as_const(document).listedParagraph(listed))) return;
   std::int64_t nextId = allocateRevisionId(document);
-  PartedInsertions parted;
-  if (!partInsertions(document.editListedParagraph(listed), nextId, parted)) return;
+  PartedChanges parted;
+  if (!partChanges(document.editListedParagraph(listed), nextId, parted)) return;
   RevisionList& list = document.revisions.revisions;
   list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
     const Revision& record = list[i];
-    if (record.source.kind != RevisionSource::Kind::body || record.type != RevisionType::insertion) return nullptr;
+    if (record.source.kind != RevisionSource::Kind::body) return nullptr;
     for (const RevisionRecords::Node& node : parted.reworded) {
-      if (node->id == record.id) return &node;
+      if (node->id == record.id && node->type == record.type) return &node;
     }
     return nullptr;
   });
@@ -192,7 +192,7 @@ std::int64_t insertAt(WordDocument& document, const Target& target, std::string 
   Paragraph& paragraph = editAt(document, target);
   placeRun(paragraph, position, insertedRun(std::move(text), id), atEnd);
   record(document, paragraph, revision);
-  partInsertionsAt(document, target.listed);
+  partChangesAt(document, target.listed);
   document.markPartDirty(kDocumentPart);
   return id;
 }
@@ -214,7 +214,7 @@ void insertTextFollowingTracking(WordDocument& document, std::int64_t paragraphI
                                  std::optional<std::int64_t> position) {
   if (!isTrackChangesEnabled(document) || text.empty()) {
     insertTextInParagraph(document, paragraphIndex, text, position);
-    partInsertionsAt(document, paragraphIndex);
+    partChangesAt(document, paragraphIndex);
     return;
   }
   const Target target = locate(document, paragraphIndex);
@@ -239,6 +239,7 @@ std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagra
   const std::string marked = markRange(paragraph, start, end, id);
   record(document, paragraph,
          Revision::make(id, RevisionType::deletion, who, target.flat, marked, std::nullopt, dateOrNow(date)));
+  partChangesAt(document, target.listed);
   document.markPartDirty(kDocumentPart);
   return id;
 }
@@ -276,7 +277,9 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
   Paragraph& to = editAt(document, destination);
   placeRun(to, toPosition, insertedRun(moved, toId));
   record(document, to, Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved, when));
-  partInsertionsAt(document, destination.listed);
+  // The move's ids are both taken before any piece takes one.
+  partChangesAt(document, destination.listed);
+  if (fromStart < fromEnd) partChangesAt(document, source.listed);
   document.markPartDirty(kDocumentPart);
   return {fromId, toId};
 }

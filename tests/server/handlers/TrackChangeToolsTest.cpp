@@ -561,6 +561,39 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideCommentsAreListedAndSettled) {
   }
 }
 
+// A tracked deletion or move over text with a field's runs between is
+// written as a change per stretch of text: the session lists and settles the
+// changes a reading of the saved file finds.
+TEST(TrackChangeToolsPiecesTest, ChangesMarkedInPiecesAreListedAsTheSavedFileHoldsThem) {
+  const struct {
+    const char* name;
+    const char* tool;
+    const char* args;
+  } cases[] = {
+      {"a deletion", "delete_text_as_revision", R"("paragraph_index":0,"start":3,"end":7)"},
+      {"a move", "move_text_as_revision",
+       R"("from_paragraph_index":0,"from_start":3,"from_end":7,"to_paragraph_index":1,"to_position":0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessaro::packagetest::TemporaryRoot root;
+    const std::string path =
+        tessaro::packagetest::Package::minimal("<w:p><w:r><w:t>Hello</w:t></w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>")
+            .writeTo(root.input("field.docx"));
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+    h.ok("insert_merge_field", R"({"doc_id":"a","paragraph_index":0,"field_name":"Name"})");
+    h.ok("enable_track_changes", R"({"doc_id":"a","author":"Ed"})");
+    h.ok(c.tool, std::string(R"({"doc_id":"a",)") + c.args + "}");
+    const std::string listing = h.ok("get_revisions", R"({"doc_id":"a"})");
+    const std::string saved = root.input("saved.docx").string();
+    h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listing);
+    EXPECT_EQ(h.ok("reject_all_revisions", R"({"doc_id":"a"})"), h.ok("reject_all_revisions", R"({"doc_id":"b"})"));
+  }
+}
+
 // A change is listed at the paragraph that holds it now, as a reading of the
 // saved file numbers it (cells counted), and in text order within it: edits
 // before it move it, one made at the start of a paragraph comes first.

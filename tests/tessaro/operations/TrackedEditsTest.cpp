@@ -123,7 +123,13 @@ TEST(TrackedEdits, PictureInDeletedRangeStaysUnmarked) {
   ASSERT_EQ(runs.size(), 5u);
   EXPECT_TRUE(runs[2]->drawing);
   EXPECT_FALSE(runs[2]->revisionId);
-  EXPECT_EQ(runsOf(paragraph(document, 0)), (Runs{"a", "b#1", "", "c#1", "d"}));
+  // The picture parts the deletion: two changes, each with its own id and text, as the saved file holds them.
+  EXPECT_EQ(runsOf(paragraph(document, 0)), (Runs{"a", "b#1", "", "c#2", "d"}));
+  ASSERT_EQ(document.revisions.revisions.size(), 2u);
+  EXPECT_EQ(document.revisions.revisions[0].originalText, "b");
+  EXPECT_EQ(document.revisions.revisions[1].id, 2);
+  EXPECT_EQ(document.revisions.revisions[1].originalText, "c");
+  EXPECT_EQ(paragraph(document, 0).extras->revisions.size(), 2u);
 }
 
 TEST(TrackedEdits, SplitRunKeepsItsKeptElementsOnce) {
