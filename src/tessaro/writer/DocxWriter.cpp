@@ -868,8 +868,17 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
     mainPartDeflate.adoptText(std::move(asOpened.text), std::move(asOpened.layout));
   }
   if (!mainPartDeflate.hasVersion()) {
-    if (!edited) return mainPartDeflate.preparePieces(documentXML(document), stop);
-    const bool kept = mainPartDeflate.prepare(documentXML(document), stop);
+    // The part's stream as the file holds it gives most pieces ready made.
+    std::string fileStream;
+    if (document.packageArchive) {
+      try {
+        fileStream = document.packageArchive->deflatedData(document.documentPart.partPath).value_or("");
+      } catch (const WordError&) {
+        fileStream.clear();  // deflated in full
+      }
+    }
+    if (!edited) return mainPartDeflate.preparePieces(documentXML(document), stop, fileStream);
+    const bool kept = mainPartDeflate.prepare(documentXML(document), stop, fileStream);
     if (kept) mainPartDeflate.holdBuffer();
     return kept;
   }
