@@ -295,10 +295,14 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
     // The file's own blocks where they give the text; anything else (a text
     // that differs from the start, a damaged stream, a splice that does not
     // read back) is deflated as if there were no stream.
+    // The stream of a writer that compressed less than we do is not
+    // copied either: the part would be larger.
     const StreamBlocks blocks = scanBlocks(fileStream, data, kCopiedPieceBytes, &stop);
-    version->pieces = piecesFromStream(fileStream, blocks, data, ZipHelper::kDeflateLevel, kCopiedPieceBytes,
-                                       kPieceBytes, &stop)
-                          .pieces;
+    StreamPiecesMade made = piecesFromStream(fileStream, blocks, data, ZipHelper::kDeflateLevel, kCopiedPieceBytes,
+                                             kPieceBytes, &stop);
+    if (!made.pieces.empty() && copiesCompressAsWell(made, data, ZipHelper::kDeflateLevel, kPieceBytes)) {
+      version->pieces = std::move(made.pieces);
+    }
   }
   if (version->pieces.empty() && !stop.load()) {
     version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);

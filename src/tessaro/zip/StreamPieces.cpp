@@ -24,6 +24,12 @@ constexpr std::size_t kScanChunkBytes = 256 * 1024;
 // Calls in a row an inflater may make no progress in before it is taken
 // to be stuck (each may still have read a header or an end of block).
 constexpr int kIdleCalls = 3;
+// One copied piece in so many is deflated as well, to weigh the stream's
+// compression against ours.
+constexpr std::size_t kSampledEvery = 32;
+// Copies may be larger than our deflate by this part at most (1 / N): a cut
+// inside a block repeats its header.
+constexpr std::size_t kLargerBy = 100;
 // The pieces one thread of the check takes, at the fewest.
 constexpr std::size_t kCheckedPiecesPerStretch = 8;
 
@@ -496,6 +502,7 @@ StreamPiecesMade piecesFromStream(std::string_view stream, const StreamBlocks& b
   for (std::size_t k = 0; k < plan.size(); ++k) {
     if (plan[k].copied) {
       made.reusedBytes += plan[k].to - plan[k].from;
+      made.copiedPieces.push_back(out.size());
       out.push_back(std::move(pieces[k]));
       continue;
     }
@@ -507,6 +514,30 @@ StreamPiecesMade piecesFromStream(std::string_view stream, const StreamBlocks& b
   }
   if (made.reusedBytes > 0) made.pieces = std::move(out);
   return made;
+}
+
+bool copiesCompressAsWell(const StreamPiecesMade& made, std::string_view text, int level, std::size_t pieceBytes) {
+  const std::vector<std::size_t>& copies = made.copiedPieces;
+  if (copies.empty()) return true;
+  std::vector<std::size_t> sampled;
+  for (std::size_t c = std::min(copies.size() - 1, kSampledEvery / 2); c < copies.size(); c += kSampledEvery) {
+    sampled.push_back(copies[c]);
+  }
+  std::vector<std::size_t> ours(sampled.size());
+  runSideBySide(sampled.size(), [&](std::size_t s) {
+    const DeflatePiece& piece = made.pieces[sampled[s]];
+    const bool last = sampled[s] + 1 == made.pieces.size();
+    for (const DeflatePiece& fresh : deflatePieces(text, piece.from, piece.to, last, level, pieceBytes)) {
+      ours[s] += fresh.bytes->size();
+    }
+  });
+  std::size_t copied = 0;
+  std::size_t deflated = 0;
+  for (std::size_t s = 0; s < sampled.size(); ++s) {
+    copied += made.pieces[sampled[s]].bytes->size();
+    deflated += ours[s];
+  }
+  return copied <= deflated + deflated / kLargerBy;
 }
 
 }  // namespace tessaro

@@ -56,6 +56,7 @@ struct StreamPiecesMade {
   std::size_t reusedBytes = 0;       // of text given by copied codes
   std::size_t deflatedBytes = 0;     // of text deflated anew
   bool checkFailed = false;          // a copied piece did not read back
+  std::vector<std::size_t> copiedPieces;  // which of `pieces` are copies
 };
 
 // Pieces of a stream of `text` (as deflatePieces gives them) made from
@@ -67,13 +68,18 @@ struct StreamPiecesMade {
 // ends with a sync flush, and only the last is final. Stored blocks (they
 // would keep text uncompressed) and what the stream does not give are
 // deflated at `level` in pieces of about `pieceBytes`, primed with the text
-// before them. Each copied piece
-// is inflated on its own, primed with the 32 KiB of text before it, and
-// must give exactly its range; from the first that does not, the text is
-// deflated. Nothing is returned when nothing is copied or `stop` turns
-// true. Errors: those of deflatePieces.
+// before them. Each copied piece is inflated on its own, primed with the
+// 32 KiB of text before it, and must give exactly its range; from the first
+// that does not, the text is deflated. Nothing is returned when nothing is
+// copied or `stop` turns true. Errors: those of deflatePieces.
 StreamPiecesMade piecesFromStream(std::string_view stream, const StreamBlocks& blocks, std::string_view text,
                                   int level, std::size_t copiedBytes, std::size_t pieceBytes,
                                   const std::atomic<bool>* stop = nullptr);
+
+// Whether the copied pieces of `made` are about as small as deflating their
+// text at `level` in pieces of `pieceBytes` makes them (no larger than a
+// cut's headers make them): a few, spread over the text, are deflated to
+// see. A writer may have compressed much less than we do.
+bool copiesCompressAsWell(const StreamPiecesMade& made, std::string_view text, int level, std::size_t pieceBytes);
 
 }  // namespace tessaro

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -78,7 +79,8 @@ StreamPiecesMade piecesOf(std::string_view stream, std::string_view text) {
 
 // Whatever wrote the stream, the pieces made from it are one stream of the
 // text with its CRC-32, copying the stream's codes wherever they are not
-// stored text; cuts fall at every bit offset of a byte.
+// stored text; cuts fall at every bit offset of a byte. A stream that
+// compresses clearly less than our deflate is found out.
 TEST(StreamPiecesTest, PiecesFromEveryKindOfStreamAreOneStreamOfTheText) {
   std::mt19937 random(11);
   const std::string text = paragraphs(random, 300 * 1024);
@@ -87,16 +89,20 @@ TEST(StreamPiecesTest, PiecesFromEveryKindOfStreamAreOneStreamOfTheText) {
     std::function<std::string()> stream;
     bool copies;  // some of it is copied
     bool stores;  // some of it is stored (deflated anew)
+    // Compresses about as well as our own deflate (unset: either way).
+    std::optional<bool> asWell = std::nullopt;
   };
   const std::vector<Case> cases = {
-      {"zlib level 1", [&] { return zlibStream(text, 1, Z_DEFAULT_STRATEGY, text.size(), Z_NO_FLUSH); }, true, false},
+      {"zlib level 1", [&] { return zlibStream(text, 1, Z_DEFAULT_STRATEGY, text.size(), Z_NO_FLUSH); }, true, false,
+       false},
       {"zlib level 6", [&] { return zlibStream(text, 6, Z_DEFAULT_STRATEGY, text.size(), Z_NO_FLUSH); }, true, false},
-      {"zlib level 9", [&] { return zlibStream(text, 9, Z_DEFAULT_STRATEGY, text.size(), Z_NO_FLUSH); }, true, false},
+      {"zlib level 9", [&] { return zlibStream(text, 9, Z_DEFAULT_STRATEGY, text.size(), Z_NO_FLUSH); }, true, false,
+       true},
       {"partial flushes", [&] { return zlibStream(text, 6, Z_DEFAULT_STRATEGY, 3001, Z_PARTIAL_FLUSH); }, true, false},
       {"block flushes", [&] { return zlibStream(text, 6, Z_DEFAULT_STRATEGY, 2999, Z_BLOCK); }, true, false},
       {"full flushes", [&] { return zlibStream(text, 6, Z_DEFAULT_STRATEGY, 7000, Z_FULL_FLUSH); }, true, false},
       {"sync flushes", [&] { return zlibStream(text, 6, Z_DEFAULT_STRATEGY, 40000, Z_SYNC_FLUSH); }, true, false},
-      {"fixed codes", [&] { return zlibStream(text, 6, Z_FIXED, text.size(), Z_NO_FLUSH); }, true, false},
+      {"fixed codes", [&] { return zlibStream(text, 6, Z_FIXED, text.size(), Z_NO_FLUSH); }, true, false, false},
       {"fixed codes, block flushes", [&] { return zlibStream(text, 6, Z_FIXED, 1777, Z_BLOCK); }, true, false},
       {"stored only", [&] { return zlibStream(text, 0, Z_DEFAULT_STRATEGY, text.size(), Z_NO_FLUSH); }, false, true},
       {"stored in the middle",
@@ -104,7 +110,7 @@ TEST(StreamPiecesTest, PiecesFromEveryKindOfStreamAreOneStreamOfTheText) {
       {"empty final block",
        [&] { return zlibStream(text, 6, Z_DEFAULT_STRATEGY, text.size(), Z_SYNC_FLUSH, false, true); }, true, false},
       {"libdeflate level 6", [&] { return libdeflateStream(text, 6); }, true, false},
-      {"libdeflate level 12", [&] { return libdeflateStream(text, 12); }, true, false},
+      {"libdeflate level 12", [&] { return libdeflateStream(text, 12); }, true, false, true},
   };
   std::set<std::uint64_t> bitOffsets;
   for (const Case& c : cases) {
@@ -135,6 +141,9 @@ TEST(StreamPiecesTest, PiecesFromEveryKindOfStreamAreOneStreamOfTheText) {
       at = piece.to;
     }
     EXPECT_EQ(at, text.size());
+    if (c.asWell) {
+      EXPECT_EQ(copiesCompressAsWell(made, text, 6, kDeflated), *c.asWell);
+    }
     if (c.copies && !c.stores) {
       // The file's own codes, with a header for each cut: not much larger.
       EXPECT_LT(joinPieces(made.pieces).size(), stream.size() + stream.size() / 8 + 64 * made.pieces.size());
