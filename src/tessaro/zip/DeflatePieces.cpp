@@ -263,17 +263,18 @@ void IncrementalDeflate::waitForText(std::unique_lock<std::mutex>& lock) {
   prepared_.wait_for(lock, std::chrono::seconds(10), [&] { return !preparing_ && (!last_ || !last_->out); });
 }
 
-bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop, std::string_view fileStream) {
-  return keepPrepared(std::move(data), stop, true, fileStream);
+bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop, std::string_view fileStream,
+                                 const StreamBlocks* scanned) {
+  return keepPrepared(std::move(data), stop, true, fileStream, scanned);
 }
 
-bool IncrementalDeflate::preparePieces(std::string data, const std::atomic<bool>& stop,
-                                       std::string_view fileStream) {
-  return keepPrepared(std::move(data), stop, false, fileStream);
+bool IncrementalDeflate::preparePieces(std::string data, const std::atomic<bool>& stop, std::string_view fileStream,
+                                       const StreamBlocks* scanned) {
+  return keepPrepared(std::move(data), stop, false, fileStream, scanned);
 }
 
 bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText,
-                                      std::string_view fileStream) {
+                                      std::string_view fileStream, const StreamBlocks* scanned) {
   if (data.size() < kMinimumBytes) return false;
   {
     const std::lock_guard lock(mutex_);
@@ -297,8 +298,9 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
     // read back) is deflated as if there were no stream.
     // The stream of a writer that compressed less than we do is not
     // copied either: the part would be larger.
-    const StreamBlocks blocks = scanBlocks(fileStream, data, kCopiedPieceBytes, &stop);
-    StreamPiecesMade made = piecesFromStream(fileStream, blocks, data, ZipHelper::kDeflateLevel, kCopiedPieceBytes,
+    StreamBlocks blocks;
+    if (scanned == nullptr) blocks = scanBlocks(fileStream, data, kCopiedPieceBytes, &stop);
+    StreamPiecesMade made = piecesFromStream(fileStream, scanned != nullptr ? *scanned : blocks, data, ZipHelper::kDeflateLevel, kCopiedPieceBytes,
                                              kPieceBytes, &stop);
     if (!made.pieces.empty() && copiesCompressAsWell(made, data, ZipHelper::kDeflateLevel, kPieceBytes)) {
       version->pieces = std::move(made.pieces);

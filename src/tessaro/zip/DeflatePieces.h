@@ -13,6 +13,8 @@
 
 namespace tessaro {
 
+struct StreamBlocks;
+
 // A raw deflate stream held as pieces. Each piece covers a range of the
 // uncompressed bytes and starts on a byte boundary at a block boundary;
 // every piece but the last ends with a sync flush (an empty stored block),
@@ -139,14 +141,17 @@ class IncrementalDeflate {
   // Ends early, keeping nothing, when `stop` turns true. True when it kept
   // `data`. Errors: those of deflate(); nothing is kept then.
   // `fileStream`, when not empty, is a raw deflate stream the part had (its
-  // entry as the file holds it): the pieces copy its blocks wherever they
-  // give `data` (piecesFromStream), which costs a fraction of deflating it.
-  bool prepare(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {});
+  // entry as the file holds it): the pieces copy its codes wherever they
+  // give `data` (piecesFromStream), which costs a fraction of deflating it;
+  // `scanned`, when given, is its scan (scanBlocks), made beforehand.
+  bool prepare(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {},
+               const StreamBlocks* scanned = nullptr);
   // The same without keeping the text: the pieces are held (a tenth of the
   // text, where the text would double what an open document holds) until
   // the text is given back through adoptText(); until then a deflate()
   // deflates in full.
-  bool preparePieces(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {});
+  bool preparePieces(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {},
+                     const StreamBlocks* scanned = nullptr);
   // Gives pieces kept without their text that text, when each piece's range
   // of it holds the bytes the piece was made from. True when the version
   // now has it (hasVersion()), kept with `layout`.
@@ -189,7 +194,8 @@ class IncrementalDeflate {
     bool patched = false;  // made from the lent text, edited
     Layout layout;
   };
-  bool keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText, std::string_view fileStream);
+  bool keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText, std::string_view fileStream,
+                    const StreamBlocks* scanned);
   Stream deflateFrom(std::string_view data, const Handback* handback);
   // Lock held: waits until no text is out (or the wait has gone on too long).
   void waitForText(std::unique_lock<std::mutex>& lock);

@@ -69,9 +69,9 @@ std::optional<std::string> PackageArchive::read(std::string_view partName) const
   return state_->archive->read(*entry);
 }
 
-std::optional<std::string> PackageArchive::deflatedData(std::string_view partName) const {
+std::optional<std::string> PackageArchive::deflatedData(std::string_view partName, std::uint64_t minimumSize) const {
   const ZipHelper::Entry* entry = state_->find(partName);
-  if (entry == nullptr) return std::nullopt;
+  if (entry == nullptr || entry->size < minimumSize) return std::nullopt;
   return state_->archive->deflatedData(*entry);
 }
 

@@ -342,7 +342,7 @@ bool pieceInflatesTo(RawInflater& inflater, const DeflatePiece& piece, bool last
 }  // namespace
 
 StreamBlocks scanBlocks(std::string_view stream, std::string_view text, std::size_t pieceBytes,
-                        const std::atomic<bool>* stop) {
+                        const std::atomic<bool>* stop, bool compare) {
   StreamBlocks out;
   if (stream.empty() || stream.size() > UINT_MAX) return out;
   pieceBytes = std::max<std::size_t>(pieceBytes, 1);
@@ -364,7 +364,7 @@ StreamBlocks scanBlocks(std::string_view stream, std::string_view text, std::siz
     z.avail_out = static_cast<uInt>(room);
     const int result = inflate(&z, Z_TREES);
     const std::size_t got = room - z.avail_out;
-    if (got > 0) {
+    if (compare && got > 0) {
       const std::size_t comparable = produced < text.size() ? std::min(got, text.size() - produced) : 0;
       const std::size_t same = static_cast<std::size_t>(
           std::mismatch(scratch.data(), scratch.data() + comparable, text.data() + produced).first - scratch.data());
@@ -426,7 +426,7 @@ StreamBlocks scanBlocks(std::string_view stream, std::string_view text, std::siz
     }
   }
   out.inflated = produced;
-  out.agreed = std::min(produced, text.size());
+  out.agreed = compare ? std::min(produced, text.size()) : produced;
   return out;
 }
 

@@ -47,8 +47,10 @@ struct StreamBlocks {
 // Scans `stream` (inflating it with zlib, block by block), comparing what it
 // gives with `text` and ending at the first byte that differs, at the end
 // of the stream, at damage (whole stays false), or when `stop` turns true.
+// Unless `compare`: then `text` is not looked at, and all the stream gives
+// counts as agreed (the pieces made are checked against the text anyway).
 StreamBlocks scanBlocks(std::string_view stream, std::string_view text, std::size_t pieceBytes,
-                        const std::atomic<bool>* stop = nullptr);
+                        const std::atomic<bool>* stop = nullptr, bool compare = true);
 
 // How the pieces of a text were made from a stream.
 struct StreamPiecesMade {
