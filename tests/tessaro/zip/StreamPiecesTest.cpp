@@ -153,7 +153,8 @@ TEST(StreamPiecesTest, PiecesFromEveryKindOfStreamAreOneStreamOfTheText) {
 }
 
 // A text that is not the stream's shares with it only a start: the pieces
-// copy no more than that start and are one stream of the text given.
+// copy no more than that start and are one stream of the text given, whether
+// the scan compared the text or left that to the check of the pieces.
 TEST(StreamPiecesTest, OnlyWhatTheStreamGivesOfTheTextIsCopied) {
   std::mt19937 random(5);
   const std::string original = paragraphs(random, 200 * 1024);
@@ -171,22 +172,25 @@ TEST(StreamPiecesTest, OnlyWhatTheStreamGivesOfTheTextIsCopied) {
       {"longer", [&] { return original + "<w:p/>"; }, original.size()},
       {"shorter", [&] { return original.substr(0, middle + 17); }, middle + 17},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string text = c.text();
-    const StreamBlocks blocks = scanBlocks(stream, text, kCopied);
-    EXPECT_EQ(blocks.agreed, c.differsAt);
-    const StreamPiecesMade made = piecesFromStream(stream, blocks, text, 6, kCopied, kDeflated);
-    EXPECT_FALSE(made.checkFailed);
-    if (c.differsAt < kCopied) {
-      EXPECT_TRUE(made.pieces.empty());
-      continue;
+  for (const bool compared : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (compared ? ", compared" : ", checked"));
+      const std::string text = c.text();
+      const StreamBlocks blocks = scanBlocks(stream, text, kCopied, nullptr, compared);
+      EXPECT_EQ(blocks.agreed, compared ? c.differsAt : original.size());
+      const StreamPiecesMade made = piecesFromStream(stream, blocks, text, 6, kCopied, kDeflated);
+      // Unless compared, the first piece over the difference fails its check.
+      EXPECT_EQ(made.checkFailed, !compared && c.differsAt < std::min(text.size(), original.size()));
+      if (c.differsAt < kCopied) {
+        EXPECT_TRUE(made.pieces.empty());
+        continue;
+      }
+      ASSERT_FALSE(made.pieces.empty());
+      EXPECT_LE(made.reusedBytes, c.differsAt);
+      EXPECT_GT(made.reusedBytes + kCopied + 258, c.differsAt);
+      EXPECT_EQ(inflated(joinPieces(made.pieces), text.size()), text);
+      EXPECT_EQ(combinedCrc(made.pieces), crcOf(text));
     }
-    ASSERT_FALSE(made.pieces.empty());
-    EXPECT_LE(made.reusedBytes, c.differsAt);
-    EXPECT_GT(made.reusedBytes + kCopied + 258, c.differsAt);
-    EXPECT_EQ(inflated(joinPieces(made.pieces), text.size()), text);
-    EXPECT_EQ(combinedCrc(made.pieces), crcOf(text));
   }
 }
 
