@@ -24,8 +24,8 @@ constexpr std::size_t kScanChunkBytes = 256 * 1024;
 // Calls in a row an inflater may make no progress in before it is taken
 // to be stuck (each may still have read a header or an end of block).
 constexpr int kIdleCalls = 3;
-// One copied piece in so many is deflated as well, to weigh the stream's
-// compression against ours.
+// One copied piece in so many at most is deflated as well, to weigh the
+// stream's compression against ours.
 constexpr std::size_t kSampledEvery = 32;
 // Copies may be larger than our deflate by this part at most (1 / N): a cut
 // inside a block repeats its header.
@@ -520,7 +520,10 @@ bool copiesCompressAsWell(const StreamPiecesMade& made, std::string_view text, i
   const std::vector<std::size_t>& copies = made.copiedPieces;
   if (copies.empty()) return true;
   std::vector<std::size_t> sampled;
-  for (std::size_t c = std::min(copies.size() - 1, kSampledEvery / 2); c < copies.size(); c += kSampledEvery) {
+  // Four at least, from the middle of each run of copies: the last piece
+  // may be short, and its header weighs more there than anywhere.
+  const std::size_t every = std::clamp<std::size_t>(copies.size() / 4, 1, kSampledEvery);
+  for (std::size_t c = every / 2; c < copies.size(); c += every) {
     sampled.push_back(copies[c]);
   }
   std::vector<std::size_t> ours(sampled.size());
