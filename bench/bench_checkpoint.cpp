@@ -12,6 +12,10 @@
 // more edit, as a later checkpoint. cpu_ms is the server's processor time in
 // that window (all threads), faults the fresh pages it filled there, and
 // quiet_cpu_ms what it spent during the pause.
+// BM_PreparePieces/<from the file> times the preparation a session makes of
+// its main part after an open (IncrementalDeflate::preparePieces): 0 deflates
+// the whole part, 1 makes the pieces from the file's own deflate stream;
+// cpu_ms is the processor time of all threads.
 // A pause of a second or more lets the server give its free memory back
 // (FreedMemory), so the checkpoint after it fills fresh pages.
 #include <benchmark/benchmark.h>
@@ -27,6 +31,8 @@
 #include <vector>
 
 #include "server/WordMCPServer.h"
+#include "tessaro/zip/DeflatePieces.h"
+#include "tessaro/zip/PackageArchive.h"
 
 #include "BenchSupport.h"
 
@@ -140,6 +146,32 @@ void BM_FirstCheckpoint(benchmark::State& state) {
   state.counters["quiet_cpu_ms"] = velnor::bench::median(quiet);
   state.counters["faults"] = velnor::bench::median(faults);
 }
+void BM_PreparePieces(benchmark::State& state) {
+  const PrivateCopy copy(largeDocument(), "prepare-pieces");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
+  const tessaro::PackageArchive archive = tessaro::PackageArchive::readFile(copy.file().string());
+  const std::string text = archive.read("word/document.xml").value_or("");
+  const std::string stream = state.range(0) != 0 ? archive.deflatedData("word/document.xml").value_or("") : "";
+  std::vector<double> wall;
+  std::vector<double> processor;
+  for (auto _ : state) {
+    tessaro::IncrementalDeflate deflater;
+    const std::atomic<bool> stop{false};
+    std::string data = text;
+    const double cpuStart = processorMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    const bool kept = deflater.preparePieces(std::move(data), stop, stream);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    processor.push_back(processorMilliseconds() - cpuStart);
+    state.SetIterationTime(elapsed.count());
+    wall.push_back(elapsed.count() * 1000);
+    if (!kept) return state.SkipWithError("no pieces kept");
+  }
+  state.counters["median_ms"] = velnor::bench::median(wall);
+  state.counters["cpu_ms"] = velnor::bench::median(processor);
+}
+BENCHMARK(BM_PreparePieces)->Arg(0)->Arg(1)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_FirstCheckpoint)
     ->Args({0, 0})
     ->Args({300, 0})

@@ -23,6 +23,7 @@
 #include "tessaro/package/RelationshipsOverlay.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/StrictNames.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/writer/FixedParts.h"
 #include "tessaro/writer/MainPartText.h"
 #include "tessaro/writer/NumberingPart.h"
@@ -33,6 +34,7 @@
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLPart.h"
 #include "tessaro/zip/DeflatePieces.h"
+#include "tessaro/zip/StreamPieces.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
@@ -868,8 +870,35 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
     mainPartDeflate.adoptText(std::move(asOpened.text), std::move(asOpened.layout));
   }
   if (!mainPartDeflate.hasVersion()) {
-    if (!edited) return mainPartDeflate.preparePieces(documentXML(document), stop);
-    const bool kept = mainPartDeflate.prepare(documentXML(document), stop);
+    // The part's stream as the file holds it gives most pieces ready made.
+    std::string fileStream;
+    if (document.packageArchive) {
+      try {
+        fileStream = document.packageArchive
+                         ->deflatedData(document.documentPart.partPath, IncrementalDeflate::kMinimumBytes)
+                         .value_or("");
+      } catch (const WordError&) {
+        fileStream.clear();  // deflated in full
+      }
+    }
+    // Its blocks are found while the text is composed; the pieces made from
+    // them are checked against that text.
+    std::string text;
+    StreamBlocks blocks;
+    if (fileStream.empty()) {
+      text = documentXML(document);
+    } else {
+      runSideBySide(2, [&](std::size_t k) {
+        if (k == 0) {
+          text = documentXML(document);
+        } else {
+          blocks = scanBlocks(fileStream, {}, IncrementalDeflate::kCopiedPieceBytes, &stop, false);
+        }
+      });
+    }
+    const StreamBlocks* scanned = fileStream.empty() ? nullptr : &blocks;
+    if (!edited) return mainPartDeflate.preparePieces(std::move(text), stop, fileStream, scanned);
+    const bool kept = mainPartDeflate.prepare(std::move(text), stop, fileStream, scanned);
     if (kept) mainPartDeflate.holdBuffer();
     return kept;
   }

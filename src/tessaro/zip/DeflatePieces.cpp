@@ -13,6 +13,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/zip/StreamPieces.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
@@ -262,15 +263,18 @@ void IncrementalDeflate::waitForText(std::unique_lock<std::mutex>& lock) {
   prepared_.wait_for(lock, std::chrono::seconds(10), [&] { return !preparing_ && (!last_ || !last_->out); });
 }
 
-bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop) {
-  return keepPrepared(std::move(data), stop, true);
+bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop, std::string_view fileStream,
+                                 const StreamBlocks* scanned) {
+  return keepPrepared(std::move(data), stop, true, fileStream, scanned);
 }
 
-bool IncrementalDeflate::preparePieces(std::string data, const std::atomic<bool>& stop) {
-  return keepPrepared(std::move(data), stop, false);
+bool IncrementalDeflate::preparePieces(std::string data, const std::atomic<bool>& stop, std::string_view fileStream,
+                                       const StreamBlocks* scanned) {
+  return keepPrepared(std::move(data), stop, false, fileStream, scanned);
 }
 
-bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText) {
+bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText,
+                                      std::string_view fileStream, const StreamBlocks* scanned) {
   if (data.size() < kMinimumBytes) return false;
   {
     const std::lock_guard lock(mutex_);
@@ -288,7 +292,23 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
     }
   } ender{*this};
   auto version = std::make_shared<Version>();
-  version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);
+  if (!fileStream.empty()) {
+    // The file's own blocks where they give the text; anything else (a text
+    // that differs from the start, a damaged stream, a splice that does not
+    // read back) is deflated as if there were no stream.
+    // The stream of a writer that compressed less than we do is not
+    // copied either: the part would be larger.
+    StreamBlocks blocks;
+    if (scanned == nullptr) blocks = scanBlocks(fileStream, data, kCopiedPieceBytes, &stop);
+    StreamPiecesMade made = piecesFromStream(fileStream, scanned != nullptr ? *scanned : blocks, data, ZipHelper::kDeflateLevel, kCopiedPieceBytes,
+                                             kPieceBytes, &stop);
+    if (!made.pieces.empty() && copiesCompressAsWell(made, data, ZipHelper::kDeflateLevel, kPieceBytes)) {
+      version->pieces = std::move(made.pieces);
+    }
+  }
+  if (version->pieces.empty() && !stop.load()) {
+    version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);
+  }
   if (version->pieces.empty()) return false;
   version->size = data.size();
   if (withText) {

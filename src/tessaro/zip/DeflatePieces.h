@@ -13,6 +13,8 @@
 
 namespace tessaro {
 
+struct StreamBlocks;
+
 // A raw deflate stream held as pieces. Each piece covers a range of the
 // uncompressed bytes and starts on a byte boundary at a block boundary;
 // every piece but the last ends with a sync flush (an empty stored block),
@@ -74,6 +76,11 @@ class IncrementalDeflate {
   // Pieces are re-deflated with the window before them: small pieces keep
   // the work of one edit small.
   static constexpr std::size_t kPieceBytes = 32 * 1024;
+  // Pieces copied from a file's own stream are cut inside its blocks about
+  // this often: each cut repeats the block's header (some 60 bytes), so
+  // they are longer than deflated ones, to keep the part as small as the
+  // file had it.
+  static constexpr std::size_t kCopiedPieceBytes = 2 * kPieceBytes;
 
   struct Deflated {
     std::string bytes;  // raw deflate
@@ -133,12 +140,18 @@ class IncrementalDeflate {
   // compared with, unless a version is kept already (or `data` is short).
   // Ends early, keeping nothing, when `stop` turns true. True when it kept
   // `data`. Errors: those of deflate(); nothing is kept then.
-  bool prepare(std::string data, const std::atomic<bool>& stop);
+  // `fileStream`, when not empty, is a raw deflate stream the part had (its
+  // entry as the file holds it): the pieces copy its codes wherever they
+  // give `data` (piecesFromStream), which costs a fraction of deflating it;
+  // `scanned`, when given, is its scan (scanBlocks), made beforehand.
+  bool prepare(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {},
+               const StreamBlocks* scanned = nullptr);
   // The same without keeping the text: the pieces are held (a tenth of the
   // text, where the text would double what an open document holds) until
   // the text is given back through adoptText(); until then a deflate()
   // deflates in full.
-  bool preparePieces(std::string data, const std::atomic<bool>& stop);
+  bool preparePieces(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {},
+                     const StreamBlocks* scanned = nullptr);
   // Gives pieces kept without their text that text, when each piece's range
   // of it holds the bytes the piece was made from. True when the version
   // now has it (hasVersion()), kept with `layout`.
@@ -181,7 +194,8 @@ class IncrementalDeflate {
     bool patched = false;  // made from the lent text, edited
     Layout layout;
   };
-  bool keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText);
+  bool keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText, std::string_view fileStream,
+                    const StreamBlocks* scanned);
   Stream deflateFrom(std::string_view data, const Handback* handback);
   // Lock held: waits until no text is out (or the wait has gone on too long).
   void waitForText(std::unique_lock<std::mutex>& lock);

@@ -69,6 +69,12 @@ std::optional<std::string> PackageArchive::read(std::string_view partName) const
   return state_->archive->read(*entry);
 }
 
+std::optional<std::string> PackageArchive::deflatedData(std::string_view partName, std::uint64_t minimumSize) const {
+  const ZipHelper::Entry* entry = state_->find(partName);
+  if (entry == nullptr || entry->size < minimumSize) return std::nullopt;
+  return state_->archive->deflatedData(*entry);
+}
+
 bool PackageArchive::holds(std::string_view partName, std::string_view bytes) const {
   const ZipHelper::Entry* entry = state_->find(partName);
   // The size is in the directory: most changed parts differ in it, and are

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ class PackageArchive {
   // The part's bytes, decompressed; nothing when the package has no file
   // entry of that name. A damaged entry is WordError::zipError.
   std::optional<std::string> read(std::string_view partName) const;
+  // The part's entry as stored when it is deflated and declares at least
+  // `minimumSize` bytes: its raw deflate stream (a writer may make the next
+  // stream of the part from its codes); nothing for a stored entry, another
+  // method, a shorter part or no such part.
+  std::optional<std::string> deflatedData(std::string_view partName, std::uint64_t minimumSize = 0) const;
   // True when the package holds that part with exactly these bytes.
   bool holds(std::string_view partName, std::string_view bytes) const;
   // True when some entry lies below the folder ("word"); "" is the root.

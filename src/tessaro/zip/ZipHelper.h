@@ -63,6 +63,9 @@ class ZipHelper {
     // The entry's contents, decompressed and checked against its CRC-32.
     // Errors: WordError::zipError naming the entry.
     std::string read(const Entry& entry) const;
+    // The entry's data as stored, when it is deflated (a raw deflate
+    // stream); nothing for any other method. Not checked here.
+    std::optional<std::string> deflatedData(const Entry& entry) const;
 
     // Checks every entry's data as opening with `checkContents` does, in
     // order, the first damaged entry failing as it fails there. Entries are

@@ -60,6 +60,14 @@ std::string ZipHelper::Archive::read(const Entry& entry) const {
   return out;
 }
 
+std::optional<std::string> ZipHelper::Archive::deflatedData(const Entry& entry) const {
+  if (entry.isFolder || entry.method != ZIP_CM_DEFLATE) return std::nullopt;
+  std::string compressed;
+  const std::lock_guard lock(mutex_);
+  readCompressed(archive_, entry, compressed);
+  return compressed;
+}
+
 void ZipHelper::Archive::settleRead(const Entry& entry, bool marked, bool sound) const {
   {
     const std::lock_guard lock(mutex_);
