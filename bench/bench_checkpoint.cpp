@@ -14,7 +14,8 @@
 // quiet_cpu_ms what it spent during the pause.
 // BM_PreparePieces/<from the file> times the preparation a session makes of
 // its main part after an open (IncrementalDeflate::preparePieces): 0 deflates
-// the whole part, 1 makes the pieces from the file's own deflate stream;
+// the whole part, 1 makes the pieces from the file's own deflate stream, 2
+// offers the stream of a file that compressed less (passed over);
 // cpu_ms is the processor time of all threads.
 // A pause of a second or more lets the server give its free memory back
 // (FreedMemory), so the checkpoint after it fills fresh pages.
@@ -147,8 +148,12 @@ void BM_FirstCheckpoint(benchmark::State& state) {
   state.counters["faults"] = velnor::bench::median(faults);
 }
 void BM_PreparePieces(benchmark::State& state) {
-  const PrivateCopy copy(largeDocument(), "prepare-pieces");
-  if (!copy) return state.SkipWithError("no large-1000.docx");
+  // 2: a real file whose writer compressed less than we do, so that its
+  // stream is weighed and passed over.
+  const fs::path source = state.range(0) == 2 ? velnor::bench::corpusDir() / "public" / "poi__stress008.docx"
+                                              : largeDocument();
+  const PrivateCopy copy(source, "prepare-pieces");
+  if (!copy) return state.SkipWithError("document missing");
   const tessaro::PackageArchive archive = tessaro::PackageArchive::readFile(copy.file().string());
   const std::string text = archive.read("word/document.xml").value_or("");
   const std::string stream = state.range(0) != 0 ? archive.deflatedData("word/document.xml").value_or("") : "";
@@ -170,7 +175,7 @@ void BM_PreparePieces(benchmark::State& state) {
   state.counters["median_ms"] = velnor::bench::median(wall);
   state.counters["cpu_ms"] = velnor::bench::median(processor);
 }
-BENCHMARK(BM_PreparePieces)->Arg(0)->Arg(1)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreparePieces)->Arg(0)->Arg(1)->Arg(2)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FirstCheckpoint)
     ->Args({0, 0})
