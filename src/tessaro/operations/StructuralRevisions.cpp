@@ -901,10 +901,40 @@ void takeMarkAway(std::vector<BodyChild>& children, std::size_t i, Following fol
       const RawElement* kept = children[m].asRawBlockElement();
       if (!kept || !isChangeRangeMarker(kept->name)) joined.push_back(asParagraphChild(children[m]));
     }
+    // The records of the changes its runs (or wrappers kept as read) carry
+    // come along: the writer writes a run's change from its paragraph's
+    // records, and without them it would be written as plain text.
+    std::vector<RevisionRecords::Node> carried;
+    {
+      const Paragraph& leaving = *children[i].asParagraph();
+      std::vector<std::int64_t> ids;
+      for (const ParagraphChild& child : leaving.children) {
+        if (const Run* run = child.asRun()) {
+          for (const auto& id : revisionIdsOf(*run)) {
+            if (id) ids.push_back(*id);
+          }
+        }
+      }
+      const RevisionRecords& records = leaving.extras->revisions;
+      for (std::size_t r = 0; r < records.size(); ++r) {
+        const Revision& record = records[r];
+        if (record.isMixedContentWrapper || std::find(ids.begin(), ids.end(), record.id) != ids.end()) {
+          carried.push_back(records.node(r));
+        }
+      }
+    }
     Paragraph& into = *children[next].editParagraph();
     joined.insert(joined.end(), std::make_move_iterator(into.children.begin()),
                   std::make_move_iterator(into.children.end()));
     into.children = std::move(joined);
+    if (!carried.empty()) {
+      RevisionRecords& records = into.extras.edit().revisions;
+      RevisionRecords both;
+      both.reserve(carried.size() + records.size());
+      for (RevisionRecords::Node& node : carried) both.push_back(std::move(node));
+      for (std::size_t r = 0; r < records.size(); ++r) both.push_back(records.node(r));
+      records = std::move(both);
+    }
     children.erase(from, children.begin() + static_cast<std::ptrdiff_t>(next));
     return;
   }

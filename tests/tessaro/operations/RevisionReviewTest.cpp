@@ -693,6 +693,49 @@ TEST(RevisionReview, AChangeKeptWholeLeavesRunsTheTextShows) {
   }
 }
 
+// A paragraph whose mark one settle takes away joins the next with its
+// runs' changes still recorded: the saved file keeps them as changes (they
+// were written as plain text), and the session lists what a reading finds.
+TEST(RevisionReview, AJoinedParagraphKeepsTheChangesOfItsRuns) {
+  const auto mark = [](const char* kind, int id) {
+    return std::string("<w:pPr><w:rPr><w:") + kind + " w:id=\"" + std::to_string(id) + "\"" + kInsertionBy +
+           "/></w:rPr></w:pPr>";
+  };
+  const struct {
+    const char* name;
+    std::string body;
+    std::int64_t settled;
+    bool accept;
+    std::string listed;  // ids left, in order
+  } cases[] = {
+      {"an inserted mark rejected", "<w:p>" + mark("ins", 5) + "<w:ins w:id=\"6\"" + kInsertionBy +
+                                        "><w:r><w:t>two</w:t></w:r></w:ins></w:p><w:p><w:r><w:t>three</w:t></w:r></w:p>",
+       5, false, "6 "},
+      {"a deleted mark accepted", "<w:p>" + mark("del", 5) + "<w:del w:id=\"6\"" + kDeletionBy +
+                                      "><w:r><w:delText>two</w:delText></w:r></w:del></w:p><w:p><w:r><w:t>three</w:t></w:r></w:p>",
+       5, true, "6 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(c.body).writeTo(root.input("join.docx")));
+    if (c.accept) acceptRevision(document, c.settled);
+    else rejectRevision(document, c.settled);
+    const auto ids = [](const WordDocument& d) {
+      std::string out;
+      for (const std::int64_t id : listedIds(d)) out += std::to_string(id) + " ";
+      return out;
+    };
+    EXPECT_EQ(ids(document), c.listed);
+    EXPECT_EQ(document.body.children.size(), 1u);
+    const std::string saved = root.input("settled.docx").string();
+    DocxWriter::write(document, saved);
+    const WordDocument again = DocxReader::read(saved);
+    EXPECT_EQ(ids(again), c.listed);
+    EXPECT_EQ(listedChanges(again), listedChanges(document));
+  }
+}
+
 // --- Markers among the runs of a change read from a file ---
 
 // The markers of the top-level paragraphs in order ("|" after each paragraph).
