@@ -56,6 +56,14 @@ void appendChildren(std::string& out, const NodeList<T>& list) {
 
 }  // namespace
 
+void closeCellWithParagraph(std::vector<BodyChild>& children) {
+  if (endsInParagraph(children) == true) return;
+  Paragraph closing;
+  // The bytes the writer adds after a last block.
+  if (!children.empty()) closing.source = SourceText::copyOf("<w:p/>");
+  children.push_back(BodyChild::paragraph(std::move(closing)));
+}
+
 std::optional<bool> endsInParagraph(const std::vector<BodyChild>& children) {
   for (auto child = children.rbegin(); child != children.rend(); ++child) {
     if (child->asParagraph()) return true;

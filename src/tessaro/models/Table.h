@@ -195,6 +195,11 @@ class NodeList {
 // cell that does not is written with an empty paragraph after its blocks.
 std::optional<bool> endsInParagraph(const std::vector<BodyChild>& children);
 
+// Gives a cell's blocks the paragraph its writer adds when they do not end
+// in one (none left, or a last table), so that the cell holds what a reading
+// of the saved cell gives.
+void closeCellWithParagraph(std::vector<BodyChild>& children);
+
 struct TableCell {
   TableCellProperties properties{};
   std::vector<BodyChild> children;  // no initializer: BodyChild is incomplete here

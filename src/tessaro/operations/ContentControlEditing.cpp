@@ -208,9 +208,12 @@ bool removeContentControl(std::vector<BodyChild>& children, std::int64_t id, boo
       case BodyChild::Kind::paragraph:
         removeInParagraph(*child.editParagraph(), id, keepContent);
         break;
-      case BodyChild::Kind::table:
-        removeContentControl(cellBlocksWith(child, id), id, keepContent);
+      case BodyChild::Kind::table: {
+        std::vector<BodyChild>& cell = cellBlocksWith(child, id);
+        removeContentControl(cell, id, keepContent);
+        closeCellWithParagraph(cell);
         break;
+      }
       case BodyChild::Kind::contentControl: {
         const BlockContentControl& block = *child.asContentControl();
         if (block.control.sdt.id == id) {

@@ -17,15 +17,6 @@
 namespace tessaro {
 namespace {
 
-// A cell ends with a paragraph (its writer adds one after a last table):
-// the model holds it too, so the cell reads as a reopen of the file does.
-void closeWithParagraph(std::vector<BodyChild>& children) {
-  if (children.empty() || endsInParagraph(children) == true) return;
-  Paragraph closing;
-  closing.source = SourceText::copyOf("<w:p/>");  // the bytes the writer adds
-  children.push_back(BodyChild::paragraph(std::move(closing)));
-}
-
 // The body position of the table with this table index.
 std::size_t tablePosition(const WordDocument& document, std::int64_t tableIndex) {
   if (tableIndex >= 0) {
@@ -265,7 +256,7 @@ void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t ro
       children.push_back(std::move(cell.children[i]));
     }
   }
-  closeWithParagraph(children);
+  closeCellWithParagraph(children);
   cell.children = std::move(children);
 }
 
@@ -403,7 +394,7 @@ void insertNestedTable(WordDocument& document, std::int64_t parentTableIndex, st
   Table nested(rows, cols, TableProperties{});
   std::vector<BodyChild>& children = editTableAt(document, position).rows[r].edit().cells[c].edit().children;
   children.push_back(BodyChild::table(std::move(nested)));
-  closeWithParagraph(children);
+  closeCellWithParagraph(children);
 }
 
 void checkTableCount(std::int64_t count, std::int64_t minimum, std::int64_t maximum, const char* name) {

@@ -12,6 +12,7 @@
 #include "tessaro/models/BodyChild.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/LibreOffice.h"
+#include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
 
@@ -592,6 +593,33 @@ TEST(ContentControlInCellTest, AControlAroundACellsParagraphsIsListedReadAndEdit
             "Deleted content control id=263200961 (keep_content=true)");
   EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"d"})"), "[]");
   EXPECT_NE(text(saved("deleted.docx")).find("Bring a coat"), std::string::npos);
+}
+
+// A control that was all a cell held, deleted with its content, leaves the
+// cell the paragraph its writer gives it: the session numbers the
+// paragraphs after it as a reading of the saved file does.
+TEST(ContentControlInCellTest, DeletingACellsOnlyControlLeavesTheCellAsSaved) {
+  const std::string control = "<w:sdt><w:sdtPr><w:id w:val=\"7\"/></w:sdtPr><w:sdtContent><w:p><w:r><w:t>in</w:t>"
+                              "</w:r></w:p></w:sdtContent></w:sdt>";
+  const std::string after = "<w:p><w:sdt><w:sdtPr><w:id w:val=\"8\"/></w:sdtPr><w:sdtContent><w:r><w:t>after</w:t>"
+                            "</w:r></w:sdtContent></w:sdt></w:p>";
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "content kept" : "content deleted");
+    tessaro::packagetest::TemporaryRoot root;
+    const std::string path = tessaro::packagetest::Package::minimal(
+                                 "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
+                                 control + "</w:tc></w:tr></w:tbl>" + after)
+                                 .writeTo(root.input("cell.docx"));
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+    h.ok("delete_content_control", std::string(R"({"doc_id":"a","id":7,"keep_content":)") + (keep ? "true" : "false") + "}");
+    const std::string saved = root.input("saved.docx").string();
+    h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
+    for (const char* tool : {"list_content_controls", "get_tables"}) {
+      EXPECT_EQ(h.ok(tool, R"({"doc_id":"a"})"), h.ok(tool, R"({"doc_id":"b"})")) << tool;
+    }
+  }
 }
 
 }  // namespace content_control_tools_test
