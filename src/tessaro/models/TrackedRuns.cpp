@@ -94,6 +94,28 @@ void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
       end = ++next;
     }
     stretch(*id, i, end);
+    // The removals nested in it: each stretch of them a wrapper of its own inside.
+    for (std::size_t k = i; k < end;) {
+      const Run* inner = children[k].asRun();
+      const std::optional<std::int64_t> nested =
+          inner && inner->extras->additionRevisionId ? inner->revisionId : std::nullopt;
+      if (!nested || !ownChange(records, *nested)) {
+        ++k;
+        continue;
+      }
+      std::size_t last = k + 1;
+      for (std::size_t next = last; next < end;) {
+        if (standsInChangeWrapper(children[next])) {
+          ++next;
+          continue;
+        }
+        const Run* after = children[next].asRun();
+        if (!after || !after->extras->additionRevisionId || after->revisionId != nested) break;
+        last = ++next;
+      }
+      stretch(*nested, k, last);
+      k = last;
+    }
     i = end;
   }
 }

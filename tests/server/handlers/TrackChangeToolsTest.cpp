@@ -561,28 +561,39 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideCommentsAreListedAndSettled) {
   }
 }
 
-// A tracked deletion or move over text with a field's runs between is
-// written as a change per stretch of text: the session lists and settles the
-// changes a reading of the saved file finds.
+// A tracked deletion or move over text that other content parts (a field's
+// runs, or inserted text it runs on from) is written as a change per
+// stretch: the session lists and settles the changes a reading of the saved
+// file finds.
 TEST(TrackChangeToolsPiecesTest, ChangesMarkedInPiecesAreListedAsTheSavedFileHoldsThem) {
+  const std::string field = "<w:p><w:r><w:t>Hello</w:t></w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>";
+  const std::string inserted =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+      "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> text</w:t>"
+      "</w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>";
+  const char* move =
+      R"("from_paragraph_index":0,"from_start":3,"from_end":7,"to_paragraph_index":1,"to_position":0)";
   const struct {
     const char* name;
+    const std::string& body;
+    bool withField;
     const char* tool;
     const char* args;
   } cases[] = {
-      {"a deletion", "delete_text_as_revision", R"("paragraph_index":0,"start":3,"end":7)"},
-      {"a move", "move_text_as_revision",
-       R"("from_paragraph_index":0,"from_start":3,"from_end":7,"to_paragraph_index":1,"to_position":0)"},
+      {"a deletion over a field", field, true, "delete_text_as_revision", R"("paragraph_index":0,"start":3,"end":7)"},
+      {"a move over a field", field, true, "move_text_as_revision", move},
+      {"a deletion from inserted text on", inserted, false, "delete_text_as_revision",
+       R"("paragraph_index":0,"start":5,"end":9)"},
+      {"a move from inserted text on", inserted, false, "move_text_as_revision",
+       R"("from_paragraph_index":0,"from_start":5,"from_end":9,"to_paragraph_index":1,"to_position":0)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tessaro::packagetest::TemporaryRoot root;
-    const std::string path =
-        tessaro::packagetest::Package::minimal("<w:p><w:r><w:t>Hello</w:t></w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>")
-            .writeTo(root.input("field.docx"));
+    const std::string path = tessaro::packagetest::Package::minimal(c.body).writeTo(root.input("pieces.docx"));
     testing::LibraryHarness h;
     h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
-    h.ok("insert_merge_field", R"({"doc_id":"a","paragraph_index":0,"field_name":"Name"})");
+    if (c.withField) h.ok("insert_merge_field", R"({"doc_id":"a","paragraph_index":0,"field_name":"Name"})");
     h.ok("enable_track_changes", R"({"doc_id":"a","author":"Ed"})");
     h.ok(c.tool, std::string(R"({"doc_id":"a",)") + c.args + "}");
     const std::string listing = h.ok("get_revisions", R"({"doc_id":"a"})");
