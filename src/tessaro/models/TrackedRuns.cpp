@@ -1,7 +1,10 @@
 #include "tessaro/models/TrackedRuns.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -49,16 +52,36 @@ bool isContentChange(RevisionType type) {
          type == RevisionType::moveFrom;
 }
 
-// The record of a change of content this paragraph writes from its runs.
-const Revision* ownChange(const RevisionRecords& records, std::int64_t id) {
-  for (const Revision& record : records) {
-    if (record.id != id) continue;
-    // The first record with the id names the wrapper, as the writer reads it.
-    if (!isContentChange(record.type) || record.isMixedContentWrapper) return nullptr;
-    return &record;
+// The records of the changes of content a paragraph writes from its runs,
+// by id: the first record with an id names the wrapper, as the writer reads
+// it. A paragraph of many changes is looked up in a table.
+class OwnChanges {
+ public:
+  explicit OwnChanges(const RevisionRecords& records) : records_(records) {
+    if (records.size() <= kLookedThrough) return;
+    for (const Revision& record : records) byId_.try_emplace(record.id, &record);
   }
-  return nullptr;
-}
+  const Revision* find(std::int64_t id) const {
+    const Revision* first = nullptr;
+    if (byId_.empty()) {
+      for (const Revision& record : records_) {
+        if (record.id == id) {
+          first = &record;
+          break;
+        }
+      }
+    } else if (const auto at = byId_.find(id); at != byId_.end()) {
+      first = at->second;
+    }
+    if (!first || !isContentChange(first->type) || first->isMixedContentWrapper) return nullptr;
+    return first;
+  }
+
+ private:
+  static constexpr std::size_t kLookedThrough = 16;
+  const RevisionRecords& records_;
+  std::unordered_map<std::int64_t, const Revision*> byId_;
+};
 
 // A record given the text of its stretch, in the field its kind lists.
 void setChangeText(Revision& record, std::string text) {
@@ -70,16 +93,41 @@ void setChangeText(Revision& record, std::string text) {
   record.content = std::move(text);
 }
 
+// A number kept per change id (-1 until set): in a vector by distance from
+// the lowest id while the ids lie close together (they mostly do), else in a
+// hash table. Tens of thousands of changes in one paragraph are counted so
+// without hashing each.
+class IdSlots {
+ public:
+  template <typename Ids>
+  explicit IdSlots(const Ids& ids) {
+    if (ids.empty()) return;
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    lowest_ = *low;
+    const auto span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+    if (span < 4 * static_cast<std::uint64_t>(ids.size()) + 1024) byDistance_.assign(span + 1, -1);
+  }
+  std::int32_t& at(std::int64_t id) {
+    if (byDistance_.empty()) return byHash_.try_emplace(id, -1).first->second;
+    return byDistance_[static_cast<std::size_t>(id - lowest_)];
+  }
+
+ private:
+  std::int64_t lowest_ = 0;
+  std::vector<std::int32_t> byDistance_;
+  std::unordered_map<std::int64_t, std::int32_t> byHash_;
+};
+
 // Calls `stretch(id, first, end)` for each stretch of children the writer
-// puts in one wrapper of a change, in order.
+// puts in one wrapper of a change, in order (whether the change is one the
+// paragraph writes from its runs is left to the caller: few ids come twice).
 template <typename Stretch>
 void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
   const std::vector<ParagraphChild>& children = paragraph.children;
-  const RevisionRecords& records = paragraph.extras->revisions;
   for (std::size_t i = 0; i < children.size();) {
     const Run* run = children[i].asRun();
     const std::optional<std::int64_t> id = run ? wrapperRevisionId(*run) : std::nullopt;
-    if (!id || !ownChange(records, *id)) {
+    if (!id) {
       ++i;
       continue;
     }
@@ -99,7 +147,7 @@ void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
       const Run* inner = children[k].asRun();
       const std::optional<std::int64_t> nested =
           inner && inner->extras->additionRevisionId ? inner->revisionId : std::nullopt;
-      if (!nested || !ownChange(records, *nested)) {
+      if (!nested) {
         ++k;
         continue;
       }
@@ -123,13 +171,16 @@ void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
 }  // namespace
 
 bool partsAChange(const Paragraph& paragraph) {
-  std::vector<std::int64_t> seen;
-  bool parted = false;
-  forEachChangeStretch(paragraph, [&](std::int64_t id, std::size_t, std::size_t) {
-    if (std::find(seen.begin(), seen.end(), id) != seen.end()) parted = true;
-    seen.push_back(id);
-  });
-  return parted;
+  std::vector<std::int64_t> ids;
+  forEachChangeStretch(paragraph, [&](std::int64_t id, std::size_t, std::size_t) { ids.push_back(id); });
+  IdSlots seen(ids);
+  std::vector<std::int64_t> twice;
+  for (const std::int64_t id : ids) {
+    if (std::int32_t& slot = seen.at(id); slot++ == 0) twice.push_back(id);
+  }
+  if (twice.empty()) return false;
+  const OwnChanges records(paragraph.extras->revisions);
+  return std::any_of(twice.begin(), twice.end(), [&](std::int64_t id) { return records.find(id) != nullptr; });
 }
 
 bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out) {
@@ -150,49 +201,65 @@ bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out)
     }
     return text;
   };
-  std::vector<std::int64_t> seen;
-  std::vector<std::int64_t> parted;
+  // The first stretch of each id keeps it; the text it is left with, by id.
+  std::unordered_map<std::int64_t, std::string> kept;
   std::vector<Revision> made;
-  for (const Stretch& stretch : stretches) {
-    if (std::find(seen.begin(), seen.end(), stretch.id) == seen.end()) {
-      seen.push_back(stretch.id);
-      continue;
-    }
-    if (std::find(parted.begin(), parted.end(), stretch.id) == parted.end()) parted.push_back(stretch.id);
-    Revision own = *ownChange(paragraph.extras->revisions, stretch.id);
-    own.id = nextId++;
-    setChangeText(own, textOf(stretch));
-    for (std::size_t i = stretch.first; i < stretch.end; ++i) {
-      Run* run = paragraph.children[i].asRun() ? paragraph.children[i].editRun() : nullptr;
-      if (!run) continue;
-      if (run->revisionId == stretch.id) {
-        run->revisionId = own.id;
-      } else if (run->extras->additionRevisionId == stretch.id) {
-        run->extras.edit().additionRevisionId = own.id;
+  // Which stretches are later ones of a change the paragraph writes from its
+  // runs (the first record of their id says).
+  std::vector<bool> later(stretches.size(), false);
+  {
+    std::vector<std::int64_t> ids;
+    ids.reserve(stretches.size());
+    for (const Stretch& stretch : stretches) ids.push_back(stretch.id);
+    IdSlots first(ids);
+    std::optional<OwnChanges> records;
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+      const Stretch& stretch = stretches[k];
+      std::int32_t& at = first.at(stretch.id);
+      if (at < 0) {
+        at = static_cast<std::int32_t>(k);
+        continue;
       }
+      if (!records) records.emplace(paragraph.extras->revisions);
+      const Revision* change = records->find(stretch.id);
+      if (!change) continue;
+      if (!kept.contains(stretch.id)) kept.emplace(stretch.id, textOf(stretches[static_cast<std::size_t>(at)]));
+      Revision own = *change;
+      own.id = nextId++;
+      setChangeText(own, textOf(stretch));
+      made.push_back(std::move(own));
+      later[k] = true;
     }
-    made.push_back(std::move(own));
   }
   if (made.empty()) return false;
-  RevisionRecords& records = paragraph.extras.edit().revisions;
-  // The first stretch of each parted insertion keeps its id, with its text.
-  for (const std::int64_t id : parted) {
-    for (std::size_t k = 0; k < records.size(); ++k) {
-      const Revision& record = records[k];
-      if (record.id != id || !isContentChange(record.type) || record.isMixedContentWrapper) continue;
-      std::string text;
-      for (const Stretch& stretch : stretches) {
-        if (stretch.id == id) {
-          text = textOf(stretch);
-          break;
+  // The later stretches take their ids, in the order they were made.
+  {
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+      if (!later[k]) continue;
+      const Stretch& stretch = stretches[k];
+      const std::int64_t id = made[next++].id;
+      for (std::size_t i = stretch.first; i < stretch.end; ++i) {
+        Run* run = paragraph.children[i].asRun() ? paragraph.children[i].editRun() : nullptr;
+        if (!run) continue;
+        if (run->revisionId == stretch.id) {
+          run->revisionId = id;
+        } else if (run->extras->additionRevisionId == stretch.id) {
+          run->extras.edit().additionRevisionId = id;
         }
       }
-      if (record.content != text) {
-        setChangeText(records.edit(k), std::move(text));
-        out.reworded.push_back(records.node(k));
-      }
-      break;
     }
+  }
+  RevisionRecords& records = paragraph.extras.edit().revisions;
+  std::unordered_set<std::int64_t> reworded;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const Revision& record = records[k];
+    const auto at = kept.find(record.id);
+    // The first record with the id is the change's.
+    if (at == kept.end() || !reworded.insert(record.id).second) continue;
+    if (!isContentChange(record.type) || record.isMixedContentWrapper || record.content == at->second) continue;
+    setChangeText(records.edit(k), std::move(at->second));
+    out.reworded.push_back(records.node(k));
   }
   for (Revision& record : made) {
     records.push_back(std::move(record));

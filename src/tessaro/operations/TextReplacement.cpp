@@ -908,26 +908,41 @@ class Replacer {
              (record.type == RevisionType::insertion || record.type == RevisionType::moveTo);
     };
     const RevisionRecords& records = after.extras->revisions;
-    if (std::none_of(records.begin(), records.end(), inserts)) return;
-    std::vector<std::int64_t> gone;
+    std::unordered_map<std::int64_t, std::pair<std::string, std::string>> texts;  // before, after
+    for (const Revision& record : records) {
+      if (inserts(record)) texts.try_emplace(record.id);
+    }
+    if (texts.empty()) return;
+    // One walk of each version for all the insertions: a paragraph may hold thousands.
+    const auto collect = [&texts](const Paragraph& paragraph, bool later) {
+      for (const ParagraphChild& child : paragraph.children) {
+        const Run* run = child.asRun();
+        if (!run || !run->revisionId) continue;
+        if (const auto at = texts.find(*run->revisionId); at != texts.end()) {
+          (later ? at->second.second : at->second.first) += run->text.view();
+        }
+      }
+    };
+    collect(before, false);
+    collect(after, true);
+    std::unordered_set<std::int64_t> gone;
     for (std::size_t i = 0; i < records.size(); ++i) {
       const Revision& record = records[i];
-      if (!inserts(record) || textOfInsertion(before, record.id) != record.newText.value_or("")) continue;
-      std::string text = textOfInsertion(after, record.id);
-      if (text == record.newText) continue;
+      if (!inserts(record)) continue;
+      auto& [was, text] = texts.at(record.id);
+      if (was != record.newText.value_or("") || text == record.newText) continue;
       if (text.empty()) {
-        gone.push_back(record.id);
+        gone.insert(record.id);
         continue;
       }
       Revision& own = after.extras.edit().revisions.edit(i);
       own.content = text;
-      own.newText = std::move(text);
+      own.newText = text;
       reworded_.push_back({source_, own.id, after.extras->revisions.node(i)});
     }
     if (gone.empty()) return;
-    after.extras.edit().revisions.eraseIf([&](const Revision& record) {
-      return inserts(record) && std::find(gone.begin(), gone.end(), record.id) != gone.end();
-    });
+    after.extras.edit().revisions.eraseIf(
+        [&](const Revision& record) { return inserts(record) && gone.contains(record.id); });
     for (const std::int64_t id : gone) emptied_.push_back({source_, id});
   }
 
@@ -1362,12 +1377,17 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
       });
     }
     if (!reworded.empty()) {
+      // By id: thousands of insertions may have been reworded at once.
+      std::unordered_multimap<std::int64_t, const Tracking::Reworded*> byId;
+      byId.reserve(reworded.size());
+      for (const Tracking::Reworded& one : reworded) byId.emplace(one.id, &one);
       RevisionList& list = document.revisions.revisions;
       list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
         const Revision& record = list[i];
         if (record.type != RevisionType::insertion && record.type != RevisionType::moveTo) return nullptr;
-        for (const Tracking::Reworded& one : reworded) {
-          if (one.id == record.id && one.source == record.source) return &one.record;
+        const auto [from, to] = byId.equal_range(record.id);
+        for (auto at = from; at != to; ++at) {
+          if (at->second->source == record.source) return &at->second->record;
         }
         return nullptr;
       });

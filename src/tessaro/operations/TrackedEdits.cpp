@@ -172,14 +172,16 @@ void partChangesAt(WordDocument& document, std::int64_t listed) {
   PartedChanges parted;
   if (!partChanges(document.editListedParagraph(listed), nextId, parted)) return;
   RevisionList& list = document.revisions.revisions;
-  list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
-    const Revision& record = list[i];
-    if (record.source.kind != RevisionSource::Kind::body) return nullptr;
-    for (const RevisionRecords::Node& node : parted.reworded) {
-      if (node->id == record.id && node->type == record.type) return &node;
-    }
-    return nullptr;
-  });
+  if (!parted.reworded.empty()) {
+    list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+      const Revision& record = list[i];
+      if (record.source.kind != RevisionSource::Kind::body) return nullptr;
+      for (const RevisionRecords::Node& node : parted.reworded) {
+        if (node->id == record.id && node->type == record.type) return &node;
+      }
+      return nullptr;
+    });
+  }
   for (RevisionRecords::Node& node : parted.added) list.push_back(std::move(node));
 }
 
