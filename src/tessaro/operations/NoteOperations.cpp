@@ -73,6 +73,18 @@ std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, st
   return id;
 }
 
+// The records of the changes a note held go with its content.
+template <NoteKind Kind>
+void forgetNoteRevisions(WordDocument& document, std::int64_t id) {
+  const RevisionSource::Kind kind = Kind == NoteKind::footnote ? RevisionSource::Kind::footnote : RevisionSource::Kind::endnote;
+  RevisionList& records = document.revisions.revisions;
+  const bool any = std::any_of(records.begin(), records.end(), [&](const Revision& record) {
+    return record.source.kind == kind && record.source.noteId == id;
+  });
+  if (!any) return;
+  records.keepOnly([&](std::size_t i) { return records[i].source.kind != kind || records[i].source.noteId != id; });
+}
+
 template <NoteKind Kind>
 void deleteNote(WordDocument& document, NotesCollection<Kind>& notes, std::int64_t id) {
   const auto found =
@@ -83,6 +95,7 @@ void deleteNote(WordDocument& document, NotesCollection<Kind>& notes, std::int64
   const NoteNames& names = namesOf<Kind>();
   removeRunElementsWhere(document.body, [&](const RawElement& element) { return isReferenceTo(element, names, id); });
   notes.notes.erase(static_cast<std::size_t>(found - notes.notes.begin()));
+  forgetNoteRevisions<Kind>(document, id);
   markNoteParts(document, names, notes.notes.empty());
 }
 
@@ -126,6 +139,7 @@ bool replaceContent(WordDocument& document, NotesCollection<Kind>& notes, std::i
   Note& note = notes.notes[*at];
   note.setParagraphs({Paragraph(text)});
   note.text = std::move(text);
+  forgetNoteRevisions<Kind>(document, id);
   document.markPartDirty(namesOf<Kind>().partPath);
   return true;
 }

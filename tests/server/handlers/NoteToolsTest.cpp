@@ -237,6 +237,34 @@ TEST(NoteToolsSaveTest, NotesOfReadFilesReadBackAndDeleteWithTheirReferences) {
   }
 }
 
+// A note holding tracked changes, deleted or given new text, takes the
+// records of its changes along: the session lists and settles what a reading
+// of the saved file finds.
+TEST(NoteToolsSaveTest, ChangesInANoteGoWithItsContent) {
+  VELNOR_REQUIRE_CORPUS("public");
+  for (const std::string edit : {"delete_footnote", "update_footnote"}) {
+    SCOPED_TRACE(edit);
+    TempDir dir;
+    testing::LibraryHarness h;
+    const std::string source =
+        velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "powertools__RP050-Deleted-Footnote.docx", dir.path);
+    h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(source) + "}");
+    ASSERT_NE(h.ok("get_revisions", R"({"doc_id":"c"})").find("in word/footnotes.xml"), std::string::npos);
+    if (edit == "delete_footnote") {
+      h.ok("delete_footnote", R"({"doc_id":"c","footnote_id":1})");
+    } else {
+      h.ok("update_footnote", R"({"doc_id":"c","footnote_id":1,"text":"New"})");
+    }
+    const std::string listing = h.ok("get_revisions", R"({"doc_id":"c"})");
+    EXPECT_EQ(listing.find("in word/footnotes.xml"), std::string::npos) << listing;
+    const std::string path = dir.file("out.docx");
+    h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+    h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"r"})"), listing);
+    EXPECT_EQ(h.ok("reject_all_revisions", R"({"doc_id":"c"})"), h.ok("reject_all_revisions", R"({"doc_id":"r"})"));
+  }
+}
+
 // A note made in memory, changed, saved and read again holds the new text.
 TEST(NoteToolsSaveTest, UpdatedNoteIsSavedWithItsNewText) {
   TempDir dir;
