@@ -371,6 +371,26 @@ TEST(HeaderFooterCorpusTest, NewPartsTakeOverTheSectionsReference) {
   }
 }
 
+// A header holding tracked changes, given new text or deleted, takes the
+// records of its changes along: listed and settled as a reading of the
+// saved file lists and settles them.
+TEST(HeaderFooterCorpusTest, ChangesInAHeaderGoWithItsContent) {
+  VELNOR_REQUIRE_CORPUS("public");
+  for (const std::string edit : {"update_header", "delete_header"}) {
+    SCOPED_TRACE(edit);
+    CorpusSession s;
+    if (!s.open("openxmlsdk__Comment042.docx")) GTEST_SKIP() << "no openxmlsdk__Comment042.docx";
+    ASSERT_NE(s.ok("get_revisions").find("in word/header1.xml"), std::string::npos);
+    s.ok(edit, edit == "update_header" ? R"("header_id":"rId10","text":"New head")" : R"("header_id":"rId10")");
+    const std::string listing = s.ok("get_revisions");
+    EXPECT_EQ(listing.find("in word/header1.xml"), std::string::npos);
+    s.save();
+    s.h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(s.dir.file("saved.docx")) + "}");
+    EXPECT_EQ(s.h.ok("get_revisions", R"({"doc_id":"r"})"), listing);
+    EXPECT_EQ(s.ok("reject_all_revisions"), s.h.ok("reject_all_revisions", R"({"doc_id":"r"})"));
+  }
+}
+
 TEST(HeaderFooterCorpusTest, ReadsAnswerAboutTheSessionsDocument) {
   VELNOR_REQUIRE_CORPUS("public");
   CorpusSession s;
