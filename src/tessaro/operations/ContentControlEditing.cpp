@@ -173,6 +173,9 @@ bool removeFromControlList(std::vector<ContentControl>& controls, std::int64_t i
         controls.insert(controls.begin() + static_cast<std::ptrdiff_t>(i), removed.children.begin(),
                         removed.children.end());
       }
+      // Left with nothing, the parent is written holding an empty run (its
+      // content is never empty): it holds that run, as a reading gives it.
+      if (parent.children.empty() && parent.content.empty()) parent.content = "<w:r><w:t></w:t></w:r>";
       return true;
     }
     if (treeHas(controls[i], id)) {

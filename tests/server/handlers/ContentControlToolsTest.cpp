@@ -622,5 +622,23 @@ TEST(ContentControlInCellTest, DeletingACellsOnlyControlLeavesTheCellAsSaved) {
   }
 }
 
+// An inline control left with nothing once the control it held is deleted
+// holds the empty run it is written with.
+TEST(ContentControlInlineTest, AControlEmptiedByADeletionHoldsWhatItIsWrittenWith) {
+  tessaro::packagetest::TemporaryRoot root;
+  const std::string path =
+      tessaro::packagetest::Package::minimal(
+          "<w:p><w:sdt><w:sdtPr><w:id w:val=\"1\"/></w:sdtPr><w:sdtContent><w:sdt><w:sdtPr><w:id w:val=\"2\"/>"
+          "</w:sdtPr><w:sdtContent><w:r><w:t>inner</w:t></w:r></w:sdtContent></w:sdt></w:sdtContent></w:sdt></w:p>")
+          .writeTo(root.input("nested.docx"));
+  testing::LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+  h.ok("delete_content_control", R"({"doc_id":"a","id":2,"keep_content":false})");
+  const std::string saved = root.input("saved.docx").string();
+  h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
+  h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
+  EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"a","id":1})"), h.ok("get_content_control", R"({"doc_id":"b","id":1})"));
+}
+
 }  // namespace content_control_tools_test
 }  // namespace velnor::server
