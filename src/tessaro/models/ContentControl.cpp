@@ -129,7 +129,7 @@ std::string ContentControl::generateXML() const {
   } else if (!content.empty()) {
     out += textRun(content);
   } else if (children.empty()) {
-    out += "<w:r><w:t></w:t></w:r>";
+    out += kEmptyContent;
   }
   for (const auto& child : children) out += child.toXML();
   out += "</w:sdtContent></w:sdt>";

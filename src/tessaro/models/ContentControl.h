@@ -65,6 +65,10 @@ struct StructuredDocumentTag {
 // run-level. (A block control keeps its properties here too, but the package
 // writer writes its body children instead of content and children.)
 struct ContentControl {
+  // What a control with no content of its own is written holding (its
+  // content is never empty).
+  static constexpr std::string_view kEmptyContent = "<w:r><w:t></w:t></w:r>";
+
   StructuredDocumentTag sdt;
   // Run-level XML of w:sdtContent when it starts with "<w:", else plain text.
   // Whoever sets XML makes it run-level first (reader::runLevelContentXML):

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "tessaro/models/RunContent.h"
+#include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/ContentXMLText.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -28,6 +30,12 @@ bool isRemovedRun(const Run& run, const RevisionRecords& revisions) {
 std::optional<std::int64_t> wrapperRevisionId(const Run& run) {
   if (const auto& addition = run.extras->additionRevisionId) return addition;
   return run.revisionId;
+}
+
+std::optional<std::int64_t> ownMarkId(const RawElement& element) {
+  const std::string_view xml = element.xml;
+  const std::optional<std::string_view> value = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
+  return value ? parseInt64(*value) : std::nullopt;
 }
 
 bool standsInChangeWrapper(const ParagraphChild& child) {

@@ -23,6 +23,10 @@ bool isRemovedRun(const Run& run, const RevisionRecords& revisions);
 // deletion of its text, else the run's own.
 std::optional<std::int64_t> wrapperRevisionId(const Run& run);
 
+// The number the w:id of an element's own start tag gives (a change's mark
+// or wrapper kept as read); none without one.
+std::optional<std::int64_t> ownMarkId(const RawElement& element);
+
 // A marker that a change's wrapper may hold among its runs (a marker read
 // without what it needs is kept under its own name).
 bool standsInChangeWrapper(const ParagraphChild& child);

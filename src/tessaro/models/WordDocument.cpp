@@ -285,6 +285,14 @@ void WordDocument::forgetChangesNotCarried(Paragraph& paragraph, std::set<std::i
   forgetBodyRevisions(ids);
 }
 
+void WordDocument::forgetStoryRevisions(const RevisionSource& source) {
+  RevisionList& records = revisions.revisions;
+  if (std::none_of(records.begin(), records.end(), [&](const Revision& record) { return record.source == source; })) {
+    return;
+  }
+  records.keepOnly([&](std::size_t i) { return !(records[i].source == source); });
+}
+
 void WordDocument::forgetBodyRevisions(const std::set<std::int64_t>& ids) {
   if (ids.empty()) return;
   RevisionList& records = revisions.revisions;

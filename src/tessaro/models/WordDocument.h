@@ -150,6 +150,9 @@ struct WordDocument {
   // replaced): the listing and the settling then meet what a reading of the
   // saved file meets.
   void forgetBodyRevisions(const std::set<std::int64_t>& ids);
+  // Drops the records of every change a header, footer or note held
+  // (`source` names it), whose content went.
+  void forgetStoryRevisions(const RevisionSource& source);
   // The same for those of `ids` that `paragraph` (an edited one of the body)
   // no longer carries in its runs, its properties or a change kept as read:
   // they leave its records too.

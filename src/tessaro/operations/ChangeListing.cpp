@@ -10,9 +10,8 @@
 #include <utility>
 
 #include "tessaro/operations/StructuralRevisions.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/reader/DocumentPasses.h"
-#include "tessaro/text/Numbers.h"
-#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -132,21 +131,12 @@ struct RecordPlace {
   std::uint32_t order = 0;
 };
 
-// The places of the changes the body's paragraphs carry, by id (the first
-// paragraph carrying one keeps it): edits since the read or the change move
-// paragraphs. Only paragraphs holding records are looked into, since a run's
-// change is recorded by its paragraph, and a record its paragraph holds is
-// placed there even when no run carries it any more. Ids from `lowest` to `highest` (those
-// of the records asked about) are held in a table by their distance from
-// the lowest when they lie close together, as they mostly do, else by hash.
 // The record of a change kept whole as read that this paragraph child is,
 // by the id its start tag names (only when the paragraph holds such a
 // record: an id read twice is another change's).
 std::optional<std::int64_t> keptWrapperId(const RawElement& kept, const RevisionRecords& held) {
   if (kept.name != "ins" && kept.name != "del" && kept.name != "moveFrom" && kept.name != "moveTo") return std::nullopt;
-  const std::string_view xml = kept.xml;
-  const std::optional<std::string_view> value = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
-  const std::optional<std::int64_t> id = value ? parseInt64(*value) : std::nullopt;
+  const std::optional<std::int64_t> id = ownMarkId(kept);
   if (!id) return std::nullopt;
   for (const Revision& record : held) {
     if (record.id == *id && record.isMixedContentWrapper) return id;
@@ -154,6 +144,13 @@ std::optional<std::int64_t> keptWrapperId(const RawElement& kept, const Revision
   return std::nullopt;
 }
 
+// The places of the changes the body's paragraphs carry, by id (the first
+// paragraph carrying one keeps it): edits since the read or the change move
+// paragraphs. Only paragraphs holding records are looked into, since a run's
+// change is recorded by its paragraph, and a record its paragraph holds is
+// placed there even when no run carries it any more. Ids from `lowest` to `highest` (those
+// of the records asked about) are held in a table by their distance from
+// the lowest when they lie close together, as they mostly do, else by hash.
 class RecordPlaces {
  public:
   RecordPlaces(const WordDocument& document, std::int64_t lowest, std::int64_t highest, std::size_t records)

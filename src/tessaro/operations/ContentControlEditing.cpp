@@ -175,7 +175,7 @@ bool removeFromControlList(std::vector<ContentControl>& controls, std::int64_t i
       }
       // Left with nothing, the parent is written holding an empty run (its
       // content is never empty): it holds that run, as a reading gives it.
-      if (parent.children.empty() && parent.content.empty()) parent.content = "<w:r><w:t></w:t></w:r>";
+      if (parent.children.empty() && parent.content.empty()) parent.content = ContentControl::kEmptyContent;
       return true;
     }
     if (treeHas(controls[i], id)) {

@@ -116,4 +116,12 @@ std::string nextDocumentRelationshipId(const WordDocument& document) {
   return documentRelationshipIds(document).allocate();
 }
 
+std::string nextPartRelationshipId(const RelationshipsCollection& relationships) {
+  std::int64_t largest = 0;
+  for (const Relationship& r : relationships.relationships) {
+    largest = std::max(largest, RelationshipIdAllocator::numberOf(r.id).value_or(0));
+  }
+  return "rId" + std::to_string(addOrThrow(largest, 1, "relationship id"));
+}
+
 }  // namespace tessaro

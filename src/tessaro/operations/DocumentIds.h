@@ -33,6 +33,10 @@ std::int64_t nextContentControlId(const WordDocument& document);
 // read, the reserved ids and the model's ids (nextRelationshipId).
 std::string nextDocumentRelationshipId(const WordDocument& document);
 
+// A fresh id for a new relationship of a header, footer or notes part:
+// "rId" and one above the largest such number its relationships hold.
+std::string nextPartRelationshipId(const RelationshipsCollection& relationships);
+
 // The allocator behind it, for a caller that needs to test several ids.
 RelationshipIdAllocator documentRelationshipIds(const WordDocument& document);
 

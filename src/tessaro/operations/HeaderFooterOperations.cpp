@@ -141,20 +141,10 @@ auto findById(Parts& parts, const std::string& id) {
   return std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.id == id; });
 }
 
-// The records of the changes a header's (footer's) content held, which
-// went with it.
-void forgetStoryRevisions(WordDocument& document, RevisionSource::Kind kind, const std::string& id) {
-  RevisionList& records = document.revisions.revisions;
-  const auto held = [&](const Revision& record) { return record.source.kind == kind && record.source.partId == id; };
-  if (std::any_of(records.begin(), records.end(), held)) {
-    records.keepOnly([&](std::size_t i) { return !held(records[i]); });
-  }
-}
-
 // The body of the first part with the id becomes one plain paragraph.
 template <typename Parts>
 void replaceText(WordDocument& document, Parts& parts, const std::string& id, std::string text, const char* what,
-                 RevisionSource::Kind kind) {
+                 const RevisionSource& source) {
   const auto found = findById(parts, id);
   if (found == parts.end()) throw WordError::invalidFormat(std::string(what) + " '" + id + "' not found");
   // The position first: edit() may give this document its own list, and the
@@ -163,7 +153,8 @@ void replaceText(WordDocument& document, Parts& parts, const std::string& id, st
   auto& part = parts.edit()[at];
   part.bodyChildren = {BodyChild::paragraph(Paragraph(std::move(text)))};
   document.markPartDirty("word/" + part.fileName());
-  forgetStoryRevisions(document, kind, id);
+  // The changes its content held go with it.
+  document.forgetStoryRevisions(source);
 }
 
 // The section's slots for headers (footers), the single default one first.
@@ -218,7 +209,7 @@ std::optional<std::string> deletePart(WordDocument& document, Parts& parts, cons
   document.markPartDirty(kContentTypes);
   document.markPartDirty(kDocumentRelationships);
   if (findById(parts, id) != parts.end()) return fileName;
-  forgetStoryRevisions(document, header ? RevisionSource::Kind::header : RevisionSource::Kind::footer, id);
+  document.forgetStoryRevisions(header ? RevisionSource::header(id) : RevisionSource::footer(id));
   bool dropped = false;
   if (sectionNames(*document.sectionProperties, id, header)) {
     for (auto* slot : sectionSlots(document.sectionProperties.edit(), header)) {
@@ -255,11 +246,11 @@ Footer addFooterWithPageNumber(WordDocument& document, PageNumberFormat format, 
 }
 
 void updateHeader(WordDocument& document, const std::string& id, std::string text) {
-  replaceText(document, document.headers, id, std::move(text), "Header", RevisionSource::Kind::header);
+  replaceText(document, document.headers, id, std::move(text), "Header", RevisionSource::header(id));
 }
 
 void updateFooter(WordDocument& document, const std::string& id, std::string text) {
-  replaceText(document, document.footers, id, std::move(text), "Footer", RevisionSource::Kind::footer);
+  replaceText(document, document.footers, id, std::move(text), "Footer", RevisionSource::footer(id));
 }
 
 std::string addHeaderOfType(WordDocument& document, std::string text, HeaderFooterType type) {

@@ -148,16 +148,8 @@ std::string attachTypedLink(WordDocument& document, std::int64_t paragraphIndex,
 // part and leaves its bookmark.
 void pointLinkAt(WordDocument& document, const std::string& hyperlinkId, const LinkPart& part, const std::string& url) {
   RelationshipsCollection* relationships = ownRelationships(document, part);
-  std::string relationshipId;
-  if (relationships) {
-    std::int64_t largest = 0;
-    for (const Relationship& r : relationships->relationships) {
-      largest = std::max(largest, RelationshipIdAllocator::numberOf(r.id).value_or(0));
-    }
-    relationshipId = "rId" + std::to_string(addOrThrow(largest, 1, "relationship id"));
-  } else {
-    relationshipId = nextDocumentRelationshipId(document);
-  }
+  const std::string relationshipId =
+      relationships ? nextPartRelationshipId(*relationships) : nextDocumentRelationshipId(document);
   applyToHyperlink(document, hyperlinkId, [&](Paragraph& paragraph, std::size_t at) {
     Hyperlink& link = *paragraph.children[at].edit<Hyperlink>();
     link.relationshipId = relationshipId;

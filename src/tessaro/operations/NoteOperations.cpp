@@ -76,13 +76,7 @@ std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, st
 // The records of the changes a note held go with its content.
 template <NoteKind Kind>
 void forgetNoteRevisions(WordDocument& document, std::int64_t id) {
-  const RevisionSource::Kind kind = Kind == NoteKind::footnote ? RevisionSource::Kind::footnote : RevisionSource::Kind::endnote;
-  RevisionList& records = document.revisions.revisions;
-  const bool any = std::any_of(records.begin(), records.end(), [&](const Revision& record) {
-    return record.source.kind == kind && record.source.noteId == id;
-  });
-  if (!any) return;
-  records.keepOnly([&](std::size_t i) { return records[i].source.kind != kind || records[i].source.noteId != id; });
+  document.forgetStoryRevisions(Kind == NoteKind::footnote ? RevisionSource::footnote(id) : RevisionSource::endnote(id));
 }
 
 template <NoteKind Kind>

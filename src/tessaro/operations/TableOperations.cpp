@@ -12,7 +12,6 @@
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/StyleOperations.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -493,9 +492,7 @@ void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int
   const Table& kept = tableAt(document, position);
   const auto keepCarried = [&gone](const std::vector<RawElement>& marks) {
     for (const RawElement& mark : marks) {
-      const std::string_view xml = mark.xml;
-      const auto id = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
-      if (const auto number = id ? parseInt64(*id) : std::nullopt) gone.erase(*number);
+      if (const std::optional<std::int64_t> id = ownMarkId(mark)) gone.erase(*id);
     }
   };
   keepCarried(kept.properties.rawChildren);

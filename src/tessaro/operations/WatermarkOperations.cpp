@@ -233,15 +233,6 @@ void placeInHeaders(WordDocument& document, ShapeFor&& shapeFor) {
 std::string shapeId(std::size_t index) { return std::string(kMarker) + std::to_string(index + 1); }
 
 // A relationship id no relationship of the header uses.
-std::string nextHeaderRelationshipId(const Header& header) {
-  std::int64_t largest = 0;
-  for (const auto& r : header.relationships.relationships) {
-    if (!r.id.starts_with("rId")) continue;
-    if (const auto n = parseInt64(std::string_view(r.id).substr(3)); n && *n > largest) largest = *n;
-  }
-  return "rId" + std::to_string(largest + 1);
-}
-
 }  // namespace
 
 void insertTextWatermark(WordDocument& document, const TextWatermark& watermark) {
@@ -284,7 +275,7 @@ void insertImageWatermark(WordDocument& document, const std::string& path, std::
   const std::string target = "media/" + image.fileName;
   const std::string mediaPart = "word/" + target;
   placeInHeaders(document, [&](std::size_t index, Header& header) {
-    const std::string id = nextHeaderRelationshipId(header);
+    const std::string id = nextPartRelationshipId(header.relationships);
     header.relationships.relationships.push_back(Relationship::make(id, RelationshipType::image, target));
     std::string out(kPictureShapeType);
     out += "<v:shape id=\"" + shapeId(index) + "\" type=\"#_x0000_t75\" style=\"" +
