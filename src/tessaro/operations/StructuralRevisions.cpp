@@ -446,6 +446,8 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
   });
   for (ParagraphChild& child : paragraph.children) {
     if (const RawElement* kept = child.as<RawElement>()) {
+      // A range marker left above is a change not taken: met once, there.
+      if (isChangeRangeMarker(kept->name)) continue;
       if (auto settled = settledKeptElement(kept->xml, accept, pick)) {
         child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
       }
@@ -1020,8 +1022,10 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container cont
         children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(markers.begin()),
                         std::make_move_iterator(markers.end()));
       }
-    } else if (const RawElement* kept = child.asRawBlockElement(); kept && holdsKeptChanges(kept->xml)) {
-      // Block content kept as read (custom XML around paragraphs, ...).
+    } else if (const RawElement* kept = child.asRawBlockElement();
+               kept && !isChangeRangeMarker(kept->name) && holdsKeptChanges(kept->xml)) {
+      // Block content kept as read (custom XML around paragraphs, ...); a
+      // range marker still here is a change not taken, met once above.
       if (auto settled = settledKeptElement(kept->xml, accept, pick)) {
         if (settled->empty()) {
           children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));

@@ -855,5 +855,56 @@ TEST(RevisionReview, MarkersInsideAChangeStayWhereverItSettles) {
   }
 }
 
+
+
+
+// Each listed change as "id author", in the listing's order.
+std::vector<std::string> idsAndAuthors(const WordDocument& document) {
+  std::vector<std::string> out;
+  for (const ListedChange& change : listChanges(document)) out.push_back(std::to_string(change.id) + " " + change.author);
+  return out;
+}
+
+TEST(RevisionReview, TrackedCustomXmlRangesAreListedOnceAndSettleOneByOne) {
+  const std::string by = " w:author=\"e\" w:date=\"2020-02-09T08:36:00Z\"";
+  const std::string control = "<w:sdt><w:sdtPr><w:id w:val=\"17\"/><w:text/></w:sdtPr><w:sdtContent>";
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      // As Word marks a content control inserted: one range over its start,
+      // one over its end, the ends inside its content.
+      {"around an inline control",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Video </w:t></w:r><w:customXmlInsRangeStart w:id=\"0\"" + by + "/>" +
+           control + "<w:customXmlInsRangeEnd w:id=\"0\"/><w:r><w:t>powerful</w:t></w:r>" +
+           "<w:customXmlInsRangeStart w:id=\"1\"" + by + "/></w:sdtContent></w:sdt><w:customXmlInsRangeEnd w:id=\"1\"/>" +
+           "<w:r><w:t xml:space=\"preserve\"> way</w:t></w:r></w:p>"},
+      {"between blocks",
+       "<w:customXmlDelRangeStart w:id=\"0\"" + by + "/><w:p><w:r><w:t>One</w:t></w:r></w:p>" +
+           "<w:customXmlDelRangeEnd w:id=\"0\"/><w:p><w:customXmlDelRangeStart w:id=\"1\"" + by +
+           "/><w:r><w:t>Two</w:t></w:r><w:customXmlDelRangeEnd w:id=\"1\"/></w:p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("ranges.docx"));
+    const WordDocument read = DocxReader::read(path);
+    ASSERT_EQ(idsAndAuthors(read), (std::vector<std::string>{"0 e", "1 e"}));
+    for (const std::int64_t id : {0, 1}) {
+      for (const bool accept : {true, false}) {
+        SCOPED_TRACE((accept ? "accept " : "reject ") + std::to_string(id));
+        WordDocument one = read;
+        if (accept) acceptRevision(one, id);
+        else rejectRevision(one, id);
+        const std::vector<std::string> left{std::to_string(1 - id) + " e"};
+        EXPECT_EQ(idsAndAuthors(one), left);
+        const std::string saved = root.input("one.docx").string();
+        DocxWriter::write(one, saved);
+        EXPECT_EQ(idsAndAuthors(DocxReader::read(saved)), left);
+      }
+    }
+  }
+}
+
 }  // namespace revision_review_test
 }  // namespace tessaro
