@@ -26,12 +26,26 @@ auto readOrKeep(Read read, Keep keep) -> decltype(keep()) {
   return keep();
 }
 
+// The main part's link relationships, for XML that holds links: content
+// already in the body may name them.
+RelationshipsCollection bodyLinksFor(const WordDocument& document, std::string_view xml) {
+  RelationshipsCollection links;
+  if (document.hyperlinkReferences.get().empty() || xml.find("<w:hyperlink") == std::string_view::npos) return links;
+  links.relationships.reserve(document.hyperlinkReferences.get().size());
+  for (const HyperlinkReference& reference : document.hyperlinkReferences.get()) {
+    links.relationships.push_back(
+        Relationship::make(reference.relationshipId, RelationshipType::hyperlink, reference.url, "External"));
+  }
+  return links;
+}
+
 }  // namespace
 
 std::vector<BodyChild> readBuiltBlocks(const WordDocument& document, std::string xml) {
   return readOrKeep(
       [&] {
-        return std::optional(reader::readBlockFragment(xml, document.styles, document.numbering, kAboveBodyBlock));
+        return std::optional(reader::readBlockFragment(xml, document.styles, document.numbering, kAboveBodyBlock,
+                                                       bodyLinksFor(document, xml)));
       },
       [&] { return std::vector<BodyChild>{BodyChild::paragraph(blockContentParagraph(std::move(xml)))}; });
 }
@@ -40,8 +54,10 @@ std::vector<BodyChild> readBackBlock(const WordDocument& document, const BodyChi
   if (keptXMLOfBodyChild(built)) return {built};
   return readOrKeep(
       [&] {
+        std::string xml = xmlForBodyChild(built);
+        RelationshipsCollection links = bodyLinksFor(document, xml);
         return std::optional(
-            reader::readBlockFragment(xmlForBodyChild(built), document.styles, document.numbering, kAboveBodyBlock));
+            reader::readBlockFragment(std::move(xml), document.styles, document.numbering, kAboveBodyBlock, links));
       },
       [&] { return std::vector<BodyChild>{built}; });
 }
@@ -49,8 +65,10 @@ std::vector<BodyChild> readBackBlock(const WordDocument& document, const BodyChi
 Paragraph readBackParagraph(const WordDocument& document, const Paragraph& built) {
   return readOrKeep(
       [&]() -> std::optional<Paragraph> {
+        std::string xml = built.toXMLThrowing();
+        RelationshipsCollection links = bodyLinksFor(document, xml);
         std::vector<BodyChild> read =
-            reader::readBlockFragment(built.toXMLThrowing(), document.styles, document.numbering, kAboveBodyBlock);
+            reader::readBlockFragment(std::move(xml), document.styles, document.numbering, kAboveBodyBlock, links);
         if (read.size() != 1 || !read.front().asParagraph()) return std::nullopt;
         return *read.front().asParagraph();
       },

@@ -246,6 +246,12 @@ const std::vector<Row>& rows() {
        {{"update_repeating_section_item", R"("parent_id":1,"item_index":1,"text":"Carl")"},
         {"list_repeating_section_items", R"("id":1)"}},
        {{"search_text", R"("query":"Carl")"}}},
+      {"repeating section item holding a link updated",
+       {{"insert_repeating_section", R"("index":1,"tag":"people","items":["Ann","Bob"])"},
+        {"insert_url_hyperlink", R"("paragraph_index":1,"url":"https://example.com/a?b=1&c=2","text":"site")"},
+        {"update_repeating_section_item", R"("parent_id":1,"item_index":0,"text":"Carl")"}},
+       {},
+       {{"list_repeating_section_items", R"("id":1)"}}},
   };
   return table;
 }
