@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "tessaro/errors/SDTError.h"
 #include "tessaro/errors/WordError.h"
@@ -283,6 +284,45 @@ void WordDocument::forgetChangesNotCarried(Paragraph& paragraph, std::set<std::i
   if (ids.empty()) return;
   paragraph.extras.edit().revisions.eraseIf([&](const Revision& record) { return ids.contains(record.id); });
   forgetBodyRevisions(ids);
+}
+
+namespace {
+
+// The first record of each id the blocks' paragraphs hold.
+void collectRevisionNodes(const std::vector<BodyChild>& blocks, std::map<std::int64_t, RevisionRecords::Node>& nodes) {
+  for (const BodyChild& block : blocks) {
+    if (const Paragraph* paragraph = block.asParagraph()) {
+      const RevisionRecords& records = paragraph->extras->revisions;
+      for (std::size_t i = 0; i < records.size(); ++i) nodes.try_emplace(records[i].id, records.node(i));
+    } else if (const auto* control = block.asContentControl()) {
+      collectRevisionNodes(control->children, nodes);
+    } else if (const Table* table = block.asTable()) {
+      for (const auto& row : table->rows) {
+        for (const auto& cell : row->cells) collectRevisionNodes(cell->children, nodes);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void WordDocument::adoptBodyRevisions(const std::vector<BodyChild>& blocks, const std::set<std::int64_t>& replaced) {
+  std::map<std::int64_t, RevisionRecords::Node> read;
+  collectRevisionNodes(blocks, read);
+  if (read.empty()) return;
+  RevisionList& records = revisions.revisions;
+  std::set<std::int64_t> recorded;
+  records.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+    const Revision& record = records[i];
+    if (record.source.kind != RevisionSource::Kind::body) return nullptr;
+    const auto at = read.find(record.id);
+    if (at == read.end()) return nullptr;
+    recorded.insert(record.id);
+    return replaced.contains(record.id) ? &at->second : nullptr;
+  });
+  for (const auto& [id, node] : read) {
+    if (!recorded.contains(id)) records.push_back(node);
+  }
 }
 
 void WordDocument::forgetStoryRevisions(const RevisionSource& source) {

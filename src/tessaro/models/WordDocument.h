@@ -153,6 +153,11 @@ struct WordDocument {
   // Drops the records of every change a header, footer or note held
   // (`source` names it), whose content went.
   void forgetStoryRevisions(const RevisionSource& source);
+  // Makes the records the paragraphs of `blocks` hold (blocks an edit read
+  // from markup and put in the body) the document's: a body record of an id
+  // in `replaced` (the ids the content they replace held) takes the text
+  // read; an id no body record has gets its record. Others are left alone.
+  void adoptBodyRevisions(const std::vector<BodyChild>& blocks, const std::set<std::int64_t>& replaced);
   // The same for those of `ids` that `paragraph` (an edited one of the body)
   // no longer carries in its runs, its properties or a change kept as read:
   // they leave its records too.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/NestingLimit.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -446,26 +448,45 @@ std::optional<std::string> disallowedElement(std::string_view contentXML) {
   return std::nullopt;
 }
 
+namespace {
+
+// An edit that takes a control's content away: the records of changes only
+// that content held go with it, as they go from the saved file.
+template <typename Edit>
+void takingContentAway(WordDocument& document, const Edit& edit) {
+  if (document.revisions.revisions.empty()) {
+    edit();
+    return;
+  }
+  const HeldMarks before = heldMarks(document);
+  edit();
+  dropRecordsGoneWith(document, before);
+}
+
+}  // namespace
+
 void updateContentControl(WordDocument& document, std::int64_t id, const std::string& newText) {
   const std::string run =
       "<w:r><w:t xml:space=\"preserve\">" + escapeXMLText(newText, XMLEntities::three) + "</w:t></w:r>";
   const auto refuseKind = [](const ContentControl& control) {
     if (!acceptsTextUpdate(control.sdt.type)) throw WordError::unsupportedSDTType(caseName(control.sdt.type));
   };
-  mutateContentControl(document, id,
-                       {[&](ContentControl& control) {
-                          refuseKind(control);
-                          // Written inside a paragraph: runs only.
-                          control.content = run;
-                          control.sdt.showingPlaceholder = false;
-                        },
-                        [&](BlockContentControl& block) {
-                          refuseKind(block.control);
-                          // Its content is its blocks, as a control read from the file holds it.
-                          block.control.content.clear();
-                          block.control.sdt.showingPlaceholder = false;
-                          block.children = {BodyChild::paragraph(Paragraph(newText))};
-                        }});
+  takingContentAway(document, [&] {
+    mutateContentControl(document, id,
+                         {[&](ContentControl& control) {
+                            refuseKind(control);
+                            // Written inside a paragraph: runs only.
+                            control.content = run;
+                            control.sdt.showingPlaceholder = false;
+                          },
+                          [&](BlockContentControl& block) {
+                            refuseKind(block.control);
+                            // Its content is its blocks, as a control read from the file holds it.
+                            block.control.content.clear();
+                            block.control.sdt.showingPlaceholder = false;
+                            block.children = {BodyChild::paragraph(Paragraph(newText))};
+                          }});
+  });
 }
 
 std::string checkedContentXML(std::string_view contentXML) {
@@ -488,24 +509,41 @@ std::string checkedContentXML(std::string_view contentXML) {
 void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
   const std::string trimmed = checkedContentXML(contentXML);
   const std::string runLevel = *reader::runLevelContentXML(trimmed);
-  mutateContentControl(document, id,
-                       {[&](ContentControl& control) {
-                          control.content = runLevel;
-                          control.sdt.showingPlaceholder = false;
-                        },
-                        [&](BlockContentControl& block) {
-                          block.control.content = trimmed;
-                          block.control.sdt.showingPlaceholder = false;
-                          block.children = blockContentFor(trimmed);
-                        }},
-                       true);
+  // The changes the new blocks hold are the document's, those of the old
+  // ones that stay take the text they have now.
+  std::set<std::int64_t> replaced;
+  std::vector<BodyChild> placed;
+  takingContentAway(document, [&] {
+    mutateContentControl(document, id,
+                         {[&](ContentControl& control) {
+                            control.content = runLevel;
+                            control.sdt.showingPlaceholder = false;
+                          },
+                          [&](BlockContentControl& block) {
+                            collectRevisionIds(block.children, replaced);
+                            block.control.content = trimmed;
+                            block.control.sdt.showingPlaceholder = false;
+                            block.children = blockContentFor(trimmed);
+                            // Its content read as its blocks, as a control read from the file holds it.
+                            std::vector<BodyChild> read =
+                                readBackBlock(document, BodyChild::contentControl(block.control, block.children));
+                            if (read.size() == 1 && read.front().asContentControl()) {
+                              block = *read.front().asContentControl();
+                            }
+                            placed = block.children;
+                          }},
+                         true);
+    document.adoptBodyRevisions(placed, replaced);
+  });
   declareBodyExtensions(document, trimmed);
 }
 
 void deleteContentControl(WordDocument& document, std::int64_t id, bool keepContent) {
-  Body body = document.body;
-  if (!removeContentControl(body.children.edit(), id, keepContent)) throw WordError::contentControlNotFound(id);
-  document.body = std::move(body);
+  takingContentAway(document, [&] {
+    Body body = document.body;
+    if (!removeContentControl(body.children.edit(), id, keepContent)) throw WordError::contentControlNotFound(id);
+    document.body = std::move(body);
+  });
   document.markPartDirty(kDocumentPart);
 }
 

@@ -166,6 +166,8 @@ void insertContentControl(WordDocument& document, ContentControl control, std::i
   std::vector<BodyChild> children = blockContentFor(control.content);
   std::vector<BodyChild> blocks =
       readBackBlock(document, BodyChild::contentControl(std::move(control), std::move(children)));
+  // Changes its content holds are the document's.
+  document.adoptBodyRevisions(blocks, {});
   std::vector<BodyChild>& list = path.empty() ? document.body.children.edit() : listHolding(document, path);
   const auto where = path.empty() ? list.end() : list.begin() + static_cast<std::ptrdiff_t>(path.back());
   list.insert(where, std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));

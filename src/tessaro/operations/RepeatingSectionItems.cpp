@@ -1,10 +1,12 @@
 #include "tessaro/operations/RepeatingSectionItems.h"
 
 #include <iterator>
+#include <set>
 #include <utility>
 
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlEditing.h"
+#include "tessaro/operations/RevisionReview.h"
 
 namespace tessaro {
 namespace {
@@ -47,16 +49,24 @@ RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int
   const auto count = static_cast<std::int64_t>(repeatingSectionItemTexts(xml).size());
   if (index < 0 || index >= count) return {RepeatingItemUpdate::Outcome::itemOutOfRange, count};
   std::string changed = withRepeatingSectionItemText(xml, index, text);
+  // The records of changes the item's old text held go with it.
+  const std::optional<HeldMarks> before =
+      document.revisions.revisions.empty() ? std::nullopt : std::optional(heldMarks(document));
   auto& children = document.body.children.edit();
   if (const auto* raw = children[at].asRawBlockElement()) {
     children[at] = BodyChild::rawBlockElement(RawElement{raw->name, std::move(changed)});
   } else {
-    // A block control stays what a reopening reads.
+    // A block control stays what a reopening reads, its changes the
+    // document's.
+    std::set<std::int64_t> replaced;
+    collectRevisionIds({children[at]}, replaced);
     std::vector<BodyChild> read = readBuiltBlocks(document, std::move(changed));
+    document.adoptBodyRevisions(read, replaced);
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(read.begin()),
                     std::make_move_iterator(read.end()));
   }
+  if (before) dropRecordsGoneWith(document, *before);
   document.markPartDirty(kDocumentPart);
   return {RepeatingItemUpdate::Outcome::updated, count};
 }

@@ -7,6 +7,7 @@
 
 #include "server/WordMCPServer.h"
 #include "server/handlers/SessionChecks.h"
+#include "server/support/SavingHarness.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
 #include "tessaro/models/BodyChild.h"
@@ -638,6 +639,61 @@ TEST(ContentControlInlineTest, AControlEmptiedByADeletionHoldsWhatItIsWrittenWit
   h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
   h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
   EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"a","id":1})"), h.ok("get_content_control", R"({"doc_id":"b","id":1})"));
+}
+
+}  // namespace content_control_tools_test
+}  // namespace velnor::server
+
+namespace velnor::server {
+namespace content_control_tools_test {
+
+// Tracked changes inside a control whose content an edit takes away go with
+// it, those it leaves or brings are listed as they stand, in the session as
+// in the saved file; a change beside it stays.
+TEST(ContentControlChangesTest, ChangesInContentGoAndComeWithIt) {
+  const std::string by = R"( w:author="A" w:date="2026-01-01T00:00:00Z")";
+  const std::string inserted = R"(<w:ins w:id="7")" + by + R"(><w:r><w:t>added</w:t></w:r></w:ins>)";
+  const std::string beside = R"(<w:p><w:r><w:t xml:space="preserve">Kept </w:t></w:r><w:del w:id="9")" + by +
+                             R"(><w:r><w:delText>gone</w:delText></w:r></w:del></w:p>)";
+  const std::string block = R"(<w:sdt><w:sdtPr><w:id w:val="1"/></w:sdtPr><w:sdtContent><w:p><w:r><w:t xml:space="preserve">In </w:t></w:r>)" +
+                            inserted + "</w:p></w:sdtContent></w:sdt>";
+  const std::string section =
+      R"(<w:sdt><w:sdtPr><w:id w:val="2"/><w15:repeatingSection/></w:sdtPr><w:sdtContent>)"
+      R"(<w:sdt><w:sdtPr><w:id w:val="3"/><w15:repeatingSectionItem/></w:sdtPr><w:sdtContent><w:p>)" +
+      inserted + "</w:p></w:sdtContent></w:sdt></w:sdtContent></w:sdt>";
+  const struct {
+    const char* name;
+    std::string body;
+    const char* tool;
+    const char* args;
+    const char* inside;  // what the listing shows of the control's changes after the edit
+    int besideAt = 1;    // the paragraph of the change beside it
+  } cases[] = {
+      {"block control given text", block + beside, "update_content_control_text", R"("id":1,"text":"new")", ""},
+      {"block control given content", block + beside, "replace_content_control_content",
+       R"("id":1,"content_xml":"<w:p><w:r><w:t>new</w:t></w:r></w:p>")", ""},
+      {"block control given content holding a change", block + beside, "replace_content_control_content",
+       R"("id":1,"content_xml":"<w:p><w:ins w:id=\"50\" w:author=\"Z\"><w:r><w:t>x</w:t></w:r></w:ins></w:p>")",
+       "[50] INS by Z at paragraph 0\n    New: x\n"},
+      {"block control deleted with its content", block + beside, "delete_content_control",
+       R"("id":1,"keep_content":false)", "", 0},
+      // The item's text goes into its first text element, the inserted one.
+      {"repeating section item given text", section + beside, "update_repeating_section_item",
+       R"("parent_id":2,"item_index":0,"text":"new")", "[7] INS by A at paragraph 0\n    New: new\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(c.body));
+    ASSERT_NE(h.ok("get_revisions", R"({"doc_id":"d"})").find("[7] INS"), std::string::npos);
+    h.ok(c.tool, std::string(R"({"doc_id":"d",)") + c.args + "}");
+    const std::string listed = h.ok("get_revisions", R"({"doc_id":"d"})");
+    EXPECT_EQ(listed.substr(listed.find('\n') + 1),
+              c.inside + ("[9] DEL by A at paragraph " + std::to_string(c.besideAt) + "\n    Original: gone\n"));
+    h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(h.dir.file("out.docx")) + "}");
+    h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(h.dir.file("out.docx")) + "}");
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"e"})"), listed);
+  }
 }
 
 }  // namespace content_control_tools_test
