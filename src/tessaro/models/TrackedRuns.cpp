@@ -469,4 +469,96 @@ std::size_t placeRunAtGap(Paragraph& paragraph, const RunGap& gap, Run added) {
   return i + 1;
 }
 
+bool partFormatChanges(Paragraph& paragraph, std::int64_t& nextId, std::vector<RevisionRecords::Node>& added) {
+  // Most paragraphs carry no format change, or each on one run.
+  std::unordered_set<std::int64_t> seen;
+  std::vector<std::size_t> later;
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    const Run* run = paragraph.children[i].asRun();
+    if (!run || !run->extras->formatChangeRevisionId) continue;
+    if (!seen.insert(*run->extras->formatChangeRevisionId).second) later.push_back(i);
+  }
+  if (later.empty()) return false;
+  const RevisionRecords& records = paragraph.extras->revisions;
+  const auto recordOf = [&](std::int64_t id) -> const Revision* {
+    for (const Revision& record : records) {
+      if (record.id == id && (record.type == RevisionType::formatChange || record.type == RevisionType::formatting)) {
+        return &record;
+      }
+    }
+    return nullptr;
+  };
+  std::vector<Revision> made;
+  for (const std::size_t i : later) {
+    const std::int64_t id = *paragraph.children[i].asRun()->extras->formatChangeRevisionId;
+    const Revision* change = recordOf(id);
+    if (!change) continue;  // written from nothing the paragraph records
+    Revision own = *change;
+    own.id = nextId;
+    nextId = addOrThrow(nextId, 1, "The next revision id");
+    paragraph.children[i].editRun()->extras.edit().formatChangeRevisionId = own.id;
+    made.push_back(std::move(own));
+  }
+  if (made.empty()) return false;
+  RevisionRecords& own = paragraph.extras.edit().revisions;
+  for (Revision& record : made) {
+    own.push_back(std::move(record));
+    added.push_back(own.node(own.size() - 1));
+  }
+  return true;
+}
+
+bool splitsAFormatChange(const Paragraph& paragraph) {
+  std::unordered_set<std::int64_t> seen;
+  for (const ParagraphChild& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (run && run->extras->formatChangeRevisionId && !seen.insert(*run->extras->formatChangeRevisionId).second) {
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+bool blockSplitsAFormatChange(const BodyChild& block) {
+  if (const Paragraph* paragraph = block.asParagraph()) return splitsAFormatChange(*paragraph);
+  const auto anyIn = [](const std::vector<BodyChild>& blocks) {
+    return std::any_of(blocks.begin(), blocks.end(), blockSplitsAFormatChange);
+  };
+  if (const auto* control = block.asContentControl()) return anyIn(control->children);
+  if (const Table* table = block.asTable()) {
+    for (const auto& row : table->rows) {
+      for (const auto& cell : row->cells) {
+        if (anyIn(cell->children)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool partFormatChanges(BodyChild& block, std::int64_t& nextId, std::vector<RevisionRecords::Node>& added) {
+  if (!blockSplitsAFormatChange(block)) return false;
+  bool parted = false;
+  const auto partIn = [&](std::vector<BodyChild>& blocks) {
+    for (BodyChild& child : blocks) parted = partFormatChanges(child, nextId, added) || parted;
+  };
+  if (block.asParagraph()) {
+    parted = partFormatChanges(*block.editParagraph(), nextId, added);
+  } else if (block.asContentControl()) {
+    partIn(block.editContentControl()->children);
+  } else if (const Table* table = block.asTable()) {
+    for (std::size_t r = 0; r < table->rows.size(); ++r) {
+      for (std::size_t c = 0; c < table->rows[r]->cells.size(); ++c) {
+        const auto& cells = block.asTable()->rows[r]->cells;
+        if (!std::any_of(cells[c]->children.begin(), cells[c]->children.end(), blockSplitsAFormatChange)) continue;
+        partIn(block.editTable()->rows[r].edit().cells[c].edit().children);
+      }
+    }
+  }
+  return parted;
+}
+
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "tessaro/models/BodyChild.h"
 #include "tessaro/models/Paragraph.h"
 
 namespace tessaro {
@@ -46,6 +47,19 @@ struct PartedChanges {
 };
 bool partsAChange(const Paragraph& paragraph);
 bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out);
+
+// A run's format change is written in the run's own properties: where an
+// edit split a run that carried one (text put in it, or taken out of it),
+// each piece writes it. Every run after the first that carries one id gets
+// an id of its own (from `nextId` on) and a copy of the change's record, as
+// a reading of the saved file gives them; the copies are added to the
+// paragraph's records and to `added`. False (nothing changed) when no two
+// runs carry one format change.
+bool splitsAFormatChange(const Paragraph& paragraph);
+bool partFormatChanges(Paragraph& paragraph, std::int64_t& nextId, std::vector<RevisionRecords::Node>& added);
+// The same for every paragraph of a block (in tables and block controls
+// too); only the paragraphs that need it are edited.
+bool partFormatChanges(BodyChild& block, std::int64_t& nextId, std::vector<RevisionRecords::Node>& added);
 
 // The same for many runs of one paragraph: the records are read once, so a
 // paragraph holding many tracked changes is not read again for every run.

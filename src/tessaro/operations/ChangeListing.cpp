@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -153,12 +154,12 @@ std::optional<std::int64_t> keptWrapperId(const RawElement& kept, const Revision
 // the lowest when they lie close together, as they mostly do, else by hash.
 class RecordPlaces {
  public:
-  RecordPlaces(const WordDocument& document, std::int64_t lowest, std::int64_t highest, std::size_t records)
+  RecordPlaces(const std::vector<BodyChild>& blocks, std::int64_t lowest, std::int64_t highest, std::size_t records)
       : lowest_(lowest) {
     const auto span = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
     if (span < 4 * static_cast<std::uint64_t>(records) + 1024) byDistance_.resize(span + 1);
     std::int64_t number = 0;
-    reader::forEachNumberedParagraph(document.body.children.get(), [&](const Paragraph& paragraph) {
+    reader::forEachNumberedParagraph(blocks, [&](const Paragraph& paragraph) {
       const RevisionRecords& held = paragraph.extras->revisions;
       if (!held.empty()) {
         std::uint32_t order = 0;
@@ -230,13 +231,38 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
         highest = std::max(highest, r.id);
         ++count;
       }
-      bodyPlaces.emplace(document, lowest, highest, count);
+      bodyPlaces.emplace(document.body.children.get(), lowest, highest, count);
     }
     return *bodyPlaces;
   };
-  // A header's or footer's key is looked up once for a run of its records.
+  // A header's or footer's key is looked up once for a run of its records,
+  // and its records placed by one walk of its blocks, as the body's are.
   const RevisionSource* lastStory = nullptr;
   std::optional<std::uint32_t> lastStorySlot;
+  std::map<std::pair<RevisionSource::Kind, std::string>, RecordPlaces> storyPlaces;
+  const auto placesOfStory = [&](const RevisionSource& source) -> const RecordPlaces* {
+    const auto key = std::pair(source.kind, source.partId);
+    if (const auto at = storyPlaces.find(key); at != storyPlaces.end()) return &at->second;
+    const std::vector<BodyChild>* blocks = nullptr;
+    const auto find = [&](const auto& stories) {
+      for (const auto& story : stories.get()) {
+        if (story.id == source.partId) blocks = &story.bodyChildren;
+      }
+    };
+    if (source.kind == RevisionSource::Kind::header) find(document.headers);
+    else find(document.footers);
+    if (!blocks) return nullptr;
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    std::size_t count = 0;
+    for (const Revision& r : records) {
+      if (!(r.source == source)) continue;
+      lowest = std::min(lowest, r.id);
+      highest = std::max(highest, r.id);
+      ++count;
+    }
+    return &storyPlaces.try_emplace(key, *blocks, lowest, highest, count).first->second;
+  };
   for (std::size_t i = 0; i < records.size(); ++i) {
     // Each record is a node of its own: the ones a few places on are asked
     // for ahead, so that their cache misses overlap.
@@ -273,6 +299,12 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
         // A record whose part is gone is no change the document holds.
         if (!lastStorySlot) continue;
         entry.part = *lastStorySlot;
+        if (const RecordPlaces* places = placesOfStory(r.source)) {
+          if (const RecordPlace* place = places->find(r.id)) {
+            entry.paragraph = place->paragraph;
+            entry.order = place->order;
+          }
+        }
         break;
     }
     entry.record = &r;

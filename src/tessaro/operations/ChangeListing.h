@@ -86,7 +86,7 @@ class ChangeListing {
     std::int64_t id = 0;
     std::int64_t paragraph = 0;
     std::uint32_t rank = 0;  // the part's place in the listing
-    std::uint32_t order = 0;  // a body record's place among its paragraph's changes, in text order
+    std::uint32_t order = 0;  // a body, header or footer record's place among its paragraph's changes, in text order
     std::uint8_t tier = 0;
     bool renumbered = false;
   };

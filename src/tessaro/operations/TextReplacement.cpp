@@ -687,6 +687,7 @@ class Replacer {
 
   // Untracked replacements inside inserted text: the insertions whose
   // records now hold another text, or none.
+  Tracking* tracking() noexcept { return tracking_; }
   std::vector<Tracking::Reworded>& reworded() noexcept { return reworded_; }
   std::vector<Tracking::Emptied>& emptied() noexcept { return emptied_; }
   // Takes over what a replacer of a stretch of the same story found.
@@ -1317,6 +1318,24 @@ std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer,
   return total;
 }
 
+// A tracked replacement splits runs: each piece of one that carried a
+// format change writes it, under an id of its own.
+void partSplitFormatChanges(BodyChild& block, Tracking* tracking) {
+  if (!tracking) return;
+  std::vector<RevisionRecords::Node> added;
+  if (!partFormatChanges(block, tracking->nextId, added)) return;
+  for (RevisionRecords::Node& node : added) {
+    // The document's list names the story the copy stands in.
+    if (node->source == tracking->source) {
+      tracking->records.push_back(std::move(node));
+    } else {
+      Revision copy = *node;
+      copy.source = tracking->source;
+      tracking->records.push_back(std::move(copy));
+    }
+  }
+}
+
 // Replaces in the block content of entry i of a list of headers, footers or
 // notes, storing the changed children in the list's own copy of the entry.
 template <typename Entry>
@@ -1325,7 +1344,10 @@ std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& 
   const std::int64_t count = replacer.blocks(list.get()[i].bodyChildren, false, changed);
   if (changed.empty()) return count;
   Entry& entry = list[i];
-  for (auto& [at, replacement] : changed) entry.bodyChildren[at] = std::move(replacement);
+  for (auto& [at, replacement] : changed) {
+    partSplitFormatChanges(replacement, replacer.tracking());
+    entry.bodyChildren[at] = std::move(replacement);
+  }
   return count;
 }
 
@@ -1351,7 +1373,10 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   std::vector<std::pair<std::size_t, BodyChild>> changed;
   replacer.beginStory(RevisionSource::body());
   std::int64_t total = replaceInBlocksSideBySide(matcher, replacer, tracking ? &*tracking : nullptr, body.get(), changed);
-  for (auto& [at, replacement] : changed) body[at] = std::move(replacement);
+  for (auto& [at, replacement] : changed) {
+    partSplitFormatChanges(replacement, tracking ? &*tracking : nullptr);
+    body[at] = std::move(replacement);
+  }
   if (total > 0) marked.insert(kDocumentPart);
   // The records of tracked replacements join the document's list.
   auto storeRecords = [&] {

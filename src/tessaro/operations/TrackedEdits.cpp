@@ -167,6 +167,13 @@ Paragraph& editAt(WordDocument& document, const Target& target) {
 // A change the edit parted (or marked in pieces) becomes a change per
 // piece, as the saved file holds them (see partChanges).
 void partChangesAt(WordDocument& document, std::int64_t listed) {
+  // The edit split a run: each piece writes the format change it carried.
+  if (splitsAFormatChange(std::as_const(document).listedParagraph(listed))) {
+    std::int64_t nextId = allocateRevisionId(document);
+    std::vector<RevisionRecords::Node> added;
+    partFormatChanges(document.editListedParagraph(listed), nextId, added);
+    for (RevisionRecords::Node& node : added) document.revisions.revisions.push_back(std::move(node));
+  }
   if (!partsAChange(std::as_const(document).listedParagraph(listed))) return;
   std::int64_t nextId = allocateRevisionId(document);
   PartedChanges parted;

@@ -571,6 +571,11 @@ TEST(TrackChangeToolsPiecesTest, ChangesMarkedInPiecesAreListedAsTheSavedFileHol
       "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
       "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> text</w:t>"
       "</w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>";
+  // A run whose formatting change is recorded: each piece an edit splits it
+  // into writes the change.
+  const std::string formatted =
+      "<w:p><w:r><w:rPr><w:b/><w:rPrChange w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:rPr/>"
+      "</w:rPrChange></w:rPr><w:t>Hello wide world</w:t></w:r></w:p><w:p><w:r><w:t>Next</w:t></w:r></w:p>";
   const char* move =
       R"("from_paragraph_index":0,"from_start":3,"from_end":7,"to_paragraph_index":1,"to_position":0)";
   const struct {
@@ -586,6 +591,13 @@ TEST(TrackChangeToolsPiecesTest, ChangesMarkedInPiecesAreListedAsTheSavedFileHol
        R"("paragraph_index":0,"start":5,"end":9)"},
       {"a move from inserted text on", inserted, false, "move_text_as_revision",
        R"("from_paragraph_index":0,"from_start":5,"from_end":9,"to_paragraph_index":1,"to_position":0)"},
+      {"an insertion into a run with a format change", formatted, false, "insert_text",
+       R"("paragraph_index":0,"position":3,"text":"XX")"},
+      {"a deletion inside a run with a format change", formatted, false, "delete_text_as_revision",
+       R"("paragraph_index":0,"start":3,"end":5)"},
+      {"a move out of a run with a format change", formatted, false, "move_text_as_revision", move},
+      {"a replacement inside a run with a format change", formatted, false, "replace_text",
+       R"("find":"wide","replace":"W")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -603,6 +615,39 @@ TEST(TrackChangeToolsPiecesTest, ChangesMarkedInPiecesAreListedAsTheSavedFileHol
     EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listing);
     EXPECT_EQ(h.ok("reject_all_revisions", R"({"doc_id":"a"})"), h.ok("reject_all_revisions", R"({"doc_id":"b"})"));
   }
+}
+
+// The same in a header: the copies of a split run's format change are the
+// header's changes.
+TEST(TrackChangeToolsPiecesTest, AFormatChangeSplitInAHeaderIsListedAsTheSavedFileHoldsIt) {
+  namespace pkg = tessaro::packagetest;
+  std::string contentTypes = pkg::kContentTypes;
+  contentTypes.insert(contentTypes.rfind("</Types>"),
+                      "<Override PartName=\"/word/header1.xml\" "
+                      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>");
+  const std::string header =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") + pkg::kWordNamespaces +
+      "><w:p><w:r><w:rPr><w:b/><w:rPrChange w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:rPr/>"
+      "</w:rPrChange></w:rPr><w:t>Head wide line</w:t></w:r></w:p></w:hdr>";
+  pkg::TemporaryRoot root;
+  const std::string path =
+      pkg::Package::minimal(R"(<w:p><w:r><w:t>Body</w:t></w:r></w:p>)"
+                            R"(<w:sectPr><w:headerReference w:type="default" r:id="rId7"/></w:sectPr>)")
+          .set("[Content_Types].xml", contentTypes)
+          .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId7", "header", "header1.xml")))
+          .set("word/header1.xml", header)
+          .writeTo(root.input("header.docx"));
+  testing::LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+  h.ok("enable_track_changes", R"({"doc_id":"a","author":"Ed"})");
+  h.ok("replace_text", R"({"doc_id":"a","find":"wide","replace":"W","scope":"all"})");
+  const std::string listing = h.ok("get_revisions", R"({"doc_id":"a"})");
+  EXPECT_NE(listing.find("RPRCHANGE by A at paragraph 0 in word/header1.xml"), listing.rfind("RPRCHANGE")) << listing;
+  const std::string saved = root.input("saved.docx").string();
+  h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
+  h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listing);
+  EXPECT_EQ(h.ok("accept_all_revisions", R"({"doc_id":"a"})"), h.ok("accept_all_revisions", R"({"doc_id":"b"})"));
 }
 
 // A change is listed at the paragraph that holds it now, as a reading of the
