@@ -82,6 +82,8 @@ struct Tracking {
   std::vector<NumberedContainer> numberedContainers{};
   // Whether ids went into kept markup, which no record lists.
   bool markedKept = false;
+  // Whether the document records a format change a split run may carry.
+  bool formatChanged = false;
   // Insertions (or moves here) whose whole text matches took out: their
   // records go from the document's list too.
   struct Emptied {
@@ -1321,7 +1323,7 @@ std::int64_t replaceInBlocksSideBySide(TextMatcher& matcher, Replacer& replacer,
 // A tracked replacement splits runs: each piece of one that carried a
 // format change writes it, under an id of its own.
 void partSplitFormatChanges(BodyChild& block, Tracking* tracking) {
-  if (!tracking) return;
+  if (!tracking || !tracking->formatChanged) return;
   std::vector<RevisionRecords::Node> added;
   if (!partFormatChanges(block, tracking->nextId, added)) return;
   for (RevisionRecords::Node& node : added) {
@@ -1363,6 +1365,10 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     tracking->date = std::chrono::system_clock::now();
     tracking->nextId = allocateRevisionId(document);
     tracking->records = document.revisions.revisions;
+    tracking->formatChanged =
+        std::any_of(tracking->records.begin(), tracking->records.end(), [](const Revision& record) {
+          return record.type == RevisionType::formatChange || record.type == RevisionType::formatting;
+        });
   }
   Replacer replacer(matcher, tracking ? &*tracking : nullptr);
   // Everything is done on copies (which share every node they do not
