@@ -123,13 +123,11 @@ std::string setWidowOrphan(ToolContext& ctx) {
   return ctx.edit(docId, [&](WordDocument& document) {
     const bool enable = ctx.args.boolean("enable").value_or(true);
     const auto index = ctx.args.integer("paragraph_index");
-    // The model has no widow-control flag of its own: keeping the lines
-    // together is what the tool sets.
     if (!index) {
-      tessaro::setPaginationFlagEverywhere(document, PaginationFlag::keepLines, enable);
+      tessaro::setWidowControlEverywhere(document, enable);
       return "Widow/orphan control " + enabledWord(enable) + " for all paragraphs";
     }
-    tessaro::setPaginationFlag(document, *index, PaginationFlag::keepLines, enable);
+    tessaro::setWidowControl(document, *index, enable);
     return "Widow/orphan control " + enabledWord(enable) + " for paragraph " + std::to_string(*index);
   });
 }

@@ -381,4 +381,43 @@ void setPaginationFlagEverywhere(WordDocument& document, PaginationFlag flag, bo
   document.markPartDirty(kDocumentPart);
 }
 
+namespace {
+
+// Whether the paragraph's own w:widowControl is the one `on` writes, and
+// writes it.
+bool holdsWidowControl(const ParagraphProperties& properties, const std::string& element) {
+  const std::vector<RawElement>& kept = properties.extras->rawChildren;
+  const auto count = std::count_if(kept.begin(), kept.end(),
+                                   [](const RawElement& e) { return keptNameMatches(e.name, "w:widowControl"); });
+  return count == 1 && std::any_of(kept.begin(), kept.end(), [&](const RawElement& e) {
+           return keptNameMatches(e.name, "w:widowControl") && e.xml == element;
+         });
+}
+
+void writeWidowControl(ParagraphProperties& properties, const std::string& element) {
+  std::vector<RawElement>& kept = properties.extras.edit().rawChildren;
+  std::erase_if(kept, [](const RawElement& e) { return keptNameMatches(e.name, "w:widowControl"); });
+  kept.push_back({"widowControl", element});
+}
+
+std::string widowControlElement(bool on) { return on ? "<w:widowControl/>" : "<w:widowControl w:val=\"0\"/>"; }
+
+}  // namespace
+
+void setWidowControl(WordDocument& document, std::int64_t paragraphIndex, bool on) {
+  writeWidowControl(editParagraph(document, paragraphIndex).properties, widowControlElement(on));
+  document.markPartDirty(kDocumentPart);
+}
+
+void setWidowControlEverywhere(WordDocument& document, bool on) {
+  const std::string element = widowControlElement(on);
+  for (std::size_t i = 0; i < document.body.children.size(); ++i) {
+    const Paragraph* read = document.body.children[i].asParagraph();
+    // Only paragraphs that change are copied: the others stay shared.
+    if (read == nullptr || holdsWidowControl(read->properties, element)) continue;
+    writeWidowControl(document.body.children[i].editParagraph()->properties, element);
+  }
+  document.markPartDirty(kDocumentPart);
+}
+
 }  // namespace tessaro

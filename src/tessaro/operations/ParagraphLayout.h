@@ -63,4 +63,10 @@ void setPaginationFlag(WordDocument& document, std::int64_t paragraphIndex, Pagi
 // The same on every top-level paragraph; a body without one is no error.
 void setPaginationFlagEverywhere(WordDocument& document, PaginationFlag flag, bool on);
 
+// Widow and orphan control (w:widowControl) of the paragraph, written on or
+// off in its own properties, over what its style says.
+void setWidowControl(WordDocument& document, std::int64_t paragraphIndex, bool on);
+// The same on every top-level paragraph; a body without one is no error.
+void setWidowControlEverywhere(WordDocument& document, bool on);
+
 }  // namespace tessaro

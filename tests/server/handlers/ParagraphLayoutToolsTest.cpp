@@ -287,16 +287,23 @@ TEST_F(ParagraphLayoutToolsTest, PaginationFlags) {
 }
 
 TEST_F(ParagraphLayoutToolsTest, WidowControlOnOneOrEveryParagraph) {
+  // Widow and orphan control is its own flag: keeping the lines together
+  // stays as set_keep_lines left it.
   h.ok("set_keep_lines", R"({"doc_id":"d","paragraph_index":1})");
   EXPECT_EQ(h.ok("set_widow_orphan", R"({"doc_id":"d","paragraph_index":1,"enable":false})"),
             "Widow/orphan control disabled for paragraph 1");
-  EXPECT_FALSE(paragraph(1).properties.keepLines);
+  EXPECT_TRUE(paragraph(1).properties.keepLines);
+  EXPECT_NE(paragraphXML(1).find("<w:keepLines/><w:widowControl w:val=\"0\"/>"), std::string::npos)
+      << paragraphXML(1);
   EXPECT_EQ(h.ok("set_widow_orphan", R"({"doc_id":"d","paragraph_index":1.0})"),
             "Widow/orphan control enabled for all paragraphs");
-  EXPECT_TRUE(paragraph(0).properties.keepLines);
-  EXPECT_TRUE(paragraph(1).properties.keepLines);
+  for (const int i : {0, 1}) {
+    EXPECT_NE(paragraphXML(i).find("<w:widowControl/>"), std::string::npos) << paragraphXML(i);
+    EXPECT_EQ(paragraphXML(i).find("w:val=\"0\""), std::string::npos) << paragraphXML(i);
+  }
+  EXPECT_FALSE(paragraph(0).properties.keepLines);
   const auto& cell = h.doc().body.children[0].asTable()->rows[0]->cells[0]->children[0];
-  EXPECT_FALSE(cell.asParagraph()->properties.keepLines);
+  EXPECT_EQ(cell.asParagraph()->toXML().find("widowControl"), std::string::npos);
 
   h.open(WordDocument());
   EXPECT_EQ(h.ok("set_widow_orphan", R"({"doc_id":"d"})"), "Widow/orphan control enabled for all paragraphs");
