@@ -919,6 +919,8 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
   if (edited && !stop) {
     writer::MainPartText part = writer::composeMainPart(document, &mainPartDeflate);
     try {
+      // The first checkpoint may be queued behind this already.
+      part.handback->spread = true;
       mainPartDeflate.deflateStream(part.text, *part.handback);
     } catch (...) {
       writer::handBackMainPart(part, mainPartDeflate);

@@ -540,7 +540,8 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateFrom(std::string_view data
     next->pieces.insert(next->pieces.end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(head));
     if (from < to || tail == pieces.size()) {
       std::vector<DeflatePiece> middle =
-          deflatePieces(data, from, to, tail == pieces.size(), level, kPieceBytes, nullptr, true);
+          deflatePieces(data, from, to, tail == pieces.size(), level, kPieceBytes, nullptr,
+                        handback != nullptr && handback->spread);
       std::move(middle.begin(), middle.end(), std::back_inserter(next->pieces));
     }
     for (std::size_t k = tail; k < pieces.size(); ++k) {

@@ -116,6 +116,10 @@ class IncrementalDeflate {
   struct Handback {
     std::uint64_t version = 0;  // the version lent, with `edit`
     std::optional<TextEdit> edit;
+    // The pieces to deflate again go side by side, however few: for a
+    // preparation that a write may be queued behind. (A write itself keeps
+    // to its thread, whose zlib state is in place after a quiet spell.)
+    bool spread = false;
   };
 
   // Raw deflate of `data` at ZipHelper::kDeflateLevel, with its CRC-32.
