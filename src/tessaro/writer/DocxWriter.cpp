@@ -908,7 +908,7 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
       return mainPartDeflate.preparePieces(std::move(part.text), stop, fileStream, scanned, std::move(part.layout));
     }
     kept = mainPartDeflate.prepare(std::move(part.text), stop, fileStream, scanned, std::move(part.layout));
-    if (&source == &document) {
+    if (&source == &document || !kept) {
       if (kept) mainPartDeflate.holdBuffer();
       return kept;
     }
