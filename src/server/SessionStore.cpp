@@ -238,6 +238,9 @@ void SessionStore::prepareFirstWrite(const std::string& docId) {
   Session* session = find(docId);
   if (session == nullptr || session->writePrepared) return;
   session->writePrepared = true;
+  // The open's preparation, if still under way, keeps the text it composed
+  // for this write rather than leave it to be composed again.
+  session->mainPartDeflate->expectWrite();
   // The edited state is what the next checkpoint or save writes; the
   // preparation deflates it, unless the open's did, and makes the memory
   // that write needs ready while the client reads the reply.

@@ -403,6 +403,37 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
   EXPECT_EQ(warnings.size(), 1u);
 }
 
+// An edit that comes right after the open, before, while or after the open's
+// preparation runs, hands over to it: the first checkpoint holds the state
+// after that edit, and the session then holds the text it wrote (the pieces
+// made once, with their text).
+TEST(SessionStoreTest, AnEditRightAfterTheOpenIsCheckpointedWhereverThePreparationStands) {
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
+  const std::string checkpoint = path + ".autosave.docx";
+  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(), [](std::string_view) {});
+  const auto call = [&](const std::string& tool, const Json& args) {
+    const auto result = server.handleToolCall(tool, args);
+    EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
+  };
+  for (const int pause : {0, 1, 3, 8, 20, 60}) {
+    SCOPED_TRACE(pause);
+    call("open_document", {{"doc_id", "d"}, {"path", path}, {"autosave_every", 1}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    call("update_paragraph", {{"doc_id", "d"}, {"index", pause}, {"text", "Right after the open"}});
+    const std::string afterFirst = tessaro::DocxWriter::documentXML(server.sessions().find("d")->document);
+    call("update_paragraph", {{"doc_id", "d"}, {"index", 100}, {"text", "And the next one"}});
+    call("get_session_state", {{"doc_id", "d"}});
+    bool crcMatches = false;
+    EXPECT_EQ(mainPartByZlib(checkpoint, crcMatches), afterFirst);
+    EXPECT_TRUE(crcMatches);
+    EXPECT_TRUE(server.sessions().find("d")->mainPartDeflate->hasVersion());
+    call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
+    std::filesystem::remove(checkpoint);
+  }
+}
+
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {
   TempDir dir;
   Harness h;

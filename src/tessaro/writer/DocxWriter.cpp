@@ -869,38 +869,49 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
     writer::MainPartText asOpened = writer::composeWholeMainPart(*piecesFrom);
     mainPartDeflate.adoptText(std::move(asOpened.text), std::move(asOpened.layout));
   }
+  bool kept = false;
   if (!mainPartDeflate.hasVersion()) {
+    // An edited document whose state as opened is given: the pieces are
+    // made from that state, whose text the file's stream gives, and then
+    // brought to this one below.
+    const WordDocument& source = edited && piecesFrom != nullptr ? *piecesFrom : document;
     // The part's stream as the file holds it gives most pieces ready made.
     std::string fileStream;
-    if (document.packageArchive) {
+    if (source.packageArchive) {
       try {
-        fileStream = document.packageArchive
-                         ->deflatedData(document.documentPart.partPath, IncrementalDeflate::kMinimumBytes)
+        fileStream = source.packageArchive
+                         ->deflatedData(source.documentPart.partPath, IncrementalDeflate::kMinimumBytes)
                          .value_or("");
       } catch (const WordError&) {
         fileStream.clear();  // deflated in full
       }
     }
     // Its blocks are found while the text is composed; the pieces made from
-    // them are checked against that text.
-    std::string text;
+    // them are checked against that text. The text is composed with its
+    // layout: should an edit come meanwhile, it is kept for that edit's
+    // write, which then edits it in place.
+    writer::MainPartText part;
     StreamBlocks blocks;
     if (fileStream.empty()) {
-      text = documentXML(document);
+      part = writer::composeWholeMainPart(source);
     } else {
       runSideBySide(2, [&](std::size_t k) {
         if (k == 0) {
-          text = documentXML(document);
+          part = writer::composeWholeMainPart(source);
         } else {
           blocks = scanBlocks(fileStream, {}, IncrementalDeflate::kCopiedPieceBytes, &stop, false);
         }
       });
     }
     const StreamBlocks* scanned = fileStream.empty() ? nullptr : &blocks;
-    if (!edited) return mainPartDeflate.preparePieces(std::move(text), stop, fileStream, scanned);
-    const bool kept = mainPartDeflate.prepare(std::move(text), stop, fileStream, scanned);
-    if (kept) mainPartDeflate.holdBuffer();
-    return kept;
+    if (!edited) {
+      return mainPartDeflate.preparePieces(std::move(part.text), stop, fileStream, scanned, std::move(part.layout));
+    }
+    kept = mainPartDeflate.prepare(std::move(part.text), stop, fileStream, scanned, std::move(part.layout));
+    if (&source == &document || !kept) {
+      if (kept) mainPartDeflate.holdBuffer();
+      return kept;
+    }
   }
   // The version kept is of an earlier state (the document as opened): it is
   // brought to this one, as a write would, so that the write finds the
@@ -908,6 +919,8 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
   if (edited && !stop) {
     writer::MainPartText part = writer::composeMainPart(document, &mainPartDeflate);
     try {
+      // The first checkpoint may be queued behind this already.
+      part.handback->spread = true;
       mainPartDeflate.deflateStream(part.text, *part.handback);
     } catch (...) {
       writer::handBackMainPart(part, mainPartDeflate);
@@ -915,7 +928,7 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
     }
     writer::handBackMainPart(part, mainPartDeflate);
   }
-  return false;
+  return kept;
 }
 
 void DocxWriter::write(const WordDocument& document, const std::string& path, IncrementalDeflate* mainPartDeflate) {

@@ -48,11 +48,13 @@ class DocxWriter {
   // ahead of the first write through it, which then re-deflates only what
   // changed since (IncrementalDeflate::prepare). Does nothing when a write
   // went through it already. A document without edits keeps the pieces
-  // only (IncrementalDeflate::preparePieces); `piecesFrom`, the document
-  // such pieces were made from, gives them their text back. A document with
-  // edits is bound to be written: the pieces are brought to its state and
-  // the memory its next main part is written into is made ready too. Ends
-  // early when `stop` turns true. True when pieces were kept anew.
+  // only (IncrementalDeflate::preparePieces), their text kept after all
+  // when an edit came meanwhile; `piecesFrom`, the document such pieces
+  // were made from, gives them their text back. A document with edits is
+  // bound to be written: the pieces (made from `piecesFrom` when there are
+  // none yet) are brought to its state and the memory its next main part is
+  // written into is made ready too. Ends early when `stop` turns true. True
+  // when pieces were kept anew.
   static bool prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
                                      const std::atomic<bool>& stop, const WordDocument* piecesFrom = nullptr);
 

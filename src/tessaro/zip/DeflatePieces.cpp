@@ -178,25 +178,34 @@ IncrementalDeflate::Stream streamOf(const std::vector<DeflatePiece>& pieces) {
 }  // namespace
 
 std::vector<DeflatePiece> deflatePieces(std::string_view data, std::size_t from, std::size_t to, bool finish,
-                                        int level, std::size_t pieceBytes, const std::atomic<bool>* stop) {
+                                        int level, std::size_t pieceBytes, const std::atomic<bool>* stop,
+                                        bool spread) {
   const std::vector<std::size_t> cuts = cutPoints(from, to, pieceBytes);
   const std::size_t count = cuts.size() - 1;
   std::vector<DeflatePiece> out(count);
-  const std::size_t hands = std::min((count + kRunPieces - 1) / kRunPieces, deflateHands(to - from));
+  std::size_t hands = std::min((count + kRunPieces - 1) / kRunPieces, deflateHands(to - from));
   // A few runs a thread, never fewer pieces than kRunPieces: with few
   // processors the runs grow, and the window is primed no more often than it
   // need be.
-  const std::size_t runPieces = std::max(kRunPieces, count / (std::max<std::size_t>(hands, 1) * 4));
+  std::size_t runPieces = std::max(kRunPieces, count / (std::max<std::size_t>(hands, 1) * 4));
+  if (spread && hands < 2 && count > 1) {
+    // The few pieces of an edit, a run of about one a thread.
+    hands = stretchCount(count, 1);
+    runPieces = (count + hands - 1) / hands;
+  }
   const std::size_t runs = (count + runPieces - 1) / runPieces;
+  // The few pieces an edit re-deflates find zlib's quarter megabyte of
+  // state, kept by the thread, in place instead of faulting it in afresh.
+  thread_local PieceStream kept;
   if (hands < 2) {
-    // The few pieces an edit re-deflates find zlib's quarter megabyte of
-    // state, kept by the thread, in place instead of faulting it in afresh.
-    thread_local PieceStream kept;
     deflateStretch(data, cuts, 0, count, finish, level, out, stop, kept);
   } else {
     std::atomic<std::size_t> nextRun{0};
-    runSideBySide(hands, [&](std::size_t) {
-      PieceStream own;
+    PieceStream& callers = kept;
+    runSideBySide(hands, [&](std::size_t hand) {
+      PieceStream fresh;
+      // The first stretch runs on the calling thread.
+      PieceStream& own = hand == 0 ? callers : fresh;
       for (std::size_t run = nextRun.fetch_add(1); run < runs; run = nextRun.fetch_add(1)) {
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
         // A call made meanwhile (the one after an open, most often) finds
@@ -264,17 +273,17 @@ void IncrementalDeflate::waitForText(std::unique_lock<std::mutex>& lock) {
 }
 
 bool IncrementalDeflate::prepare(std::string data, const std::atomic<bool>& stop, std::string_view fileStream,
-                                 const StreamBlocks* scanned) {
-  return keepPrepared(std::move(data), stop, true, fileStream, scanned);
+                                 const StreamBlocks* scanned, Layout layout) {
+  return keepPrepared(std::move(data), stop, true, fileStream, scanned, std::move(layout));
 }
 
 bool IncrementalDeflate::preparePieces(std::string data, const std::atomic<bool>& stop, std::string_view fileStream,
-                                       const StreamBlocks* scanned) {
-  return keepPrepared(std::move(data), stop, false, fileStream, scanned);
+                                       const StreamBlocks* scanned, Layout layout) {
+  return keepPrepared(std::move(data), stop, false, fileStream, scanned, std::move(layout));
 }
 
 bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText,
-                                      std::string_view fileStream, const StreamBlocks* scanned) {
+                                      std::string_view fileStream, const StreamBlocks* scanned, Layout layout) {
   if (data.size() < kMinimumBytes) return false;
   {
     const std::lock_guard lock(mutex_);
@@ -300,8 +309,8 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
     // copied either: the part would be larger.
     StreamBlocks blocks;
     if (scanned == nullptr) blocks = scanBlocks(fileStream, data, kCopiedPieceBytes, &stop);
-    StreamPiecesMade made = piecesFromStream(fileStream, scanned != nullptr ? *scanned : blocks, data, ZipHelper::kDeflateLevel, kCopiedPieceBytes,
-                                             kPieceBytes, &stop);
+    StreamPiecesMade made = piecesFromStream(fileStream, scanned != nullptr ? *scanned : blocks, data,
+                                             ZipHelper::kDeflateLevel, kCopiedPieceBytes, kPieceBytes, &stop, true);
     if (!made.pieces.empty() && copiesCompressAsWell(made, data, ZipHelper::kDeflateLevel, kPieceBytes)) {
       version->pieces = std::move(made.pieces);
     }
@@ -311,8 +320,11 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
   }
   if (version->pieces.empty()) return false;
   version->size = data.size();
-  if (withText) {
+  // An edit that came while the pieces were made is written next: its
+  // preparation would compose this very text again.
+  if (withText || writeComing_.load()) {
     version->data = keptText(std::move(data));
+    version->layout = std::move(layout);
   } else {
     version->textless = true;
   }
@@ -499,7 +511,9 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateFrom(std::string_view data
   bool same = false;
   if (!last || last->pieces.empty()) {
     next->pieces = deflatePieces(data, 0, data.size(), true, level, kPieceBytes);
-  } else if (commonStart == oldSize && commonStart == data.size()) {
+  } else if ((commonStart == oldSize || (lent && commonStart + commonEnd == oldSize)) && oldSize == data.size()) {
+    // The same text (a lent one that its writer found nothing to change
+    // in): the pieces stand as they are.
     same = true;
   } else {
     // The pieces before the first changed byte are kept, and so are those
@@ -525,7 +539,9 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateFrom(std::string_view data
     next->pieces.reserve(pieces.size() + (to - from) / kPieceBytes + 1);
     next->pieces.insert(next->pieces.end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(head));
     if (from < to || tail == pieces.size()) {
-      std::vector<DeflatePiece> middle = deflatePieces(data, from, to, tail == pieces.size(), level, kPieceBytes);
+      std::vector<DeflatePiece> middle =
+          deflatePieces(data, from, to, tail == pieces.size(), level, kPieceBytes, nullptr,
+                        handback != nullptr && handback->spread);
       std::move(middle.begin(), middle.end(), std::back_inserter(next->pieces));
     }
     for (std::size_t k = tail; k < pieces.size(); ++k) {

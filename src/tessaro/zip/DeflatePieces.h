@@ -32,10 +32,12 @@ struct DeflatePiece {
 // Deflates data[from, to) at `level` (zlib's scale, 1 to 9) as pieces of
 // about `pieceBytes`, primed with the window before `from`; the last piece
 // is final when `finish`. A long range is deflated in stretches side by
-// side. When `stop` turns true, the work ends at the next piece and nothing
-// is returned. Errors: WordError::zipError, std::bad_alloc.
+// side, and with `spread` a short one too (a piece or two a thread: for a
+// write waited for). When `stop` turns true, the work ends at the next piece
+// and nothing is returned. Errors: WordError::zipError, std::bad_alloc.
 std::vector<DeflatePiece> deflatePieces(std::string_view data, std::size_t from, std::size_t to, bool finish,
-                                        int level, std::size_t pieceBytes, const std::atomic<bool>* stop = nullptr);
+                                        int level, std::size_t pieceBytes, const std::atomic<bool>* stop = nullptr,
+                                        bool spread = false);
 
 // The pieces joined into one stream.
 std::string joinPieces(const std::vector<DeflatePiece>& pieces);
@@ -114,6 +116,10 @@ class IncrementalDeflate {
   struct Handback {
     std::uint64_t version = 0;  // the version lent, with `edit`
     std::optional<TextEdit> edit;
+    // The pieces to deflate again go side by side, however few: for a
+    // preparation that a write may be queued behind. (A write itself keeps
+    // to its thread, whose zlib state is in place after a quiet spell.)
+    bool spread = false;
   };
 
   // Raw deflate of `data` at ZipHelper::kDeflateLevel, with its CRC-32.
@@ -144,14 +150,20 @@ class IncrementalDeflate {
   // entry as the file holds it): the pieces copy its codes wherever they
   // give `data` (piecesFromStream), which costs a fraction of deflating it;
   // `scanned`, when given, is its scan (scanBlocks), made beforehand.
+  // `layout`, the writer's note of how `data` was composed, is kept with it.
   bool prepare(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {},
-               const StreamBlocks* scanned = nullptr);
+               const StreamBlocks* scanned = nullptr, Layout layout = {});
   // The same without keeping the text: the pieces are held (a tenth of the
   // text, where the text would double what an open document holds) until
   // the text is given back through adoptText(); until then a deflate()
-  // deflates in full.
+  // deflates in full. Unless a write was said to be coming (expectWrite())
+  // by the time the pieces are made: that write needs the text, which is
+  // then kept as prepare() keeps it, so it is not composed again.
   bool preparePieces(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {},
-                     const StreamBlocks* scanned = nullptr);
+                     const StreamBlocks* scanned = nullptr, Layout layout = {});
+  // A write is bound to come (the document was edited): a preparation of
+  // pieces under way, or to come, keeps its text.
+  void expectWrite() noexcept { writeComing_.store(true); }
   // Gives pieces kept without their text that text, when each piece's range
   // of it holds the bytes the piece was made from. True when the version
   // now has it (hasVersion()), kept with `layout`.
@@ -195,7 +207,7 @@ class IncrementalDeflate {
     Layout layout;
   };
   bool keepPrepared(std::string data, const std::atomic<bool>& stop, bool withText, std::string_view fileStream,
-                    const StreamBlocks* scanned);
+                    const StreamBlocks* scanned, Layout layout);
   Stream deflateFrom(std::string_view data, const Handback* handback);
   // Lock held: waits until no text is out (or the wait has gone on too long).
   void waitForText(std::unique_lock<std::mutex>& lock);
@@ -205,6 +217,7 @@ class IncrementalDeflate {
   std::shared_ptr<Version> last_;     // under mutex_
   std::uint64_t versions_ = 0;        // under mutex_: the numbers given
   std::string buffer_;                // under mutex_
+  std::atomic<bool> writeComing_{false};
 };
 
 }  // namespace tessaro

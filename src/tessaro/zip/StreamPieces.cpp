@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "tessaro/threads/SideBySide.h"
@@ -339,6 +340,26 @@ bool pieceInflatesTo(RawInflater& inflater, const DeflatePiece& piece, bool last
   return produced == length && std::memcmp(scratch.data(), text.data() + piece.from, length) == 0;
 }
 
+// Which of `copies` copies, in order, the weighing deflates: four at least,
+// one in kSampledEvery at most, from the middle of each run of copies (the
+// last piece may be short, and its header weighs more there than anywhere).
+std::vector<std::size_t> sampledCopies(std::size_t copies) {
+  std::vector<std::size_t> sampled;
+  const std::size_t every = std::clamp<std::size_t>(copies / 4, 1, kSampledEvery);
+  for (std::size_t c = every / 2; c < copies; c += every) sampled.push_back(c);
+  return sampled;
+}
+
+// What our deflate makes of text[from, to), in pieces of `pieceBytes`.
+std::size_t deflatedSizeOf(std::string_view text, std::size_t from, std::size_t to, bool last, int level,
+                           std::size_t pieceBytes, const std::atomic<bool>* stop) {
+  std::size_t size = 0;
+  for (const DeflatePiece& fresh : deflatePieces(text, from, to, last, level, pieceBytes, stop)) {
+    size += fresh.bytes->size();
+  }
+  return size;
+}
+
 }  // namespace
 
 StreamBlocks scanBlocks(std::string_view stream, std::string_view text, std::size_t pieceBytes,
@@ -432,7 +453,7 @@ StreamBlocks scanBlocks(std::string_view stream, std::string_view text, std::siz
 
 StreamPiecesMade piecesFromStream(std::string_view stream, const StreamBlocks& blocks, std::string_view text,
                                   int level, std::size_t copiedBytes, std::size_t pieceBytes,
-                                  const std::atomic<bool>* stop) {
+                                  const std::atomic<bool>* stop, bool weigh) {
   StreamPiecesMade made;
   pieceBytes = std::max<std::size_t>(pieceBytes, 1);
   const std::vector<StreamCut>& cuts = blocks.cuts;
@@ -465,22 +486,34 @@ StreamPiecesMade piecesFromStream(std::string_view stream, const StreamBlocks& b
   for (std::size_t k = 0; k < plan.size(); ++k) {
     if (plan[k].copied) copied.push_back(k);
   }
-  // Made and checked side by side. The first copied piece that does not
-  // read back ends what is kept of them.
+  // The copies the weighing samples, should every copy be kept, are
+  // deflated beside the check rather than after it.
+  const std::vector<std::size_t> samples = weigh ? sampledCopies(copied.size()) : std::vector<std::size_t>{};
+  std::vector<std::size_t> sampleSizes(samples.size());
+  // Made and checked side by side, each thread taking the next piece (a
+  // sample first) once it is free, so that one the machine starts late holds
+  // up the end by a piece. The first copied piece that does not read back
+  // ends what is kept of them.
   std::atomic<std::size_t> firstFailed{plan.size()};
-  const std::size_t stretches = stretchCount(copied.size(), kCheckedPiecesPerStretch);
-  runInStretches(copied.size(), stretches, [&](std::size_t, std::size_t from, std::size_t to) {
-    RawInflater inflater;
+  std::atomic<std::size_t> nextItem{0};
+  const std::size_t items = samples.size() + copied.size();
+  const std::size_t hands = stretchCount(copied.size(), kCheckedPiecesPerStretch);
+  runSideBySide(hands, [&](std::size_t) {
+    std::optional<RawInflater> inflater;
     std::string scratch;
-    for (std::size_t c = from; c < to; ++c) {
-      const std::size_t k = copied[c];
-      if (k > firstFailed.load(std::memory_order_relaxed) ||
-          (stop != nullptr && stop->load(std::memory_order_relaxed))) {
-        return;
+    for (std::size_t item = nextItem.fetch_add(1); item < items; item = nextItem.fetch_add(1)) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+      if (item < samples.size()) {
+        const std::size_t k = copied[samples[item]];
+        sampleSizes[item] = deflatedSizeOf(text, plan[k].from, plan[k].to, k + 1 == plan.size(), level, pieceBytes, stop);
+        continue;
       }
+      const std::size_t k = copied[item - samples.size()];
+      if (k > firstFailed.load(std::memory_order_relaxed)) return;
       const bool last = k + 1 == plan.size();
       pieces[k] = copiedPiece(stream, blocks, plan[k].firstCut, plan[k].lastCut, last, text);
-      if (!pieceInflatesTo(inflater, pieces[k], last, text, scratch)) {
+      if (!inflater) inflater.emplace();
+      if (!pieceInflatesTo(*inflater, pieces[k], last, text, scratch)) {
         std::size_t seen = firstFailed.load();
         while (k < seen && !firstFailed.compare_exchange_weak(seen, k)) {
         }
@@ -496,6 +529,12 @@ StreamPiecesMade piecesFromStream(std::string_view stream, const StreamBlocks& b
     if (failed == 0) return made;
     plan.resize(failed + 1);
     plan[failed] = {false, 0, 0, plan[failed].from, text.size()};
+  }
+  for (std::size_t s = 0; s < samples.size(); ++s) {
+    const std::size_t k = copied[samples[s]];
+    if (k < plan.size() && plan[k].copied) {
+      made.weighed.push_back({plan[k].from, plan[k].to, k + 1 == plan.size(), sampleSizes[s]});
+    }
   }
   std::vector<DeflatePiece> out;
   out.reserve(plan.size() + text.size() / pieceBytes);
@@ -520,20 +559,29 @@ bool copiesCompressAsWell(const StreamPiecesMade& made, std::string_view text, i
   const std::vector<std::size_t>& copies = made.copiedPieces;
   if (copies.empty()) return true;
   std::vector<std::size_t> sampled;
-  // Four at least, from the middle of each run of copies: the last piece
-  // may be short, and its header weighs more there than anywhere.
-  const std::size_t every = std::clamp<std::size_t>(copies.size() / 4, 1, kSampledEvery);
-  for (std::size_t c = every / 2; c < copies.size(); c += every) {
-    sampled.push_back(copies[c]);
-  }
+  for (const std::size_t c : sampledCopies(copies.size())) sampled.push_back(copies[c]);
   std::vector<std::size_t> ours(sampled.size());
-  runSideBySide(sampled.size(), [&](std::size_t s) {
+  std::vector<std::size_t> unweighed;
+  for (std::size_t s = 0; s < sampled.size(); ++s) {
     const DeflatePiece& piece = made.pieces[sampled[s]];
     const bool last = sampled[s] + 1 == made.pieces.size();
-    for (const DeflatePiece& fresh : deflatePieces(text, piece.from, piece.to, last, level, pieceBytes)) {
-      ours[s] += fresh.bytes->size();
+    const auto found = std::find_if(made.weighed.begin(), made.weighed.end(), [&](const StreamPiecesMade::Weighed& w) {
+      return w.from == piece.from && w.to == piece.to && w.last == last;
+    });
+    if (found != made.weighed.end()) {
+      ours[s] = found->deflatedBytes;
+    } else {
+      unweighed.push_back(s);
     }
-  });
+  }
+  if (!unweighed.empty()) {
+    runSideBySide(unweighed.size(), [&](std::size_t u) {
+      const std::size_t s = unweighed[u];
+      const DeflatePiece& piece = made.pieces[sampled[s]];
+      ours[s] = deflatedSizeOf(text, piece.from, piece.to, sampled[s] + 1 == made.pieces.size(), level, pieceBytes,
+                               nullptr);
+    });
+  }
   std::size_t copied = 0;
   std::size_t deflated = 0;
   for (std::size_t s = 0; s < sampled.size(); ++s) {

@@ -59,6 +59,15 @@ struct StreamPiecesMade {
   std::size_t deflatedBytes = 0;     // of text deflated anew
   bool checkFailed = false;          // a copied piece did not read back
   std::vector<std::size_t> copiedPieces;  // which of `pieces` are copies
+  // Copies deflated anew beside the check, for copiesCompressAsWell: each
+  // one's range, whether it ends the stream, and what our deflate made of it.
+  struct Weighed {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool last = false;
+    std::size_t deflatedBytes = 0;
+  };
+  std::vector<Weighed> weighed;
 };
 
 // Pieces of a stream of `text` (as deflatePieces gives them) made from
@@ -73,15 +82,18 @@ struct StreamPiecesMade {
 // before them. Each copied piece is inflated on its own, primed with the
 // 32 KiB of text before it, and must give exactly its range; from the first
 // that does not, the text is deflated. Nothing is returned when nothing is
-// copied or `stop` turns true. Errors: those of deflatePieces.
+// copied or `stop` turns true. With `weigh`, the copies copiesCompressAsWell
+// samples are deflated beside the check (`weighed`), so that it need not
+// deflate them after. Errors: those of deflatePieces.
 StreamPiecesMade piecesFromStream(std::string_view stream, const StreamBlocks& blocks, std::string_view text,
                                   int level, std::size_t copiedBytes, std::size_t pieceBytes,
-                                  const std::atomic<bool>* stop = nullptr);
+                                  const std::atomic<bool>* stop = nullptr, bool weigh = false);
 
 // Whether the copied pieces of `made` are about as small as deflating their
 // text at `level` in pieces of `pieceBytes` makes them (no larger than a
 // cut's headers make them): a few, spread over the text, are deflated to
-// see. A writer may have compressed much less than we do.
+// see (or taken from `made.weighed`, where they are). A writer may have
+// compressed much less than we do.
 bool copiesCompressAsWell(const StreamPiecesMade& made, std::string_view text, int level, std::size_t pieceBytes);
 
 }  // namespace tessaro

@@ -4,6 +4,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -250,6 +251,57 @@ TEST(MainPartTextTest, EveryWriteThroughOneDeflaterIsAFullWriteOfItsState) {
       session.run(30);
       session.failAWrite(root.input("target.docx"));
     }
+  }
+}
+
+// The open's preparation keeps the main part's pieces without their text
+// unless an edit has come by the time they are made: then it keeps the text
+// and the layout it composed, so the edit's preparation edits that text in
+// place rather than compose the document as opened again. An edit that came
+// before it began (its job taken over by the edit's) has the pieces made from
+// the document as opened. Whenever the edit came, the next write edits the
+// kept text in place and is a full write of the edited state.
+TEST(MainPartTextTest, TheOpensPreparationHandsItsTextToAnEditThatCame) {
+  TemporaryRoot root;
+  const fs::path path = generatedPackage(root);
+  const WordDocument opened = DocxReader::read(path.string());
+  WordDocument edited = opened;
+  edited.body.children.edit()[42] = newParagraph("Edited at once");
+  edited.modifiedParts.insert(kMain);
+  const std::string full = DocxWriter::documentXML(edited);
+  const std::atomic<bool> go{false};
+  enum class When { never, whileItRan, beforeItBegan, afterItEnded };
+  struct Case {
+    const char* name;
+    When when;
+  };
+  const std::vector<Case> cases = {
+      {"never edited", When::never},
+      {"edited while it ran", When::whileItRan},
+      {"edited before it began", When::beforeItBegan},
+      {"edited after it ended", When::afterItEnded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IncrementalDeflate deflater;
+    if (c.when == When::whileItRan || c.when == When::beforeItBegan) deflater.expectWrite();
+    if (c.when != When::beforeItBegan) {
+      ASSERT_TRUE(DocxWriter::prepareMainPartDeflate(opened, deflater, go));
+      EXPECT_EQ(deflater.awaitsText(), c.when != When::whileItRan);
+      EXPECT_EQ(deflater.hasVersion(), c.when == When::whileItRan) << "the text is held only for an edit";
+    }
+    if (c.when == When::never) continue;
+    if (c.when == When::afterItEnded) deflater.expectWrite();
+    DocxWriter::prepareMainPartDeflate(edited, deflater, go, &opened);
+    ASSERT_TRUE(deflater.hasVersion());
+    writer::MainPartText part = writer::composeMainPart(edited, &deflater);
+    EXPECT_TRUE(part.handback && part.handback->edit) << "the kept text is edited in place";
+    EXPECT_TRUE(part.text == full);
+    writer::handBackMainPart(part, deflater);
+    const std::string written = DocxWriter::packageData(edited, &deflater);
+    const RawEntry raw = inflatedEntry(written, kMain);
+    EXPECT_TRUE(raw.text == full) << "the deflate stream of the main part is not the text";
+    EXPECT_TRUE(raw.crcMatches);
   }
 }
 

@@ -217,6 +217,21 @@ TEST(IncrementalDeflateTest, PiecesKeptWithoutTheirTextTakeOnlyThatText) {
   EXPECT_EQ(inflated(out.bytes, edited.size()), edited);
   EXPECT_EQ(out.crc, crcOf(edited));
   EXPECT_TRUE(untold.hasVersion());
+
+  // Told that a write is coming (an edit was made while they were made), the
+  // pieces keep their text and its layout: nothing waits to be composed again.
+  const IncrementalDeflate::Layout layout = std::make_shared<int>(7);
+  IncrementalDeflate told;
+  told.expectWrite();
+  ASSERT_TRUE(told.preparePieces(text, go, {}, nullptr, layout));
+  EXPECT_FALSE(told.awaitsText());
+  ASSERT_TRUE(told.hasVersion());
+  auto loan = told.lendText();
+  ASSERT_TRUE(loan);
+  EXPECT_EQ(loan->layout, layout);
+  EXPECT_EQ(loan->text, text);
+  told.giveBack(std::move(*loan));
+  EXPECT_EQ(told.deflate(edited).bytes, expected.bytes);
 }
 
 // A text handed back once packed is kept as its version's text, with its
@@ -259,6 +274,17 @@ TEST(IncrementalDeflateTest, ALentTextEditedInPlaceIsTheNextVersion) {
     for (const auto& piece : stream.pieces) joined += *piece;
     EXPECT_EQ(inflated(joined, expected.size()), expected);
     EXPECT_EQ(stream.crc, crcOf(expected));
+    if (round == 2) {
+      // Lent again and packed with nothing changed: the same pieces, none
+      // deflated again.
+      ASSERT_TRUE(deflater.keepText(loan->text, std::make_shared<int>(round)));
+      loan = deflater.lendText();
+      ASSERT_TRUE(loan);
+      const IncrementalDeflate::Stream unchanged =
+          deflater.deflateStream(loan->text, {loan->version, TextEdit{at, at, at}});
+      EXPECT_EQ(unchanged.pieces, stream.pieces);
+      EXPECT_EQ(unchanged.crc, stream.crc);
+    }
     std::thread other;
     std::string otherText = expected + "<w:p/>";
     IncrementalDeflate::Deflated otherOut;

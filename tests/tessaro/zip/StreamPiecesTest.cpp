@@ -143,6 +143,14 @@ TEST(StreamPiecesTest, PiecesFromEveryKindOfStreamAreOneStreamOfTheText) {
     EXPECT_EQ(at, text.size());
     if (c.asWell) {
       EXPECT_EQ(copiesCompressAsWell(made, text, 6, kDeflated), *c.asWell);
+      // Weighed beside the check: the same pieces, the same answer, from the
+      // sizes found there.
+      StreamPiecesMade weighed = piecesFromStream(stream, blocks, text, 6, kCopied, kDeflated, nullptr, true);
+      EXPECT_EQ(joinPieces(weighed.pieces), joinPieces(made.pieces));
+      ASSERT_FALSE(weighed.weighed.empty());
+      EXPECT_EQ(copiesCompressAsWell(weighed, text, 6, kDeflated), *c.asWell);
+      for (auto& sample : weighed.weighed) sample.deflatedBytes = 1;
+      EXPECT_FALSE(copiesCompressAsWell(weighed, text, 6, kDeflated)) << "the sizes found beside the check count";
     }
     if (c.copies && !c.stores) {
       // The file's own codes, with a header for each cut: not much larger.
