@@ -943,10 +943,21 @@ void DocxWriter::write(const WordDocument& document, const std::string& path, In
 }
 
 void DocxWriter::save(WordDocument& document, const std::string& path, IncrementalDeflate* mainPartDeflate) {
-  std::string bytes = packageData(document, mainPartDeflate);
-  // With a password to open, the file holds the package encrypted; the
-  // document keeps the plain package as its base.
-  AtomicFile::save(path, document.openPasswordKey ? document.openPasswordKey->encrypt(bytes) : bytes);
+  // The core part written anew fills in what is unset: the document holds
+  // what the file does (and a later save keeps the creation time).
+  const bool writesCore = !document.packageArchive || document.modifiedParts.contains(kCore);
+  const DocumentProperties asBefore = document.properties;
+  if (writesCore) document.properties = FixedParts::writtenCoreProperties(asBefore, std::chrono::system_clock::now());
+  std::string bytes;
+  try {
+    bytes = packageData(document, mainPartDeflate);
+    // With a password to open, the file holds the package encrypted; the
+    // document keeps the plain package as its base.
+    AtomicFile::save(path, document.openPasswordKey ? document.openPasswordKey->encrypt(bytes) : bytes);
+  } catch (...) {
+    document.properties = asBefore;
+    throw;
+  }
   // What was written is now what the document was read from: the next save
   // copies it and regenerates only what is edited after this one.
   if (!document.packageArchive || bytes != document.packageArchive->bytes()) {

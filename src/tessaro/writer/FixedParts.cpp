@@ -329,4 +329,13 @@ std::string corePropertiesXML(const DocumentProperties& properties) {
   return corePropertiesXML(properties, std::chrono::system_clock::now());
 }
 
+DocumentProperties writtenCoreProperties(DocumentProperties properties, std::chrono::system_clock::time_point now) {
+  const auto second = std::chrono::time_point_cast<std::chrono::seconds>(now);
+  if (!properties.creator) properties.creator = "velnor-word-mcp";
+  if (!properties.revision) properties.revision = 1;
+  if (!properties.created) properties.created = second;
+  if (!properties.modified) properties.modified = second;
+  return properties;
+}
+
 }  // namespace tessaro::FixedParts

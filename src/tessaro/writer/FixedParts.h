@@ -45,5 +45,9 @@ std::string appPropertiesXML();
 // "1" and `now`; nothing else is filled in or advanced.
 std::string corePropertiesXML(const DocumentProperties& properties, std::chrono::system_clock::time_point now);
 std::string corePropertiesXML(const DocumentProperties& properties);
+// The properties that part holds once written at `now`: the creator,
+// revision and times it fills in where they are unset (the time to the
+// second, as written).
+DocumentProperties writtenCoreProperties(DocumentProperties properties, std::chrono::system_clock::time_point now);
 
 }  // namespace tessaro::FixedParts

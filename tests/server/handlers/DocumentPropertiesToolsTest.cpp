@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "server/WordMCPServer.h"
+#include "server/support/SavingHarness.h"
 #include "server/support/ServerHarness.h"
+#include "tessaro/support/PackageFixture.h"
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
@@ -73,6 +75,27 @@ TEST_F(DocumentPropertiesToolsTest, Refusals) {
        "Error: File not found: /nowhere/x.docx"},
   };
   for (const auto& c : cases) EXPECT_EQ(h.error(c.tool, c.args), c.reply) << c.tool << c.args;
+}
+
+// A save fills in the creator, revision and times the document left unset:
+// the session then lists what the saved file holds, after a later save too.
+TEST(DocumentPropertiesSaveTest, TheSessionHoldsWhatTheSaveFilledIn) {
+  testing::SavingHarness h;
+  h.open(packagetest::Package::minimal("<w:p><w:r><w:t>Body</w:t></w:r></w:p>"));
+  h.ok("set_document_properties", R"({"doc_id":"d","title":"T"})");
+  const auto saveAndReopen = [&](const std::string& name) {
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(h.dir.file(name)) + "}");
+    h.ok("open_document", R"({"doc_id":"e","path":)" + testing::quoted(h.dir.file(name)) + "}");
+    const std::string reopened = h.ok("get_document_properties", R"({"doc_id":"e"})");
+    h.ok("close_document", R"({"doc_id":"e"})");
+    return reopened;
+  };
+  const std::string first = saveAndReopen("one.docx");
+  EXPECT_NE(first.find("- Created: "), std::string::npos) << first;
+  EXPECT_EQ(h.ok("get_document_properties", R"({"doc_id":"d"})"), first);
+  h.ok("set_document_properties", R"({"doc_id":"d","subject":"S"})");
+  const std::string second = saveAndReopen("two.docx");
+  EXPECT_EQ(h.ok("get_document_properties", R"({"doc_id":"d"})"), second);
 }
 
 }  // namespace document_properties_tools_test
