@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "tessaro/errors/SDTError.h"
 #include "tessaro/errors/WordError.h"
@@ -331,6 +332,51 @@ void WordDocument::forgetStoryRevisions(const RevisionSource& source) {
     return;
   }
   records.keepOnly([&](std::size_t i) { return !(records[i].source == source); });
+}
+
+namespace {
+
+// Takes out of `ids` those the blocks' paragraphs record; false once none is left.
+bool takeRecordedIds(std::span<const BodyChild> blocks, std::set<std::int64_t>& ids) {
+  for (const BodyChild& block : blocks) {
+    if (const Paragraph* paragraph = block.asParagraph()) {
+      for (const Revision& record : paragraph->extras->revisions) ids.erase(record.id);
+    } else if (const auto* control = block.asContentControl()) {
+      takeRecordedIds(control->children, ids);
+    } else if (const Table* table = block.asTable()) {
+      for (const auto& row : table->rows) {
+        for (const auto& cell : row->cells) takeRecordedIds(cell->children, ids);
+      }
+    }
+    if (ids.empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WordDocument::forgetRevisionsOfReplacedBlocks(const BlockList& before) {
+  const std::vector<BodyChild>& old = before.get();
+  const std::vector<BodyChild>& now = body.children.get();
+  // The blocks left stand before and after the replaced stretch.
+  std::size_t head = 0;
+  while (head < old.size() && head < now.size() && old[head].sameNode(now[head])) ++head;
+  std::size_t tail = 0;
+  while (tail < old.size() - head && tail < now.size() - head &&
+         old[old.size() - 1 - tail].sameNode(now[now.size() - 1 - tail])) {
+    ++tail;
+  }
+  const std::span<const BodyChild> all(now);
+  std::set<std::int64_t> gone;
+  collectRevisionIds(std::vector<BodyChild>(old.begin() + static_cast<std::ptrdiff_t>(head),
+                                            old.end() - static_cast<std::ptrdiff_t>(tail)),
+                     gone);
+  if (gone.empty()) return;
+  // What the new blocks or the blocks left record stays.
+  if (takeRecordedIds(all.subspan(head, now.size() - head - tail), gone) && takeRecordedIds(all.first(head), gone)) {
+    takeRecordedIds(all.last(tail), gone);
+  }
+  forgetBodyRevisions(gone);
 }
 
 void WordDocument::forgetBodyRevisions(const std::set<std::int64_t>& ids) {

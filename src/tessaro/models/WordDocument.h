@@ -150,6 +150,10 @@ struct WordDocument {
   // replaced): the listing and the settling then meet what a reading of the
   // saved file meets.
   void forgetBodyRevisions(const std::set<std::int64_t>& ids);
+  // Drops the records of the body changes that only the top-level blocks an
+  // edit replaced recorded: `before` is the body's list of blocks before the
+  // edit (blocks it left are the very same nodes after it).
+  void forgetRevisionsOfReplacedBlocks(const BlockList& before);
   // Drops the records of every change a header, footer or note held
   // (`source` names it), whose content went.
   void forgetStoryRevisions(const RevisionSource& source);

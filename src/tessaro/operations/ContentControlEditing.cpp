@@ -10,7 +10,6 @@
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/NestingLimit.h"
-#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -451,16 +450,17 @@ std::optional<std::string> disallowedElement(std::string_view contentXML) {
 namespace {
 
 // An edit that takes a control's content away: the records of changes only
-// that content held go with it, as they go from the saved file.
+// that content held go with it, as they go from the saved file. The edit
+// replaces the top-level block holding the control; the others stay.
 template <typename Edit>
 void takingContentAway(WordDocument& document, const Edit& edit) {
   if (document.revisions.revisions.empty()) {
     edit();
     return;
   }
-  const HeldMarks before = heldMarks(document);
+  const BlockList before = document.body.children;
   edit();
-  dropRecordsGoneWith(document, before);
+  document.forgetRevisionsOfReplacedBlocks(before);
 }
 
 }  // namespace

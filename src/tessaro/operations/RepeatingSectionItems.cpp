@@ -6,7 +6,6 @@
 
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlEditing.h"
-#include "tessaro/operations/RevisionReview.h"
 
 namespace tessaro {
 namespace {
@@ -50,8 +49,7 @@ RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int
   if (index < 0 || index >= count) return {RepeatingItemUpdate::Outcome::itemOutOfRange, count};
   std::string changed = withRepeatingSectionItemText(xml, index, text);
   // The records of changes the item's old text held go with it.
-  const std::optional<HeldMarks> before =
-      document.revisions.revisions.empty() ? std::nullopt : std::optional(heldMarks(document));
+  const BlockList before = document.body.children;
   auto& children = document.body.children.edit();
   if (const auto* raw = children[at].asRawBlockElement()) {
     children[at] = BodyChild::rawBlockElement(RawElement{raw->name, std::move(changed)});
@@ -66,7 +64,7 @@ RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(read.begin()),
                     std::make_move_iterator(read.end()));
   }
-  if (before) dropRecordsGoneWith(document, *before);
+  if (!document.revisions.revisions.empty()) document.forgetRevisionsOfReplacedBlocks(before);
   document.markPartDirty(kDocumentPart);
   return {RepeatingItemUpdate::Outcome::updated, count};
 }

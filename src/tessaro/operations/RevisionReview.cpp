@@ -597,6 +597,57 @@ std::vector<Found> findChanges(const WordDocument& document, const MarkedStories
   return found;
 }
 
+// The ids of the marks each part's paragraphs hold (runs, links, paragraph
+// changes, kept wrappers), by which a record is found.
+using HeldMarks = std::set<std::pair<std::string, std::int64_t>>;
+HeldMarks heldMarks(const WordDocument& document) {
+  HeldMarks held;
+  const auto collect = [&](const std::vector<BodyChild>& blocks, const std::string& key) {
+    flatWhere(blocks, [&](const Paragraph& paragraph) {
+      if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) held.insert({key, *change});
+      anyRun(paragraph, [&](const Run& run) {
+        if (run.revisionId) held.insert({key, *run.revisionId});
+        if (run.extras->formatChangeRevisionId) held.insert({key, *run.extras->formatChangeRevisionId});
+        if (run.extras->additionRevisionId) held.insert({key, *run.extras->additionRevisionId});
+        return false;
+      });
+      for (const ParagraphChild& child : paragraph.children) {
+        const RawElement* kept = child.as<RawElement>();
+        if (!kept || (kept->name != "ins" && kept->name != "del" && kept->name != "moveFrom" && kept->name != "moveTo")) {
+          continue;
+        }
+        // The id is read from the start tag only.
+        const std::string_view tag = std::string_view(kept->xml).substr(0, kept->xml.find('>'));
+        constexpr std::string_view kId = " w:id=\"";
+        if (const auto at = tag.find(kId); at != std::string_view::npos) {
+          std::int64_t value = 0;
+          const char* from = tag.data() + at + kId.size();
+          if (std::from_chars(from, tag.data() + tag.size(), value).ec == std::errc()) held.insert({key, value});
+        }
+      }
+      return false;
+    });
+  };
+  collect(document.body.children.get(), kDocumentPart);
+  for (const Header& header : document.headers.get()) collect(header.bodyChildren, "word/" + header.fileName());
+  for (const Footer& footer : document.footers.get()) collect(footer.bodyChildren, "word/" + footer.fileName());
+  for (const auto& note : document.footnotes.notes.get()) collect(note.bodyChildren, "word/footnotes.xml");
+  for (const auto& note : document.endnotes.notes.get()) collect(note.bodyChildren, "word/endnotes.xml");
+  return held;
+}
+
+// Records whose marks went with a change settled by the walk (runs in a row
+// or cell taken away, a paragraph joined) leave the list with them.
+void dropRecordsGoneWith(WordDocument& document, const HeldMarks& heldBefore) {
+  const HeldMarks heldAfter = heldMarks(document);
+  auto& records = document.revisions.revisions;
+  records.keepOnly([&](std::size_t i) {
+    const Revision& r = records[i];
+    const std::pair<std::string, std::int64_t> at{recordPart(document, r.source), r.id};
+    return !heldBefore.contains(at) || heldAfter.contains(at);
+  });
+}
+
 bool isMove(const ListedChange& change) { return change.type == "moveFrom" || change.type == "moveTo"; }
 
 // The markers of where moves begin and end go once no move is left.
@@ -1349,52 +1400,6 @@ void resolveAll(WordDocument& document, bool accept) {
 }
 
 }  // namespace
-
-HeldMarks heldMarks(const WordDocument& document) {
-  HeldMarks held;
-  const auto collect = [&](const std::vector<BodyChild>& blocks, const std::string& key) {
-    flatWhere(blocks, [&](const Paragraph& paragraph) {
-      if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) held.insert({key, *change});
-      anyRun(paragraph, [&](const Run& run) {
-        if (run.revisionId) held.insert({key, *run.revisionId});
-        if (run.extras->formatChangeRevisionId) held.insert({key, *run.extras->formatChangeRevisionId});
-        if (run.extras->additionRevisionId) held.insert({key, *run.extras->additionRevisionId});
-        return false;
-      });
-      for (const ParagraphChild& child : paragraph.children) {
-        const RawElement* kept = child.as<RawElement>();
-        if (!kept || (kept->name != "ins" && kept->name != "del" && kept->name != "moveFrom" && kept->name != "moveTo")) {
-          continue;
-        }
-        // The id is read from the start tag only.
-        const std::string_view tag = std::string_view(kept->xml).substr(0, kept->xml.find('>'));
-        constexpr std::string_view kId = " w:id=\"";
-        if (const auto at = tag.find(kId); at != std::string_view::npos) {
-          std::int64_t value = 0;
-          const char* from = tag.data() + at + kId.size();
-          if (std::from_chars(from, tag.data() + tag.size(), value).ec == std::errc()) held.insert({key, value});
-        }
-      }
-      return false;
-    });
-  };
-  collect(document.body.children.get(), kDocumentPart);
-  for (const Header& header : document.headers.get()) collect(header.bodyChildren, "word/" + header.fileName());
-  for (const Footer& footer : document.footers.get()) collect(footer.bodyChildren, "word/" + footer.fileName());
-  for (const auto& note : document.footnotes.notes.get()) collect(note.bodyChildren, "word/footnotes.xml");
-  for (const auto& note : document.endnotes.notes.get()) collect(note.bodyChildren, "word/endnotes.xml");
-  return held;
-}
-
-void dropRecordsGoneWith(WordDocument& document, const HeldMarks& heldBefore) {
-  const HeldMarks heldAfter = heldMarks(document);
-  auto& records = document.revisions.revisions;
-  records.keepOnly([&](std::size_t i) {
-    const Revision& r = records[i];
-    const std::pair<std::string, std::int64_t> at{recordPart(document, r.source), r.id};
-    return !heldBefore.contains(at) || heldAfter.contains(at);
-  });
-}
 
 std::vector<ListedChange> listChanges(const WordDocument& document) {
   const ChangeListing listing = ChangeListing::of(document);

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tessaro/models/WordDocument.h"
@@ -50,15 +48,5 @@ AllChangesSettled settleAllChanges(WordDocument& document, bool accept);
 // The same, dropping failures.
 void acceptAllRevisions(WordDocument& document);
 void rejectAllRevisions(WordDocument& document);
-
-// The ids of the marks each part's paragraphs hold (runs, links, paragraph
-// changes, kept wrappers), by part key: what a record is found by.
-using HeldMarks = std::set<std::pair<std::string, std::int64_t>>;
-HeldMarks heldMarks(const WordDocument& document);
-
-// Records whose marks `heldBefore` held and the document holds no longer
-// (runs taken away with a row, a cell, a joined paragraph, a control's
-// content) leave the list with them.
-void dropRecordsGoneWith(WordDocument& document, const HeldMarks& heldBefore);
 
 }  // namespace tessaro
