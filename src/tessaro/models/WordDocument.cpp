@@ -255,18 +255,35 @@ void collectMarkersAround(const std::vector<BodyChild>& blocks, const std::vecto
 
 std::int64_t countWords(std::string_view text) { return text::countSeparatedWords(text); }
 
-void collectRevisionIds(const std::vector<BodyChild>& blocks, std::set<std::int64_t>& ids) {
+namespace {
+
+// Each paragraph of the blocks (in cells and block controls too) whose
+// records `visit` is given, until it answers false; false then.
+template <typename Visit>
+bool visitParagraphRecords(std::span<const BodyChild> blocks, const Visit& visit) {
   for (const BodyChild& block : blocks) {
     if (const Paragraph* paragraph = block.asParagraph()) {
-      for (const Revision& record : paragraph->extras->revisions) ids.insert(record.id);
+      if (!visit(paragraph->extras->revisions)) return false;
     } else if (const auto* control = block.asContentControl()) {
-      collectRevisionIds(control->children, ids);
+      if (!visitParagraphRecords(control->children, visit)) return false;
     } else if (const Table* table = block.asTable()) {
       for (const auto& row : table->rows) {
-        for (const auto& cell : row->cells) collectRevisionIds(cell->children, ids);
+        for (const auto& cell : row->cells) {
+          if (!visitParagraphRecords(cell->children, visit)) return false;
+        }
       }
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void collectRevisionIds(const std::vector<BodyChild>& blocks, std::set<std::int64_t>& ids) {
+  visitParagraphRecords(blocks, [&](const RevisionRecords& records) {
+    for (const Revision& record : records) ids.insert(record.id);
+    return true;
+  });
 }
 
 void WordDocument::forgetChangesNotCarried(Paragraph& paragraph, std::set<std::int64_t> ids) {
@@ -291,18 +308,10 @@ namespace {
 
 // The first record of each id the blocks' paragraphs hold.
 void collectRevisionNodes(const std::vector<BodyChild>& blocks, std::map<std::int64_t, RevisionRecords::Node>& nodes) {
-  for (const BodyChild& block : blocks) {
-    if (const Paragraph* paragraph = block.asParagraph()) {
-      const RevisionRecords& records = paragraph->extras->revisions;
-      for (std::size_t i = 0; i < records.size(); ++i) nodes.try_emplace(records[i].id, records.node(i));
-    } else if (const auto* control = block.asContentControl()) {
-      collectRevisionNodes(control->children, nodes);
-    } else if (const Table* table = block.asTable()) {
-      for (const auto& row : table->rows) {
-        for (const auto& cell : row->cells) collectRevisionNodes(cell->children, nodes);
-      }
-    }
-  }
+  visitParagraphRecords(blocks, [&](const RevisionRecords& records) {
+    for (std::size_t i = 0; i < records.size(); ++i) nodes.try_emplace(records[i].id, records.node(i));
+    return true;
+  });
 }
 
 }  // namespace
@@ -338,19 +347,10 @@ namespace {
 
 // Takes out of `ids` those the blocks' paragraphs record; false once none is left.
 bool takeRecordedIds(std::span<const BodyChild> blocks, std::set<std::int64_t>& ids) {
-  for (const BodyChild& block : blocks) {
-    if (const Paragraph* paragraph = block.asParagraph()) {
-      for (const Revision& record : paragraph->extras->revisions) ids.erase(record.id);
-    } else if (const auto* control = block.asContentControl()) {
-      takeRecordedIds(control->children, ids);
-    } else if (const Table* table = block.asTable()) {
-      for (const auto& row : table->rows) {
-        for (const auto& cell : row->cells) takeRecordedIds(cell->children, ids);
-      }
-    }
-    if (ids.empty()) return false;
-  }
-  return true;
+  return visitParagraphRecords(blocks, [&](const RevisionRecords& records) {
+    for (const Revision& record : records) ids.erase(record.id);
+    return !ids.empty();
+  });
 }
 
 }  // namespace
