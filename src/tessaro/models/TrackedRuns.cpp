@@ -479,20 +479,19 @@ bool partFormatChanges(Paragraph& paragraph, std::int64_t& nextId, std::vector<R
     if (!seen.insert(*run->extras->formatChangeRevisionId).second) later.push_back(i);
   }
   if (later.empty()) return false;
-  const RevisionRecords& records = paragraph.extras->revisions;
-  const auto recordOf = [&](std::int64_t id) -> const Revision* {
-    for (const Revision& record : records) {
-      if (record.id == id && (record.type == RevisionType::formatChange || record.type == RevisionType::formatting)) {
-        return &record;
-      }
+  // The format changes the paragraph records, by id, looked up once: a
+  // replacement of thousands of matches in one run splits it thousands of times.
+  std::unordered_map<std::int64_t, const Revision*> recorded;
+  for (const Revision& record : paragraph.extras->revisions) {
+    if (record.type == RevisionType::formatChange || record.type == RevisionType::formatting) {
+      recorded.try_emplace(record.id, &record);
     }
-    return nullptr;
-  };
+  }
   std::vector<Revision> made;
   for (const std::size_t i : later) {
-    const std::int64_t id = *paragraph.children[i].asRun()->extras->formatChangeRevisionId;
-    const Revision* change = recordOf(id);
-    if (!change) continue;  // written from nothing the paragraph records
+    const auto at = recorded.find(*paragraph.children[i].asRun()->extras->formatChangeRevisionId);
+    if (at == recorded.end()) continue;  // written from nothing the paragraph records
+    const Revision* change = at->second;
     Revision own = *change;
     own.id = nextId;
     nextId = addOrThrow(nextId, 1, "The next revision id");
