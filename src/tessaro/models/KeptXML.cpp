@@ -15,6 +15,18 @@ bool keptNameMatches(std::string_view kept, std::string_view slot) noexcept {
          slot.substr(0, 2) == "w:" && slot.substr(2) == kept;
 }
 
+void replaceKept(std::vector<RawElement>& kept, std::string_view qualified, std::string replacement) {
+  std::erase_if(kept, [&](const RawElement& e) { return keptNameMatches(e.name, qualified); });
+  if (!replacement.empty()) kept.push_back({std::string(qualified.substr(qualified.find(':') + 1)), replacement});
+}
+
+const RawElement* findKept(const std::vector<RawElement>& kept, std::string_view qualified) {
+  for (const auto& e : kept) {
+    if (keptNameMatches(e.name, qualified)) return &e;
+  }
+  return nullptr;
+}
+
 std::vector<RawElement> keptExcept(const std::vector<RawElement>& kept, std::span<const std::string_view> written) {
   std::vector<RawElement> out;
   out.reserve(kept.size());

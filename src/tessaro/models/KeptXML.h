@@ -35,6 +35,12 @@ std::string keptRootStart(std::string_view root, const KeptAttributes& attribute
 // `qualified` ("tab" and "w:tab" both name "w:tab").
 bool keptNameMatches(std::string_view keptName, std::string_view qualified) noexcept;
 
+// Every kept child named `qualified` goes; `replacement`, when not empty,
+// takes the place of the first (the schema-order writer places it anyway).
+void replaceKept(std::vector<RawElement>& kept, std::string_view qualified, std::string replacement);
+// The first kept child named `qualified`; null when there is none.
+const RawElement* findKept(const std::vector<RawElement>& kept, std::string_view qualified);
+
 // The kept children except those naming one of `written`: elements a typed
 // field writes, so that a kept copy is not written a second time.
 std::vector<RawElement> keptExcept(const std::vector<RawElement>& kept, std::span<const std::string_view> written);

@@ -17,21 +17,6 @@
 namespace tessaro {
 namespace {
 
-
-// Every kept child named `qualified` goes; `replacement`, when not empty,
-// takes the place of the first (the schema-order writer places it anyway).
-void replaceKept(std::vector<RawElement>& kept, std::string_view qualified, std::string replacement) {
-  std::erase_if(kept, [&](const RawElement& e) { return keptNameMatches(e.name, qualified); });
-  if (!replacement.empty()) kept.push_back({std::string(qualified.substr(qualified.find(':') + 1)), replacement});
-}
-
-const RawElement* findKept(const std::vector<RawElement>& kept, std::string_view qualified) {
-  for (const auto& e : kept) {
-    if (keptNameMatches(e.name, qualified)) return &e;
-  }
-  return nullptr;
-}
-
 void changeParagraphKept(WordDocument& document, std::int64_t index, std::string_view qualified,
                          std::string replacement) {
   editListedParagraph(document, index, [&](Paragraph& paragraph) {

@@ -395,9 +395,7 @@ bool holdsWidowControl(const ParagraphProperties& properties, const std::string&
 }
 
 void writeWidowControl(ParagraphProperties& properties, const std::string& element) {
-  std::vector<RawElement>& kept = properties.extras.edit().rawChildren;
-  std::erase_if(kept, [](const RawElement& e) { return keptNameMatches(e.name, "w:widowControl"); });
-  kept.push_back({"widowControl", element});
+  replaceKept(properties.extras.edit().rawChildren, "w:widowControl", element);
 }
 
 std::string widowControlElement(bool on) { return on ? "<w:widowControl/>" : "<w:widowControl w:val=\"0\"/>"; }

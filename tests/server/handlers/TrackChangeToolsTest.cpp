@@ -561,6 +561,18 @@ TEST(TrackChangeToolsKeptXMLTest, ChangesInsideCommentsAreListedAndSettled) {
   }
 }
 
+// Session "a" saved and read again as "b": the changes are listed as the
+// session lists them, and settling all of them (`settle`) answers alike.
+void expectSavedAsListed(testing::LibraryHarness& h, const tessaro::packagetest::TemporaryRoot& root,
+                         const char* settle) {
+  const std::string listing = h.ok("get_revisions", R"({"doc_id":"a"})");
+  const std::string saved = root.input("saved.docx").string();
+  h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
+  h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listing);
+  EXPECT_EQ(h.ok(settle, R"({"doc_id":"a"})"), h.ok(settle, R"({"doc_id":"b"})"));
+}
+
 // A tracked deletion or move over text that other content parts (a field's
 // runs, or inserted text it runs on from) is written as a change per
 // stretch: the session lists and settles the changes a reading of the saved
@@ -608,12 +620,7 @@ TEST(TrackChangeToolsPiecesTest, ChangesMarkedInPiecesAreListedAsTheSavedFileHol
     if (c.withField) h.ok("insert_merge_field", R"({"doc_id":"a","paragraph_index":0,"field_name":"Name"})");
     h.ok("enable_track_changes", R"({"doc_id":"a","author":"Ed"})");
     h.ok(c.tool, std::string(R"({"doc_id":"a",)") + c.args + "}");
-    const std::string listing = h.ok("get_revisions", R"({"doc_id":"a"})");
-    const std::string saved = root.input("saved.docx").string();
-    h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
-    h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
-    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listing);
-    EXPECT_EQ(h.ok("reject_all_revisions", R"({"doc_id":"a"})"), h.ok("reject_all_revisions", R"({"doc_id":"b"})"));
+    expectSavedAsListed(h, root, "reject_all_revisions");
   }
 }
 
@@ -643,11 +650,7 @@ TEST(TrackChangeToolsPiecesTest, AFormatChangeSplitInAHeaderIsListedAsTheSavedFi
   h.ok("replace_text", R"({"doc_id":"a","find":"wide","replace":"W","scope":"all"})");
   const std::string listing = h.ok("get_revisions", R"({"doc_id":"a"})");
   EXPECT_NE(listing.find("RPRCHANGE by A at paragraph 0 in word/header1.xml"), listing.rfind("RPRCHANGE")) << listing;
-  const std::string saved = root.input("saved.docx").string();
-  h.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
-  h.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
-  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listing);
-  EXPECT_EQ(h.ok("accept_all_revisions", R"({"doc_id":"a"})"), h.ok("accept_all_revisions", R"({"doc_id":"b"})"));
+  expectSavedAsListed(h, root, "accept_all_revisions");
 }
 
 // A change is listed at the paragraph that holds it now, as a reading of the
