@@ -218,21 +218,23 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
   parts_.emplace_back(kDocumentPart);
   const RevisionList& records = document.revisions.revisions.get();
   entries_.reserve(records.size());
+  // The places of a story's records (those of `source`), by a walk of its blocks.
+  const auto placesIn = [&](const std::vector<BodyChild>& blocks, const RevisionSource& source) {
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    std::size_t count = 0;
+    for (const Revision& r : records) {
+      if (!(r.source == source)) continue;
+      lowest = std::min(lowest, r.id);
+      highest = std::max(highest, r.id);
+      ++count;
+    }
+    return RecordPlaces(blocks, lowest, highest, count);
+  };
   // The body's records are placed by one walk of the body, once.
   std::optional<RecordPlaces> bodyPlaces;
   const auto placesOfBody = [&]() -> const RecordPlaces& {
-    if (!bodyPlaces) {
-      std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
-      std::int64_t highest = std::numeric_limits<std::int64_t>::min();
-      std::size_t count = 0;
-      for (const Revision& r : records) {
-        if (r.source.kind != RevisionSource::Kind::body) continue;
-        lowest = std::min(lowest, r.id);
-        highest = std::max(highest, r.id);
-        ++count;
-      }
-      bodyPlaces.emplace(document.body.children.get(), lowest, highest, count);
-    }
+    if (!bodyPlaces) bodyPlaces.emplace(placesIn(document.body.children.get(), RevisionSource::body()));
     return *bodyPlaces;
   };
   // A header's or footer's key is looked up once for a run of its records,
@@ -252,16 +254,7 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
     if (source.kind == RevisionSource::Kind::header) find(document.headers);
     else find(document.footers);
     if (!blocks) return nullptr;
-    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
-    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
-    std::size_t count = 0;
-    for (const Revision& r : records) {
-      if (!(r.source == source)) continue;
-      lowest = std::min(lowest, r.id);
-      highest = std::max(highest, r.id);
-      ++count;
-    }
-    return &storyPlaces.try_emplace(key, *blocks, lowest, highest, count).first->second;
+    return &storyPlaces.try_emplace(key, placesIn(*blocks, source)).first->second;
   };
   for (std::size_t i = 0; i < records.size(); ++i) {
     // Each record is a node of its own: the ones a few places on are asked
