@@ -9,6 +9,7 @@
 #include "tessaro/math/MathComponent.h"
 #include "tessaro/math/OMMLEquation.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
+#include "tessaro/operations/FieldNesting.h"
 #include "tessaro/operations/NestingLimit.h"
 
 namespace tessaro {
@@ -120,6 +121,7 @@ void insertTableOfContents(WordDocument& document, std::int64_t index, std::opti
   std::vector<BodyChild> blocks = readBuiltBlocks(document, toc.toXML());
   const auto at = static_cast<std::size_t>(
       std::clamp<std::int64_t>(index, 0, static_cast<std::int64_t>(document.body.children.size())));
+  refuseInsideSpanningField(document, at, "index");
   auto& children = document.body.children.edit();
   children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(blocks.begin()),
                   std::make_move_iterator(blocks.end()));

@@ -14,6 +14,7 @@
 #include "tessaro/operations/BookmarkOperations.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/FieldInsertion.h"
+#include "tessaro/operations/FieldNesting.h"
 #include "tessaro/parsing/FieldInstructionParser.h"
 #include "tessaro/parsing/FieldParser.h"
 #include "tessaro/reader/ParagraphSemantics.h"
@@ -624,6 +625,7 @@ void insertFieldParagraph(WordDocument& document, std::int64_t at, const std::st
   Paragraph paragraph;
   paragraph.properties = std::move(properties);
   paragraph.children = readBuiltRuns(complexFieldXML(instruction, std::nullopt));
+  refuseListedInsideSpanningField(document, at, "paragraph_index");
   document.insertListedParagraph(std::move(paragraph), at);
 }
 

@@ -5,6 +5,7 @@
 #include "server/handlers/LayoutToolsSupport.h"
 #include "support/Corpus.h"
 #include "support/SchemaValidator.h"
+#include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
@@ -361,6 +362,59 @@ TEST(ReferenceToolsCorpusTest, FootnotesByTheirNumber) {
            fieldShowing("NOTEREF _Ref100000001", "2"),
        }) {
     EXPECT_NE(xml.find(expected), std::string::npos) << expected << "\n" << xml;
+  }
+}
+
+// A table of contents whose result spans paragraphs 0 to 2, then a
+// paragraph holding a whole PAGE field. An index, a table of contents or a
+// table of figures put inside the first field's result would nest in it (its
+// next update drops it; LibreOffice refuses the file): refused, naming the
+// place; before, after, or beside a field closed in its paragraph, inserted.
+TEST(ReferenceToolsFieldNestingTest, BlockFieldsAreNotPutInsideAFieldSpanningParagraphs) {
+  const std::string body =
+      R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> TOC \o "1-3" </w:instrText></w:r>)"
+      R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>Intro</w:t></w:r></w:p>)"
+      R"(<w:p><w:r><w:t>Methods</w:t></w:r></w:p>)"
+      R"(<w:p><w:r><w:t>Results</w:t></w:r><w:r><w:fldChar w:fldCharType='end'/></w:r></w:p>)"
+      R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>)"
+      R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)"
+      R"(<w:p><w:r><w:t>End</w:t></w:r></w:p>)";
+  TempDir dir;
+  const std::string path = packagetest::Package::minimal(body).writeTo(dir.file("toc.docx"));
+  const std::string refusedIndex =
+      "Error: Invalid parameter 'paragraph_index': that place lies inside the result of a field that spans "
+      "paragraphs (such as a table of contents or an index); insert before or after that field";
+  const std::string refusedTOC =
+      "Error: Invalid parameter 'index': that place lies inside the result of a field that spans paragraphs (such "
+      "as a table of contents or an index); insert before or after that field";
+  struct Case {
+    const char* tool;
+    std::string args;
+    bool inside;
+  } cases[] = {
+      {"insert_index", R"("paragraph_index":0)", false},
+      {"insert_index", R"("paragraph_index":1)", true},
+      {"insert_index", R"("paragraph_index":2)", true},
+      {"insert_index", R"("paragraph_index":3)", false},
+      {"insert_index", R"("paragraph_index":4)", false},
+      {"insert_index", R"("paragraph_index":5)", false},
+      {"insert_table_of_figures", R"("paragraph_index":2,"caption_label":"Figure")", true},
+      {"insert_table_of_figures", R"("paragraph_index":3,"caption_label":"Figure")", false},
+      {"insert_toc", R"("index":1)", true},
+      {"insert_toc", R"("index":0)", false},
+      {"insert_toc", R"("index":4)", false},
+  };
+  for (const auto& c : cases) {
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"d","path":)" + testing::quoted(path) + "}");
+    const std::string before = h.ok("get_paragraphs", R"({"doc_id":"d"})");
+    const auto result = h.call(c.tool, R"({"doc_id":"d",)" + c.args + "}");
+    EXPECT_EQ(result.isError, c.inside) << c.tool << " " << c.args << ": " << result.text;
+    if (c.inside) {
+      EXPECT_EQ(result.text, std::string(c.tool) == "insert_toc" ? refusedTOC : refusedIndex);
+      EXPECT_FALSE(h.server.sessions().find("d")->dirty);
+      EXPECT_EQ(h.ok("get_paragraphs", R"({"doc_id":"d"})"), before);
+    }
   }
 }
 
