@@ -5,6 +5,7 @@
 #include "server/ArgumentAliases.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/unicode/Utf8.h"
 
 namespace velnor::server {
 namespace {
@@ -90,6 +91,24 @@ const Json* ToolArguments::array(std::string_view key) const { return find(key, 
 
 std::string ToolArguments::requireString(std::string_view key) const {
   auto value = string(key);
+  if (!value) throw tessaro::WordError::missingParameter(reportedName(key));
+  return *value;
+}
+
+std::optional<std::string> ToolArguments::hexColor(std::string_view key) const {
+  auto value = string(key);
+  if (!value) return std::nullopt;
+  std::string_view digits = *value;
+  if (digits.starts_with('#')) digits.remove_prefix(1);
+  if (tessaro::isSixHexDigits(digits)) return std::string(digits);
+  if (*value == "auto") return value;
+  std::string reason = "expected six hexadecimal digits such as FF0000 (or auto)";
+  if (tessaro::isValidUtf8(*value)) reason += ", got " + *value;  // ill-formed bytes are not echoed
+  throw tessaro::WordError::invalidParameter(reportedName(key), reason);
+}
+
+std::string ToolArguments::requireHexColor(std::string_view key) const {
+  auto value = hexColor(key);
   if (!value) throw tessaro::WordError::missingParameter(reportedName(key));
   return *value;
 }

@@ -43,6 +43,13 @@ class ToolArguments {
   std::string requireString(std::string_view key) const;
   std::int64_t requireInt(std::string_view key) const;
 
+  // A colour a part stores as it is given (w:color, w:shd, borders): six
+  // hexadecimal digits, a leading "#" dropped, or "auto". Anything else (a
+  // name, a short form) would make the part invalid, and is refused with
+  // WordError::invalidParameter naming the key. Absent when not a string.
+  std::optional<std::string> hexColor(std::string_view key) const;
+  std::string requireHexColor(std::string_view key) const;
+
   // insert_toc: "heading_levels" as "a-b" (two whole numbers, digits only,
   // around one hyphen), else the integers "min_level" and "max_level", each
   // absent when not given. A heading_levels text of another shape is

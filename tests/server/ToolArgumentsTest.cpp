@@ -22,6 +22,32 @@ std::string messageOf(const std::function<void()>& call) {
   return "(no error)";
 }
 
+// A colour as parts store it: six hexadecimal digits (a "#" dropped) or
+// "auto"; anything else refused, naming the key.
+TEST(ToolArgumentsTest, HexColoursAreSixDigitsOrAuto) {
+  const struct {
+    const char* given;
+    const char* read;  // null: refused
+  } cases[] = {
+      {"FF0000", "FF0000"}, {"#c0ffee", "c0ffee"}, {"auto", "auto"}, {"red", nullptr},  {"#FFF", nullptr},
+      {"FF00001", nullptr}, {"##FF0000", nullptr}, {"", nullptr},    {"#auto", nullptr}, {"FF 000", nullptr},
+  };
+  for (const auto& c : cases) {
+    const Json json = {{"color", c.given}};
+    const ToolArguments args(json);
+    if (c.read) {
+      EXPECT_EQ(args.hexColor("color"), c.read) << c.given;
+    } else {
+      EXPECT_EQ(messageOf([&] { args.hexColor("color"); }),
+                std::string("Invalid parameter 'color': expected six hexadecimal digits such as FF0000 (or auto), got ") +
+                    c.given);
+    }
+  }
+  const Json other = Json::parse(R"({"color":5})");
+  EXPECT_EQ(ToolArguments(other).hexColor("color"), std::nullopt);
+  EXPECT_EQ(messageOf([&] { ToolArguments(other).requireHexColor("color"); }), "Missing required parameter: color");
+}
+
 TEST(ToolArgumentsTest, ValuesOfTheWrongKindAreAbsent) {
   const Json json = Json::parse(
       R"({"s":"x","n":5,"f":5.5,"whole":5.0,"big":18446744073709551615,"max":9223372036854775807,"neg":-3,

@@ -64,7 +64,7 @@ std::string setParagraphBorder(ToolContext& ctx) {
   const auto type = enumArgument<tessaro::ParagraphBorderType>(ctx, "type", "border type")
                         .value_or(tessaro::ParagraphBorderType::single);
   const std::int64_t size = ctx.args.integer("size").value_or(4);
-  std::string color = ctx.args.string("color").value_or("000000");
+  std::string color = ctx.args.hexColor("color").value_or("000000");
   const std::int64_t space = ctx.args.integer("space").value_or(1);
   const tessaro::ParagraphBorderStyle style{type, std::move(color), size, space};
   const tessaro::ParagraphBorder border = borderOnSides(ctx.args.array("sides"), style);
@@ -76,7 +76,7 @@ std::string setParagraphBorder(ToolContext& ctx) {
 
 std::string setParagraphShading(ToolContext& ctx) {
   const Target target = readTarget(ctx);
-  std::string fill = ctx.args.requireString("fill");
+  std::string fill = ctx.args.requireHexColor("fill");
   const auto pattern = enumArgument<tessaro::ShadingPattern>(ctx, "pattern", "pattern");
   return ctx.edit(target.docId, [&](WordDocument& document) {
     tessaro::setParagraphShading(document, target.index, fill, pattern);

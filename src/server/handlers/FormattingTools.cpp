@@ -24,7 +24,7 @@ RunProperties runPropertiesFrom(const ToolArguments& a) {
   if (a.boolean("underline").value_or(false)) properties.underline = tessaro::UnderlineType::single;
   if (auto size = a.integer("font_size")) properties.fontSize = args::scaled(*size, 2, "font_size");
   if (auto name = args::storedText(a, "font_name")) properties.fontName = std::move(*name);
-  if (auto color = args::storedText(a, "color")) properties.color = std::move(*color);
+  if (auto color = a.hexColor("color")) properties.color = std::move(*color);
   return properties;
 }
 

@@ -39,7 +39,7 @@ tessaro::RunProperties runPropertiesFrom(const ToolArguments& args) {
   run.fontSize = convertedInteger(args, "font_size", 2);
   if (auto bold = args.boolean("bold")) run.bold = onOnly(*bold);
   if (auto italic = args.boolean("italic")) run.italic = onOnly(*italic);
-  if (auto color = args.string("color")) run.color = *color;
+  if (auto color = args.hexColor("color")) run.color = *color;
   return run;
 }
 

@@ -141,10 +141,7 @@ std::string setTableConditionalStyle(ToolContext& ctx) {
   if (auto italic = given.boolean("italic")) properties.italic = *italic;
   for (const auto& [key, field] : {std::pair{"color", &properties.color},
                                    std::pair{"background_color", &properties.backgroundColor}}) {
-    if (auto text = given.string(key)) {
-      if (!tessaro::isValidUtf8(*text)) throw WordError::invalidParameter(key, "Must be valid UTF-8 text");
-      *field = std::move(*text);
-    }
+    if (auto color = given.hexColor(key)) *field = std::move(*color);
   }
   properties.fontSize = given.integer("font_size");
   return refusingIndexAs("table_index", [&] {

@@ -147,13 +147,13 @@ std::string setTableStyle(ToolContext& ctx) {
                         "'. Valid options: single, double, dotted, dashed, thick, none");
     }
     border = tessaro::Border(*style, ctx.args.integer("border_size").value_or(4),
-                             checkedText(ctx.args.string("border_color").value_or("000000"), "border_color"));
+                             ctx.args.hexColor("border_color").value_or("000000"));
   }
   const auto cellRow = ctx.args.integer("cell_row");
   const auto cellCol = ctx.args.integer("cell_col");
-  auto shadingColor = ctx.args.string("shading_color");
-  const bool shade = cellRow && cellCol && shadingColor;
-  if (shade) checkedText(*shadingColor, "shading_color");
+  // The shading colour counts (and is checked) only with the cell it shades.
+  const bool shade = cellRow && cellCol && ctx.args.string("shading_color");
+  const auto shadingColor = shade ? ctx.args.hexColor("shading_color") : std::nullopt;
   return ctx.edit(docId, [&](WordDocument& document) {
     std::string reply;
     if (border) {

@@ -7,6 +7,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/operations/ThemeOperations.h"
+#include "tessaro/text/Numbers.h"
 #include "tessaro/xml/XMLPart.h"
 
 namespace velnor::server {
@@ -80,12 +81,6 @@ std::string updateThemeFonts(ToolContext& ctx) {
   });
 }
 
-// Six hexadecimal digits, nothing else.
-bool isHexColor(std::string_view hex) {
-  return hex.size() == 6 && std::all_of(hex.begin(), hex.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-         });
-}
 
 std::string updateThemeColor(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
@@ -98,7 +93,7 @@ std::string updateThemeColor(ToolContext& ctx) {
                       "'. Allowed: accent1, accent2, accent3, accent4, accent5, accent6, hyperlink, "
                       "followedHyperlink, dk1, lt1, dk2, lt2");
   }
-  if (!isHexColor(hex)) throw ToolFailure("Error: hex must be 6 hexadecimal characters (got '" + hex + "')");
+  if (!tessaro::isSixHexDigits(hex)) throw ToolFailure("Error: hex must be 6 hexadecimal characters (got '" + hex + "')");
   std::string upper = hex;
   for (char& c : upper) {
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');

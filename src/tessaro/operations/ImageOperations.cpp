@@ -87,11 +87,6 @@ bool refersTo(std::string_view xml, const std::string& id) {
   return false;
 }
 
-bool isSixHexDigits(std::string_view text) {
-  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-         });
-}
 
 }  // namespace
 

@@ -60,11 +60,6 @@ std::string shapeStyle(std::int64_t widthPt, std::int64_t heightPt, std::int64_t
          "mso-position-vertical:center;mso-position-vertical-relative:margin";
 }
 
-bool isHexColor(std::string_view color) {
-  return color.size() == 6 && std::all_of(color.begin(), color.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-         });
-}
 
 // True when the XML holds a watermark shape: the marker id, or a VML shape
 // of the text-path type 136.
@@ -246,7 +241,7 @@ void insertTextWatermark(WordDocument& document, const TextWatermark& watermark)
   placeInHeaders(document, [&](std::size_t index, const Header&) {
     std::string out = "<v:shape id=\"" + shapeId(index) + "\" o:spt=\"136\" type=\"#_x0000_t136\" style=\"" +
                       shapeStyle(size * characters * 6 / 10, size, rotation) + "\" o:allowincell=\"f\" fillcolor=\"" +
-                      (isHexColor(watermark.color) ? "#" + watermark.color : std::string("silver")) +
+                      (isSixHexDigits(watermark.color) ? "#" + watermark.color : std::string("silver")) +
                       "\" stroked=\"f\">";
     if (watermark.semitransparent) out += "<v:fill opacity=\".5\"/>";
     out += "<v:textpath style=\"" + escapeXMLAttribute("font-family:\"" + font + "\";font-size:1pt") +

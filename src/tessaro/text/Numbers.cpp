@@ -1,5 +1,6 @@
 #include "tessaro/text/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -73,6 +74,12 @@ std::string groupThousands(std::int64_t value) {
     out += digits[first + i];
   }
   return out;
+}
+
+bool isSixHexDigits(std::string_view text) noexcept {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
 }
 
 }  // namespace tessaro

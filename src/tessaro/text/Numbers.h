@@ -27,4 +27,8 @@ std::string formatDouble(double value, bool forceFraction = false);
 // Decimal digits grouped by "," every three, whatever the process locale.
 std::string groupThousands(std::int64_t value);
 
+// Six hexadecimal digits (either case), nothing else: an RGB colour as parts
+// store it.
+bool isSixHexDigits(std::string_view text) noexcept;
+
 }  // namespace tessaro

@@ -2,6 +2,7 @@
 
 #include "server/PackageIO.h"
 #include "server/WordMCPServer.h"
+#include "server/handlers/LayoutToolsSupport.h"
 #include "server/support/ServerHarness.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
@@ -79,14 +80,63 @@ TEST_F(DecorationToolsTest, BorderStyleSidesAndFallbacks) {
             (ParagraphBorder{std::nullopt, single, std::nullopt, std::nullopt, std::nullopt}));
 }
 
+// A colour is stored as given, and a part holds only six hexadecimal digits
+// (or "auto") there: anything else would make the saved file invalid, so
+// each tool that stores one refuses it before anything changes; a leading
+// "#" is dropped.
+TEST(ColourArgumentsTest, EveryStoredColourIsSixHexDigitsOrRefused) {
+  const std::string refused =
+      "Error: Invalid parameter '%': expected six hexadecimal digits such as FF0000 (or auto), got ";
+  const struct {
+    std::string tool, args, key, bad, stored;
+  } cases[] = {
+      {"format_text", R"("paragraph_index":0,"color":"@")", "color", "red", R"(<w:color w:val="12ab34"/>)"},
+      {"set_paragraph_border", R"("paragraph_index":0,"color":"@")", "color", "#FFF",
+       R"(<w:top w:val="single" w:sz="4" w:space="1" w:color="12ab34"/>)"},
+      {"set_paragraph_shading", R"("paragraph_index":0,"fill":"@")", "fill", "yellow", R"(w:fill="12ab34")"},
+      {"insert_horizontal_line", R"("paragraph_index":0,"color":"@")", "color", "FF00001",
+       R"(w:color="12ab34")"},
+      {"set_page_borders", R"("style":"single","color":"@")", "color", "##12ab34", R"(w:color="12ab34")"},
+      {"create_style", R"("style_id":"Loud","name":"Loud","type":"character","color":"@")", "color", "blue",
+       R"(<w:color w:val="12ab34"/>)"},
+      {"set_table_style", R"("table_index":0,"border_style":"single","border_color":"@")", "border_color", "",
+       R"(w:color="12ab34")"},
+      {"set_table_style", R"("table_index":0,"cell_row":0,"cell_col":0,"shading_color":"@")", "shading_color",
+       "green", R"(w:fill="12ab34")"},
+      {"set_table_conditional_style", R"("table_index":0,"type":"firstRow","properties":{"color":"@"})", "color",
+       "grey", R"(<w:color w:val="12ab34"/>)"},
+  };
+  const auto with = [](std::string args, const std::string& colour) {
+    return R"({"doc_id":"d",)" + args.replace(args.find('@'), 1, colour) + "}";
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.ok("create_document", R"({"doc_id":"d"})");
+    h.ok("insert_paragraph", R"({"doc_id":"d","text":"shaded"})");
+    h.ok("insert_table", R"({"doc_id":"d","rows":1,"cols":1})");
+    h.server.sessions().find("d")->dirty = false;
+    std::string reply = refused;
+    reply.replace(reply.find('%'), 1, c.key);
+    EXPECT_EQ(h.error(c.tool, with(c.args, c.bad)), reply + c.bad) << c.tool;
+    EXPECT_FALSE(h.server.sessions().find("d")->dirty) << c.tool;
+    h.ok(c.tool, with(c.args, "#12ab34"));
+    const Session& session = *h.server.sessions().find("d");
+    const auto xml = testing::savedPart(session.document, c.tool == "create_style" || c.tool.ends_with("conditional_style")
+                                                              ? "word/styles.xml"
+                                                              : "word/document.xml");
+    ASSERT_TRUE(xml) << c.tool;
+    EXPECT_NE(xml->find(c.stored), std::string::npos) << c.tool << "\n" << *xml;
+  }
+}
+
 TEST_F(DecorationToolsTest, ShadingSpacingAndEffectReplies) {
   const struct {
     std::string tool, args, reply;
   } cases[] = {
       {"set_paragraph_shading", R"("paragraph_index":2,"fill":"FFFF00","pattern":"solid")",
        "Set shading on paragraph 2 (fill: #FFFF00)"},
-      {"set_paragraph_shading", R"("paragraph_index":0,"fill":"#abc","pattern":"clear")",
-       "Set shading on paragraph 0 (fill: ##abc)"},
+      {"set_paragraph_shading", R"("paragraph_index":0,"fill":"#abcdef","pattern":"clear")",
+       "Set shading on paragraph 0 (fill: #abcdef)"},
       {"set_character_spacing", R"("paragraph_index":0,"spacing":40,"kern":24)",
        "Set character spacing on paragraph 0: spacing: 40, kern: 24"},
       {"set_character_spacing", R"("paragraph_index":0,"spacing":-10,"position":"3","kern":2.5)",

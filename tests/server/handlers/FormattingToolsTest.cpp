@@ -165,7 +165,7 @@ TEST_F(FormattingToolsTest, IllFormedTextIsRefusedBeforeAnythingIsStored) {
       {"format_text", {{"doc_id", "d"}, {"paragraph_index", 0}, {"font_name", bad}},
        "Error: Invalid parameter 'font_name': not valid UTF-8 text"},
       {"format_text", {{"doc_id", "d"}, {"paragraph_index", 0}, {"color", bad}},
-       "Error: Invalid parameter 'color': not valid UTF-8 text"},
+       "Error: Invalid parameter 'color': expected six hexadecimal digits such as FF0000 (or auto)"},
       {"apply_style", {{"doc_id", "d"}, {"paragraph_index", 0}, {"style", bad}},
        "Error: Invalid parameter 'style': not valid UTF-8 text"},
   };

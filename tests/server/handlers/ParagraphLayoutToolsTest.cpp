@@ -254,10 +254,13 @@ TEST_F(ParagraphLayoutToolsTest, HorizontalLineIsTheOnlyBorder) {
       R"(<w:p><w:pPr><w:pBdr><w:top w:val="single" w:sz="4" w:space="1" w:color="auto"/>)"
       R"(<w:left w:val="single" w:sz="4" w:space="1" w:color="auto"/><w:bottom w:val="single" w:sz="4" w:space="1" w:color="auto"/>)"
       R"(<w:right w:val="single" w:sz="4" w:space="1" w:color="auto"/></w:pBdr></w:pPr><w:r><w:t>x</w:t></w:r></w:p>)")));
-  EXPECT_EQ(h.ok("insert_horizontal_line", R"({"doc_id":"d","paragraph_index":0,"style":"double","color":"red"})"),
-            "Horizontal line added below paragraph 0 (style: double, color: #red, size: 12)");
+  // A colour name would make the border invalid: refused; a leading "#" is dropped.
+  EXPECT_EQ(h.error("insert_horizontal_line", R"({"doc_id":"d","paragraph_index":0,"style":"double","color":"red"})"),
+            "Error: Invalid parameter 'color': expected six hexadecimal digits such as FF0000 (or auto), got red");
+  EXPECT_EQ(h.ok("insert_horizontal_line", R"({"doc_id":"d","paragraph_index":0,"style":"double","color":"#C00000"})"),
+            "Horizontal line added below paragraph 0 (style: double, color: #C00000, size: 12)");
   const std::string xml = *testing::savedPart(h.doc(), "word/document.xml");
-  EXPECT_NE(xml.find(R"(<w:pBdr><w:bottom w:val="double" w:sz="12" w:space="1" w:color="red"/></w:pBdr>)"),
+  EXPECT_NE(xml.find(R"(<w:pBdr><w:bottom w:val="double" w:sz="12" w:space="1" w:color="C00000"/></w:pBdr>)"),
             std::string::npos)
       << xml;
   EXPECT_EQ(h.error("insert_horizontal_line", R"({"doc_id":"d","paragraph_index":7,"style":"Double"})"),

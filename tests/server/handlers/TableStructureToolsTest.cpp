@@ -255,16 +255,16 @@ TEST_F(TableStructureToolsTest, TextsThatAreNotUtf8AreRefused) {
        "Error: Invalid parameter 'data': Must be valid UTF-8 text"},
       {"set_table_style",
        {{"doc_id", "d"}, {"table_index", 0}, {"cell_row", 0}, {"cell_col", 0}, {"shading_color", bad}},
-       "Error: Invalid parameter 'shading_color': Must be valid UTF-8 text"},
+       "Error: Invalid parameter 'shading_color': expected six hexadecimal digits such as FF0000 (or auto)"},
       {"set_table_style", {{"doc_id", "d"}, {"table_index", 0}, {"border_style", "single"}, {"border_color", bad}},
-       "Error: Invalid parameter 'border_color': Must be valid UTF-8 text"},
+       "Error: Invalid parameter 'border_color': expected six hexadecimal digits such as FF0000 (or auto)"},
       {"add_row_to_table", {{"doc_id", "d"}, {"table_index", 0}, {"data", {"ok", bad}}},
        "Error: Invalid parameter 'data': Must be valid UTF-8 text"},
       {"add_column_to_table", {{"doc_id", "d"}, {"table_index", 0}, {"data", {bad}}},
        "Error: Invalid parameter 'data': Must be valid UTF-8 text"},
       {"set_table_conditional_style",
        {{"doc_id", "d"}, {"table_index", 0}, {"type", "firstRow"}, {"properties", {{"background_color", bad}}}},
-       "Error: Invalid parameter 'background_color': Must be valid UTF-8 text"},
+       "Error: Invalid parameter 'background_color': expected six hexadecimal digits such as FF0000 (or auto)"},
   };
   for (const auto& c : cases) {
     const auto result = h.server.handleToolCall(c.tool, c.args);
