@@ -10,7 +10,7 @@
 // resident sets (VmHWM, VmRSS) of a server holding a copy of the same document
 // open through open_document, then after get_document_info, get_paragraphs
 // and one insert_paragraph (with the server's start-up resident set, and
-// once more after a quiet spell following the open). The sizes of the main
+// once more after a quiet spell following the open, and one after the calls). The sizes of the main
 // node types come first.
 //
 // The server is measured twice: from a bare start-up, and once more after it
@@ -176,6 +176,13 @@ void measureServer(const fs::path& server, const fs::path& document, std::uint64
                     ratioToXML(fileBacked, xmlBytes), fileBacked);
       }
     }
+    // And once the server has been quiet after the edits: what it holds then,
+    // the read's reply and the edit's passing buffers given back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const long held = statusKiB(pid, "VmRSS:");
+    std::printf("%s quiet after the calls: resident (VmRSS) %ld KiB (%.2fx the XML over start-up): anonymous %.2fx\n",
+                label.c_str(), held, ratioToXML(held - startUp, xmlBytes),
+                ratioToXML(statusKiB(pid, "RssAnon:") - anonymousStartUp, xmlBytes));
   }
   close(toServer[1]);  // end of input: the server exits
   int status = 0;
