@@ -135,10 +135,6 @@ std::string roomyCopy(std::string_view text) {
   return out;
 }
 
-// The text a version keeps: later versions are copied into its memory, so it
-// is made now, while the session is quiet, and the first write finds its
-// pages in place; room to grow keeps an edit that lengthens the part from
-// needing fresh memory. A text with that room already is kept as it is.
 // Hands the whole pages of a text about to be freed back to the system. A
 // block that large freed on a thread's own heap joins the top of that heap,
 // which the allocator keeps resident below its trim threshold and which
@@ -159,6 +155,10 @@ void handPagesBack(std::string& text) noexcept {
 #endif
 }
 
+// The text a version keeps: later versions are copied into its memory, so it
+// is made now, while the session is quiet, and the first write finds its
+// pages in place; room to grow keeps an edit that lengthens the part from
+// needing fresh memory. A text with that room already is kept as it is.
 std::string keptText(std::string text) {
   if (text.capacity() >= roomFor(text.size())) return text;
   return roomyCopy(text);
