@@ -43,6 +43,7 @@ void FreedMemory::hold(bool untilNextCall) {
 
 void FreedMemory::callStarting(bool opensDocument) {
   const std::lock_guard lock(mutex_);
+  calling_ = true;
   if (opensDocument) {
     // The new document is built in what the close left; what it does not
     // take goes back in the quiet spell after its read, as the read's own
@@ -51,6 +52,40 @@ void FreedMemory::callStarting(bool opensDocument) {
     return;
   }
   if (closed_) releaseLocked();
+}
+
+void FreedMemory::callEnded() {
+  const std::lock_guard lock(mutex_);
+  calling_ = false;
+  if (kept_.empty()) return;
+  deadline_ = std::chrono::steady_clock::now() + quiet_;
+  changed_.notify_all();
+}
+
+void FreedMemory::keepUntilQuiet(const void* owner, std::function<bool()> letGo) {
+  const std::lock_guard lock(mutex_);
+  kept_.insert_or_assign(owner, std::move(letGo));
+  deadline_ = std::chrono::steady_clock::now() + quiet_;
+  if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
+  changed_.notify_all();
+}
+
+void FreedMemory::quietSpellEnded() {
+  bool letGo = false;
+  if (!calling_) {
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      if (it->second()) {
+        it = kept_.erase(it);
+        letGo = true;
+      } else {
+        ++it;
+      }
+    }
+    // What a write still has is tried again after another spell.
+    if (!kept_.empty()) deadline_ = std::chrono::steady_clock::now() + quiet_;
+  }
+  if (letGo) pending_ = true;
+  releaseLocked();
 }
 
 void FreedMemory::releaseLocked() {
@@ -63,13 +98,14 @@ void FreedMemory::releaseLocked() {
 void FreedMemory::watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (!pending_) {
+    // What is kept waits for the call under way to end (callEnded()).
+    if (!pending_ && (kept_.empty() || calling_)) {
       changed_.wait(lock);
       continue;
     }
-    if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout && pending_ &&
+    if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout &&
         std::chrono::steady_clock::now() >= deadline_) {
-      releaseLocked();
+      quietSpellEnded();
     }
   }
 }

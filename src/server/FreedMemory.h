@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,10 @@ namespace velnor::server {
 // machines is most of what reading a large document costs). Any other call,
 // or a quiet spell after the close, gives them back; after an open, only the
 // quiet spell does.
+//
+// What the sessions' writes keep between them for the next write (the main
+// part's text) is let go of too, once no call has been under way for the
+// quiet spell, and handed back with the rest.
 class FreedMemory {
  public:
   // `release` gives the memory back (by default glibc's malloc_trim).
@@ -33,10 +38,19 @@ class FreedMemory {
   // A tool call starts: unless it opens a document, what a close left goes
   // back; an open takes it over, and what it leaves waits for quiet.
   void callStarting(bool opensDocument);
+  // A tool call ended, answered or failed: a quiet spell may start.
+  void callEnded();
+  // `letGo` lets go of what `owner` keeps for its next write, once the
+  // server has been quiet for the spell; it returns false when it cannot yet
+  // (a write has it), and is then called again after the next spell. One
+  // for each owner: a later one replaces it.
+  void keepUntilQuiet(const void* owner, std::function<bool()> letGo);
 
  private:
   void hold(bool untilNextCall);
   void releaseLocked();
+  // Lock held, the quiet spell over.
+  void quietSpellEnded();
   void watch();
 
   static void trimHeap();
@@ -48,6 +62,8 @@ class FreedMemory {
   bool pending_ = false;
   bool closed_ = false;  // a close is among what is held: the next call gives it back
   bool stopping_ = false;
+  bool calling_ = false;  // a call is under way: nothing kept is let go of
+  std::map<const void*, std::function<bool()>> kept_;
   std::chrono::steady_clock::time_point deadline_{};
   std::thread watcher_;  // started at the first close
 };

@@ -229,7 +229,10 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
       }
     }
   }
-  if (markDirty) prepareFirstWrite(docId);
+  if (markDirty) {
+    prepareFirstWrite(docId);
+    letTextGoWhenQuiet(session);
+  }
   debugLog_.log("storeDocument.exit", {{"doc_id", docId}, {"autosaveCounter", std::to_string(session.autosaveCounter)}});
   if (failure) throw AutosaveFailedError(failedPath, *failure);
 }
@@ -245,6 +248,14 @@ void SessionStore::prepareFirstWrite(const std::string& docId) {
   // preparation deflates it, unless the open's did, and makes the memory
   // that write needs ready while the client reads the reply.
   enqueuePreparation(docId, *session, std::exchange(session->piecesFrom, std::nullopt));
+}
+
+void SessionStore::letTextGoWhenQuiet(const Session& session) {
+  std::weak_ptr<tessaro::IncrementalDeflate> deflater = session.mainPartDeflate;
+  freedMemory_.keepUntilQuiet(session.mainPartDeflate.get(), [deflater = std::move(deflater)] {
+    const std::shared_ptr<tessaro::IncrementalDeflate> held = deflater.lock();
+    return held == nullptr || held->letTextGo();
+  });
 }
 
 void SessionStore::enqueuePreparation(const std::string& docId, const Session& session,
@@ -309,6 +320,7 @@ void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, 
   // The file at path is now what was saved, not what was read.
   session->keptRead.reset();
   recordDiskState(*session, path);
+  letTextGoWhenQuiet(*session);
 }
 
 void SessionStore::recordDiskState(Session& session, const std::string& path,

@@ -154,6 +154,9 @@ class SessionStore {
   void callAnswered(std::string_view tool) {
     if (tool == "open_document") freedMemory_.documentRead();
   }
+  // After every tool call, answered or failed: the quiet spell that lets go
+  // of what the writes keep starts.
+  void callEnded() { freedMemory_.callEnded(); }
   void cleanupAutosaveFile(const std::string& docId);
   std::optional<SessionStateView> sessionStateView(const std::string& docId);
   void flushDirtyDocumentsOnShutdown();
@@ -183,6 +186,11 @@ class SessionStore {
 
  private:
   void waitForAllCheckpoints();
+  // The main part's text that the session's writes keep (and the buffer
+  // held for the next) goes once the server is quiet: a quiet edited
+  // session holds what a quiet opened one holds, and its next write
+  // composes the text again from the layout kept with the pieces.
+  void letTextGoWhenQuiet(const Session& session);
   // A preparation of the session's writes from a snapshot of its document.
   void enqueuePreparation(const std::string& docId, const Session& session,
                           std::optional<tessaro::WordDocument> piecesFrom);

@@ -55,6 +55,10 @@ mcp::ToolResult WordMCPServer::handleToolCall(const std::string& name, const Jso
 
 std::string WordMCPServer::executeToolTask(const std::string& name, const Json& args) {
   sessions_.callStarting(name);
+  struct CallEnd {
+    SessionStore& sessions;
+    ~CallEnd() { sessions.callEnded(); }
+  } ended{sessions_};
   const ToolHandler* handler = tools_.find(name);
   if (handler == nullptr) {
     if (isCatalogued(name)) throw NotImplementedError(name);

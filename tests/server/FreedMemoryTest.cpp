@@ -72,5 +72,44 @@ TEST(FreedMemoryTest, AQuietSpellGivesItBack) {
   EXPECT_EQ(releases, 1);
 }
 
+// What a session's writes keep goes once no call has been under way for the
+// quiet spell, then the memory goes back: never during a call, once for
+// each owner (the latest kept), and again after another spell while a write
+// still has it.
+TEST(FreedMemoryTest, WhatTheWritesKeepGoesInAQuietSpellWithoutACall) {
+  std::atomic<int> releases = 0;
+  std::atomic<int> letGo = 0;
+  std::atomic<int> busyFor = 0;
+  FreedMemory memory(20ms, [&releases] { ++releases; });
+  const auto soon = [](const std::atomic<int>& count, int atLeast) {
+    for (int i = 0; i < 500 && count < atLeast; ++i) std::this_thread::sleep_for(10ms);
+    return count.load();
+  };
+  const int owner = 0;
+  memory.callStarting(false);
+  memory.keepUntilQuiet(&owner, [&] { return ++letGo, false; });  // replaced below
+  memory.keepUntilQuiet(&owner, [&] {
+    if (busyFor > 0) return --busyFor, false;
+    return ++letGo, true;
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(letGo, 0) << "a call is under way";
+  memory.callEnded();
+  EXPECT_EQ(soon(letGo, 1), 1);
+  EXPECT_EQ(soon(releases, 1), 1) << "what was let go of goes back";
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(letGo, 1) << "once";
+
+  busyFor = 2;  // a write has it for two spells
+  memory.callStarting(false);
+  memory.keepUntilQuiet(&owner, [&] {
+    if (busyFor > 0) return --busyFor, false;
+    return ++letGo, true;
+  });
+  memory.callEnded();
+  EXPECT_EQ(soon(letGo, 2), 2);
+  EXPECT_EQ(busyFor, 0);
+}
+
 }  // namespace freed_memory_test
 }  // namespace velnor::server

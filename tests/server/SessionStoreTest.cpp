@@ -22,6 +22,7 @@
 #include "support/ZlibInflate.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/writer/MainPartText.h"
 #include "tessaro/text/Dates.h"
 
 namespace velnor::server {
@@ -401,6 +402,70 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
     call("close_document", {{"doc_id", "c"}, {"discard_changes", true}});
   }
   EXPECT_EQ(warnings.size(), 1u);
+}
+
+// A session quiet after its edits lets go of the main part's text it kept,
+// keeping the pieces; the next checkpoint composes that text again and
+// edits it: the checkpoint on disk opens and holds both edits, one stream
+// of the whole text, and the session holds the text again until the next
+// quiet spell.
+TEST(SessionStoreTest, AQuietSessionLetsGoOfItsTextAndTheNextCheckpointHoldsEveryEdit) {
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
+  const std::string checkpoint = path + ".autosave.docx";
+  std::vector<std::string> warnings;
+  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(),
+                       [&](std::string_view m) { warnings.emplace_back(m); });
+  const auto call = [&](const std::string& tool, const Json& args) {
+    const auto result = server.handleToolCall(tool, args);
+    EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
+  };
+  const auto update = [&](std::int64_t index, const std::string& text) {
+    call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
+  };
+  const auto deflater = [&] { return server.sessions().find("d")->mainPartDeflate; };
+  const auto soon = [&](const std::function<bool()>& holds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return holds();
+  };
+  const auto letGo = [&] { return deflater()->textlessLayout() != nullptr; };
+
+  call("open_document", {{"doc_id", "d"}, {"path", path}, {"autosave_every", 1}});
+  update(3, "The first edit");
+  ASSERT_TRUE(soon([&] { return deflater()->hasVersion(); }));
+  ASSERT_TRUE(soon(letGo)) << "let go of in the quiet spell";
+  EXPECT_TRUE(deflater()->awaitsText());
+  update(200, "The second edit");
+  const std::string afterSecond = tessaro::DocxWriter::documentXML(server.sessions().find("d")->document);
+  update(0, "The third edit");  // its checkpoint holds the state before it
+  call("get_session_state", {{"doc_id", "d"}});
+  bool crcMatches = false;
+  const std::string written = mainPartByZlib(checkpoint, crcMatches);
+  EXPECT_EQ(written, afterSecond);
+  EXPECT_TRUE(crcMatches);
+  EXPECT_NE(written.find("The first edit"), std::string::npos);
+  EXPECT_NE(written.find("The second edit"), std::string::npos);
+  tessaro::WordDocument reopened = tessaro::DocxReader::read(checkpoint);
+  EXPECT_EQ(tessaro::DocxWriter::documentXML(reopened), afterSecond);
+  reopened.close();
+  EXPECT_TRUE(deflater()->hasVersion()) << "the checkpoint took the text back";
+
+  // Once more quiet: the text composed again from what the pieces keep is
+  // the one they were made from (they take it), and a save after it holds
+  // the whole text.
+  ASSERT_TRUE(soon(letGo));
+  EXPECT_TRUE(tessaro::writer::restoreLetGoText(*deflater()));
+  EXPECT_TRUE(deflater()->hasVersion());
+  const std::string saved = dir.file("saved.docx");
+  call("save_document", {{"doc_id", "d"}, {"path", saved}});
+  EXPECT_EQ(mainPartByZlib(saved, crcMatches), tessaro::DocxWriter::documentXML(server.sessions().find("d")->document));
+  EXPECT_TRUE(crcMatches);
+  call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
+  EXPECT_TRUE(warnings.empty());
 }
 
 // An edit that comes right after the open, before, while or after the open's

@@ -863,6 +863,9 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
   // Nothing is written before an edit: the pieces are kept without their
   // text, which the document the pieces were made from gives back later.
   const bool edited = !document.modifiedParts.empty();
+  // Pieces whose text a quiet spell let go of take it back from their
+  // layout, rather than be made again.
+  writer::restoreLetGoText(mainPartDeflate);
   if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) {
     // With the layout it was composed with, the edited text is then made
     // from it in place.

@@ -235,7 +235,60 @@ std::optional<MainPartText> patchLentText(const WordDocument& document, Incremen
   return part;
 }
 
+// The text a layout was made with, composed again from what it holds: the
+// same blocks (nodes, so the same bytes), separators, head and tail.
+std::string composeFromLayout(const MainPartLayout& layout, std::string buffer) {
+  DocumentPartFrame frame;
+  frame.separators = layout.separators;
+  const DocumentPartFrame::Joints joints = frame.joints(layout.blocks.size());
+  const std::size_t size = layout.starts.empty() ? 0 : layout.starts.back() + layout.tail.size();
+  std::string out = std::move(buffer);
+  out.clear();
+  // The same room composeWithLayout leaves: the next edit writes into it.
+  if (out.capacity() < size + size / 16) out.reserve(size + size / 16);
+  out += layout.head;
+  // Blocks written as read stand one after the other in the part as read,
+  // their separators between them: such a stretch is copied at once.
+  std::string_view run;
+  std::string written;
+  for (std::size_t k = 0; k < layout.blocks.size(); ++k) {
+    const std::string_view separator = joints.before(k);
+    const std::optional<std::string_view> kept = keptXMLOfBodyChild(layout.blocks[k]);
+    if (kept && !run.empty() && kept->data() == run.data() + run.size() + separator.size() &&
+        std::string_view(run.data() + run.size(), separator.size()) == separator) {
+      run = std::string_view(run.data(), run.size() + separator.size() + kept->size());
+      continue;
+    }
+    out += run;
+    run = {};
+    out += separator;
+    if (kept) {
+      run = *kept;
+    } else {
+      written = xmlForBodyChild(layout.blocks[k]);
+      out += written;
+    }
+  }
+  out += run;
+  out += layout.tail;
+  return out;
+}
+
 }  // namespace
+
+bool restoreLetGoText(IncrementalDeflate& deflater) {
+  IncrementalDeflate::Layout kept = deflater.textlessLayout();
+  if (!kept) return false;
+  const auto& layout = *static_cast<const MainPartLayout*>(kept.get());
+  if (layout.starts.size() != layout.blocks.size() + 1) return false;
+  // The pieces check the text they take: a text that came out otherwise is
+  // refused, and the write deflates in full, as do the next ones (the layout
+  // goes, so it is not composed in vain again).
+  const void* tried = kept.get();
+  if (deflater.adoptText(composeFromLayout(layout, deflater.takeBuffer()), std::move(kept))) return true;
+  if (deflater.textlessLayout().get() == tried) deflater.forgetLayout();
+  return false;
+}
 
 std::optional<std::string> finalSectionXML(const WordDocument& document) {
   const DocumentPartFrame& frame = document.documentPart;
@@ -287,6 +340,9 @@ RootAttributes rootAttributesOfTag(const std::string& startTag, const std::strin
 }
 
 MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* deflater) {
+  // A text let go of while the session was quiet is made again first: this
+  // write then edits it in place and re-deflates only around the edit.
+  if (deflater != nullptr) restoreLetGoText(*deflater);
   const DocumentPartFrame& frame = document.documentPart;
   const std::optional<std::string> section = finalSectionXML(document);
   const auto whole = [&] {

@@ -49,6 +49,10 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
 // the text is given to it otherwise (IncrementalDeflate::adoptText).
 MainPartText composeWholeMainPart(const WordDocument& document);
 
+// Gives `deflater` the text it let go of (IncrementalDeflate::letTextGo),
+// composed again from the layout kept with its pieces. True when it took it.
+bool restoreLetGoText(IncrementalDeflate& deflater);
+
 // Gives `part`'s text back to `deflater` after a pack through it: kept as the
 // version's text when the pack deflated it, else put back as lent (or held
 // as the next buffer).

@@ -1,10 +1,13 @@
 #include "tessaro/zip/DeflatePieces.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <thread>
@@ -132,6 +135,26 @@ std::string roomyCopy(std::string_view text) {
   return out;
 }
 
+// Hands the whole pages of a text about to be freed back to the system. A
+// block that large freed on a thread's own heap joins the top of that heap,
+// which the allocator keeps resident below its trim threshold and which
+// malloc_trim does not reach; the pages given back here fault in afresh
+// (zeroed) only when the memory is used again.
+void handPagesBack(std::string& text) noexcept {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+  if (text.capacity() < IncrementalDeflate::kMinimumBytes) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (page == 0 || (page & (page - 1)) != 0) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+  // Only pages wholly inside the string's own memory.
+  const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (start + text.capacity()) & ~(page - 1);
+  if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)text;
+#endif
+}
+
 // The text a version keeps: later versions are copied into its memory, so it
 // is made now, while the session is quiet, and the first write finds its
 // pages in place; room to grow keeps an edit that lengthens the part from
@@ -253,6 +276,28 @@ void IncrementalDeflate::forgetLayout() {
   Layout layout;  // let go of after the lock
   const std::lock_guard lock(mutex_);
   if (last_) layout = std::exchange(last_->layout, nullptr);
+}
+
+bool IncrementalDeflate::letTextGo() {
+  std::string text;  // let go of after the lock
+  std::string buffer;
+  {
+    const std::lock_guard lock(mutex_);
+    if (preparing_ || (last_ && last_->out)) return false;
+    buffer = std::exchange(buffer_, {});
+    if (!last_ || last_->textless || !last_->layout || last_->pieces.empty()) return true;
+    text = std::exchange(last_->data, {});
+    last_->textless = true;
+    last_->patched = false;
+  }
+  handPagesBack(text);
+  handPagesBack(buffer);
+  return true;
+}
+
+IncrementalDeflate::Layout IncrementalDeflate::textlessLayout() const {
+  const std::lock_guard lock(mutex_);
+  return last_ && last_->textless ? last_->layout : nullptr;
 }
 
 bool IncrementalDeflate::hasVersion() const {

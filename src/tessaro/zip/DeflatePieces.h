@@ -192,6 +192,17 @@ class IncrementalDeflate {
   // Lets go of the layout kept with the text (what it holds goes with it).
   void forgetLayout();
 
+  // For a session gone quiet: lets go of the kept text and of the held
+  // buffer, keeping the pieces (textless, as preparePieces() leaves them)
+  // with the layout, from which the writer composes the text again before
+  // the next write (textlessLayout(), then adoptText()). A text without a
+  // layout could not be made again: it stays. Never waits: false when the
+  // text is out or a preparation runs (try again later), true otherwise.
+  bool letTextGo();
+  // The layout of pieces whose text was let go of (letTextGo()); none
+  // otherwise.
+  Layout textlessLayout() const;
+
  private:
   struct Version {
     std::string data;

@@ -304,6 +304,76 @@ TEST(IncrementalDeflateTest, ALentTextEditedInPlaceIsTheNextVersion) {
   }
 }
 
+// A quiet session's deflater lets go of its text (and of the buffer held
+// for the next one) and keeps the pieces, with the layout the text can be
+// composed again from: given that text back, the next write edits it in
+// place and re-deflates only the pieces around its edit, and the stream
+// reads back as the edited text. A text out (lent) is never let go of, nor
+// one without a layout (it could not be made again).
+TEST(IncrementalDeflateTest, AVersionLetGoOfItsTextTakesItBackForTheNextWrite) {
+  std::mt19937 random(29);
+  const std::string original = paragraphs(random, 3 * 1024 * 1024);
+  const IncrementalDeflate::Layout layout = std::make_shared<int>(3);
+  const auto pieceCount = [](const IncrementalDeflate::Stream& stream) { return stream.pieces.size(); };
+  // The pieces of `after` that `before` does not share: those deflated again.
+  const auto deflatedAgain = [](const IncrementalDeflate::Stream& before, const IncrementalDeflate::Stream& after) {
+    return static_cast<std::size_t>(std::count_if(after.pieces.begin(), after.pieces.end(), [&](const auto& piece) {
+      return std::find(before.pieces.begin(), before.pieces.end(), piece) == before.pieces.end();
+    }));
+  };
+
+  IncrementalDeflate deflater;
+  std::string text = original;
+  const IncrementalDeflate::Stream first = deflater.deflateStream(text, {});
+  ASSERT_TRUE(deflater.keepText(text, layout));
+  deflater.holdBuffer();
+  {
+    auto loan = deflater.lendText();
+    ASSERT_TRUE(loan);
+    EXPECT_FALSE(deflater.letTextGo()) << "the text is out";
+    deflater.giveBack(std::move(*loan));
+    EXPECT_TRUE(deflater.hasVersion());
+  }
+  ASSERT_TRUE(deflater.letTextGo());
+  EXPECT_FALSE(deflater.hasVersion());
+  EXPECT_TRUE(deflater.awaitsText());
+  EXPECT_EQ(deflater.textlessLayout(), layout);
+  EXPECT_FALSE(deflater.lendText()) << "no text to lend";
+  EXPECT_LT(deflater.takeBuffer().capacity(), original.size()) << "the held buffer went too";
+  EXPECT_TRUE(deflater.letTextGo()) << "nothing left to let go of";
+
+  std::string otherText = original;
+  otherText[original.size() / 2] ^= 1;
+  EXPECT_FALSE(deflater.adoptText(otherText, layout)) << "not the text the pieces were made from";
+  ASSERT_TRUE(deflater.adoptText(original, layout));
+  EXPECT_FALSE(deflater.textlessLayout());
+  auto loan = deflater.lendText();
+  ASSERT_TRUE(loan);
+  EXPECT_EQ(loan->layout, layout);
+  const std::size_t at = original.size() / 3;
+  const std::string inserted = "<w:p><w:r><w:t>after the quiet spell</w:t></w:r></w:p>";
+  std::string expected = original;
+  expected.insert(at, inserted);
+  loan->text.insert(at, inserted);
+  const IncrementalDeflate::Stream next =
+      deflater.deflateStream(loan->text, {loan->version, TextEdit{at, at, at + inserted.size()}});
+  std::string joined;
+  for (const auto& piece : next.pieces) joined += *piece;
+  EXPECT_EQ(inflated(joined, expected.size()), expected);
+  EXPECT_EQ(next.crc, crcOf(expected));
+  EXPECT_GT(pieceCount(first), 50u);
+  EXPECT_LE(deflatedAgain(first, next), 3u) << "of " << pieceCount(next);
+  ASSERT_TRUE(deflater.keepText(loan->text, layout));
+  EXPECT_TRUE(deflater.hasVersion());
+
+  // Kept without a layout (a compared version): the text stays.
+  IncrementalDeflate compared;
+  compared.deflate(original);
+  EXPECT_TRUE(compared.letTextGo());
+  EXPECT_TRUE(compared.hasVersion());
+  EXPECT_FALSE(compared.textlessLayout());
+}
+
 // However many threads deflate a range, and wherever it starts and ends,
 // its pieces tile it in order, each with the CRC-32 of its bytes, and
 // pieces of neighbouring ranges join into one stream of the whole text.
