@@ -18,7 +18,9 @@
 // offers the stream of a file that compressed less (passed over);
 // cpu_ms is the processor time of all threads.
 // A pause of a second or more lets the server give its free memory back
-// (FreedMemory), so the checkpoint after it fills fresh pages.
+// (FreedMemory), so the checkpoint after it fills fresh pages; one of more
+// than five seconds also lets the main part's kept text go, so the
+// checkpoint after it composes that text again.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -183,6 +185,7 @@ BENCHMARK(BM_FirstCheckpoint)
     ->Args({300, 1})
     ->Args({1500, 0})
     ->Args({1500, 1})
+    ->Args({6000, 0})
     ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -176,9 +176,10 @@ void measureServer(const fs::path& server, const fs::path& document, std::uint64
                     ratioToXML(fileBacked, xmlBytes), fileBacked);
       }
     }
-    // And once the server has been quiet after the edits: what it holds then,
-    // the read's reply and the edit's passing buffers given back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // And once the server has been quiet after the edits for longer than a
+    // client's run of calls (what the writes keep then goes too): what it
+    // holds then, the read's reply and the edit's passing buffers given back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(6500));
     const long held = statusKiB(pid, "VmRSS:");
     std::printf("%s quiet after the calls: resident (VmRSS) %ld KiB (%.2fx the XML over start-up): anonymous %.2fx\n",
                 label.c_str(), held, ratioToXML(held - startUp, xmlBytes),

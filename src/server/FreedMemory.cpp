@@ -4,12 +4,14 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <utility>
 
 namespace velnor::server {
 
-FreedMemory::FreedMemory(std::chrono::milliseconds quiet, std::function<void()> release)
-    : quiet_(quiet), release_(std::move(release)) {}
+FreedMemory::FreedMemory(std::chrono::milliseconds quiet, std::function<void()> release,
+                         std::chrono::milliseconds keptQuiet)
+    : quiet_(quiet), release_(std::move(release)), keptQuiet_(keptQuiet) {}
 
 void FreedMemory::trimHeap() {
 #ifdef __GLIBC__
@@ -58,19 +60,19 @@ void FreedMemory::callEnded() {
   const std::lock_guard lock(mutex_);
   calling_ = false;
   if (kept_.empty()) return;
-  deadline_ = std::chrono::steady_clock::now() + quiet_;
+  keptDeadline_ = std::chrono::steady_clock::now() + keptQuiet_;
   changed_.notify_all();
 }
 
 void FreedMemory::keepUntilQuiet(const void* owner, std::function<bool()> letGo) {
   const std::lock_guard lock(mutex_);
   kept_.insert_or_assign(owner, std::move(letGo));
-  deadline_ = std::chrono::steady_clock::now() + quiet_;
+  keptDeadline_ = std::chrono::steady_clock::now() + keptQuiet_;
   if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
   changed_.notify_all();
 }
 
-void FreedMemory::quietSpellEnded() {
+void FreedMemory::keptSpellEnded() {
   bool letGo = false;
   if (!calling_) {
     for (auto it = kept_.begin(); it != kept_.end();) {
@@ -82,10 +84,12 @@ void FreedMemory::quietSpellEnded() {
       }
     }
     // What a write still has is tried again after another spell.
-    if (!kept_.empty()) deadline_ = std::chrono::steady_clock::now() + quiet_;
+    if (!kept_.empty()) keptDeadline_ = std::chrono::steady_clock::now() + keptQuiet_;
   }
-  if (letGo) pending_ = true;
-  releaseLocked();
+  if (letGo) {
+    pending_ = true;
+    releaseLocked();
+  }
 }
 
 void FreedMemory::releaseLocked() {
@@ -99,14 +103,16 @@ void FreedMemory::watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     // What is kept waits for the call under way to end (callEnded()).
-    if (!pending_ && (kept_.empty() || calling_)) {
+    const bool keptDue = !kept_.empty() && !calling_;
+    if (!pending_ && !keptDue) {
       changed_.wait(lock);
       continue;
     }
-    if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout &&
-        std::chrono::steady_clock::now() >= deadline_) {
-      quietSpellEnded();
-    }
+    const auto next = pending_ && keptDue ? std::min(deadline_, keptDeadline_) : pending_ ? deadline_ : keptDeadline_;
+    if (changed_.wait_until(lock, next) != std::cv_status::timeout) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (pending_ && now >= deadline_) releaseLocked();
+    if (!kept_.empty() && !calling_ && now >= keptDeadline_) keptSpellEnded();
   }
 }
 

@@ -17,13 +17,16 @@ namespace velnor::server {
 // quiet spell does.
 //
 // What the sessions' writes keep between them for the next write (the main
-// part's text) is let go of too, once no call has been under way for the
-// quiet spell, and handed back with the rest.
+// part's text) is let go of too, once no call has been under way for a
+// longer spell (a client's run of calls keeps it: the next write would
+// compose it again), and handed back with the rest.
 class FreedMemory {
  public:
   // `release` gives the memory back (by default glibc's malloc_trim).
+  // `keptQuiet` is the spell after which what the writes keep goes.
   explicit FreedMemory(std::chrono::milliseconds quiet = std::chrono::seconds(1),
-                       std::function<void()> release = trimHeap);
+                       std::function<void()> release = trimHeap,
+                       std::chrono::milliseconds keptQuiet = std::chrono::seconds(5));
   ~FreedMemory();
   FreedMemory(const FreedMemory&) = delete;
   FreedMemory& operator=(const FreedMemory&) = delete;
@@ -41,7 +44,7 @@ class FreedMemory {
   // A tool call ended, answered or failed: a quiet spell may start.
   void callEnded();
   // `letGo` lets go of what `owner` keeps for its next write, once the
-  // server has been quiet for the spell; it returns false when it cannot yet
+  // server has been quiet for the kept spell; it returns false when it cannot yet
   // (a write has it), and is then called again after the next spell. One
   // for each owner: a later one replaces it.
   void keepUntilQuiet(const void* owner, std::function<bool()> letGo);
@@ -49,8 +52,9 @@ class FreedMemory {
  private:
   void hold(bool untilNextCall);
   void releaseLocked();
-  // Lock held, the quiet spell over.
-  void quietSpellEnded();
+  // Lock held, the kept spell over: lets go of what is kept, then hands
+  // the memory back.
+  void keptSpellEnded();
   void watch();
 
   static void trimHeap();
@@ -65,6 +69,8 @@ class FreedMemory {
   bool calling_ = false;  // a call is under way: nothing kept is let go of
   std::map<const void*, std::function<bool()>> kept_;
   std::chrono::steady_clock::time_point deadline_{};
+  std::chrono::milliseconds keptQuiet_;
+  std::chrono::steady_clock::time_point keptDeadline_{};
   std::thread watcher_;  // started at the first close
 };
 

@@ -80,7 +80,7 @@ TEST(FreedMemoryTest, WhatTheWritesKeepGoesInAQuietSpellWithoutACall) {
   std::atomic<int> releases = 0;
   std::atomic<int> letGo = 0;
   std::atomic<int> busyFor = 0;
-  FreedMemory memory(20ms, [&releases] { ++releases; });
+  FreedMemory memory(20ms, [&releases] { ++releases; }, 20ms);
   const auto soon = [](const std::atomic<int>& count, int atLeast) {
     for (int i = 0; i < 500 && count < atLeast; ++i) std::this_thread::sleep_for(10ms);
     return count.load();
