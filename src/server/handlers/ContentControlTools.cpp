@@ -50,32 +50,34 @@ std::string optionalInteger(const std::optional<std::int64_t>& value) {
 // --- Walk ---
 
 // One control as the queries report it: where it stands and which control
-// holds it.
-// `block` is the block a block control stands for, whose blocks hold its
-// content.
+// holds it. `block` is the block a block control stands for, whose blocks
+// hold its content.
 struct ControlRecord {
   const ContentControl* control = nullptr;
   std::int64_t paragraphIndex = 0;
   std::optional<std::int64_t> parentId;
-  std::size_t depth = 0;
   const tessaro::BlockContentControl* block = nullptr;
 };
 
-void record(const ContentControl& control, std::int64_t paragraphIndex, std::optional<std::int64_t> parentId,
-            std::size_t depth, const tessaro::BlockContentControl* block, std::vector<ControlRecord>& out) {
-  out.push_back({&control, paragraphIndex, parentId, depth, block});
-  for (const ContentControl& nested : control.children) {
-    record(nested, paragraphIndex, control.sdt.id, depth + 1, nullptr, out);
-  }
+void recordInline(const ContentControl& control, std::int64_t paragraphIndex, std::optional<std::int64_t> parentId,
+                  std::vector<ControlRecord>& out) {
+  out.push_back({&control, paragraphIndex, parentId, nullptr});
+  for (const ContentControl& nested : control.children) recordInline(nested, paragraphIndex, control.sdt.id, out);
 }
 
-// Every control depth first in walk order, each followed by its nested ones.
-std::vector<ControlRecord> recordedControls(const WordDocument& document) {
+void record(const tessaro::ListedContentControl& listed, std::optional<std::int64_t> parentId,
+            std::vector<ControlRecord>& out) {
+  const ContentControl& control = listed.get();
+  out.push_back({&control, listed.paragraphIndex, parentId, listed.block});
+  for (const auto& held : listed.held) record(held, control.sdt.id, out);
+  for (const ContentControl& nested : control.children) recordInline(nested, listed.paragraphIndex, control.sdt.id, out);
+}
+
+// Every control depth first in walk order, each followed by those it holds.
+// The records point into `listed`.
+std::vector<ControlRecord> recordedControls(const std::vector<tessaro::ListedContentControl>& listed) {
   std::vector<ControlRecord> records;
-  tessaro::forEachContentControl(document, [&](const ContentControl& control, std::int64_t paragraphIndex,
-                                               const tessaro::BlockContentControl* block) {
-    record(control, paragraphIndex, std::nullopt, 0, block, records);
-  });
+  for (const auto& control : listed) record(control, std::nullopt, records);
   return records;
 }
 
@@ -96,12 +98,21 @@ std::vector<std::string> commonMembers(const ContentControl& control, std::int64
   return members;
 }
 
-std::string nestedEntry(const ContentControl& control, std::int64_t paragraphIndex,
-                        const tessaro::BlockContentControl* block) {
-  std::vector<std::string> members = commonMembers(control, paragraphIndex, block);
+std::string nestedInlineEntry(const ContentControl& control, std::int64_t paragraphIndex) {
+  std::vector<std::string> members = commonMembers(control, paragraphIndex, nullptr);
   std::vector<std::string> children;
+  for (const ContentControl& nested : control.children) children.push_back(nestedInlineEntry(nested, paragraphIndex));
+  members.push_back(member("children", array(children)));
+  return object(members);
+}
+
+std::string nestedEntry(const tessaro::ListedContentControl& listed) {
+  const ContentControl& control = listed.get();
+  std::vector<std::string> members = commonMembers(control, listed.paragraphIndex, listed.block);
+  std::vector<std::string> children;
+  for (const auto& held : listed.held) children.push_back(nestedEntry(held));
   for (const ContentControl& nested : control.children) {
-    children.push_back(nestedEntry(nested, paragraphIndex, nullptr));
+    children.push_back(nestedInlineEntry(nested, listed.paragraphIndex));
   }
   members.push_back(member("children", array(children)));
   return object(members);
@@ -218,14 +229,12 @@ std::string insertRepeatingSection(ToolContext& ctx) {
 std::string listContentControls(ToolContext& ctx) {
   const DocumentView document = ctx.document(DocumentPrecedence::docIdFirst);
   const bool nested = ctx.args.boolean("nested").value_or(false);
+  const std::vector<tessaro::ListedContentControl> listed = tessaro::listContentControls(*document);
   std::vector<std::string> entries;
   if (nested) {
-    tessaro::forEachContentControl(*document, [&](const ContentControl& control, std::int64_t paragraphIndex,
-                                                  const tessaro::BlockContentControl* block) {
-      entries.push_back(nestedEntry(control, paragraphIndex, block));
-    });
+    for (const auto& control : listed) entries.push_back(nestedEntry(control));
   } else {
-    for (const ControlRecord& found : recordedControls(*document)) {
+    for (const ControlRecord& found : recordedControls(listed)) {
       std::vector<std::string> members = commonMembers(*found.control, found.paragraphIndex, found.block);
       members.push_back(member("parent_sdt_id", optionalInteger(found.parentId)));
       entries.push_back(object(members));
@@ -246,7 +255,8 @@ std::string getContentControl(ToolContext& ctx) {
   }
 
   std::vector<ControlRecord> matches;
-  for (const ControlRecord& found : recordedControls(*document)) {
+  const std::vector<tessaro::ListedContentControl> listed = tessaro::listContentControls(*document);
+  for (const ControlRecord& found : recordedControls(listed)) {
     const auto& sdt = found.control->sdt;
     if ((id && sdt.id == id) || (tag && sdt.tag == tag) || (alias && sdt.alias == alias)) matches.push_back(found);
   }

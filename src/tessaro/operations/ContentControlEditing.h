@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,16 +49,26 @@ void deleteContentControl(WordDocument& document, std::int64_t id, bool keepCont
 // "w:sectPr" when it holds such a start tag; empty when none.
 std::optional<std::string> disallowedElement(std::string_view contentXML);
 
+// One control as the listing meets it. A control around whole rows or
+// cells is read from its kept halves: it holds the controls met inside what
+// it wraps (each at its own paragraph). Nested inline controls are the
+// control's own `children`.
+struct ListedContentControl {
+  const ContentControl* control = nullptr;          // as the document holds it
+  const BlockContentControl* block = nullptr;       // for a block control, its block
+  std::shared_ptr<const ContentControl> wrapped{};  // around rows or cells: read from its halves
+  std::int64_t paragraphIndex = 0;
+  std::vector<ListedContentControl> held{};
+
+  const ContentControl& get() const { return control ? *control : *wrapped; }
+};
+
 // The controls the body holds, in body order, each with the number of the
 // paragraph it stands in: the counter runs over body paragraphs and the
-// paragraphs of table cells (nested tables not entered); a block control is
-// met with the counter as it stands, before its own children. A control's
-// nested controls are its own `children`, not met separately. A block
-// control is met with its block (whose children hold its content), an
-// inline one with none.
-void forEachContentControl(const WordDocument& document,
-                           const std::function<void(const ContentControl&, std::int64_t paragraphIndex,
-                                                    const BlockContentControl* block)>& visit);
+// paragraphs of table cells (a cell's own tables not entered); a block
+// control, or one around rows or cells, is met with the counter as it
+// stands, before what it holds.
+std::vector<ListedContentControl> listContentControls(const WordDocument& document);
 
 // What a control holds as XML: its content, or for a block control the XML
 // of the blocks it holds.
