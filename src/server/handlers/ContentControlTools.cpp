@@ -3,6 +3,7 @@
 // repeating sections. The JSON replies are written as text in their own
 // spacing ("{ ", ", ", " }"), strings through jsonEscape.
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tessaro/models/RepeatingSection.h"
 #include "tessaro/operations/ContentControlEditing.h"
 #include "tessaro/operations/ContentControlInsertion.h"
+#include "tessaro/operations/CustomXmlParts.h"
 #include "tessaro/operations/RepeatingSectionItems.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/models/WordDocument.h"
@@ -280,11 +282,32 @@ std::string getContentControl(ToolContext& ctx) {
   return object(members);
 }
 
+std::string customXmlPartsOf(const WordDocument& document) {
+  if (!document.packageArchive) return "[]";
+  std::vector<std::string> entries;
+  for (const tessaro::CustomXmlPart& part : tessaro::customXmlParts(*document.packageArchive)) {
+    std::vector<std::string> members{member("part_name", jsonQuoted(part.partName))};
+    if (part.itemId) members.push_back(member("item_id", jsonQuoted(*part.itemId)));
+    if (part.rootElement) members.push_back(member("root_element", jsonQuoted(*part.rootElement)));
+    if (part.rootNamespace) members.push_back(member("namespace", jsonQuoted(*part.rootNamespace)));
+    entries.push_back(object(members));
+  }
+  return array(entries);
+}
+
 std::string listCustomXmlParts(ToolContext& ctx) {
   if (!ctx.args.has("doc_id") && !ctx.args.has("source_path")) {
     throw WordError::missingParameter("doc_id or source_path");
   }
-  return "[]";
+  if (ctx.args.string("doc_id")) return customXmlPartsOf(*ctx.document(DocumentPrecedence::docIdFirst));
+  if (!ctx.args.string("source_path")) return "[]";
+  // A file that cannot be read holds no parts to list.
+  try {
+    const DocumentView document = ctx.document(DocumentPrecedence::docIdFirst);
+    return customXmlPartsOf(*document);
+  } catch (const std::exception&) {
+    return "[]";
+  }
 }
 
 // --- Editing ---
