@@ -896,3 +896,55 @@ TEST(ContentControlAroundRowsEditTest, EditingToolsActOrRefuseClearly) {
 }  // namespace around_rows
 }  // namespace content_control_tools_test
 }  // namespace velnor::server
+
+namespace velnor::server {
+namespace content_control_tools_test {
+
+// The custom XML parts of a package, by item number, in a session as in
+// Direct Mode: each with the id its properties give and its root's name and
+// namespace; what a part does not say, or what does not read safely, is
+// left out.
+TEST(CustomXmlPartsTest, PartsAreListedWithWhatTheySayOfThemselves) {
+  const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)";
+  const auto properties = [&](const std::string& id) {
+    return declaration + R"(<ds:datastoreItem ds:itemID=")" + id +
+           R"(" xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml"><ds:schemaRefs/></ds:datastoreItem>)";
+  };
+  // Entities declared in a document type would grow without bound if read.
+  const std::string hostile = declaration +
+                              "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                              "<r>&b;&b;&b;&b;</r>";
+  auto package = tessaro::packagetest::Package::minimal();
+  package.set("customXml/item1.xml",
+              declaration + R"(<b:Sources SelectedStyle="" xmlns:b="http://schemas.openxmlformats.org/officeDocument/2006/bibliography"/>)")
+      .set("customXml/itemProps1.xml", properties("{11111111-2222-3333-4444-555555555555}"))
+      .set("customXml/item10.xml", R"(<data xmlns="urn:example:tenth"><v>&amp;</v></data>)")
+      .set("customXml/item2.xml", "<plain/>")
+      .set("customXml/itemProps2.xml", "not XML at all")
+      .set("customXml/item3.xml", hostile)
+      .set("customXml/itemProps3.xml", properties("{33333333-0000-0000-0000-000000000000}"))
+      .set("customXml/_rels/item1.xml.rels", tessaro::packagetest::relationshipsPart(""));
+  testing::SavingHarness h;
+  const std::string path = h.open(package);
+  const std::string expected =
+      R"([{ "part_name": "customXml/item1.xml", "item_id": "{11111111-2222-3333-4444-555555555555}", )"
+      R"("root_element": "b:Sources", "namespace": "http://schemas.openxmlformats.org/officeDocument/2006/bibliography" }, )"
+      R"({ "part_name": "customXml/item2.xml", "root_element": "plain" }, )"
+      R"({ "part_name": "customXml/item3.xml", "item_id": "{33333333-0000-0000-0000-000000000000}" }, )"
+      R"({ "part_name": "customXml/item10.xml", "root_element": "data", "namespace": "urn:example:tenth" }])";
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"doc_id":"d"})"), expected);
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(path) + "}"), expected);
+  // Carried through a save untouched.
+  h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(h.dir.file("saved.docx")) + "}");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(h.dir.file("saved.docx")) + "}"), expected);
+
+  // None, no file, no such session.
+  const std::string plain = h.open(tessaro::packagetest::Package::minimal(), "p", "plain.docx");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"doc_id":"p"})"), "[]");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(plain) + "}"), "[]");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(h.dir.file("missing.docx")) + "}"), "[]");
+  EXPECT_EQ(h.error("list_custom_xml_parts", R"({"doc_id":"nobody"})"), "Error: Document not found: nobody");
+}
+
+}  // namespace content_control_tools_test
+}  // namespace velnor::server
