@@ -948,3 +948,49 @@ TEST(CustomXmlPartsTest, PartsAreListedWithWhatTheySayOfThemselves) {
 
 }  // namespace content_control_tools_test
 }  // namespace velnor::server
+
+namespace velnor::server {
+namespace content_control_tools_test {
+
+// Real files with controls around rows or cells: each such control is
+// listed, from the session as from the file, and the listing and every
+// control's detail are the same after a save and a new open.
+TEST(ContentControlAroundRowsCorpusTest, ListingAndDetailsSurviveASave) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    const char* file;
+    const char* wrapped;  // the start of a control around rows or cells
+  } files[] = {
+      {"openxmlsdk__sdtRow.docx", R"({ "id": 21404650, "type": "text", "lock_type": "", "current_text": "This is an sdtRow.")"},
+      {"openxmlsdk__sdtCell.docx", R"({ "id": 19365403, "type": "text", "lock_type": "", "current_text": "This is another sdtCell.")"},
+      {"powertools__RowLevelContentControl-built.docx", R"({ "id": -395352047, "type": "richText")"},
+      {"powertools__CellLevelContentControl-built.docx", R"({ "id": -1565562492, "type": "richText")"},
+      {"docx4j__invoice.docx", R"({ "id": 1418037945, "tag": "od:repeat=x2&od:finish=t_r", "alias": "Repeat")"},
+      {"powertools__HC006-Test-01.docx", R"({ "id": 564537535, "type": "repeatingSectionItem")"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    testing::LibraryHarness h;
+    TempDir dir;
+    const std::string path =
+        velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / f.file, dir.path);
+    h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+    const std::string listed = h.ok("list_content_controls", R"({"doc_id":"d"})");
+    EXPECT_NE(listed.find(f.wrapped), std::string::npos) << listed;
+    EXPECT_EQ(h.ok("list_content_controls", R"({"source_path":)" + quoted(path) + "}"), listed);
+    h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(dir.file("saved.docx")) + "}");
+    h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(dir.file("saved.docx")) + "}");
+    EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"e"})"), listed);
+    EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"e","nested":true})"),
+              h.ok("list_content_controls", R"({"doc_id":"d","nested":true})"));
+    for (const Json& control : Json::parse(listed)) {
+      if (!control.contains("id")) continue;
+      const std::string byId = R"(,"id":)" + std::to_string(control["id"].get<std::int64_t>()) + "}";
+      EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"e")" + byId),
+                h.ok("get_content_control", R"({"doc_id":"d")" + byId));
+    }
+  }
+}
+
+}  // namespace content_control_tools_test
+}  // namespace velnor::server
