@@ -105,19 +105,25 @@ class Search {
   std::vector<WrappedControlPlace::Step> path_;
 };
 
-// The list holding the control's table, made the document's own along the
-// way.
-std::vector<BodyChild>& editedListOf(WordDocument& document, const WrappedControlPlace& place) {
-  std::vector<BodyChild>* list = &document.body.children.edit();
+// The lists from the body's blocks to the one holding the control's table,
+// made the document's own along the way, each with whether it is a cell's.
+std::vector<std::pair<std::vector<BodyChild>*, bool>> editedListsOf(WordDocument& document,
+                                                                    const WrappedControlPlace& place) {
+  std::vector<std::pair<std::vector<BodyChild>*, bool>> lists{{&document.body.children.edit(), false}};
   for (const WrappedControlPlace::Step& step : place.path) {
-    BodyChild& child = (*list)[step.block];
+    BodyChild& child = (*lists.back().first)[step.block];
     if (step.cell) {
-      list = &child.editTable()->rows[step.cell->first].edit().cells[step.cell->second].edit().children;
+      lists.emplace_back(&child.editTable()->rows[step.cell->first].edit().cells[step.cell->second].edit().children,
+                         true);
     } else {
-      list = &child.editContentControl()->children;
+      lists.emplace_back(&child.editContentControl()->children, false);
     }
   }
-  return *list;
+  return lists;
+}
+
+std::vector<BodyChild>& editedListOf(WordDocument& document, const WrappedControlPlace& place) {
+  return *editedListsOf(document, place).back().first;
 }
 
 const std::vector<BodyChild>& listOf(const WordDocument& document, const WrappedControlPlace& place) {
@@ -132,8 +138,6 @@ const std::vector<BodyChild>& listOf(const WordDocument& document, const Wrapped
   }
   return *list;
 }
-
-bool insideCell(const WrappedControlPlace& place) { return !place.path.empty() && place.path.back().cell; }
 
 }  // namespace
 
@@ -184,7 +188,8 @@ void deleteWrappedControl(WordDocument& document, const WrappedControlPlace& pla
                                                           ": removing them would take grid columns out of their row; "
                                                           "delete it keeping its content to keep the cells");
   }
-  std::vector<BodyChild>& list = editedListOf(document, place);
+  const auto lists = editedListsOf(document, place);
+  std::vector<BodyChild>& list = *lists.back().first;
   Table& table = *list[place.table].editTable();
   if (place.row) {
     TableRow& row = table.rows[*place.row].edit();
@@ -195,7 +200,12 @@ void deleteWrappedControl(WordDocument& document, const WrappedControlPlace& pla
     table.rows.dropEmptyControls();
     if (table.rows.empty()) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(place.table));
-      if (insideCell(place)) closeCellWithParagraph(list);
+      // A block control keeps a paragraph, and every cell on the way ends
+      // in one, as a reading of the saved blocks gives them.
+      if (list.empty() && lists.size() > 1) list.push_back(BodyChild::paragraph(Paragraph()));
+      for (const auto& [blocks, isCell] : lists) {
+        if (isCell) closeCellWithParagraph(*blocks);
+      }
     }
   }
   document.markPartDirty(kDocumentPart);
