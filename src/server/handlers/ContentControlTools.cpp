@@ -72,7 +72,9 @@ void record(const tessaro::ListedContentControl& listed, std::optional<std::int6
   const ContentControl& control = listed.get();
   out.push_back({&control, listed.paragraphIndex, parentId, listed.block});
   for (const auto& held : listed.held) record(held, control.sdt.id, out);
-  for (const ContentControl& nested : control.children) recordInline(nested, listed.paragraphIndex, control.sdt.id, out);
+  for (const ContentControl& nested : control.children) {
+    recordInline(nested, listed.paragraphIndex, control.sdt.id, out);
+  }
 }
 
 // Every control depth first in walk order, each followed by those it holds.

@@ -422,7 +422,10 @@ class ControlWalk {
       } else if (isControlOpening(*kept)) {
         std::optional<ContentControl> control = wrappedControlAt(nodes, i);
         listed.push_back(control.has_value());
-        if (control) open_.push_back({nullptr, nullptr, std::make_shared<const ContentControl>(std::move(*control)), counter_, {}});
+        if (control) {
+          open_.push_back(
+              {nullptr, nullptr, std::make_shared<const ContentControl>(std::move(*control)), counter_, {}});
+        }
       } else if (isControlClosing(*kept) && !listed.empty()) {
         if (listed.back()) close();
         listed.pop_back();

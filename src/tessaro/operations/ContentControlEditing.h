@@ -14,17 +14,20 @@ namespace tessaro {
 
 // Content controls of the body, found by id: depth first in body order, the
 // first match winning (a paragraph's controls with their nested ones, table
-// cell paragraphs, a block control before its children). Kept XML is not
-// searched. No control with the id: WordError::contentControlNotFound. Every
-// failure leaves the document unchanged and unmarked; success marks the body
-// part.
+// cell paragraphs, a block control before its children), then the controls
+// around whole rows or cells (WrappedContentControls.h). Other kept XML is
+// not searched. No control with the id: WordError::contentControlNotFound.
+// Every failure leaves the document unchanged and unmarked; success marks
+// the body part.
 
 // The control's content becomes the text (escaped, spaces kept): one run for
 // a control inside a paragraph, one paragraph for a block control. The new
 // content is no placeholder text (here and for replaced content): Word would
 // otherwise show it in the placeholder style and drop it on the first click. Kinds
 // whose content is not free text (picture, lists, check box, group,
-// repeating sections) throw WordError::unsupportedSDTType.
+// repeating sections) throw WordError::unsupportedSDTType. A control around
+// one cell sets that cell's text; one around rows or several cells is
+// refused (WordError::invalidParameter "id").
 void updateContentControl(WordDocument& document, std::int64_t id, const std::string& newText);
 
 // The control's content becomes the WordprocessingML fragment. Refused
@@ -32,7 +35,9 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
 // (WordError::disallowedElement), a document type declaration, a processing
 // instruction or a fragment that is not well-formed
 // (WordError::invalidFormat). Paragraph-level XML
-// given to a control inside a paragraph is flattened to runs.
+// given to a control inside a paragraph is flattened to runs. A control
+// around rows or cells is refused (WordError::invalidParameter "id"): its
+// content is rows (cells), which the table operations edit.
 void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML);
 
 // A content fragment given from outside, trimmed of the white space around
@@ -41,7 +46,9 @@ std::string checkedContentXML(std::string_view contentXML);
 
 // Removes the control. With keepContent its content stays where it stood: a
 // block control's children in its place, a control's runs and nested
-// controls in its place among its paragraph's (or parent control's) content.
+// controls in its place among its paragraph's (or parent control's) content,
+// the rows (cells) a control around them wraps in place. Without it a
+// control around rows takes them along; one around cells is refused.
 void deleteContentControl(WordDocument& document, std::int64_t id, bool keepContent);
 
 // The first refused element of a content fragment: "<?xml" when it starts

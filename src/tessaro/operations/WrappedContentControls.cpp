@@ -88,10 +88,16 @@ class Search {
                            std::size_t closing) {
       return WrappedControlPlace{path_, at, row, found.first, closing, std::move(found.second)};
     };
-    if (auto found = openingWithId(table.rows, id_)) return place(std::nullopt, std::move(*found), *table.rows.closingOf(found->first));
+    if (auto found = openingWithId(table.rows, id_)) {
+      const std::size_t closing = *table.rows.closingOf(found->first);
+      return place(std::nullopt, std::move(*found), closing);
+    }
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
       const TableRow& row = *table.rows[r];
-      if (auto found = openingWithId(row.cells, id_)) return place(r, std::move(*found), *row.cells.closingOf(found->first));
+      if (auto found = openingWithId(row.cells, id_)) {
+        const std::size_t closing = *row.cells.closingOf(found->first);
+        return place(r, std::move(*found), closing);
+      }
       for (std::size_t c = 0; c < row.cells.size(); ++c) {
         path_.push_back({at, std::pair{r, c}});
         if (auto found = inList(row.cells[c]->children, true)) return found;

@@ -40,7 +40,7 @@ struct WrappedControlPlace {
   ContentControl control;          // as wrappedControlAt() gives it
 };
 
-// The first control around rows or cells with the id, in listing order.
+// A control around rows or cells with the id: a table's before its rows'.
 std::optional<WrappedControlPlace> findWrappedControl(const WordDocument& document, std::int64_t id);
 
 // "content control N wraps whole table rows" (or cells), for refusals.
