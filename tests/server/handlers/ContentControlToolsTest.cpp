@@ -716,19 +716,19 @@ std::string wrapped(const std::string& properties, const std::string& content) {
   return "<w:sdt><w:sdtPr>" + properties + "</w:sdtPr><w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
 }
 
-const std::string kInner = wrapped(R"(<w:id w:val="13"/><w:tag w:val="inner"/>)", "<w:r><w:t>in</w:t></w:r>");
+const std::string kInner = wrapped(R"(<w:tag w:val="inner"/><w:id w:val="13"/>)", "<w:r><w:t>in</w:t></w:r>");
 const std::string kSectionCell =
     "<w:tc><w:p><w:r><w:t>b1</w:t></w:r>" + kInner + "</w:p></w:tc>";
 const std::string kBody =
     R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)" +
     row(cell("h1") + cell("h2")) +
-    wrapped(R"(<w:id w:val="10"/><w:tag w:val="rs"/><w15:repeatingSection/>)",
+    wrapped(R"(<w:tag w:val="rs"/><w:id w:val="10"/><w15:repeatingSection/>)",
             wrapped(R"(<w:id w:val="11"/><w15:repeatingSectionItem/>)", row(cell("a1") + cell("a2"))) +
                 wrapped(R"(<w:id w:val="12"/><w15:repeatingSectionItem/>)", row(kSectionCell + cell("b2")))) +
-    row(wrapped(R"(<w:id w:val="20"/><w:tag w:val="cellctl"/><w:alias w:val="Cell"/><w:showingPlcHdr/><w:text/>)",
+    row(wrapped(R"(<w:alias w:val="Cell"/><w:tag w:val="cellctl"/><w:id w:val="20"/><w:showingPlcHdr/><w:text/>)",
                 cell("c1")) +
         cell("c2")) +
-    wrapped(R"(<w:id w:val="40"/><w:tag w:val="rows"/><w:lock w:val="sdtLocked"/>)", row(cell("d1") + cell("d2"))) +
+    wrapped(R"(<w:tag w:val="rows"/><w:id w:val="40"/><w:lock w:val="sdtLocked"/>)", row(cell("d1") + cell("d2"))) +
     "</w:tbl><w:p>" + wrapped(R"(<w:id w:val="30"/>)", "<w:r><w:t>after</w:t></w:r>") + "</w:p>";
 
 std::string entry(const std::string& head, const std::string& text, int paragraph, const std::string& parent) {
