@@ -99,6 +99,46 @@ test('repeating sections: insert, update items literally, refuse out of bounds, 
   fs.rmSync(T, { recursive: true, force: true });
 });
 
+const corpus = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../../shared/corpus/public');
+const haveCorpus = fs.existsSync(corpus);
+
+// Controls around whole cells and the custom XML parts of real files, read
+// from the file and from a session, edited and read again after a save.
+test('cell controls and custom XML parts of real files', { skip: haveCorpus ? false : 'no corpus' }, async () => {
+  const T = tempDir();
+  const cells = path.join(T, 'cells.docx');
+  const parts = path.join(T, 'parts.docx');
+  fs.copyFileSync(path.join(corpus, 'openxmlsdk__sdtCell.docx'), cells);
+  fs.copyFileSync(path.join(corpus, 'docx-rs__textbox.docx'), parts);
+  await withServer(async ({ ok, err }) => {
+    const listed =
+      '[{ "id": 18957835, "type": "text", "lock_type": "", "current_text": "This is an sdtCell.", "paragraph_index": 0, "parent_sdt_id": null }, ' +
+      '{ "id": 19365403, "type": "text", "lock_type": "", "current_text": "This is another sdtCell.", "paragraph_index": 1, "parent_sdt_id": null }]';
+    assert.equal(await ok('list_content_controls', { source_path: cells }), listed);
+    await ok('open_document', { doc_id: 'c', path: cells });
+    assert.equal(await ok('list_content_controls', { doc_id: 'c' }), listed);
+    assert.equal(await ok('update_content_control_text', { doc_id: 'c', id: 19365403, text: 'Filled' }), 'Updated content control id=19365403 text');
+    assert.match(
+      await err('delete_content_control', { doc_id: 'c', id: 18957835, keep_content: false }),
+      /^Error: Invalid parameter 'keep_content': content control 18957835 wraps whole table cells/,
+    );
+    const saved = path.join(T, 'cells-saved.docx');
+    await ok('save_document', { doc_id: 'c', path: saved });
+    const detail = await ok('get_content_control', { source_path: saved, id: 19365403 });
+    assert.ok(detail.includes('"current_text": "Filled"') && detail.includes('"content_xml": "<w:tc>'), detail);
+
+    const expected =
+      '[{ "part_name": "customXml/item1.xml", "item_id": "{23C17B10-04F7-1D46-8A16-EDAB4DA8626B}", "root_element": "b:Sources", ' +
+      '"namespace": "http://schemas.openxmlformats.org/officeDocument/2006/bibliography" }]';
+    assert.equal(await ok('list_custom_xml_parts', { source_path: parts }), expected);
+    await ok('open_document', { doc_id: 'p', path: parts });
+    assert.equal(await ok('list_custom_xml_parts', { doc_id: 'p' }), expected);
+    assert.ok((await ok('list_custom_xml_parts', { doc_id: 'c' })).includes('"item_id": "{2E28A014-DE67-4148-B7D6-813F2A1E89F3}"'));
+    assert.equal(await ok('list_custom_xml_parts', { source_path: path.join(T, 'missing.docx') }), '[]');
+  });
+  fs.rmSync(T, { recursive: true, force: true });
+});
+
 test('equations: insert, list, describe, refuse, update, delete', async () => {
   await withServer(async ({ ok, err }) => {
     await ok('create_document', { doc_id: 'e' });

@@ -3,6 +3,7 @@
 // repeating sections. The JSON replies are written as text in their own
 // spacing ("{ ", ", ", " }"), strings through jsonEscape.
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tessaro/models/RepeatingSection.h"
 #include "tessaro/operations/ContentControlEditing.h"
 #include "tessaro/operations/ContentControlInsertion.h"
+#include "tessaro/operations/CustomXmlParts.h"
 #include "tessaro/operations/RepeatingSectionItems.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/models/WordDocument.h"
@@ -50,32 +52,36 @@ std::string optionalInteger(const std::optional<std::int64_t>& value) {
 // --- Walk ---
 
 // One control as the queries report it: where it stands and which control
-// holds it.
-// `block` is the block a block control stands for, whose blocks hold its
-// content.
+// holds it. `block` is the block a block control stands for, whose blocks
+// hold its content.
 struct ControlRecord {
   const ContentControl* control = nullptr;
   std::int64_t paragraphIndex = 0;
   std::optional<std::int64_t> parentId;
-  std::size_t depth = 0;
   const tessaro::BlockContentControl* block = nullptr;
 };
 
-void record(const ContentControl& control, std::int64_t paragraphIndex, std::optional<std::int64_t> parentId,
-            std::size_t depth, const tessaro::BlockContentControl* block, std::vector<ControlRecord>& out) {
-  out.push_back({&control, paragraphIndex, parentId, depth, block});
+void recordInline(const ContentControl& control, std::int64_t paragraphIndex, std::optional<std::int64_t> parentId,
+                  std::vector<ControlRecord>& out) {
+  out.push_back({&control, paragraphIndex, parentId, nullptr});
+  for (const ContentControl& nested : control.children) recordInline(nested, paragraphIndex, control.sdt.id, out);
+}
+
+void record(const tessaro::ListedContentControl& listed, std::optional<std::int64_t> parentId,
+            std::vector<ControlRecord>& out) {
+  const ContentControl& control = listed.get();
+  out.push_back({&control, listed.paragraphIndex, parentId, listed.block});
+  for (const auto& held : listed.held) record(held, control.sdt.id, out);
   for (const ContentControl& nested : control.children) {
-    record(nested, paragraphIndex, control.sdt.id, depth + 1, nullptr, out);
+    recordInline(nested, listed.paragraphIndex, control.sdt.id, out);
   }
 }
 
-// Every control depth first in walk order, each followed by its nested ones.
-std::vector<ControlRecord> recordedControls(const WordDocument& document) {
+// Every control depth first in walk order, each followed by those it holds.
+// The records point into `listed`.
+std::vector<ControlRecord> recordedControls(const std::vector<tessaro::ListedContentControl>& listed) {
   std::vector<ControlRecord> records;
-  tessaro::forEachContentControl(document, [&](const ContentControl& control, std::int64_t paragraphIndex,
-                                               const tessaro::BlockContentControl* block) {
-    record(control, paragraphIndex, std::nullopt, 0, block, records);
-  });
+  for (const auto& control : listed) record(control, std::nullopt, records);
   return records;
 }
 
@@ -96,12 +102,21 @@ std::vector<std::string> commonMembers(const ContentControl& control, std::int64
   return members;
 }
 
-std::string nestedEntry(const ContentControl& control, std::int64_t paragraphIndex,
-                        const tessaro::BlockContentControl* block) {
-  std::vector<std::string> members = commonMembers(control, paragraphIndex, block);
+std::string nestedInlineEntry(const ContentControl& control, std::int64_t paragraphIndex) {
+  std::vector<std::string> members = commonMembers(control, paragraphIndex, nullptr);
   std::vector<std::string> children;
+  for (const ContentControl& nested : control.children) children.push_back(nestedInlineEntry(nested, paragraphIndex));
+  members.push_back(member("children", array(children)));
+  return object(members);
+}
+
+std::string nestedEntry(const tessaro::ListedContentControl& listed) {
+  const ContentControl& control = listed.get();
+  std::vector<std::string> members = commonMembers(control, listed.paragraphIndex, listed.block);
+  std::vector<std::string> children;
+  for (const auto& held : listed.held) children.push_back(nestedEntry(held));
   for (const ContentControl& nested : control.children) {
-    children.push_back(nestedEntry(nested, paragraphIndex, nullptr));
+    children.push_back(nestedInlineEntry(nested, listed.paragraphIndex));
   }
   members.push_back(member("children", array(children)));
   return object(members);
@@ -218,14 +233,12 @@ std::string insertRepeatingSection(ToolContext& ctx) {
 std::string listContentControls(ToolContext& ctx) {
   const DocumentView document = ctx.document(DocumentPrecedence::docIdFirst);
   const bool nested = ctx.args.boolean("nested").value_or(false);
+  const std::vector<tessaro::ListedContentControl> listed = tessaro::listContentControls(*document);
   std::vector<std::string> entries;
   if (nested) {
-    tessaro::forEachContentControl(*document, [&](const ContentControl& control, std::int64_t paragraphIndex,
-                                                  const tessaro::BlockContentControl* block) {
-      entries.push_back(nestedEntry(control, paragraphIndex, block));
-    });
+    for (const auto& control : listed) entries.push_back(nestedEntry(control));
   } else {
-    for (const ControlRecord& found : recordedControls(*document)) {
+    for (const ControlRecord& found : recordedControls(listed)) {
       std::vector<std::string> members = commonMembers(*found.control, found.paragraphIndex, found.block);
       members.push_back(member("parent_sdt_id", optionalInteger(found.parentId)));
       entries.push_back(object(members));
@@ -246,7 +259,8 @@ std::string getContentControl(ToolContext& ctx) {
   }
 
   std::vector<ControlRecord> matches;
-  for (const ControlRecord& found : recordedControls(*document)) {
+  const std::vector<tessaro::ListedContentControl> listed = tessaro::listContentControls(*document);
+  for (const ControlRecord& found : recordedControls(listed)) {
     const auto& sdt = found.control->sdt;
     if ((id && sdt.id == id) || (tag && sdt.tag == tag) || (alias && sdt.alias == alias)) matches.push_back(found);
   }
@@ -270,11 +284,32 @@ std::string getContentControl(ToolContext& ctx) {
   return object(members);
 }
 
+std::string customXmlPartsOf(const WordDocument& document) {
+  if (!document.packageArchive) return "[]";
+  std::vector<std::string> entries;
+  for (const tessaro::CustomXmlPart& part : tessaro::customXmlParts(*document.packageArchive)) {
+    std::vector<std::string> members{member("part_name", jsonQuoted(part.partName))};
+    if (part.itemId) members.push_back(member("item_id", jsonQuoted(*part.itemId)));
+    if (part.rootElement) members.push_back(member("root_element", jsonQuoted(*part.rootElement)));
+    if (part.rootNamespace) members.push_back(member("namespace", jsonQuoted(*part.rootNamespace)));
+    entries.push_back(object(members));
+  }
+  return array(entries);
+}
+
 std::string listCustomXmlParts(ToolContext& ctx) {
   if (!ctx.args.has("doc_id") && !ctx.args.has("source_path")) {
     throw WordError::missingParameter("doc_id or source_path");
   }
-  return "[]";
+  if (ctx.args.string("doc_id")) return customXmlPartsOf(*ctx.document(DocumentPrecedence::docIdFirst));
+  if (!ctx.args.string("source_path")) return "[]";
+  // A file that cannot be read holds no parts to list.
+  try {
+    const DocumentView document = ctx.document(DocumentPrecedence::docIdFirst);
+    return customXmlPartsOf(*document);
+  } catch (const std::exception&) {
+    return "[]";
+  }
 }
 
 // --- Editing ---

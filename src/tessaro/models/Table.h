@@ -130,6 +130,51 @@ class NodeList {
 
   const std::vector<Entry>& entries() const noexcept { return entries_; }
 
+  // The entry of the closing that ends the control whose opening is entry
+  // `opening` (halves nest as the elements did); none when it has none.
+  std::optional<std::size_t> closingOf(std::size_t opening) const {
+    std::size_t depth = 0;
+    for (std::size_t i = opening; i < entries_.size(); ++i) {
+      const RawElement* kept = keptOf(entries_[i]);
+      if (!kept) continue;
+      if (isControlOpening(*kept)) {
+        ++depth;
+      } else if (isControlClosing(*kept) && --depth == 0) {
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+  // The nodes standing between two entries, as positions among the nodes.
+  std::pair<std::size_t, std::size_t> nodesBetween(std::size_t first, std::size_t last) const {
+    std::size_t before = 0;
+    std::size_t inside = 0;
+    for (std::size_t i = 0; i < last && i < entries_.size(); ++i) {
+      if (keptOf(entries_[i])) continue;
+      (i < first ? before : inside)++;
+    }
+    return {before, before + inside};
+  }
+  // The kept element at entry `at` replaced (a node there stays).
+  void replaceKept(std::size_t at, RawElement element) {
+    if (keptOf(entries_[at])) entries_[at] = Entry(std::in_place_index<1>, std::move(element));
+  }
+  // Removes the entries in [first, last] (nodes and kept elements alike),
+  // or only the two at `first` and `last` with `endsOnly`.
+  void eraseEntries(std::size_t first, std::size_t last, bool endsOnly) {
+    std::vector<Entry> out;
+    out.reserve(entries_.size());
+    std::size_t keptLeft = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const bool gone = endsOnly ? (i == first || i == last) : (i >= first && i <= last);
+      if (gone) continue;
+      if (keptOf(entries_[i])) ++keptLeft;
+      out.push_back(std::move(entries_[i]));
+    }
+    entries_ = std::move(out);
+    kept_ = keptLeft;
+  }
+
   // Drops every content control left around no node (both halves; what
   // stood inside it stays), so that removing the last row of one removes it.
   void dropEmptyControls() {

@@ -10,6 +10,7 @@
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/NestingLimit.h"
+#include "tessaro/operations/WrappedContentControls.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
@@ -132,6 +133,21 @@ bool mutateInList(std::vector<BodyChild>& children, std::int64_t id, const Mutat
     return true;
   }
   return false;
+}
+
+// Whether a paragraph's control, a block control or one nested in them has
+// the id: those are searched before the controls around rows or cells.
+bool modelledControlHas(const WordDocument& document, std::int64_t id) {
+  for (const BodyChild& child : document.body.children.get()) {
+    if (childHas(child, id)) return true;
+  }
+  return false;
+}
+
+// The control around rows or cells with the id, when no other has it.
+std::optional<WrappedControlPlace> wrappedControlWith(const WordDocument& document, std::int64_t id) {
+  if (modelledControlHas(document, id)) return std::nullopt;
+  return findWrappedControl(document, id);
 }
 
 // Runs the mutation on a copy of the body, so that a throwing mutation
@@ -360,44 +376,80 @@ std::string itemWithText(std::string_view item, const std::string& element) {
   return out;
 }
 
-using ControlVisitor = std::function<void(const ContentControl&, std::int64_t, const BlockContentControl*)>;
+// The listing's walk. Controls around rows or cells open and close as their
+// halves are met; what is met meanwhile is held by the innermost open one.
+class ControlWalk {
+ public:
+  std::vector<ListedContentControl> met;
 
-void visitParagraph(const Paragraph& paragraph, std::int64_t& counter, const ControlVisitor& visit) {
-  for (const auto& child : paragraph.children) {
-    if (const auto* control = child.as<ContentControl>()) visit(*control, counter, nullptr);
+  void list(const std::vector<BodyChild>& children, bool inCell) {
+    for (const BodyChild& child : children) block(child, inCell);
   }
-  ++counter;
-}
 
-void visitList(const std::vector<BodyChild>& children, std::int64_t& counter, const ControlVisitor& visit);
+ private:
+  void add(ListedContentControl control) {
+    (open_.empty() ? met : open_.back().held).push_back(std::move(control));
+  }
 
-void visitBlock(const BodyChild& child, std::int64_t& counter, const ControlVisitor& visit) {
-  if (const auto* paragraph = child.asParagraph()) {
-    visitParagraph(*paragraph, counter, visit);
-  } else if (const auto* table = child.asTable()) {
-    // A cell's own paragraphs and content controls (not its nested tables).
-    for (const auto& row : table->rows) {
-      for (const auto& cell : row->cells) {
-        for (const BodyChild& inCell : cell->children) {
-          if (!inCell.asTable()) visitBlock(inCell, counter, visit);
+  void block(const BodyChild& child, bool inCell) {
+    if (const auto* paragraph = child.asParagraph()) {
+      for (const auto& inParagraph : paragraph->children) {
+        if (const auto* control = inParagraph.as<ContentControl>()) add({control, nullptr, {}, counter_, {}});
+      }
+      ++counter_;
+    } else if (const auto* table = child.asTable()) {
+      if (inCell) return;
+      wrapping(table->rows, [&](const TableRow& row) {
+        wrapping(row.cells, [&](const TableCell& cell) { list(cell.children, true); });
+      });
+    } else if (const auto* control = child.asContentControl()) {
+      add({&control->control, control, {}, counter_, {}});
+      list(control->children, false);
+    }
+  }
+
+  // The nodes of a row or cell list in order, the controls around them
+  // opened and closed on the way.
+  template <typename T, typename Visit>
+  void wrapping(const NodeList<T>& nodes, const Visit& visit) {
+    const auto& entries = nodes.entries();
+    const std::size_t depth = open_.size();
+    std::vector<bool> listed;  // per half opened here: whether it reads as a control
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const RawElement* kept = NodeList<T>::keptOf(entries[i]);
+      if (!kept) {
+        visit(*std::get<Shared<T>>(entries[i]));
+      } else if (isControlOpening(*kept)) {
+        std::optional<ContentControl> control = wrappedControlAt(nodes, i);
+        listed.push_back(control.has_value());
+        if (control) {
+          open_.push_back(
+              {nullptr, nullptr, std::make_shared<const ContentControl>(std::move(*control)), counter_, {}});
         }
+      } else if (isControlClosing(*kept) && !listed.empty()) {
+        if (listed.back()) close();
+        listed.pop_back();
       }
     }
-  } else if (const auto* block = child.asContentControl()) {
-    visit(block->control, counter, block);
-    visitList(block->children, counter, visit);
+    while (open_.size() > depth) close();
   }
-}
 
-void visitList(const std::vector<BodyChild>& children, std::int64_t& counter, const ControlVisitor& visit) {
-  for (const BodyChild& child : children) visitBlock(child, counter, visit);
-}
+  void close() {
+    ListedContentControl done = std::move(open_.back());
+    open_.pop_back();
+    add(std::move(done));
+  }
+
+  std::int64_t counter_ = 0;
+  std::vector<ListedContentControl> open_;
+};
 
 }  // namespace
 
-void forEachContentControl(const WordDocument& document, const ControlVisitor& visit) {
-  std::int64_t counter = 0;
-  visitList(document.body.children.get(), counter, visit);
+std::vector<ListedContentControl> listContentControls(const WordDocument& document) {
+  ControlWalk walk;
+  walk.list(document.body.children.get(), false);
+  return std::move(walk.met);
 }
 
 std::string contentControlXML(const ContentControl& control, const BlockContentControl* block) {
@@ -471,6 +523,10 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
   const auto refuseKind = [](const ContentControl& control) {
     if (!acceptsTextUpdate(control.sdt.type)) throw WordError::unsupportedSDTType(caseName(control.sdt.type));
   };
+  if (const auto place = wrappedControlWith(document, id)) {
+    refuseKind(place->control);
+    return setWrappedControlText(document, *place, newText);
+  }
   takingContentAway(document, [&] {
     mutateContentControl(document, id,
                          {[&](ContentControl& control) {
@@ -508,6 +564,11 @@ std::string checkedContentXML(std::string_view contentXML) {
 
 void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
   const std::string trimmed = checkedContentXML(contentXML);
+  if (const auto place = wrappedControlWith(document, id)) {
+    throw WordError::invalidParameter("id", wrappedControlName(*place) +
+                                                ": its content is what it wraps, not XML given for it; the table "
+                                                "tools edit those");
+  }
   const std::string runLevel = *reader::runLevelContentXML(trimmed);
   // The changes the new blocks hold are the document's, those of the old
   // ones that stay take the text they have now.
@@ -539,6 +600,9 @@ void replaceContentControlContent(WordDocument& document, std::int64_t id, const
 }
 
 void deleteContentControl(WordDocument& document, std::int64_t id, bool keepContent) {
+  if (const auto place = wrappedControlWith(document, id)) {
+    return takingContentAway(document, [&] { deleteWrappedControl(document, *place, keepContent); });
+  }
   takingContentAway(document, [&] {
     Body body = document.body;
     if (!removeContentControl(body.children.edit(), id, keepContent)) throw WordError::contentControlNotFound(id);

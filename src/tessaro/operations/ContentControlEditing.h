@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,17 +14,20 @@ namespace tessaro {
 
 // Content controls of the body, found by id: depth first in body order, the
 // first match winning (a paragraph's controls with their nested ones, table
-// cell paragraphs, a block control before its children). Kept XML is not
-// searched. No control with the id: WordError::contentControlNotFound. Every
-// failure leaves the document unchanged and unmarked; success marks the body
-// part.
+// cell paragraphs, a block control before its children), then the controls
+// around whole rows or cells (WrappedContentControls.h). Other kept XML is
+// not searched. No control with the id: WordError::contentControlNotFound.
+// Every failure leaves the document unchanged and unmarked; success marks
+// the body part.
 
 // The control's content becomes the text (escaped, spaces kept): one run for
 // a control inside a paragraph, one paragraph for a block control. The new
 // content is no placeholder text (here and for replaced content): Word would
 // otherwise show it in the placeholder style and drop it on the first click. Kinds
 // whose content is not free text (picture, lists, check box, group,
-// repeating sections) throw WordError::unsupportedSDTType.
+// repeating sections) throw WordError::unsupportedSDTType. A control around
+// one cell sets that cell's text; one around rows or several cells is
+// refused (WordError::invalidParameter "id").
 void updateContentControl(WordDocument& document, std::int64_t id, const std::string& newText);
 
 // The control's content becomes the WordprocessingML fragment. Refused
@@ -31,7 +35,9 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
 // (WordError::disallowedElement), a document type declaration, a processing
 // instruction or a fragment that is not well-formed
 // (WordError::invalidFormat). Paragraph-level XML
-// given to a control inside a paragraph is flattened to runs.
+// given to a control inside a paragraph is flattened to runs. A control
+// around rows or cells is refused (WordError::invalidParameter "id"): its
+// content is rows (cells), which the table operations edit.
 void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML);
 
 // A content fragment given from outside, trimmed of the white space around
@@ -40,7 +46,9 @@ std::string checkedContentXML(std::string_view contentXML);
 
 // Removes the control. With keepContent its content stays where it stood: a
 // block control's children in its place, a control's runs and nested
-// controls in its place among its paragraph's (or parent control's) content.
+// controls in its place among its paragraph's (or parent control's) content,
+// the rows (cells) a control around them wraps in place. Without it a
+// control around rows takes them along; one around cells is refused.
 void deleteContentControl(WordDocument& document, std::int64_t id, bool keepContent);
 
 // The first refused element of a content fragment: "<?xml" when it starts
@@ -48,16 +56,26 @@ void deleteContentControl(WordDocument& document, std::int64_t id, bool keepCont
 // "w:sectPr" when it holds such a start tag; empty when none.
 std::optional<std::string> disallowedElement(std::string_view contentXML);
 
+// One control as the listing meets it. A control around whole rows or
+// cells is read from its kept halves: it holds the controls met inside what
+// it wraps (each at its own paragraph). Nested inline controls are the
+// control's own `children`.
+struct ListedContentControl {
+  const ContentControl* control = nullptr;          // as the document holds it
+  const BlockContentControl* block = nullptr;       // for a block control, its block
+  std::shared_ptr<const ContentControl> wrapped{};  // around rows or cells: read from its halves
+  std::int64_t paragraphIndex = 0;
+  std::vector<ListedContentControl> held{};
+
+  const ContentControl& get() const { return control ? *control : *wrapped; }
+};
+
 // The controls the body holds, in body order, each with the number of the
 // paragraph it stands in: the counter runs over body paragraphs and the
-// paragraphs of table cells (nested tables not entered); a block control is
-// met with the counter as it stands, before its own children. A control's
-// nested controls are its own `children`, not met separately. A block
-// control is met with its block (whose children hold its content), an
-// inline one with none.
-void forEachContentControl(const WordDocument& document,
-                           const std::function<void(const ContentControl&, std::int64_t paragraphIndex,
-                                                    const BlockContentControl* block)>& visit);
+// paragraphs of table cells (a cell's own tables not entered); a block
+// control, or one around rows or cells, is met with the counter as it
+// stands, before what it holds.
+std::vector<ListedContentControl> listContentControls(const WordDocument& document);
 
 // What a control holds as XML: its content, or for a block control the XML
 // of the blocks it holds.

@@ -6,6 +6,7 @@
 
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlEditing.h"
+#include "tessaro/errors/WordError.h"
 
 namespace tessaro {
 namespace {
@@ -32,18 +33,50 @@ std::optional<std::pair<std::size_t, std::string>> sectionPosition(const WordDoc
   return std::nullopt;
 }
 
+const ListedContentControl* wrappedSectionIn(const std::vector<ListedContentControl>& listed, std::int64_t id) {
+  for (const ListedContentControl& control : listed) {
+    if (control.wrapped && control.wrapped->sdt.id == id && control.wrapped->sdt.type == SDTType::repeatingSection) {
+      return &control;
+    }
+    if (const auto* found = wrappedSectionIn(control.held, id)) return found;
+  }
+  return nullptr;
+}
+
+// The texts of a section of table rows: its items are the controls around
+// rows it holds, each item's text its text elements' joined.
+std::optional<std::vector<std::string>> wrappedSectionItems(const WordDocument& document, std::int64_t id) {
+  const std::vector<ListedContentControl> listed = listContentControls(document);
+  const ListedContentControl* section = wrappedSectionIn(listed, id);
+  if (!section) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const ListedContentControl& item : section->held) {
+    if (item.wrapped && item.wrapped->sdt.type == SDTType::repeatingSectionItem) {
+      texts.push_back(contentControlText(item.wrapped->content));
+    }
+  }
+  return texts;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> repeatingSectionItems(const WordDocument& document, std::int64_t id) {
   const auto position = sectionPosition(document, id);
-  if (!position) return std::nullopt;
+  if (!position) return wrappedSectionItems(document, id);
   return repeatingSectionItemTexts(position->second);
 }
 
 RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int64_t id, std::int64_t index,
                                                 std::string_view text) {
   const auto position = sectionPosition(document, id);
-  if (!position) return {RepeatingItemUpdate::Outcome::sectionNotFound, 0};
+  if (!position) {
+    const auto items = wrappedSectionItems(document, id);
+    if (!items) return {RepeatingItemUpdate::Outcome::sectionNotFound, 0};
+    const auto count = static_cast<std::int64_t>(items->size());
+    if (index < 0 || index >= count) return {RepeatingItemUpdate::Outcome::itemOutOfRange, count};
+    throw WordError::invalidParameter("parent_id", "repeating section " + std::to_string(id) +
+                                                       " repeats table rows: an item's text is set cell by cell");
+  }
   const auto& [at, xml] = *position;
   const auto count = static_cast<std::int64_t>(repeatingSectionItemTexts(xml).size());
   if (index < 0 || index >= count) return {RepeatingItemUpdate::Outcome::itemOutOfRange, count};

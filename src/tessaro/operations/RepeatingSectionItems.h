@@ -12,7 +12,9 @@ namespace tessaro {
 
 // The items of repeating sections in the body: a section is found by its
 // control's id in the first body-level block (kept element or block content
-// control) whose XML holds it.
+// control) whose XML holds it, else as a control around table rows (found
+// where the control listing finds it) whose items are the controls around
+// rows it holds.
 
 // The section's item texts in order (references decoded); nothing when no
 // body element holds the section.
@@ -30,7 +32,9 @@ struct RepeatingItemUpdate {
 // the item's first w:t gets it, its other w:t are emptied, an item with no
 // w:t gets a paragraph and run holding it) and marks the body part. An
 // unknown section or an index naming no item leaves the document unchanged
-// and unmarked, and the outcome says which.
+// and unmarked, and the outcome says which. The items of a section of table
+// rows are not set (WordError::invalidParameter "parent_id"): an item's rows
+// have one text per cell.
 RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int64_t id, std::int64_t index,
                                                 std::string_view text);
 

@@ -191,24 +191,7 @@ void deleteTable(WordDocument& document, std::int64_t tableIndex) {
   document.markPartDirty(kDocumentPart);
 }
 
-void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
-                std::string text) {
-  const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
-  if (col < 0 || static_cast<std::uint64_t>(col) >= tableRow.cells.size()) {
-    std::int64_t gridColumns = 0;
-    std::string spans;
-    for (const auto& cell : tableRow.cells) {
-      gridColumns = addOrThrow(gridColumns, spanOf(*cell), "Grid column count");
-      spans += (spans.empty() ? "" : ", ") + std::to_string(spanOf(*cell));
-    }
-    throw WordError::invalidFormat("Invalid col index " + std::to_string(col) + " for row " + std::to_string(row) +
-                                   ": row has " + std::to_string(tableRow.cells.size()) +
-                                   " cell(s) (grid columns: " + std::to_string(gridColumns) + ", spans: [" + spans +
-                                   "])");
-  }
-  const auto c = static_cast<std::size_t>(col);
-
-  TableCell& cell = editTableAt(document, position).rows[r].edit().cells[c].edit();
+void setCellText(WordDocument& document, TableCell& cell, std::string text) {
   const auto first = std::find_if(cell.children.begin(), cell.children.end(),
                                   [](const BodyChild& child) { return child.asParagraph() != nullptr; });
   const auto firstAt = static_cast<std::size_t>(first - cell.children.begin());
@@ -257,6 +240,26 @@ void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t ro
   }
   closeCellWithParagraph(children);
   cell.children = std::move(children);
+}
+
+void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                std::string text) {
+  const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
+  if (col < 0 || static_cast<std::uint64_t>(col) >= tableRow.cells.size()) {
+    std::int64_t gridColumns = 0;
+    std::string spans;
+    for (const auto& cell : tableRow.cells) {
+      gridColumns = addOrThrow(gridColumns, spanOf(*cell), "Grid column count");
+      spans += (spans.empty() ? "" : ", ") + std::to_string(spanOf(*cell));
+    }
+    throw WordError::invalidFormat("Invalid col index " + std::to_string(col) + " for row " + std::to_string(row) +
+                                   ": row has " + std::to_string(tableRow.cells.size()) +
+                                   " cell(s) (grid columns: " + std::to_string(gridColumns) + ", spans: [" + spans +
+                                   "])");
+  }
+  const auto c = static_cast<std::size_t>(col);
+
+  setCellText(document, editTableAt(document, position).rows[r].edit().cells[c].edit(), std::move(text));
 }
 
 void mergeCellsHorizontal(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t startCol,

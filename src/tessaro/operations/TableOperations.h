@@ -36,6 +36,8 @@ void deleteTable(WordDocument& document, std::int64_t tableIndex);
 // without a run gets one new plain paragraph.
 void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
                 std::string text);
+// The same for a cell of the document already made its own (edited).
+void setCellText(WordDocument& document, TableCell& cell, std::string text);
 // Merges cells startCol..endCol of one row into the first: its span becomes
 // the sum of their spans, so the row still covers the same grid columns, and
 // the content of the removed cells (unless a cell holds only empty

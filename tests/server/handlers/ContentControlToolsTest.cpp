@@ -698,3 +698,299 @@ TEST(ContentControlChangesTest, ChangesInContentGoAndComeWithIt) {
 
 }  // namespace content_control_tools_test
 }  // namespace velnor::server
+
+namespace velnor::server {
+namespace content_control_tools_test {
+
+// Controls around whole rows and cells, as Word writes a form's repeating
+// rows and its fields that are cells: a table whose first row stands alone,
+// then a repeating section (10) of two one-row items (11, 12; a plain
+// control 13 in the second's first cell), a row whose first cell is a
+// plain-text control (20) showing its placeholder, and a row wrapped in a
+// rich-text control (40); then a paragraph holding control 30.
+namespace around_rows {
+
+std::string cell(const std::string& text) { return "<w:tc><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>"; }
+std::string row(const std::string& cells) { return "<w:tr>" + cells + "</w:tr>"; }
+std::string wrapped(const std::string& properties, const std::string& content) {
+  return "<w:sdt><w:sdtPr>" + properties + "</w:sdtPr><w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
+}
+
+const std::string kInner = wrapped(R"(<w:tag w:val="inner"/><w:id w:val="13"/>)", "<w:r><w:t>in</w:t></w:r>");
+const std::string kSectionCell =
+    "<w:tc><w:p><w:r><w:t>b1</w:t></w:r>" + kInner + "</w:p></w:tc>";
+const std::string kBody =
+    R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)" +
+    row(cell("h1") + cell("h2")) +
+    wrapped(R"(<w:tag w:val="rs"/><w:id w:val="10"/><w15:repeatingSection/>)",
+            wrapped(R"(<w:id w:val="11"/><w15:repeatingSectionItem/>)", row(cell("a1") + cell("a2"))) +
+                wrapped(R"(<w:id w:val="12"/><w15:repeatingSectionItem/>)", row(kSectionCell + cell("b2")))) +
+    row(wrapped(R"(<w:alias w:val="Cell"/><w:tag w:val="cellctl"/><w:id w:val="20"/><w:showingPlcHdr/><w:text/>)",
+                cell("c1")) +
+        cell("c2")) +
+    wrapped(R"(<w:tag w:val="rows"/><w:id w:val="40"/><w:lock w:val="sdtLocked"/>)", row(cell("d1") + cell("d2"))) +
+    "</w:tbl><w:p>" + wrapped(R"(<w:id w:val="30"/>)", "<w:r><w:t>after</w:t></w:r>") + "</w:p>";
+
+std::string entry(const std::string& head, const std::string& text, int paragraph, const std::string& parent) {
+  return "{ " + head + R"(, "current_text": ")" + text + R"(", "paragraph_index": )" + std::to_string(paragraph) +
+         R"(, "parent_sdt_id": )" + parent + " }";
+}
+
+const std::string kListed =
+    "[" + entry(R"("id": 10, "tag": "rs", "type": "repeatingSection", "lock_type": "")", "a1a2b1inb2", 2, "null") +
+    ", " + entry(R"("id": 11, "type": "repeatingSectionItem", "lock_type": "")", "a1a2", 2, "10") + ", " +
+    entry(R"("id": 12, "type": "repeatingSectionItem", "lock_type": "")", "b1inb2", 4, "10") + ", " +
+    entry(R"("id": 13, "tag": "inner", "type": "richText", "lock_type": "")", "in", 4, "12") + ", " +
+    entry(R"("id": 20, "tag": "cellctl", "alias": "Cell", "type": "text", "lock_type": "")", "c1", 6, "null") +
+    ", " + entry(R"("id": 40, "tag": "rows", "type": "richText", "lock_type": "sdtLocked")", "d1d2", 8, "null") +
+    ", " + entry(R"("id": 30, "type": "richText", "lock_type": "")", "after", 10, "null") + "]";
+
+struct ContentControlAroundRowsTest : ::testing::Test {
+  testing::SavingHarness h;
+  std::string path;
+  void SetUp() override { path = h.open(tessaro::packagetest::Package::minimal(kBody)); }
+  // The session saved and opened again as "e": what each read tool shows
+  // there must be what the session shows.
+  void expectSameAfterReopen(const std::string& name) {
+    const std::string saved = h.dir.file(name);
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"e","path":)" + testing::quoted(saved) + "}");
+    for (const char* tool : {"list_content_controls", "get_tables"}) {
+      EXPECT_EQ(h.ok(tool, R"({"doc_id":"d"})"), h.ok(tool, R"({"doc_id":"e"})")) << tool;
+    }
+    EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"d","nested":true})"),
+              h.ok("list_content_controls", R"({"doc_id":"e","nested":true})"));
+    h.ok("close_document", R"({"doc_id":"e","save":false})");
+  }
+};
+
+TEST_F(ContentControlAroundRowsTest, ControlsAroundRowsAndCellsAreListedWhereTheyStand) {
+  EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"d"})"), kListed);
+  EXPECT_EQ(h.ok("list_content_controls", R"({"source_path":)" + testing::quoted(path) + "}"), kListed);
+  // The section holds its items, the second item the control in its cell.
+  const std::string nested = h.ok("list_content_controls", R"({"doc_id":"d","nested":true})");
+  EXPECT_NE(nested.find(R"("current_text": "a1a2b1inb2", "paragraph_index": 2, "children": [{ "id": 11, )"),
+            std::string::npos)
+      << nested;
+  EXPECT_NE(nested.find(R"("paragraph_index": 4, "children": [{ "id": 13, "tag": "inner", "type": "richText", )"
+                        R"("lock_type": "", "current_text": "in", "paragraph_index": 4, "children": [] }] }] }, )"
+                        R"({ "id": 20, )"),
+            std::string::npos)
+      << nested;
+  EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"d","alias":"Cell"})"),
+            R"({ "id": 20, "tag": "cellctl", "alias": "Cell", "type": "text", "lock_type": "", "current_text": "c1", )"
+            R"("paragraph_index": 6, "parent_sdt_id": null, "content_xml": "<w:tc><w:p><w:r><w:t>c1</w:t></w:r></w:p></w:tc>" })");
+  EXPECT_EQ(h.ok("get_content_control", R"({"source_path":)" + testing::quoted(path) + R"(,"id":12})"),
+            R"({ "id": 12, "type": "repeatingSectionItem", "lock_type": "", "current_text": "b1inb2", )"
+            R"("paragraph_index": 4, "parent_sdt_id": 10, "content_xml": )" +
+                testing::quoted(row(kSectionCell + cell("b2"))) + " }");
+  EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"d","tag":"inner"})"),
+            R"({ "id": 13, "tag": "inner", "type": "richText", "lock_type": "", "current_text": "in", )"
+            R"("paragraph_index": 4, "parent_sdt_id": 12, "content_xml": "<w:r><w:t>in</w:t></w:r>" })");
+  // The ids around rows count: a new control takes the next one.
+  EXPECT_EQ(h.ok("insert_content_control", R"({"doc_id":"d","paragraph_index":0,"type":"text","tag":"n"})"),
+            "Inserted text content control 'n' (id=41) at paragraph 0");
+  expectSameAfterReopen("listed.docx");
+}
+
+TEST_F(ContentControlAroundRowsTest, ASectionOfRowsListsItsRowItems) {
+  EXPECT_EQ(h.ok("list_repeating_section_items", R"({"doc_id":"d","id":10})"),
+            R"([{ "index": 0, "text": "a1a2" }, { "index": 1, "text": "b1inb2" }])");
+  EXPECT_EQ(h.error("list_repeating_section_items", R"({"doc_id":"d","id":11})"), R"({ "error": "not_found", "id": 11 })");
+  const Refusal refusals[] = {
+      {"update_repeating_section_item", R"({"doc_id":"d","parent_id":10,"item_index":0,"text":"x"})",
+       "Error: Invalid parameter 'parent_id': repeating section 10 repeats table rows: an item's text is set cell by "
+       "cell"},
+      {"update_repeating_section_item", R"({"doc_id":"d","parent_id":10,"item_index":2,"text":"x"})",
+       R"({ "error": "out_of_bounds", "index": 2, "count": 2 })"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.args);
+    EXPECT_EQ(testing::refusedUnchanged(h, "d", r.tool, r.args), r.reply);
+  }
+}
+
+// Each editing tool on a control around rows or cells either does what it
+// says, in the session as in the saved file, or refuses and changes nothing.
+TEST(ContentControlAroundRowsEditTest, EditingToolsActOrRefuseClearly) {
+  const struct {
+    const char* name;
+    const char* tool;
+    const char* args;
+    const char* reply;          // success reply, or the refusal when `refused`
+    bool refused;
+    std::vector<std::string> listedIds;  // the ids listed after, in order
+    const char* shown;          // in the text after, on success
+    const char* gone;           // no longer in the text (none when empty)
+  } cases[] = {
+      {"text of a cell's control", "update_content_control_text", R"("id":20,"text":"New & <x>")",
+       "Updated content control id=20 text", false, {"10", "11", "12", "13", "20", "40", "30"},
+       "New & <x>", "c1"},
+      {"text of a control in a wrapped row's cell", "update_content_control_text", R"("id":13,"text":"z")",
+       "Updated content control id=13 text", false, {"10", "11", "12", "13", "20", "40", "30"}, "b1z", "b1in"},
+      {"text of rows", "update_content_control_text", R"("id":40,"text":"x")",
+       "Error: Invalid parameter 'id': content control 40 wraps whole table rows: their text is set cell by cell",
+       true, {}, "", ""},
+      {"text of a section", "update_content_control_text", R"("id":10,"text":"x")",
+       R"({ "error": "unsupported_type", "type": "repeatingSection" })", true, {}, "", ""},
+      {"XML for a cell's control", "replace_content_control_content",
+       R"("id":20,"content_xml":"<w:r><w:t>x</w:t></w:r>")",
+       "Error: Invalid parameter 'id': content control 20 wraps whole table cells: its content is what it wraps, not "
+       "XML given for it; the table tools edit those",
+       true, {}, "", ""},
+      {"XML for rows", "replace_content_control_content", R"("id":40,"content_xml":"<w:r><w:t>x</w:t></w:r>")",
+       "Error: Invalid parameter 'id': content control 40 wraps whole table rows: its content is what it wraps, not "
+       "XML given for it; the table tools edit those",
+       true, {}, "", ""},
+      {"a cell's control with its cell", "delete_content_control", R"("id":20,"keep_content":false)",
+       "Error: Invalid parameter 'keep_content': content control 20 wraps whole table cells: removing them would "
+       "take grid columns out of their row; delete it keeping its content to keep the cells",
+       true, {}, "", ""},
+      {"a cell's control unwrapped", "delete_content_control", R"("id":20)",
+       "Deleted content control id=20 (keep_content=true)", false, {"10", "11", "12", "13", "40", "30"},
+       "c1", ""},
+      {"rows with their control", "delete_content_control", R"("id":40,"keep_content":false)",
+       "Deleted content control id=40 (keep_content=false)", false, {"10", "11", "12", "13", "20", "30"},
+       "c2", "d1"},
+      {"a section unwrapped", "delete_content_control", R"("id":10,"keep_content":true)",
+       "Deleted content control id=10 (keep_content=true)", false, {"11", "12", "13", "20", "40", "30"},
+       "a1", ""},
+      {"an item with its row", "delete_content_control", R"("id":11,"keep_content":false)",
+       "Deleted content control id=11 (keep_content=false)", false, {"10", "12", "13", "20", "40", "30"},
+       "b1", "a1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(around_rows::kBody));
+    const std::string args = std::string(R"({"doc_id":"d",)") + c.args + "}";
+    if (c.refused) {
+      EXPECT_EQ(testing::refusedUnchanged(h, "d", c.tool, args), c.reply);
+      continue;
+    }
+    EXPECT_EQ(h.ok(c.tool, args), c.reply);
+    const Json listed = Json::parse(h.ok("list_content_controls", R"({"doc_id":"d"})"));
+    std::vector<std::string> ids;
+    for (const Json& control : listed) ids.push_back(std::to_string(control["id"].get<std::int64_t>()));
+    EXPECT_EQ(ids, c.listedIds);
+    const std::string saved = h.dir.file("out.docx");
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(saved) + "}");
+    const std::string text = h.ok("get_text", R"({"source_path":)" + testing::quoted(saved) + "}");
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    if (*c.gone) {
+      EXPECT_EQ(text.find(c.gone), std::string::npos) << text;
+    }
+    h.ok("open_document", R"({"doc_id":"e","path":)" + testing::quoted(saved) + "}");
+    for (const char* tool : {"list_content_controls", "get_tables"}) {
+      EXPECT_EQ(h.ok(tool, R"({"doc_id":"d"})"), h.ok(tool, R"({"doc_id":"e"})")) << tool;
+    }
+    const std::string xml = tessaro::ziptest::entry(tessaro::ziptest::entriesOfFile(saved), "word/document.xml").value_or("");
+    // The cell's new text is no placeholder any more.
+    if (std::string(c.args).find("\"id\":20,\"text\"") != std::string::npos) {
+      EXPECT_EQ(xml.find("showingPlcHdr"), std::string::npos) << xml;
+      EXPECT_NE(xml.find("<w:alias w:val=\"Cell\"/>"), std::string::npos) << xml;
+    }
+  }
+}
+
+}  // namespace around_rows
+}  // namespace content_control_tools_test
+}  // namespace velnor::server
+
+namespace velnor::server {
+namespace content_control_tools_test {
+
+// The custom XML parts of a package, by item number, in a session as in
+// Direct Mode: each with the id its properties give and its root's name and
+// namespace; what a part does not say, or what does not read safely, is
+// left out.
+TEST(CustomXmlPartsTest, PartsAreListedWithWhatTheySayOfThemselves) {
+  const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)";
+  const auto properties = [&](const std::string& id) {
+    return declaration + R"(<ds:datastoreItem ds:itemID=")" + id +
+           R"(" xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml"><ds:schemaRefs/></ds:datastoreItem>)";
+  };
+  // Entities declared in a document type would grow without bound if read.
+  const std::string hostile = declaration +
+                              "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                              "<r>&b;&b;&b;&b;</r>";
+  auto package = tessaro::packagetest::Package::minimal();
+  package.set("customXml/item1.xml",
+              declaration + R"(<b:Sources SelectedStyle="" xmlns:b="http://schemas.openxmlformats.org/officeDocument/2006/bibliography"/>)")
+      .set("customXml/itemProps1.xml", properties("{11111111-2222-3333-4444-555555555555}"))
+      .set("customXml/item10.xml", R"(<data xmlns="urn:example:tenth"><v>&amp;</v></data>)")
+      .set("customXml/item2.xml", "<plain/>")
+      .set("customXml/itemProps2.xml", "not XML at all")
+      .set("customXml/item3.xml", hostile)
+      .set("customXml/itemProps3.xml", properties("{33333333-0000-0000-0000-000000000000}"))
+      .set("customXml/_rels/item1.xml.rels", tessaro::packagetest::relationshipsPart(""));
+  testing::SavingHarness h;
+  const std::string path = h.open(package);
+  const std::string expected =
+      R"([{ "part_name": "customXml/item1.xml", "item_id": "{11111111-2222-3333-4444-555555555555}", )"
+      R"("root_element": "b:Sources", "namespace": "http://schemas.openxmlformats.org/officeDocument/2006/bibliography" }, )"
+      R"({ "part_name": "customXml/item2.xml", "root_element": "plain" }, )"
+      R"({ "part_name": "customXml/item3.xml", "item_id": "{33333333-0000-0000-0000-000000000000}" }, )"
+      R"({ "part_name": "customXml/item10.xml", "root_element": "data", "namespace": "urn:example:tenth" }])";
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"doc_id":"d"})"), expected);
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(path) + "}"), expected);
+  // Carried through a save untouched.
+  h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(h.dir.file("saved.docx")) + "}");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(h.dir.file("saved.docx")) + "}"), expected);
+
+  // None, no file, no such session.
+  const std::string plain = h.open(tessaro::packagetest::Package::minimal(), "p", "plain.docx");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"doc_id":"p"})"), "[]");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(plain) + "}"), "[]");
+  EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(h.dir.file("missing.docx")) + "}"), "[]");
+  EXPECT_EQ(h.error("list_custom_xml_parts", R"({"doc_id":"nobody"})"), "Error: Document not found: nobody");
+}
+
+}  // namespace content_control_tools_test
+}  // namespace velnor::server
+
+namespace velnor::server {
+namespace content_control_tools_test {
+
+// Real files with controls around rows or cells: each such control is
+// listed, from the session as from the file, and the listing and every
+// control's detail are the same after a save and a new open.
+TEST(ContentControlAroundRowsCorpusTest, ListingAndDetailsSurviveASave) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    const char* file;
+    const char* wrapped;  // the start of a control around rows or cells
+  } files[] = {
+      {"openxmlsdk__sdtRow.docx", R"({ "id": 21404650, "type": "text", "lock_type": "", "current_text": "This is an sdtRow.")"},
+      {"openxmlsdk__sdtCell.docx", R"({ "id": 19365403, "type": "text", "lock_type": "", "current_text": "This is another sdtCell.")"},
+      {"powertools__RowLevelContentControl-built.docx", R"({ "id": -395352047, "type": "richText")"},
+      {"powertools__CellLevelContentControl-built.docx", R"({ "id": -1565562492, "type": "richText")"},
+      {"docx4j__invoice.docx", R"({ "id": 1418037945, "tag": "od:repeat=x2&od:finish=t_r", "alias": "Repeat")"},
+      {"powertools__HC006-Test-01.docx", R"({ "id": 564537535, "type": "repeatingSectionItem")"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    testing::LibraryHarness h;
+    TempDir dir;
+    const std::string path =
+        velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / f.file, dir.path);
+    h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+    const std::string listed = h.ok("list_content_controls", R"({"doc_id":"d"})");
+    EXPECT_NE(listed.find(f.wrapped), std::string::npos) << listed;
+    EXPECT_EQ(h.ok("list_content_controls", R"({"source_path":)" + quoted(path) + "}"), listed);
+    h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(dir.file("saved.docx")) + "}");
+    h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(dir.file("saved.docx")) + "}");
+    EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"e"})"), listed);
+    EXPECT_EQ(h.ok("list_content_controls", R"({"doc_id":"e","nested":true})"),
+              h.ok("list_content_controls", R"({"doc_id":"d","nested":true})"));
+    for (const Json& control : Json::parse(listed)) {
+      if (!control.contains("id")) continue;
+      const std::string byId = R"(,"id":)" + std::to_string(control["id"].get<std::int64_t>()) + "}";
+      EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"e")" + byId),
+                h.ok("get_content_control", R"({"doc_id":"d")" + byId));
+    }
+  }
+}
+
+}  // namespace content_control_tools_test
+}  // namespace velnor::server

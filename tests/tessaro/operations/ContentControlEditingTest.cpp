@@ -197,5 +197,60 @@ TEST(ContentControlEditingTest, UnknownIdsAreNotFound) {
   }
 }
 
+// Rows taken away with the control around them: a control around them only
+// goes too, a table left without rows goes, and what held the table keeps
+// the paragraph a reading of the saved blocks gives it. What the session
+// holds is what a reading of its save holds.
+TEST(ContentControlEditingTest, RowsDeletedWithTheirControlTakeWhatHeldOnlyThem) {
+  const auto row = [](const std::string& text) {
+    return "<w:tr><w:tc><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc></w:tr>";
+  };
+  const auto around = [](int id, const std::string& content) {
+    return "<w:sdt><w:sdtPr><w:id w:val=\"" + std::to_string(id) + "\"/></w:sdtPr><w:sdtContent>" + content +
+           "</w:sdtContent></w:sdt>";
+  };
+  const auto table = [](const std::string& rows) {
+    return "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>" + rows + "</w:tbl>";
+  };
+  const std::string after = "<w:p><w:r><w:t>after</w:t></w:r></w:p>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::int64_t id;
+    std::vector<std::int64_t> listedAfter;
+    std::string textAfter;
+  } cases[] = {
+      {"every row of a body table", table(around(5, row("a") + row("b"))) + after, 5, {}, "after"},
+      {"the only item of a section", table(row("kept") + around(6, around(7, row("gone")))) + after, 7, {}, "kept\nafter"},
+      {"the rows of a table in a cell's block control",
+       table("<w:tr><w:tc>" + around(9, table(around(8, row("inner")))) + "</w:tc></w:tr>") + after, 8, {9},
+       "after"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("rows.docx"));
+    WordDocument document = DocxReader::read(path);
+    ASSERT_EQ(listContentControls(document).empty(), false);
+    deleteContentControl(document, c.id, false);
+    std::vector<std::int64_t> listed;
+    std::function<void(const std::vector<ListedContentControl>&)> collect = [&](const auto& controls) {
+      for (const ListedContentControl& control : controls) {
+        listed.push_back(control.get().sdt.id.value_or(0));
+        collect(control.held);
+      }
+    };
+    collect(listContentControls(document));
+    EXPECT_EQ(listed, c.listedAfter);
+    EXPECT_EQ(document.getText(), c.textAfter);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const WordDocument read = DocxReader::read(saved);
+    EXPECT_EQ(read.getText(), document.getText());
+    EXPECT_EQ(DocxWriter::documentXML(read), DocxWriter::documentXML(document));
+    bodyXML(read);
+  }
+}
+
 }  // namespace content_control_editing_test
 }  // namespace tessaro
