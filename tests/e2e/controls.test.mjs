@@ -128,12 +128,12 @@ test('cell controls and custom XML parts of real files', { skip: haveCorpus ? fa
     assert.ok(detail.includes('"current_text": "Filled"') && detail.includes('"content_xml": "<w:tc>'), detail);
 
     const expected =
-      '[{ "part_name": "customXml/item1.xml", "item_id": "{23C17B10-04F7-1D46-8A16-EDAB4DA8626B}", "root_element": "b:Sources", ' +
-      '"namespace": "http://schemas.openxmlformats.org/officeDocument/2006/bibliography" }]';
+      '[{ "part_name": "customXml/item1.xml", "store_item_id": "{23C17B10-04F7-1D46-8A16-EDAB4DA8626B}", ' +
+      '"target_namespaces": ["http://schemas.openxmlformats.org/officeDocument/2006/bibliography"], "root_element": "b:Sources" }]';
     assert.equal(await ok('list_custom_xml_parts', { source_path: parts }), expected);
     await ok('open_document', { doc_id: 'p', path: parts });
     assert.equal(await ok('list_custom_xml_parts', { doc_id: 'p' }), expected);
-    assert.ok((await ok('list_custom_xml_parts', { doc_id: 'c' })).includes('"item_id": "{2E28A014-DE67-4148-B7D6-813F2A1E89F3}"'));
+    assert.ok((await ok('list_custom_xml_parts', { doc_id: 'c' })).includes('"store_item_id": "{2E28A014-DE67-4148-B7D6-813F2A1E89F3}"'));
     assert.equal(await ok('list_custom_xml_parts', { source_path: path.join(T, 'missing.docx') }), '[]');
   });
   fs.rmSync(T, { recursive: true, force: true });

@@ -288,10 +288,13 @@ std::string customXmlPartsOf(const WordDocument& document) {
   if (!document.packageArchive) return "[]";
   std::vector<std::string> entries;
   for (const tessaro::CustomXmlPart& part : tessaro::customXmlParts(*document.packageArchive)) {
+    // The members the tool's description names; one without a value is left out.
     std::vector<std::string> members{member("part_name", jsonQuoted(part.partName))};
-    if (part.itemId) members.push_back(member("item_id", jsonQuoted(*part.itemId)));
+    if (part.itemId) members.push_back(member("store_item_id", jsonQuoted(*part.itemId)));
+    std::vector<std::string> namespaces;
+    for (const std::string& uri : part.schemaNamespaces) namespaces.push_back(jsonQuoted(uri));
+    members.push_back(member("target_namespaces", array(namespaces)));
     if (part.rootElement) members.push_back(member("root_element", jsonQuoted(*part.rootElement)));
-    if (part.rootNamespace) members.push_back(member("namespace", jsonQuoted(*part.rootNamespace)));
     entries.push_back(object(members));
   }
   return array(entries);

@@ -74,12 +74,7 @@ std::vector<CustomXmlPart> customXmlParts(const PackageArchive& package) {
     CustomXmlPart part;
     part.partName = std::move(name);
     readXML(package, part.partName, [&](pugi::xml_node root) {
-      const std::string_view qualified = root.name();
-      part.rootElement = std::string(qualified);
-      const std::size_t colon = qualified.find(':');
-      const std::string declaration =
-          colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(qualified.substr(0, colon));
-      if (pugi::xml_attribute uri = root.attribute(declaration.c_str())) part.rootNamespace = uri.value();
+      part.rootElement = std::string(root.name());
     });
     const auto props = std::find_if(properties.begin(), properties.end(),
                                     [n = n](const auto& entry) { return entry.first == n; });
@@ -88,6 +83,15 @@ std::vector<CustomXmlPart> customXmlParts(const PackageArchive& package) {
         if (localName(root.name()) != "datastoreItem") return;
         for (pugi::xml_attribute attribute : root.attributes()) {
           if (localName(attribute.name()) == "itemID") part.itemId = attribute.value();
+        }
+        for (pugi::xml_node refs : root.children()) {
+          if (localName(refs.name()) != "schemaRefs") continue;
+          for (pugi::xml_node ref : refs.children()) {
+            if (localName(ref.name()) != "schemaRef") continue;
+            for (pugi::xml_attribute attribute : ref.attributes()) {
+              if (localName(attribute.name()) == "uri") part.schemaNamespaces.emplace_back(attribute.value());
+            }
+          }
         }
       });
     }

@@ -16,8 +16,8 @@ namespace tessaro {
 struct CustomXmlPart {
   std::string partName;                     // as stored
   std::optional<std::string> itemId;        // ds:itemID of customXml/itemPropsN.xml
+  std::vector<std::string> schemaNamespaces; // its ds:schemaRef ds:uri values, in order
   std::optional<std::string> rootElement;   // the root's name as written ("b:Sources")
-  std::optional<std::string> rootNamespace; // the namespace that name is in
 };
 
 // The package's custom XML parts, by item number.

@@ -901,14 +901,15 @@ namespace velnor::server {
 namespace content_control_tools_test {
 
 // The custom XML parts of a package, by item number, in a session as in
-// Direct Mode: each with the id its properties give and its root's name and
-// namespace; what a part does not say, or what does not read safely, is
-// left out.
+// Direct Mode: each with the id and schema namespaces its properties give
+// and its root's name; what a part does not say, or what does not read
+// safely, is left out.
 TEST(CustomXmlPartsTest, PartsAreListedWithWhatTheySayOfThemselves) {
   const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)";
   const auto properties = [&](const std::string& id) {
     return declaration + R"(<ds:datastoreItem ds:itemID=")" + id +
-           R"(" xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml"><ds:schemaRefs/></ds:datastoreItem>)";
+           R"(" xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml"><ds:schemaRefs>)" +
+           R"(<ds:schemaRef ds:uri="urn:example:a"/><ds:schemaRef ds:uri="urn:example:b"/></ds:schemaRefs></ds:datastoreItem>)";
   };
   // Entities declared in a document type would grow without bound if read.
   const std::string hostile = declaration +
@@ -927,11 +928,12 @@ TEST(CustomXmlPartsTest, PartsAreListedWithWhatTheySayOfThemselves) {
   testing::SavingHarness h;
   const std::string path = h.open(package);
   const std::string expected =
-      R"([{ "part_name": "customXml/item1.xml", "item_id": "{11111111-2222-3333-4444-555555555555}", )"
-      R"("root_element": "b:Sources", "namespace": "http://schemas.openxmlformats.org/officeDocument/2006/bibliography" }, )"
-      R"({ "part_name": "customXml/item2.xml", "root_element": "plain" }, )"
-      R"({ "part_name": "customXml/item3.xml", "item_id": "{33333333-0000-0000-0000-000000000000}" }, )"
-      R"({ "part_name": "customXml/item10.xml", "root_element": "data", "namespace": "urn:example:tenth" }])";
+      R"([{ "part_name": "customXml/item1.xml", "store_item_id": "{11111111-2222-3333-4444-555555555555}", )"
+      R"("target_namespaces": ["urn:example:a", "urn:example:b"], "root_element": "b:Sources" }, )"
+      R"({ "part_name": "customXml/item2.xml", "target_namespaces": [], "root_element": "plain" }, )"
+      R"({ "part_name": "customXml/item3.xml", "store_item_id": "{33333333-0000-0000-0000-000000000000}", )"
+      R"("target_namespaces": ["urn:example:a", "urn:example:b"] }, )"
+      R"({ "part_name": "customXml/item10.xml", "target_namespaces": [], "root_element": "data" }])";
   EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"doc_id":"d"})"), expected);
   EXPECT_EQ(h.ok("list_custom_xml_parts", R"({"source_path":)" + quoted(path) + "}"), expected);
   // Carried through a save untouched.
