@@ -5,12 +5,15 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
+#include <string>
 
 #include "tessaro/package/DocumentWalker.h"
 #include "tessaro/reader/CommentsReader.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro::reader {
 namespace {
@@ -135,6 +138,48 @@ std::vector<std::optional<std::int64_t>> commentParagraphs(const std::vector<Bod
     if (const auto it = places.find(comments[i].id); it != places.end()) out[i] = it->second;
   }
   return out;
+}
+
+void typeHeadersAndFooters(WordDocument& document) {
+  std::map<std::string, HeaderFooterType> headerTypes;
+  std::map<std::string, HeaderFooterType> footerTypes;
+  const auto note = [](std::map<std::string, HeaderFooterType>& types, const std::optional<std::string>& id,
+                       HeaderFooterType type) {
+    if (id && !id->empty()) types.emplace(*id, type);
+  };
+  for (const BodyChild& child : document.body.children) {
+    const Paragraph* paragraph = child.asParagraph();
+    if (paragraph == nullptr || paragraph->properties.extras.none()) continue;
+    // As read, each kept child of a paragraph's section is one element.
+    for (const RawElement& kept : paragraph->properties.extras->sectionChildren) {
+      const bool header = kept.name == "headerReference";
+      if (!header && kept.name != "footerReference") continue;
+      pugi::xml_document fragment;
+      if (!fragment.load_buffer(kept.xml.data(), kept.xml.size(), pugi::parse_default)) continue;
+      const pugi::xml_node reference = fragment.document_element();
+      const pugi::xml_attribute typeName = reference.attribute("w:type");
+      const auto type = fromRawValue<HeaderFooterType>(typeName ? typeName.value() : "default");
+      if (!type) continue;
+      note(header ? headerTypes : footerTypes, std::string(reference.attribute("r:id").value()), *type);
+    }
+  }
+  const SectionProperties& last = *document.sectionProperties;
+  const auto noteFinal = [&](std::map<std::string, HeaderFooterType>& types, const std::optional<std::string>& single,
+                             const HeaderFooterReferences& slots) {
+    note(types, slots.defaultRef ? slots.defaultRef : single, HeaderFooterType::default_);
+    note(types, slots.firstRef, HeaderFooterType::first);
+    note(types, slots.evenRef, HeaderFooterType::even);
+  };
+  noteFinal(headerTypes, last.headerReference, last.headerReferences);
+  noteFinal(footerTypes, last.footerReference, last.footerReferences);
+  const auto typed = [](auto& parts, const std::map<std::string, HeaderFooterType>& types) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const auto found = types.find(parts[i].id);
+      if (found != types.end() && found->second != parts[i].type) parts.edit()[i].type = found->second;
+    }
+  };
+  typed(document.headers, headerTypes);
+  typed(document.footers, footerTypes);
 }
 
 void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments) {
