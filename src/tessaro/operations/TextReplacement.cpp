@@ -123,6 +123,8 @@ struct TrackedMatch {
   // Every text it covers was put in by a tracked change: it takes that
   // text out and deletes nothing.
   bool takesOutOnly = false;
+  // It deleted a run without text that it runs across: its id is used.
+  bool deletesRuns = false;
   // It lies inside one run of an insertion (a move here) whose text stands
   // before and after it (`partedFrom`, its id): its replacement parts that
   // insertion in two, and the end after it takes an id of its own
@@ -289,6 +291,19 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     const bool begunBefore = !first && i == fromChild;
     const bool endedAfter = !last && i + 1 == toChild;
     const Run* run = child.asRun();
+    // A run with no text that a match runs across (a soft hyphen the search
+    // crosses) goes with the deleted text: left standing, it would part the
+    // deletion into two wrappers of one id.
+    if (run && run->text.empty() && !run->revisionId && !removed.holds(*run) && next < to &&
+        matches[next].fromChild < i && matches[next].toChild > i && matches[next].deletionId) {
+      TrackedMatch& across = matches[next];
+      Run& deleted = *child.editRun();
+      deleted.revisionId = across.deletionId;
+      across.deletesRuns = true;
+      if (numbers) made.numberedRuns.push_back(out.size());
+      out.push_back(std::move(child));
+      continue;
+    }
     if (!run || (!begunBefore && !endedAfter &&
                  (next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
                   removed.holds(*run)))) {
@@ -398,7 +413,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
   for (std::size_t k = from; k < to; ++k) {
     TrackedMatch& match = matches[k];
     // A match that took out inserted text alone deletes nothing: its id goes unused.
-    if (match.deletionId && match.deleted.empty()) match.deletionId.reset();
+    if (match.deletionId && match.deleted.empty() && !match.deletesRuns) match.deletionId.reset();
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
     if (match.splitId) {

@@ -609,6 +609,42 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
   }
 }
 
+// A run without text that a match runs across (a soft hyphen Word finds
+// across) is deleted with the matched text: the saved file holds one
+// deletion, not two wrappers of one id with the run standing between them,
+// and the session lists what a reopen of its save lists.
+TEST(TextReplacementTest, ATrackedMatchAcrossARunWithoutTextDeletesThatRunToo) {
+  const struct {
+    const char* name;
+    const char* between;  // the runs between "insufficien" and "tly"
+  } cases[] = {
+      {"a run of a soft hyphen", "<w:r><w:softHyphen/></w:r>"},
+      {"two such runs", "<w:r><w:softHyphen/></w:r><w:r><w:noBreakHyphen/></w:r>"},
+      {"an empty run", "<w:r><w:rPr><w:b/></w:rPr></w:r>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = std::string("<w:p><w:r><w:t xml:space=\"preserve\">The insufficien</w:t></w:r>") +
+                             c.between + "<w:r><w:t xml:space=\"preserve\">tly sent.</w:t></w:r></w:p>";
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, "insufficiently sent", "X", kBody);
+    EXPECT_EQ(changesListed(document), "1 del R insufficiently sent|2 ins R X|");
+    const WordDocument reopened = savedAndRead(document, root);
+    EXPECT_EQ(changesListed(reopened), changesListed(document));
+    for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
+      WordDocument all = *from;
+      tryAcceptAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), "The X.|");
+      all = *from;
+      tryRejectAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), "The insufficiently sent.|");
+    }
+  }
+}
+
 // An untracked replacement in inserted text leaves the insertion's record
 // with what its runs show, and no record once they show nothing: the
 // session lists and settles what a reopen of its save does, in a long body
