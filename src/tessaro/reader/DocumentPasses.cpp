@@ -1,6 +1,7 @@
 #include "tessaro/reader/DocumentPasses.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <map>
@@ -141,15 +142,20 @@ std::vector<std::optional<std::int64_t>> commentParagraphs(const std::vector<Bod
 }
 
 void typeHeadersAndFooters(WordDocument& document) {
+  // The ids one section names, by type: default, first, even.
+  using Named = std::array<std::optional<std::string>, 3>;
   std::map<std::string, HeaderFooterType> headerTypes;
   std::map<std::string, HeaderFooterType> footerTypes;
-  const auto note = [](std::map<std::string, HeaderFooterType>& types, const std::optional<std::string>& id,
-                       HeaderFooterType type) {
-    if (id && !id->empty()) types.emplace(*id, type);
+  const auto note = [](std::map<std::string, HeaderFooterType>& types, const Named& named) {
+    for (std::size_t slot = 0; slot < named.size(); ++slot) {
+      if (named[slot] && !named[slot]->empty()) types.emplace(*named[slot], static_cast<HeaderFooterType>(slot));
+    }
   };
   for (const BodyChild& child : document.body.children) {
     const Paragraph* paragraph = child.asParagraph();
     if (paragraph == nullptr || paragraph->properties.extras.none()) continue;
+    Named headers;
+    Named footers;
     // As read, each kept child of a paragraph's section is one element.
     for (const RawElement& kept : paragraph->properties.extras->sectionChildren) {
       const bool header = kept.name == "headerReference";
@@ -160,18 +166,18 @@ void typeHeadersAndFooters(WordDocument& document) {
       const pugi::xml_attribute typeName = reference.attribute("w:type");
       const auto type = fromRawValue<HeaderFooterType>(typeName ? typeName.value() : "default");
       if (!type) continue;
-      note(header ? headerTypes : footerTypes, std::string(reference.attribute("r:id").value()), *type);
+      auto& slot = (header ? headers : footers)[static_cast<std::size_t>(*type)];
+      if (!slot) slot = reference.attribute("r:id").value();
     }
+    note(headerTypes, headers);
+    note(footerTypes, footers);
   }
   const SectionProperties& last = *document.sectionProperties;
-  const auto noteFinal = [&](std::map<std::string, HeaderFooterType>& types, const std::optional<std::string>& single,
-                             const HeaderFooterReferences& slots) {
-    note(types, slots.defaultRef ? slots.defaultRef : single, HeaderFooterType::default_);
-    note(types, slots.firstRef, HeaderFooterType::first);
-    note(types, slots.evenRef, HeaderFooterType::even);
+  const auto finalNamed = [](const std::optional<std::string>& single, const HeaderFooterReferences& slots) {
+    return Named{slots.defaultRef ? slots.defaultRef : single, slots.firstRef, slots.evenRef};
   };
-  noteFinal(headerTypes, last.headerReference, last.headerReferences);
-  noteFinal(footerTypes, last.footerReference, last.footerReferences);
+  note(headerTypes, finalNamed(last.headerReference, last.headerReferences));
+  note(footerTypes, finalNamed(last.footerReference, last.footerReferences));
   const auto typed = [](auto& parts, const std::map<std::string, HeaderFooterType>& types) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const auto found = types.find(parts[i].id);
