@@ -645,6 +645,52 @@ TEST(TextReplacementTest, ATrackedMatchAcrossARunWithoutTextDeletesThatRunToo) {
   }
 }
 
+// A match whose text stands on both sides of another change's deletion
+// deletes each stretch as a change of its own, as the saved file holds them:
+// no two wrappers share an id, and the session lists what a reopen lists.
+TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchApart) {
+  const auto deleted = [](const char* id) {
+    return std::string("<w:del w:id=\"") + id +
+           "\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\"> </w:delText>"
+           "</w:r></w:del>";
+  };
+  const struct {
+    const char* name;
+    std::string paragraph;
+    const char* listed;
+    const char* rejected;
+  } cases[] = {
+      {"one deletion between",
+       "<w:p><w:r><w:t>Consejo</w:t></w:r>" + deleted("7") +
+           "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
+       "8 del R Consejo|7 del A  |9 del R Nacional|10 ins R X|", "Consejo Nacional de|"},
+      {"two deletions between",
+       "<w:p><w:r><w:t>Consejo</w:t></w:r>" + deleted("6") + "<w:r><w:t>Naci</w:t></w:r>" + deleted("7") +
+           "<w:r><w:t xml:space=\"preserve\">onal de</w:t></w:r></w:p>",
+       "8 del R Consejo|6 del A  |9 del R Naci|7 del A  |10 del R onal|11 ins R X|", "Consejo Naci onal de|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(c.paragraph).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, "ConsejoNacional", "X", kBody);
+    EXPECT_EQ(changesListed(document), c.listed);
+    const WordDocument reopened = savedAndRead(document, root);
+    EXPECT_EQ(changesListed(reopened), changesListed(document));
+    for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
+      WordDocument all = *from;
+      tryAcceptAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), "X de|");
+      all = *from;
+      tryRejectAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), c.rejected);
+    }
+  }
+}
+
 // An untracked replacement in inserted text leaves the insertion's record
 // with what its runs show, and no record once they show nothing: the
 // session lists and settles what a reopen of its save does, in a long body
