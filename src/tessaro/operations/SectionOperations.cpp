@@ -304,7 +304,7 @@ std::vector<HeaderFooterType> servedTypes(const WordDocument& document, HeaderFo
     types.reserve(parts.size());
     for (const auto& part : parts) {
       const auto found = named.find(part.id);
-      types.push_back(found == named.end() ? part.type : found->second);
+      types.push_back(found == named.end() ? HeaderFooterType::default_ : found->second);
     }
     return types;
   };

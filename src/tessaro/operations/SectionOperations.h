@@ -79,7 +79,7 @@ bool sectionsReference(const WordDocument& document, HeaderFooterKind kind, cons
 // The type each header (footer) of the document's list serves, in list
 // order: that of the first section reference naming it, the sections in
 // order and each by type (default, first, even), as a reading of the saved
-// document gives it; the type it was read or made with where none names it.
+// document gives it; default where none names it.
 std::vector<HeaderFooterType> servedTypes(const WordDocument& document, HeaderFooterKind kind);
 
 // For each section in order, the file names of the header and footer parts
