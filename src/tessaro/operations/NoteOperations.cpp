@@ -116,7 +116,11 @@ template <NoteKind Kind>
 std::vector<NoteInfo> listNotes(const NotesCollection<Kind>& notes) {
   std::vector<NoteInfo> out;
   out.reserve(notes.notes.size());
-  for (const auto& note : notes.notes) out.push_back({note.id, note.text, note.paragraphIndex});
+  // A note with content lists what its content shows now (an edit of it, a
+  // replacement, shows), as a reading of the saved file lists it.
+  for (const auto& note : notes.notes) {
+    out.push_back({note.id, note.bodyChildren.empty() ? note.text : note.bodyText(), note.paragraphIndex});
+  }
   return out;
 }
 
