@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -476,6 +477,21 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
   return made;
 }
 
+// The text a run under a removal nested in an insertion holds: its own and
+// that of the w:delText it keeps as read.
+std::string nestedRemovedText(const Run& run) {
+  std::string text(run.text.view());
+  if (!run.rawElements) return text;
+  for (const RawElement& element : *run.rawElements) {
+    if (element.name != "delText") continue;
+    pugi::xml_document fragment;
+    if (fragment.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+      text += fragment.document_element().text().get();
+    }
+  }
+  return text;
+}
+
 // Puts in the records of the ends parted insertions left the text their
 // runs carry. The records are the stretches' own: nothing else holds them yet.
 void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& matches,
@@ -487,7 +503,13 @@ void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& mat
   if (texts.empty()) return;
   for (const ParagraphChild& child : paragraph.children) {
     const Run* run = child.asRun();
-    if (!run || !run->revisionId) continue;
+    if (!run) continue;
+    // Text under a deletion nested in the insertion is the insertion's too, as the listing of a read one has it.
+    if (const auto& outer = run->extras->additionRevisionId) {
+      if (const auto at = texts.find(*outer); at != texts.end()) at->second += nestedRemovedText(*run);
+      continue;
+    }
+    if (!run->revisionId) continue;
     if (const auto at = texts.find(*run->revisionId); at != texts.end()) at->second += run->text.view();
   }
   for (TrackedStretch& stretch : stretches) {

@@ -691,6 +691,26 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
   }
 }
 
+// The end a replacement parts off an insertion that holds a deletion of
+// its own (Word's nesting) lists the text that deletion holds too, as the
+// insertion listed it and as a reading of the saved file lists that end.
+TEST(TextReplacementTest, TheEndPartedOffAnInsertionListsTheTextNestedInIt) {
+  constexpr const char* kNested =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+      "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t xml:space=\"preserve\">new </w:t></w:r><w:del w:id=\"6\" "
+      "w:author=\"B\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText>old</w:delText></w:r></w:del><w:r>"
+      "<w:t xml:space=\"preserve\"> text</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
+  packagetest::TemporaryRoot root;
+  const WordDocument read = DocxReader::read(packagetest::Package::minimal(kNested).writeTo(root.input("in.docx")));
+  EXPECT_EQ(changesListed(read), "5 ins A new old text|6 del B old|");
+  WordDocument document = read;
+  document.revisions.settings.enabled = true;
+  document.revisions.settings.author = "R";
+  replaceText(document, "ew", "X", kBody);
+  EXPECT_EQ(changesListed(document), "5 ins A n|7 ins R X|8 ins A  old text|6 del B old|");
+  EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+}
+
 // An untracked replacement in inserted text leaves the insertion's record
 // with what its runs show, and no record once they show nothing: the
 // session lists and settles what a reopen of its save does, in a long body
