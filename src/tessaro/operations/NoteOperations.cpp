@@ -7,6 +7,7 @@
 
 #include "tessaro/errors/NoteError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/RunRemoval.h"
 #include "tessaro/reader/DocumentPasses.h"
@@ -142,8 +143,10 @@ std::optional<std::string> contentText(const NotesCollection<Kind>& notes, std::
   for (const BodyChild& child : note.bodyChildren) {
     const Paragraph* paragraph = child.asParagraph();
     if (!paragraph) continue;
+    // Text a tracked deletion took out is no longer the note's, as a reading of the saved file finds it.
+    const RemovedRuns removed(paragraph->extras->revisions);
     for (const ParagraphChild& part : paragraph->children) {
-      if (const Run* run = part.asRun()) out += run->text;
+      if (const Run* run = part.asRun(); run && !removed.holds(*run)) out += run->text;
     }
   }
   return out;

@@ -301,6 +301,26 @@ TEST(NoteToolsSaveTest, ReplacedTextShowsInTheNotesListing) {
   }
 }
 
+// Text a tracked replacement took out of a note is not read back as its
+// text, as a reading of the saved file reads it.
+TEST(NoteToolsSaveTest, ReadBackLeavesOutWhatATrackedReplacementTookOut) {
+  TempDir dir;
+  testing::LibraryHarness h;
+  h.ok("create_document", R"({"doc_id":"n"})");
+  h.ok("insert_paragraph", R"({"doc_id":"n","text":"Target"})");
+  h.ok("insert_endnote", R"({"doc_id":"n","paragraph_index":0,"text":"Old"})");
+  h.ok("update_endnote", R"({"doc_id":"n","endnote_id":1,"text":"Lorem ipsum dolor"})");
+  h.ok("enable_track_changes", R"({"doc_id":"n","author":"T"})");
+  h.ok("replace_text", R"({"doc_id":"n","find":"ipsum","replace":"X","scope":"all"})");
+  EXPECT_EQ(h.ok("get_endnote", R"({"doc_id":"n","endnote_id":1})"),
+            R"({"id":1,"text":"Lorem X dolor","runs":[{"text":"Lorem X dolor"}]})");
+  const std::string path = dir.file("notes.docx");
+  h.ok("save_document", R"({"doc_id":"n","path":)" + testing::quoted(path) + "}");
+  h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+  EXPECT_EQ(h.ok("get_endnote", R"({"doc_id":"r","endnote_id":1})"),
+            R"({"id":1,"text":"Lorem X dolor","runs":[{"text":"Lorem X dolor"}]})");
+}
+
 // A note made in memory, changed, saved and read again holds the new text.
 TEST(NoteToolsSaveTest, UpdatedNoteIsSavedWithItsNewText) {
   TempDir dir;
