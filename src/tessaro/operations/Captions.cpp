@@ -1,6 +1,7 @@
 #include "tessaro/operations/Captions.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
@@ -224,14 +225,21 @@ void updateCaption(WordDocument& document, std::int64_t index, const std::option
                    const std::optional<std::string>& newLabel) {
   const CaptionEntry entry = captionAt(document, index);
   Paragraph& paragraph = *document.body.children[static_cast<std::size_t>(entry.paragraphIndex)].editParagraph();
+  std::set<std::int64_t> recorded;
+  for (const Revision& record : paragraph.extras->revisions) recorded.insert(record.id);
   if (newCaptionText) replaceCaptionText(paragraph, *newCaptionText);
   if (newLabel) replaceLabel(paragraph, entry.label, *newLabel);
+  // The changes the replaced text carried go with it.
+  if (!recorded.empty()) document.forgetChangesNotCarried(paragraph, std::move(recorded));
   document.markPartDirty(kDocumentPart);
 }
 
 std::int64_t deleteCaption(WordDocument& document, std::int64_t index) {
   const CaptionEntry entry = captionAt(document, index);
+  const BlockList before = document.body.children;
   document.body.children.erase(static_cast<std::size_t>(entry.paragraphIndex));
+  // The changes the caption held go with it.
+  if (!document.revisions.revisions.empty()) document.forgetRevisionsOfReplacedBlocks(before);
   document.markPartDirty(kDocumentPart);
   return entry.paragraphIndex;
 }

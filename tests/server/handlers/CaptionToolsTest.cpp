@@ -102,6 +102,33 @@ TEST(CaptionToolsFileTest, TrackedReplacementInACaptionListsTheTextShown) {
   }
 }
 
+// A tracked change in a caption's text goes with the text an update or a
+// deletion of the caption replaces: the session lists what its save holds.
+TEST(CaptionToolsFileTest, ChangesInACaptionGoWithTheTextReplaced) {
+  for (const char* edit : {R"("tool":"update_caption")", R"("tool":"delete_caption")"}) {
+    SCOPED_TRACE(edit);
+    const bool update = std::string(edit).find("update") != std::string::npos;
+    tessaro::packagetest::TemporaryRoot root;
+    const std::string path = tessaro::packagetest::Package::minimal().writeTo(root.input("caption.docx"));
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+    h.ok("insert_caption", R"({"doc_id":"a","label":"Table","caption_text":"zeta","paragraph_index":0})");
+    h.ok("enable_track_changes", R"({"doc_id":"a","author":"T"})");
+    h.ok("insert_text", R"({"doc_id":"a","paragraph_index":1,"text":" more"})");
+    ASSERT_NE(h.ok("get_revisions", R"({"doc_id":"a"})"), "No revisions in document");
+    if (update) {
+      h.ok("update_caption", R"({"doc_id":"a","index":0,"new_caption_text":"New text"})");
+    } else {
+      h.ok("delete_caption", R"({"doc_id":"a","index":0})");
+    }
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"a"})"), "No revisions in document");
+    const std::string saved = root.input("saved.docx").string();
+    h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), "No revisions in document");
+  }
+}
+
 TEST_F(CaptionToolsTest, ChapterNumberedCaptionHasItsRunsAndReadsBack) {
   open({BodyChild::paragraph(Paragraph("a")), BodyChild::paragraph(Paragraph("b")),
         BodyChild::paragraph(Paragraph("c"))});
