@@ -6,6 +6,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/HeaderFooterParts.h"
+#include "tessaro/operations/SectionOperations.h"
 #include "tessaro/text/Text.h"
 
 namespace velnor::server {
@@ -139,10 +140,12 @@ std::optional<std::string> watermarkEntry(const std::string& headerId, const std
 
 std::string listHeaders(ToolContext& ctx) {
   const WordDocument& document = ctx.session(ctx.args.requireString("doc_id")).document;
+  const auto types = tessaro::servedTypes(document, tessaro::HeaderFooterKind::header);
   std::string reply = "[";
-  for (const auto& header : document.headers) {
+  for (std::size_t i = 0; i < document.headers.size(); ++i) {
+    const auto& header = document.headers[i];
     if (reply.size() > 1) reply += ",";
-    reply += "{\"header_id\":\"" + header.id + "\",\"type\":\"" + typeName(header.type) +
+    reply += "{\"header_id\":\"" + header.id + "\",\"type\":\"" + typeName(types[i]) +
              "\",\"section_id\":" + std::to_string(firstPositionOfId(document.headers, header.id)) +
              ",\"has_watermark\":" + (tessaro::headerHasWatermark(partXML(header)) ? "true" : "false") + "}";
   }
@@ -181,10 +184,12 @@ std::string getWatermark(ToolContext& ctx) {
 
 std::string listFooters(ToolContext& ctx) {
   const WordDocument& document = ctx.session(ctx.args.requireString("doc_id")).document;
+  const auto types = tessaro::servedTypes(document, tessaro::HeaderFooterKind::footer);
   std::string reply = "[";
-  for (const auto& footer : document.footers) {
+  for (std::size_t i = 0; i < document.footers.size(); ++i) {
+    const auto& footer = document.footers[i];
     if (reply.size() > 1) reply += ",";
-    reply += "{\"footer_id\":\"" + footer.id + "\",\"type\":\"" + typeName(footer.type) +
+    reply += "{\"footer_id\":\"" + footer.id + "\",\"type\":\"" + typeName(types[i]) +
              "\",\"section_id\":" + std::to_string(firstPositionOfId(document.footers, footer.id)) +
              ",\"has_page_number\":" + (tessaro::footerHasPageNumber(partXML(footer)) ? "true" : "false") +
              "}";

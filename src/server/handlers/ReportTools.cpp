@@ -68,7 +68,7 @@ std::string exportCommentThreads(ToolContext& ctx) {
       if (value.is_string()) aliases.map[name] = value.get<std::string>();
     }
   }
-  const auto threads = buildCommentThreads(tessaro::getCommentsFull(*document), aliases);
+  const auto threads = buildCommentThreads(tessaro::getCommentsPlaced(*document), aliases);
   return formatCommentThreadsMarkdown(threads, format, includeResolved, detectOld, shownText(summarize));
 }
 

@@ -1,6 +1,7 @@
 #include "tessaro/operations/Captions.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
@@ -48,24 +49,26 @@ const Run* resultRun(const std::vector<const Run*>& runs, const ParsedField& fie
 }
 
 // The result of a field read spread over runs: the texts of its result runs
-// (from the separator on, up to the end); nothing when it shows none.
-std::optional<std::string> spreadResult(const std::vector<const Run*>& runs, const ParsedField& field) {
+// (from the separator on, up to the end) but those a tracked deletion took
+// out; nothing when it shows none.
+std::optional<std::string> spreadResult(const std::vector<const Run*>& runs, const ParsedField& field,
+                                        const RemovedRuns& removed) {
   if (!field.cachedResultRunIdx) return std::nullopt;
   std::string shown;
   for (auto i = static_cast<std::size_t>(*field.cachedResultRunIdx);
        i < runs.size() && static_cast<std::int64_t>(i) < field.endRunIdx; ++i) {
-    shown += runs[i]->text;
+    if (!removed.holds(*runs[i])) shown += runs[i]->text;
   }
   if (shown.empty()) return std::nullopt;
   return shown;
 }
 
 std::optional<std::string> chapterNumberOf(const std::vector<const Run*>& runs,
-                                           const std::vector<ParsedField>& fields) {
+                                           const std::vector<ParsedField>& fields, const RemovedRuns& removed) {
   const auto styleRef = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.field.styleRef(); });
   if (styleRef == fields.end()) return std::nullopt;
   const Run* run = resultRun(runs, *styleRef);
-  if (run && !run->rawXML) return spreadResult(runs, *styleRef);
+  if (run && !run->rawXML) return spreadResult(runs, *styleRef, removed);
   if (!run) return std::nullopt;
   const auto text = firstPlainText(*run->rawXML, 0, [](std::string_view) { return true; });
   if (!text) return std::nullopt;
@@ -74,10 +77,10 @@ std::optional<std::string> chapterNumberOf(const std::vector<const Run*>& runs,
 
 // The number shown after the field's own instruction in the same kept XML.
 std::optional<std::int64_t> sequenceNumberOf(const std::vector<const Run*>& runs, const ParsedField& seq,
-                                             const std::string& label) {
+                                             const std::string& label, const RemovedRuns& removed) {
   const Run* run = resultRun(runs, seq);
   if (run && !run->rawXML) {
-    const std::optional<std::string> shown = spreadResult(runs, seq);
+    const std::optional<std::string> shown = spreadResult(runs, seq, removed);
     return shown && allDigits(*shown) ? parseInt64(*shown) : std::nullopt;
   }
   if (!run) return std::nullopt;
@@ -118,11 +121,11 @@ std::optional<CaptionEntry> captionOf(const Paragraph& paragraph, std::int64_t b
   entry.paragraphIndex = bodyIndex;
   entry.label = seq->field.sequence()->identifier;
   entry.seqInstrText = seq->instrText;
-  entry.chapterNumber = chapterNumberOf(runs, fields);
-  entry.sequenceNumber = sequenceNumberOf(runs, *seq, entry.label);
-  std::string after;
   // Text a tracked deletion took out is not shown, as a reading of the saved file has it.
   const RemovedRuns removed(paragraph.extras->revisions);
+  entry.chapterNumber = chapterNumberOf(runs, fields, removed);
+  entry.sequenceNumber = sequenceNumberOf(runs, *seq, entry.label, removed);
+  std::string after;
   for (std::size_t i = static_cast<std::size_t>(lastFieldRun(fields)) + 1; i < runs.size(); ++i) {
     if (!removed.holds(*runs[i])) after += runs[i]->text;
   }
@@ -222,14 +225,21 @@ void updateCaption(WordDocument& document, std::int64_t index, const std::option
                    const std::optional<std::string>& newLabel) {
   const CaptionEntry entry = captionAt(document, index);
   Paragraph& paragraph = *document.body.children[static_cast<std::size_t>(entry.paragraphIndex)].editParagraph();
+  std::set<std::int64_t> recorded;
+  for (const Revision& record : paragraph.extras->revisions) recorded.insert(record.id);
   if (newCaptionText) replaceCaptionText(paragraph, *newCaptionText);
   if (newLabel) replaceLabel(paragraph, entry.label, *newLabel);
+  // The changes the replaced text carried go with it.
+  if (!recorded.empty()) document.forgetChangesNotCarried(paragraph, std::move(recorded));
   document.markPartDirty(kDocumentPart);
 }
 
 std::int64_t deleteCaption(WordDocument& document, std::int64_t index) {
   const CaptionEntry entry = captionAt(document, index);
+  const BlockList before = document.body.children;
   document.body.children.erase(static_cast<std::size_t>(entry.paragraphIndex));
+  // The changes the caption held go with it.
+  if (!document.revisions.revisions.empty()) document.forgetRevisionsOfReplacedBlocks(before);
   document.markPartDirty(kDocumentPart);
   return entry.paragraphIndex;
 }

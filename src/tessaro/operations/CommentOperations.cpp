@@ -298,6 +298,13 @@ std::vector<CommentSummary> getComments(const WordDocument& document) {
 
 const std::vector<Comment>& getCommentsFull(const WordDocument& document) { return document.comments->comments; }
 
+std::vector<Comment> getCommentsPlaced(const WordDocument& document) {
+  std::vector<Comment> comments = document.comments->comments;
+  const std::vector<std::optional<std::int64_t>> places = reader::commentParagraphs(document.body.children, comments);
+  for (std::size_t i = 0; i < comments.size(); ++i) comments[i].paragraphIndex = places[i].value_or(-1);
+  return comments;
+}
+
 const RevisionList& getRevisionsFull(const WordDocument& document) {
   return document.revisions.revisions.get();
 }

@@ -58,6 +58,8 @@ struct CommentSummary {
 // the insertion move them); -1 when the body names it nowhere.
 std::vector<CommentSummary> getComments(const WordDocument& document);
 const std::vector<Comment>& getCommentsFull(const WordDocument& document);
+// The comments whole, each with its paragraph found as getComments finds it.
+std::vector<Comment> getCommentsPlaced(const WordDocument& document);
 // The whole document-wide revision list, in order.
 const RevisionList& getRevisionsFull(const WordDocument& document);
 

@@ -2,12 +2,15 @@
 #include "tessaro/operations/NoteOperations.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "tessaro/errors/NoteError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/RunRemoval.h"
+#include "tessaro/reader/DocumentPasses.h"
 
 namespace tessaro {
 namespace {
@@ -73,6 +76,20 @@ std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, st
   return id;
 }
 
+// The changes of `ids` that the reference runs removed carried and no run
+// of the body carries any more go with them, as from the saved file.
+void forgetChangesNoRunCarries(WordDocument& document, std::set<std::int64_t> ids) {
+  if (ids.empty()) return;
+  reader::forEachNumberedParagraph(document.body.children.get(), [&](const Paragraph& paragraph) {
+    for (const Run* run : paragraph.runs()) {
+      for (const auto& carried : revisionIdsOf(*run)) {
+        if (carried) ids.erase(*carried);
+      }
+    }
+  });
+  document.forgetBodyRevisions(ids);
+}
+
 // The records of the changes a note held go with its content.
 template <NoteKind Kind>
 void forgetNoteRevisions(WordDocument& document, std::int64_t id) {
@@ -87,7 +104,10 @@ void deleteNote(WordDocument& document, NotesCollection<Kind>& notes, std::int64
     throw Kind == NoteKind::footnote ? NoteError::footnoteNotFound(id) : NoteError::endnoteNotFound(id);
   }
   const NoteNames& names = namesOf<Kind>();
-  removeRunElementsWhere(document.body, [&](const RawElement& element) { return isReferenceTo(element, names, id); });
+  std::set<std::int64_t> dropped;
+  removeRunElementsWhere(
+      document.body, [&](const RawElement& element) { return isReferenceTo(element, names, id); }, &dropped);
+  forgetChangesNoRunCarries(document, std::move(dropped));
   notes.notes.erase(static_cast<std::size_t>(found - notes.notes.begin()));
   forgetNoteRevisions<Kind>(document, id);
   markNoteParts(document, names, notes.notes.empty());
@@ -97,7 +117,11 @@ template <NoteKind Kind>
 std::vector<NoteInfo> listNotes(const NotesCollection<Kind>& notes) {
   std::vector<NoteInfo> out;
   out.reserve(notes.notes.size());
-  for (const auto& note : notes.notes) out.push_back({note.id, note.text, note.paragraphIndex});
+  // A note with content lists what its content shows now (an edit of it, a
+  // replacement, shows), as a reading of the saved file lists it.
+  for (const auto& note : notes.notes) {
+    out.push_back({note.id, note.bodyChildren.empty() ? note.text : note.bodyText(), note.paragraphIndex});
+  }
   return out;
 }
 
@@ -119,8 +143,10 @@ std::optional<std::string> contentText(const NotesCollection<Kind>& notes, std::
   for (const BodyChild& child : note.bodyChildren) {
     const Paragraph* paragraph = child.asParagraph();
     if (!paragraph) continue;
+    // Text a tracked deletion took out is no longer the note's, as a reading of the saved file finds it.
+    const RemovedRuns removed(paragraph->extras->revisions);
     for (const ParagraphChild& part : paragraph->children) {
-      if (const Run* run = part.asRun()) out += run->text;
+      if (const Run* run = part.asRun(); run && !removed.holds(*run)) out += run->text;
     }
   }
   return out;

@@ -37,7 +37,8 @@ std::vector<NoteInfo> getFootnotes(const WordDocument& document);
 std::vector<NoteInfo> getEndnotes(const WordDocument& document);
 
 // A note's content read back: the texts of the runs of its paragraphs run
-// together (links and other content left out). A note made in memory holds
+// together (links, other content and text a tracked deletion took out left
+// out). A note made in memory holds
 // no paragraphs until it is saved and read again, so it answers its text.
 // Nothing when no note of the kind has the id.
 std::optional<std::string> noteContentText(const WordDocument& document, NoteKind kind, std::int64_t id);

@@ -54,7 +54,8 @@ std::size_t removeRunsWhere(Body& body, const std::function<bool(const Run&)>& m
   });
 }
 
-std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const RawElement&)>& matches) {
+std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const RawElement&)>& matches,
+                                   std::set<std::int64_t>* droppedIds) {
   auto touches = [&](const Run& run) {
     return run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(), matches);
   };
@@ -73,7 +74,14 @@ std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const Ra
       }
     }
     giveKeptContent(edited, run, places, left, 0);
-    if (edited.text.empty() && !edited.rawElements && !edited.drawing && !edited.rawXML) return std::nullopt;
+    if (edited.text.empty() && !edited.rawElements && !edited.drawing && !edited.rawXML) {
+      if (droppedIds) {
+        for (const auto& id : revisionIdsOf(run)) {
+          if (id) droppedIds->insert(*id);
+        }
+      }
+      return std::nullopt;
+    }
     return edited;
   });
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <set>
 
 #include "tessaro/models/BodyChild.h"
 
@@ -16,7 +18,9 @@ namespace tessaro {
 std::size_t removeRunsWhere(Body& body, const std::function<bool(const Run&)>& matches);
 
 // Removes every kept run element for which `matches` is true, and the runs
-// left with nothing to show. Returns the number of elements removed.
-std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const RawElement&)>& matches);
+// left with nothing to show; the change ids those runs carried are added to
+// `droppedIds` when given. Returns the number of elements removed.
+std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const RawElement&)>& matches,
+                                   std::set<std::int64_t>* droppedIds = nullptr);
 
 }  // namespace tessaro

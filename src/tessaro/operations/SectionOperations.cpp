@@ -2,6 +2,7 @@
 #include "tessaro/operations/SectionOperations.h"
 
 #include <algorithm>
+#include <map>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/PartTextPatterns.h"
@@ -287,6 +288,27 @@ bool sectionsReference(const WordDocument& document, HeaderFooterKind kind, cons
     if (std::find(refs.begin(), refs.end(), id) != refs.end()) return true;
   }
   return false;
+}
+
+std::vector<HeaderFooterType> servedTypes(const WordDocument& document, HeaderFooterKind kind) {
+  std::map<std::string, HeaderFooterType> named;
+  const auto ends = sectionEnds(document);
+  for (std::size_t index = 0; index <= ends.size(); ++index) {
+    const References refs = ownReferences(document, ends, index, kind);
+    for (std::size_t slot = 0; slot < refs.size(); ++slot) {
+      if (refs[slot]) named.emplace(*refs[slot], static_cast<HeaderFooterType>(slot));
+    }
+  }
+  const auto typesOf = [&](const auto& parts) {
+    std::vector<HeaderFooterType> types;
+    types.reserve(parts.size());
+    for (const auto& part : parts) {
+      const auto found = named.find(part.id);
+      types.push_back(found == named.end() ? HeaderFooterType::default_ : found->second);
+    }
+    return types;
+  };
+  return kind == HeaderFooterKind::header ? typesOf(document.headers) : typesOf(document.footers);
 }
 
 std::vector<SectionPartNames> sectionPartNames(const WordDocument& document) {

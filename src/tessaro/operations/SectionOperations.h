@@ -76,6 +76,12 @@ std::vector<std::string> setSectionReference(WordDocument& document, std::int64_
 // Whether any section names the id as a header (footer).
 bool sectionsReference(const WordDocument& document, HeaderFooterKind kind, const std::string& id);
 
+// The type each header (footer) of the document's list serves, in list
+// order: that of the first section reference naming it, the sections in
+// order and each by type (default, first, even), as a reading of the saved
+// document gives it; default where none names it.
+std::vector<HeaderFooterType> servedTypes(const WordDocument& document, HeaderFooterKind kind);
+
 // For each section in order, the file names of the header and footer parts
 // it shows, by type (default, first, even); nothing where it shows none or
 // names an id no part has.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -123,6 +124,15 @@ struct TrackedMatch {
   // Every text it covers was put in by a tracked change: it takes that
   // text out and deletes nothing.
   bool takesOutOnly = false;
+  // It deleted a run without text that it runs across: its id is used.
+  bool deletesRuns = false;
+  // Runs of another deletion that stand among the text it deletes part its
+  // deletion into stretches; each after the first takes an id of its own
+  // (`partIds`) and records the text it deleted (`partsDeleted`), as a
+  // reading of the saved file finds them.
+  std::size_t partings = 0;
+  std::vector<std::int64_t> partIds{};
+  std::vector<std::string> partsDeleted{};
   // It lies inside one run of an insertion (a move here) whose text stands
   // before and after it (`partedFrom`, its id): its replacement parts that
   // insertion in two, and the end after it takes an id of its own
@@ -221,8 +231,8 @@ void fromTheLastMatchBack(const std::vector<TrackedMatch>& matches, std::size_t 
                           const std::vector<RevisionRecords::Node>& records, Take&& take) {
   std::size_t end = records.size();
   for (std::size_t k = to; k-- > from;) {
-    const std::size_t count =
-        (matches[k].deletionId ? 1 : 0) + (matches[k].insertionId ? 1 : 0) + (matches[k].splitId ? 1 : 0);
+    const std::size_t count = (matches[k].deletionId ? 1 : 0) + matches[k].partIds.size() +
+                              (matches[k].insertionId ? 1 : 0) + (matches[k].splitId ? 1 : 0);
     for (std::size_t i = end - count; i < end; ++i) take(records[i]);
     end -= count;
   }
@@ -282,6 +292,26 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
   const auto idAfterParting = [&parted](std::optional<std::int64_t> id) {
     return parted && id == parted->first ? std::optional<std::int64_t>(parted->second) : id;
   };
+  // The stretch of its deletion the match `open` is in (0 for the first),
+  // and whether a run of another deletion stood since its last piece.
+  std::size_t open = to;
+  std::size_t part = 0;
+  bool standing = false;
+  const auto deletionOf = [&](std::size_t k) -> std::optional<std::int64_t> {
+    TrackedMatch& match = matches[k];
+    if (k != open) {
+      open = k;
+      part = 0;
+      standing = false;
+    } else if (standing && part < match.partIds.size()) {
+      ++part;
+      standing = false;
+    }
+    return part == 0 ? match.deletionId : std::optional<std::int64_t>(match.partIds[part - 1]);
+  };
+  const auto deletedTextOf = [&](std::size_t k) -> std::string& {
+    return part == 0 ? matches[k].deleted : matches[k].partsDeleted[part - 1];
+  };
   for (std::size_t i = fromChild; i < toChild; ++i) {
     ParagraphChild& child = paragraph.children[i];
     while (next < to && matches[next].toChild < i) ++next;
@@ -289,6 +319,19 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     const bool begunBefore = !first && i == fromChild;
     const bool endedAfter = !last && i + 1 == toChild;
     const Run* run = child.asRun();
+    // A run with no text that a match runs across (a soft hyphen the search
+    // crosses) goes with the deleted text: left standing, it would part the
+    // deletion into two wrappers of one id.
+    const bool across = next < to && matches[next].fromChild < i && matches[next].toChild > i;
+    if (run && run->text.empty() && !run->revisionId && !removed.holds(*run) && across && matches[next].deletionId) {
+      Run& deleted = *child.editRun();
+      deleted.revisionId = deletionOf(next);
+      matches[next].deletesRuns = true;
+      if (numbers) made.numberedRuns.push_back(out.size());
+      out.push_back(std::move(child));
+      continue;
+    }
+    if (run && across && removed.holds(*run) && open == next) standing = true;
     if (!run || (!begunBefore && !endedAfter &&
                  (next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
                   removed.holds(*run)))) {
@@ -365,8 +408,9 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       if (inserted) {
         takeOut(lo, hi, {i > match.fromChild, match.toChild > i});
       } else {
-        piece(lo, hi, match.deletionId, true, true, {i > match.fromChild, match.toChild > i});
-        match.deleted.append(text.substr(lo, hi - lo));
+        const std::optional<std::int64_t> deletion = lo < hi ? deletionOf(k) : match.deletionId;
+        piece(lo, hi, deletion, true, true, {i > match.fromChild, match.toChild > i});
+        if (lo < hi) deletedTextOf(k).append(text.substr(lo, hi - lo));
       }
       at = hi;
       if (match.toChild > i) break;  // it goes on in a later run
@@ -397,9 +441,17 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
   };
   for (std::size_t k = from; k < to; ++k) {
     TrackedMatch& match = matches[k];
+    // A stretch foreseen and not met takes no record: its id goes unused.
+    while (!match.partIds.empty() && match.partsDeleted.back().empty()) {
+      match.partIds.pop_back();
+      match.partsDeleted.pop_back();
+    }
     // A match that took out inserted text alone deletes nothing: its id goes unused.
-    if (match.deletionId && match.deleted.empty()) match.deletionId.reset();
+    if (match.deletionId && match.deleted.empty() && !match.deletesRuns) match.deletionId.reset();
     if (match.deletionId) record(*match.deletionId, RevisionType::deletion, match.deleted, std::nullopt);
+    for (std::size_t j = 0; j < match.partIds.size(); ++j) {
+      record(match.partIds[j], RevisionType::deletion, match.partsDeleted[j], std::nullopt);
+    }
     if (match.insertionId) record(*match.insertionId, RevisionType::insertion, std::nullopt, match.replacement);
     if (match.splitId) {
       // The parted insertion's end: its author, date and kind; the text its
@@ -425,6 +477,21 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
   return made;
 }
 
+// The text a run under a removal nested in an insertion holds: its own and
+// that of the w:delText it keeps as read.
+std::string nestedRemovedText(const Run& run) {
+  std::string text(run.text.view());
+  if (!run.rawElements) return text;
+  for (const RawElement& element : *run.rawElements) {
+    if (element.name != "delText") continue;
+    pugi::xml_document fragment;
+    if (fragment.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+      text += fragment.document_element().text().get();
+    }
+  }
+  return text;
+}
+
 // Puts in the records of the ends parted insertions left the text their
 // runs carry. The records are the stretches' own: nothing else holds them yet.
 void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& matches,
@@ -436,7 +503,13 @@ void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& mat
   if (texts.empty()) return;
   for (const ParagraphChild& child : paragraph.children) {
     const Run* run = child.asRun();
-    if (!run || !run->revisionId) continue;
+    if (!run) continue;
+    // Text under a deletion nested in the insertion is the insertion's too, as the listing of a read one has it.
+    if (const auto& outer = run->extras->additionRevisionId) {
+      if (const auto at = texts.find(*outer); at != texts.end()) at->second += nestedRemovedText(*run);
+      continue;
+    }
+    if (!run->revisionId) continue;
     if (const auto at = texts.find(*run->revisionId); at != texts.end()) at->second += run->text.view();
   }
   for (TrackedStretch& stretch : stretches) {
@@ -865,7 +938,11 @@ class Replacer {
     // matches that begin before it and after it.
     if (tracking_) {
       const auto number = [this](TrackedMatch& match) {
-        if (deletes(match)) match.deletionId = tracking_->takeId();
+        if (deletes(match)) {
+          match.deletionId = tracking_->takeId();
+          for (std::size_t j = 0; j < match.partings; ++j) match.partIds.push_back(tracking_->takeId());
+          match.partsDeleted.resize(match.partIds.size());
+        }
         if (inserts(match)) match.insertionId = tracking_->takeId();
         if (inserts(match) && match.partedFrom) match.splitId = tracking_->takeId();
       };
@@ -1093,6 +1170,7 @@ class Replacer {
         }
       }
       match.takesOutOnly = inserted;
+      if (!inserted) match.partings = partingsOf(match, paragraph, removed);
       // Inside one inserted run, with text of the insertion before and after it.
       const std::size_t at = match.toChild;
       if (!inserted || match.fromChild != at || at >= paragraph.children.size()) continue;
@@ -1108,6 +1186,30 @@ class Replacer {
     }
   }
   static bool inserts(const TrackedMatch& match) { return !match.replacement.empty(); }
+
+  // How many times runs of another deletion stand between runs whose text
+  // the match deletes.
+  static std::size_t partingsOf(const TrackedMatch& match, const Paragraph& paragraph, const RemovedRunIds& removed) {
+    std::size_t partings = 0;
+    bool deleting = false;
+    bool standing = false;
+    for (std::size_t i = match.fromChild; i <= match.toChild && i < paragraph.children.size(); ++i) {
+      const Run* run = paragraph.children[i].asRun();
+      if (!run) continue;
+      if (removed.holds(*run)) {
+        standing = deleting;
+        continue;
+      }
+      if (run->revisionId || !engine::carriesText(*run) || run->text.empty()) continue;
+      const std::size_t lo = i == match.fromChild ? match.fromByte : 0;
+      const std::size_t hi = i == match.toChild ? match.toByte : run->text.size();
+      if (lo >= hi) continue;
+      if (standing) ++partings;
+      deleting = true;
+      standing = false;
+    }
+    return partings;
+  }
 
   // The matches in the paragraph's own runs' text, as read into ownText_.
   std::vector<TrackedMatch> trackedMatchesIn(const std::vector<std::size_t>& runChildren) {

@@ -160,6 +160,27 @@ void record(WordDocument& document, Paragraph& paragraph, const Revision& revisi
   document.revisions.revisions.push_back(revision);
 }
 
+// Drops the record of the formatting change `id` of the kind, which a new
+// change of the same run or paragraph takes over: the saved file holds one
+// such change there. A change another run still carries stays.
+void dropTakenOverChange(WordDocument& document, Paragraph& paragraph, std::int64_t id, bool ofRuns) {
+  if (ofRuns) {
+    std::size_t carrying = 0;
+    for (const Run* run : paragraph.runs()) carrying += run->extras->formatChangeRevisionId == id ? 1 : 0;
+    if (carrying > 0) return;
+  }
+  const auto taken = [&](const Revision& r) {
+    return r.id == id && (ofRuns ? r.type == RevisionType::formatChange : r.type == RevisionType::paragraphChange);
+  };
+  const RevisionRecords& own = paragraph.extras->revisions;
+  const auto found = std::find_if(own.begin(), own.end(), taken);
+  if (found == own.end()) return;
+  const RevisionSource source = found->source;
+  paragraph.extras.edit().revisions.eraseIf(taken);
+  RevisionList& list = document.revisions.revisions;
+  list.keepOnly([&](std::size_t i) { return !(taken(list[i]) && list[i].source == source); });
+}
+
 Paragraph& editAt(WordDocument& document, const Target& target) {
   return document.editListedParagraph(target.listed);
 }
@@ -320,7 +341,9 @@ std::int64_t applyParagraphPropertiesAsRevision(WordDocument& document, std::int
   }
   paragraph.extras.edit().previousProperties = std::move(paragraph.properties);
   paragraph.properties = std::move(newProperties);
+  const std::optional<std::int64_t> earlier = paragraph.extras->paragraphFormatChangeRevisionId;
   paragraph.extras.edit().paragraphFormatChangeRevisionId = id;
+  if (earlier) dropTakenOverChange(document, paragraph, *earlier, false);
   record(document, paragraph, revision);
   document.markPartDirty(kDocumentPart);
   return id;
@@ -343,7 +366,9 @@ std::int64_t applyRunPropertiesAsRevision(WordDocument& document, std::int64_t a
   Run& run = *paragraph.editRun(static_cast<std::size_t>(atRunIndex));
   revision.previousFormat = run.properties;
   run.properties = std::move(newProperties);
+  const std::optional<std::int64_t> earlier = run.extras->formatChangeRevisionId;
   run.extras.edit().formatChangeRevisionId = id;
+  if (earlier) dropTakenOverChange(document, paragraph, *earlier, true);
   record(document, paragraph, revision);
   document.markPartDirty(kDocumentPart);
   return id;

@@ -1,16 +1,20 @@
 #include "tessaro/reader/DocumentPasses.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
+#include <string>
 
 #include "tessaro/package/DocumentWalker.h"
 #include "tessaro/reader/CommentsReader.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro::reader {
 namespace {
@@ -135,6 +139,53 @@ std::vector<std::optional<std::int64_t>> commentParagraphs(const std::vector<Bod
     if (const auto it = places.find(comments[i].id); it != places.end()) out[i] = it->second;
   }
   return out;
+}
+
+void typeHeadersAndFooters(WordDocument& document) {
+  // The ids one section names, by type: default, first, even.
+  using Named = std::array<std::optional<std::string>, 3>;
+  std::map<std::string, HeaderFooterType> headerTypes;
+  std::map<std::string, HeaderFooterType> footerTypes;
+  const auto note = [](std::map<std::string, HeaderFooterType>& types, const Named& named) {
+    for (std::size_t slot = 0; slot < named.size(); ++slot) {
+      if (named[slot] && !named[slot]->empty()) types.emplace(*named[slot], static_cast<HeaderFooterType>(slot));
+    }
+  };
+  for (const BodyChild& child : document.body.children) {
+    const Paragraph* paragraph = child.asParagraph();
+    if (paragraph == nullptr || paragraph->properties.extras.none()) continue;
+    Named headers;
+    Named footers;
+    // As read, each kept child of a paragraph's section is one element.
+    for (const RawElement& kept : paragraph->properties.extras->sectionChildren) {
+      const bool header = kept.name == "headerReference";
+      if (!header && kept.name != "footerReference") continue;
+      pugi::xml_document fragment;
+      if (!fragment.load_buffer(kept.xml.data(), kept.xml.size(), pugi::parse_default)) continue;
+      const pugi::xml_node reference = fragment.document_element();
+      const pugi::xml_attribute typeName = reference.attribute("w:type");
+      const auto type = fromRawValue<HeaderFooterType>(typeName ? typeName.value() : "default");
+      if (!type) continue;
+      auto& slot = (header ? headers : footers)[static_cast<std::size_t>(*type)];
+      if (!slot) slot = reference.attribute("r:id").value();
+    }
+    note(headerTypes, headers);
+    note(footerTypes, footers);
+  }
+  const SectionProperties& last = *document.sectionProperties;
+  const auto finalNamed = [](const std::optional<std::string>& single, const HeaderFooterReferences& slots) {
+    return Named{slots.defaultRef ? slots.defaultRef : single, slots.firstRef, slots.evenRef};
+  };
+  note(headerTypes, finalNamed(last.headerReference, last.headerReferences));
+  note(footerTypes, finalNamed(last.footerReference, last.footerReferences));
+  const auto typed = [](auto& parts, const std::map<std::string, HeaderFooterType>& types) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const auto found = types.find(parts[i].id);
+      if (found != types.end() && found->second != parts[i].type) parts.edit()[i].type = found->second;
+    }
+  };
+  typed(document.headers, headerTypes);
+  typed(document.footers, footerTypes);
 }
 
 void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments) {

@@ -45,6 +45,11 @@ std::vector<std::optional<std::int64_t>> commentParagraphs(const std::vector<Bod
 // named nowhere keeps its index.
 void linkCommentMarkers(const std::vector<BodyChild>& body, CommentsCollection& comments);
 
+// Gives each header and footer the type of the first section reference
+// naming it, the paragraphs' sections in order before the final one; one
+// named nowhere stays a default one.
+void typeHeadersAndFooters(WordDocument& document);
+
 // One more than the largest bookmark id anywhere in the document (paragraph
 // bookmarks and markers in every part, and block-level markers), or 1 when
 // no id above 0 is found. A largest id at the 64-bit limit is

@@ -239,6 +239,7 @@ class PackageRoad {
     document_.revisions.largestMarkIdAsRead = largestIds_.change;
 
     if (!full_) return;
+    reader::typeHeadersAndFooters(document_);
     if (auto extended = readPart(package_, "word/commentsExtended.xml")) {
       reader::parseCommentsExtended(*extended, document_.comments.edit(), &replaced);
     }

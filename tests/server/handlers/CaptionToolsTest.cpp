@@ -73,20 +73,60 @@ TEST_F(CaptionToolsTest, InsertedCaptionsAreNumberedListedAndRead) {
 }
 
 // Text a tracked replacement took out of a caption is not listed as its
-// text, as a reading of the saved file lists it.
+// text, nor as its number, as a reading of the saved file lists it.
 TEST(CaptionToolsFileTest, TrackedReplacementInACaptionListsTheTextShown) {
-  tessaro::packagetest::TemporaryRoot root;
-  const std::string path = tessaro::packagetest::Package::minimal().writeTo(root.input("caption.docx"));
-  testing::LibraryHarness h;
-  h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
-  h.ok("insert_caption", R"({"doc_id":"a","label":"Figure","caption_text":"A figure","paragraph_index":0})");
-  h.ok("enable_track_changes", R"({"doc_id":"a","author":"T"})");
-  h.ok("replace_text", R"({"doc_id":"a","find":"figure","replace":"chart"})");
-  EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"a"})"), "Captions in 'a' (1 total):\n  [0] Figure 1 \u2014 A chart (para 1)\n");
-  const std::string saved = root.input("saved.docx").string();
-  h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
-  h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
-  EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"b"})"), "Captions in 'b' (1 total):\n  [0] Figure 1 \u2014 A chart (para 1)\n");
+  const struct {
+    const char* find;
+    const char* replace;
+    const char* listed;
+  } cases[] = {
+      {"figure", "chart", "  [0] Figure 1 \u2014 A chart (para 1)\n"},
+      {"1", "", "  [0] Figure ? \u2014 A figure (para 1)\n"},
+      {"1", "7", "  [0] Figure 7 \u2014 A figure (para 1)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.find) + " -> " + c.replace);
+    tessaro::packagetest::TemporaryRoot root;
+    const std::string path = tessaro::packagetest::Package::minimal().writeTo(root.input("caption.docx"));
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+    h.ok("insert_caption", R"({"doc_id":"a","label":"Figure","caption_text":"A figure","paragraph_index":0})");
+    h.ok("enable_track_changes", R"({"doc_id":"a","author":"T"})");
+    h.ok("replace_text",
+         std::string(R"({"doc_id":"a","find":)") + quoted(c.find) + R"(,"replace":)" + quoted(c.replace) + "}");
+    EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"a"})"), std::string("Captions in 'a' (1 total):\n") + c.listed);
+    const std::string saved = root.input("saved.docx").string();
+    h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
+    EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"b"})"), std::string("Captions in 'b' (1 total):\n") + c.listed);
+  }
+}
+
+// A tracked change in a caption's text goes with the text an update or a
+// deletion of the caption replaces: the session lists what its save holds.
+TEST(CaptionToolsFileTest, ChangesInACaptionGoWithTheTextReplaced) {
+  for (const char* edit : {R"("tool":"update_caption")", R"("tool":"delete_caption")"}) {
+    SCOPED_TRACE(edit);
+    const bool update = std::string(edit).find("update") != std::string::npos;
+    tessaro::packagetest::TemporaryRoot root;
+    const std::string path = tessaro::packagetest::Package::minimal().writeTo(root.input("caption.docx"));
+    testing::LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+    h.ok("insert_caption", R"({"doc_id":"a","label":"Table","caption_text":"zeta","paragraph_index":0})");
+    h.ok("enable_track_changes", R"({"doc_id":"a","author":"T"})");
+    h.ok("insert_text", R"({"doc_id":"a","paragraph_index":1,"text":" more"})");
+    ASSERT_NE(h.ok("get_revisions", R"({"doc_id":"a"})"), "No revisions in document");
+    if (update) {
+      h.ok("update_caption", R"({"doc_id":"a","index":0,"new_caption_text":"New text"})");
+    } else {
+      h.ok("delete_caption", R"({"doc_id":"a","index":0})");
+    }
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"a"})"), "No revisions in document");
+    const std::string saved = root.input("saved.docx").string();
+    h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), "No revisions in document");
+  }
 }
 
 TEST_F(CaptionToolsTest, ChapterNumberedCaptionHasItsRunsAndReadsBack) {

@@ -322,6 +322,64 @@ std::string quotedId(const std::string& reply) {
   return reply.substr(open + 1, reply.find('\'', open + 1) - open - 1);
 }
 
+// A header or footer lists the type of the first section reference naming
+// it: after the references change, the session lists what a reopen of its
+// save lists; one no section names any more lists as a default one, as it
+// reads again. "H" and "F" stand for the ids of the header and footer added,
+// "G" for a default header added after them where asked.
+TEST(HeaderFooterListingTest, TheListedTypeFollowsTheSectionsReferences) {
+  const struct {
+    const char* name;
+    std::string references;  // set after an even header and a first-page footer are added
+    const char* headerType;
+    const char* footerType;
+    bool secondHeader = false;
+  } cases[] = {
+      {"as added", "", "even", "first"},
+      {"named default as well", R"({"header_default":"H","footer_default":"F"})", "default", "default"},
+      {"named first as well", R"({"header_first":"H"})", "first", "first"},
+      {"named no more", R"({"header_even":"G"})", "default", "first", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    LibraryHarness h;
+    WordDocument document;
+    document.appendParagraph(Paragraph("body"));
+    h.open(document);
+    const std::string header = quotedId(h.ok("add_header", R"({"doc_id":"d","text":"Top","type":"even"})"));
+    const std::string footer = quotedId(h.ok("add_footer", R"({"doc_id":"d","text":"Bottom","type":"first"})"));
+    const std::string second =
+        c.secondHeader ? quotedId(h.ok("add_header", R"({"doc_id":"d","text":"Other"})")) : std::string();
+    if (!c.references.empty()) {
+      std::string references = c.references;
+      for (const auto& [from, to] : {std::pair{std::string("\"H\""), header}, std::pair{std::string("\"F\""), footer},
+                                     std::pair{std::string("\"G\""), second}}) {
+        if (const std::size_t at = references.find(from); at != std::string::npos) {
+          references.replace(at, from.size(), testing::quoted(to));
+        }
+      }
+      h.ok("set_section_header_footer_references", R"({"doc_id":"d","section_index":0,"references":)" + references + "}");
+    }
+    const std::string saved = dir.file("saved.docx");
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(saved) + "}");
+    h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(saved) + "}");
+    for (const char* id : {"d", "r"}) {
+      const std::string secondListed =
+          second.empty() ? ""
+                         : R"(,{"header_id":")" + second + R"(","type":"default","section_id":1,"has_watermark":false})";
+      EXPECT_EQ(h.ok("list_headers", std::string(R"({"doc_id":")") + id + "\"}"),
+                R"([{"header_id":")" + header + R"(","type":")" + c.headerType +
+                    R"(","section_id":0,"has_watermark":false})" + secondListed + "]")
+          << id;
+      EXPECT_EQ(h.ok("list_footers", std::string(R"({"doc_id":")") + id + "\"}"),
+                R"([{"footer_id":")" + footer + R"(","type":")" + c.footerType +
+                    R"(","section_id":0,"has_page_number":false}])")
+          << id;
+    }
+  }
+}
+
 TEST(HeaderFooterCorpusTest, NewPartsTakeOverTheSectionsReference) {
   VELNOR_REQUIRE_CORPUS("public");
   // The section names header1.xml (rId7) and footer1.xml (rId8), default.

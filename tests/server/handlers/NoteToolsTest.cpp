@@ -265,6 +265,62 @@ TEST(NoteToolsSaveTest, ChangesInANoteGoWithItsContent) {
   }
 }
 
+// A replacement reaching the notes shows in their listing, with tracking
+// off and on, as a reading of the saved file lists them.
+TEST(NoteToolsSaveTest, ReplacedTextShowsInTheNotesListing) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const struct {
+    bool tracked;
+    const char* args;
+    const char* listed;
+  } cases[] = {
+      {false, R"("find":"tachyon","replace":"X","scope":"all")",
+       "Footnotes in document (2):\n[1]  A X walks into a bar....\n[2]  Fin....\n"},
+      {false, R"j("find":"(\\w+) (\\w+)","replace":"#","scope":"all","regex":true)j",
+       "Footnotes in document (2):\n[1]  # # #....\n[2]  Fin....\n"},
+      {true, R"("find":"tachyon","replace":"X","scope":"all")",
+       "Footnotes in document (2):\n[1]  A X walks into a bar....\n[2]  Fin....\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + (c.tracked ? ", tracked" : ""));
+    TempDir dir;
+    testing::LibraryHarness h;
+    const std::string source =
+        velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "mammoth__footnotes.docx", dir.path);
+    h.ok("open_document", R"({"doc_id":"c","path":)" + testing::quoted(source) + "}");
+    if (c.tracked) h.ok("enable_track_changes", R"({"doc_id":"c","author":"T"})");
+    h.ok("replace_text", std::string(R"({"doc_id":"c",)") + c.args + "}");
+    const std::string listing = h.ok("list_footnotes", R"({"doc_id":"c"})");
+    if (!c.tracked) {
+      EXPECT_EQ(listing, c.listed);
+    }
+    const std::string path = dir.file("out.docx");
+    h.ok("save_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+    h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+    EXPECT_EQ(h.ok("list_footnotes", R"({"doc_id":"r"})"), listing);
+  }
+}
+
+// Text a tracked replacement took out of a note is not read back as its
+// text, as a reading of the saved file reads it.
+TEST(NoteToolsSaveTest, ReadBackLeavesOutWhatATrackedReplacementTookOut) {
+  TempDir dir;
+  testing::LibraryHarness h;
+  h.ok("create_document", R"({"doc_id":"n"})");
+  h.ok("insert_paragraph", R"({"doc_id":"n","text":"Target"})");
+  h.ok("insert_endnote", R"({"doc_id":"n","paragraph_index":0,"text":"Old"})");
+  h.ok("update_endnote", R"({"doc_id":"n","endnote_id":1,"text":"Lorem ipsum dolor"})");
+  h.ok("enable_track_changes", R"({"doc_id":"n","author":"T"})");
+  h.ok("replace_text", R"({"doc_id":"n","find":"ipsum","replace":"X","scope":"all"})");
+  EXPECT_EQ(h.ok("get_endnote", R"({"doc_id":"n","endnote_id":1})"),
+            R"({"id":1,"text":"Lorem X dolor","runs":[{"text":"Lorem X dolor"}]})");
+  const std::string path = dir.file("notes.docx");
+  h.ok("save_document", R"({"doc_id":"n","path":)" + testing::quoted(path) + "}");
+  h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+  EXPECT_EQ(h.ok("get_endnote", R"({"doc_id":"r","endnote_id":1})"),
+            R"({"id":1,"text":"Lorem X dolor","runs":[{"text":"Lorem X dolor"}]})");
+}
+
 // A note made in memory, changed, saved and read again holds the new text.
 TEST(NoteToolsSaveTest, UpdatedNoteIsSavedWithItsNewText) {
   TempDir dir;

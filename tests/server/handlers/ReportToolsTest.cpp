@@ -82,6 +82,34 @@ TEST(ReportToolsTest, TheSummaryCountsEveryListedChange) {
   }
 }
 
+// A thread's paragraph is where its comment stands now: paragraphs put in or
+// taken out before it move it, as list_comments and a reopened file show.
+TEST(ReportToolsTest, ThreadsNameTheParagraphTheCommentStandsInNow) {
+  Harness h;
+  h.ok("create_document", R"({"doc_id":"s"})");
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"one"})");
+  h.ok("insert_paragraph", R"({"doc_id":"s","text":"two"})");
+  h.ok("insert_comment", R"({"doc_id":"s","paragraph_index":1,"text":"Here","author":"Ann"})");
+  const struct {
+    const char* edit;
+    const char* args;
+    const char* paragraph;
+  } cases[] = {
+      {"insert_paragraph", R"({"doc_id":"s","text":"zero","index":0})", "2"},
+      {"insert_paragraph", R"({"doc_id":"s","text":"after","index":3})", "2"},
+      {"delete_paragraph", R"({"doc_id":"s","index":0})", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    h.ok(c.edit, c.args);
+    EXPECT_NE(h.ok("list_comments", R"({"doc_id":"s"})").find(std::string("(para ") + c.paragraph + ")"),
+              std::string::npos);
+    EXPECT_EQ(h.ok("export_comment_threads_markdown", R"({"doc_id":"s","format":"narrative"})"),
+              std::string("# Comment Threads\n\nThread \\#1 (paragraph ") + c.paragraph +
+                  "): Ann wrote: \"Here\". No replies. (Thread open.)\n");
+  }
+}
+
 TEST(ReportToolsTest, DirectModeNamesTheReportByTheFileName) {
   TempDir dir;
   Harness h(PackageIO::library());

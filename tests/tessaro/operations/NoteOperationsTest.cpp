@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
 
 #include "tessaro/errors/NoteError.h"
 #include "tessaro/operations/NoteOperations.h"
+#include "tessaro/operations/RevisionReview.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/TrackedEdits.h"
 #include "tessaro/operations/SampleDocuments.h"
 
 namespace tessaro {
@@ -129,6 +133,40 @@ TEST(NoteOperationsTest, DeletingRemovesEveryReferenceByIdWhereverItStands) {
   EXPECT_NE(control.find("<w:endnoteReference w:id=\"1\"/>"), std::string::npos) << control;
   // A freed id is not reused below the largest remaining one.
   EXPECT_EQ(insertFootnote(document, "again", 0), other + 1);
+}
+
+// A change its reference run carried goes with the note: the session lists
+// no change the saved file no longer holds, for a tracked formatting of the
+// reference and for a reference put in as a tracked insertion.
+TEST(NoteOperationsTest, DeletingANoteForgetsTheChangesItsReferenceCarried) {
+  const struct {
+    const char* name;
+    std::function<void(WordDocument&)> mark;  // marks the reference run (the paragraph's run 1)
+  } cases[] = {
+      {"a formatting change", [](WordDocument& d) {
+         RunProperties italic;
+         italic.italic = true;
+         applyRunPropertiesAsRevision(d, 0, 1, italic);
+       }},
+      {"an insertion", [](WordDocument& d) {
+         tessaro::Run& reference = *d.body.children[0].editParagraph()->editRun(1);
+         reference.revisionId = 9;
+         Revision record = Revision::make(9, RevisionType::insertion, "A", 0, std::nullopt, std::string(), {});
+         d.body.children[0].editParagraph()->extras.edit().revisions.push_back(record);
+         d.revisions.revisions.push_back(record);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordDocument document = operationstest::paragraphsDocument({"text"});
+    const std::int64_t id = insertFootnote(document, "note", 0);
+    enableTrackChanges(document, "R");
+    c.mark(document);
+    ASSERT_EQ(listChanges(document).size(), 1u);
+    deleteFootnote(document, id);
+    EXPECT_TRUE(listChanges(document).empty());
+    EXPECT_EQ(document.body.children[0].asParagraph()->toXML(), "<w:p><w:r><w:t>text</w:t></w:r></w:p>");
+  }
 }
 
 }  // namespace note_operations_test

@@ -609,6 +609,108 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
   }
 }
 
+// A run without text that a match runs across (a soft hyphen Word finds
+// across) is deleted with the matched text: the saved file holds one
+// deletion, not two wrappers of one id with the run standing between them,
+// and the session lists what a reopen of its save lists.
+TEST(TextReplacementTest, ATrackedMatchAcrossARunWithoutTextDeletesThatRunToo) {
+  const struct {
+    const char* name;
+    const char* between;  // the runs between "insufficien" and "tly"
+  } cases[] = {
+      {"a run of a soft hyphen", "<w:r><w:softHyphen/></w:r>"},
+      {"two such runs", "<w:r><w:softHyphen/></w:r><w:r><w:noBreakHyphen/></w:r>"},
+      {"an empty run", "<w:r><w:rPr><w:b/></w:rPr></w:r>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = std::string("<w:p><w:r><w:t xml:space=\"preserve\">The insufficien</w:t></w:r>") +
+                             c.between + "<w:r><w:t xml:space=\"preserve\">tly sent.</w:t></w:r></w:p>";
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, "insufficiently sent", "X", kBody);
+    EXPECT_EQ(changesListed(document), "1 del R insufficiently sent|2 ins R X|");
+    const WordDocument reopened = savedAndRead(document, root);
+    EXPECT_EQ(changesListed(reopened), changesListed(document));
+    for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
+      WordDocument all = *from;
+      tryAcceptAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), "The X.|");
+      all = *from;
+      tryRejectAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), "The insufficiently sent.|");
+    }
+  }
+}
+
+// A match whose text stands on both sides of another change's deletion
+// deletes each stretch as a change of its own, as the saved file holds them:
+// no two wrappers share an id, and the session lists what a reopen lists.
+TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchApart) {
+  const auto deleted = [](const char* id) {
+    return std::string("<w:del w:id=\"") + id +
+           "\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\"> </w:delText>"
+           "</w:r></w:del>";
+  };
+  const struct {
+    const char* name;
+    std::string paragraph;
+    const char* listed;
+    const char* rejected;
+  } cases[] = {
+      {"one deletion between",
+       "<w:p><w:r><w:t>Consejo</w:t></w:r>" + deleted("7") +
+           "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
+       "8 del R Consejo|7 del A  |9 del R Nacional|10 ins R X|", "Consejo Nacional de|"},
+      {"two deletions between",
+       "<w:p><w:r><w:t>Consejo</w:t></w:r>" + deleted("6") + "<w:r><w:t>Naci</w:t></w:r>" + deleted("7") +
+           "<w:r><w:t xml:space=\"preserve\">onal de</w:t></w:r></w:p>",
+       "8 del R Consejo|6 del A  |9 del R Naci|7 del A  |10 del R onal|11 ins R X|", "Consejo Naci onal de|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(c.paragraph).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, "ConsejoNacional", "X", kBody);
+    EXPECT_EQ(changesListed(document), c.listed);
+    const WordDocument reopened = savedAndRead(document, root);
+    EXPECT_EQ(changesListed(reopened), changesListed(document));
+    for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
+      WordDocument all = *from;
+      tryAcceptAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), "X de|");
+      all = *from;
+      tryRejectAllRevisions(all);
+      EXPECT_EQ(writtentest::visibleTexts(all), c.rejected);
+    }
+  }
+}
+
+// The end a replacement parts off an insertion that holds a deletion of
+// its own (Word's nesting) lists the text that deletion holds too, as the
+// insertion listed it and as a reading of the saved file lists that end.
+TEST(TextReplacementTest, TheEndPartedOffAnInsertionListsTheTextNestedInIt) {
+  constexpr const char* kNested =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+      "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t xml:space=\"preserve\">new </w:t></w:r><w:del w:id=\"6\" "
+      "w:author=\"B\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText>old</w:delText></w:r></w:del><w:r>"
+      "<w:t xml:space=\"preserve\"> text</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
+  packagetest::TemporaryRoot root;
+  const WordDocument read = DocxReader::read(packagetest::Package::minimal(kNested).writeTo(root.input("in.docx")));
+  EXPECT_EQ(changesListed(read), "5 ins A new old text|6 del B old|");
+  WordDocument document = read;
+  document.revisions.settings.enabled = true;
+  document.revisions.settings.author = "R";
+  replaceText(document, "ew", "X", kBody);
+  EXPECT_EQ(changesListed(document), "5 ins A n|7 ins R X|8 ins A  old text|6 del B old|");
+  EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+}
+
 // An untracked replacement in inserted text leaves the insertion's record
 // with what its runs show, and no record once they show nothing: the
 // session lists and settles what a reopen of its save does, in a long body

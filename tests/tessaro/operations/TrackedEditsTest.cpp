@@ -206,7 +206,10 @@ TEST(TrackedEdits, FormatChangesKeepWhatTheyReplaced) {
   italic.italic = true;
   applyRunPropertiesAsRevision(document, 0, 1, bold);
   const std::int64_t second = applyRunPropertiesAsRevision(document, 0, 1, italic);
-  EXPECT_EQ(document.revisions.revisions.get()[1].previousFormat, bold);
+  const auto& records = document.revisions.revisions.get();
+  const auto record = std::find_if(records.begin(), records.end(), [&](const Revision& r) { return r.id == second; });
+  ASSERT_NE(record, records.end());
+  EXPECT_EQ(record->previousFormat, bold);
   EXPECT_EQ(paragraph(document, 0).runs()[1]->extras->formatChangeRevisionId, second);
   EXPECT_EQ(paragraph(document, 0).runs()[1]->properties, italic);
 
@@ -219,6 +222,62 @@ TEST(TrackedEdits, FormatChangesKeepWhatTheyReplaced) {
   EXPECT_EQ(*p.extras->previousProperties, ParagraphProperties{});
   EXPECT_EQ(p.extras->revisions.back().previousFormatDescription, "ParagraphProperties change");
   EXPECT_FALSE(p.extras->revisions.back().content);
+}
+
+// A run or a paragraph holds one change of its formatting: a second one
+// takes over from the first, keeping what it replaced, and the first is
+// listed no more, so that the session lists and settles what its save
+// holds.
+TEST(TrackedEdits, ASecondFormatChangeTakesOverTheFirst) {
+  RunProperties bold;
+  bold.bold = true;
+  RunProperties italic;
+  italic.italic = true;
+  ParagraphProperties centred;
+  centred.alignment = Alignment::center;
+  ParagraphProperties right;
+  right.alignment = Alignment::right;
+  const struct {
+    const char* name;
+    std::function<std::int64_t(WordDocument&)> twice;  // answers the second change's id
+  } cases[] = {
+      {"a run", [&](WordDocument& d) {
+         applyRunPropertiesAsRevision(d, 0, 1, bold);
+         return applyRunPropertiesAsRevision(d, 0, 1, italic);
+       }},
+      {"a paragraph", [&](WordDocument& d) {
+         applyParagraphPropertiesAsRevision(d, 0, centred);
+         return applyParagraphPropertiesAsRevision(d, 0, right);
+       }},
+  };
+  const auto listed = [](const WordDocument& d) {
+    std::vector<std::int64_t> ids;
+    for (const ListedChange& change : listChanges(d)) ids.push_back(change.id);
+    return ids;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordDocument document = trackedDocument({{"ab", "cd"}});
+    const std::int64_t second = c.twice(document);
+    EXPECT_EQ(listed(document), std::vector<std::int64_t>{second});
+    EXPECT_EQ(document.revisions.revisions.size(), 1u);
+    packagetest::TemporaryRoot root;
+    const std::string saved = root.input("twice.docx").string();
+    DocxWriter::write(document, saved);
+    const WordDocument again = DocxReader::read(saved);
+    EXPECT_EQ(listed(again), listed(document));
+    for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &again}) {
+      WordDocument rejected = *from;
+      rejectRevision(rejected, second);
+      EXPECT_TRUE(listChanges(rejected).empty());
+      // What the second change replaced comes back.
+      if (std::string(c.name) == "a run") {
+        EXPECT_EQ(paragraph(rejected, 0).runs()[1]->properties.bold, true);
+      } else {
+        EXPECT_EQ(paragraph(rejected, 0).properties.alignment, Alignment::center);
+      }
+    }
+  }
 }
 
 // The change record cannot hold a section end or the mark's formatting, so

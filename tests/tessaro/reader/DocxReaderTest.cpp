@@ -338,6 +338,45 @@ TEST_F(DocxReaderTest, HeadersAndFootersComeThroughTheDocumentRelationships) {
             (std::vector<HyperlinkReference>{{"rId11", "https://example.com/doc"}}));
 }
 
+
+// A header or footer serves the pages of the first section reference naming
+// it, a paragraph's section before the final one; one named nowhere is a
+// default one.
+TEST_F(DocxReaderTest, HeadersAndFootersTakeTheTypeOfTheirFirstReference) {
+  const std::string breakParagraph =
+      "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"first\" r:id=\"rId2\"/>"
+      "<w:footerReference w:type=\"even\" r:id=\"rId3\"/><w:headerReference r:id=\"rId7\"/>"
+      "<w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr><w:r><w:t>One</w:t></w:r></w:p>";
+  const std::string section =
+      "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:headerReference w:type=\"even\" "
+      "r:id=\"rId4\"/><w:footerReference w:type=\"default\" r:id=\"rId5\"/>"
+      "<w:footerReference w:type=\"first\" r:id=\"rId3\"/></w:sectPr>";
+  Package package = Package::minimal(breakParagraph + paragraph("Two") + section);
+  package.set("word/_rels/document.xml.rels",
+              relationshipsPart(relationship("rId2", "header", "header1.xml") +
+                                relationship("rId3", "footer", "footer1.xml") +
+                                relationship("rId4", "header", "header2.xml") +
+                                relationship("rId5", "footer", "footer2.xml") +
+                                relationship("rId6", "header", "header3.xml") +
+                                relationship("rId7", "header", "header4.xml")));
+  for (const char* name : {"header1.xml", "header2.xml", "header3.xml", "header4.xml"}) {
+    package.set(std::string("word/") + name, storyPart("hdr", paragraph(name)));
+  }
+  for (const char* name : {"footer1.xml", "footer2.xml"}) {
+    package.set(std::string("word/") + name, storyPart("ftr", paragraph(name)));
+  }
+  const WordDocument document = read(package);
+
+  std::map<std::string, HeaderFooterType> types;
+  for (const Header& header : document.headers) types[header.id] = header.type;
+  for (const Footer& footer : document.footers) types[footer.id] = footer.type;
+  EXPECT_EQ(types, (std::map<std::string, HeaderFooterType>{{"rId2", HeaderFooterType::first},
+                                                            {"rId3", HeaderFooterType::even},
+                                                            {"rId4", HeaderFooterType::even},
+                                                            {"rId5", HeaderFooterType::default_},
+                                                            {"rId6", HeaderFooterType::default_},
+                                                            {"rId7", HeaderFooterType::default_}}));
+}
 TEST_F(DocxReaderTest, NotesSkipSeparatorsAndEntriesWithoutAnIntegerId) {
   const std::string notes =
       std::string("<w:footnotes") + packagetest::kWordNamespaces + ">" +
