@@ -172,7 +172,33 @@ bool sectionNames(const SectionProperties& section, const std::string& id, bool 
 
 // Cuts the reference elements naming the id out of the kept children of
 // paragraph-level sections; true when one went.
-bool dropParagraphSectionReferences(WordDocument& document, const std::string& id, bool header) {
+// The references to the part among kept section children (each one element
+// as read: one the model did not take, such as a reference declaring its own
+// namespace) go; true when any did.
+bool dropKeptReferences(std::vector<RawElement>& children, const PartPattern& reference, const std::string& needle) {
+  bool dropped = false;
+  for (RawElement& child : children) {
+    if (child.xml.find(needle) == std::string::npos) continue;
+    const auto matches = reference.all(child.xml);
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+      const auto& whole = match->groups.front();
+      child.xml.erase(whole.begin, whole.end - whole.begin);
+      dropped = true;
+    }
+  }
+  std::erase_if(children, [](const RawElement& child) { return child.xml.empty(); });
+  return dropped;
+}
+
+bool namesKept(const std::vector<RawElement>& children, const PartPattern& reference, const std::string& needle) {
+  return std::any_of(children.begin(), children.end(), [&](const RawElement& child) {
+    return child.xml.find(needle) != std::string::npos && reference.found(child.xml);
+  });
+}
+
+// Drops the kept references to the part: those of the paragraphs that end
+// sections and those of the last section the model did not take.
+bool dropKeptSectionReferences(WordDocument& document, const std::string& id, bool header) {
   const std::string element = header ? "w:headerReference" : "w:footerReference";
   const std::string needle = "r:id=\"" + id + "\"";
   const PartPattern reference("<" + escapeRegexLiteral(element) + "\\b[^>]*\\b" + escapeRegexLiteral(needle) +
@@ -181,21 +207,12 @@ bool dropParagraphSectionReferences(WordDocument& document, const std::string& i
   for (std::size_t i = 0; i < document.body.children.size(); ++i) {
     const Paragraph* read = document.body.children[i].asParagraph();
     if (read == nullptr || read->properties.extras.none()) continue;
-    const auto& kept = read->properties.extras->sectionChildren;
-    const bool names = std::any_of(kept.begin(), kept.end(), [&](const RawElement& child) {
-      return child.xml.find(needle) != std::string::npos && reference.found(child.xml);
-    });
-    if (!names) continue;
+    if (!namesKept(read->properties.extras->sectionChildren, reference, needle)) continue;
     auto& children = document.body.children[i].editParagraph()->properties.extras.edit().sectionChildren;
-    for (RawElement& child : children) {
-      const auto matches = reference.all(child.xml);
-      for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-        const auto& whole = match->groups.front();
-        child.xml.erase(whole.begin, whole.end - whole.begin);
-      }
-    }
-    std::erase_if(children, [](const RawElement& child) { return child.xml.empty(); });
-    dropped = true;
+    dropped = dropKeptReferences(children, reference, needle) || dropped;
+  }
+  if (namesKept(document.sectionProperties->rawChildren, reference, needle)) {
+    dropped = dropKeptReferences(document.sectionProperties.edit().rawChildren, reference, needle) || dropped;
   }
   return dropped;
 }
@@ -217,7 +234,7 @@ std::optional<std::string> deletePart(WordDocument& document, Parts& parts, cons
     }
     dropped = true;
   }
-  dropped = dropParagraphSectionReferences(document, id, header) || dropped;
+  dropped = dropKeptSectionReferences(document, id, header) || dropped;
   if (dropped) document.markPartDirty(kDocumentPart);
   return fileName;
 }

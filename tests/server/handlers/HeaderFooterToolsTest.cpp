@@ -239,6 +239,31 @@ TEST_F(HeaderFooterToolsTest, DeletedHeaderLeavesNoTraceInTheSavedPackage) {
   EXPECT_EQ(testing::savedPart(h.doc(), "word/document.xml")->find("footerReference"), std::string::npos);
 }
 
+// A reference the model does not take (one declaring its own namespace, as
+// some writers put it) is kept as read: deleting the part drops it too, so
+// the saved file shows no part the reply says is gone.
+TEST_F(HeaderFooterToolsTest, DeletingDropsAReferenceKeptAsRead) {
+  std::string contentTypes = pkg::kContentTypes;
+  contentTypes.insert(contentTypes.rfind("</Types>"),
+                      "<Override PartName=\"/word/footer1.xml\" "
+                      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>");
+  h.open(testing::readPackage(
+      pkg::Package::minimal(
+          R"(<w:p><w:r><w:t>body</w:t></w:r></w:p><w:sectPr><w:footerReference w:type="default" r:id="rId8" )"
+          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"/></w:sectPr>)")
+          .set("[Content_Types].xml", contentTypes)
+          .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId8", "footer", "footer1.xml")))
+          .set("word/footer1.xml", footerPart("<w:p><w:r><w:t>Low</w:t></w:r></w:p>"))));
+  ASSERT_EQ(h.doc().sectionProperties->footerReferences.defaultRef, std::nullopt) << "kept as read";
+  EXPECT_EQ(h.ok("delete_footer", R"({"doc_id":"d","footer_id":"rId8"})"), "Deleted footer rId8 (footer1.xml)");
+  const WordDocument saved = testing::reopened(h.doc());
+  EXPECT_TRUE(saved.footers.empty());
+  const auto& archive = *saved.packageArchive;
+  EXPECT_FALSE(archive.contains("word/footer1.xml"));
+  EXPECT_EQ(archive.read("word/document.xml")->find("footerReference"), std::string::npos);
+  EXPECT_EQ(archive.read("word/_rels/document.xml.rels")->find("rId8"), std::string::npos);
+}
+
 TEST_F(HeaderFooterToolsTest, DeletingIsStoredWithoutTheEditBookkeeping) {
   // A session whose track changes are not held off: an ordinary edit turns
   // them on, a delete stores its document as it is.
