@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "tessaro/errors/WordError.h"
@@ -52,6 +53,14 @@ ParagraphIdAllocator::ParagraphIdAllocator(std::set<std::uint32_t> inUse, Random
     : inUse_(std::move(inUse)), random_(std::move(random)) {}
 
 ParagraphIdAllocator::Random ParagraphIdAllocator::systemRandom() { return systemDraw; }
+
+ParagraphIdAllocator::Random ParagraphIdAllocator::seededBy(std::string_view bytes) {
+  // FNV-1a: the same on every build and machine.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ULL;
+  auto engine = std::make_shared<std::mt19937>(static_cast<std::uint32_t>(hash ^ (hash >> 32)));
+  return [engine] { return static_cast<std::uint32_t>((*engine)()); };
+}
 
 std::string ParagraphIdAllocator::next() {
   // Random draws keep ids spread out; with a nearly full set, the first free

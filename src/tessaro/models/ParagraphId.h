@@ -43,6 +43,11 @@ class ParagraphIdAllocator {
 
   // Random values from the system's random source.
   static Random systemRandom();
+  // Values drawn from a seed made of `bytes`: the same bytes give the same
+  // values, so the ids a read gives what a part lacks are the same on every
+  // read of that part (a session and a reopen of a save that kept the part
+  // as read agree).
+  static Random seededBy(std::string_view bytes);
 
  private:
   std::set<std::uint32_t> inUse_;

@@ -216,7 +216,8 @@ class PackageRoad {
     reader::ParagraphIdReplacements replaced;
     if (auto comments = readPart(package_, "word/comments.xml")) {
       if (full_) noteAnnotationIds(comments->bytes());
-      ParagraphIdAllocator paragraphIds(paragraphIdsInUse_);
+      // Ids the comments lack are drawn from their part's bytes: the same on every read of that part.
+      ParagraphIdAllocator paragraphIds(paragraphIdsInUse_, ParagraphIdAllocator::seededBy(comments->bytes()));
       document_.comments = reader::parseComments(*comments, paragraphIds, &replaced);
     }
     if (full_) reader::linkCommentMarkers(document_.body.children, document_.comments.edit());

@@ -12,6 +12,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
+#include "tessaro/models/ParagraphId.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
@@ -467,6 +468,30 @@ TEST_F(DocxReaderTest, SettingsGiveBothSwitchesAndKeepTheRest) {
     ASSERT_EQ(document.keptSettings.children.size(), 1u);
     EXPECT_EQ(document.keptSettings.children[0].xml, "<w:zoom w:percent=\"100\"/>");
   }
+}
+
+// A comment whose paragraph carries no id is given one at read (threads name
+// comments by it). The ids come from the part's own bytes: every read of the
+// same part gives the same ones, so a session and a reopen of a save that
+// kept the part as read list the same threads; another part, other ids.
+TEST_F(DocxReaderTest, IdsGivenToCommentsAtReadAreTheSameOnEveryRead) {
+  const auto comments = [](const std::string& text) {
+    return std::string("<w:comments") + packagetest::kWordNamespaces + ">" +
+           "<w:comment w:id=\"1\" w:author=\"Ann\"><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:comment>"
+           "<w:comment w:id=\"2\" w:author=\"Bob\"><w:p><w:r><w:t>Reply</w:t></w:r></w:p></w:comment></w:comments>";
+  };
+  const auto idsOf = [&](const std::string& text) {
+    const WordDocument document = read(Package::minimal(paragraph("body")).set("word/comments.xml", comments(text)));
+    std::vector<std::string> ids;
+    for (const auto& comment : document.comments->comments) ids.push_back(comment.paraId.value_or("none"));
+    return ids;
+  };
+  const auto first = idsOf("Note");
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_TRUE(parseParagraphId(first[0]) && parseParagraphId(first[1])) << first[0] << " " << first[1];
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_EQ(idsOf("Note"), first);
+  EXPECT_NE(idsOf("Another note"), first);
 }
 
 TEST_F(DocxReaderTest, CommentsGetTheirParagraphIndexesAndThreads) {
