@@ -1068,15 +1068,8 @@ void storeSettled(List& children, std::vector<SettledParagraph>& settled) {
   }
 }
 
-// Settles one record in the paragraph its index names when that paragraph
-// holds its mark, as RecordSettling would choose it, without indexing the
-// whole part; empty when the record must be looked for.
-// `gone` gets the ids of the nested changes whose marks went with it (a
-// deletion of the text a rejected insertion added): their records leave the
-// paragraph here, and the document's list is left to the caller.
-// The text of the addition with this id that the paragraph's own runs
-// hold: what it shows, and what deletions nested in it took away, as a
-// read of the paragraph records it.
+}  // namespace
+
 std::string additionText(const Paragraph& paragraph, std::int64_t id) {
   std::string text;
   for (const ParagraphChild& child : paragraph.children) {
@@ -1101,6 +1094,29 @@ std::string additionText(const Paragraph& paragraph, std::int64_t id) {
   return text;
 }
 
+std::optional<RevisionRecords::Node> rewordAddition(Paragraph& paragraph, std::int64_t id) {
+  const RevisionRecords& records = paragraph.extras->revisions;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Revision& record = records[i];
+    if (record.id != id || (record.type != RevisionType::insertion && record.type != RevisionType::moveTo)) continue;
+    std::string text = additionText(paragraph, id);
+    if (record.newText == text) return std::nullopt;
+    Revision& own = paragraph.extras.edit().revisions.edit(i);
+    own.content = text;
+    own.newText = std::move(text);
+    return paragraph.extras->revisions.node(i);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Settles one record in the paragraph its index names when that paragraph
+// holds its mark, as RecordSettling would choose it, without indexing the
+// whole part; empty when the record must be looked for.
+// `gone` gets the ids of the nested changes whose marks went with it (a
+// deletion of the text a rejected insertion added): their records leave the
+// paragraph here, and the document's list is left to the caller.
 // `reworded` gets the records of additions whose nested deletion it
 // accepted, made anew with the text left (the records as they were are
 // shared with the document's list and earlier versions).
@@ -1126,18 +1142,7 @@ std::optional<std::string> resolveInItsParagraph(WordDocument& document, const R
       continue;
     }
     if (!drop) continue;
-    const RevisionRecords& records = settled.extras->revisions;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      const Revision& record = records[i];
-      if (record.id != id || (record.type != RevisionType::insertion && record.type != RevisionType::moveTo)) continue;
-      std::string text = additionText(settled, id);
-      if (record.newText == text) break;
-      Revision& own = settled.extras.edit().revisions.edit(i);
-      own.content = text;
-      own.newText = std::move(text);
-      reworded.push_back(settled.extras->revisions.node(i));
-      break;
-    }
+    if (auto record = rewordAddition(settled, id)) reworded.push_back(std::move(*record));
   }
   if (!gone.empty()) settled.extras.edit().revisions.eraseIf([&](const Revision& r) { return gone.contains(r.id); });
   storeTakenInPart(document, revision.source.kind, revision.source.partId, revision.source.noteId, taken);

@@ -45,6 +45,16 @@ struct AllChangesSettled {
 };
 AllChangesSettled settleAllChanges(WordDocument& document, bool accept);
 
+// The text of the addition (insertion or move here) with this id that the
+// paragraph's own runs hold: what it shows and what deletions nested in it
+// took away, as a reading of the paragraph records it.
+std::string additionText(const Paragraph& paragraph, std::int64_t id);
+// Gives the paragraph's record of that addition the text additionText
+// reads now, in a record of its own (the one it had is shared with the
+// document's list and earlier versions): that record, for the list to take
+// in its place; nothing when it already read so or there is none.
+std::optional<RevisionRecords::Node> rewordAddition(Paragraph& paragraph, std::int64_t id);
+
 // The same, dropping failures.
 void acceptAllRevisions(WordDocument& document);
 void rejectAllRevisions(WordDocument& document);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "tessaro/errors/Warning.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/BlockParagraphScan.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/parsing/FieldParser.h"
 #include "tessaro/reader/ParagraphSemantics.h"
 #include "tessaro/text/Numbers.h"
@@ -135,6 +137,9 @@ struct RunChange {
   std::size_t run = 0;
   std::optional<std::string> text{};
   std::optional<std::string> rawXML{};
+  // The tracked insertion the run stands in, whose record then tells the
+  // new number.
+  std::optional<std::int64_t> addition{};
 };
 
 // Whether a run of the paragraph holds a field character: a paragraph
@@ -171,6 +176,23 @@ std::optional<std::int64_t> emptyResultRun(const std::vector<const Run*>& runs, 
   return before;
 }
 
+// The result run that shows: `from` itself, or, when a tracked deletion
+// (or a move away) took it out, the next run of the result that shows text,
+// such as the insertion that replaced it. Nothing when the deletion holds
+// all the result shows: a number written there would stay deleted.
+std::optional<std::int64_t> shownResultRun(const std::vector<const Run*>& runs, const ParsedField& field,
+                                           std::int64_t from, const RemovedRuns& removed) {
+  if (from < 0 || static_cast<std::size_t>(from) >= runs.size()) return std::nullopt;
+  if (!removed.holds(*runs[static_cast<std::size_t>(from)])) return from;
+  for (std::int64_t i = from + 1; i < field.endRunIdx && static_cast<std::size_t>(i) < runs.size(); ++i) {
+    const Run& run = *runs[static_cast<std::size_t>(i)];
+    if (removed.holds(run)) continue;
+    const bool showsText = run.rawXML ? run.rawXML->find("<w:t") != std::string::npos : !run.text.empty();
+    if (showsText) return i;
+  }
+  return std::nullopt;
+}
+
 // Numbers the SEQ fields of one paragraph; the run changes it needs, none
 // when its results already read right.
 std::vector<RunChange> numberFields(const Paragraph& paragraph, Sequences& sequences, const HeadingCounts& headings) {
@@ -179,6 +201,7 @@ std::vector<RunChange> numberFields(const Paragraph& paragraph, Sequences& seque
   const std::vector<ParsedField> fields = FieldParser::parse(paragraph);
   if (fields.empty()) return changes;
   const std::vector<const Run*> runs = paragraph.runs();
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (const ParsedField& parsed : fields) {
     const SequenceField* field = parsed.field.sequence();
     if (!field) continue;
@@ -198,10 +221,15 @@ std::vector<RunChange> numberFields(const Paragraph& paragraph, Sequences& seque
     std::optional<std::int64_t> resultRun = parsed.cachedResultRunIdx;
     if (!resultRun) resultRun = emptyResultRun(runs, parsed);
     if (!resultRun || *resultRun < 0 || static_cast<std::size_t>(*resultRun) >= runs.size()) continue;
+    resultRun = shownResultRun(runs, parsed, *resultRun, removed);
+    if (!resultRun) {
+      writeWarning("updateAllFields left SEQ '" + id + "' as it was: a tracked deletion holds its result.");
+      continue;
+    }
     const auto index = static_cast<std::size_t>(*resultRun);
     const Run& run = *runs[index];
     if (!run.rawXML) {
-      if (run.text != value) changes.push_back({index, value});
+      if (run.text != value) changes.push_back({index, value, std::nullopt, run.revisionId});
       continue;
     }
     const std::string_view raw = *run.rawXML;
@@ -233,6 +261,16 @@ void applyChanges(Paragraph& paragraph, std::vector<RunChange>& changes) {
   }
 }
 
+// Gives the records of the insertions a new number went into the text they
+// now hold; `reworded` gets them, for the document's list.
+void rewordAdditions(Paragraph& paragraph, const std::vector<RunChange>& changes,
+                     std::vector<RevisionRecords::Node>& reworded) {
+  for (const RunChange& change : changes) {
+    if (!change.addition) continue;
+    if (auto record = rewordAddition(paragraph, *change.addition)) reworded.push_back(std::move(*record));
+  }
+}
+
 class Renumbering {
  public:
   explicit Renumbering(bool isolate) : isolate_(isolate) {}
@@ -261,6 +299,7 @@ class Renumbering {
     if (walkNotes(document.endnotes.notes, isolate_ ? endnotes : shared_)) {
       document.markPartDirty("word/endnotes.xml");
     }
+    takeRewordedRecords(document);
     return isolate_ ? bodyCounters : shared_.counters;
   }
 
@@ -270,7 +309,9 @@ class Renumbering {
   bool visitParagraph(BodyChild& child, Sequences& sequences) {
     std::vector<RunChange> changes = numberFields(*child.asParagraph(), sequences, headings_);
     if (changes.empty()) return false;
-    applyChanges(*child.editParagraph(), changes);
+    Paragraph& paragraph = *child.editParagraph();
+    applyChanges(paragraph, changes);
+    rewordAdditions(paragraph, changes, reworded_);
     return true;
   }
 
@@ -317,9 +358,24 @@ class Renumbering {
     return any;
   }
 
+  // The document's list shares the records as they were: it takes the
+  // reworded ones in their place.
+  void takeRewordedRecords(WordDocument& document) {
+    if (reworded_.empty()) return;
+    RevisionList& list = document.revisions.revisions;
+    list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+      const Revision& record = list[i];
+      for (const RevisionRecords::Node& node : reworded_) {
+        if (node->id == record.id && node->type == record.type && node->source == record.source) return &node;
+      }
+      return nullptr;
+    });
+  }
+
   bool isolate_;
   Sequences shared_;
   HeadingCounts headings_;
+  std::vector<RevisionRecords::Node> reworded_;
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FieldDocuments.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/SequenceFieldUpdate.h"
+#include "tessaro/operations/TextReplacement.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
@@ -319,6 +322,76 @@ TEST(SequenceFieldUpdateTest, RenumbersAReadPackageAndSavesOnlyWhatChanged) {
   const std::string header = *ziptest::entry(entries, "word/header5.xml");
   EXPECT_NE(header.find(wordCaption(" SEQ Figure ", "3")), std::string::npos) << header;
   document.close();
+}
+
+// A caption whose number a tracked change replaced: the number as read in a
+// deletion, then what an insertion shows in its place (none: only deleted).
+std::string trackedCaption(int id, const std::string& deleted, const std::optional<std::string>& inserted) {
+  const std::string mark = "w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"";
+  std::string result = "<w:del w:id=\"" + std::to_string(id) + "\" " + mark + "><w:r><w:delText>" + deleted +
+                       "</w:delText></w:r></w:del>";
+  if (inserted) {
+    result += "<w:ins w:id=\"" + std::to_string(id + 1) + "\" " + mark + "><w:r><w:t>" + *inserted +
+              "</w:t></w:r></w:ins>";
+  }
+  return "<w:p><w:r><w:t xml:space=\"preserve\">Table </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+         "<w:r><w:instrText xml:space=\"preserve\"> SEQ Table </w:instrText></w:r>"
+         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+         result + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+}
+
+std::vector<std::string> changeTexts(const WordDocument& document) {
+  std::vector<std::string> texts;
+  for (const ListedChange& change : listChanges(document)) {
+    texts.push_back(change.type + ":" + change.originalText.value_or("-") + ":" + change.newText.value_or("-"));
+  }
+  return texts;
+}
+
+TEST(SequenceFieldUpdateTest, ANumberATrackedDeletionTookOutIsNotWrittenAgain) {
+  using packagetest::Package;
+  packagetest::TemporaryRoot root;
+  Package package = Package::minimal(trackedCaption(1, "1", "&lt;1&gt;") + trackedCaption(3, "1", "&lt;1&gt;") +
+                                     trackedCaption(5, "7", std::nullopt) + wordCaption(" SEQ Table ", "9") +
+                                     "<w:sectPr/>");
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+  EXPECT_EQ(updateAllFields(document, false), (Numbers{{"Table", 4}}));
+
+  // The number goes where the caption shows it, the insertion's record says
+  // so, and the deleted text stays as it was deleted.
+  const std::vector<std::string> expected{"del:1:-", "ins:-:1", "del:1:-", "ins:-:2", "del:7:-"};
+  EXPECT_EQ(changeTexts(document), expected);
+  const auto entries = ziptest::entriesOfData(DocxWriter::packageData(document));
+  const std::string body = *ziptest::entry(entries, "word/document.xml");
+  EXPECT_EQ(body.find("<w:delText>2</w:delText>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<w:t>2</w:t></w:r></w:ins>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<w:delText>7</w:delText>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<w:t>4</w:t>"), std::string::npos) << body;
+
+  // A reading of the save lists the same changes.
+  const std::string saved = root.input("out.docx");
+  DocxWriter::write(document, saved);
+  WordDocument reopened = DocxReader::read(saved);
+  EXPECT_EQ(changeTexts(reopened), expected);
+  reopened.close();
+  document.close();
+
+  // The same where the session's own tracked replacement made the changes.
+  Package plain = Package::minimal(wordCaption(" SEQ Table ", "1") + wordCaption(" SEQ Table ", "1") + "<w:sectPr/>");
+  WordDocument session = DocxReader::read(plain.writeTo(root.input("plain.docx")));
+  session.revisions.settings.enabled = true;
+  ReplaceOptions options;
+  options.regex = true;
+  EXPECT_EQ(replaceText(session, "(\\d+)", "<$1>", options), 2);
+  EXPECT_EQ(updateAllFields(session, false), (Numbers{{"Table", 2}}));
+  const std::vector<std::string> made{"del:1:-", "ins:-:1", "del:1:-", "ins:-:2"};
+  EXPECT_EQ(changeTexts(session), made);
+  const std::string madeSave = root.input("made.docx");
+  DocxWriter::write(session, madeSave);
+  WordDocument madeRead = DocxReader::read(madeSave);
+  EXPECT_EQ(changeTexts(madeRead), made);
+  madeRead.close();
+  session.close();
 }
 
 TEST(SequenceFieldUpdateTest, HeadingLevelsOfStyleIdentifiers) {
