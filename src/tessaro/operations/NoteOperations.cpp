@@ -10,6 +10,7 @@
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/RunRemoval.h"
+#include "tessaro/operations/StyleOperations.h"
 #include "tessaro/reader/DocumentPasses.h"
 
 namespace tessaro {
@@ -22,10 +23,16 @@ struct NoteNames {
   const char* referenceStyle;  // character style of the reference run
   const char* referenceName;   // local name of the reference element
   const char* referenceTag;    // its start, for reading the id
+  const char* textStyle;       // paragraph style of the note's text
+  const char* markName;        // local name of the note's own number mark
+  const char* referenceStyleName;  // Word's names of the two styles
+  const char* textStyleName;
 };
 
-constexpr NoteNames kFootnote{"word/footnotes.xml", "FootnoteReference", "footnoteReference", "<w:footnoteReference"};
-constexpr NoteNames kEndnote{"word/endnotes.xml", "EndnoteReference", "endnoteReference", "<w:endnoteReference"};
+constexpr NoteNames kFootnote{"word/footnotes.xml", "FootnoteReference", "footnoteReference", "<w:footnoteReference",
+                              "FootnoteText", "footnoteRef", "footnote reference", "footnote text"};
+constexpr NoteNames kEndnote{"word/endnotes.xml", "EndnoteReference", "endnoteReference", "<w:endnoteReference",
+                             "EndnoteText", "endnoteRef", "endnote reference", "endnote text"};
 
 template <NoteKind Kind>
 const NoteNames& namesOf() {
@@ -38,6 +45,72 @@ Run referenceRun(const NoteNames& names, std::int64_t id) {
   run.rawElements = std::vector<RawElement>{
       {names.referenceName, std::string(names.referenceTag) + " w:id=\"" + std::to_string(id) + "\"/>"}};
   return run;
+}
+
+bool hasStyle(const WordDocument& document, std::string_view id) {
+  return std::any_of(document.styles.begin(), document.styles.end(), [&](const auto& style) { return style->id == id; });
+}
+
+// The styles a note's reference and text are written in, as Word defines
+// them, where the document lacks them: without them Word shows the numbers
+// at full size on the line, and the note's text as body text.
+void ensureNoteStyles(WordDocument& document, const NoteNames& names) {
+  if (!hasStyle(document, names.referenceStyle)) {
+    RunProperties raised;
+    raised.verticalAlign = VerticalAlign::superscript;
+    std::optional<std::string> basedOn;
+    if (hasStyle(document, "DefaultParagraphFont")) basedOn = "DefaultParagraphFont";
+    addStyle(document, Style(names.referenceStyle, names.referenceStyleName, StyleType::character, basedOn,
+                             std::nullopt, false, {}, std::nullopt, {}, {}, {}, std::nullopt, std::move(raised)));
+  }
+  if (!hasStyle(document, names.textStyle)) {
+    ParagraphProperties paragraph;
+    paragraph.spacing = Spacing{std::nullopt, 0, 240, LineRule::auto_};
+    RunProperties smaller;
+    smaller.fontSize = 20;
+    std::optional<std::string> basedOn;
+    if (hasStyle(document, "Normal")) basedOn = "Normal";
+    addStyle(document, Style(names.textStyle, names.textStyleName, StyleType::paragraph, basedOn, std::nullopt, false,
+                             {}, std::nullopt, {}, {}, {}, std::move(paragraph), std::move(smaller)));
+  }
+}
+
+// The paragraph a note's new text is written in: Word numbers the note at
+// the foot of the page by the mark its first paragraph starts with, so the
+// mark stays first, and the paragraph keeps its style (a note made here:
+// the note-text style and the styled mark it is written with).
+Paragraph noteTextParagraph(const Note& note, const NoteNames& names, std::string text) {
+  Paragraph paragraph;
+  std::optional<Run> mark;
+  const Paragraph* first = nullptr;
+  for (const BodyChild& child : note.bodyChildren) {
+    if ((first = child.asParagraph())) break;
+  }
+  if (first) {
+    // Its style, not the changes its properties carried.
+    paragraph.properties.style = first->properties.style;
+    for (const Run* run : first->runs()) {
+      const bool marks = run->rawElements && std::any_of(run->rawElements->begin(), run->rawElements->end(),
+                                                         [&](const RawElement& e) { return e.name == names.markName; });
+      if (marks) {
+        // Its formatting and elements, not the changes its old text carried.
+        mark.emplace();
+        mark->properties = run->properties;
+        mark->rawElements = run->rawElements;
+        break;
+      }
+    }
+  } else {
+    paragraph.properties.style = std::string(names.textStyle);
+  }
+  if (!mark) {
+    mark.emplace();
+    mark->properties.rStyle = std::string(names.referenceStyle);
+    mark->rawElements = std::vector<RawElement>{{names.markName, "<w:" + std::string(names.markName) + "/>"}};
+  }
+  paragraph.children.emplace_back(std::move(*mark));
+  paragraph.children.emplace_back(Run(std::move(text), {}));
+  return paragraph;
 }
 
 // The notes part and the body; when the part comes or goes with this
@@ -69,6 +142,7 @@ std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, st
   }
   const std::int64_t id = notes.nextNoteId();
   const NoteNames& names = namesOf<Kind>();
+  ensureNoteStyles(document, names);
   slot.paragraph().children.emplace_back(referenceRun(names, id));
   const bool partIsNew = notes.notes.empty();
   notes.notes.push_back(Note(Kind, id, std::move(text), paragraphIndex));
@@ -157,7 +231,9 @@ bool replaceContent(WordDocument& document, NotesCollection<Kind>& notes, std::i
   const auto at = positionOf(notes, id);
   if (!at) return false;
   Note& note = notes.notes[*at];
-  note.setParagraphs({Paragraph(text)});
+  const bool madeHere = note.bodyChildren.empty();
+  note.setParagraphs({noteTextParagraph(note, namesOf<Kind>(), text)});
+  if (madeHere) ensureNoteStyles(document, namesOf<Kind>());
   note.text = std::move(text);
   forgetNoteRevisions<Kind>(document, id);
   document.markPartDirty(namesOf<Kind>().partPath);

@@ -339,5 +339,80 @@ TEST(NoteToolsSaveTest, UpdatedNoteIsSavedWithItsNewText) {
   EXPECT_EQ(call("list_footnotes", R"({"doc_id":"r"})"), "Footnotes in document (2):\n[1]  Kept...\n[2] New <&>...\n");
 }
 
+// Word numbers a note at the foot of the page by the mark its first paragraph
+// starts with, and raises the numbers by their styles: a note given new text
+// keeps its mark and its paragraph style, and the first note of a document
+// without the note styles brings them (a document that has them keeps its own).
+TEST(NoteToolsSaveTest, NotesKeepTheirMarkAndBringTheirStyles) {
+  TempDir dir;
+  testing::LibraryHarness server;
+  const auto call = [&](const std::string& tool, const std::string& json) { return server.ok(tool, json); };
+  const auto count = [](const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  };
+  const auto noteElement = [](const std::string& part, const std::string& tag, std::int64_t id) {
+    const std::size_t at = part.find("<w:" + tag + " w:id=\"" + std::to_string(id) + "\">");
+    return at == std::string::npos ? std::string() : part.substr(at, part.find("</w:" + tag + ">", at) - at);
+  };
+  call("create_document", R"({"doc_id":"n"})");
+  call("insert_paragraph", R"({"doc_id":"n","text":"Target"})");
+  call("insert_footnote", R"({"doc_id":"n","paragraph_index":0,"text":"Made"})");
+  call("insert_footnote", R"({"doc_id":"n","paragraph_index":0,"text":"Second"})");
+  call("insert_endnote", R"({"doc_id":"n","paragraph_index":0,"text":"End"})");
+  call("update_footnote", R"({"doc_id":"n","footnote_id":1,"text":"New"})");
+  call("update_endnote", R"({"doc_id":"n","endnote_id":1,"text":"Changed end"})");
+  const std::string path = dir.file("made.docx");
+  call("save_document", R"({"doc_id":"n","path":)" + testing::quoted(path) + "}");
+  const auto entries = ziptest::entriesOfFile(path);
+  const std::string styles = *ziptest::entry(entries, "word/styles.xml");
+  for (const char* style : {"FootnoteReference", "EndnoteReference"}) {
+    const std::string tag = std::string("w:styleId=\"") + style + "\"";
+    EXPECT_EQ(count(styles, tag), 1U) << style;
+    const std::string defined = styles.substr(styles.find(tag), styles.find("</w:style>", styles.find(tag)) - styles.find(tag));
+    EXPECT_NE(defined.find("<w:vertAlign w:val=\"superscript\"/>"), std::string::npos) << defined;
+  }
+  for (const char* style : {"FootnoteText", "EndnoteText"}) {
+    EXPECT_EQ(count(styles, std::string("w:styleId=\"") + style + "\""), 1U) << style;
+  }
+  const struct {
+    const char* part;
+    const char* tag;
+    const char* style;
+    const char* mark;
+    const char* text;
+  } updated[] = {
+      {"word/footnotes.xml", "footnote", "FootnoteText", "<w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/>", "New"},
+      {"word/endnotes.xml", "endnote", "EndnoteText", "<w:rStyle w:val=\"EndnoteReference\"/></w:rPr><w:endnoteRef/>", "Changed end"},
+  };
+  for (const auto& c : updated) {
+    const std::string note = noteElement(*ziptest::entry(entries, c.part), c.tag, 1);
+    EXPECT_NE(note.find(std::string("<w:pStyle w:val=\"") + c.style + "\"/>"), std::string::npos) << note;
+    EXPECT_NE(note.find(c.mark), std::string::npos) << note;
+    EXPECT_NE(note.find(std::string("<w:t>") + c.text + "</w:t>"), std::string::npos) << note;
+  }
+  call("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+  EXPECT_EQ(call("get_footnote", R"({"doc_id":"r","footnote_id":1})"), R"({"id":1,"text":"New","runs":[{"text":"New"}]})");
+  EXPECT_EQ(call("get_endnote", R"({"doc_id":"r","endnote_id":1})"),
+            R"({"id":1,"text":"Changed end","runs":[{"text":"Changed end"}]})");
+
+  // A note read from Word's file keeps the mark and style it was read with;
+  // the styles the file defines are not defined again.
+  VELNOR_REQUIRE_CORPUS("public");
+  const std::string source =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "mammoth__footnotes.docx", dir.path);
+  call("open_document", R"({"doc_id":"w","path":)" + testing::quoted(source) + "}");
+  call("update_footnote", R"({"doc_id":"w","footnote_id":2,"text":"Replaced"})");
+  call("insert_footnote", R"({"doc_id":"w","paragraph_index":0,"text":"Added"})");
+  const std::string read = dir.file("read.docx");
+  call("save_document", R"({"doc_id":"w","path":)" + testing::quoted(read) + "}");
+  const auto saved = ziptest::entriesOfFile(read);
+  const std::string note = noteElement(*ziptest::entry(saved, "word/footnotes.xml"), "footnote", 2);
+  EXPECT_NE(note.find("<w:pStyle w:val=\"FootnoteText\"/>"), std::string::npos) << note;
+  EXPECT_NE(note.find("<w:rStyle w:val=\"FootnoteReference\"/></w:rPr><w:footnoteRef/>"), std::string::npos) << note;
+  EXPECT_EQ(*ziptest::entry(saved, "word/styles.xml"), *ziptest::entry(ziptest::entriesOfFile(source), "word/styles.xml"));
+}
+
 }  // namespace note_tools_test
 }  // namespace velnor::server

@@ -33,10 +33,11 @@ TEST(NoteOperationsTest, IdsAreTheLargestPlusOne) {
   for (std::int64_t id : {2, 7}) document.footnotes.notes.push_back(Note(NoteKind::footnote, id, "", 0));
   EXPECT_EQ(insertFootnote(document, "next", 1), 8);
   EXPECT_EQ(insertEndnote(document, "end", 1), 1);
-  // The first note of each kind brings its part, hence a relationship and a content type.
+  // The first note of each kind brings its part, hence a relationship and a
+  // content type, and the styles its reference and text are written in.
   EXPECT_EQ(document.modifiedParts,
             (std::set<std::string>{"word/footnotes.xml", "word/endnotes.xml", "word/document.xml",
-                                   "word/_rels/document.xml.rels", "[Content_Types].xml"}));
+                                   "word/_rels/document.xml.rels", "[Content_Types].xml", "word/styles.xml"}));
   document.modifiedParts.clear();
   insertFootnote(document, "more", 0);
   EXPECT_EQ(document.modifiedParts, kFootnoteMarks);
