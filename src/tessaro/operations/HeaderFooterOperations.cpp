@@ -152,6 +152,9 @@ void replaceText(WordDocument& document, Parts& parts, const std::string& id, st
   const auto at = static_cast<std::size_t>(found - parts.begin());
   auto& part = parts.edit()[at];
   part.bodyChildren = {BodyChild::paragraph(Paragraph(std::move(text)))};
+  // A footer made to show a page number is written from its format while it
+  // has one: the text takes its place.
+  if constexpr (requires { part.pageNumberFormat; }) part.pageNumberFormat.reset();
   document.markPartDirty("word/" + part.fileName());
   // The changes its content held go with it.
   document.forgetStoryRevisions(source);

@@ -109,6 +109,23 @@ TEST_F(HeaderFooterToolsTest, UpdateFindsOnlyItsOwnKind) {
   EXPECT_EQ(h.error("update_footer", R"({"doc_id":"d","text":"x"})"), "Error: Missing required parameter: footer_id");
 }
 
+// A footer that shows a page number (one insert_page_number or add_footer
+// without text made, in any format) takes the new text in place of it: the
+// saved part shows the text the reply says it holds.
+TEST_F(HeaderFooterToolsTest, UpdatingAPageNumberFooterShowsTheNewText) {
+  for (const char* made : {R"({"doc_id":"d"})", R"({"doc_id":"d","format":"pageOfTotal"})"}) {
+    SCOPED_TRACE(made);
+    h.ok("insert_page_number", made);
+    const std::string footer = h.doc().footers.back().id;
+    h.ok("update_footer", R"({"doc_id":"d","footer_id":")" + footer + R"(","text":"Now text"})");
+    const std::string part = footerPartXML(h.doc().footers.back());
+    EXPECT_EQ(extractTextRuns(part), "Now text") << part;
+    EXPECT_FALSE(footerHasPageNumber(part)) << part;
+    EXPECT_EQ(h.ok("list_footers", R"({"doc_id":"d"})").find(R"("footer_id":")" + footer + R"(","type":"default","section_id":0,"has_page_number":true)"),
+              std::string::npos);
+  }
+}
+
 TEST_F(HeaderFooterToolsTest, PageNumberFormats) {
   const struct {
     std::string args, echoed;

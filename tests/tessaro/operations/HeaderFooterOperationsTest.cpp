@@ -74,8 +74,10 @@ TEST(HeaderFooterOperationsTest, UpdatesReplaceTheBodyAndMarkOnlyThePart) {
   EXPECT_EQ(document.headers[0].paragraphs()[0].properties.alignment, std::nullopt);
   EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/header1.xml"}));
 
-  updateFooter(document, footer.id, "ignored text");
-  EXPECT_EQ(document.footers[0].partXML().find("ignored text"), std::string::npos);
+  // A page-number footer shows the new text in place of its number.
+  updateFooter(document, footer.id, "replacing text");
+  EXPECT_NE(document.footers[0].partXML().find("replacing text"), std::string::npos);
+  EXPECT_EQ(document.footers[0].partXML().find("PAGE"), std::string::npos);
 
   const WordDocument before = document;
   document.modifiedParts.clear();
