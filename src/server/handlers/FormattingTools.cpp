@@ -16,7 +16,7 @@ using tessaro::WordDocument;
 namespace args = edit_arguments;
 
 // The character formatting the call names, on fresh properties; false flags
-// and keys of the wrong kind set nothing.
+// (see removalFrom) and keys of the wrong kind set nothing.
 RunProperties runPropertiesFrom(const ToolArguments& a) {
   RunProperties properties;
   if (a.boolean("bold").value_or(false)) properties.bold = true;
@@ -61,6 +61,14 @@ ParagraphProperties paragraphPropertiesFrom(const ToolArguments& a) {
 
 bool asRevision(const ToolArguments& a) { return a.boolean("as_revision").value_or(false); }
 
+// What flags given false ask the plain variant to take away: the caller
+// asks for text that is not bold (not italic, not underlined), and a reply
+// of success must mean the saved runs show it so.
+tessaro::FormattingRemoval removalFrom(const ToolArguments& a) {
+  const auto isFalse = [&](const char* key) { return a.boolean(key) == false; };
+  return {isFalse("bold"), isFalse("italic"), isFalse("underline")};
+}
+
 std::string formatText(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t index = ctx.args.requireInt("paragraph_index");
@@ -69,7 +77,7 @@ std::string formatText(ToolContext& ctx) {
   const std::string applied = "Applied formatting to paragraph " + std::to_string(index);
   if (!asRevision(ctx.args)) {
     return ctx.edit(docId, [&](WordDocument& document) {
-      tessaro::formatParagraph(document, index, properties);
+      tessaro::formatParagraph(document, index, properties, removalFrom(ctx.args));
       return applied;
     });
   }

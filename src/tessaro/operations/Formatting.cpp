@@ -45,8 +45,14 @@ void dropKeptChildren(RunPropertiesExtras& extras, std::initializer_list<std::st
 
 }  // namespace
 
-void formatParagraph(WordDocument& document, std::int64_t index, const RunProperties& properties) {
-  changeRuns(document, index, [&](Run& run) { run.properties.merge(properties); });
+void formatParagraph(WordDocument& document, std::int64_t index, const RunProperties& properties,
+                     const FormattingRemoval& removal) {
+  changeRuns(document, index, [&](Run& run) {
+    run.properties.merge(properties);
+    if (removal.bold) run.properties.bold = OnOff::off();
+    if (removal.italic) run.properties.italic = OnOff::off();
+    if (removal.underline) run.properties.underline.reset();
+  });
 }
 
 void setParagraphFormat(WordDocument& document, std::int64_t index, const ParagraphProperties& properties) {

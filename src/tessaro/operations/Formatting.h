@@ -18,8 +18,18 @@ namespace tessaro {
 // its hyperlinks, fields, content controls and alternate content keep their
 // formatting.
 
-// Each own run's properties merged with `properties` (RunProperties::merge).
-void formatParagraph(WordDocument& document, std::int64_t index, const RunProperties& properties);
+// What a format call asks to take away from every own run: bold and italic
+// are switched off (written w:val="0", so that a style's bold goes too), the
+// run's own underline goes.
+struct FormattingRemoval {
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+};
+// Each own run's properties merged with `properties` (RunProperties::merge),
+// then what `removal` names taken away.
+void formatParagraph(WordDocument& document, std::int64_t index, const RunProperties& properties,
+                     const FormattingRemoval& removal = {});
 // The paragraph's properties merged with `properties` (ParagraphProperties::merge).
 void setParagraphFormat(WordDocument& document, std::int64_t index, const ParagraphProperties& properties);
 // The paragraph's style set to the id, which is not checked.

@@ -66,10 +66,16 @@ TEST_F(FormattingToolsTest, FormatTextLaysPropertiesOverEveryOwnRun) {
     EXPECT_EQ(*run(0, r).fontName, "Arial");
     EXPECT_EQ(*run(0, r).color, "ff0000");
   }
-  // A false flag changes nothing: the bold run stays bold and underlined.
-  EXPECT_FALSE(run(0, 0).bold.isSet());
-  EXPECT_TRUE(run(0, 1).bold.isOn());
-  EXPECT_EQ(run(0, 1).underline, UnderlineType::dashed);
+  // A false flag takes the formatting away: the bold run is bold no longer
+  // (switched off, so that a bold style is overruled too), its underline goes.
+  for (std::size_t r = 0; r < 2; ++r) {
+    EXPECT_TRUE(run(0, r).bold.isOff()) << r;
+    EXPECT_EQ(run(0, r).underline, std::nullopt) << r;
+  }
+  EXPECT_TRUE(run(0, 0).italic.isOn());
+  const std::string written = paragraph(0).toXML();
+  EXPECT_EQ(written.find("<w:u "), std::string::npos) << written;
+  EXPECT_NE(written.find("<w:b w:val=\"0\"/>"), std::string::npos) << written;
   EXPECT_TRUE(session().dirty);
   EXPECT_TRUE(session().document.modifiedParts.count("word/document.xml"));
 }
