@@ -108,6 +108,11 @@ struct NotesCollection : StoryPartRecord {
   NotesCollection(std::vector<Note> notes, KeptAttributes rootAttributes)
       : StoryPartRecord{std::move(rootAttributes)}, notes(std::move(notes)) {}
 
+  // Whether the package holds the part: while it has notes, or separators
+  // as read (a part read from a file stays, with its separators, when its
+  // last note goes: the settings name them).
+  bool holdsPart() const noexcept { return !notes.empty() || !separators.empty(); }
+
   // The largest id in use (notes and kept separators) plus 1; 1 when there
   // is none above 0. WordError::invalidFormat when the largest is INT64_MAX.
   std::int64_t nextNoteId() const;

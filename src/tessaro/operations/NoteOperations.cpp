@@ -144,7 +144,7 @@ std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, st
   const NoteNames& names = namesOf<Kind>();
   ensureNoteStyles(document, names);
   slot.paragraph().children.emplace_back(referenceRun(names, id));
-  const bool partIsNew = notes.notes.empty();
+  const bool partIsNew = !notes.holdsPart();
   notes.notes.push_back(Note(Kind, id, std::move(text), paragraphIndex));
   markNoteParts(document, names, partIsNew);
   return id;
@@ -184,7 +184,7 @@ void deleteNote(WordDocument& document, NotesCollection<Kind>& notes, std::int64
   forgetChangesNoRunCarries(document, std::move(dropped));
   notes.notes.erase(static_cast<std::size_t>(found - notes.notes.begin()));
   forgetNoteRevisions<Kind>(document, id);
-  markNoteParts(document, names, notes.notes.empty());
+  markNoteParts(document, names, !notes.holdsPart());
 }
 
 template <NoteKind Kind>

@@ -145,8 +145,8 @@ PackageContents packageContentsOf(const WordDocument& document, std::optional<st
   contents.hyperlinks = document.hyperlinkReferences;
   contents.hasComments = !document.comments->comments.empty();
   contents.hasExtendedComments = document.comments->toExtendedXML().has_value();
-  contents.hasFootnotes = !document.footnotes.notes.empty();
-  contents.hasEndnotes = !document.endnotes.notes.empty();
+  contents.hasFootnotes = document.footnotes.holdsPart();
+  contents.hasEndnotes = document.endnotes.holdsPart();
   if (mainDocumentXML) contents.referencedRelationshipIds = relationshipIdsReferencedBy(*mainDocumentXML);
   return contents;
 }

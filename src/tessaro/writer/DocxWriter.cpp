@@ -363,8 +363,8 @@ void writeFullBuild(const WordDocument& document, PackageDraft& draft, Increment
   // A full build holds exactly what the model holds.
   contents.hasComments = !document.comments->comments.empty();
   contents.hasExtendedComments = document.comments->toExtendedXML().has_value();
-  contents.hasFootnotes = !document.footnotes.notes.empty();
-  contents.hasEndnotes = !document.endnotes.notes.empty();
+  contents.hasFootnotes = document.footnotes.holdsPart();
+  contents.hasEndnotes = document.endnotes.holdsPart();
 
   writeText(draft, kContentTypes, contentTypesFullXML(contents));
   writeText(draft, kPackageRels, packageRelationshipsXML());
@@ -438,11 +438,11 @@ const ModelPartWriter kModelPartWriters[] = {
      }},
     {&kFootnotes,
      [](const WordDocument& document, PackageDraft& draft) {
-       if (!document.footnotes.notes.empty()) writeStoryPart(draft, StoryParts::footnotesPart(document.footnotes));
+       if (document.footnotes.holdsPart()) writeStoryPart(draft, StoryParts::footnotesPart(document.footnotes));
      }},
     {&kEndnotes,
      [](const WordDocument& document, PackageDraft& draft) {
-       if (!document.endnotes.notes.empty()) writeStoryPart(draft, StoryParts::endnotesPart(document.endnotes));
+       if (document.endnotes.holdsPart()) writeStoryPart(draft, StoryParts::endnotesPart(document.endnotes));
      }},
 };
 

@@ -414,5 +414,55 @@ TEST(NoteToolsSaveTest, NotesKeepTheirMarkAndBringTheirStyles) {
   EXPECT_EQ(*ziptest::entry(saved, "word/styles.xml"), *ziptest::entry(ziptest::entriesOfFile(source), "word/styles.xml"));
 }
 
+// A notes part read from a file stays, with its separators, when its last note
+// goes: the settings name the separators, and a package whose settings name
+// notes it does not hold is one Word reports as damaged. A part made in the
+// session still goes with its last note.
+TEST(NoteToolsSaveTest, APartReadWithSeparatorsOutlivesItsLastNote) {
+  VELNOR_REQUIRE_CORPUS("public");
+  TempDir dir;
+  testing::LibraryHarness server;
+  const auto call = [&](const std::string& tool, const std::string& json) { return server.ok(tool, json); };
+  // The file holds one footnote and an endnotes part of separators alone.
+  const std::string source =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "libreoffice__footnote.docx", dir.path);
+  call("open_document", R"({"doc_id":"c","path":)" + testing::quoted(source) + "}");
+  const std::string ids = call("list_footnotes", R"({"doc_id":"c"})");
+  call("insert_endnote", R"({"doc_id":"c","paragraph_index":0,"text":"Gone again"})");
+  call("delete_endnote", R"({"doc_id":"c","endnote_id":1})");
+  for (const auto& match : {std::string("[2]"), std::string("[1]")}) {
+    if (ids.find(match) == std::string::npos) continue;
+    call("delete_footnote", R"({"doc_id":"c","footnote_id":)" + match.substr(1, 1) + "}");
+  }
+  ASSERT_EQ(call("list_footnotes", R"({"doc_id":"c"})"), "No footnotes in document");
+  const std::string path = dir.file("out.docx");
+  call("save_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+  const auto entries = ziptest::entriesOfFile(path);
+  const std::string settings = *ziptest::entry(entries, "word/settings.xml");
+  ASSERT_NE(settings.find("<w:endnote w:id=\"-1\"/>"), std::string::npos) << settings;
+  for (const char* part : {"footnotes", "endnotes"}) {
+    SCOPED_TRACE(part);
+    const auto notes = ziptest::entry(entries, std::string("word/") + part + ".xml");
+    ASSERT_TRUE(notes);
+    EXPECT_NE(notes->find("w:id=\"-1\""), std::string::npos) << *notes;
+    EXPECT_NE(notes->find("w:id=\"0\""), std::string::npos) << *notes;
+    EXPECT_NE(ziptest::entry(entries, "word/_rels/document.xml.rels")->find(std::string("Target=\"") + part + ".xml\""),
+              std::string::npos);
+    EXPECT_NE(ziptest::entry(entries, "[Content_Types].xml")->find(std::string("/word/") + part + ".xml"),
+              std::string::npos);
+  }
+  call("open_document", R"({"doc_id":"r","path":)" + testing::quoted(path) + "}");
+  EXPECT_EQ(call("list_endnotes", R"({"doc_id":"r"})"), call("list_endnotes", R"({"doc_id":"c"})"));
+
+  // Made in the session: the part goes with its last note.
+  call("create_document", R"({"doc_id":"n"})");
+  call("insert_paragraph", R"({"doc_id":"n","text":"Target"})");
+  call("insert_footnote", R"({"doc_id":"n","paragraph_index":0,"text":"Made"})");
+  call("delete_footnote", R"({"doc_id":"n","footnote_id":1})");
+  const std::string made = dir.file("made.docx");
+  call("save_document", R"({"doc_id":"n","path":)" + testing::quoted(made) + "}");
+  EXPECT_FALSE(ziptest::entry(ziptest::entriesOfFile(made), "word/footnotes.xml"));
+}
+
 }  // namespace note_tools_test
 }  // namespace velnor::server

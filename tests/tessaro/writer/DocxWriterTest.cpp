@@ -970,15 +970,23 @@ TEST_F(WordPackageTest, DeletingTheLastCommentsAndNotesRemovesTheirParts) {
   document_.markPartDirty("word/document.xml");
   const auto written = save();
 
-  for (const char* gone : {"word/comments.xml", "word/commentsExtended.xml", "word/footnotes.xml"}) {
+  for (const char* gone : {"word/comments.xml", "word/commentsExtended.xml"}) {
     EXPECT_FALSE(entry(written, gone).has_value()) << gone;
     EXPECT_TRUE(document_.packageEntry(gone)) << gone;  // the package as read keeps it
     EXPECT_EQ(entry(written, "[Content_Types].xml")->find(std::string("\"/") + gone + "\""), std::string::npos);
   }
   for (const auto& [id, r] : relationshipsById(written)) {
-    EXPECT_TRUE(r.target != "comments.xml" && r.target != "commentsExtended.xml" && r.target != "footnotes.xml")
-        << r.target;
+    EXPECT_TRUE(r.target != "comments.xml" && r.target != "commentsExtended.xml") << r.target;
   }
+  // The settings name the footnote separators: the part stays, holding them
+  // alone, with its relationship and content type.
+  const std::string footnotes = *entry(written, "word/footnotes.xml");
+  EXPECT_NE(footnotes.find("w:type=\"separator\""), std::string::npos) << footnotes;
+  EXPECT_EQ(footnotes.find("<w:footnote w:id="), std::string::npos) << footnotes;
+  EXPECT_NE(entry(written, "[Content_Types].xml")->find("\"/word/footnotes.xml\""), std::string::npos);
+  const auto relationships = relationshipsById(written);
+  EXPECT_TRUE(std::any_of(relationships.begin(), relationships.end(),
+                          [](const auto& each) { return each.second.target == "footnotes.xml"; }));
   for (const auto& [name, bytes] : written) {
     if (name != "word/document.xml" && name != "word/styles.xml" && name != "word/stylesWithEffects.xml") {
       EXPECT_EQ(bytes.find("w:annotationRef"), std::string::npos) << name;
