@@ -9,36 +9,78 @@
 namespace tessaro {
 namespace {
 
-// How many grid columns the first row spans.
-std::int64_t firstRowSpan(const Table& table) {
-  std::int64_t span = 0;
-  for (const auto& cell : table.rows.front()->cells) {
-    const std::int64_t cellSpan = std::max<std::int64_t>(1, cell->properties.gridSpan.value_or(1));
-    const auto sum = checkedAdd(span, cellSpan);
-    if (!sum) return -1;  // no read grid has that many columns
-    span = *sum;
+// The grid columns a row leaves out before its first cell or after its
+// last (w:gridBefore, w:gridAfter, kept as read).
+std::int64_t skippedColumns(const TableRow& row, std::string_view name) {
+  for (const RawElement& child : row.properties.rawChildren) {
+    if (child.name != name) continue;
+    const std::size_t at = child.xml.find("w:val=\"");
+    if (at == std::string::npos) return 0;
+    const std::size_t from = at + 7;
+    const std::size_t to = child.xml.find('"', from);
+    const auto value = parseInt64(std::string_view(child.xml).substr(from, to - from));
+    return value && *value > 0 && *value < (1 << 16) ? *value : 0;
   }
-  return span;
+  return 0;
+}
+
+std::int64_t cellSpan(const TableCell& cell) {
+  return std::clamp<std::int64_t>(cell.properties.gridSpan.value_or(1), 1, 1 << 16);
+}
+
+// A cell's width in twips, when it gives one (a width in percent or auto
+// says nothing of the grid).
+std::optional<std::int64_t> twipsWidth(const TableCell& cell) {
+  const auto& properties = cell.properties;
+  if (!properties.width || *properties.width <= 0) return std::nullopt;
+  if (properties.widthType && *properties.widthType != WidthType::dxa) return std::nullopt;
+  return properties.width;
+}
+
+// The grid the rows describe: as many columns as the widest row spans
+// (cells by their span, with the columns it leaves out before and after),
+// each as wide as a cell of span 1 standing there says, else its share of a
+// spanning cell's width, else 2000 twips.
+std::vector<std::int64_t> gridOfRows(const Table& table) {
+  std::int64_t columns = 0;
+  for (const auto& row : table.rows) {
+    std::int64_t span = skippedColumns(*row, "gridBefore") + skippedColumns(*row, "gridAfter");
+    for (const auto& cell : row->cells) span += cellSpan(*cell);
+    columns = std::max(columns, span);
+  }
+  std::vector<std::optional<std::int64_t>> widths(static_cast<std::size_t>(std::min<std::int64_t>(columns, 1 << 16)));
+  for (const bool spanning : {false, true}) {
+    for (const auto& row : table.rows) {
+      std::size_t at = static_cast<std::size_t>(skippedColumns(*row, "gridBefore"));
+      for (const auto& cell : row->cells) {
+        const auto span = static_cast<std::size_t>(cellSpan(*cell));
+        const auto width = twipsWidth(*cell);
+        if (width && (span == 1) != spanning) {
+          for (std::size_t c = at; c < at + span && c < widths.size(); ++c) {
+            if (!widths[c]) widths[c] = std::max<std::int64_t>(1, *width / static_cast<std::int64_t>(span));
+          }
+        }
+        at += span;
+      }
+    }
+  }
+  std::vector<std::int64_t> grid;
+  grid.reserve(widths.size());
+  for (const auto& width : widths) grid.push_back(width.value_or(2000));
+  return grid;
 }
 
 std::string gridXML(const Table& table) {
   std::string out = "<w:tblGrid>";
-  if (table.rows.empty()) {
-    // Its rows are all kept as read (inside content controls): the grid as read.
-    for (const auto width : table.gridColumns) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
-  } else {
-    const bool readGridFits =
-        !table.gridColumns.empty() && static_cast<std::int64_t>(table.gridColumns.size()) == firstRowSpan(table);
-    if (readGridFits) {
-      for (const auto width : table.gridColumns) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
-    } else {
-      for (const auto& cell : table.rows.front()->cells) {
-        // A grid column has no negative width.
-        const std::int64_t width = cell->properties.width.value_or(2000);
-        out += "<w:gridCol w:w=\"" + std::to_string(width < 0 ? 2000 : width) + "\"/>";
-      }
-    }
+  // Its rows all kept as read (inside content controls): the grid as read.
+  // Else the grid as read while it spans what the rows span.
+  std::vector<std::int64_t> rebuilt;
+  const std::vector<std::int64_t>* grid = &table.gridColumns;
+  if (!table.rows.empty()) {
+    rebuilt = gridOfRows(table);
+    if (table.gridColumns.size() != rebuilt.size()) grid = &rebuilt;
   }
+  for (const auto width : *grid) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
   out += "</w:tblGrid>";
   return out;
 }

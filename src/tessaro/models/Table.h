@@ -309,8 +309,8 @@ struct Table {
   // The layout the table-layout operation set; it wins over properties.layout.
   std::optional<TableLayout> explicitLayout{};
   // The w:gridCol widths as read. Written while they still describe the
-  // table (as many columns as the first row spans); otherwise the grid is
-  // rebuilt from the first row.
+  // table (as many columns as its widest row spans); otherwise the grid is
+  // rebuilt from the rows' cells.
   std::vector<std::int64_t> gridColumns{};
   // Attributes of the w:tbl as read, as the cell's.
   RareFields<KeptAttributes> rawAttributes{};

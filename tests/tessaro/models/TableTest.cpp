@@ -81,21 +81,40 @@ TEST(TableTest, WorkedExampleAndGrid) {
                                          "</w:tr></w:tbl>");
   EXPECT_EQ(Table(0, 2, {}).toXML(), "<w:tbl><w:tblPr></w:tblPr><w:tblGrid></w:tblGrid></w:tbl>");
 
-  // Widths come from the first row only; spans are not counted.
+  // The grid spans what the widest row spans, a cell counting its span and a
+  // row the columns it leaves out; a column is as wide as a cell of span 1
+  // there says, else its share of a spanning cell, else 2000.
+  const auto gridOf = [](const Table& table) {
+    const std::string xml = table.toXML();
+    const std::size_t at = xml.find("<w:tblGrid>");
+    return xml.substr(at, xml.find("</w:tblGrid>") + 12 - at);
+  };
+  const auto grid = [](std::initializer_list<int> widths) {
+    std::string out = "<w:tblGrid>";
+    for (const int width : widths) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
+    return out + "</w:tblGrid>";
+  };
   Table t({TableRow({cellWithWidth(3000), cellWithWidth(std::nullopt, 2), cellWithWidth(1500)}, {}),
            TableRow({TableCell(), TableCell(), TableCell(), TableCell(), TableCell()}, {})},
           {});
-  const std::string xml = t.toXML();
-  EXPECT_NE(xml.find(R"(<w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="2000"/><w:gridCol w:w="1500"/></w:tblGrid>)"),
-            std::string::npos);
+  EXPECT_EQ(gridOf(t), grid({3000, 2000, 2000, 1500, 2000}));
+  TableRowProperties skipsOne;
+  skipsOne.rawChildren.push_back({"gridBefore", "<w:gridBefore w:val=\"1\"/>"});
+  TableCell percent = cellWithWidth(2500);
+  percent.properties.widthType = WidthType::pct;
+  const Table spans({TableRow({cellWithWidth(5000, 2), cellWithWidth(1000)}, {}),
+                     TableRow({cellWithWidth(900), percent, TableCell()}, skipsOne)},
+                    {});
+  EXPECT_EQ(gridOf(spans), grid({2500, 900, 1000, 2000}));
 
   // A read grid is written while it still describes the table.
-  t.gridColumns = {3000, 1000, 1000, 1500};
-  EXPECT_NE(t.toXML().find(R"(<w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="1000"/><w:gridCol w:w="1000"/>)"
-                           R"(<w:gridCol w:w="1500"/></w:tblGrid>)"),
-            std::string::npos);
-  t.rows[0].edit().cells.push_back(cellWithWidth(700));  // a column more: rebuilt
-  EXPECT_NE(t.toXML().find(R"(<w:gridCol w:w="1500"/><w:gridCol w:w="700"/></w:tblGrid>)"), std::string::npos);
+  Table read({TableRow({cellWithWidth(3000), cellWithWidth(std::nullopt, 2), cellWithWidth(1500)}, {}),
+              TableRow({TableCell(), TableCell(), TableCell(), TableCell()}, {})},
+             {});
+  read.gridColumns = {3000, 1000, 1000, 1500};
+  EXPECT_EQ(gridOf(read), grid({3000, 1000, 1000, 1500}));
+  read.rows[0].edit().cells.push_back(cellWithWidth(700));  // a column more: rebuilt
+  EXPECT_EQ(gridOf(read), grid({3000, 2000, 2000, 1500, 700}));
 }
 
 TEST(TableTest, TablePropertiesElement) {
