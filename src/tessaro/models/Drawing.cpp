@@ -163,8 +163,16 @@ std::vector<std::string> positionBlock(std::string_view element, std::string_vie
 std::string_view xmlElement(WrapType type) noexcept {
   switch (type) {
     case WrapType::square: return "<wp:wrapSquare wrapText=\"bothSides\"/>";
-    case WrapType::tight: return "<wp:wrapTight wrapText=\"bothSides\"/>";
-    case WrapType::through: return "<wp:wrapThrough wrapText=\"bothSides\"/>";
+    // Tight and through wrapping need their outline: the picture's own
+    // rectangle, in the 21600-unit square Word uses.
+    case WrapType::tight:
+      return "<wp:wrapTight wrapText=\"bothSides\"><wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/>"
+             "<wp:lineTo x=\"0\" y=\"21600\"/><wp:lineTo x=\"21600\" y=\"21600\"/><wp:lineTo x=\"21600\" y=\"0\"/>"
+             "<wp:lineTo x=\"0\" y=\"0\"/></wp:wrapPolygon></wp:wrapTight>";
+    case WrapType::through:
+      return "<wp:wrapThrough wrapText=\"bothSides\"><wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/>"
+             "<wp:lineTo x=\"0\" y=\"21600\"/><wp:lineTo x=\"21600\" y=\"21600\"/><wp:lineTo x=\"21600\" y=\"0\"/>"
+             "<wp:lineTo x=\"0\" y=\"0\"/></wp:wrapPolygon></wp:wrapThrough>";
     case WrapType::topAndBottom: return "<wp:wrapTopAndBottom/>";
     case WrapType::none:
     case WrapType::behindText:

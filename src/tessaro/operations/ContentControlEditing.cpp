@@ -1,8 +1,10 @@
 #include "tessaro/operations/ContentControlEditing.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "tessaro/operations/NestingLimit.h"
 #include "tessaro/operations/WrappedContentControls.h"
 #include "tessaro/reader/ContentControlReader.h"
+#include "tessaro/reader/FragmentReader.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
 
@@ -168,11 +171,41 @@ std::string runXMLFor(const std::string& content) {
   return "<w:r><w:t xml:space=\"preserve\">" + escapeXMLText(content, XMLEntities::three) + "</w:t></w:r>";
 }
 
+// w:document and w:body stand above a paragraph of the body.
+constexpr int kAboveBodyBlock = 2;
+
+bool holdsTrackedChange(std::string_view xml) {
+  for (const std::string_view tag : {"<w:ins ", "<w:ins>", "<w:del ", "<w:del>", "<w:moveFrom ", "<w:moveFrom>",
+                                     "<w:moveTo ", "<w:moveTo>", "<w:rPrChange"}) {
+    if (xml.find(tag) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // What stays of a removed control inside a paragraph: its content as the
-// runs a reopening reads it as, then its nested controls.
-std::vector<ParagraphChild> keptInParagraph(const ContentControl& control) {
+// runs a reopening reads it as, then its nested controls. Tracked changes in
+// the content come with their records (into `records`): a run only marks
+// its change, and the paragraph's record of it writes the change's wrapper.
+std::vector<ParagraphChild> keptInParagraph(const ContentControl& control, std::vector<Revision>& records) {
   std::vector<ParagraphChild> kept;
-  if (std::string xml = runXMLFor(control.content); !xml.empty()) kept = readBuiltRuns(std::move(xml));
+  std::string xml = runXMLFor(control.content);
+  if (!xml.empty() && holdsTrackedChange(xml)) {
+    static const StyleList noStyles{};
+    static const Numbering noNumbering{};
+    try {
+      std::vector<BodyChild> read =
+          reader::readBlockFragment("<w:p>" + xml + "</w:p>", noStyles, noNumbering, kAboveBodyBlock);
+      if (read.size() == 1 && read.front().asParagraph()) {
+        const Paragraph& paragraph = *read.front().asParagraph();
+        kept.assign(paragraph.children.begin(), paragraph.children.end());
+        for (const Revision& record : paragraph.extras->revisions) records.push_back(record);
+        xml.clear();
+      }
+    } catch (const WordError&) {
+      // Read as runs below, as any other content.
+    }
+  }
+  if (!xml.empty()) kept = readBuiltRuns(std::move(xml));
   for (const auto& nested : control.children) kept.emplace_back(nested);
   return kept;
 }
@@ -203,15 +236,25 @@ bool removeFromControlList(std::vector<ContentControl>& controls, std::int64_t i
   return false;
 }
 
-void removeInParagraph(Paragraph& paragraph, std::int64_t id, bool keepContent) {
+// `adopted` gets the records of the tracked changes that content kept
+// brings into the paragraph.
+void removeInParagraph(Paragraph& paragraph, std::int64_t id, bool keepContent, std::vector<Revision>& adopted) {
   auto& children = paragraph.children;
   for (std::size_t i = 0; i < children.size(); ++i) {
     const auto* control = children[i].as<ContentControl>();
     if (!control || !treeHas(*control, id)) continue;
     if (control->sdt.id == id) {
-      std::vector<ParagraphChild> kept = keepContent ? keptInParagraph(*control) : std::vector<ParagraphChild>{};
+      std::vector<Revision> records;
+      std::vector<ParagraphChild> kept = keepContent ? keptInParagraph(*control, records) : std::vector<ParagraphChild>{};
       children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
       children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), kept.begin(), kept.end());
+      for (const Revision& record : records) {
+        const RevisionRecords& own = paragraph.extras->revisions;
+        if (std::none_of(own.begin(), own.end(), [&](const Revision& r) { return r.id == record.id; })) {
+          paragraph.extras.edit().revisions.push_back(record);
+          adopted.push_back(record);
+        }
+      }
     } else {
       ContentControl& own = *children[i].edit<ContentControl>();
       removeFromControlList(own.children, id, keepContent, own);
@@ -220,17 +263,18 @@ void removeInParagraph(Paragraph& paragraph, std::int64_t id, bool keepContent) 
   }
 }
 
-bool removeContentControl(std::vector<BodyChild>& children, std::int64_t id, bool keepContent) {
+bool removeContentControl(std::vector<BodyChild>& children, std::int64_t id, bool keepContent,
+                          std::vector<Revision>& adopted) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     BodyChild& child = children[i];
     if (!childHas(child, id)) continue;
     switch (child.kind()) {
       case BodyChild::Kind::paragraph:
-        removeInParagraph(*child.editParagraph(), id, keepContent);
+        removeInParagraph(*child.editParagraph(), id, keepContent, adopted);
         break;
       case BodyChild::Kind::table: {
         std::vector<BodyChild>& cell = cellBlocksWith(child, id);
-        removeContentControl(cell, id, keepContent);
+        removeContentControl(cell, id, keepContent, adopted);
         closeCellWithParagraph(cell);
         break;
       }
@@ -241,7 +285,7 @@ bool removeContentControl(std::vector<BodyChild>& children, std::int64_t id, boo
           children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
           children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), kept.begin(), kept.end());
         } else {
-          removeContentControl(child.editContentControl()->children, id, keepContent);
+          removeContentControl(child.editContentControl()->children, id, keepContent, adopted);
         }
         break;
       }
@@ -603,11 +647,22 @@ void deleteContentControl(WordDocument& document, std::int64_t id, bool keepCont
   if (const auto place = wrappedControlWith(document, id)) {
     return takingContentAway(document, [&] { deleteWrappedControl(document, *place, keepContent); });
   }
+  std::vector<Revision> adopted;
   takingContentAway(document, [&] {
     Body body = document.body;
-    if (!removeContentControl(body.children.edit(), id, keepContent)) throw WordError::contentControlNotFound(id);
+    if (!removeContentControl(body.children.edit(), id, keepContent, adopted)) {
+      throw WordError::contentControlNotFound(id);
+    }
     document.body = std::move(body);
   });
+  // The changes the unwrapped content holds are the body's changes now.
+  RevisionList& records = document.revisions.revisions;
+  for (Revision& record : adopted) {
+    const bool listed = std::any_of(records.begin(), records.end(), [&](const Revision& r) {
+      return r.id == record.id && r.source.kind == RevisionSource::Kind::body;
+    });
+    if (!listed) records.push_back(std::move(record));
+  }
   document.markPartDirty(kDocumentPart);
 }
 

@@ -289,6 +289,10 @@ void takeDropCap(WordDocument& document, std::size_t at, std::int64_t paragraphI
         (!run->drawing || run->drawing->type == DrawingType::anchor)) {
       continue;
     }
+    // The letter would carry the change's mark into a paragraph that holds
+    // no record of it: settling the change would then find the mark there
+    // and leave the change written in the text.
+    if (run && run->extras->formatChangeRevisionId) refuse("begins inside a tracked change");
     if (!run || run->text.empty() || run->drawing || run->rawXML || run->revisionId || !beginsWithText(*run)) {
       refuse("does not begin with a letter in a run of text");
     }

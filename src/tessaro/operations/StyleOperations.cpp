@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <array>
 #include <set>
 #include <string_view>
@@ -184,9 +185,26 @@ void addStyleNameAlias(WordDocument& document, const std::string& styleId, std::
 }
 
 void setLatentStyles(WordDocument& document, std::vector<LatentStyle> latentStyles) {
+  // The block kept as read may turn flags on for every entry that does not
+  // say otherwise (w:defSemiHidden="1" and the like): a flag a new entry
+  // leaves off is then written off, or the entry would take the default.
+  constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
+      {"w:semiHidden", "w:defSemiHidden"}, {"w:unhideWhenUsed", "w:defUnhideWhenUsed"}, {"w:qFormat", "w:defQFormat"}};
+  const auto defaultOn = [&](std::string_view key) {
+    const auto& kept = document.keptStyles.latentStylesAttributes;
+    if (!kept) return false;
+    const auto at = kept->find(std::string(key));
+    return at != kept->end() && (at->second == "1" || at->second == "true" || at->second == "on");
+  };
   std::vector<Shared<LatentStyle>> list;
   list.reserve(latentStyles.size());
-  for (LatentStyle& latent : latentStyles) list.emplace_back(std::move(latent));
+  for (LatentStyle& latent : latentStyles) {
+    const bool flags[] = {latent.semiHidden, latent.unhideWhenUsed, latent.qFormat};
+    for (std::size_t i = 0; i < std::size(kDefaults); ++i) {
+      if (!flags[i] && defaultOn(kDefaults[i].second)) latent.rawAttributes[std::string(kDefaults[i].first)] = "0";
+    }
+    list.emplace_back(std::move(latent));
+  }
   document.latentStyles = std::move(list);
   document.markPartDirty(kStylesPart);
 }

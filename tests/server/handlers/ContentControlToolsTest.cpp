@@ -661,6 +661,9 @@ TEST(ContentControlChangesTest, ChangesInContentGoAndComeWithIt) {
       R"(<w:sdt><w:sdtPr><w:id w:val="2"/><w15:repeatingSection/></w:sdtPr><w:sdtContent>)"
       R"(<w:sdt><w:sdtPr><w:id w:val="3"/><w15:repeatingSectionItem/></w:sdtPr><w:sdtContent><w:p>)" +
       inserted + "</w:p></w:sdtContent></w:sdt></w:sdtContent></w:sdt>";
+  const std::string inline_ = R"(<w:p><w:r><w:t xml:space="preserve">In </w:t></w:r><w:sdt><w:sdtPr><w:id w:val="4"/>)"
+                              R"(</w:sdtPr><w:sdtContent>)" +
+                              inserted + "</w:sdtContent></w:sdt></w:p>";
   const struct {
     const char* name;
     std::string body;
@@ -677,6 +680,11 @@ TEST(ContentControlChangesTest, ChangesInContentGoAndComeWithIt) {
        "[50] INS by Z at paragraph 0\n    New: x\n"},
       {"block control deleted with its content", block + beside, "delete_content_control",
        R"("id":1,"keep_content":false)", "", 0},
+      // Unwrapped, the change stands in the paragraph as a change still.
+      {"inline control deleted keeping its content", inline_ + beside, "delete_content_control",
+       R"("id":4,"keep_content":true)", "[7] INS by A at paragraph 0\n    New: added\n"},
+      {"inline control deleted with its content", inline_ + beside, "delete_content_control",
+       R"("id":4,"keep_content":false)", ""},
       // The item's text goes into its first text element, the inserted one.
       {"repeating section item given text", section + beside, "update_repeating_section_item",
        R"("parent_id":2,"item_index":0,"text":"new")", "[7] INS by A at paragraph 0\n    New: new\n"},

@@ -141,7 +141,11 @@ TEST_F(ParagraphLayoutToolsTest, DropCapNeedsALetterToTake) {
   h.open(testing::readPackage(pkg::Package::minimal(
       R"(<w:p/><w:p><w:r><w:t xml:space="preserve"> x</w:t></w:r></w:p>)"
       R"(<w:p><w:hyperlink w:anchor="a"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>)"
-      R"(<w:p><w:r><w:tab/><w:t>x</w:t></w:r></w:p>)")));
+      R"(<w:p><w:r><w:tab/><w:t>x</w:t></w:r></w:p>)"
+      // The letter of a run whose formatting change is tracked would leave
+      // the change's mark where its record is not written.
+      R"(<w:p><w:r><w:rPr><w:b/><w:rPrChange w:id="7" w:author="A"><w:rPr/></w:rPrChange></w:rPr>)"
+      R"(<w:t>bold</w:t></w:r></w:p>)")));
   const std::string before = *testing::savedPart(h.doc(), "word/document.xml");
   const struct {
     std::int64_t index;
@@ -151,6 +155,7 @@ TEST_F(ParagraphLayoutToolsTest, DropCapNeedsALetterToTake) {
       {1, "Error: Invalid parameter 'paragraph_index': paragraph 1 begins with white space"},
       {2, "Error: Invalid parameter 'paragraph_index': paragraph 2 does not begin with a letter in a run of text"},
       {3, "Error: Invalid parameter 'paragraph_index': paragraph 3 does not begin with a letter in a run of text"},
+      {4, "Error: Invalid parameter 'paragraph_index': paragraph 4 begins inside a tracked change"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(h.error("insert_drop_cap", R"({"doc_id":"d","paragraph_index":)" + std::to_string(c.index) + "}"),

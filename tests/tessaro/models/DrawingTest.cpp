@@ -132,6 +132,12 @@ TEST(DrawingTest, AnchorPositionBlocks) {
 }
 
 TEST(DrawingTest, EveryFloatingPictureCarriesExactlyOneWrapElement) {
+  // Tight and through wrapping cannot go without an outline (wp:wrapPolygon
+  // is required there): a new picture wraps along its own rectangle.
+  const std::string rectangle =
+      "<wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/><wp:lineTo x=\"0\" y=\"21600\"/>"
+      "<wp:lineTo x=\"21600\" y=\"21600\"/><wp:lineTo x=\"21600\" y=\"0\"/><wp:lineTo x=\"0\" y=\"0\"/>"
+      "</wp:wrapPolygon>";
   struct Case {
     WrapType wrap;
     std::string element;
@@ -140,8 +146,8 @@ TEST(DrawingTest, EveryFloatingPictureCarriesExactlyOneWrapElement) {
   const std::vector<Case> cases = {
       {WrapType::none, "<wp:wrapNone/>", "0"},
       {WrapType::square, "<wp:wrapSquare wrapText=\"bothSides\"/>", "0"},
-      {WrapType::tight, "<wp:wrapTight wrapText=\"bothSides\"/>", "0"},
-      {WrapType::through, "<wp:wrapThrough wrapText=\"bothSides\"/>", "0"},
+      {WrapType::tight, "<wp:wrapTight wrapText=\"bothSides\">" + rectangle + "</wp:wrapTight>", "0"},
+      {WrapType::through, "<wp:wrapThrough wrapText=\"bothSides\">" + rectangle + "</wp:wrapThrough>", "0"},
       {WrapType::topAndBottom, "<wp:wrapTopAndBottom/>", "0"},
       {WrapType::behindText, "<wp:wrapNone/>", "1"},
       {WrapType::inFrontOfText, "<wp:wrapNone/>", "0"},
@@ -156,7 +162,9 @@ TEST(DrawingTest, EveryFloatingPictureCarriesExactlyOneWrapElement) {
         << xml;
     EXPECT_NE(xml.find("behindDoc=\"" + c.behind + "\""), std::string::npos);
     std::size_t wraps = 0;
-    for (std::size_t at = xml.find("<wp:wrap"); at != std::string::npos; at = xml.find("<wp:wrap", at + 1)) ++wraps;
+    for (std::size_t at = xml.find("<wp:wrap"); at != std::string::npos; at = xml.find("<wp:wrap", at + 1)) {
+      if (xml.compare(at, 15, "<wp:wrapPolygon") != 0) ++wraps;
+    }
     EXPECT_EQ(wraps, 1u);
   }
   EXPECT_EQ(Drawing::anchor(1, 1, "r", AnchorPosition::floatBehindText(), "n", 1).anchorPosition.wrapType,

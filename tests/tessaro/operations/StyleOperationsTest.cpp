@@ -178,5 +178,25 @@ TEST(StyleOperationsTest, LatentStylesAreReplacedAsAWhole) {
   EXPECT_EQ(document.modifiedParts, kStylesOnly);
 }
 
+// Under a block read with defaults that turn flags on, a flag a new entry
+// leaves off is written off: absent, the entry would take the default (Word
+// would hide a style the caller asked shown).
+TEST(StyleOperationsTest, NewLatentStylesSayWhichFlagsAreOffUnderDefaultsThatTurnThemOn) {
+  WordDocument document;
+  document.keptStyles.latentStylesAttributes =
+      KeptAttributes{{"w:count", "276"}, {"w:defQFormat", "0"}, {"w:defSemiHidden", "1"}, {"w:defUnhideWhenUsed", "true"}};
+  setLatentStyles(document, {LatentStyle("Title", 10, false, false, true), LatentStyle("Quote", std::nullopt, true)});
+  ASSERT_EQ(document.latentStyles.size(), 2u);
+  EXPECT_EQ(document.latentStyles[0]->toXML(),
+            "<w:lsdException w:name=\"Title\" w:uiPriority=\"10\" w:qFormat=\"1\" w:semiHidden=\"0\" "
+            "w:unhideWhenUsed=\"0\"/>");
+  EXPECT_EQ(document.latentStyles[1]->toXML(),
+            "<w:lsdException w:name=\"Quote\" w:semiHidden=\"1\" w:unhideWhenUsed=\"0\"/>");
+  // Without such defaults an entry carries only the flags that are on.
+  WordDocument plain;
+  setLatentStyles(plain, {LatentStyle("Title", 10, false, false, true)});
+  EXPECT_EQ(plain.latentStyles[0]->toXML(), "<w:lsdException w:name=\"Title\" w:uiPriority=\"10\" w:qFormat=\"1\"/>");
+}
+
 }  // namespace style_operations_test
 }  // namespace tessaro
