@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Corpus.h"
@@ -317,6 +318,43 @@ TEST(MainPartTextTest, AWriteAfterTheTextWasLetGoOfComposesOnlyAroundItsEdit) {
       EXPECT_TRUE(writer::restoreLetGoText(deflater)) << "the layout does not lay out the pieces' text";
     }
   }
+}
+
+// Writes of different states through one deflater whose text was let go of,
+// from several threads at once (a checkpoint beside a save), and the text let
+// go of again meanwhile: each package holds its own state's main part.
+TEST(MainPartTextTest, WritesWithoutTheTextFromSeveralThreadsEachHoldTheirOwnState) {
+  TemporaryRoot root;
+  const WordDocument opened = DocxReader::read(generatedPackage(root).string());
+  IncrementalDeflate deflater;
+  WordDocument first = opened;
+  first.modifiedParts.insert(kMain);
+  DocxWriter::packageData(first, &deflater);
+  ASSERT_TRUE(deflater.letTextGo());
+  std::atomic<bool> done{false};
+  std::thread quiet([&] {
+    while (!done) {
+      deflater.letTextGo();
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::thread> writers;
+  std::vector<int> wrong(4, 0);
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    writers.emplace_back([&, t] {
+      WordDocument document = opened;
+      document.modifiedParts.insert(kMain);
+      for (std::size_t i = 0; i < 4; ++i) {
+        document.body.children.edit()[t * 1500 + i * 7] = newParagraph("thread " + std::to_string(t));
+        const RawEntry raw = inflatedEntry(DocxWriter::packageData(document, &deflater), kMain);
+        if (!raw.crcMatches || raw.text != DocxWriter::documentXML(document)) ++wrong[t];
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  done = true;
+  quiet.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 // The open's preparation keeps the main part's pieces without their text
