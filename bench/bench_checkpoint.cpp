@@ -20,7 +20,8 @@
 // A pause of a second or more lets the server give its free memory back
 // (FreedMemory), so the checkpoint after it fills fresh pages; one of more
 // than five seconds also lets the main part's kept text go, so the
-// checkpoint after it composes that text again.
+// checkpoint after it deflates the pieces around its edit from the layout,
+// without that text.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>

@@ -405,10 +405,10 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
 }
 
 // A session quiet after its edits lets go of the main part's text it kept,
-// keeping the pieces; the next checkpoint composes that text again and
-// edits it: the checkpoint on disk opens and holds both edits, one stream
-// of the whole text, and the session holds the text again until the next
-// quiet spell.
+// keeping the pieces; the next checkpoint deflates only the pieces around
+// the edits, composed from what the pieces keep, without the whole text:
+// the checkpoint on disk opens and holds both edits, one stream of the
+// whole text, and the session still holds no text.
 TEST(SessionStoreTest, AQuietSessionLetsGoOfItsTextAndTheNextCheckpointHoldsEveryEdit) {
   TempDir dir;
   const std::string path =
@@ -452,7 +452,7 @@ TEST(SessionStoreTest, AQuietSessionLetsGoOfItsTextAndTheNextCheckpointHoldsEver
   tessaro::WordDocument reopened = tessaro::DocxReader::read(checkpoint);
   EXPECT_EQ(tessaro::DocxWriter::documentXML(reopened), afterSecond);
   reopened.close();
-  EXPECT_TRUE(deflater()->hasVersion()) << "the checkpoint took the text back";
+  EXPECT_TRUE(deflater()->awaitsText()) << "the checkpoint deflated around the edits without the whole text";
 
   // Once more quiet: the text composed again from what the pieces keep is
   // the one they were made from (they take it), and a save after it holds

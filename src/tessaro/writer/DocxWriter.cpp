@@ -754,6 +754,14 @@ class ReadyPackage {
       const auto key = [](const std::string& name) { return std::make_pair(name != kContentTypes, std::string_view(name)); };
       const auto at = std::find_if(changes_.begin(), changes_.end(),
                                    [&](const ZipHelper::Change& change) { return key(mainName) < key(change.name); });
+      if (main->part->stream) {
+        // Deflated already, without its whole text: nothing goes back.
+        ZipHelper::Change& change = *changes_.insert(at, {mainName, std::string()});
+        change.deflated = std::move(main->part->stream);
+        main->part.reset();
+        packing_.emplace(baseBytes, changes_);
+        return;
+      }
       ZipHelper::Change& change = *changes_.insert(at, {mainName, std::move(main->part->text), deflater_});
       change.handback = main->part->handback;
       main_ = std::exchange(main->part, std::nullopt);
@@ -840,7 +848,15 @@ ReadyPackage readyPackage(const WordDocument& document, IncrementalDeflate* defl
   const std::string& mainPath = document.documentPart.partPath;
   // A main part written as it already stands is no change: its entry is
   // copied (and the deflater keeps the version it had).
-  if (main.part && base.holds(mainPath, main.part->text)) {
+  if (main.part && main.part->stream) {
+    // Deflated without its text: only a part of the same length and CRC-32
+    // can be the same, and is then composed to be compared.
+    const auto recorded = base.recorded(mainPath);
+    if (recorded && recorded->size == main.part->stream->size && recorded->crc == main.part->stream->crc &&
+        base.holds(mainPath, DocxWriter::documentXML(document))) {
+      main.part.reset();
+    }
+  } else if (main.part && base.holds(mainPath, main.part->text)) {
     writer::handBackMainPart(*main.part, *deflater);
     main.part.reset();
   }
@@ -921,6 +937,8 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
   // pieces around the edit made and the memory its text goes into held.
   if (edited && !stop) {
     writer::MainPartText part = writer::composeMainPart(document, &mainPartDeflate);
+    // Deflated around the edit already, without the text.
+    if (part.stream) return kept;
     try {
       // The first checkpoint may be queued behind this already.
       part.handback->spread = true;

@@ -1,10 +1,12 @@
 #include "tessaro/writer/MainPartText.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "tessaro/errors/WordError.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/writer/DocxWriter.h"
 #include "tessaro/xml/RootAttributesReader.h"
@@ -149,15 +151,32 @@ MainPartText composeWithLayout(const WordDocument& document, std::string head, s
   return part;
 }
 
-// The lent text edited into this document's, when its layout vouches for
-// everything outside the blocks; nothing (the text untouched) otherwise.
-std::optional<MainPartText> patchLentText(const WordDocument& document, IncrementalDeflate::Loan& loan,
-                                          const MainPartLayout& layout, const std::string& head,
-                                          const std::string& tail) {
+// What changed between the blocks a layout holds and a document's: the
+// layout's text [oldFrom, oldTo) became the blocks between the same ones at
+// the start and at the end, composed (each after its separator) into
+// `middle`; only the bytes `edit` names differ. `next` is the layout of the
+// document's text.
+struct BlockChange {
+  std::size_t first = 0;  // blocks the same at the start
+  std::size_t count = 0;  // blocks in `middle`
+  std::string middle;
+  std::size_t oldFrom = 0;
+  std::size_t oldTo = 0;
+  TextEdit edit;
+  std::shared_ptr<MainPartLayout> next;
+};
+
+// The change from a layout's text of `textSize` bytes to this document's,
+// when the layout vouches for everything outside the blocks; nothing
+// otherwise. `oldText(from, to)` gives the layout's text [from, to), the
+// stretch the changed blocks stood in.
+std::optional<BlockChange> changedBlocks(const WordDocument& document, const MainPartLayout& layout,
+                                         const std::string& head, const std::string& tail, std::size_t textSize,
+                                         const std::function<std::string_view(std::size_t, std::size_t)>& oldText) {
   const DocumentPartFrame& frame = document.documentPart;
   if (!frame.separators.sameList(layout.separators) || layout.head != head || layout.tail != tail ||
       layout.rootAttributes != document.documentRootAttributes ||
-      layout.starts.size() != layout.blocks.size() + 1 || layout.starts.back() + tail.size() != loan.text.size()) {
+      layout.starts.size() != layout.blocks.size() + 1 || layout.starts.back() + tail.size() != textSize) {
     return std::nullopt;
   }
   const std::vector<BodyChild>& before = layout.blocks;
@@ -168,13 +187,14 @@ std::optional<MainPartText> patchLentText(const WordDocument& document, Incremen
     return sameBlock(before[k], now[j]) && jointsBefore.before(k) == jointsNow.before(j);
   };
   const std::size_t shorter = std::min(before.size(), now.size());
-  std::size_t first = 0;
+  BlockChange change;
+  std::size_t& first = change.first;
   while (first < shorter && same(first, first)) ++first;
   std::size_t last = 0;
   while (last < shorter - first && same(before.size() - 1 - last, now.size() - 1 - last)) ++last;
 
   // The blocks between, after their separators, and where each ends.
-  std::string middle;
+  std::string& middle = change.middle;
   std::vector<std::size_t> ends;
   ends.reserve(now.size() - last - first);
   std::string written;
@@ -183,9 +203,13 @@ std::optional<MainPartText> patchLentText(const WordDocument& document, Incremen
     middle += blockXML(now[j], written);
     ends.push_back(middle.size());
   }
+  change.count = ends.size();
   const std::size_t oldFrom = layout.starts[first];
   const std::size_t oldTo = layout.starts[before.size() - last];
-  const std::string_view old = std::string_view(loan.text).substr(oldFrom, oldTo - oldFrom);
+  change.oldFrom = oldFrom;
+  change.oldTo = oldTo;
+  const std::string_view old = oldText(oldFrom, oldTo);
+  if (old.size() != oldTo - oldFrom) return std::nullopt;
 
   auto next = std::make_shared<MainPartLayout>();
   next->blocks = document.body.children;
@@ -197,8 +221,7 @@ std::optional<MainPartText> patchLentText(const WordDocument& document, Incremen
     LayoutCounts counts = *layout.ids;
     bool alone = true;
     for (std::size_t k = first; k + last < before.size(); ++k) {
-      countStretchIds(std::string_view(loan.text).substr(layout.starts[k], layout.starts[k + 1] - layout.starts[k]),
-                      counts, -1);
+      countStretchIds(old.substr(layout.starts[k] - oldFrom, layout.starts[k + 1] - layout.starts[k]), counts, -1);
     }
     std::size_t at = 0;
     for (const std::size_t end : ends) {
@@ -213,25 +236,130 @@ std::optional<MainPartText> patchLentText(const WordDocument& document, Incremen
   for (std::size_t k = before.size() - last + 1; k <= before.size(); ++k) {
     next->starts.push_back(layout.starts[k] - oldTo + oldFrom + middle.size());
   }
+  change.next = std::move(next);
 
-  // Only the bytes that differ are written, and the deflater told of them.
+  // Only the bytes that differ count as changed.
   const std::size_t common = std::min(old.size(), middle.size());
   std::size_t start = 0;
   while (start < common && old[start] == middle[start]) ++start;
   std::size_t end = 0;
   while (end < common - start && old[old.size() - 1 - end] == middle[middle.size() - 1 - end]) ++end;
-  const TextEdit edit{oldFrom + start, oldTo - end, oldFrom + middle.size() - end};
+  change.edit = TextEdit{oldFrom + start, oldTo - end, oldFrom + middle.size() - end};
+  return change;
+}
 
+// The lent text edited into this document's, when its layout vouches for
+// everything outside the blocks; nothing (the text untouched) otherwise.
+std::optional<MainPartText> patchLentText(const WordDocument& document, IncrementalDeflate::Loan& loan,
+                                          const MainPartLayout& layout, const std::string& head,
+                                          const std::string& tail) {
+  std::optional<BlockChange> change =
+      changedBlocks(document, layout, head, tail, loan.text.size(), [&](std::size_t from, std::size_t to) {
+        return std::string_view(loan.text).substr(from, to - from);
+      });
+  if (!change) return std::nullopt;
+  const TextEdit& edit = change->edit;
+  const std::size_t skipped = edit.from - change->oldFrom;
   MainPartText part;
-  if (next->ids) part.referencedIds = idsOfCounts(*next->ids);
+  if (change->next->ids) part.referencedIds = idsOfCounts(*change->next->ids);
   part.undo = MainPartText::Undo{edit.from, loan.text.substr(edit.from, edit.oldTo - edit.from),
                                  edit.newTo - edit.from, loan.layout};
   // The last step that may fail; a string that fails to change is left as
   // it was.
-  loan.text.replace(edit.from, edit.oldTo - edit.from, middle, start, middle.size() - start - end);
+  loan.text.replace(edit.from, edit.oldTo - edit.from, change->middle, skipped, edit.newTo - edit.from);
   part.text = std::move(loan.text);
   part.handback = IncrementalDeflate::Handback{loan.version, edit};
-  part.layout = std::move(next);
+  part.layout = std::move(change->next);
+  return part;
+}
+
+// Appends [from, to) of the text `layout` describes to `out`, composing only
+// the stretches that overlap it. `fresh`, when not empty, is the stretch of
+// blocks [freshFirst, freshFirst + freshCount) as composed already. A block
+// whose XML no longer has the length the layout gives it is an error
+// (WordError::zipError): the text would not be the one laid out.
+void appendRange(const MainPartLayout& layout, std::size_t from, std::size_t to, std::string& out,
+                 std::string_view fresh = {}, std::size_t freshFirst = 0, std::size_t freshCount = 0) {
+  const std::vector<std::size_t>& starts = layout.starts;
+  const auto take = [&](std::size_t at, std::string_view stretch) {
+    const std::size_t a = std::max(from, at);
+    const std::size_t b = std::min(to, at + stretch.size());
+    if (a < b) out.append(stretch.substr(a - at, b - a));
+  };
+  if (from < starts.front()) take(0, layout.head);
+  DocumentPartFrame frame;
+  frame.separators = layout.separators;
+  const DocumentPartFrame::Joints joints = frame.joints(layout.blocks.size());
+  // The block whose stretch holds `from` (its stretch ends past it).
+  std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin());
+  k = k > 0 ? k - 1 : 0;
+  std::string written;
+  for (; k < layout.blocks.size() && starts[k] < to; ++k) {
+    if (freshCount > 0 && k >= freshFirst && k < freshFirst + freshCount) {
+      take(starts[freshFirst], fresh);
+      k = freshFirst + freshCount - 1;
+      continue;
+    }
+    const std::string_view separator = joints.before(k);
+    const std::string_view xml = blockXML(layout.blocks[k], written);
+    if (separator.size() + xml.size() != starts[k + 1] - starts[k]) {
+      throw WordError::zipError("cannot deflate an entry");
+    }
+    take(starts[k], separator);
+    take(starts[k] + separator.size(), xml);
+  }
+  if (to > starts.back()) take(starts.back(), layout.tail);
+}
+
+// The write after a quiet spell let go of the text: the pieces around the
+// edit are composed from the layout (blocks as read are stretches of the
+// part as read, changed blocks are written) and deflated, the others copied
+// as deflated; nothing when the pieces kept no layout or it cannot vouch
+// for this document (the text is then composed whole).
+std::optional<MainPartText> deflateAroundEdit(const WordDocument& document, IncrementalDeflate& deflater) {
+  if (!deflater.textlessLayout()) return std::nullopt;
+  const DocumentPartFrame& frame = document.documentPart;
+  const std::optional<std::string> section = finalSectionXML(document);
+  if (!frame.kept || frame.bareBody(document.body.children.size(), section)) return std::nullopt;
+  const std::string head = frame.head();
+  const std::string tail = frame.tail(section);
+  std::optional<IncrementalDeflate::LayoutLoan> loan = deflater.lendLayout();
+  if (!loan) return std::nullopt;
+  struct LoanGuard {
+    IncrementalDeflate& deflater;
+    std::optional<IncrementalDeflate::LayoutLoan>& loan;
+    ~LoanGuard() {
+      if (loan) deflater.giveBackLayout(*loan);
+    }
+  } guard{deflater, loan};
+  const auto& layout = *static_cast<const MainPartLayout*>(loan->layout.get());
+  // The ids the text refers to must be known without the text.
+  if (!layout.ids || !rootTagStaysAsRead(document, &layout, head)) return std::nullopt;
+  std::string old;
+  std::optional<BlockChange> change =
+      changedBlocks(document, layout, head, tail, loan->size, [&](std::size_t from, std::size_t to) {
+        old.reserve(to - from);
+        appendRange(layout, from, to, old);
+        return std::string_view(old);
+      });
+  if (!change || !change->next->ids) return std::nullopt;
+  const MainPartLayout& next = *change->next;
+  const std::size_t size = next.starts.back() + next.tail.size();
+  // A short part is deflated whole.
+  if (size < IncrementalDeflate::kMinimumBytes) return std::nullopt;
+  const IncrementalDeflate::TextRange text = [&](std::size_t from, std::size_t to, std::string& out) {
+    appendRange(next, from, to, out, change->middle, change->first, change->count);
+  };
+  MainPartText part;
+  part.referencedIds = idsOfCounts(*next.ids);
+  // The claim is the deflater's to end from here on.
+  const IncrementalDeflate::LayoutLoan claimed = *std::exchange(loan, std::nullopt);
+  try {
+    part.stream = deflater.deflateAround(claimed, change->edit, size, text, change->next);
+  } catch (const WordError&) {
+    // A block that no longer reads as laid out: composed whole instead.
+    return std::nullopt;
+  }
   return part;
 }
 
@@ -340,9 +468,14 @@ RootAttributes rootAttributesOfTag(const std::string& startTag, const std::strin
 }
 
 MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* deflater) {
-  // A text let go of while the session was quiet is made again first: this
-  // write then edits it in place and re-deflates only around the edit.
-  if (deflater != nullptr) restoreLetGoText(*deflater);
+  if (deflater != nullptr) {
+    // A text let go of while the session was quiet is not made again: only
+    // the pieces around the edit are. Where the layout cannot vouch for
+    // that, the text is made again first, and this write then edits it in
+    // place and re-deflates only around the edit.
+    if (std::optional<MainPartText> around = deflateAroundEdit(document, *deflater)) return std::move(*around);
+    restoreLetGoText(*deflater);
+  }
   const DocumentPartFrame& frame = document.documentPart;
   const std::optional<std::string> section = finalSectionXML(document);
   const auto whole = [&] {

@@ -28,6 +28,10 @@ struct MainPartText {
   // packed (IncrementalDeflate::keepText), with `layout`.
   std::optional<IncrementalDeflate::Handback> handback;
   IncrementalDeflate::Layout layout;
+  // The part deflated already, when its whole text was never composed (after
+  // a quiet spell let go of it: only the pieces around the edit were, from
+  // the layout); `text` is empty then and nothing goes back to the deflater.
+  std::optional<IncrementalDeflate::Stream> stream;
   // The relationship ids the text refers to, when known without scanning it.
   std::optional<std::set<std::string>> referencedIds;
 
@@ -42,7 +46,9 @@ struct MainPartText {
 };
 
 // The text of word/document.xml exactly as DocxWriter::documentXML gives
-// it, composed from the last one where `deflater` keeps it and a layout.
+// it, composed from the last one where `deflater` keeps it and a layout; or,
+// where the deflater let go of that text and kept the layout, the part
+// deflated without it (`stream`).
 MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* deflater);
 
 // The same composed whole, with the layout a deflater keeps it with when

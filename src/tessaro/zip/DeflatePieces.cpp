@@ -194,7 +194,57 @@ IncrementalDeflate::Stream streamOf(const std::vector<DeflatePiece>& pieces) {
     out.pieces.push_back(piece.bytes);
     out.bytes += piece.bytes->size();
   }
+  out.size = pieces.empty() ? 0 : pieces.back().to;
   out.crc = combinedCrc(pieces);
+  return out;
+}
+
+// Which of a version's pieces the next text keeps when it has the last
+// one's first `prefix` and last `suffix` bytes: the pieces before the first
+// changed byte, as they stand, and those after the last one whose window
+// lies after it too, moved by the change of length. The new text's
+// [from, to) between them is deflated anew (ending the stream when `final`).
+struct Rework {
+  std::size_t head = 0;  // pieces [0, head) kept
+  std::size_t tail = 0;  // pieces [tail, end) kept
+  std::size_t from = 0;
+  std::size_t to = 0;
+  bool final = false;
+};
+
+Rework reworkOf(const std::vector<DeflatePiece>& pieces, std::size_t oldSize, std::size_t newSize, std::size_t prefix,
+                std::size_t suffix) {
+  Rework out;
+  // The last piece ends the stream: it is kept only as the last.
+  while (out.head + 1 < pieces.size() && pieces[out.head].to <= prefix) ++out.head;
+  out.tail = pieces.size();
+  while (out.tail > out.head) {
+    const DeflatePiece& piece = pieces[out.tail - 1];
+    if (piece.from - std::min(piece.from, kWindowBytes) < oldSize - suffix) break;
+    --out.tail;
+  }
+  out.from = out.head > 0 ? pieces[out.head - 1].to : 0;
+  out.to = out.tail < pieces.size() ? pieces[out.tail].from - oldSize + newSize : newSize;
+  out.final = out.tail == pieces.size();
+  // The stream needs its final block: with nothing between and no kept
+  // piece at the end, the last kept piece at the start is made again.
+  if (out.from == out.to && out.final && out.head > 0) out.from = pieces[--out.head].from;
+  return out;
+}
+
+// The next version's pieces: the kept ones around `middle`, deflated anew.
+std::vector<DeflatePiece> reworked(const std::vector<DeflatePiece>& pieces, const Rework& rework, std::size_t oldSize,
+                                   std::size_t newSize, std::vector<DeflatePiece> middle) {
+  std::vector<DeflatePiece> out;
+  out.reserve(rework.head + middle.size() + (pieces.size() - rework.tail));
+  out.insert(out.end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(rework.head));
+  std::move(middle.begin(), middle.end(), std::back_inserter(out));
+  for (std::size_t k = rework.tail; k < pieces.size(); ++k) {
+    DeflatePiece piece = pieces[k];
+    piece.from = piece.from - oldSize + newSize;
+    piece.to = piece.to - oldSize + newSize;
+    out.push_back(std::move(piece));
+  }
   return out;
 }
 
@@ -295,6 +345,78 @@ bool IncrementalDeflate::letTextGo() {
   return true;
 }
 
+std::optional<IncrementalDeflate::LayoutLoan> IncrementalDeflate::lendLayout() {
+  std::unique_lock lock(mutex_);
+  waitForText(lock);
+  if (preparing_ || !last_ || !last_->textless || last_->out || !last_->layout || last_->pieces.empty()) {
+    return std::nullopt;
+  }
+  last_->out = true;
+  return LayoutLoan{last_->layout, last_->number, last_->size};
+}
+
+void IncrementalDeflate::giveBackLayout(const LayoutLoan& loan) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->number == loan.version && last_->textless) last_->out = false;
+  }
+  // Also after a version was made from it: writes waiting may go on.
+  prepared_.notify_all();
+}
+
+IncrementalDeflate::Stream IncrementalDeflate::deflateAround(const LayoutLoan& loan, const TextEdit& edit,
+                                                             std::size_t size, const TextRange& text, Layout layout) {
+  struct Unclaim {
+    IncrementalDeflate& owner;
+    const LayoutLoan& loan;
+    ~Unclaim() { owner.giveBackLayout(loan); }
+  } unclaim{*this, loan};
+  std::shared_ptr<const Version> last;
+  {
+    const std::lock_guard lock(mutex_);
+    if (last_ && last_->number == loan.version && last_->textless && last_->out) last = last_;
+  }
+  if (!last) throw WordError::zipError("cannot deflate an entry");
+  const std::size_t oldSize = last->size;
+  const bool fits = edit.from <= edit.oldTo && edit.oldTo <= oldSize && edit.from <= edit.newTo &&
+                    edit.newTo <= size && oldSize - edit.oldTo == size - edit.newTo;
+  if (!fits) throw WordError::zipError("cannot deflate an entry");
+  auto next = std::make_shared<Version>();
+  if (edit.from == edit.oldTo && edit.from == edit.newTo) {
+    next->pieces = last->pieces;
+  } else {
+    const Rework rework = reworkOf(last->pieces, oldSize, size, edit.from, oldSize - edit.oldTo);
+    std::vector<DeflatePiece> middle;
+    if (rework.from < rework.to || rework.final) {
+      // Only what the pieces deflated anew cover, and the window before them.
+      const std::size_t start = rework.from - std::min(rework.from, kWindowBytes);
+      std::string around;
+      around.reserve(rework.to - start);
+      text(start, rework.to, around);
+      if (around.size() != rework.to - start) throw WordError::zipError("cannot deflate an entry");
+      middle = deflatePieces(around, rework.from - start, rework.to - start, rework.final, ZipHelper::kDeflateLevel,
+                             kPieceBytes);
+      for (DeflatePiece& piece : middle) {
+        piece.from += start;
+        piece.to += start;
+      }
+    }
+    next->pieces = reworked(last->pieces, rework, oldSize, size, std::move(middle));
+  }
+  next->textless = true;
+  next->size = size;
+  next->layout = std::move(layout);
+  Stream out = streamOf(next->pieces);
+  const std::lock_guard lock(mutex_);
+  // Replaced meanwhile (it cannot be while claimed, but for a preparation
+  // that does not look): the stream stands, the version is not kept.
+  if (last_ == last) {
+    next->number = ++versions_;
+    last_ = std::move(next);
+  }
+  return out;
+}
+
 IncrementalDeflate::Layout IncrementalDeflate::textlessLayout() const {
   const std::lock_guard lock(mutex_);
   return last_ && last_->textless ? last_->layout : nullptr;
@@ -384,7 +506,7 @@ bool IncrementalDeflate::adoptText(std::string text, Layout layout) {
   std::shared_ptr<const Version> last;
   {
     const std::lock_guard lock(mutex_);
-    if (!last_ || !last_->textless) return false;
+    if (!last_ || !last_->textless || last_->out) return false;
     last = last_;
   }
   // The pieces are reused for this text only where they encode it: each
@@ -499,7 +621,8 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateFrom(std::string_view data
       }
       prepared_.notify_all();
     }
-    return {{std::move(bytes)}, size, static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size()))};
+    return {{std::move(bytes)}, size, static_cast<std::uint32_t>(libdeflate_crc32(0, data.data(), data.size())),
+            data.size()};
   }
   // The version compared with is held out while this call looks at its
   // text (claimed), unless its text is the one given (lent and edited).
@@ -561,40 +684,13 @@ IncrementalDeflate::Stream IncrementalDeflate::deflateFrom(std::string_view data
     // in): the pieces stand as they are.
     same = true;
   } else {
-    // The pieces before the first changed byte are kept, and so are those
-    // after the last one whose window lies after it too; the range between
-    // is deflated anew.
-    const std::vector<DeflatePiece>& pieces = last->pieces;
-    const std::size_t prefix = commonStart;
-    const std::size_t suffix = commonEnd;
-    // The last piece ends the stream: it is kept only as the last.
-    std::size_t head = 0;
-    while (head + 1 < pieces.size() && pieces[head].to <= prefix) ++head;
-    std::size_t tail = pieces.size();
-    while (tail > head) {
-      const DeflatePiece& piece = pieces[tail - 1];
-      if (piece.from - std::min(piece.from, kWindowBytes) < oldSize - suffix) break;
-      --tail;
+    const Rework rework = reworkOf(last->pieces, oldSize, data.size(), commonStart, commonEnd);
+    std::vector<DeflatePiece> middle;
+    if (rework.from < rework.to || rework.final) {
+      middle = deflatePieces(data, rework.from, rework.to, rework.final, level, kPieceBytes, nullptr,
+                             handback != nullptr && handback->spread);
     }
-    std::size_t from = head > 0 ? pieces[head - 1].to : 0;
-    const std::size_t to = tail < pieces.size() ? pieces[tail].from - oldSize + data.size() : data.size();
-    // The stream needs its final block: with nothing between and no kept
-    // piece at the end, the last kept piece at the start is made again.
-    if (from == to && tail == pieces.size() && head > 0) from = pieces[--head].from;
-    next->pieces.reserve(pieces.size() + (to - from) / kPieceBytes + 1);
-    next->pieces.insert(next->pieces.end(), pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(head));
-    if (from < to || tail == pieces.size()) {
-      std::vector<DeflatePiece> middle =
-          deflatePieces(data, from, to, tail == pieces.size(), level, kPieceBytes, nullptr,
-                        handback != nullptr && handback->spread);
-      std::move(middle.begin(), middle.end(), std::back_inserter(next->pieces));
-    }
-    for (std::size_t k = tail; k < pieces.size(); ++k) {
-      DeflatePiece piece = pieces[k];
-      piece.from = piece.from - oldSize + data.size();
-      piece.to = piece.to - oldSize + data.size();
-      next->pieces.push_back(std::move(piece));
-    }
+    next->pieces = reworked(last->pieces, rework, oldSize, data.size(), std::move(middle));
   }
   Stream out = streamOf(same ? last->pieces : next->pieces);
   {

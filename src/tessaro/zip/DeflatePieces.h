@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,7 @@ class IncrementalDeflate {
     std::vector<std::shared_ptr<const std::string>> pieces;
     std::size_t bytes = 0;  // their length, together
     std::uint32_t crc = 0;
+    std::size_t size = 0;  // the text's length
   };
 
   // What a writer noted of a text it wrote (how it was composed), kept with
@@ -191,6 +193,33 @@ class IncrementalDeflate {
   void keepBuffer(std::string text);
   // Lets go of the layout kept with the text (what it holds goes with it).
   void forgetLayout();
+
+  // The text [from, to) of a version being made, appended to `out`: what a
+  // writer that does not hold the whole text composes when asked.
+  using TextRange = std::function<void(std::size_t from, std::size_t to, std::string& out)>;
+
+  // A version whose text was let go of (letTextGo()), with its layout,
+  // claimed by a write that makes the next version without that text
+  // (deflateAround()); other writes wait for it meanwhile. Nothing when the
+  // version has its text, has no layout, or is out.
+  struct LayoutLoan {
+    Layout layout;
+    std::uint64_t version = 0;
+    std::size_t size = 0;  // the text's length
+  };
+  std::optional<LayoutLoan> lendLayout();
+  // The claim ended with nothing made.
+  void giveBackLayout(const LayoutLoan& loan);
+  // The next version from a claimed one: the last text's [edit.from,
+  // edit.oldTo) became [edit.from, edit.newTo) of a text of `size` bytes,
+  // whose ranges `text` gives. Only the pieces around the edit are deflated,
+  // from the text around them; the others stay as deflated, and the
+  // stream's CRC-32 is combined from the pieces'. So the whole text never
+  // exists: the version made is without it too, kept with `layout`. The
+  // claim ends, whatever happens; on an error (those of deflate(), and an
+  // edit that does not fit) the version stays as it was.
+  Stream deflateAround(const LayoutLoan& loan, const TextEdit& edit, std::size_t size, const TextRange& text,
+                       Layout layout);
 
   // For a session gone quiet: lets go of the kept text and of the held
   // buffer, keeping the pieces (textless, as preparePieces() leaves them)

@@ -86,6 +86,12 @@ bool PackageArchive::holds(std::string_view partName, std::string_view bytes) co
   return state_->archive->read(*entry) == bytes;
 }
 
+std::optional<PackageArchive::Recorded> PackageArchive::recorded(std::string_view partName) const {
+  const ZipHelper::Entry* entry = state_->find(partName);
+  if (entry == nullptr) return std::nullopt;
+  return Recorded{entry->size, entry->crc};
+}
+
 bool PackageArchive::hasFolder(std::string_view folder) const {
   if (folder.empty()) return true;
   const std::string prefix = foldedName(folder) + "/";

@@ -50,6 +50,13 @@ class PackageArchive {
   std::optional<std::string> deflatedData(std::string_view partName, std::uint64_t minimumSize = 0) const;
   // True when the package holds that part with exactly these bytes.
   bool holds(std::string_view partName, std::string_view bytes) const;
+  // The part's length and CRC-32 as its entry records them; nothing when the
+  // package has no file entry of that name.
+  struct Recorded {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+  };
+  std::optional<Recorded> recorded(std::string_view partName) const;
   // True when some entry lies below the folder ("word"); "" is the root.
   bool hasFolder(std::string_view folder) const;
   // The stored names of the file entries, in archive order.

@@ -162,6 +162,19 @@ zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change
                                  std::uint64_t& entryBytes) {
   const std::string& bytes = *change.bytes;
   IncrementalDeflate::Stream deflated;
+  if (change.deflated) {
+    // Deflated already, and never stored: the whole text is not at hand.
+    stored = false;
+    entryBytes = change.deflated->bytes;
+    auto* state = new Precompressed{*change.deflated, change.deflated->size, change.deflated->crc, packTime, 0, 0, {}};
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(archive, precompressedSource, state);
+    if (source == nullptr) {
+      zip_error_fini(&state->error);
+      delete state;
+    }
+    return source;
+  }
   if (!bytes.empty() && change.deflater != nullptr) {
     deflated = change.handback ? change.deflater->deflateStream(bytes, *change.handback)
                                : change.deflater->deflateStream(bytes);

@@ -119,6 +119,10 @@ class ZipHelper {
     IncrementalDeflate* deflater = nullptr;
     // With a deflater: the bytes go back to it once packed (keepText).
     std::optional<IncrementalDeflate::Handback> handback{};
+    // The entry's stream deflated already, for a part whose whole text the
+    // writer never composed (`bytes` then empty but set): written as it is,
+    // with the length and CRC-32 it names.
+    std::optional<IncrementalDeflate::Stream> deflated{};
   };
 
   // ZIP bytes: the base archive's entries in their order, each copied as

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Corpus.h"
@@ -252,6 +253,108 @@ TEST(MainPartTextTest, EveryWriteThroughOneDeflaterIsAFullWriteOfItsState) {
       session.failAWrite(root.input("target.docx"));
     }
   }
+}
+
+// After a quiet spell let go of the kept text, a write composes only the
+// pieces around its edit from the layout and copies the others as deflated:
+// its main part inflates to the full text of its state with the CRC-32 the
+// entry records, its package is the one a plain write makes, the deflater
+// still holds no text, and the layout it keeps lays out the text its pieces
+// hold. What the layout cannot vouch for (the root or the final section
+// written anew) is composed whole, and the text is held again.
+TEST(MainPartTextTest, AWriteAfterTheTextWasLetGoOfComposesOnlyAroundItsEdit) {
+  TemporaryRoot root;
+  const WordDocument opened = DocxReader::read(generatedPackage(root).string());
+  using Edit = std::function<void(WordDocument&)>;
+  const auto blocks = [](WordDocument& document) -> std::vector<BodyChild>& { return document.body.children.edit(); };
+  struct Case {
+    const char* name;
+    Edit edit;
+    bool withoutText;
+  };
+  const std::vector<Case> cases = {
+      {"the first block", [&](WordDocument& d) { blocks(d)[0] = newParagraph("first"); }, true},
+      {"a middle block", [&](WordDocument& d) { blocks(d)[3500] = newParagraph("middle"); }, true},
+      {"the last block", [&](WordDocument& d) { blocks(d).back() = newParagraph("last"); }, true},
+      {"many blocks",
+       [&](WordDocument& d) {
+         for (std::size_t k = 1; k < blocks(d).size(); k += 333) blocks(d)[k] = newParagraph("many " + std::to_string(k));
+       },
+       true},
+      {"a block inserted", [&](WordDocument& d) { d.body.children.insert(1234, newParagraph("inserted")); }, true},
+      {"a block deleted", [&](WordDocument& d) { d.body.children.erase(4321); }, true},
+      {"nothing", [](WordDocument&) {}, true},
+      {"the root attributes", [](WordDocument& d) { d.documentRootAttributes.push_back({"xmlns:v9", "urn:test"}); },
+       false},
+      {"the final section", [](WordDocument& d) { d.sectionProperties.edit().columns = 2; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IncrementalDeflate deflater;
+    WordDocument document = opened;
+    document.modifiedParts.insert(kMain);
+    blocks(document)[10] = newParagraph("Before the quiet spell");
+    DocxWriter::packageData(document, &deflater);
+    ASSERT_TRUE(deflater.hasVersion());
+    ASSERT_TRUE(deflater.letTextGo());
+    c.edit(document);
+    for (const char* write : {"the write after the spell", "the next write"}) {
+      SCOPED_TRACE(write);
+      const std::string written = DocxWriter::packageData(document, &deflater);
+      const std::string full = DocxWriter::documentXML(document);
+      const RawEntry raw = inflatedEntry(written, kMain);
+      EXPECT_TRUE(raw.text == full) << "the deflate stream of the main part is not the text";
+      EXPECT_TRUE(raw.crcMatches);
+      const ziptest::Entries entries = ziptest::entriesOfData(written);
+      const ziptest::Entries expected = ziptest::entriesOfData(DocxWriter::packageData(document));
+      ASSERT_EQ(ziptest::namesOf(entries), ziptest::namesOf(expected));
+      for (std::size_t k = 0; k < entries.size(); ++k) {
+        EXPECT_TRUE(entries[k].second == expected[k].second) << entries[k].first << " differs";
+      }
+      EXPECT_EQ(deflater.awaitsText(), c.withoutText);
+      blocks(document)[20] = newParagraph("After the quiet spell");
+    }
+    if (c.withoutText) {
+      EXPECT_TRUE(writer::restoreLetGoText(deflater)) << "the layout does not lay out the pieces' text";
+    }
+  }
+}
+
+// Writes of different states through one deflater whose text was let go of,
+// from several threads at once (a checkpoint beside a save), and the text let
+// go of again meanwhile: each package holds its own state's main part.
+TEST(MainPartTextTest, WritesWithoutTheTextFromSeveralThreadsEachHoldTheirOwnState) {
+  TemporaryRoot root;
+  const WordDocument opened = DocxReader::read(generatedPackage(root).string());
+  IncrementalDeflate deflater;
+  WordDocument first = opened;
+  first.modifiedParts.insert(kMain);
+  DocxWriter::packageData(first, &deflater);
+  ASSERT_TRUE(deflater.letTextGo());
+  std::atomic<bool> done{false};
+  std::thread quiet([&] {
+    while (!done) {
+      deflater.letTextGo();
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::thread> writers;
+  std::vector<int> wrong(4, 0);
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    writers.emplace_back([&, t] {
+      WordDocument document = opened;
+      document.modifiedParts.insert(kMain);
+      for (std::size_t i = 0; i < 4; ++i) {
+        document.body.children.edit()[t * 1500 + i * 7] = newParagraph("thread " + std::to_string(t));
+        const RawEntry raw = inflatedEntry(DocxWriter::packageData(document, &deflater), kMain);
+        if (!raw.crcMatches || raw.text != DocxWriter::documentXML(document)) ++wrong[t];
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  done = true;
+  quiet.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 // The open's preparation keeps the main part's pieces without their text

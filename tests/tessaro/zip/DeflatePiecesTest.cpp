@@ -374,6 +374,86 @@ TEST(IncrementalDeflateTest, AVersionLetGoOfItsTextTakesItBackForTheNextWrite) {
   EXPECT_FALSE(compared.textlessLayout());
 }
 
+// A version let go of its text makes the next one from the edit alone: the
+// writer is asked only for the text around the edit (the pieces deflated
+// again and the window before them), the other pieces are copied, and the
+// stream is one stream of the whole new text with its CRC-32 combined from
+// the pieces'. The version made is without its text too, so edit follows
+// edit that way; an edit that does not fit the text is refused and leaves
+// the version as it was.
+TEST(IncrementalDeflateTest, AVersionWithoutItsTextIsEditedFromTheTextAroundTheEdit) {
+  std::mt19937 random(31);
+  const std::string original = paragraphs(random, 3 * 1024 * 1024);
+  const IncrementalDeflate::Layout layout = std::make_shared<int>(4);
+  struct Case {
+    const char* name;
+    std::size_t from;  // of the text before
+    std::size_t removed;
+    std::string inserted;
+  };
+  const std::size_t size = original.size();
+  const std::vector<Case> cases = {
+      {"the first bytes", 0, 7, "<w:p/>"},
+      {"the middle", size / 2, 40, "<w:p><w:r><w:t>edited</w:t></w:r></w:p>"},
+      {"across a cut", 5 * IncrementalDeflate::kPieceBytes - 10, 20, std::string(30, 'x')},
+      {"the last bytes", size - 9, 9, "</w:body>"},
+      {"a long stretch removed", size / 4, size / 3, ""},
+      {"a long stretch inserted", size / 5, 0, paragraphs(random, 400 * 1024)},
+      {"nothing", size / 3, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IncrementalDeflate deflater;
+    std::string text = original;
+    const IncrementalDeflate::Stream first = deflater.deflateStream(text, {});
+    ASSERT_TRUE(deflater.keepText(text, layout));
+    ASSERT_TRUE(deflater.letTextGo());
+    std::string expected = original;
+    expected.replace(c.from, c.removed, c.inserted);
+    auto loan = deflater.lendLayout();
+    ASSERT_TRUE(loan);
+    EXPECT_EQ(loan->layout, layout);
+    EXPECT_EQ(loan->size, original.size());
+    EXPECT_FALSE(deflater.letTextGo()) << "claimed";
+    std::size_t asked = 0;
+    const IncrementalDeflate::TextRange ranges = [&](std::size_t from, std::size_t to, std::string& out) {
+      asked += to - from;
+      out.append(expected, from, to - from);
+    };
+    const IncrementalDeflate::Layout nextLayout = std::make_shared<int>(5);
+    const TextEdit edit{c.from, c.from + c.removed, c.from + c.inserted.size()};
+    const IncrementalDeflate::Stream next = deflater.deflateAround(*loan, edit, expected.size(), ranges, nextLayout);
+    std::string joined;
+    for (const auto& piece : next.pieces) joined += *piece;
+    EXPECT_EQ(joined.size(), next.bytes);
+    EXPECT_TRUE(inflated(joined, expected.size()) == expected) << "not one stream of the new text";
+    EXPECT_EQ(next.crc, crcOf(expected));
+    EXPECT_EQ(next.size, expected.size());
+    EXPECT_LE(asked, c.removed > 0 || !c.inserted.empty() ? c.inserted.size() + 4 * IncrementalDeflate::kCopiedPieceBytes
+                                                           : 0)
+        << "asked for more than the text around the edit";
+    EXPECT_TRUE(deflater.awaitsText());
+    EXPECT_EQ(deflater.textlessLayout(), nextLayout);
+
+    // The next edit, and one that does not fit, from the version made.
+    auto again = deflater.lendLayout();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size, expected.size());
+    EXPECT_THROW(deflater.deflateAround(*again, {0, expected.size() + 1, 0}, 10, ranges, layout), WordError);
+    again = deflater.lendLayout();
+    ASSERT_TRUE(again) << "a refused edit leaves the version";
+    std::string before = expected;
+    expected.insert(expected.size() / 3, "<w:p/>");
+    const IncrementalDeflate::Stream last = deflater.deflateAround(
+        *again, {before.size() / 3, before.size() / 3, before.size() / 3 + 6}, expected.size(), ranges, layout);
+    joined.clear();
+    for (const auto& piece : last.pieces) joined += *piece;
+    EXPECT_TRUE(inflated(joined, expected.size()) == expected);
+    EXPECT_EQ(last.crc, crcOf(expected));
+    EXPECT_TRUE(deflater.adoptText(expected, layout)) << "each piece holds the range it names";
+  }
+}
+
 // However many threads deflate a range, and wherever it starts and ends,
 // its pieces tile it in order, each with the CRC-32 of its bytes, and
 // pieces of neighbouring ranges join into one stream of the whole text.
