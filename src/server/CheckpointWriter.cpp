@@ -37,6 +37,14 @@ void CheckpointWriter::enqueue(Job job) {
     }
   }
   wake_.notify_one();
+  if (fresh) {
+    // What the older snapshot alone holds (after an edit of many blocks,
+    // most of the body as it stood) is freed side by side, not node by node
+    // on the request thread; its records first, so that those the body's
+    // paragraphs hold go with them.
+    fresh->snapshot.revisions.revisions = tessaro::RevisionList{};
+    fresh->snapshot.releaseBody();
+  }
 }
 
 bool CheckpointWriter::busyWith(const std::string* docId, bool preparations) const {
