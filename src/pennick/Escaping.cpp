@@ -27,16 +27,23 @@ bool inParagraphSet(char c) noexcept {
 // Puts a backslash before each ASCII sign of the set that stands alone as a
 // character (see standsAlone).
 template <typename InSet>
-std::string backslashEscape(std::string_view text, InSet inSet) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 10);
+void appendBackslashEscaped(std::string& out, std::string_view text, InSet inSet) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (inSet(c) && standsAlone(text, i)) out.push_back('\\');
     out.push_back(c);
   }
+}
+
+template <typename InSet>
+std::string backslashEscape(std::string_view text, InSet inSet) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 10);
+  appendBackslashEscaped(out, text, inSet);
   return out;
 }
+
+bool inTableCellSet(char c) noexcept { return c == '|' || inParagraphSet(c); }
 
 std::string replaceAll(std::string_view text, char from, std::string_view to) {
   std::string out;
@@ -58,10 +65,9 @@ std::string escape(std::string_view text, EscapeContext context) {
     case EscapeContext::paragraph:
       return backslashEscape(text, inParagraphSet);
     case EscapeContext::tableCell: {
-      std::string out = backslashEscape(text, [](char c) { return c == '|' || inParagraphSet(c); });
-      for (char& c : out) {
-        if (c == '\n') c = ' ';
-      }
+      std::string out;
+      out.reserve(text.size() + text.size() / 10);
+      appendEscaped(out, text, context);
       return out;
     }
     case EscapeContext::codeSpan: {
@@ -79,6 +85,22 @@ std::string escape(std::string_view text, EscapeContext context) {
       break;
   }
   return std::string(text);
+}
+
+void appendEscaped(std::string& out, std::string_view text, EscapeContext context) {
+  switch (context) {
+    case EscapeContext::paragraph:
+      appendBackslashEscaped(out, text, inParagraphSet);
+      return;
+    case EscapeContext::tableCell: {
+      const std::size_t from = out.size();
+      appendBackslashEscaped(out, text, inTableCellSet);
+      std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\n', ' ');
+      return;
+    }
+    default:
+      out += escape(text, context);
+  }
 }
 
 // --- Document text ---

@@ -18,6 +18,8 @@ enum class EscapeContext { paragraph, tableCell, codeSpan, url, raw };
 //   url        space, "(" and ")" percent-encoded, nothing else
 //   raw        unchanged
 std::string escape(std::string_view text, EscapeContext context);
+// The same appended to `out`, for a line built piece by piece.
+void appendEscaped(std::string& out, std::string_view text, EscapeContext context);
 
 // Whether other parts of the same line hold a delimiter that a sign of the
 // text could pair with: a lone "*" in "2*3" is text, beside a second one it

@@ -41,6 +41,15 @@ std::string tableLine(const std::vector<std::string>& cells) {
   return line;
 }
 
+void appendTableLine(std::string& line, std::span<const std::string_view> cells) {
+  line += "| ";
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) line += " | ";
+    appendEscaped(line, cells[i], EscapeContext::tableCell);
+  }
+  line += " |";
+}
+
 std::string linkReferenceLine(std::string_view id, std::string_view url, std::optional<std::string_view> title) {
   std::string line = "[" + std::string(id) + "]: " + escape(url, EscapeContext::url);
   if (title && !title->empty()) {

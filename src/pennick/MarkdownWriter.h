@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ std::vector<std::string_view> splitLines(std::string_view text);
 
 // "| " + cells joined by " | " + " |".
 std::string tableLine(const std::vector<std::string>& cells);
+// The same of cells escaped for a table cell as they are appended, no line
+// feed after it.
+void appendTableLine(std::string& line, std::span<const std::string_view> cells);
 
 // "[id]: url" with the URL's spaces and parentheses encoded, and a quoted
 // title when one is given.
@@ -65,6 +69,18 @@ class MarkdownWriter {
 
   void table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
              const std::optional<std::vector<TableAlignment>>& alignment = std::nullopt) {
+    tableHead(headers, alignment);
+    std::vector<std::string_view> cells(headers.size());
+    for (const auto& row : rows) {
+      for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = i < row.size() ? std::string_view(row[i]) : std::string_view();
+      tableRow(cells);
+    }
+  }
+
+  // A table row by row, for one of many rows: its header and separator
+  // lines, then each row as tableRow gives it (as many cells as headers).
+  void tableHead(const std::vector<std::string>& headers,
+                 const std::optional<std::vector<TableAlignment>>& alignment = std::nullopt) {
     separate();
     const std::size_t columns = headers.size();
     std::vector<std::string> cells;
@@ -78,14 +94,12 @@ class MarkdownWriter {
     }
     separator += '|';
     output_.writeLine(separator);
-    for (const auto& row : rows) {
-      cells.clear();
-      for (std::size_t i = 0; i < columns; ++i) {
-        cells.push_back(i < row.size() ? escape(row[i], EscapeContext::tableCell) : std::string());
-      }
-      output_.writeLine(tableLine(cells));
-    }
     needsBlankLine_ = true;
+  }
+  void tableRow(std::span<const std::string_view> cells) {
+    row_.clear();
+    appendTableLine(row_, cells);
+    output_.writeLine(row_);
   }
 
   void bulletItem(std::string_view text, std::int64_t level) { listItem("- ", text, level); }
@@ -153,6 +167,7 @@ class MarkdownWriter {
   }
 
   Sink output_{};
+  std::string row_;  // the table row being built, its room kept from row to row
   bool needsBlankLine_ = false;
   std::int64_t listDepth_ = 0;
 };

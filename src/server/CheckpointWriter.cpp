@@ -20,9 +20,36 @@ CheckpointWriter::~CheckpointWriter() {
   worker_.join();
 }
 
+namespace {
+
+// Whether `older` holds much that `newer` does not: thousands of records
+// either lacks, or, at the same length, a body of which many blocks were
+// replaced (a sample of them looked at). Freeing the nodes an edit of a
+// few blocks left costs less than handing them to other threads.
+bool holdsMuchAlone(const tessaro::WordDocument& older, const tessaro::WordDocument& newer) {
+  constexpr std::size_t kManyRecords = 1024;
+  const std::size_t before = older.revisions.revisions.size();
+  const std::size_t after = newer.revisions.revisions.size();
+  if ((before > after ? before - after : after - before) >= kManyRecords) return true;
+  if (older.body.children.sameList(newer.body.children)) return false;
+  const std::vector<tessaro::BodyChild>& was = older.body.children.get();
+  const std::vector<tessaro::BodyChild>& is = newer.body.children.get();
+  constexpr std::size_t kSamples = 64;
+  if (was.size() != is.size() || was.size() < 16 * kSamples) return false;
+  std::size_t replaced = 0;
+  for (std::size_t k = 0; k < kSamples; ++k) {
+    const std::size_t i = was.size() * k / kSamples;
+    if (!was[i].sameNode(is[i])) ++replaced;
+  }
+  return replaced >= kSamples / 4;
+}
+
+}  // namespace
+
 void CheckpointWriter::enqueue(Job job) {
   auto fresh = std::make_unique<Job>(std::move(job));
   fresh->queued = std::chrono::steady_clock::now();
+  bool releaseSideBySide = false;
   {
     std::lock_guard lock(mutex_);
     auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const auto& j) {
@@ -33,10 +60,19 @@ void CheckpointWriter::enqueue(Job job) {
     } else {
       // The older snapshot goes out of scope here, on this thread.
       fresh->queued = (*waiting)->queued;
+      releaseSideBySide = holdsMuchAlone((*waiting)->snapshot, fresh->snapshot);
       std::swap(*waiting, fresh);
     }
   }
   wake_.notify_one();
+  if (releaseSideBySide) {
+    // After settling or replacing thousands of changes, what the older
+    // snapshot alone holds (most of the body as it stood) is freed side by
+    // side, not node by node on the request thread; its records first, so
+    // that those the body's paragraphs hold go with them.
+    fresh->snapshot.revisions.revisions = tessaro::RevisionList{};
+    fresh->snapshot.releaseBody();
+  }
 }
 
 bool CheckpointWriter::busyWith(const std::string* docId, bool preparations) const {

@@ -9,6 +9,7 @@
 
 #include "server/ToolArguments.h"
 #include "server/mcp/McpServer.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace velnor::server {
 
@@ -52,5 +53,33 @@ std::string elideLongText(std::string_view text);
 // whole seconds and "Z" or an offset. Absent, empty or any other form gives
 // none (the revision then takes the current time); never fails.
 std::optional<std::chrono::system_clock::time_point> parseISODate(const std::optional<std::string>& text);
+
+// Rows 0 to count - 1 of a listing appended to `out` in order, each by
+// write(row, text) onto the end of a text, where `write` is what
+// writerOf() gives for a stretch of rows (a writer may keep what its rows
+// share). A listing of thousands of rows is written in stretches side by
+// side, each onto a text of its own, and the texts joined: a writer must
+// touch nothing but its own state and its text. `rowBytes` is about what a
+// row takes.
+template <typename WriterOf>
+void appendRowsSideBySide(std::string& out, std::size_t count, std::size_t rowBytes, WriterOf writerOf) {
+  const std::size_t stretches = tessaro::stretchCount(count, 2048);
+  if (stretches < 2) {
+    out.reserve(out.size() + count * rowBytes);
+    auto write = writerOf();
+    for (std::size_t row = 0; row < count; ++row) write(row, out);
+    return;
+  }
+  std::vector<std::string> pieces(stretches);
+  tessaro::runInStretches(count, stretches, [&](std::size_t k, std::size_t from, std::size_t to) {
+    pieces[k].reserve((to - from) * rowBytes);
+    auto write = writerOf();
+    for (std::size_t row = from; row < to; ++row) write(row, pieces[k]);
+  });
+  std::size_t size = out.size();
+  for (const std::string& piece : pieces) size += piece.size();
+  out.reserve(size);
+  for (const std::string& piece : pieces) out += piece;
+}
 
 }  // namespace velnor::server

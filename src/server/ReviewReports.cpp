@@ -4,10 +4,12 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <memory>
 
 #include "pennick/MarkdownBuilder.h"
+#include "pennick/MarkdownWriter.h"
 #include "server/HandlerHelpers.h"
 #include "server/ToolArguments.h"
 #include "tessaro/errors/WordError.h"
@@ -33,27 +35,23 @@ NameGroups groupedByName(const Rows& rows, NameOf nameOf) {
   NameGroups groups;
   // Rows come in runs of one name (one author's changes, one type): a name
   // equal to the row before's joins its group without being looked up.
-  const std::string* lastName = nullptr;
+  std::optional<std::string_view> lastName;
   NameGroup* lastGroup = nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string& name = nameOf(rows[i]);
+    const std::string_view name = nameOf(rows[i]);
     if (!lastName || *lastName != name) {
       lastGroup = &groups[tessaro::text::normalizeNFC(name)];
-      lastName = &name;
-      if (lastGroup->rows.empty()) lastGroup->shown = name;
+      lastName = name;
+      if (lastGroup->rows.empty()) lastGroup->shown = std::string(name);
     }
     lastGroup->rows.push_back(i);
   }
   return groups;
 }
 
-std::string orEmpty(const std::optional<std::string>& text, const ShownText& shown) {
-  return text ? shown(*text) : std::string();
-}
-
-const std::string& authorOf(const tessaro::RevisionSummary& row) { return row.author; }
-const std::string& authorOfComment(const tessaro::CommentSummary& row) { return row.author; }
-const std::string& typeOf(const tessaro::RevisionSummary& row) { return row.type; }
+std::string_view authorOf(const RevisionRow& row) { return row.author; }
+std::string_view authorOfComment(const tessaro::CommentSummary& row) { return row.author; }
+std::string_view typeOf(const RevisionRow& row) { return row.type; }
 
 }  // namespace
 
@@ -87,12 +85,16 @@ std::string formatReportDate(tessaro::Comment::Date date) {
   return out;
 }
 
-std::string formatRevisionSummaryMarkdown(const std::string& fileName,
-                                          const std::vector<tessaro::RevisionSummary>& revisions,
-                                          const std::vector<tessaro::CommentSummary>& comments,
-                                          bool includeRevisions, bool includeComments, RevisionGroupBy groupBy,
-                                          const ShownText& shown) {
-  MarkdownBuilder md = MarkdownBuilder().heading(1, fileName + " \xE2\x80\x94 Revision Summary").heading(2, "Stats");
+std::string formatRevisionRowsMarkdown(const std::string& fileName, const std::vector<RevisionRow>& revisions,
+                                      const std::vector<tessaro::CommentSummary>& comments,
+                                      bool includeRevisions, bool includeComments, RevisionGroupBy groupBy,
+                                      const ShownText& shown) {
+  // Written block by block into one text: a report of tens of thousands of
+  // changes is megabytes, its rows written where they end up, never held as
+  // cells first.
+  pennick::MarkdownWriter<bridlow::StringOutput> md;
+  md.heading(fileName + " \xE2\x80\x94 Revision Summary", 1);
+  md.heading("Stats", 2);
   std::vector<std::string> stats{"Revisions: " + std::to_string(revisions.size()),
                                  "Comments: " + std::to_string(comments.size())};
   const NameGroups revisionAuthors = groupedByName(revisions, authorOf);
@@ -111,60 +113,51 @@ std::string formatRevisionSummaryMarkdown(const std::string& fileName,
     }
     stats.push_back(std::move(item));
   }
-  md = md.bulletList(stats);
+  for (const std::string& item : stats) md.bulletItem(item, 0);
+  md.endList();
 
   if (!revisions.empty() && includeRevisions) {
-    md = md.heading(2, "Revisions");
-    const auto grouped = [&](auto keyOf, std::vector<std::string> headers, auto cellsOf) {
-      for (const auto& [key, group] : groupedByName(revisions, keyOf)) {
-        std::vector<std::vector<std::string>> rows;
-        rows.reserve(group.rows.size());
-        for (const std::size_t row : group.rows) rows.push_back(cellsOf(rows.size() + 1, revisions[row]));
-        md = md.heading(3, group.shown).table(headers, rows);
+    md.heading("Revisions", 2);
+    // A row: its number in its table, its paragraph, the names its table
+    // does not group by, its texts.
+    const auto appendRow = [&](std::string& out, std::size_t n, const RevisionRow& change, auto... names) {
+      const std::string number = std::to_string(n);
+      const std::string paragraph = std::to_string(change.paragraphIndex);
+      const std::string original = change.originalText ? shown(*change.originalText) : std::string();
+      const std::string added = change.newText ? shown(*change.newText) : std::string();
+      const std::array<std::string_view, 4 + sizeof...(names)> cells{number, paragraph, names..., original, added};
+      pennick::appendTableLine(out, cells);
+      out += '\n';
+    };
+    // A table of `count` rows, each written by rowAt(i, text): thousands
+    // of them are written side by side.
+    const auto table = [&](const std::vector<std::string>& headers, std::size_t count, const auto& rowAt) {
+      md.tableHead(headers);
+      appendRowsSideBySide(md.getOutput().content, count, 48, [&] { return rowAt; });
+    };
+    const auto grouped = [&](const NameGroups& groups, const std::vector<std::string>& headers, auto nameOf) {
+      for (const auto& [key, group] : groups) {
+        md.heading(group.shown, 3);
+        table(headers, group.rows.size(), [&](std::size_t i, std::string& out) {
+          const RevisionRow& change = revisions[group.rows[i]];
+          appendRow(out, i + 1, change, nameOf(change));
+        });
       }
-    };
-    const auto start = [&](std::size_t n, const tessaro::RevisionSummary& row) {
-      std::vector<std::string> cells;
-      cells.reserve(5);
-      cells.push_back(std::to_string(n));
-      cells.push_back(std::to_string(row.paragraphIndex));
-      return cells;
-    };
-    const auto texts = [&](std::vector<std::string> cells, const tessaro::RevisionSummary& row) {
-      cells.push_back(orEmpty(row.originalText, shown));
-      cells.push_back(orEmpty(row.newText, shown));
-      return cells;
     };
     switch (groupBy) {
       case RevisionGroupBy::author:
-        grouped(authorOf, {"#", "Para", "Type", "Original", "New"},
-                [&](std::size_t n, const auto& row) {
-                  auto cells = start(n, row);
-                  cells.push_back(row.type);
-                  return texts(std::move(cells), row);
-                });
+        grouped(revisionAuthors, {"#", "Para", "Type", "Original", "New"}, typeOf);
         break;
       case RevisionGroupBy::type:
-        grouped(typeOf, {"#", "Para", "Author", "Original", "New"},
-                [&](std::size_t n, const auto& row) {
-                  auto cells = start(n, row);
-                  cells.push_back(row.author);
-                  return texts(std::move(cells), row);
-                });
+        grouped(groupedByName(revisions, typeOf), {"#", "Para", "Author", "Original", "New"}, authorOf);
         break;
       case RevisionGroupBy::section:
-      case RevisionGroupBy::none: {
-        std::vector<std::vector<std::string>> rows;
-        rows.reserve(revisions.size());
-        for (const auto& row : revisions) {
-          auto cells = start(rows.size() + 1, row);
-          cells.push_back(row.author);
-          cells.push_back(row.type);
-          rows.push_back(texts(std::move(cells), row));
-        }
-        md = md.table({"#", "Para", "Author", "Type", "Original", "New"}, rows);
+      case RevisionGroupBy::none:
+        table({"#", "Para", "Author", "Type", "Original", "New"}, revisions.size(),
+              [&](std::size_t i, std::string& out) {
+                appendRow(out, i + 1, revisions[i], revisions[i].author, revisions[i].type);
+              });
         break;
-      }
     }
   }
 
@@ -174,9 +167,24 @@ std::string formatRevisionSummaryMarkdown(const std::string& fileName,
       rows.push_back({std::to_string(rows.size() + 1), std::to_string(comment.paragraphIndex), comment.author,
                       shown(comment.text), formatReportDate(comment.date)});
     }
-    md = md.heading(2, "Comments").table({"#", "Para", "Author", "Text", "Date"}, rows);
+    md.heading("Comments", 2);
+    md.table({"#", "Para", "Author", "Text", "Date"}, rows);
   }
-  return md.build();
+  return std::move(md.getOutput().content);
+}
+
+std::string formatRevisionSummaryMarkdown(const std::string& fileName,
+                                          const std::vector<tessaro::RevisionSummary>& revisions,
+                                          const std::vector<tessaro::CommentSummary>& comments,
+                                          bool includeRevisions, bool includeComments, RevisionGroupBy groupBy,
+                                          const ShownText& shown) {
+  std::vector<RevisionRow> rows;
+  rows.reserve(revisions.size());
+  const auto text = [](const std::optional<std::string>& held) { return held ? &*held : nullptr; };
+  for (const tessaro::RevisionSummary& r : revisions) {
+    rows.push_back({r.type, r.author, r.paragraphIndex, text(r.originalText), text(r.newText)});
+  }
+  return formatRevisionRowsMarkdown(fileName, rows, comments, includeRevisions, includeComments, groupBy, shown);
 }
 
 const std::string& AuthorAliasMap::canonicalize(const std::string& name) const {

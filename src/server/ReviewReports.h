@@ -33,6 +33,21 @@ enum class RevisionGroupBy { author, section, type, none };
 // By exact name; nothing for another text.
 std::optional<RevisionGroupBy> revisionGroupByFrom(std::string_view text);
 
+// One change as the summary shows it, read where it is held (a listing's
+// row): valid while what it reads stays. An absent text is null.
+struct RevisionRow {
+  std::string_view type;
+  std::string_view author;
+  std::int64_t paragraphIndex = 0;
+  const std::string* originalText = nullptr;
+  const std::string* newText = nullptr;
+};
+
+std::string formatRevisionRowsMarkdown(const std::string& fileName, const std::vector<RevisionRow>& revisions,
+                                      const std::vector<tessaro::CommentSummary>& comments,
+                                      bool includeRevisions, bool includeComments, RevisionGroupBy groupBy,
+                                      const ShownText& shown);
+// The same of rows that hold their texts.
 std::string formatRevisionSummaryMarkdown(const std::string& fileName,
                                           const std::vector<tessaro::RevisionSummary>& revisions,
                                           const std::vector<tessaro::CommentSummary>& comments,

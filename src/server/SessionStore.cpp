@@ -153,7 +153,9 @@ void SessionStore::report(std::vector<CheckpointWriter::Finished> finished) {
   for (const auto& done : finished) {
     // What a snapshot alone still holds (the nodes edits have replaced since)
     // is freed side by side: after an edit of many blocks, freeing it in
-    // order would cost the call that collects it milliseconds.
+    // order would cost the call that collects it milliseconds. Its records
+    // go first, so that those the body's paragraphs hold go with them.
+    done.job->snapshot.revisions.revisions = tessaro::RevisionList{};
     done.job->snapshot.releaseBody();
     const CheckpointWriter::Job& job = *done.job;
     // A preparation that failed leaves the first write to deflate in full.

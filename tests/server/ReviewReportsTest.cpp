@@ -166,6 +166,48 @@ TEST(ReviewReportsTest, RevisionSummarySortsAuthorsByCodePointAndGroups) {
             "# s \xE2\x80\x94 Revision Summary\n\n## Stats\n\n- Revisions: 0\n- Comments: 0\n");
 }
 
+// Tables of thousands of rows are written in pieces side by side: the rows
+// stand as one writer in order would write them, numbered from 1 in each table.
+TEST(ReviewReportsTest, RevisionSummaryOfManyRowsWritesThemInOrder) {
+  std::vector<RevisionSummary> revisions;
+  for (std::int64_t i = 0; i < 9000; ++i) {
+    revisions.push_back({i, i % 3 == 0 ? "del" : "ins", i < 6000 ? "Ann" : "Bob", i, "o" + std::to_string(i),
+                         "n|" + std::to_string(i)});
+  }
+  const struct {
+    RevisionGroupBy groupBy;
+    std::vector<std::size_t> tables;  // the rows of each table, in order
+  } cases[] = {{RevisionGroupBy::author, {6000, 3000}}, {RevisionGroupBy::type, {3000, 6000}},
+               {RevisionGroupBy::none, {9000}}};
+  for (const auto& c : cases) {
+    const std::string md = formatRevisionSummaryMarkdown("f", revisions, {}, true, true, c.groupBy, kWhole);
+    // Each table's rows as one pass over the rows in order gives them.
+    std::string expected;
+    for (std::size_t t = 0; t < c.tables.size(); ++t) {
+      std::size_t n = 0;
+      for (const RevisionSummary& row : revisions) {
+        const bool inTable = c.groupBy == RevisionGroupBy::author ? (row.author == "Ann") == (t == 0)
+                             : c.groupBy == RevisionGroupBy::type ? (row.type == "del") == (t == 0)
+                                                                  : true;
+        if (!inTable) continue;
+        expected += "| " + std::to_string(++n) + " | " + std::to_string(row.paragraphIndex) + " | ";
+        if (c.groupBy != RevisionGroupBy::author) expected += row.author + " | ";
+        if (c.groupBy != RevisionGroupBy::type) expected += row.type + " | ";
+        expected += *row.originalText + " | n\\|" + std::to_string(row.paragraphIndex) + " |\n";
+      }
+      EXPECT_EQ(n, c.tables[t]);
+    }
+    // The rows of every table of the report, from its separator line to the empty line after it.
+    std::string rows;
+    for (std::size_t from = md.find("|---|\n"); from != std::string::npos; from = md.find("|---|\n", from)) {
+      from += 6;
+      const std::size_t end = md.find("\n\n", from);
+      rows += md.substr(from, end == std::string::npos ? std::string::npos : end + 1 - from);
+    }
+    EXPECT_EQ(rows, expected) << static_cast<int>(c.groupBy);
+  }
+}
+
 TEST(ReviewReportsTest, TimelineHasTheVersionsTableAndOneFencedReportPerPair) {
   const std::vector<DocStats> stats{{"v|1", 1, 2, 3}, {"v2", 0, 0, 10}};
   const std::vector<PairwiseDiff> diffs{{"v|1", "v2", "=== Document Comparison ===\nbody\n"}};

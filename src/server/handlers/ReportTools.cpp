@@ -24,21 +24,6 @@ namespace {
 using tessaro::WordDocument;
 using tessaro::WordError;
 
-// The report's rows are the changes get_revisions lists, so that the two
-// never disagree on what a document holds.
-std::vector<tessaro::RevisionSummary> revisionRows(const WordDocument& document) {
-  const tessaro::ChangeListing listing = tessaro::ChangeListing::of(document);
-  std::vector<tessaro::RevisionSummary> rows;
-  rows.reserve(listing.size());
-  const auto text = [](const std::string* shown) { return shown ? std::optional<std::string>(*shown) : std::nullopt; };
-  for (std::size_t i = 0; i < listing.size(); ++i) {
-    const tessaro::ListedChangeView change = listing[i];
-    rows.push_back(tessaro::RevisionSummary{change.id, std::string(change.type), std::string(change.author),
-                                            change.paragraphIndex, text(change.originalText), text(change.newText)});
-  }
-  return rows;
-}
-
 std::string exportRevisionSummary(ToolContext& ctx) {
   refuseRetiredFullText(ctx.args);
   const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
@@ -50,8 +35,18 @@ std::string exportRevisionSummary(ToolContext& ctx) {
   const auto sourcePath = ctx.args.string("source_path");
   const std::string name = sourcePath ? std::filesystem::path(*sourcePath).filename().string()
                                       : ctx.args.string("doc_id").value_or("");
-  return formatRevisionSummaryMarkdown(name, revisionRows(*document), tessaro::getComments(*document),
-                                       includeRevisions, includeComments, groupBy, shownText(summarize));
+  // The report's rows are the changes get_revisions lists, so that the two
+  // never disagree on what a document holds; read where the listing holds
+  // them, nothing copied.
+  const tessaro::ChangeListing listing = tessaro::ChangeListing::of(*document);
+  std::vector<RevisionRow> rows;
+  rows.reserve(listing.size());
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const tessaro::ListedChangeView change = listing[i];
+    rows.push_back({change.type, change.author, change.paragraphIndex, change.originalText, change.newText});
+  }
+  return formatRevisionRowsMarkdown(name, rows, tessaro::getComments(*document), includeRevisions,
+                                       includeComments, groupBy, shownText(summarize));
 }
 
 std::string exportCommentThreads(ToolContext& ctx) {

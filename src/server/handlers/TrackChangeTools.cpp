@@ -136,51 +136,51 @@ std::string getRevisions(ToolContext& ctx) {
   const bool summarize = ctx.args.boolean("summarize").value_or(false);
   const tessaro::ChangeListing listing = tessaro::ChangeListing::of(*document);
   if (listing.empty()) return "No revisions in document";
-  // Built in place, one row after another: the reply of tens of thousands
-  // of changes is megabytes, made once.
+  // The reply of tens of thousands of changes is megabytes: its rows are
+  // written in stretches side by side, each stretch's text once.
   std::string reply = "Revisions in document (" + std::to_string(listing.size()) + "):\n";
-  // About what a row of a short change takes; longer ones grow it.
-  reply.reserve(reply.size() + listing.size() * 64);
-  UpperTypes upper;
-  const auto appendText = [&](const char* label, const std::string& text) {
-    reply += label;
-    if (summarize) reply += elideLongText(text);
-    else reply += text;
-    reply += '\n';
+  const auto appendText = [&](std::string& out, const char* label, const std::string& text) {
+    out += label;
+    if (summarize) out += elideLongText(text);
+    else out += text;
+    out += '\n';
   };
-  for (std::size_t i = 0; i < listing.size(); ++i) {
-    const tessaro::ListedChangeView row = listing[i];
-    reply += '[';
-    appendNumber(reply, row.id);
-    reply += "] ";
-    reply += upper.of(row.type);
-    reply += " by ";
-    reply += row.author;
-    reply += " at paragraph ";
-    appendNumber(reply, row.paragraphIndex);
-    if (row.part != tessaro::kDocumentPart) {
-      reply += " in ";
-      reply += row.part;
-    }
-    if (!row.what.empty()) {
-      reply += " (";
-      reply += row.what;
-      reply += ')';
-    }
-    if (row.renumbered) {
-      if (row.fileId) {
-        reply += " (w:id ";
-        reply += *row.fileId;
-        reply += " in the file belongs to another change)";
-      } else {
-        reply += " (no w:id in the file)";
+  // About 64 bytes a row of a short change; longer ones grow it.
+  appendRowsSideBySide(reply, listing.size(), 64, [&] {
+    return [&, upper = UpperTypes()](std::size_t i, std::string& out) mutable {
+      const tessaro::ListedChangeView row = listing[i];
+      out += '[';
+      appendNumber(out, row.id);
+      out += "] ";
+      out += upper.of(row.type);
+      out += " by ";
+      out += row.author;
+      out += " at paragraph ";
+      appendNumber(out, row.paragraphIndex);
+      if (row.part != tessaro::kDocumentPart) {
+        out += " in ";
+        out += row.part;
       }
-    }
-    if (row.unknown) reply += " (not a change this server can settle: kept as read)";
-    reply += '\n';
-    if (row.originalText) appendText("    Original: ", *row.originalText);
-    if (row.newText) appendText("    New: ", *row.newText);
-  }
+      if (!row.what.empty()) {
+        out += " (";
+        out += row.what;
+        out += ')';
+      }
+      if (row.renumbered) {
+        if (row.fileId) {
+          out += " (w:id ";
+          out += *row.fileId;
+          out += " in the file belongs to another change)";
+        } else {
+          out += " (no w:id in the file)";
+        }
+      }
+      if (row.unknown) out += " (not a change this server can settle: kept as read)";
+      out += '\n';
+      if (row.originalText) appendText(out, "    Original: ", *row.originalText);
+      if (row.newText) appendText(out, "    New: ", *row.newText);
+    };
+  });
   return reply;
 }
 

@@ -6,10 +6,12 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "tessaro/models/BlockStretches.h"
 #include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/reader/DocumentPasses.h"
@@ -158,32 +160,28 @@ class RecordPlaces {
       : lowest_(lowest) {
     const auto span = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
     if (span < 4 * static_cast<std::uint64_t>(records) + 1024) byDistance_.resize(span + 1);
-    std::int64_t number = 0;
-    reader::forEachNumberedParagraph(blocks, [&](const Paragraph& paragraph) {
-      const RevisionRecords& held = paragraph.extras->revisions;
-      if (!held.empty()) {
-        std::uint32_t order = 0;
-        const auto place = [&](const std::optional<std::int64_t>& id) {
-          if (id) note(*id, RecordPlace{number, order++});
-        };
-        // In text order, as the runs (and the wrappers kept as read) carry them.
-        place(paragraph.extras->paragraphFormatChangeRevisionId);
-        for (const ParagraphChild& child : paragraph.children) {
-          if (const Run* run = child.asRun()) {
-            // An insertion holding a deletion comes before it, as they are read.
-            for (const auto& id : revisionIdsOf(*run)) place(id);
-          } else if (const RawElement* kept = child.as<RawElement>()) {
-            if (const std::optional<std::int64_t> id = keptWrapperId(*kept, held)) place(id);
-          }
-        }
-        // What its runs do not carry is placed here only when no run
-        // anywhere carries it.
-        for (const Revision& record : held) held_.push_back({record.id, RecordPlace{number, order++}});
-      }
-      ++number;
+    // The walk reads node after node (paragraph, its extras, each run and
+    // its extras) and waits on memory for each: stretches of the story are
+    // walked side by side, each numbering its paragraphs from 0, and their
+    // places noted in story order once all are done, each stretch's
+    // numbers moved on by the paragraphs of the stretches before it.
+    const BlockStretches cut(blocks, 1024);
+    std::vector<StretchPlaces> found(cut.count());
+    cut.run([&](std::size_t k, std::size_t from, std::size_t to) {
+      found[k] = walk(std::span<const BodyChild>(blocks).subspan(from, to - from));
     });
-    for (const auto& [id, place] : held_) note(id, place);
-    held_.clear();
+    // Those the runs carry first, then those held only, as one walk in
+    // order would note them.
+    std::int64_t before = 0;
+    for (const StretchPlaces& stretch : found) {
+      for (const auto& [id, place] : stretch.carried) note(id, RecordPlace{place.paragraph + before, place.order});
+      before += stretch.paragraphs;
+    }
+    before = 0;
+    for (const StretchPlaces& stretch : found) {
+      for (const auto& [id, place] : stretch.held) note(id, RecordPlace{place.paragraph + before, place.order});
+      before += stretch.paragraphs;
+    }
   }
 
   const RecordPlace* find(std::int64_t id) const {
@@ -197,6 +195,52 @@ class RecordPlaces {
   }
 
  private:
+  // One stretch's places, its paragraphs numbered from 0.
+  struct StretchPlaces {
+    std::vector<std::pair<std::int64_t, RecordPlace>> carried;  // in text order, as the runs carry them
+    std::vector<std::pair<std::int64_t, RecordPlace>> held;  // every record its paragraphs hold
+    std::int64_t paragraphs = 0;
+  };
+
+  static StretchPlaces walk(std::span<const BodyChild> blocks) {
+    StretchPlaces found;
+    std::int64_t& number = found.paragraphs;
+    reader::forEachNumberedParagraph(blocks, [&](const Paragraph& paragraph) {
+      const RevisionRecords& held = paragraph.extras->revisions;
+      if (!held.empty()) {
+        std::uint32_t order = 0;
+        const auto place = [&](const std::optional<std::int64_t>& id) {
+          if (id) found.carried.push_back({*id, RecordPlace{number, order++}});
+        };
+        // In text order, as the runs (and the wrappers kept as read) carry them.
+        place(paragraph.extras->paragraphFormatChangeRevisionId);
+        const std::vector<ParagraphChild>& children = paragraph.children;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+          // Each run and its extras are nodes of their own: those a few
+          // places on are asked for ahead, so that the misses overlap.
+          if (i + 4 < children.size()) {
+            if (const Run* ahead = children[i + 4].asRun()) __builtin_prefetch(&ahead->extras);
+          }
+          if (i + 2 < children.size()) {
+            if (const Run* ahead = children[i + 2].asRun()) __builtin_prefetch(&*ahead->extras);
+          }
+          const ParagraphChild& child = children[i];
+          if (const Run* run = child.asRun()) {
+            // An insertion holding a deletion comes before it, as they are read.
+            for (const auto& id : revisionIdsOf(*run)) place(id);
+          } else if (const RawElement* kept = child.as<RawElement>()) {
+            if (const std::optional<std::int64_t> id = keptWrapperId(*kept, held)) place(id);
+          }
+        }
+        // What its runs do not carry is placed here only when no run
+        // anywhere carries it.
+        for (const Revision& record : held) found.held.push_back({record.id, RecordPlace{number, order++}});
+      }
+      ++number;
+    });
+    return found;
+  }
+
   void note(std::int64_t id, RecordPlace place) {
     if (byDistance_.empty()) {
       byHash_.try_emplace(id, place);
@@ -207,7 +251,6 @@ class RecordPlaces {
   }
 
   std::int64_t lowest_;
-  std::vector<std::pair<std::int64_t, RecordPlace>> held_;
   std::vector<RecordPlace> byDistance_;
   std::unordered_map<std::int64_t, RecordPlace> byHash_;
 };

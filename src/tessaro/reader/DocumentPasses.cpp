@@ -57,8 +57,8 @@ void visitNumberedTable(const Table& table, Visit& visit) {
   }
 }
 
-template <typename Visit>
-void visitNumberedChildren(const std::vector<BodyChild>& children, Visit& visit) {
+template <typename Blocks, typename Visit>
+void visitNumberedChildren(const Blocks& children, Visit& visit) {
   for (const auto& child : children) {
     if (const auto* paragraph = child.asParagraph()) {
       visit.paragraph(*paragraph);
@@ -123,6 +123,11 @@ void forEachNumberedParagraph(const std::vector<BodyChild>& children,
                               const std::function<void(const Paragraph&)>& visit) {
   CallingVisit calling{visit};
   visitNumberedChildren(children, calling);
+}
+
+void forEachNumberedParagraph(std::span<const BodyChild> blocks, const std::function<void(const Paragraph&)>& visit) {
+  CallingVisit calling{visit};
+  visitNumberedChildren(blocks, calling);
 }
 
 std::vector<std::optional<std::int64_t>> commentParagraphs(const std::vector<BodyChild>& body,

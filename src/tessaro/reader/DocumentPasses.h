@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,9 @@ void propagateRevisionsFromBodyChildren(const std::vector<BodyChild>& children, 
 // numbers count them: the number of a paragraph is how many came before.
 void forEachNumberedParagraph(const std::vector<BodyChild>& children,
                               const std::function<void(const Paragraph&)>& visit);
+// The same over a stretch of a story's blocks, counted as if the stretch
+// were the whole story: a story's numbers are its stretches' counts added up.
+void forEachNumberedParagraph(std::span<const BodyChild> blocks, const std::function<void(const Paragraph&)>& visit);
 
 // The body paragraph holding each comment's range markers, one entry per
 // comment: paragraphs outside tables (block content controls entered)

@@ -4,6 +4,8 @@
 // a record whose part is gone left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "tessaro/models/Header.h"
 #include "tessaro/operations/ChangeListing.h"
 #include "tessaro/operations/RevisionReview.h"
+#include "tessaro/reader/DocumentPasses.h"
 
 namespace tessaro {
 namespace change_listing_test {
@@ -67,6 +70,67 @@ TEST(ChangeListingTest, RecordsAreOrderedByPartThenParagraphAndKeepTheirOrderWit
     EXPECT_EQ(copies[i].part, row.part);
     EXPECT_EQ(copies[i].type, row.type);
     EXPECT_EQ(copies[i].originalText, row.originalText ? std::optional<std::string>(*row.originalText) : std::nullopt);
+  }
+}
+
+// A body long enough to be placed in stretches side by side is placed as one
+// walk in order places it: numbers run on across stretches and tables, the
+// first paragraph whose runs carry a change keeps it, one that only holds
+// it gives way to one that carries it even far later, and of paragraphs
+// that only hold it the first keeps it.
+TEST(ChangeListingTest, ALongBodyIsPlacedAsOneWalkInOrderPlacesIt) {
+  WordDocument document;
+  constexpr int kBlocks = 6000;
+  // Block b: what its paragraph holds, and the change its run carries.
+  std::map<int, std::vector<std::int64_t>> held{{100, {1}}, {5500, {1}}, {200, {2}}, {5800, {2}}, {300, {3}},
+                                                {4000, {3}}};
+  std::map<int, std::int64_t> carried{{5500, 1}, {200, 2}, {5800, 2}};
+  for (std::int64_t k = 0; k < 12; ++k) {
+    held[static_cast<int>(k * 500 + 7)].push_back(100 + k);
+    carried[static_cast<int>(k * 500 + 7)] = 100 + k;
+  }
+  std::vector<Revision> records;
+  for (const std::int64_t id : {1, 2, 3}) records.push_back(record(id, RevisionType::insertion, 0, RevisionSource::body()));
+  for (std::int64_t k = 0; k < 12; ++k) records.push_back(record(100 + k, RevisionType::insertion, 0, RevisionSource::body()));
+  const auto recordOf = [&](std::int64_t id) {
+    return *std::find_if(records.begin(), records.end(), [&](const Revision& r) { return r.id == id; });
+  };
+  for (int b = 0; b < kBlocks; ++b) {
+    if (b % 1000 == 999) {
+      // Tables between the paragraphs: their cells' paragraphs are counted too.
+      Table table;
+      TableCell cell;
+      cell.children = {BodyChild::paragraph(Paragraph("x")), BodyChild::paragraph(Paragraph("y"))};
+      table.rows.push_back(TableRow({cell, cell}, {}));
+      document.body.children.push_back(BodyChild::table(table));
+      continue;
+    }
+    Paragraph paragraph("p" + std::to_string(b));
+    if (const auto at = held.find(b); at != held.end()) {
+      for (const std::int64_t id : at->second) paragraph.extras.edit().revisions.push_back(recordOf(id));
+    }
+    if (const auto at = carried.find(b); at != carried.end()) paragraph.editRun(0)->revisionId = at->second;
+    document.appendParagraph(std::move(paragraph));
+  }
+  document.revisions.revisions = records;
+  // A paragraph's number: how many the walk of the whole body meets before it.
+  std::map<std::string, std::int64_t> numberOf;
+  std::int64_t count = 0;
+  reader::forEachNumberedParagraph(document.body.children.get(),
+                                   [&](const Paragraph& paragraph) { numberOf[paragraph.getText()] = count++; });
+  const auto at = [&](int block) { return numberOf.at("p" + std::to_string(block)); };
+  std::map<std::int64_t, std::int64_t> expected{{1, at(5500)}, {2, at(200)}, {3, at(300)}};
+  for (std::int64_t k = 0; k < 12; ++k) expected[100 + k] = at(static_cast<int>(k * 500 + 7));
+
+  const ChangeListing listing = ChangeListing::of(document);
+  ASSERT_EQ(listing.size(), expected.size());
+  std::int64_t last = -1;
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    const ListedChangeView row = listing[i];
+    SCOPED_TRACE(row.id);
+    EXPECT_EQ(row.paragraphIndex, expected.at(row.id));
+    EXPECT_LE(last, row.paragraphIndex);
+    last = row.paragraphIndex;
   }
 }
 
