@@ -155,6 +155,17 @@ class NodeList {
     }
     return {before, before + inside};
   }
+  // Removes the kept elements `drop` names; true when any went.
+  template <typename Drop>
+  bool eraseKeptIf(Drop drop) {
+    const std::size_t before = entries_.size();
+    std::erase_if(entries_, [&](const Entry& entry) {
+      const RawElement* kept = keptOf(entry);
+      return kept != nullptr && drop(*kept);
+    });
+    kept_ -= before - entries_.size();
+    return entries_.size() != before;
+  }
   // The kept element at entry `at` replaced (a node there stays).
   void replaceKept(std::size_t at, RawElement element) {
     if (keptOf(entries_[at])) entries_[at] = Entry(std::in_place_index<1>, std::move(element));

@@ -145,6 +145,50 @@ TEST(CommentOperations, RefusalsLeaveTheDocumentAlone) {
   }
 }
 
+// Word puts a range's end where the range ends, which may be between the
+// cells of a row, between rows or between the blocks of a cell: deleting the
+// comment takes those markers too, so the saved file names no comment its
+// comments part lacks. Another comment's markers stay.
+TEST(CommentOperations, DeleteRemovesAnchorsKeptBetweenCellsRowsAndBlocks) {
+  packagetest::TemporaryRoot root;
+  const auto cell = [](const std::string& content) { return "<w:tc>" + content + "</w:tc>"; };
+  const auto marker = [](const char* kind, int id) {
+    return std::string("<w:comment") + kind + " w:id=\"" + std::to_string(id) + "\"/>";
+  };
+  const auto reference = [](int id) {
+    return "<w:p><w:r><w:commentReference w:id=\"" + std::to_string(id) + "\"/></w:r></w:p>";
+  };
+  const std::string body =
+      "<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid><w:tr>" +
+      cell("<w:p>" + marker("RangeStart", 5) + marker("RangeStart", 6) + marker("RangeStart", 7) +
+           marker("RangeStart", 8) + "<w:r><w:t>2</w:t></w:r></w:p>") +
+      cell("<w:p/>") + marker("RangeEnd", 5) + cell(reference(5)) + "</w:tr>" + marker("RangeEnd", 6) +
+      marker("RangeEnd", 8) + "<w:tr>" + cell(reference(6) + marker("RangeEnd", 7) + reference(7)) +
+      cell(reference(8)) + cell("<w:p/>") + "</w:tr></w:tbl><w:p/>";
+  std::string comments = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:comments") +
+                         packagetest::kWordNamespaces + ">";
+  for (const int id : {5, 6, 7, 8}) {
+    comments += "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"A\"><w:p><w:r><w:t>c" + std::to_string(id) +
+                "</w:t></w:r></w:p></w:comment>";
+  }
+  comments += "</w:comments>";
+  packagetest::Package package = packagetest::Package::minimal(body);
+  package.set("word/comments.xml", comments);
+  package.set("word/_rels/document.xml.rels",
+              packagetest::relationshipsPart(packagetest::relationship("rId9", "comments", "comments.xml")));
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+  ASSERT_EQ(getComments(document).size(), 4u);
+
+  for (const int id : {5, 6, 7}) deleteComment(document, id);
+  const std::string xml = DocxWriter::documentXML(document);
+  for (const int id : {5, 6, 7}) {
+    EXPECT_EQ(xml.find("w:id=\"" + std::to_string(id) + "\""), std::string::npos) << id << xml;
+  }
+  EXPECT_EQ(count(xml, "w:id=\"8\""), 3u) << xml;
+  EXPECT_NE(xml.find("</w:tr>" + marker("RangeEnd", 8) + "<w:tr"), std::string::npos) << xml;
+  document.close();
+}
+
 }  // namespace comment_operations_test
 }  // namespace tessaro
 
