@@ -126,7 +126,7 @@ struct TrackedMatch {
   bool takesOutOnly = false;
   // It deleted a run without text that it runs across: its id is used.
   bool deletesRuns = false;
-  // Runs of another deletion that stand among the text it deletes part its
+  // Runs left standing among the text it deletes (standsAmongDeleted) part its
   // deletion into stretches; each after the first takes an id of its own
   // (`partIds`) and records the text it deleted (`partsDeleted`), as a
   // reading of the saved file finds them.
@@ -257,6 +257,16 @@ bool addsText(const Revision& record, const std::unordered_set<std::int64_t>& id
   return (record.type == RevisionType::insertion || record.type == RevisionType::moveTo) && ids.contains(record.id);
 }
 
+// Whether a run a match runs across stands unmarked among the pieces it
+// deletes, parting its deletion: a run of another deletion, an addition of
+// no text (an empty move), or one holding no text the match can reach. An
+// unchanged run without text goes with the deleted text instead.
+bool standsAmongDeleted(const Run& run, const RemovedRunIds& removed) {
+  if (removed.holds(run)) return true;
+  if (run.text.empty()) return run.revisionId.has_value();
+  return !engine::carriesText(run);
+}
+
 // Makes matches [from, to) of the paragraph's (in text order, not
 // overlapping): in each run a match touches, the bytes it covers are marked
 // with its deletion, and its replacement follows them as its insertion in
@@ -331,7 +341,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       out.push_back(std::move(child));
       continue;
     }
-    if (run && across && removed.holds(*run) && open == next) standing = true;
+    if (run && across && standsAmongDeleted(*run, removed) && open == next) standing = true;
     if (!run || (!begunBefore && !endedAfter &&
                  (next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
                   removed.holds(*run)))) {
@@ -1187,8 +1197,8 @@ class Replacer {
   }
   static bool inserts(const TrackedMatch& match) { return !match.replacement.empty(); }
 
-  // How many times runs of another deletion stand between runs whose text
-  // the match deletes.
+  // How many times runs left standing (standsAmongDeleted) part the runs
+  // whose text the match deletes.
   static std::size_t partingsOf(const TrackedMatch& match, const Paragraph& paragraph, const RemovedRunIds& removed) {
     std::size_t partings = 0;
     bool deleting = false;
@@ -1196,11 +1206,11 @@ class Replacer {
     for (std::size_t i = match.fromChild; i <= match.toChild && i < paragraph.children.size(); ++i) {
       const Run* run = paragraph.children[i].asRun();
       if (!run) continue;
-      if (removed.holds(*run)) {
+      if (standsAmongDeleted(*run, removed)) {
         standing = deleting;
         continue;
       }
-      if (run->revisionId || !engine::carriesText(*run) || run->text.empty()) continue;
+      if (run->revisionId || run->text.empty()) continue;
       const std::size_t lo = i == match.fromChild ? match.fromByte : 0;
       const std::size_t hi = i == match.toChild ? match.toByte : run->text.size();
       if (lo >= hi) continue;

@@ -645,14 +645,18 @@ TEST(TextReplacementTest, ATrackedMatchAcrossARunWithoutTextDeletesThatRunToo) {
   }
 }
 
-// A match whose text stands on both sides of another change's deletion
-// deletes each stretch as a change of its own, as the saved file holds them:
+// A match whose text stands on both sides of another change's deletion (or
+// of its empty addition) deletes each stretch as a change of its own, as the saved file holds them:
 // no two wrappers share an id, and the session lists what a reopen lists.
 TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchApart) {
   const auto deleted = [](const char* id) {
     return std::string("<w:del w:id=\"") + id +
            "\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\"> </w:delText>"
            "</w:r></w:del>";
+  };
+  const auto emptyAddition = [](const char* kind, const char* id) {
+    return std::string("<w:") + kind + " w:id=\"" + id +
+           "\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t></w:t></w:r></w:" + kind + ">";
   };
   const struct {
     const char* name;
@@ -668,6 +672,15 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
        "<w:p><w:r><w:t>Consejo</w:t></w:r>" + deleted("6") + "<w:r><w:t>Naci</w:t></w:r>" + deleted("7") +
            "<w:r><w:t xml:space=\"preserve\">onal de</w:t></w:r></w:p>",
        "8 del R Consejo|6 del A  |9 del R Naci|7 del A  |10 del R onal|11 ins R X|", "Consejo Naci onal de|"},
+      // An empty move (or insertion) of another change stands where it is, unmarked, as a deletion does.
+      {"an empty move between",
+       "<w:p><w:r><w:t>Consejo</w:t></w:r>" + emptyAddition("moveTo", "7") +
+           "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
+       "8 del R Consejo|7 moveTo A |9 del R Nacional|10 ins R X|", "ConsejoNacional de|"},
+      {"an empty insertion between",
+       "<w:p><w:r><w:t>Consejo</w:t></w:r>" + emptyAddition("ins", "7") +
+           "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
+       "8 del R Consejo|7 ins A |9 del R Nacional|10 ins R X|", "ConsejoNacional de|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
