@@ -1008,6 +1008,13 @@ class Replacer {
       for (const ParagraphChild& child : paragraph.children) {
         const Run* run = child.asRun();
         if (!run || !run->revisionId) continue;
+        // Text under a deletion nested in the insertion is the insertion's too, as its record lists it.
+        if (const auto& outer = run->extras->additionRevisionId) {
+          if (const auto at = texts.find(*outer); at != texts.end()) {
+            (later ? at->second.second : at->second.first) += nestedRemovedText(*run);
+          }
+          continue;
+        }
         if (const auto at = texts.find(*run->revisionId); at != texts.end()) {
           (later ? at->second.second : at->second.first) += run->text.view();
         }

@@ -550,6 +550,13 @@ constexpr const char* kSayNewTextNow =
     "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text</w:t></w:r></w:ins><w:r>"
     "<w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
 
+// The same, the insertion holding another author's deletion (Word's nesting).
+constexpr const char* kSayNewOldTextNow =
+    "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+    "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t xml:space=\"preserve\">new </w:t></w:r><w:del w:id=\"6\" "
+    "w:author=\"B\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText>old</w:delText></w:r></w:del><w:r>"
+    "<w:t xml:space=\"preserve\"> text</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
+
 WordDocument savedAndRead(const WordDocument& document, packagetest::TemporaryRoot& root) {
   const std::string saved = root.input("saved.docx").string();
   DocxWriter::write(document, saved);
@@ -735,11 +742,16 @@ TEST(TextReplacementTest, AnUntrackedReplacementInInsertedTextLeavesTheRecordWha
     const char* replace;
     std::string listed;
     std::string rejected;
+    const char* paragraph = kSayNewTextNow;
   } cases[] = {
       {"inside it", "ew t", "X", "5 ins A nXext|", "Say  now.|"},
       {"taking all of it", "new text", "", "", "Say  now.|"},
       {"from before into it", "y new", "Q", "5 ins A  text|", "SaQ now.|"},
       {"from it on after it", "text now", "Q", "5 ins A new Q|", "Say .|"},
+      // The text a deletion nested in the insertion holds stays the insertion's, as a reading lists it.
+      {"inside one holding a deletion", "ew", "X", "5 ins A nX old text|6 del B old|", "Say  now.|",
+       kSayNewOldTextNow},
+      {"taking all it shows", "new  text", "", "5 ins A old|6 del B old|", "Say  now.|", kSayNewOldTextNow},
   };
   std::string longBefore;
   for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
@@ -749,7 +761,7 @@ TEST(TextReplacementTest, AnUntrackedReplacementInInsertedTextLeavesTheRecordWha
       packagetest::TemporaryRoot root;
       const std::string path =
           packagetest::Package::minimal(
-              (longBody ? longBefore : std::string()) + kSayNewTextNow)
+              (longBody ? longBefore : std::string()) + c.paragraph)
               .writeTo(root.input("inserted.docx"));
       WordDocument document = DocxReader::read(path);
       replaceText(document, c.find, c.replace, kBody);
