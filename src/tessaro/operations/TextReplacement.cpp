@@ -252,9 +252,26 @@ std::unordered_set<std::int64_t> idsRunsCarry(const Paragraph& paragraph) {
   return ids;
 }
 
-// Whether the record is an insertion (or a move here) numbered as one of `ids`.
-bool addsText(const Revision& record, const std::unordered_set<std::int64_t>& ids) {
-  return (record.type == RevisionType::insertion || record.type == RevisionType::moveTo) && ids.contains(record.id);
+// The kinds of change whose record goes once no run carries its id: an
+// insertion (or a move here) and a change of a run's formatting.
+bool carriedByRuns(RevisionType type) {
+  return type == RevisionType::insertion || type == RevisionType::moveTo || type == RevisionType::formatChange;
+}
+
+// Whether the record is one of those, numbered as one of `ids`.
+bool goneWithItsRuns(const Revision& record, const std::unordered_set<std::int64_t>& ids) {
+  return carriedByRuns(record.type) && ids.contains(record.id);
+}
+
+// The format changes the paragraph's own runs carry.
+std::unordered_set<std::int64_t> formatChangesRunsCarry(const Paragraph& paragraph) {
+  std::unordered_set<std::int64_t> ids;
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun(); run && run->extras->formatChangeRevisionId) {
+      ids.insert(*run->extras->formatChangeRevisionId);
+    }
+  }
+  return ids;
 }
 
 // Whether a run a match runs across stands unmarked among the pieces it
@@ -564,6 +581,14 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
                                 ? 1
                                 : stretchCount(matches.size(), kTrackedMatchesPerStretch);
   std::vector<TrackedStretch> stretches(count);
+  // The format changes the runs carry before: one whose runs all go is gone.
+  std::unordered_set<std::int64_t> formatted;
+  for (const Revision& record : paragraph.extras->revisions) {
+    if (record.type == RevisionType::formatChange) {
+      formatted = formatChangesRunsCarry(paragraph);
+      break;
+    }
+  }
   const auto build = [&](std::size_t k) {
     stretches[k] = trackStretch(paragraph, removed, matches, matches.size() * k / count,
                                 matches.size() * (k + 1) / count, flatIndex, tracking);
@@ -613,6 +638,12 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
         if (!carried.contains(id)) emptied.insert(id);
       }
     }
+    if (!formatted.empty()) {
+      const std::unordered_set<std::int64_t> still = formatChangesRunsCarry(paragraph);
+      for (const std::int64_t id : formatted) {
+        if (!still.contains(id)) emptied.insert(id);
+      }
+    }
   }
 
   // The paragraph lists its records from the last match back, as it always
@@ -632,7 +663,7 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     for (RevisionRecords::Node& record : stretch->listed) revisions.push_back(std::move(record));
   }
   if (!emptied.empty()) {
-    revisions.eraseIf([&emptied](const Revision& record) { return addsText(record, emptied); });
+    revisions.eraseIf([&emptied](const Revision& record) { return goneWithItsRuns(record, emptied); });
     for (const std::int64_t id : emptied) tracking.emptied.push_back({tracking.source, id});
   }
   // An insertion that kept some of its text, or its first end when a
@@ -1518,7 +1549,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
       RevisionList& list = document.revisions.revisions;
       list.keepOnly([&](std::size_t i) {
         const Revision& record = list[i];
-        if (record.type != RevisionType::insertion && record.type != RevisionType::moveTo) return true;
+        if (!carriedByRuns(record.type)) return true;
         const auto [lo, hi] = std::equal_range(emptied.begin(), emptied.end(), Tracking::Emptied{{}, record.id},
                                                [](const Tracking::Emptied& a, const Tracking::Emptied& b) {
                                                  return a.id < b.id;

@@ -711,6 +711,42 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
   }
 }
 
+// A replacement taking out all the text of an inserted run whose formatting
+// was changed too leaves no run carrying that change: the session forgets
+// it, as a reopen of its save has none, and keeps a change a run still
+// carries.
+TEST(TextReplacementTest, AFormatChangeGoesWithTheInsertedRunsTakenOut) {
+  constexpr const char* kFormattedInsertion =
+      "<w:p><w:ins w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:rPr><w:b/><w:rPrChange "
+      "w:id=\"6\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:rPr/></w:rPrChange></w:rPr><w:t>new</w:t>"
+      "</w:r></w:ins><w:r><w:t xml:space=\"preserve\"> text</w:t></w:r></w:p>";
+  const struct {
+    const char* name;
+    bool tracked;
+    const char* find;
+    const char* replace;
+    const char* listed;
+  } cases[] = {
+      {"tracked, all of it", true, "new", "X", "7 ins R X|"},
+      {"tracked, each character", true, "[a-z]", "", "7 del R t|8 del R e|9 del R x|10 del R t|"},
+      {"tracked, part of it", true, "ne", "X", "7 ins R X|5 ins A w|6 rPrChange A |"},
+      // Untracked, the emptied run stays with its formatting and so with its change.
+      {"untracked, all of it", false, "new", "", "6 rPrChange A |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(kFormattedInsertion).writeTo(root.input("in.docx")));
+    EXPECT_EQ(changesListed(document), "5 ins A new|6 rPrChange A |");
+    document.revisions.settings.enabled = c.tracked;
+    document.revisions.settings.author = "R";
+    replaceText(document, c.find, c.replace, ReplaceOptions{ReplaceScope::bodyAndTables, true, false});
+    EXPECT_EQ(changesListed(document), c.listed);
+    EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+  }
+}
+
 // The end a replacement parts off an insertion that holds a deletion of
 // its own (Word's nesting) lists the text that deletion holds too, as the
 // insertion listed it and as a reading of the saved file lists that end.
