@@ -200,14 +200,6 @@ struct TrackedStretch {
   std::vector<std::int64_t> shortened{};
 };
 
-// The text the paragraph's own runs carrying this id show.
-std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id) {
-  std::string text;
-  for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun(); run && run->revisionId == id) text += run->text.view();
-  }
-  return text;
-}
 
 // The paragraph's insertion (or move here) record of this id.
 const Revision* insertionRecord(const RevisionRecords& records, std::int64_t id) {
@@ -242,7 +234,11 @@ void fromTheLastMatchBack(const std::vector<TrackedMatch>& matches, std::size_t 
 std::unordered_set<std::int64_t> idsRunsCarry(const Paragraph& paragraph) {
   std::unordered_set<std::int64_t> ids;
   for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun(); run && run->revisionId) ids.insert(*run->revisionId);
+    if (const Run* run = child.asRun(); run && run->revisionId) {
+      ids.insert(*run->revisionId);
+      // An insertion holding a deletion of another's: its runs carry both.
+      if (const auto& outer = run->extras->additionRevisionId) ids.insert(*outer);
+    }
     if (const Hyperlink* link = child.as<Hyperlink>()) {
       for (const Run& run : link->runs) {
         if (run.revisionId) ids.insert(*run.revisionId);
@@ -514,6 +510,22 @@ std::string nestedRemovedText(const Run& run) {
     pugi::xml_document fragment;
     if (fragment.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
       text += fragment.document_element().text().get();
+    }
+  }
+  return text;
+}
+
+// The text the paragraph's own runs carrying this id show, and the text
+// of deletions nested in it, as the record of a read insertion lists it.
+std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id) {
+  std::string text;
+  for (const ParagraphChild& child : paragraph.children) {
+    const Run* run = child.asRun();
+    if (!run) continue;
+    if (run->extras->additionRevisionId) {
+      if (run->extras->additionRevisionId == id) text += nestedRemovedText(*run);
+    } else if (run->revisionId == id) {
+      text += run->text.view();
     }
   }
   return text;

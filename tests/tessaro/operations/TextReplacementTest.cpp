@@ -767,6 +767,34 @@ TEST(TextReplacementTest, TheEndPartedOffAnInsertionListsTheTextNestedInIt) {
   EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
 }
 
+// A tracked replacement that takes text out of an insertion holding another
+// author's deletion leaves the insertion's record with the text left and
+// the deletion's, as its record listed them and a reading of the saved file
+// lists them; with only the deletion left, the insertion still holds it.
+TEST(TextReplacementTest, AnInsertionShortenedAroundANestedDeletionKeepsItsText) {
+  const struct {
+    const char* find;
+    const char* replace;
+    const char* listed;
+  } cases[] = {
+      {"new", "X", "7 ins R X|5 ins A  old text|6 del B old|"},
+      {"text", "X", "5 ins A new old |6 del B old|7 ins R X|"},
+      {"ext now", "Y", "5 ins A new old t|6 del B old|7 del R  now|8 ins R Y|"},
+      {"new  text", "", "5 ins A old|6 del B old|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(kSayNewOldTextNow).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, c.find, c.replace, kBody);
+    EXPECT_EQ(changesListed(document), c.listed);
+    EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+  }
+}
+
 // An untracked replacement in inserted text leaves the insertion's record
 // with what its runs show, and no record once they show nothing: the
 // session lists and settles what a reopen of its save does, in a long body
