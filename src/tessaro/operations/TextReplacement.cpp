@@ -230,10 +230,19 @@ void fromTheLastMatchBack(const std::vector<TrackedMatch>& matches, std::size_t 
   }
 }
 
+// The children that carry a number a stretch of a long body gave them
+// (moved up to an id once every stretch is done), by children index; empty
+// when ids were taken as they are. Such a number may equal an id as read.
+using NumberedChildren = std::vector<bool>;
+
+bool numberedAt(const NumberedChildren& numbered, std::size_t i) { return i < numbered.size() && numbered[i]; }
+
 // The ids the paragraph's runs (its own and its links') carry.
-std::unordered_set<std::int64_t> idsRunsCarry(const Paragraph& paragraph) {
+std::unordered_set<std::int64_t> idsRunsCarry(const Paragraph& paragraph, const NumberedChildren& numbered) {
   std::unordered_set<std::int64_t> ids;
-  for (const ParagraphChild& child : paragraph.children) {
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    if (numberedAt(numbered, i)) continue;
+    const ParagraphChild& child = paragraph.children[i];
     if (const Run* run = child.asRun(); run && run->revisionId) {
       ids.insert(*run->revisionId);
       // An insertion holding a deletion of another's: its runs carry both.
@@ -517,10 +526,11 @@ std::string nestedRemovedText(const Run& run) {
 
 // The text the paragraph's own runs carrying this id show, and the text
 // of deletions nested in it, as the record of a read insertion lists it.
-std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id) {
+std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id, const NumberedChildren& numbered) {
   std::string text;
-  for (const ParagraphChild& child : paragraph.children) {
-    const Run* run = child.asRun();
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    if (numberedAt(numbered, i)) continue;
+    const Run* run = paragraph.children[i].asRun();
     if (!run) continue;
     if (run->extras->additionRevisionId) {
       if (run->extras->additionRevisionId == id) text += nestedRemovedText(*run);
@@ -563,15 +573,17 @@ void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& mat
 }
 
 // Gives the insertion record of `id` in `revisions` (the paragraph's list
-// being made) the text the paragraph's runs now carry, in a record of its
-// own, and notes it for the document's list; once per id.
-void rewordInsertion(const Paragraph& paragraph, RevisionRecords& revisions, std::int64_t id,
-                     const std::unordered_set<std::int64_t>& untouched, Tracking& tracking) {
+// being made, its first `asRead` records those it held) the text the
+// paragraph's runs now carry, in a record of its own, and notes it for the
+// document's list; once per id.
+void rewordInsertion(const Paragraph& paragraph, const NumberedChildren& numbered, RevisionRecords& revisions,
+                     std::size_t asRead, std::int64_t id, const std::unordered_set<std::int64_t>& untouched,
+                     Tracking& tracking) {
   if (untouched.contains(id)) return;
-  for (std::size_t i = 0; i < revisions.size(); ++i) {
+  for (std::size_t i = 0; i < asRead; ++i) {
     const Revision& record = revisions[i];
     if (record.id != id || (record.type != RevisionType::insertion && record.type != RevisionType::moveTo)) continue;
-    std::string text = textOfInsertion(paragraph, id);
+    std::string text = textOfInsertion(paragraph, id, numbered);
     if (record.newText == text) return;
     Revision& own = revisions.edit(i);
     own.content = text;
@@ -641,10 +653,15 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   }
   paragraph.children = std::move(rebuilt);
   splitTexts(paragraph, matches, stretches);
+  NumberedChildren numberedChildren;
+  if (numbered) {
+    numberedChildren.assign(paragraph.children.size(), false);
+    for (const std::size_t at : numbered->runs) numberedChildren[at] = true;
+  }
   // An insertion whose whole text went holds nothing to review any more.
   std::unordered_set<std::int64_t> emptied;
   if (std::any_of(stretches.begin(), stretches.end(), [](const TrackedStretch& s) { return !s.shortened.empty(); })) {
-    const std::unordered_set<std::int64_t> carried = idsRunsCarry(paragraph);
+    const std::unordered_set<std::int64_t> carried = idsRunsCarry(paragraph, numberedChildren);
     for (const TrackedStretch& stretch : stretches) {
       for (const std::int64_t id : stretch.shortened) {
         if (!carried.contains(id)) emptied.insert(id);
@@ -667,16 +684,19 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   RevisionRecords& revisions = extras.revisions;
   revisions.reserve(paragraph.extras->revisions.size() + recordCount);
   extras = *paragraph.extras;
+  // The records as read alone: a new one may still carry a stretch's number equal to an emptied id.
+  if (!emptied.empty()) {
+    revisions.eraseIf([&emptied](const Revision& record) { return goneWithItsRuns(record, emptied); });
+    for (const std::int64_t id : emptied) tracking.emptied.push_back({tracking.source, id});
+    if (numbered) numbered->firstRecord = revisions.size();
+  }
+  const std::size_t asRead = revisions.size();
   if (count == 1) {
     fromTheLastMatchBack(matches, 0, matches.size(), stretches[0].records,
                          [&revisions](const RevisionRecords::Node& record) { revisions.push_back(record); });
   }
   for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
     for (RevisionRecords::Node& record : stretch->listed) revisions.push_back(std::move(record));
-  }
-  if (!emptied.empty()) {
-    revisions.eraseIf([&emptied](const Revision& record) { return goneWithItsRuns(record, emptied); });
-    for (const std::int64_t id : emptied) tracking.emptied.push_back({tracking.source, id});
   }
   // An insertion that kept some of its text, or its first end when a
   // replacement parted it, is recorded anew with the text left: the record
@@ -686,10 +706,10 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     if (match.splitId) untouched.insert(*match.splitId);
   }
   for (const TrackedStretch& stretch : stretches) {
-    for (const std::int64_t id : stretch.shortened) rewordInsertion(paragraph, revisions, id, untouched, tracking);
+    for (const std::int64_t id : stretch.shortened) rewordInsertion(paragraph, numberedChildren, revisions, asRead, id, untouched, tracking);
   }
   for (const TrackedMatch& match : matches) {
-    if (match.partedFrom) rewordInsertion(paragraph, revisions, *match.partedFrom, untouched, tracking);
+    if (match.partedFrom) rewordInsertion(paragraph, numberedChildren, revisions, asRead, *match.partedFrom, untouched, tracking);
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);

@@ -795,6 +795,40 @@ TEST(TextReplacementTest, AnInsertionShortenedAroundANestedDeletionKeepsItsText)
   }
 }
 
+// In a long body, replaced in stretches side by side whose new changes are
+// numbered apart until all are done, an insertion a tracked replacement
+// takes all the text out of is forgotten, and one it shortens lists the
+// text left: the numbers of the new changes are not taken for its id.
+TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
+  constexpr const char* kInsertion =
+      "<w:p><w:r><w:t>ab+</w:t></w:r><w:ins w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r>"
+      "<w:t>XYZ</w:t></w:r></w:ins><w:r><w:t>-cd</w:t></w:r></w:p>";
+  const struct {
+    const char* find;
+    const char* listed;
+  } cases[] = {
+      {"+XYZ-", "2 del R +-|3 ins R Q|"},
+      {"+XY", "2 del R +|3 ins R Q|1 ins A Z|"},
+      {"YZ-", "1 ins A X|2 del R -|3 ins R Q|"},
+  };
+  std::string longBefore;
+  for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
+  for (const bool longBody : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.find) + (longBody ? ", long body" : ""));
+      packagetest::TemporaryRoot root;
+      WordDocument document = DocxReader::read(
+          packagetest::Package::minimal((longBody ? longBefore : std::string()) + kInsertion)
+              .writeTo(root.input("in.docx")));
+      document.revisions.settings.enabled = true;
+      document.revisions.settings.author = "R";
+      replaceText(document, c.find, "Q", kBody);
+      EXPECT_EQ(changesListed(document), c.listed);
+      EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+    }
+  }
+}
+
 // An untracked replacement in inserted text leaves the insertion's record
 // with what its runs show, and no record once they show nothing: the
 // session lists and settles what a reopen of its save does, in a long body
