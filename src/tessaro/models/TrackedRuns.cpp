@@ -385,6 +385,10 @@ bool keptMarkupAddsText(std::string_view xml) {
   return holdsStartTag(xml, "<w:ins") || holdsStartTag(xml, "<w:moveTo");
 }
 
+bool keptMarkupRemovesText(std::string_view xml) {
+  return holdsStartTag(xml, "<w:del") || holdsStartTag(xml, "<w:moveFrom");
+}
+
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {
   walkVisibleText(
       paragraph, [&](const Run& run) { out += run.text; },

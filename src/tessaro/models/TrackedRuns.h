@@ -113,6 +113,8 @@ class RemovedRuns {
 // Whether kept XML (a link's child, a field as read) holds a tracked
 // insertion or move here: text it shows that its runs do not hold.
 bool keptMarkupAddsText(std::string_view xml);
+// The same for a tracked deletion or move away.
+bool keptMarkupRemovesText(std::string_view xml);
 
 // Whether kept XML opens with a tracked insertion or a move here.
 bool opensAnAddition(std::string_view xml);

@@ -1138,13 +1138,15 @@ class Replacer {
     return !control.children.empty() || control.content.find("<w:t") != std::string::npos;
   }
 
-  // Whether a link or field keeps insertions as read, whose text its runs do not hold.
+  // Whether a link or field keeps insertions as read, whose text its runs do
+  // not hold, or a link keeps removals so: written from its runs alone, the
+  // link would hold them where no listing finds them.
   static bool keepsInsertedText(const ParagraphChild& item) {
     if (const Hyperlink* link = item.as<Hyperlink>()) {
       if (!link->childrenHoldRuns()) return false;
       return std::any_of(link->children.begin(), link->children.end(), [](const HyperlinkChild& child) {
         const std::string* xml = std::get_if<std::string>(&child);
-        return xml && keptMarkupAddsText(*xml);
+        return xml && (keptMarkupAddsText(*xml) || keptMarkupRemovesText(*xml));
       });
     }
     const FieldSimple* field = item.as<FieldSimple>();
