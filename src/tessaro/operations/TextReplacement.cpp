@@ -1258,12 +1258,26 @@ class Replacer {
       if (!inserted || match.fromChild != at || at >= paragraph.children.size()) continue;
       const Run* run = paragraph.children[at].asRun();
       if (!run || !run->revisionId) continue;
-      const auto sameInsertion = [&](std::size_t i) {
+      // The run next to it that way, beyond the markers the wrapper holds among its runs.
+      const auto sameInsertion = [&](std::size_t i, bool forward) {
+        while (i < paragraph.children.size() && standsInChangeWrapper(paragraph.children[i])) {
+          if (!forward && i == 0) return false;
+          i = forward ? i + 1 : i - 1;
+        }
         const Run* other = i < paragraph.children.size() ? paragraph.children[i].asRun() : nullptr;
         return other && other->revisionId == run->revisionId;
       };
-      const bool before = match.fromByte > 0 || (at > 0 && sameInsertion(at - 1));
-      const bool after = match.toByte < run->text.size() || sameInsertion(at + 1);
+      // What the run holds besides its text stays in the insertion where it stands.
+      bool keptBefore = false;
+      bool keptAfter = false;
+      if (run->rawElements || run->drawing) {
+        for (const StandingPiece& piece : standingContent(*run)) {
+          keptBefore = keptBefore || piece.at <= match.fromByte;
+          keptAfter = keptAfter || piece.at >= match.toByte;
+        }
+      }
+      const bool before = match.fromByte > 0 || keptBefore || (at > 0 && sameInsertion(at - 1, false));
+      const bool after = match.toByte < run->text.size() || keptAfter || sameInsertion(at + 1, true);
       if (before && after) match.partedFrom = run->revisionId;
     }
   }

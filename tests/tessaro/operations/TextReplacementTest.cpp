@@ -616,6 +616,56 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
   }
 }
 
+// A replacement of a whole run of an insertion whose neighbours in it stand
+// beyond markers (proofing marks, bookmarks), or of text next to what the
+// run holds besides it, parts the insertion as it does next to its runs: no
+// two wrappers of the saved file share an id.
+TEST(TextReplacementTest, AReplacementBetweenMarkersPartsTheInsertionItIsIn) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"proofing marks", "<w:proofErr w:type=\"spellStart\"/>", "<w:proofErr w:type=\"spellEnd\"/>"},
+      {"a bookmark", "<w:bookmarkStart w:id=\"3\" w:name=\"b\"/>", "<w:bookmarkEnd w:id=\"3\"/>"},
+  };
+  // The same next to content the run holds besides its text: a tab before, a break after.
+  const struct {
+    const char* name;
+    const char* run;
+    const char* find;
+    const char* listed;
+  } inRun[] = {
+      {"a tab before", "<w:r><w:tab/><w:t>new text</w:t></w:r>", "new", "5 ins A |6 ins R X|7 ins A  text|"},
+      {"a break after", "<w:r><w:t>Say new</w:t><w:br/></w:r>", "new", "5 ins A Say |6 ins R X|7 ins A |"},
+  };
+  for (const auto& c : inRun) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = std::string("<w:p><w:ins w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\">") +
+                             c.run + "</w:ins></w:p>";
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, c.find, "X", kBody);
+    EXPECT_EQ(changesListed(document), c.listed);
+    EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = std::string("<w:p><w:ins w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\">") +
+                             "<w:r><w:t xml:space=\"preserve\">Say </w:t></w:r>" + c.before + "<w:r><w:t>new</w:t></w:r>" +
+                             c.after + "<w:r><w:t xml:space=\"preserve\"> text</w:t></w:r></w:ins></w:p>";
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, "new", "X", kBody);
+    EXPECT_EQ(changesListed(document), "5 ins A Say |6 ins R X|7 ins A  text|");
+    EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+  }
+}
+
 // A run without text that a match runs across (a soft hyphen Word finds
 // across) is deleted with the matched text: the saved file holds one
 // deletion, not two wrappers of one id with the run standing between them,
