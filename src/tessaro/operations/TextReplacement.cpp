@@ -1265,7 +1265,8 @@ class Replacer {
           i = forward ? i + 1 : i - 1;
         }
         const Run* other = i < paragraph.children.size() ? paragraph.children[i].asRun() : nullptr;
-        return other && other->revisionId == run->revisionId;
+        // A run under a deletion nested in the insertion is the insertion's too.
+        return other && (other->revisionId == run->revisionId || other->extras->additionRevisionId == run->revisionId);
       };
       // What the run holds besides its text stays in the insertion where it stands.
       bool keptBefore = false;

@@ -831,6 +831,8 @@ TEST(TextReplacementTest, AnInsertionShortenedAroundANestedDeletionKeepsItsText)
       {"text", "X", "5 ins A new old |6 del B old|7 ins R X|"},
       {"ext now", "Y", "5 ins A new old t|6 del B old|7 del R  now|8 ins R Y|"},
       {"new  text", "", "5 ins A old|6 del B old|"},
+      // Right after the deletion, inside the insertion: it parts the insertion there.
+      {" t", "X", "5 ins A new old|6 del B old|7 ins R X|8 ins A ext|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.find);
