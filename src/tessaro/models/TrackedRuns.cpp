@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <pugixml.hpp>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -205,7 +206,13 @@ bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out)
     std::string text;
     for (std::size_t i = stretch.first; i < stretch.end; ++i) {
       const Run* run = paragraph.children[i].asRun();
-      if (run && run->revisionId == stretch.id) text += run->text.view();
+      if (!run) continue;
+      if (run->revisionId == stretch.id) {
+        text += run->text.view();
+      } else if (run->extras->additionRevisionId == stretch.id) {
+        // What a change nested in the addition took away is the addition's text too, as its record lists it.
+        appendTextRemovedInAddition(*run, text);
+      }
     }
     return text;
   };
@@ -381,8 +388,25 @@ bool opensAnAddition(std::string_view xml) {
   return opensWithStartTag(xml, "<w:ins") || opensWithStartTag(xml, "<w:moveTo");
 }
 
+void appendTextRemovedInAddition(const Run& run, std::string& out) {
+  out += run.text.view();
+  if (!run.text.empty() || !run.rawElements) return;
+  // As read, the text stands in w:delText elements kept as they were.
+  for (const RawElement& element : *run.rawElements) {
+    if (element.name != "delText") continue;
+    pugi::xml_document fragment;
+    if (fragment.load_buffer(element.xml.data(), element.xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+      out += fragment.document_element().text().get();
+    }
+  }
+}
+
 bool keptMarkupAddsText(std::string_view xml) {
   return holdsStartTag(xml, "<w:ins") || holdsStartTag(xml, "<w:moveTo");
+}
+
+bool keptMarkupRemovesText(std::string_view xml) {
+  return holdsStartTag(xml, "<w:del") || holdsStartTag(xml, "<w:moveFrom");
 }
 
 void appendVisibleText(const Paragraph& paragraph, std::string& out) {

@@ -110,9 +110,15 @@ class RemovedRuns {
   std::optional<RemovedRunIds> table_;
 };
 
+// Appends the text a run under a change nested in an addition took away:
+// its own, or as read, that of the w:delText it keeps.
+void appendTextRemovedInAddition(const Run& run, std::string& out);
+
 // Whether kept XML (a link's child, a field as read) holds a tracked
 // insertion or move here: text it shows that its runs do not hold.
 bool keptMarkupAddsText(std::string_view xml);
+// The same for a tracked deletion or move away.
+bool keptMarkupRemovesText(std::string_view xml);
 
 // Whether kept XML opens with a tracked insertion or a move here.
 bool opensAnAddition(std::string_view xml);

@@ -589,8 +589,35 @@ void WordDocument::updateParagraph(std::int64_t index, std::string text) {
   }
   if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
   paragraph.children = std::move(children);
+  const std::set<std::int64_t> carried = replaced;
   forgetChangesNotCarried(paragraph, std::move(replaced));
+  emptyChangesLeftWithoutText(paragraph, carried);
   markPartDirty(kDocumentPart);
+}
+
+void WordDocument::emptyChangesLeftWithoutText(Paragraph& paragraph, const std::set<std::int64_t>& ids) {
+  // Only reference marks stay of the runs replaced: a change they still
+  // carry holds no text now, as a reading of the saved wrapper lists it.
+  std::map<std::int64_t, RevisionRecords::Node> emptied;
+  for (std::size_t i = 0; i < paragraph.extras->revisions.size(); ++i) {
+    const Revision& record = paragraph.extras->revisions[i];
+    if (!ids.contains(record.id) || record.isMixedContentWrapper) continue;
+    const bool adds = record.type == RevisionType::insertion || record.type == RevisionType::moveTo;
+    if (!adds && record.type != RevisionType::deletion) continue;
+    const std::optional<std::string>& shown = adds ? record.newText : record.originalText;
+    if (record.content == "" && shown == "") continue;
+    Revision& own = paragraph.extras.edit().revisions.edit(i);
+    own.content = std::string();
+    (adds ? own.newText : own.originalText) = std::string();
+    emptied.try_emplace(own.id, paragraph.extras->revisions.node(i));
+  }
+  if (emptied.empty()) return;
+  revisions.revisions.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+    const Revision& record = revisions.revisions[i];
+    if (record.source.kind != RevisionSource::Kind::body) return nullptr;
+    const auto at = emptied.find(record.id);
+    return at == emptied.end() ? nullptr : &at->second;
+  });
 }
 
 void WordDocument::deleteParagraph(std::int64_t index) {

@@ -166,6 +166,9 @@ struct WordDocument {
   // no longer carries in its runs, its properties or a change kept as read:
   // they leave its records too.
   void forgetChangesNotCarried(Paragraph& paragraph, std::set<std::int64_t> ids);
+  // The text changes among `ids` that the paragraph still records list no
+  // text, in its records and the document's list.
+  void emptyChangesLeftWithoutText(Paragraph& paragraph, const std::set<std::int64_t>& ids);
 
   // --- The listed paragraph numbering ---
   // Every paragraph index a tool takes or reports counts paragraphs as

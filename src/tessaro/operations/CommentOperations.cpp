@@ -338,8 +338,12 @@ std::optional<std::int64_t> replyToComment(WordDocument& document, std::int64_t 
 
 void resolveComment(WordDocument& document, std::int64_t commentId, bool done) {
   findComment(document, commentId);
+  const bool hadExtended = document.comments->hasExtendedComments();
   document.comments.edit().markAsDone(commentId, done);
   markCommentParts(document);
+  // Reopening the last resolved comment leaves the extended part nothing to
+  // hold: the part as read, still resolving it, must not be kept.
+  if (hadExtended) document.markPartDirty(kCommentsExtendedPart);
 }
 
 std::vector<CommentSummary> getComments(const WordDocument& document) {

@@ -85,12 +85,16 @@ bool holdsMark(const Paragraph& paragraph, std::int64_t id) {
 }
 
 // The ids of the changes nested in one another in the paragraph's runs: a
-// deletion of added text and the addition.
+// deletion of added text and the addition, and a format change of runs a
+// change of content holds (settling that change may take them away).
 void addNestedMarkIds(const Paragraph& paragraph, std::set<std::int64_t>& ids) {
   anyRun(paragraph, [&](const Run& run) {
     if (const std::optional<std::int64_t>& addition = run.extras->additionRevisionId) {
       ids.insert(*addition);
       if (run.revisionId) ids.insert(*run.revisionId);
+    }
+    if (const std::optional<std::int64_t>& format = run.extras->formatChangeRevisionId; format && run.revisionId) {
+      ids.insert(*format);
     }
     return false;
   });

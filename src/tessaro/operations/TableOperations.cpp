@@ -271,24 +271,32 @@ void mergeCellsHorizontal(WordDocument& document, std::int64_t tableIndex, std::
 
   std::int64_t span = 0;
   std::vector<BodyChild> moved;
+  // The changes the empty content that goes held go with it.
+  std::set<std::int64_t> gone;
   for (std::size_t c = start; c <= end; ++c) {
     const TableCell& cell = *tableRow.cells[c];
     span = addOrThrow(span, spanOf(cell), "Merged cell span");
-    if (c > start && !holdsOnlyEmptyParagraphs(cell)) {
+    if (c == start) continue;
+    if (holdsOnlyEmptyParagraphs(cell)) {
+      collectRevisionIds(cell.children, gone);
+    } else {
       moved.insert(moved.end(), cell.children.begin(), cell.children.end());
     }
   }
+  // An empty cell taking in content would otherwise start with a blank line.
+  const bool emptiedFirst = !moved.empty() && holdsOnlyEmptyParagraphs(*tableRow.cells[start]);
+  if (emptiedFirst) collectRevisionIds(tableRow.cells[start]->children, gone);
 
   TableRow& editedRow = editTableAt(document, position).rows[r].edit();
   TableCell& merged = editedRow.cells[start].edit();
   merged.properties.gridSpan = span;
   if (!moved.empty()) {
-    // An empty cell taking in content would otherwise start with a blank line.
-    if (holdsOnlyEmptyParagraphs(merged)) merged.children.clear();
+    if (emptiedFirst) merged.children.clear();
     merged.children.insert(merged.children.end(), std::make_move_iterator(moved.begin()),
                            std::make_move_iterator(moved.end()));
   }
   if (end > start) editedRow.cells = nodesWithout(editedRow.cells, start + 1, end);
+  if (!gone.empty()) document.forgetBodyRevisions(gone);
 }
 
 void mergeCellsVertical(WordDocument& document, std::int64_t tableIndex, std::int64_t col, std::int64_t startRow,

@@ -126,7 +126,7 @@ struct TrackedMatch {
   bool takesOutOnly = false;
   // It deleted a run without text that it runs across: its id is used.
   bool deletesRuns = false;
-  // Runs of another deletion that stand among the text it deletes part its
+  // Runs left standing among the text it deletes (standsAmongDeleted) part its
   // deletion into stretches; each after the first takes an id of its own
   // (`partIds`) and records the text it deleted (`partsDeleted`), as a
   // reading of the saved file finds them.
@@ -200,14 +200,6 @@ struct TrackedStretch {
   std::vector<std::int64_t> shortened{};
 };
 
-// The text the paragraph's own runs carrying this id show.
-std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id) {
-  std::string text;
-  for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun(); run && run->revisionId == id) text += run->text.view();
-  }
-  return text;
-}
 
 // The paragraph's insertion (or move here) record of this id.
 const Revision* insertionRecord(const RevisionRecords& records, std::int64_t id) {
@@ -238,11 +230,24 @@ void fromTheLastMatchBack(const std::vector<TrackedMatch>& matches, std::size_t 
   }
 }
 
+// The children that carry a number a stretch of a long body gave them
+// (moved up to an id once every stretch is done), by children index; empty
+// when ids were taken as they are. Such a number may equal an id as read.
+using NumberedChildren = std::vector<bool>;
+
+bool numberedAt(const NumberedChildren& numbered, std::size_t i) { return i < numbered.size() && numbered[i]; }
+
 // The ids the paragraph's runs (its own and its links') carry.
-std::unordered_set<std::int64_t> idsRunsCarry(const Paragraph& paragraph) {
+std::unordered_set<std::int64_t> idsRunsCarry(const Paragraph& paragraph, const NumberedChildren& numbered) {
   std::unordered_set<std::int64_t> ids;
-  for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun(); run && run->revisionId) ids.insert(*run->revisionId);
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    if (numberedAt(numbered, i)) continue;
+    const ParagraphChild& child = paragraph.children[i];
+    if (const Run* run = child.asRun(); run && run->revisionId) {
+      ids.insert(*run->revisionId);
+      // An insertion holding a deletion of another's: its runs carry both.
+      if (const auto& outer = run->extras->additionRevisionId) ids.insert(*outer);
+    }
     if (const Hyperlink* link = child.as<Hyperlink>()) {
       for (const Run& run : link->runs) {
         if (run.revisionId) ids.insert(*run.revisionId);
@@ -252,9 +257,36 @@ std::unordered_set<std::int64_t> idsRunsCarry(const Paragraph& paragraph) {
   return ids;
 }
 
-// Whether the record is an insertion (or a move here) numbered as one of `ids`.
-bool addsText(const Revision& record, const std::unordered_set<std::int64_t>& ids) {
-  return (record.type == RevisionType::insertion || record.type == RevisionType::moveTo) && ids.contains(record.id);
+// The kinds of change whose record goes once no run carries its id: an
+// insertion (or a move here) and a change of a run's formatting.
+bool carriedByRuns(RevisionType type) {
+  return type == RevisionType::insertion || type == RevisionType::moveTo || type == RevisionType::formatChange;
+}
+
+// Whether the record is one of those, numbered as one of `ids`.
+bool goneWithItsRuns(const Revision& record, const std::unordered_set<std::int64_t>& ids) {
+  return carriedByRuns(record.type) && ids.contains(record.id);
+}
+
+// The format changes the paragraph's own runs carry.
+std::unordered_set<std::int64_t> formatChangesRunsCarry(const Paragraph& paragraph) {
+  std::unordered_set<std::int64_t> ids;
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun(); run && run->extras->formatChangeRevisionId) {
+      ids.insert(*run->extras->formatChangeRevisionId);
+    }
+  }
+  return ids;
+}
+
+// Whether a run a match runs across stands unmarked among the pieces it
+// deletes, parting its deletion: a run of another deletion, an addition of
+// no text (an empty move), or one holding no text the match can reach. An
+// unchanged run without text goes with the deleted text instead.
+bool standsAmongDeleted(const Run& run, const RemovedRunIds& removed) {
+  if (removed.holds(run)) return true;
+  if (run.text.empty()) return run.revisionId.has_value();
+  return !engine::carriesText(run);
 }
 
 // Makes matches [from, to) of the paragraph's (in text order, not
@@ -331,7 +363,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       out.push_back(std::move(child));
       continue;
     }
-    if (run && across && removed.holds(*run) && open == next) standing = true;
+    if (run && across && standsAmongDeleted(*run, removed) && open == next) standing = true;
     if (!run || (!begunBefore && !endedAfter &&
                  (next == to || matches[next].fromChild > i || !engine::carriesText(*run) || run->text.empty() ||
                   removed.holds(*run)))) {
@@ -492,6 +524,23 @@ std::string nestedRemovedText(const Run& run) {
   return text;
 }
 
+// The text the paragraph's own runs carrying this id show, and the text
+// of deletions nested in it, as the record of a read insertion lists it.
+std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id, const NumberedChildren& numbered) {
+  std::string text;
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    if (numberedAt(numbered, i)) continue;
+    const Run* run = paragraph.children[i].asRun();
+    if (!run) continue;
+    if (run->extras->additionRevisionId) {
+      if (run->extras->additionRevisionId == id) text += nestedRemovedText(*run);
+    } else if (run->revisionId == id) {
+      text += run->text.view();
+    }
+  }
+  return text;
+}
+
 // Puts in the records of the ends parted insertions left the text their
 // runs carry. The records are the stretches' own: nothing else holds them yet.
 void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& matches,
@@ -524,15 +573,17 @@ void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& mat
 }
 
 // Gives the insertion record of `id` in `revisions` (the paragraph's list
-// being made) the text the paragraph's runs now carry, in a record of its
-// own, and notes it for the document's list; once per id.
-void rewordInsertion(const Paragraph& paragraph, RevisionRecords& revisions, std::int64_t id,
-                     const std::unordered_set<std::int64_t>& untouched, Tracking& tracking) {
+// being made, its first `asRead` records those it held) the text the
+// paragraph's runs now carry, in a record of its own, and notes it for the
+// document's list; once per id.
+void rewordInsertion(const Paragraph& paragraph, const NumberedChildren& numbered, RevisionRecords& revisions,
+                     std::size_t asRead, std::int64_t id, const std::unordered_set<std::int64_t>& untouched,
+                     Tracking& tracking) {
   if (untouched.contains(id)) return;
-  for (std::size_t i = 0; i < revisions.size(); ++i) {
+  for (std::size_t i = 0; i < asRead; ++i) {
     const Revision& record = revisions[i];
     if (record.id != id || (record.type != RevisionType::insertion && record.type != RevisionType::moveTo)) continue;
-    std::string text = textOfInsertion(paragraph, id);
+    std::string text = textOfInsertion(paragraph, id, numbered);
     if (record.newText == text) return;
     Revision& own = revisions.edit(i);
     own.content = text;
@@ -554,6 +605,14 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
                                 ? 1
                                 : stretchCount(matches.size(), kTrackedMatchesPerStretch);
   std::vector<TrackedStretch> stretches(count);
+  // The format changes the runs carry before: one whose runs all go is gone.
+  std::unordered_set<std::int64_t> formatted;
+  for (const Revision& record : paragraph.extras->revisions) {
+    if (record.type == RevisionType::formatChange) {
+      formatted = formatChangesRunsCarry(paragraph);
+      break;
+    }
+  }
   const auto build = [&](std::size_t k) {
     stretches[k] = trackStretch(paragraph, removed, matches, matches.size() * k / count,
                                 matches.size() * (k + 1) / count, flatIndex, tracking);
@@ -594,13 +653,24 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   }
   paragraph.children = std::move(rebuilt);
   splitTexts(paragraph, matches, stretches);
+  NumberedChildren numberedChildren;
+  if (numbered) {
+    numberedChildren.assign(paragraph.children.size(), false);
+    for (const std::size_t at : numbered->runs) numberedChildren[at] = true;
+  }
   // An insertion whose whole text went holds nothing to review any more.
   std::unordered_set<std::int64_t> emptied;
   if (std::any_of(stretches.begin(), stretches.end(), [](const TrackedStretch& s) { return !s.shortened.empty(); })) {
-    const std::unordered_set<std::int64_t> carried = idsRunsCarry(paragraph);
+    const std::unordered_set<std::int64_t> carried = idsRunsCarry(paragraph, numberedChildren);
     for (const TrackedStretch& stretch : stretches) {
       for (const std::int64_t id : stretch.shortened) {
         if (!carried.contains(id)) emptied.insert(id);
+      }
+    }
+    if (!formatted.empty()) {
+      const std::unordered_set<std::int64_t> still = formatChangesRunsCarry(paragraph);
+      for (const std::int64_t id : formatted) {
+        if (!still.contains(id)) emptied.insert(id);
       }
     }
   }
@@ -614,16 +684,19 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   RevisionRecords& revisions = extras.revisions;
   revisions.reserve(paragraph.extras->revisions.size() + recordCount);
   extras = *paragraph.extras;
+  // The records as read alone: a new one may still carry a stretch's number equal to an emptied id.
+  if (!emptied.empty()) {
+    revisions.eraseIf([&emptied](const Revision& record) { return goneWithItsRuns(record, emptied); });
+    for (const std::int64_t id : emptied) tracking.emptied.push_back({tracking.source, id});
+    if (numbered) numbered->firstRecord = revisions.size();
+  }
+  const std::size_t asRead = revisions.size();
   if (count == 1) {
     fromTheLastMatchBack(matches, 0, matches.size(), stretches[0].records,
                          [&revisions](const RevisionRecords::Node& record) { revisions.push_back(record); });
   }
   for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
     for (RevisionRecords::Node& record : stretch->listed) revisions.push_back(std::move(record));
-  }
-  if (!emptied.empty()) {
-    revisions.eraseIf([&emptied](const Revision& record) { return addsText(record, emptied); });
-    for (const std::int64_t id : emptied) tracking.emptied.push_back({tracking.source, id});
   }
   // An insertion that kept some of its text, or its first end when a
   // replacement parted it, is recorded anew with the text left: the record
@@ -633,10 +706,10 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     if (match.splitId) untouched.insert(*match.splitId);
   }
   for (const TrackedStretch& stretch : stretches) {
-    for (const std::int64_t id : stretch.shortened) rewordInsertion(paragraph, revisions, id, untouched, tracking);
+    for (const std::int64_t id : stretch.shortened) rewordInsertion(paragraph, numberedChildren, revisions, asRead, id, untouched, tracking);
   }
   for (const TrackedMatch& match : matches) {
-    if (match.partedFrom) rewordInsertion(paragraph, revisions, *match.partedFrom, untouched, tracking);
+    if (match.partedFrom) rewordInsertion(paragraph, numberedChildren, revisions, asRead, *match.partedFrom, untouched, tracking);
   }
   paragraph.extras = {};
   paragraph.extras.edit() = std::move(extras);
@@ -998,6 +1071,13 @@ class Replacer {
       for (const ParagraphChild& child : paragraph.children) {
         const Run* run = child.asRun();
         if (!run || !run->revisionId) continue;
+        // Text under a deletion nested in the insertion is the insertion's too, as its record lists it.
+        if (const auto& outer = run->extras->additionRevisionId) {
+          if (const auto at = texts.find(*outer); at != texts.end()) {
+            (later ? at->second.second : at->second.first) += nestedRemovedText(*run);
+          }
+          continue;
+        }
         if (const auto at = texts.find(*run->revisionId); at != texts.end()) {
           (later ? at->second.second : at->second.first) += run->text.view();
         }
@@ -1058,13 +1138,15 @@ class Replacer {
     return !control.children.empty() || control.content.find("<w:t") != std::string::npos;
   }
 
-  // Whether a link or field keeps insertions as read, whose text its runs do not hold.
+  // Whether a link or field keeps insertions as read, whose text its runs do
+  // not hold, or a link keeps removals so: written from its runs alone, the
+  // link would hold them where no listing finds them.
   static bool keepsInsertedText(const ParagraphChild& item) {
     if (const Hyperlink* link = item.as<Hyperlink>()) {
       if (!link->childrenHoldRuns()) return false;
       return std::any_of(link->children.begin(), link->children.end(), [](const HyperlinkChild& child) {
         const std::string* xml = std::get_if<std::string>(&child);
-        return xml && keptMarkupAddsText(*xml);
+        return xml && (keptMarkupAddsText(*xml) || keptMarkupRemovesText(*xml));
       });
     }
     const FieldSimple* field = item.as<FieldSimple>();
@@ -1176,19 +1258,34 @@ class Replacer {
       if (!inserted || match.fromChild != at || at >= paragraph.children.size()) continue;
       const Run* run = paragraph.children[at].asRun();
       if (!run || !run->revisionId) continue;
-      const auto sameInsertion = [&](std::size_t i) {
+      // The run next to it that way, beyond the markers the wrapper holds among its runs.
+      const auto sameInsertion = [&](std::size_t i, bool forward) {
+        while (i < paragraph.children.size() && standsInChangeWrapper(paragraph.children[i])) {
+          if (!forward && i == 0) return false;
+          i = forward ? i + 1 : i - 1;
+        }
         const Run* other = i < paragraph.children.size() ? paragraph.children[i].asRun() : nullptr;
-        return other && other->revisionId == run->revisionId;
+        // A run under a deletion nested in the insertion is the insertion's too.
+        return other && (other->revisionId == run->revisionId || other->extras->additionRevisionId == run->revisionId);
       };
-      const bool before = match.fromByte > 0 || (at > 0 && sameInsertion(at - 1));
-      const bool after = match.toByte < run->text.size() || sameInsertion(at + 1);
+      // What the run holds besides its text stays in the insertion where it stands.
+      bool keptBefore = false;
+      bool keptAfter = false;
+      if (run->rawElements || run->drawing) {
+        for (const StandingPiece& piece : standingContent(*run)) {
+          keptBefore = keptBefore || piece.at <= match.fromByte;
+          keptAfter = keptAfter || piece.at >= match.toByte;
+        }
+      }
+      const bool before = match.fromByte > 0 || keptBefore || (at > 0 && sameInsertion(at - 1, false));
+      const bool after = match.toByte < run->text.size() || keptAfter || sameInsertion(at + 1, true);
       if (before && after) match.partedFrom = run->revisionId;
     }
   }
   static bool inserts(const TrackedMatch& match) { return !match.replacement.empty(); }
 
-  // How many times runs of another deletion stand between runs whose text
-  // the match deletes.
+  // How many times runs left standing (standsAmongDeleted) part the runs
+  // whose text the match deletes.
   static std::size_t partingsOf(const TrackedMatch& match, const Paragraph& paragraph, const RemovedRunIds& removed) {
     std::size_t partings = 0;
     bool deleting = false;
@@ -1196,11 +1293,11 @@ class Replacer {
     for (std::size_t i = match.fromChild; i <= match.toChild && i < paragraph.children.size(); ++i) {
       const Run* run = paragraph.children[i].asRun();
       if (!run) continue;
-      if (removed.holds(*run)) {
+      if (standsAmongDeleted(*run, removed)) {
         standing = deleting;
         continue;
       }
-      if (run->revisionId || !engine::carriesText(*run) || run->text.empty()) continue;
+      if (run->revisionId || run->text.empty()) continue;
       const std::size_t lo = i == match.fromChild ? match.fromByte : 0;
       const std::size_t hi = i == match.toChild ? match.toByte : run->text.size();
       if (lo >= hi) continue;
@@ -1501,7 +1598,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
       RevisionList& list = document.revisions.revisions;
       list.keepOnly([&](std::size_t i) {
         const Revision& record = list[i];
-        if (record.type != RevisionType::insertion && record.type != RevisionType::moveTo) return true;
+        if (!carriedByRuns(record.type)) return true;
         const auto [lo, hi] = std::equal_range(emptied.begin(), emptied.end(), Tracking::Emptied{{}, record.id},
                                                [](const Tracking::Emptied& a, const Tracking::Emptied& b) {
                                                  return a.id < b.id;

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/RevisionReview.h"
+#include "tessaro/reader/DocxReader.h"
 #include "tessaro/reader/ParagraphReader.h"
 #include "tessaro/reader/ReaderFixture.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace update_paragraph_test {
@@ -70,6 +74,48 @@ TEST(UpdateParagraphTest, CommentAnchorsStayAndEverythingElseFollowsTheNewText) 
     EXPECT_EQ(document.body.children[0].asParagraph()->getText(), c.text);
     EXPECT_TRUE(document.modifiedParts.count("word/document.xml"));
     EXPECT_EQ(xmlOf(before), c.before);  // a copy taken before keeps what was read
+  }
+}
+
+std::string changesListed(const WordDocument& document) {
+  std::string out;
+  for (const ListedChange& change : listChanges(document)) {
+    out += std::to_string(change.id) + " " + change.type + " " +
+           change.newText.value_or(change.originalText.value_or("-")) + "|";
+  }
+  return out;
+}
+
+// A change whose text the new text replaced while the run of a comment's
+// reference mark it also held stays lists no text any more: the session
+// lists what a reopen of its save lists.
+TEST(UpdateParagraphTest, AChangeLeftHoldingAReferenceMarkListsNoText) {
+  const auto wrapped = [](const char* kind, const char* inner) {
+    return std::string("<w:") + kind + " w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\">" + inner +
+           kReference + "</w:" + kind + ">";
+  };
+  const struct {
+    const char* name;
+    std::string paragraph;
+    const char* read;
+    const char* updated;
+  } cases[] = {
+      {"an insertion", "<w:p>" + wrapped("ins", "<w:r><w:t>old</w:t></w:r>") + "</w:p>", "5 ins old|", "5 ins |"},
+      {"a deletion", "<w:p><w:r><w:t>kept</w:t></w:r>" + wrapped("del", "<w:r><w:delText>gone</w:delText></w:r>") +
+                         "</w:p>",
+       "5 del gone|", "5 del |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(c.paragraph).writeTo(root.input("in.docx")));
+    EXPECT_EQ(changesListed(document), c.read);
+    document.updateParagraph(0, "new");
+    EXPECT_EQ(changesListed(document), c.updated);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    EXPECT_EQ(changesListed(DocxReader::read(saved)), c.updated);
   }
 }
 

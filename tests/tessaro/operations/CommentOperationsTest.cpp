@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tessaro/errors/CommentError.h"
+#include "tessaro/operations/CommentThreads.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/writer/DocxWriter.h"
@@ -221,6 +222,32 @@ TEST(CommentOperations, CommentSurvivesASaveAndIsDeletedWithItsReadAnchors) {
   const std::string xml = DocxWriter::documentXML(again);
   EXPECT_EQ(xml.find("comment"), std::string::npos) << xml;
   EXPECT_NE(xml.find("two"), std::string::npos);
+}
+
+// Reopening a resolved comment of a saved file reaches the file, also when
+// it was the only resolved one and leaves nothing for the extended part to
+// hold: the part as read would keep it resolved.
+TEST(CommentOperations, ReopeningAResolvedCommentOfASavedFileIsSaved) {
+  for (const bool withReply : {false, true}) {
+    SCOPED_TRACE(withReply ? "beside a reply" : "the only entry");
+    packagetest::TemporaryRoot root;
+    WordDocument document = DocxReader::read(
+        packagetest::Package::minimal("<w:p><w:r><w:t>one</w:t></w:r></w:p>").writeTo(root.input("plain.docx")));
+    const std::int64_t id = insertComment(document, "Look", "Ann", 0);
+    if (withReply) {
+      ASSERT_TRUE(replyToComment(document, id, "Bob", "Seen"));
+    }
+    resolveComment(document, id, true);
+    const std::string resolved = root.input("resolved.docx").string();
+    DocxWriter::write(document, resolved);
+
+    WordDocument read = DocxReader::read(resolved);
+    ASSERT_TRUE(findCommentById(read, id)->done);
+    resolveComment(read, id, false);
+    const std::string reopened = root.input("reopened.docx").string();
+    DocxWriter::write(read, reopened);
+    EXPECT_FALSE(findCommentById(DocxReader::read(reopened), id)->done);
+  }
 }
 
 }  // namespace comment_operations_test

@@ -693,6 +693,38 @@ TEST(RevisionReview, AChangeKeptWholeLeavesRunsTheTextShows) {
   }
 }
 
+// A format change carried only by runs that a settled change takes away
+// (an insertion rejected, a deletion accepted) goes with them: the session
+// lists what a reading of its save lists. One whose runs stay stays.
+TEST(RevisionReview, AFormatChangeGoesWithTheRunsASettledChangeTakesAway) {
+  const struct {
+    const char* name;
+    std::string paragraph;
+    bool accept;
+    const char* listed;
+  } cases[] = {
+      {"an insertion rejected", "<w:p>" + wrapped("ins", 5, formatChanged(6, "new")) + "<w:r><w:t>old</w:t></w:r></w:p>",
+       false, ""},
+      {"a deletion accepted", "<w:p>" + deletedAndFormatChanged(5, 6, "gone") + "<w:r><w:t>kept</w:t></w:r></w:p>", true,
+       ""},
+      {"an insertion accepted", "<w:p>" + wrapped("ins", 5, formatChanged(6, "new")) + "<w:r><w:t>old</w:t></w:r></w:p>",
+       true, "6 rPrChange - -|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(c.paragraph).writeTo(root.input("in.docx")));
+    ASSERT_EQ(listedIds(document), (std::vector<std::int64_t>{5, 6}));
+    if (c.accept) acceptRevision(document, 5);
+    else rejectRevision(document, 5);
+    EXPECT_EQ(listedChanges(document), c.listed);
+    const std::string saved = root.input("settled.docx").string();
+    DocxWriter::write(document, saved);
+    EXPECT_EQ(listedChanges(DocxReader::read(saved)), listedChanges(document));
+  }
+}
+
 // A paragraph whose mark one settle takes away joins the next with its
 // runs' changes still recorded: the saved file keeps them as changes (they
 // were written as plain text), and the session lists what a reading finds.

@@ -12,7 +12,11 @@
 #include "Refusal.h"
 #include "SampleDocuments.h"
 #include "tessaro/errors/TableShapeError.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/StyleOperations.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace table_operations_test {
@@ -437,6 +441,37 @@ TEST(TableOperationsTest, ANewRowHasACell) {
   ASSERT_EQ(firstTable(document).rows.size(), 3u);
   EXPECT_EQ(firstTable(document).rows[2]->cells.size(), 1u);
   EXPECT_EQ(cellOf(document, 2, 0).getText(), "x");
+}
+
+// Merging cells drops a cell that holds nothing to show, and an empty first
+// cell's paragraphs when content comes in: the changes they held (an empty
+// insertion) go with them, as the saved file holds none of them.
+TEST(TableOperationsTest, AMergeForgetsTheChangesOfTheEmptyCellsItDrops) {
+  const auto emptyInsertion = [](const char* id) {
+    return std::string("<w:tc><w:p><w:ins w:id=\"") + id +
+           "\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:rPr><w:b/></w:rPr></w:r></w:ins></w:p></w:tc>";
+  };
+  const std::string shown = "<w:tc><w:p><w:r><w:t>Hi</w:t></w:r></w:p></w:tc>";
+  const struct {
+    const char* name;
+    std::string cells;
+  } cases[] = {
+      {"an empty cell merged away", shown + emptyInsertion("6")},
+      {"an empty cell taking in content", emptyInsertion("6") + shown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr>" +
+                             c.cells + "</w:tr></w:tbl><w:p/>";
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
+    ASSERT_EQ(listChanges(document).size(), 1u);
+    mergeCellsHorizontal(document, 0, 0, 0, 1);
+    const std::string saved = root.input("merged.docx").string();
+    DocxWriter::write(document, saved);
+    EXPECT_TRUE(listChanges(DocxReader::read(saved)).empty());
+    EXPECT_TRUE(listChanges(document).empty());
+  }
 }
 
 }  // namespace table_operations_test

@@ -550,6 +550,13 @@ constexpr const char* kSayNewTextNow =
     "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text</w:t></w:r></w:ins><w:r>"
     "<w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
 
+// The same, the insertion holding another author's deletion (Word's nesting).
+constexpr const char* kSayNewOldTextNow =
+    "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+    "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t xml:space=\"preserve\">new </w:t></w:r><w:del w:id=\"6\" "
+    "w:author=\"B\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText>old</w:delText></w:r></w:del><w:r>"
+    "<w:t xml:space=\"preserve\"> text</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
+
 WordDocument savedAndRead(const WordDocument& document, packagetest::TemporaryRoot& root) {
   const std::string saved = root.input("saved.docx").string();
   DocxWriter::write(document, saved);
@@ -609,6 +616,56 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
   }
 }
 
+// A replacement of a whole run of an insertion whose neighbours in it stand
+// beyond markers (proofing marks, bookmarks), or of text next to what the
+// run holds besides it, parts the insertion as it does next to its runs: no
+// two wrappers of the saved file share an id.
+TEST(TextReplacementTest, AReplacementBetweenMarkersPartsTheInsertionItIsIn) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"proofing marks", "<w:proofErr w:type=\"spellStart\"/>", "<w:proofErr w:type=\"spellEnd\"/>"},
+      {"a bookmark", "<w:bookmarkStart w:id=\"3\" w:name=\"b\"/>", "<w:bookmarkEnd w:id=\"3\"/>"},
+  };
+  // The same next to content the run holds besides its text: a tab before, a break after.
+  const struct {
+    const char* name;
+    const char* run;
+    const char* find;
+    const char* listed;
+  } inRun[] = {
+      {"a tab before", "<w:r><w:tab/><w:t>new text</w:t></w:r>", "new", "5 ins A |6 ins R X|7 ins A  text|"},
+      {"a break after", "<w:r><w:t>Say new</w:t><w:br/></w:r>", "new", "5 ins A Say |6 ins R X|7 ins A |"},
+  };
+  for (const auto& c : inRun) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = std::string("<w:p><w:ins w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\">") +
+                             c.run + "</w:ins></w:p>";
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, c.find, "X", kBody);
+    EXPECT_EQ(changesListed(document), c.listed);
+    EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = std::string("<w:p><w:ins w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\">") +
+                             "<w:r><w:t xml:space=\"preserve\">Say </w:t></w:r>" + c.before + "<w:r><w:t>new</w:t></w:r>" +
+                             c.after + "<w:r><w:t xml:space=\"preserve\"> text</w:t></w:r></w:ins></w:p>";
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, "new", "X", kBody);
+    EXPECT_EQ(changesListed(document), "5 ins A Say |6 ins R X|7 ins A  text|");
+    EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+  }
+}
+
 // A run without text that a match runs across (a soft hyphen Word finds
 // across) is deleted with the matched text: the saved file holds one
 // deletion, not two wrappers of one id with the run standing between them,
@@ -645,14 +702,18 @@ TEST(TextReplacementTest, ATrackedMatchAcrossARunWithoutTextDeletesThatRunToo) {
   }
 }
 
-// A match whose text stands on both sides of another change's deletion
-// deletes each stretch as a change of its own, as the saved file holds them:
+// A match whose text stands on both sides of another change's deletion (or
+// of its empty addition) deletes each stretch as a change of its own, as the saved file holds them:
 // no two wrappers share an id, and the session lists what a reopen lists.
 TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchApart) {
   const auto deleted = [](const char* id) {
     return std::string("<w:del w:id=\"") + id +
            "\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:delText xml:space=\"preserve\"> </w:delText>"
            "</w:r></w:del>";
+  };
+  const auto emptyAddition = [](const char* kind, const char* id) {
+    return std::string("<w:") + kind + " w:id=\"" + id +
+           "\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t></w:t></w:r></w:" + kind + ">";
   };
   const struct {
     const char* name;
@@ -668,6 +729,15 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
        "<w:p><w:r><w:t>Consejo</w:t></w:r>" + deleted("6") + "<w:r><w:t>Naci</w:t></w:r>" + deleted("7") +
            "<w:r><w:t xml:space=\"preserve\">onal de</w:t></w:r></w:p>",
        "8 del R Consejo|6 del A  |9 del R Naci|7 del A  |10 del R onal|11 ins R X|", "Consejo Naci onal de|"},
+      // An empty move (or insertion) of another change stands where it is, unmarked, as a deletion does.
+      {"an empty move between",
+       "<w:p><w:r><w:t>Consejo</w:t></w:r>" + emptyAddition("moveTo", "7") +
+           "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
+       "8 del R Consejo|7 moveTo A |9 del R Nacional|10 ins R X|", "ConsejoNacional de|"},
+      {"an empty insertion between",
+       "<w:p><w:r><w:t>Consejo</w:t></w:r>" + emptyAddition("ins", "7") +
+           "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
+       "8 del R Consejo|7 ins A |9 del R Nacional|10 ins R X|", "ConsejoNacional de|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -691,6 +761,42 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
   }
 }
 
+// A replacement taking out all the text of an inserted run whose formatting
+// was changed too leaves no run carrying that change: the session forgets
+// it, as a reopen of its save has none, and keeps a change a run still
+// carries.
+TEST(TextReplacementTest, AFormatChangeGoesWithTheInsertedRunsTakenOut) {
+  constexpr const char* kFormattedInsertion =
+      "<w:p><w:ins w:id=\"5\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:rPr><w:b/><w:rPrChange "
+      "w:id=\"6\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:rPr/></w:rPrChange></w:rPr><w:t>new</w:t>"
+      "</w:r></w:ins><w:r><w:t xml:space=\"preserve\"> text</w:t></w:r></w:p>";
+  const struct {
+    const char* name;
+    bool tracked;
+    const char* find;
+    const char* replace;
+    const char* listed;
+  } cases[] = {
+      {"tracked, all of it", true, "new", "X", "7 ins R X|"},
+      {"tracked, each character", true, "[a-z]", "", "7 del R t|8 del R e|9 del R x|10 del R t|"},
+      {"tracked, part of it", true, "ne", "X", "7 ins R X|5 ins A w|6 rPrChange A |"},
+      // Untracked, the emptied run stays with its formatting and so with its change.
+      {"untracked, all of it", false, "new", "", "6 rPrChange A |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(kFormattedInsertion).writeTo(root.input("in.docx")));
+    EXPECT_EQ(changesListed(document), "5 ins A new|6 rPrChange A |");
+    document.revisions.settings.enabled = c.tracked;
+    document.revisions.settings.author = "R";
+    replaceText(document, c.find, c.replace, ReplaceOptions{ReplaceScope::bodyAndTables, true, false});
+    EXPECT_EQ(changesListed(document), c.listed);
+    EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+  }
+}
+
 // The end a replacement parts off an insertion that holds a deletion of
 // its own (Word's nesting) lists the text that deletion holds too, as the
 // insertion listed it and as a reading of the saved file lists that end.
@@ -711,6 +817,70 @@ TEST(TextReplacementTest, TheEndPartedOffAnInsertionListsTheTextNestedInIt) {
   EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
 }
 
+// A tracked replacement that takes text out of an insertion holding another
+// author's deletion leaves the insertion's record with the text left and
+// the deletion's, as its record listed them and a reading of the saved file
+// lists them; with only the deletion left, the insertion still holds it.
+TEST(TextReplacementTest, AnInsertionShortenedAroundANestedDeletionKeepsItsText) {
+  const struct {
+    const char* find;
+    const char* replace;
+    const char* listed;
+  } cases[] = {
+      {"new", "X", "7 ins R X|5 ins A  old text|6 del B old|"},
+      {"text", "X", "5 ins A new old |6 del B old|7 ins R X|"},
+      {"ext now", "Y", "5 ins A new old t|6 del B old|7 del R  now|8 ins R Y|"},
+      {"new  text", "", "5 ins A old|6 del B old|"},
+      // Right after the deletion, inside the insertion: it parts the insertion there.
+      {" t", "X", "5 ins A new old|6 del B old|7 ins R X|8 ins A ext|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(kSayNewOldTextNow).writeTo(root.input("in.docx")));
+    document.revisions.settings.enabled = true;
+    document.revisions.settings.author = "R";
+    replaceText(document, c.find, c.replace, kBody);
+    EXPECT_EQ(changesListed(document), c.listed);
+    EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+  }
+}
+
+// In a long body, replaced in stretches side by side whose new changes are
+// numbered apart until all are done, an insertion a tracked replacement
+// takes all the text out of is forgotten, and one it shortens lists the
+// text left: the numbers of the new changes are not taken for its id.
+TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
+  constexpr const char* kInsertion =
+      "<w:p><w:r><w:t>ab+</w:t></w:r><w:ins w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r>"
+      "<w:t>XYZ</w:t></w:r></w:ins><w:r><w:t>-cd</w:t></w:r></w:p>";
+  const struct {
+    const char* find;
+    const char* listed;
+  } cases[] = {
+      {"+XYZ-", "2 del R +-|3 ins R Q|"},
+      {"+XY", "2 del R +|3 ins R Q|1 ins A Z|"},
+      {"YZ-", "1 ins A X|2 del R -|3 ins R Q|"},
+  };
+  std::string longBefore;
+  for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
+  for (const bool longBody : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.find) + (longBody ? ", long body" : ""));
+      packagetest::TemporaryRoot root;
+      WordDocument document = DocxReader::read(
+          packagetest::Package::minimal((longBody ? longBefore : std::string()) + kInsertion)
+              .writeTo(root.input("in.docx")));
+      document.revisions.settings.enabled = true;
+      document.revisions.settings.author = "R";
+      replaceText(document, c.find, "Q", kBody);
+      EXPECT_EQ(changesListed(document), c.listed);
+      EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
+    }
+  }
+}
+
 // An untracked replacement in inserted text leaves the insertion's record
 // with what its runs show, and no record once they show nothing: the
 // session lists and settles what a reopen of its save does, in a long body
@@ -722,11 +892,16 @@ TEST(TextReplacementTest, AnUntrackedReplacementInInsertedTextLeavesTheRecordWha
     const char* replace;
     std::string listed;
     std::string rejected;
+    const char* paragraph = kSayNewTextNow;
   } cases[] = {
       {"inside it", "ew t", "X", "5 ins A nXext|", "Say  now.|"},
       {"taking all of it", "new text", "", "", "Say  now.|"},
       {"from before into it", "y new", "Q", "5 ins A  text|", "SaQ now.|"},
       {"from it on after it", "text now", "Q", "5 ins A new Q|", "Say .|"},
+      // The text a deletion nested in the insertion holds stays the insertion's, as a reading lists it.
+      {"inside one holding a deletion", "ew", "X", "5 ins A nX old text|6 del B old|", "Say  now.|",
+       kSayNewOldTextNow},
+      {"taking all it shows", "new  text", "", "5 ins A old|6 del B old|", "Say  now.|", kSayNewOldTextNow},
   };
   std::string longBefore;
   for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
@@ -736,7 +911,7 @@ TEST(TextReplacementTest, AnUntrackedReplacementInInsertedTextLeavesTheRecordWha
       packagetest::TemporaryRoot root;
       const std::string path =
           packagetest::Package::minimal(
-              (longBody ? longBefore : std::string()) + kSayNewTextNow)
+              (longBody ? longBefore : std::string()) + c.paragraph)
               .writeTo(root.input("inserted.docx"));
       WordDocument document = DocxReader::read(path);
       replaceText(document, c.find, c.replace, kBody);

@@ -548,5 +548,28 @@ TEST(TrackedContainerContentTest, InsertionsReadInLinksKeepTheirIdsSideBySide) {
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(1334 + 2 * 4000 + 1334));
 }
 
+// An untracked replacement in a link that holds a change removing text (kept
+// as read) leaves that change listed, as the saved link still holds it.
+TEST(TrackedContainerContentTest, AnUntrackedReplacementInALinkKeepsTheRemovalItHolds) {
+  const struct {
+    const char* name;
+    const char* kind;
+  } removals[] = {{"a deletion", "del"}, {"a move away", "moveFrom"}};
+  for (const auto& r : removals) {
+    SCOPED_TRACE(r.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = std::string("<w:p><w:hyperlink w:anchor=\"x\"><w:r><w:t>example.co</w:t></w:r><w:") +
+                             r.kind + " w:id=\"1\" w:author=\"Ann\" w:date=\"2026-01-01T00:00:00Z\"><w:r>" +
+                             "<w:delText>m</w:delText></w:r></w:" + r.kind + "></w:hyperlink></w:p>";
+    WordDocument document = readTracked(root, body, "in.docx");
+    document.revisions.settings.enabled = false;
+    const std::string before = listing(document);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(replaceText(document, "ample", "", kBody), 1);
+    EXPECT_EQ(listing(document), before);
+    EXPECT_EQ(listing(savedAndRead(root, document, "saved.docx")), before);
+  }
+}
+
 }  // namespace tracked_container_content_test
 }  // namespace tessaro

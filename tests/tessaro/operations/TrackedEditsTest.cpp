@@ -446,5 +446,36 @@ TEST(TrackedEditsTest, TakingAwayInsertedTextNestsTheChangeInTheInsertion) {
   }
 }
 
+// Text inserted inside an insertion that holds a deletion nested in it parts
+// the insertion: each end's record lists the text its runs hold and the text
+// taken away in it, as a reading of the saved file lists the two ends.
+TEST(TrackedEditsTest, InsertingInsideAnInsertionHoldingADeletionListsEachEndsText) {
+  const struct {
+    std::int64_t deletedTo;
+    std::int64_t insertedAt;
+  } cases[] = {{5, 4}, {6, 4}, {6, 5}, {5, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.deletedTo) + " " + std::to_string(c.insertedAt));
+    WordDocument document = trackedDocument({{"Say old here."}});
+    insertTextAsRevision(document, "new ", 0, 4, std::string("Ann"));
+    deleteTextAsRevision(document, 0, 4, c.deletedTo);
+    insertTextAsRevision(document, "X", 0, c.insertedAt);
+    const auto listed = [](const WordDocument& from) {
+      std::vector<ListedChange> changes = listChanges(from);
+      std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+      std::string out;
+      for (const ListedChange& change : changes) {
+        out += std::to_string(change.id) + " " + change.type + " " +
+               change.newText.value_or(change.originalText.value_or("")) + "|";
+      }
+      return out;
+    };
+    packagetest::TemporaryRoot root;
+    const std::string path = root.input("edited.docx").string();
+    DocxWriter::write(document, path);
+    EXPECT_EQ(listed(DocxReader::read(path)), listed(document));
+  }
+}
+
 }  // namespace tracked_edits_test
 }  // namespace tessaro
