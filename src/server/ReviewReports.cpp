@@ -136,7 +136,9 @@ std::string formatRevisionRowsMarkdown(const std::string& fileName, const std::v
       appendRowsSideBySide(md.getOutput().content, count, 48, [&] { return rowAt; });
     };
     const auto grouped = [&](const NameGroups& groups, const std::vector<std::string>& headers, auto nameOf) {
-      for (const auto& [key, group] : groups) {
+      for (const auto& entry : groups) {
+        // Not a structured binding: a lambda below reads it.
+        const auto& group = entry.second;
         md.heading(group.shown, 3);
         table(headers, group.rows.size(), [&](std::size_t i, std::string& out) {
           const RevisionRow& change = revisions[group.rows[i]];
