@@ -1295,8 +1295,25 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
     if (const std::optional<PartBlocks> blocks = partBlocks(changed, revision.source);
         !nested.empty() && blocks && blocks->children) {
       const Paragraph* after = flatParagraphAt(*blocks->children, number);
-      std::erase_if(nested, [&](std::int64_t id) { return after && holdsMark(*after, id); });
+      std::set<std::int64_t> held;
+      for (const std::int64_t id : nested) {
+        if (after && holdsMark(*after, id)) held.insert(id);
+      }
+      std::erase_if(nested, [&](std::int64_t id) { return held.contains(id); });
       gone = std::move(nested);
+      // An addition the settled change stood in lost that text too, as in
+      // resolveInItsParagraph.
+      const bool dropped = isContentKind(revision.type) && dropsContent(revision.type, accept);
+      if (dropped && after && !held.empty()) {
+        std::map<std::int64_t, Paragraph> taken;
+        Paragraph& settled = taken.emplace(number, *after).first->second;
+        for (const std::int64_t id : held) {
+          if (auto record = rewordAddition(settled, id)) reworded.push_back(std::move(*record));
+        }
+        if (!reworded.empty()) {
+          storeTakenInPart(changed, revision.source.kind, revision.source.partId, revision.source.noteId, taken);
+        }
+      }
     }
   }
   if (!key) throw RevisionError::notFound(revisionId);

@@ -113,6 +113,25 @@ TEST(RevisionReview, ParagraphIsFoundByTheRevisionWhenItsIndexIsStale) {
   EXPECT_TRUE(noMarksLeft(document));
 }
 
+// Settling a deletion nested in an insertion takes its text out of the
+// insertion's record too, whether the stored paragraph index still names its
+// paragraph or went stale (paragraphs put before it since), as a reading of
+// the saved file lists it.
+TEST(RevisionReview, SettlingADeletionNestedInAnInsertionRewordsItWhereverItStands) {
+  for (const bool stale : {false, true}) {
+    SCOPED_TRACE(stale);
+    WordDocument document = tracked({"Hello world"});
+    const std::int64_t insertion = insertTextAsRevision(document, " margin", 0, 5);
+    const std::int64_t deletion = deleteTextAsRevision(document, 0, 10, 12);
+    if (stale) document.insertParagraph(Paragraph(std::string("First")), 0);
+    acceptRevision(document, deletion);
+    const std::vector<ListedChange> changes = listChanges(document);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].id, insertion);
+    EXPECT_EQ(changes[0].newText, " marg");
+  }
+}
+
 TEST(RevisionReview, RunsInsideHyperlinksAreResolved) {
   WordDocument document = tracked({"a"});
   Hyperlink link = Hyperlink::internal("h1", "linked", "mark");
