@@ -331,6 +331,25 @@ TEST(SessionStoreTest, SavesAfterEditsHoldTheWholeMainPartAsOneStream) {
   call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
 }
 
+// A server holding a copy of poi__bug59058 (its checkpoint beside it) and
+// the warnings it gave; call() expects success, update() edits session "d".
+struct CheckpointedSession {
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
+  const std::string checkpoint = path + ".autosave.docx";
+  std::vector<std::string> warnings;
+  WordMCPServer server{false, [](std::string_view) {}, PackageIO::library(),
+                       [this](std::string_view m) { warnings.emplace_back(m); }};
+  void call(const std::string& tool, const Json& args) {
+    const auto result = server.handleToolCall(tool, args);
+    EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
+  }
+  void update(std::int64_t index, const std::string& text) {
+    call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
+  }
+};
+
 // The open of a session makes its first write ready in the background (the
 // main part deflated in pieces, held without their text until the first
 // edit's preparation gives it back). The first checkpoint, of the state after an
@@ -339,20 +358,14 @@ TEST(SessionStoreTest, SavesAfterEditsHoldTheWholeMainPartAsOneStream) {
 // right; a session closed while its preparation runs closes at once and
 // cleanly.
 TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
-  TempDir dir;
-  const std::string path =
-      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
-  const std::string checkpoint = path + ".autosave.docx";
-  std::vector<std::string> warnings;
-  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(),
-                       [&](std::string_view m) { warnings.emplace_back(m); });
-  const auto call = [&](const std::string& tool, const Json& args) {
-    const auto result = server.handleToolCall(tool, args);
-    EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
-  };
-  const auto update = [&](std::int64_t index, const std::string& text) {
-    call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
-  };
+  CheckpointedSession session;
+  // References, not a structured binding: the lambdas below read them.
+  const std::string& path = session.path;
+  const std::string& checkpoint = session.checkpoint;
+  std::vector<std::string>& warnings = session.warnings;
+  WordMCPServer& server = session.server;
+  const auto call = [&](const std::string& tool, const Json& args) { session.call(tool, args); };
+  const auto update = [&](std::int64_t index, const std::string& text) { session.update(index, text); };
   const auto text = [&] { return tessaro::DocxWriter::documentXML(server.sessions().find("d")->document); };
   const auto soon = [&](bool (tessaro::IncrementalDeflate::*kept)() const) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -410,20 +423,15 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
 // the checkpoint on disk opens and holds both edits, one stream of the
 // whole text, and the session still holds no text.
 TEST(SessionStoreTest, AQuietSessionLetsGoOfItsTextAndTheNextCheckpointHoldsEveryEdit) {
-  TempDir dir;
-  const std::string path =
-      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
-  const std::string checkpoint = path + ".autosave.docx";
-  std::vector<std::string> warnings;
-  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(),
-                       [&](std::string_view m) { warnings.emplace_back(m); });
-  const auto call = [&](const std::string& tool, const Json& args) {
-    const auto result = server.handleToolCall(tool, args);
-    EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
-  };
-  const auto update = [&](std::int64_t index, const std::string& text) {
-    call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
-  };
+  CheckpointedSession session;
+  // References, not a structured binding: the lambdas below read them.
+  TempDir& dir = session.dir;
+  const std::string& path = session.path;
+  const std::string& checkpoint = session.checkpoint;
+  std::vector<std::string>& warnings = session.warnings;
+  WordMCPServer& server = session.server;
+  const auto call = [&](const std::string& tool, const Json& args) { session.call(tool, args); };
+  const auto update = [&](std::int64_t index, const std::string& text) { session.update(index, text); };
   const auto deflater = [&] { return server.sessions().find("d")->mainPartDeflate; };
   const auto soon = [&](const std::function<bool()>& holds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

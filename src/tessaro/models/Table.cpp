@@ -37,17 +37,22 @@ std::optional<std::int64_t> twipsWidth(const TableCell& cell) {
   return properties.width;
 }
 
-// The grid the rows describe: as many columns as the widest row spans
-// (cells by their span, with the columns it leaves out before and after),
-// each as wide as a cell of span 1 standing there says, else its share of a
-// spanning cell's width, else 2000 twips.
-std::vector<std::int64_t> gridOfRows(const Table& table) {
+// How many grid columns the widest row spans: cells by their span, with the
+// columns it leaves out before and after.
+std::int64_t columnsOfRows(const Table& table) {
   std::int64_t columns = 0;
   for (const auto& row : table.rows) {
     std::int64_t span = skippedColumns(*row, "gridBefore") + skippedColumns(*row, "gridAfter");
     for (const auto& cell : row->cells) span += cellSpan(*cell);
     columns = std::max(columns, span);
   }
+  return columns;
+}
+
+// The grid the rows describe, of `columns` columns, each as wide as a cell
+// of span 1 standing there says, else its share of a spanning cell's width,
+// else 2000 twips.
+std::vector<std::int64_t> gridOfRows(const Table& table, std::int64_t columns) {
   std::vector<std::optional<std::int64_t>> widths(static_cast<std::size_t>(std::min<std::int64_t>(columns, 1 << 16)));
   for (const bool spanning : {false, true}) {
     for (const auto& row : table.rows) {
@@ -77,8 +82,11 @@ std::string gridXML(const Table& table) {
   std::vector<std::int64_t> rebuilt;
   const std::vector<std::int64_t>* grid = &table.gridColumns;
   if (!table.rows.empty()) {
-    rebuilt = gridOfRows(table);
-    if (table.gridColumns.size() != rebuilt.size()) grid = &rebuilt;
+    const std::int64_t columns = columnsOfRows(table);
+    if (static_cast<std::int64_t>(table.gridColumns.size()) != columns) {
+      rebuilt = gridOfRows(table, columns);
+      grid = &rebuilt;
+    }
   }
   for (const auto width : *grid) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
   out += "</w:tblGrid>";

@@ -158,6 +158,19 @@ zip_int64_t precompressedSource(void* state, void* data, zip_uint64_t length, zi
 
 }  // namespace
 
+// A source giving the deflated stream as it is; null when libzip refuses it.
+zip_source_t* precompressedEntry(zip_t* archive, IncrementalDeflate::Stream deflated, std::uint64_t size,
+                                 std::uint32_t crc, time_t packTime) {
+  auto* state = new Precompressed{std::move(deflated), size, crc, packTime, 0, 0, {}};
+  zip_error_init(&state->error);
+  zip_source_t* source = zip_source_function(archive, precompressedSource, state);
+  if (source == nullptr) {
+    zip_error_fini(&state->error);
+    delete state;
+  }
+  return source;
+}
+
 zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change, time_t packTime, bool& stored,
                                  std::uint64_t& entryBytes) {
   const std::string& bytes = *change.bytes;
@@ -166,14 +179,7 @@ zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change
     // Deflated already, and never stored: the whole text is not at hand.
     stored = false;
     entryBytes = change.deflated->bytes;
-    auto* state = new Precompressed{*change.deflated, change.deflated->size, change.deflated->crc, packTime, 0, 0, {}};
-    zip_error_init(&state->error);
-    zip_source_t* source = zip_source_function(archive, precompressedSource, state);
-    if (source == nullptr) {
-      zip_error_fini(&state->error);
-      delete state;
-    }
-    return source;
+    return precompressedEntry(archive, *change.deflated, change.deflated->size, change.deflated->crc, packTime);
   }
   if (!bytes.empty() && change.deflater != nullptr) {
     deflated = change.handback ? change.deflater->deflateStream(bytes, *change.handback)
@@ -190,14 +196,7 @@ zip_source_t* changedEntrySource(zip_t* archive, const ZipHelper::Change& change
     return zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
   }
   const std::uint32_t crc = deflated.crc;
-  auto* state = new Precompressed{std::move(deflated), bytes.size(), crc, packTime, 0, 0, {}};
-  zip_error_init(&state->error);
-  zip_source_t* source = zip_source_function(archive, precompressedSource, state);
-  if (source == nullptr) {
-    zip_error_fini(&state->error);
-    delete state;
-  }
-  return source;
+  return precompressedEntry(archive, std::move(deflated), bytes.size(), crc, packTime);
 }
 
 }  // namespace tessaro::zipdetail
