@@ -308,9 +308,7 @@ std::string drawTypedLinkRelationshipId(RelationshipIdAllocator& allocator) {
 }
 
 bool ensureHyperlinkStyle(WordDocument& document) {
-  for (const auto& style : document.styles) {
-    if (style->id == "Hyperlink") return false;
-  }
+  if (hasStyle(document, "Hyperlink")) return false;
   RunProperties run;
   run.color = "0563C1";
   run.underline = UnderlineType::single;

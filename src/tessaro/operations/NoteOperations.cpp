@@ -47,10 +47,6 @@ Run referenceRun(const NoteNames& names, std::int64_t id) {
   return run;
 }
 
-bool hasStyle(const WordDocument& document, std::string_view id) {
-  return std::any_of(document.styles.begin(), document.styles.end(), [&](const auto& style) { return style->id == id; });
-}
-
 // The styles a note's reference and text are written in, as Word defines
 // them, where the document lacks them: without them Word shows the numbers
 // at full size on the line, and the note's text as body text.

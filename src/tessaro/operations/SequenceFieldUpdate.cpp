@@ -187,8 +187,7 @@ std::optional<std::int64_t> shownResultRun(const std::vector<const Run*>& runs, 
   for (std::int64_t i = from + 1; i < field.endRunIdx && static_cast<std::size_t>(i) < runs.size(); ++i) {
     const Run& run = *runs[static_cast<std::size_t>(i)];
     if (removed.holds(run)) continue;
-    const bool showsText = run.rawXML ? run.rawXML->find("<w:t") != std::string::npos : !run.text.empty();
-    if (showsText) return i;
+    if (FieldParser::carriesResultText(run)) return i;
   }
   return std::nullopt;
 }

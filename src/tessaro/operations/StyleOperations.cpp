@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kStylesPart = "word/styles.xml";
 
 // The list position of the first style with the id, or nothing.
-std::optional<std::size_t> stylePosition(const WordDocument& document, const std::string& id) {
+std::optional<std::size_t> stylePosition(const WordDocument& document, std::string_view id) {
   for (std::size_t i = 0; i < document.styles.size(); ++i) {
     if (document.styles.at(i)->id == id) return i;
   }
@@ -107,6 +107,8 @@ std::optional<Style> getStyle(const WordDocument& document, const std::string& i
   if (auto at = stylePosition(document, id)) return *document.styles.at(*at);
   return std::nullopt;
 }
+
+bool hasStyle(const WordDocument& document, std::string_view id) { return stylePosition(document, id).has_value(); }
 
 void addStyle(WordDocument& document, Style style) {
   if (stylePosition(document, style.id)) {

@@ -20,6 +20,8 @@ bool isBuiltInStyleId(const std::string& id);
 
 // The first style with the id, or nothing.
 std::optional<Style> getStyle(const WordDocument& document, const std::string& id);
+// Whether a style has the id (no copy made).
+bool hasStyle(const WordDocument& document, std::string_view id);
 // Appended at the end; an id in use is WordError::invalidFormat.
 void addStyle(WordDocument& document, Style style);
 // Present fields of the update replace the style's; paragraph and run

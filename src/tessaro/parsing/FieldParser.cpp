@@ -39,6 +39,11 @@ std::string fragmentOf(const Run& run) {
   return fragment;
 }
 
+bool carriesResult(const Run& run, std::string_view fragment) {
+  return fragment.find("<w:t") != std::string_view::npos ||
+         (!run.rawXML && !run.text.empty() && fragment.find("fldChar") == std::string_view::npos);
+}
+
 std::vector<ParsedField> spreadFields(const std::vector<const Run*>& runs) {
   struct OpenField {
     std::int64_t start = 0;
@@ -67,11 +72,7 @@ std::vector<ParsedField> spreadFields(const std::vector<const Run*>& runs) {
       open->separator = index;
       continue;
     }
-    // A run read with a text of its own carries result text even beside kept
-    // elements such as w:lastRenderedPageBreak; a field character never does.
-    const bool carriesResult =
-        holds("<w:t") || (!run.rawXML && !run.text.empty() && !holds("fldChar"));
-    if (open->separator && !open->cachedResult && carriesResult) {
+    if (open->separator && !open->cachedResult && carriesResult(run, fragment)) {
       open->cachedResult = index;
       continue;
     }
@@ -84,6 +85,8 @@ std::vector<ParsedField> spreadFields(const std::vector<const Run*>& runs) {
 }
 
 }  // namespace
+
+bool FieldParser::carriesResultText(const Run& run) { return carriesResult(run, fragmentOf(run)); }
 
 std::vector<std::string_view> FieldParser::instructionTexts(std::string_view xml) {
   std::vector<std::string_view> texts;

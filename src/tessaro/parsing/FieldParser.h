@@ -23,6 +23,11 @@ class FieldParser {
   // and an instruction in a later run replaces an earlier one.
   static std::vector<ParsedField> parse(const Paragraph& paragraph);
 
+  // Whether a run of a spread field's result carries result text: a text of
+  // its own, even beside kept elements such as w:lastRenderedPageBreak; a
+  // field character never does.
+  static bool carriesResultText(const Run& run);
+
   // The instruction texts of every w:instrText element of an XML text, as
   // written (not trimmed, entities not decoded), left to right.
   static std::vector<std::string_view> instructionTexts(std::string_view xml);
