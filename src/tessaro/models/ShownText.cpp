@@ -25,6 +25,13 @@ bool isPageBreak(std::string_view brXML) { return rawAttributeValue(brXML, "w:ty
 // A non-breaking hyphen, which Word shows as a hyphen.
 constexpr std::string_view kNonBreakingHyphen = "\u2011";
 
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // What a kept run child shows: tabs and breaks are white space a reader sees,
 // a non-breaking hyphen is a hyphen. Alternate content in a run (Word writes
 // an emoji as a symbol for newer readers with its character as the
@@ -39,6 +46,8 @@ void appendElementText(const RawElement& element, std::string& out) {
     out += '\n';
   } else if (name == "noBreakHyphen") {
     out += kNonBreakingHyphen;
+  } else if (name == "sym") {
+    appendSymbolCharacter(rawAttributeValue(element.xml, "w:char").value_or(""), out);
   } else if (name == "ruby" || name == "AlternateContent") {
     // The base text; the guide above it is skipped. The fallback's text.
     appendShownTextOfXML(element.xml, out);
@@ -73,6 +82,8 @@ void walk(pugi::xml_node node, std::string& out, bool& paragraphSeen) {
       out += '\n';
     } else if (local == "noBreakHyphen") {
       out += kNonBreakingHyphen;
+    } else if (local == "sym") {
+      appendSymbolCharacter(child.attribute("w:char").value(), out);
     } else if (!showsNoText(local)) {
       if (local == "p") {
         if (paragraphSeen) out += '\n';
@@ -285,6 +296,19 @@ void appendShownRunText(const Run& run, std::string& out) {
   }
   out += run.text;
   for (const RawElement& element : elements) appendElementText(element, out);
+}
+
+void appendSymbolCharacter(std::string_view charValue, std::string& out) {
+  if (charValue.size() != 4) return;
+  char32_t code = 0;
+  for (const char c : charValue) {
+    const int digit = hexDigitValue(c);
+    if (digit < 0) return;
+    code = code * 16 + static_cast<char32_t>(digit);
+  }
+  // Controls and what XML cannot hold (surrogates, U+FFFE, U+FFFF) show nothing.
+  if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code <= 0xDFFF) || code >= 0xFFFE) return;
+  out += text::fromCodePoints(std::u32string(1, code));
 }
 
 void appendShownTextOfXML(std::string_view xml, std::string& out) {

@@ -24,10 +24,17 @@ namespace tessaro {
 // reader turns it into a line feed (see shownText).
 inline constexpr char kPageBreakMark = '\f';
 
-// The run's text with its tabs, breaks, non-breaking hyphens (U+2011) and
-// the fallback text of its alternate content in their place. A page break is
-// kPageBreakMark.
+// The run's text with its tabs, breaks, non-breaking hyphens (U+2011),
+// symbols and the fallback text of its alternate content in their place. A
+// page break is kPageBreakMark.
 void appendShownRunText(const Run& run, std::string& out);
+
+// The character a symbol (w:sym) shows, given its w:char value: four
+// hexadecimal digits naming it, for a symbol font the font's own code in the
+// private use area as Word writes it (F04A in Wingdings, a smiling face), the
+// same character a symbol put in as text holds. Nothing for a value that names
+// no character text may hold.
+void appendSymbolCharacter(std::string_view charValue, std::string& out);
 
 // The shown text of a piece of kept WordprocessingML (a smart tag, custom XML
 // element, a content control's content, a mixed revision wrapper).

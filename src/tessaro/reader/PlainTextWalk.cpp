@@ -21,7 +21,7 @@ bool plainWalkHasElementChild(pugi::xml_node node) {
 
 // Run children the model keeps as elements that show no text.
 bool plainWalkShowsNothing(std::string_view name) {
-  return name == "w:softHyphen" || name == "w:lastRenderedPageBreak" || name == "w:sym" || name == "w:fldChar" ||
+  return name == "w:softHyphen" || name == "w:lastRenderedPageBreak" || name == "w:fldChar" ||
          name == "w:instrText" || name == "w:delText" || name == "w:delInstrText" || name == "w:footnoteReference" ||
          name == "w:endnoteReference" || name == "w:commentReference" || name == "w:annotationRef" ||
          name == "w:footnoteRef" || name == "w:endnoteRef";
@@ -58,6 +58,8 @@ bool appendPlainRunText(const XMLPart& part, pugi::xml_node run, std::string& ou
       out += '\n';
     } else if (name == "w:noBreakHyphen") {
       out += "\u2011";
+    } else if (name == "w:sym") {
+      appendSymbolCharacter(rawAttributeValue(part.sourceOf(child), "w:char").value_or(""), out);
     } else if (!plainWalkShowsNothing(name)) {
       return false;
     }
