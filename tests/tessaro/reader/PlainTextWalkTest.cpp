@@ -83,5 +83,51 @@ TEST(PlainTextWalkTest, GivesWhatTheModelGivesOrLeavesTheBlockToIt) {
   }
 }
 
+// A MACROBUTTON or GOTOBUTTON field has no result: Word shows the text its
+// code gives after the macro's name or the destination (a form's "[Click
+// here and type a name]"), and so do both roads; get_text showed nothing
+// there. Its code may come in pieces with markers between them.
+TEST(PlainTextWalkTest, AButtonFieldShowsTheTextItsCodeGives) {
+  const auto field = [](const std::string& code, const std::string& result = "") {
+    std::string xml = R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r>)" + code;
+    if (!result.empty()) xml += R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r>)" + result;
+    return xml + R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+  };
+  const auto code = [](const std::string& text) {
+    return R"(<w:r><w:instrText xml:space="preserve">)" + text + "</w:instrText></w:r>";
+  };
+  const struct {
+    const char* name;
+    std::string runs;
+    const char* expected;
+  } cases[] = {
+      {"a macro button", field(code(" MACROBUTTON NoMacro [Click here and type a name] ")),
+       "[Click here and type a name]"},
+      {"its code in pieces, bookmarks between",
+       field(code(" MACROBUTTON NN ") + code("[") + R"(<w:bookmarkStart w:id="4" w:name="n"/>)" + code("Name") +
+             R"(<w:bookmarkEnd w:id="4"/>)" + code(" - jump to next field with F11") + code("]")),
+       "[Name - jump to next field with F11]"},
+      {"the field's name itself in pieces", field(code(" MACRO") + code("BUTTON m  Go on")), "Go on"},
+      {"a go-to button, in lower case", field(code(" gotobutton Target Go there")), "Go there"},
+      {"a code holding references", field(code(" MACROBUTTON m [A &amp; B&#x21;]")), "[A & B!]"},
+      {"a button with no text to show", field(code(" MACROBUTTON m ")), ""},
+      {"a button with a result shows the result", field(code(" MACROBUTTON m [x]"), "<w:r><w:t>y</w:t></w:r>"),
+       "y"},
+      {"another field without a result", field(code(" SEQ Figure \\* ARABIC ")), ""},
+      {"a name that only begins like one", field(code(" MACROBUTTONS m [x]")), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string paragraph = "<w:p><w:r><w:t>a</w:t></w:r>" + c.runs + "<w:r><w:t>b</w:t></w:r></w:p>";
+    const Fixture fixture("<w:body>" + paragraph + "</w:body>");
+    const pugi::xml_node block = fixture.element().first_child();
+    std::string walked;
+    EXPECT_TRUE(appendPlainBlockText(*fixture.part, block, walked));
+    const std::string expected = std::string("a") + c.expected + "b\n";
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(modelText(*fixture.part, block), expected);
+  }
+}
+
 }  // namespace plain_text_walk_test
 }  // namespace tessaro::reader
