@@ -227,7 +227,7 @@ void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& contex
       tessaro::Run elements;
       elements.rawElements = run.rawElements;
       std::string shown;
-      tessaro::appendShownRunText(elements, shown);
+      tessaro::appendShownRunText(elements, shown, line.fields);
       line.shownText(shown);
     }
     return;
@@ -276,7 +276,7 @@ void WordConverter::formatRun(const tessaro::Run& run, ConversionContext& contex
   }
   // Tabs and breaks in their place among the run's text.
   std::string shown;
-  tessaro::appendShownRunText(run, shown);
+  tessaro::appendShownRunText(run, shown, line.fields);
   if (shown.empty()) return;
   line.markup(opening);
   line.shownText(shown, emphasis);

@@ -46,7 +46,7 @@ void formatRunXML(pugi::xml_node run, ConversionContext& context, ParagraphLine&
                                              picture.imageId, context, nullptr));
   }
   std::string shown;
-  tessaro::appendShownTextOfXML(xml, shown);
+  tessaro::appendShownTextOfXML(xml, shown, line.fields);
   const pugi::xml_node properties = run.child("w:rPr");
   line.shownText(shown, {isOn(properties, "w:b"), isOn(properties, "w:i"), isOn(properties, "w:strike")});
 }

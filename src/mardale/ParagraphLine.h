@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "pennick/InlineLine.h"
+#include "tessaro/models/ShownText.h"
 
 namespace mardale {
 
@@ -32,6 +33,10 @@ class ParagraphLine {
 
   // The Markdown; blocks split by page breaks are joined by an empty line.
   std::string render() const;
+
+  // The paragraph's fields as its runs go by, for the text of a button
+  // field (which shows what its code gives) where the field ends.
+  tessaro::ButtonFieldText fields;
 
  private:
   enum class Pending { nothing, space, lineBreak, newParagraph };

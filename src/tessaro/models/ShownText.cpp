@@ -25,13 +25,56 @@ bool isPageBreak(std::string_view brXML) { return rawAttributeValue(brXML, "w:ty
 // A non-breaking hyphen, which Word shows as a hyphen.
 constexpr std::string_view kNonBreakingHyphen = "\u2011";
 
+// The names of the fields that show text their code gives, in any case.
+bool isButtonField(std::string_view name) {
+  const auto same = [name](std::string_view keyword) {
+    return name.size() == keyword.size() &&
+           std::equal(name.begin(), name.end(), keyword.begin(), [](char a, char b) {
+             return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+           });
+  };
+  return same("MACROBUTTON") || same("GOTOBUTTON");
+}
+
+int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text of a kept w:instrText, its references decoded.
+std::string instructionText(std::string_view xml) {
+  const std::size_t open = xml.find('>');
+  const std::size_t close = xml.rfind('<');
+  if (open == std::string_view::npos || open == 0 || close == std::string_view::npos || close <= open ||
+      xml[open - 1] == '/') {
+    return {};
+  }
+  const std::string_view inner = xml.substr(open + 1, close - open - 1);
+  if (inner.find('&') == std::string_view::npos && inner.find('<') == std::string_view::npos) {
+    return std::string(inner);
+  }
+  pugi::xml_document document;
+  if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                            pugi::encoding_utf8)) {
+    return {};
+  }
+  return document.first_child().text().get();
+}
+
 // What a kept run child shows: tabs and breaks are white space a reader sees,
 // a non-breaking hyphen is a hyphen. Alternate content in a run (Word writes
 // an emoji as a symbol for newer readers with its character as the
-// fallback's text) shows its fallback.
-void appendElementText(const RawElement& element, std::string& out) {
+// fallback's text) shows its fallback. Field characters and codes go to
+// `fields`, which shows a button field's text at its end.
+void appendElementText(const RawElement& element, std::string& out, ButtonFieldText& fields) {
   const std::string_view name = element.name;
-  if (name == "tab" || name == "ptab") {
+  if (name == "fldChar") {
+    fields.fieldChar(rawAttributeValue(element.xml, "w:fldCharType").value_or(""), out);
+  } else if (name == "instrText") {
+    if (fields.wantsCode()) fields.code(instructionText(element.xml));
+  } else if (name == "tab" || name == "ptab") {
     out += '\t';
   } else if (name == "br") {
     out += isPageBreak(element.xml) ? kPageBreakMark : '\n';
@@ -39,6 +82,8 @@ void appendElementText(const RawElement& element, std::string& out) {
     out += '\n';
   } else if (name == "noBreakHyphen") {
     out += kNonBreakingHyphen;
+  } else if (name == "sym") {
+    appendSymbolCharacter(rawAttributeValue(element.xml, "w:char").value_or(""), out);
   } else if (name == "ruby" || name == "AlternateContent") {
     // The base text; the guide above it is skipped. The fallback's text.
     appendShownTextOfXML(element.xml, out);
@@ -55,11 +100,15 @@ bool showsNoText(std::string_view local) {
          local == "txbxContent" || local == "Choice" || local == "fldData" || local == "rt";
 }
 
-void walk(pugi::xml_node node, std::string& out, bool& paragraphSeen) {
+void walk(pugi::xml_node node, std::string& out, bool& paragraphSeen, ButtonFieldText& fields) {
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view local = localNameOf(child.name());
-    if (local == "t") {
+    if (local == "fldChar") {
+      fields.fieldChar(child.attribute("w:fldCharType").value(), out);
+    } else if (local == "instrText") {
+      if (fields.wantsCode()) fields.code(child.text().get());
+    } else if (local == "t") {
       for (pugi::xml_node text = child.first_child(); text; text = text.next_sibling()) {
         if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) out += text.value();
       }
@@ -73,12 +122,14 @@ void walk(pugi::xml_node node, std::string& out, bool& paragraphSeen) {
       out += '\n';
     } else if (local == "noBreakHyphen") {
       out += kNonBreakingHyphen;
+    } else if (local == "sym") {
+      appendSymbolCharacter(child.attribute("w:char").value(), out);
     } else if (!showsNoText(local)) {
       if (local == "p") {
         if (paragraphSeen) out += '\n';
         paragraphSeen = true;
       }
-      walk(child, out, paragraphSeen);
+      walk(child, out, paragraphSeen, fields);
     }
   }
 }
@@ -99,9 +150,10 @@ void appendControlShown(const ContentControl& control, std::string& out) {
 struct ShownTextReader {
   const RemovedRuns& removed;
   std::string& out;
+  ButtonFieldText fields{};
 
   void run(const Run& run) {
-    if (!removed.holds(run)) appendShownRunText(run, out);
+    if (!removed.holds(run)) appendShownRunText(run, out, fields);
   }
   void linkXML(std::string_view xml) { appendShownTextOfXML(xml, out); }
   // A field holding a change kept as read (in its source) shows what its source shows.
@@ -165,7 +217,8 @@ bool loadFragment(std::string_view xml, pugi::xml_document& document) {
 std::string elementShown(pugi::xml_node node) {
   std::string text;
   bool paragraphSeen = false;
-  walk(node, text, paragraphSeen);
+  ButtonFieldText fields;
+  walk(node, text, paragraphSeen, fields);
   std::replace(text.begin(), text.end(), kPageBreakMark, '\n');
   return text;
 }
@@ -251,7 +304,52 @@ std::vector<std::string> keptBlockParagraphs(const RawElement& element) {
   return paragraphs;
 }
 
+void ButtonFieldText::fieldChar(std::string_view type, std::string& out) {
+  if (type == "begin") {
+    if (++depth_ == 1) {
+      separated_ = false;
+      notButton_ = false;
+      code_.clear();
+    }
+  } else if (type == "separate") {
+    if (depth_ == 1) separated_ = true;
+  } else if (type == "end" && depth_ > 0) {
+    if (--depth_ == 0 && !separated_ && !notButton_) {
+      // The field's name, then the macro's name or the destination, then
+      // the text shown.
+      const std::string_view code = text::trimWhiteSpace(code_);
+      const auto word = [](std::string_view text, std::size_t from) {
+        std::size_t at = from;
+        while (at < text.size() && text[at] != ' ' && text[at] != '\t') ++at;
+        return at;
+      };
+      const auto blank = [](std::string_view text, std::size_t from) {
+        while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
+        return from;
+      };
+      const std::size_t name = word(code, 0);
+      const std::size_t shown = blank(code, word(code, blank(code, name)));
+      if (isButtonField(code.substr(0, name))) out += code.substr(shown);
+    }
+  }
+}
+
+void ButtonFieldText::code(std::string_view text) {
+  code_ += text;
+  // Known by its first word: once that is whole and names another field,
+  // the rest of the code is not wanted.
+  const std::string_view code = text::trimWhiteSpace(code_);
+  const std::size_t end = code.find_first_of(" \t");
+  if (end != std::string_view::npos && !isButtonField(code.substr(0, end))) notButton_ = true;
+  if (end == std::string_view::npos && code.size() > 16) notButton_ = true;
+}
+
 void appendShownRunText(const Run& run, std::string& out) {
+  ButtonFieldText fields;
+  appendShownRunText(run, out, fields);
+}
+
+void appendShownRunText(const Run& run, std::string& out, ButtonFieldText& fields) {
   if (run.rawXML) {
     if (holdsMath(*run.rawXML)) {
       out += mathText(*run.rawXML);
@@ -277,21 +375,39 @@ void appendShownRunText(const Run& run, std::string& out) {
         if (piece.kind == RunContentPiece::Kind::text) {
           out += piece.text;
         } else if (piece.kind == RunContentPiece::Kind::element) {
-          appendElementText(elements[next++], out);
+          appendElementText(elements[next++], out, fields);
         }
       }
       return;
     }
   }
   out += run.text;
-  for (const RawElement& element : elements) appendElementText(element, out);
+  for (const RawElement& element : elements) appendElementText(element, out, fields);
+}
+
+void appendSymbolCharacter(std::string_view charValue, std::string& out) {
+  if (charValue.size() != 4) return;
+  char32_t code = 0;
+  for (const char c : charValue) {
+    const int digit = hexDigitValue(c);
+    if (digit < 0) return;
+    code = code * 16 + static_cast<char32_t>(digit);
+  }
+  // Controls and what XML cannot hold (surrogates, U+FFFE, U+FFFF) show nothing.
+  if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code <= 0xDFFF) || code >= 0xFFFE) return;
+  out += text::fromCodePoints(std::u32string(1, code));
 }
 
 void appendShownTextOfXML(std::string_view xml, std::string& out) {
+  ButtonFieldText fields;
+  appendShownTextOfXML(xml, out, fields);
+}
+
+void appendShownTextOfXML(std::string_view xml, std::string& out, ButtonFieldText& fields) {
   pugi::xml_document document;
   if (!loadFragment(xml, document)) return;
   bool paragraphSeen = false;
-  walk(document.first_child(), out, paragraphSeen);
+  walk(document.first_child(), out, paragraphSeen, fields);
 }
 
 void appendShownText(const ParagraphChild& child, const RemovedRuns& removed, std::string& out) {

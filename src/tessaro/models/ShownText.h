@@ -24,14 +24,44 @@ namespace tessaro {
 // reader turns it into a line feed (see shownText).
 inline constexpr char kPageBreakMark = '\f';
 
-// The run's text with its tabs, breaks, non-breaking hyphens (U+2011) and
-// the fallback text of its alternate content in their place. A page break is
-// kPageBreakMark.
+// The text Word shows for a field that has no result of its own: a
+// MACROBUTTON or GOTOBUTTON field (a form's "[Click here and type a name]")
+// shows the text its code gives after the macro's name or the destination.
+// A reader of a paragraph's runs gives it each field character and, while
+// wantsCode(), each piece of field code, in order; at the end of such a
+// field it appends that text. Fields inside a field's code are passed over.
+class ButtonFieldText {
+ public:
+  void fieldChar(std::string_view type, std::string& out);
+  bool wantsCode() const noexcept { return depth_ == 1 && !separated_ && !notButton_; }
+  void code(std::string_view text);
+
+ private:
+  int depth_ = 0;
+  bool separated_ = false;
+  bool notButton_ = false;  // the code's first word is another field's name
+  std::string code_;
+};
+
+// The run's text with its tabs, breaks, non-breaking hyphens (U+2011),
+// symbols and the fallback text of its alternate content in their place. A
+// page break is kPageBreakMark. Given the paragraph's `fields`, also the
+// text of a button field that ends in the run.
 void appendShownRunText(const Run& run, std::string& out);
+void appendShownRunText(const Run& run, std::string& out, ButtonFieldText& fields);
+
+// The character a symbol (w:sym) shows, given its w:char value: four
+// hexadecimal digits naming it, for a symbol font the font's own code in the
+// private use area as Word writes it (F04A in Wingdings, a smiling face), the
+// same character a symbol put in as text holds. Nothing for a value that names
+// no character text may hold.
+void appendSymbolCharacter(std::string_view charValue, std::string& out);
 
 // The shown text of a piece of kept WordprocessingML (a smart tag, custom XML
-// element, a content control's content, a mixed revision wrapper).
+// element, a content control's content, a mixed revision wrapper); given
+// `fields`, a piece of a paragraph read run by run.
 void appendShownTextOfXML(std::string_view xml, std::string& out);
+void appendShownTextOfXML(std::string_view xml, std::string& out, ButtonFieldText& fields);
 
 // The paragraph's shown text, page breaks as kPageBreakMark; that of one of
 // its children, given which of the paragraph's runs are removed.

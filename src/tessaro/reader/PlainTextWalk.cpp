@@ -21,10 +21,10 @@ bool plainWalkHasElementChild(pugi::xml_node node) {
 
 // Run children the model keeps as elements that show no text.
 bool plainWalkShowsNothing(std::string_view name) {
-  return name == "w:softHyphen" || name == "w:lastRenderedPageBreak" || name == "w:sym" || name == "w:fldChar" ||
-         name == "w:instrText" || name == "w:delText" || name == "w:delInstrText" || name == "w:footnoteReference" ||
-         name == "w:endnoteReference" || name == "w:commentReference" || name == "w:annotationRef" ||
-         name == "w:footnoteRef" || name == "w:endnoteRef";
+  return name == "w:softHyphen" || name == "w:lastRenderedPageBreak" || name == "w:delText" ||
+         name == "w:delInstrText" || name == "w:footnoteReference" || name == "w:endnoteReference" ||
+         name == "w:commentReference" || name == "w:annotationRef" || name == "w:footnoteRef" ||
+         name == "w:endnoteRef";
 }
 
 // Paragraph children that show nothing, read as markers (or, when their
@@ -39,7 +39,7 @@ bool plainWalkIsMarker(std::string_view name) {
 // gives it for the run read: the text of each w:t, and what each element the
 // run keeps shows (an element with elements inside could hold a text box:
 // not vouched for).
-bool appendPlainRunText(const XMLPart& part, pugi::xml_node run, std::string& out) {
+bool appendPlainRunText(const XMLPart& part, pugi::xml_node run, std::string& out, ButtonFieldText& fields) {
   for (pugi::xml_node child = run.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = child.name();
@@ -49,7 +49,13 @@ bool appendPlainRunText(const XMLPart& part, pugi::xml_node run, std::string& ou
     }
     if (name == "w:rPr") continue;
     if (plainWalkHasElementChild(child)) return false;
-    if (name == "w:tab" || name == "w:ptab") {
+    if (name == "w:fldChar") {
+      const std::string_view type =
+          child.first_attribute() ? rawAttributeValue(part.sourceOf(child), "w:fldCharType").value_or("") : "";
+      fields.fieldChar(type, out);
+    } else if (name == "w:instrText") {
+      if (fields.wantsCode()) fields.code(elementText(child));
+    } else if (name == "w:tab" || name == "w:ptab") {
       out += '\t';
     } else if (name == "w:br") {
       const bool page = child.first_attribute() && rawAttributeValue(part.sourceOf(child), "w:type") == "page";
@@ -58,6 +64,8 @@ bool appendPlainRunText(const XMLPart& part, pugi::xml_node run, std::string& ou
       out += '\n';
     } else if (name == "w:noBreakHyphen") {
       out += "\u2011";
+    } else if (name == "w:sym") {
+      appendSymbolCharacter(rawAttributeValue(part.sourceOf(child), "w:char").value_or(""), out);
     } else if (!plainWalkShowsNothing(name)) {
       return false;
     }
@@ -66,11 +74,12 @@ bool appendPlainRunText(const XMLPart& part, pugi::xml_node run, std::string& ou
 }
 
 bool appendPlainParagraphChildren(const XMLPart& part, pugi::xml_node p, std::string& out) {
+  ButtonFieldText fields;
   for (pugi::xml_node child = p.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = child.name();
     if (name == "w:r") {
-      if (!appendPlainRunText(part, child, out)) return false;
+      if (!appendPlainRunText(part, child, out, fields)) return false;
     } else if (plainWalkIsMarker(name)) {
       if (plainWalkHasElementChild(child)) return false;
     } else if (name != "w:pPr") {

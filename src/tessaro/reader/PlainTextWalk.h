@@ -13,9 +13,10 @@ namespace tessaro::reader {
 // (appendShownText of the block read): a paragraph of plain runs and of the
 // markers between them (bookmarks, comment and permission ranges, proofing
 // marks), or a table of rows of cells of such paragraphs. A plain run holds
-// text, tabs, breaks, carriage returns, non-breaking hyphens, and what shows
-// nothing: properties, field characters and codes, symbols, note and comment
-// references, soft hyphens, page-break marks. Anything else (links, fields,
+// text, tabs, breaks, carriage returns, non-breaking hyphens, symbols, field
+// characters and codes (which show nothing but the text of a button field),
+// and what shows nothing: properties, note and comment references, soft
+// hyphens, page-break marks. Anything else (links, fields,
 // content controls, tracked changes, pictures, text boxes, alternate
 // content, math, nested tables, rows or cells kept as read, another prefix)
 // leaves the block to the model road.

@@ -65,8 +65,28 @@ std::string_view localName(pugi::xml_node node) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// The character a symbol names by its four hexadecimal digits, in UTF-8;
+// nothing for a control or what text cannot hold.
+std::string symbolCharacter(std::string_view code) {
+  unsigned value = 0;
+  if (code.size() != 4) return "";
+  for (const char c : code) {
+    const auto digit = std::string_view("0123456789abcdef").find(static_cast<char>(c | 0x20));
+    if (digit == std::string_view::npos) return "";
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  if (value < 0x20 || (value >= 0x7F && value < 0xA0) || (value >= 0xD800 && value <= 0xDFFF) || value >= 0xFFFE) {
+    return "";
+  }
+  if (value < 0x80) return std::string(1, static_cast<char>(value));
+  if (value < 0x800) return {static_cast<char>(0xC0 | (value >> 6)), static_cast<char>(0x80 | (value & 0x3F))};
+  return {static_cast<char>(0xE0 | (value >> 12)), static_cast<char>(0x80 | ((value >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (value & 0x3F))};
+}
+
 // The text of the body as its XML shows it: w:t in document order, tabs and
-// breaks as spaces, non-breaking hyphens as U+2011, paragraphs on lines of
+// breaks as spaces, non-breaking hyphens as U+2011, symbols as the character
+// they name, paragraphs on lines of
 // their own; deleted and moved-away
 // content left out, and of alternate content the fallback alone.
 void appendShown(pugi::xml_node node, std::string& out, std::string* alternative) {
@@ -86,6 +106,8 @@ void appendShown(pugi::xml_node node, std::string& out, std::string* alternative
       out += ' ';
     } else if (name == "w:noBreakHyphen") {
       out += "\u2011";  // shown as a hyphen that does not break
+    } else if (name == "w:sym") {
+      out += symbolCharacter(child.attribute("w:char").value());
     } else {
       appendShown(child, out, alternative);
       if (name == "w:p" || name == "w:tc") out += '\n';

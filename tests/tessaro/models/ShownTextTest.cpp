@@ -28,5 +28,38 @@ TEST(ShownTextTest, TheDocumentTextIsTrimmedAndACutTextIsWellFormed) {
   }
 }
 
+// A symbol Word put in (w:sym) shows the character its w:char names, in a
+// run as in kept XML, where a reader sees the symbol: get_text read "A-B",
+// its minus the Symbol font's, as "AB". A value that names no character
+// text may hold shows nothing.
+TEST(ShownTextTest, ASymbolShowsTheCharacterItNames) {
+  const struct {
+    const char* name;
+    const char* symbol;
+    std::string expected;  // after "A"
+  } cases[] = {
+      {"the Symbol font's minus", R"(<w:sym w:font="Symbol" w:char="F02D"/>)", "\uF02D"},
+      {"a Wingdings face, lower-case digits", R"(<w:sym w:font="Wingdings" w:char="f04a"/>)", "\uF04A"},
+      {"a code outside the private use area", R"(<w:sym w:font="Arial" w:char="2212"/>)", "\u2212"},
+      {"no code", R"(<w:sym w:font="Symbol"/>)", ""},
+      {"three digits", R"(<w:sym w:font="Symbol" w:char="F02"/>)", ""},
+      {"not hexadecimal", R"(<w:sym w:font="Symbol" w:char="F0G2"/>)", ""},
+      {"a control", R"(<w:sym w:font="Symbol" w:char="0007"/>)", ""},
+      {"a surrogate", R"(<w:sym w:font="Symbol" w:char="D800"/>)", ""},
+      {"a noncharacter", R"(<w:sym w:font="Symbol" w:char="FFFF"/>)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessaro::Run run("A", RunProperties());
+    run.rawElements = std::vector<RawElement>{{"sym", c.symbol}};
+    std::string fromRun;
+    appendShownRunText(run, fromRun);
+    EXPECT_EQ(fromRun, "A" + c.expected);
+    std::string fromXML;
+    appendShownTextOfXML(std::string("<w:r><w:t>A</w:t>") + c.symbol + "<w:t>B</w:t></w:r>", fromXML);
+    EXPECT_EQ(fromXML, "A" + c.expected + "B");
+  }
+}
+
 }  // namespace shown_text_test
 }  // namespace tessaro

@@ -38,7 +38,7 @@ TEST(PlainTextWalkTest, GivesWhatTheModelGivesOrLeavesTheBlockToIt) {
       {"entities and a character reference", "<w:p><w:r><w:t>a &amp; b &lt; c &#x41;&#x1;</w:t></w:r></w:p>", true},
       {"tabs and breaks", R"(<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:br w:type="page"/><w:cr/><w:ptab w:relativeTo="margin" w:alignment="right" w:leader="none"/><w:noBreakHyphen/><w:t>d</w:t></w:r></w:p>)", true},
       {"a break whose type is written with a reference", R"(<w:p><w:r><w:t>x</w:t><w:br w:type="pag&#101;"/><w:t>y</w:t></w:r></w:p>)", true},
-      {"symbols, soft hyphens and rendered page breaks show nothing", R"(<w:p><w:r><w:sym w:font="Wingdings" w:char="F04A"/><w:t>so</w:t><w:softHyphen/><w:t>ft</w:t><w:lastRenderedPageBreak/></w:r></w:p>)", true},
+      {"a symbol shows its character; soft hyphens and rendered page breaks show nothing", R"(<w:p><w:r><w:sym w:font="Wingdings" w:char="F04A"/><w:t>so</w:t><w:softHyphen/><w:t>ft</w:t><w:lastRenderedPageBreak/><w:sym w:font="Symbol"/></w:r></w:p>)", true},
       {"a complex field shows its result", R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)", true},
       {"note and comment references", R"(<w:p><w:r><w:t>see</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r><w:r><w:commentReference w:id="0"/></w:r></w:p>)", true},
       {"markers", R"(<w:p><w:bookmarkStart w:id="0" w:name="b"/><w:commentRangeStart w:id="3"/><w:proofErr w:type="spellStart"/><w:r><w:t>in</w:t></w:r><w:proofErr w:type="spellEnd"/><w:permStart w:id="1" w:edGrp="everyone"/><w:permEnd w:id="1"/><w:commentRangeEnd w:id="3"/><w:bookmarkEnd w:id="0"/></w:p>)", true},
@@ -80,6 +80,52 @@ TEST(PlainTextWalkTest, GivesWhatTheModelGivesOrLeavesTheBlockToIt) {
     } else {
       EXPECT_EQ(walked, "before\n") << c.name;
     }
+  }
+}
+
+// A MACROBUTTON or GOTOBUTTON field has no result: Word shows the text its
+// code gives after the macro's name or the destination (a form's "[Click
+// here and type a name]"), and so do both roads; get_text showed nothing
+// there. Its code may come in pieces with markers between them.
+TEST(PlainTextWalkTest, AButtonFieldShowsTheTextItsCodeGives) {
+  const auto field = [](const std::string& code, const std::string& result = "") {
+    std::string xml = R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r>)" + code;
+    if (!result.empty()) xml += R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r>)" + result;
+    return xml + R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+  };
+  const auto code = [](const std::string& text) {
+    return R"(<w:r><w:instrText xml:space="preserve">)" + text + "</w:instrText></w:r>";
+  };
+  const struct {
+    const char* name;
+    std::string runs;
+    const char* expected;
+  } cases[] = {
+      {"a macro button", field(code(" MACROBUTTON NoMacro [Click here and type a name] ")),
+       "[Click here and type a name]"},
+      {"its code in pieces, bookmarks between",
+       field(code(" MACROBUTTON NN ") + code("[") + R"(<w:bookmarkStart w:id="4" w:name="n"/>)" + code("Name") +
+             R"(<w:bookmarkEnd w:id="4"/>)" + code(" - jump to next field with F11") + code("]")),
+       "[Name - jump to next field with F11]"},
+      {"the field's name itself in pieces", field(code(" MACRO") + code("BUTTON m  Go on")), "Go on"},
+      {"a go-to button, in lower case", field(code(" gotobutton Target Go there")), "Go there"},
+      {"a code holding references", field(code(" MACROBUTTON m [A &amp; B&#x21;]")), "[A & B!]"},
+      {"a button with no text to show", field(code(" MACROBUTTON m ")), ""},
+      {"a button with a result shows the result", field(code(" MACROBUTTON m [x]"), "<w:r><w:t>y</w:t></w:r>"),
+       "y"},
+      {"another field without a result", field(code(" SEQ Figure \\* ARABIC ")), ""},
+      {"a name that only begins like one", field(code(" MACROBUTTONS m [x]")), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string paragraph = "<w:p><w:r><w:t>a</w:t></w:r>" + c.runs + "<w:r><w:t>b</w:t></w:r></w:p>";
+    const Fixture fixture("<w:body>" + paragraph + "</w:body>");
+    const pugi::xml_node block = fixture.element().first_child();
+    std::string walked;
+    EXPECT_TRUE(appendPlainBlockText(*fixture.part, block, walked));
+    const std::string expected = std::string("a") + c.expected + "b\n";
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(modelText(*fixture.part, block), expected);
   }
 }
 
