@@ -6,6 +6,7 @@
 #include "tessaro/models/ParagraphChildWalk.h"
 #include "tessaro/models/ParagraphDisplayText.h"
 #include "tessaro/models/TrackedRuns.h"
+#include "tessaro/text/SymbolFont.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/unicode/Utf8.h"
 #include "tessaro/xml/StartTagScanner.h"
@@ -83,7 +84,8 @@ void appendElementText(const RawElement& element, std::string& out, ButtonFieldT
   } else if (name == "noBreakHyphen") {
     out += kNonBreakingHyphen;
   } else if (name == "sym") {
-    appendSymbolCharacter(rawAttributeValue(element.xml, "w:char").value_or(""), out);
+    appendSymbolCharacter(rawAttributeValue(element.xml, "w:font").value_or(""),
+                          rawAttributeValue(element.xml, "w:char").value_or(""), out);
   } else if (name == "ruby" || name == "AlternateContent") {
     // The base text; the guide above it is skipped. The fallback's text.
     appendShownTextOfXML(element.xml, out);
@@ -123,7 +125,7 @@ void walk(pugi::xml_node node, std::string& out, bool& paragraphSeen, ButtonFiel
     } else if (local == "noBreakHyphen") {
       out += kNonBreakingHyphen;
     } else if (local == "sym") {
-      appendSymbolCharacter(child.attribute("w:char").value(), out);
+      appendSymbolCharacter(child.attribute("w:font").value(), child.attribute("w:char").value(), out);
     } else if (!showsNoText(local)) {
       if (local == "p") {
         if (paragraphSeen) out += '\n';
@@ -385,7 +387,7 @@ void appendShownRunText(const Run& run, std::string& out, ButtonFieldText& field
   for (const RawElement& element : elements) appendElementText(element, out, fields);
 }
 
-void appendSymbolCharacter(std::string_view charValue, std::string& out) {
+void appendSymbolCharacter(std::string_view font, std::string_view charValue, std::string& out) {
   if (charValue.size() != 4) return;
   char32_t code = 0;
   for (const char c : charValue) {
@@ -395,6 +397,11 @@ void appendSymbolCharacter(std::string_view charValue, std::string& out) {
   }
   // Controls and what XML cannot hold (surrogates, U+FFFE, U+FFFF) show nothing.
   if (code < 0x20 || (code >= 0x7F && code < 0xA0) || (code >= 0xD800 && code <= 0xDFFF) || code >= 0xFFFE) return;
+  // The Symbol font's codes are an encoding of their own, with a Unicode
+  // character for nearly each: a reader gets the minus, not a private code.
+  if (text::isSymbolFont(font)) {
+    if (const char32_t shown = text::symbolFontCharacter(code)) code = shown;
+  }
   out += text::fromCodePoints(std::u32string(1, code));
 }
 

@@ -50,12 +50,13 @@ class ButtonFieldText {
 void appendShownRunText(const Run& run, std::string& out);
 void appendShownRunText(const Run& run, std::string& out, ButtonFieldText& fields);
 
-// The character a symbol (w:sym) shows, given its w:char value: four
-// hexadecimal digits naming it, for a symbol font the font's own code in the
-// private use area as Word writes it (F04A in Wingdings, a smiling face), the
-// same character a symbol put in as text holds. Nothing for a value that names
-// no character text may hold.
-void appendSymbolCharacter(std::string_view charValue, std::string& out);
+// The character a symbol (w:sym) shows, given its w:font and w:char values:
+// four hexadecimal digits naming it, for a symbol font the font's own code in
+// the private use area as Word writes it (F04A in Wingdings, a smiling face),
+// the same character a symbol put in as text holds; in the Symbol font, whose
+// codes have Unicode characters, that character (F02D, a minus: U+2212).
+// Nothing for a value that names no character text may hold.
+void appendSymbolCharacter(std::string_view font, std::string_view charValue, std::string& out);
 
 // The shown text of a piece of kept WordprocessingML (a smart tag, custom XML
 // element, a content control's content, a mixed revision wrapper); given

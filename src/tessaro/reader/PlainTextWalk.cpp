@@ -65,7 +65,9 @@ bool appendPlainRunText(const XMLPart& part, pugi::xml_node run, std::string& ou
     } else if (name == "w:noBreakHyphen") {
       out += "\u2011";
     } else if (name == "w:sym") {
-      appendSymbolCharacter(rawAttributeValue(part.sourceOf(child), "w:char").value_or(""), out);
+      const std::string source = part.sourceOf(child);
+      appendSymbolCharacter(rawAttributeValue(source, "w:font").value_or(""),
+                            rawAttributeValue(source, "w:char").value_or(""), out);
     } else if (!plainWalkShowsNothing(name)) {
       return false;
     }

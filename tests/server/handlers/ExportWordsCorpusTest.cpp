@@ -22,6 +22,7 @@
 
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
+#include "tessaro/text/SymbolFont.h"
 #include "tessaro/zip/PackageArchive.h"
 
 namespace velnor::server {
@@ -65,9 +66,10 @@ std::string_view localName(pugi::xml_node node) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-// The character a symbol names by its four hexadecimal digits, in UTF-8;
-// nothing for a control or what text cannot hold.
-std::string symbolCharacter(std::string_view code) {
+// The character a symbol names by its four hexadecimal digits, in UTF-8 (in
+// the Symbol font, the character the font draws there); nothing for a control
+// or what text cannot hold.
+std::string symbolCharacter(std::string_view font, std::string_view code) {
   unsigned value = 0;
   if (code.size() != 4) return "";
   for (const char c : code) {
@@ -77,6 +79,9 @@ std::string symbolCharacter(std::string_view code) {
   }
   if (value < 0x20 || (value >= 0x7F && value < 0xA0) || (value >= 0xD800 && value <= 0xDFFF) || value >= 0xFFFE) {
     return "";
+  }
+  if (tessaro::text::isSymbolFont(font)) {
+    if (const char32_t drawn = tessaro::text::symbolFontCharacter(value)) value = static_cast<unsigned>(drawn);
   }
   if (value < 0x80) return std::string(1, static_cast<char>(value));
   if (value < 0x800) return {static_cast<char>(0xC0 | (value >> 6)), static_cast<char>(0x80 | (value & 0x3F))};
@@ -107,7 +112,7 @@ void appendShown(pugi::xml_node node, std::string& out, std::string* alternative
     } else if (name == "w:noBreakHyphen") {
       out += "\u2011";  // shown as a hyphen that does not break
     } else if (name == "w:sym") {
-      out += symbolCharacter(child.attribute("w:char").value());
+      out += symbolCharacter(child.attribute("w:font").value(), child.attribute("w:char").value());
     } else {
       appendShown(child, out, alternative);
       if (name == "w:p" || name == "w:tc") out += '\n';

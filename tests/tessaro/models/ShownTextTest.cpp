@@ -38,7 +38,11 @@ TEST(ShownTextTest, ASymbolShowsTheCharacterItNames) {
     const char* symbol;
     std::string expected;  // after "A"
   } cases[] = {
-      {"the Symbol font's minus", R"(<w:sym w:font="Symbol" w:char="F02D"/>)", "\uF02D"},
+      {"the Symbol font's minus", R"(<w:sym w:font="Symbol" w:char="F02D"/>)", "\u2212"},
+      {"the Symbol font's alpha, its code outside the private use area", R"(<w:sym w:font="symbol" w:char="0061"/>)",
+       "\u03B1"},
+      {"a code the Symbol font leaves empty", R"(<w:sym w:font="Symbol" w:char="F080"/>)", "\uF080"},
+      {"a font whose name only starts alike", R"(<w:sym w:font="SymbolPS" w:char="F02D"/>)", "\uF02D"},
       {"a Wingdings face, lower-case digits", R"(<w:sym w:font="Wingdings" w:char="f04a"/>)", "\uF04A"},
       {"a code outside the private use area", R"(<w:sym w:font="Arial" w:char="2212"/>)", "\u2212"},
       {"no code", R"(<w:sym w:font="Symbol"/>)", ""},
