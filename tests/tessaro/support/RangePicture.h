@@ -11,7 +11,7 @@ namespace tessaro::rangetest {
 
 // The body as written, drawn as its blocks and the range markers among
 // them, in document order: P[..] a paragraph, T[..] a table, R[..] a row,
-// C[..] a cell, a run's text as it stands; "{7" and "7}" bookmark 7's start
+// C[..] a cell, S[..] a content control's content, a run's text as it stands; "{7" and "7}" bookmark 7's start
 // and end, "(9" and "9)" those of permission range 9. Everything else
 // (properties, grids) is left out, so an expectation reads as the file.
 inline void drawRanges(pugi::xml_node node, std::string& out) {
@@ -30,6 +30,12 @@ inline void drawRanges(pugi::xml_node node, std::string& out) {
   if (name == "w:tbl") return group("T[");
   if (name == "w:tr") return group("R[");
   if (name == "w:tc") return group("C[");
+  if (name == "w:sdt") {
+    token("S[");
+    for (pugi::xml_node child : node.child("w:sdtContent").children()) drawRanges(child, out);
+    out += ']';
+    return;
+  }
   if (name == "w:body" || name == "w:r") {
     for (pugi::xml_node child : node.children()) drawRanges(child, out);
     return;
