@@ -19,7 +19,7 @@ constexpr std::size_t kNumFmt = slotOf(schema::kLvlOrder, "w:numFmt");
 constexpr std::size_t kLvlText = slotOf(schema::kLvlOrder, "w:lvlText");
 constexpr std::size_t kLvlJc = slotOf(schema::kLvlOrder, "w:lvlJc");
 constexpr std::size_t kPPr = slotOf(schema::kLvlOrder, "w:pPr");
-constexpr std::size_t kRPr = slotOf(schema::kLvlOrder, "w:rPr");
+constexpr std::size_t kLvlRPr = slotOf(schema::kLvlOrder, "w:rPr");
 // Only w:ind is modelled in a level's w:pPr.
 constexpr std::size_t kIndSlot = slotOf(schema::kPPrOrder, "w:ind");
 constexpr std::size_t kLevelsSlot = slotOf(schema::kAbstractNumOrder, "w:lvl");
@@ -133,7 +133,7 @@ std::string Level::generateXML() const {
         XMLElement(children, "w:pPr").content(pPr);
         break;
       }
-      case kRPr:
+      case kLvlRPr:
         if (runPropertiesXML) {
           children += *runPropertiesXML;
         } else if (numFmt == NumberFormat::bullet) {

@@ -166,6 +166,12 @@ class NodeList {
     kept_ -= before - entries_.size();
     return entries_.size() != before;
   }
+  // An element kept as read, standing before entry `at` (at the end past the last).
+  void keepAt(std::size_t at, RawElement element) {
+    entries_.emplace(entries_.begin() + static_cast<std::ptrdiff_t>(std::min(at, entries_.size())),
+                     std::in_place_index<1>, std::move(element));
+    ++kept_;
+  }
   // The kept element at entry `at` replaced (a node there stays).
   void replaceKept(std::size_t at, RawElement element) {
     if (keptOf(entries_[at])) entries_[at] = Entry(std::in_place_index<1>, std::move(element));

@@ -10,6 +10,7 @@
 #include "tessaro/errors/SDTError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/BlockStretches.h"
+#include "tessaro/models/CutRanges.h"
 #include "tessaro/models/ListedParagraph.h"
 #include "tessaro/models/ShownText.h"
 #include "tessaro/text/Text.h"
@@ -645,7 +646,14 @@ void WordDocument::deleteParagraph(std::int64_t index) {
   const auto at = list->begin() + static_cast<std::ptrdiff_t>(path[cut]);
   std::set<std::int64_t> gone;
   collectRevisionIds({*at}, gone);
+  // A range with one half in what goes keeps its other half: the half that
+  // went moves to where the paragraph stood.
+  CutRanges ranges;
+  ranges.cut(*at);
+  for (const BodyChild& marker : kept) ranges.keep(marker);
+  const std::size_t keptCount = kept.size();
   list->insert(list->erase(at), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+  placeCutHalves(*list, path[cut] + keptCount, ranges.unpaired());
   forgetBodyRevisions(gone);
   markPartDirty(kDocumentPart);
 }

@@ -6,6 +6,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/ComplexField.h"
+#include "tessaro/models/CutRanges.h"
 #include "tessaro/models/ReferenceFields.h"
 #include "tessaro/models/SequenceField.h"
 #include "tessaro/models/TrackedRuns.h"
@@ -237,7 +238,12 @@ void updateCaption(WordDocument& document, std::int64_t index, const std::option
 std::int64_t deleteCaption(WordDocument& document, std::int64_t index) {
   const CaptionEntry entry = captionAt(document, index);
   const BlockList before = document.body.children;
-  document.body.children.erase(static_cast<std::size_t>(entry.paragraphIndex));
+  const auto position = static_cast<std::size_t>(entry.paragraphIndex);
+  // A range running on out of the caption keeps the half it held, where the caption stood.
+  CutRanges ranges;
+  ranges.cut(document.body.children.at(position));
+  document.body.children.erase(position);
+  placeCutHalves(document.body.children.edit(), position, ranges.unpaired());
   // The changes the caption held go with it.
   if (!document.revisions.revisions.empty()) document.forgetRevisionsOfReplacedBlocks(before);
   document.markPartDirty(kDocumentPart);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/CutRanges.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/NestingLimit.h"
@@ -32,6 +33,23 @@ struct Mutation {
   std::function<void(ContentControl&)> inlineControl;
   std::function<void(BlockContentControl&)> blockControl;
 };
+
+// The range halves in a control's content that goes whose partner stands
+// outside it, as the XML they are written as.
+std::string halvesLeaving(std::string_view content) {
+  CutRanges ranges;
+  ranges.cut(content);
+  std::string out;
+  for (const RangeHalf& half : ranges.unpaired()) out += half.xml;
+  return out;
+}
+
+// The same for a block control's blocks.
+std::vector<RangeHalf> halvesLeaving(const std::vector<BodyChild>& blocks) {
+  CutRanges ranges;
+  for (const BodyChild& block : blocks) ranges.cut(block);
+  return ranges.unpaired();
+}
 
 // The searches first look without touching (so only the nodes on the way to
 // the control are copied and lose their source), then edit that one path.
@@ -222,6 +240,9 @@ bool removeFromControlList(std::vector<ContentControl>& controls, std::int64_t i
         parent.content = runXMLFor(parent.content) + runXMLFor(removed.content);
         controls.insert(controls.begin() + static_cast<std::ptrdiff_t>(i), removed.children.begin(),
                         removed.children.end());
+      } else if (const std::string halves = halvesLeaving(removed.toXML()); !halves.empty()) {
+        // A range that runs on out of it keeps its half, where the content went.
+        parent.content = runXMLFor(parent.content) + halves;
       }
       // Left with nothing, the parent is written holding an empty run (its
       // content is never empty): it holds that run, as a reading gives it.
@@ -246,8 +267,12 @@ void removeInParagraph(Paragraph& paragraph, std::int64_t id, bool keepContent, 
     if (control->sdt.id == id) {
       std::vector<Revision> records;
       std::vector<ParagraphChild> kept = keepContent ? keptInParagraph(*control, records) : std::vector<ParagraphChild>{};
+      CutRanges ranges;
+      if (!keepContent) ranges.cut(control->toXML());
       children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
       children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), kept.begin(), kept.end());
+      // A range that runs on out of the content that went keeps its half there.
+      placeCutHalves(paragraph, i, ranges.unpaired());
       for (const Revision& record : records) {
         const RevisionRecords& own = paragraph.extras->revisions;
         if (std::none_of(own.begin(), own.end(), [&](const Revision& r) { return r.id == record.id; })) {
@@ -282,8 +307,10 @@ bool removeContentControl(std::vector<BodyChild>& children, std::int64_t id, boo
         const BlockContentControl& block = *child.asContentControl();
         if (block.control.sdt.id == id) {
           std::vector<BodyChild> kept = keepContent ? block.children : std::vector<BodyChild>{};
+          const std::vector<RangeHalf> halves = keepContent ? std::vector<RangeHalf>{} : halvesLeaving(block.children);
           children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
           children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), kept.begin(), kept.end());
+          placeCutHalves(children, i, halves);
         } else {
           removeContentControl(child.editContentControl()->children, id, keepContent, adopted);
         }
@@ -575,8 +602,9 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
     mutateContentControl(document, id,
                          {[&](ContentControl& control) {
                             refuseKind(control);
-                            // Written inside a paragraph: runs only.
-                            control.content = run;
+                            // Written inside a paragraph: runs only; a range running on
+                            // out of the old content keeps its half after the text.
+                            control.content = run + halvesLeaving(control.content);
                             control.sdt.showingPlaceholder = false;
                           },
                           [&](BlockContentControl& block) {
@@ -584,7 +612,9 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
                             // Its content is its blocks, as a control read from the file holds it.
                             block.control.content.clear();
                             block.control.sdt.showingPlaceholder = false;
+                            const std::vector<RangeHalf> halves = halvesLeaving(block.children);
                             block.children = {BodyChild::paragraph(Paragraph(newText))};
+                            placeCutHalves(block.children, 1, halves);
                           }});
   });
 }
@@ -621,14 +651,16 @@ void replaceContentControlContent(WordDocument& document, std::int64_t id, const
   takingContentAway(document, [&] {
     mutateContentControl(document, id,
                          {[&](ContentControl& control) {
-                            control.content = runLevel;
+                            control.content = runLevel + halvesLeaving(control.content);
                             control.sdt.showingPlaceholder = false;
                           },
                           [&](BlockContentControl& block) {
                             collectRevisionIds(block.children, replaced);
                             block.control.content = trimmed;
                             block.control.sdt.showingPlaceholder = false;
+                            const std::vector<RangeHalf> halves = halvesLeaving(block.children);
                             block.children = blockContentFor(trimmed);
+                            placeCutHalves(block.children, block.children.size(), halves);
                             // Its content read as its blocks, as a control read from the file holds it.
                             std::vector<BodyChild> read =
                                 readBackBlock(document, BodyChild::contentControl(block.control, block.children));

@@ -9,6 +9,7 @@
 
 #include "tessaro/errors/TableShapeError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/CutRanges.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/StyleOperations.h"
 #include "tessaro/text/Numbers.h"
@@ -63,13 +64,18 @@ bool holdsOnlyEmptyParagraphs(const TableCell& cell) {
   });
 }
 
-// The list without the nodes at positions [from, to], kept elements in place.
+// The list without the nodes at positions [from, to], kept elements in
+// place, and `inPlace` kept where the first of them stood.
 template <typename T>
-NodeList<T> nodesWithout(const NodeList<T>& list, std::size_t from, std::size_t to) {
+NodeList<T> nodesWithout(const NodeList<T>& list, std::size_t from, std::size_t to,
+                         const std::vector<RawElement>& inPlace = {}) {
   NodeList<T> out;
   std::size_t position = 0;
   for (const auto& entry : list.entries()) {
     if (const auto* node = std::get_if<Shared<T>>(&entry)) {
+      if (position == from) {
+        for (const RawElement& element : inPlace) out.keep(element);
+      }
       if (position < from || position > to) out.push_back(*node);
       ++position;
     } else {
@@ -151,6 +157,70 @@ RowAt checkedRow(const WordDocument& document, std::int64_t tableIndex, std::int
   return {position, r, *table.rows[r]};
 }
 
+// The blocks at a row's end (beginning): its last (first) cell's; a row
+// without cells has none.
+bool holdsBlocks(const TableRow& row) { return !row.cells.empty(); }
+std::vector<BodyChild>& edgeBlocks(TableRow& row, bool last) {
+  return (last ? row.cells.back() : row.cells.front()).edit().children;
+}
+bool holdsBlocks(const TableCell&) { return true; }
+std::vector<BodyChild>& edgeBlocks(TableCell& cell, bool) { return cell.children; }
+
+// The list without the node at `at`, the halves whose partner stays put
+// where it stood: an end at the end of the node before, a start at the
+// beginning of the node after (at an edge of the list, both into the node
+// there is). Where an element kept between the nodes (a marker between
+// rows) stands on that side, or the node there has no blocks, they stay at
+// the place itself, between the nodes, so that no half passes its partner.
+template <typename T>
+NodeList<T> nodesWithoutKeepingHalves(const NodeList<T>& list, std::size_t at, const std::vector<RangeHalf>& halves) {
+  // Whether the node before (after) the place takes halves, and whether there is one.
+  bool hasBefore = false;
+  bool hasAfter = false;
+  bool keptBefore = false;
+  bool keptAfter = false;
+  std::size_t position = 0;
+  for (const auto& entry : list.entries()) {
+    if (NodeList<T>::keptOf(entry)) {
+      (position <= at ? keptBefore : keptAfter) = true;
+      continue;
+    }
+    if (position + 1 == at) {
+      hasBefore = true;
+      keptBefore = false;
+    }
+    if (position == at + 1) {
+      hasAfter = true;
+      break;
+    }
+    ++position;
+  }
+  const bool intoBefore = hasBefore && !keptBefore && holdsBlocks(*list[at - 1]);
+  const bool intoAfter = hasAfter && !keptAfter && holdsBlocks(*list[at + 1]);
+  std::vector<RangeHalf> toBefore;
+  std::vector<RangeHalf> toAfter;
+  std::vector<RawElement> inPlace;  // ends first, then starts
+  std::vector<RawElement> startsInPlace;
+  for (const RangeHalf& half : halves) {
+    if (half.start ? intoAfter : intoBefore) {
+      (half.start ? toAfter : toBefore).push_back(half);
+    } else if (half.start ? !hasAfter && intoBefore : !hasBefore && intoAfter) {
+      (half.start ? toBefore : toAfter).push_back(half);
+    } else {
+      RawElement marker{half.family + (half.start ? "Start" : "End"), half.xml};
+      (half.start ? startsInPlace : inPlace).push_back(std::move(marker));
+    }
+  }
+  inPlace.insert(inPlace.end(), startsInPlace.begin(), startsInPlace.end());
+  NodeList<T> out = nodesWithout(list, at, at, inPlace);
+  if (!toBefore.empty()) {
+    std::vector<BodyChild>& blocks = edgeBlocks(out[at - 1].edit(), true);
+    placeCutHalves(blocks, blocks.size(), toBefore);
+  }
+  if (!toAfter.empty()) placeCutHalves(edgeBlocks(out[at].edit(), false), 0, toAfter);
+  return out;
+}
+
 }  // namespace
 
 void appendTable(WordDocument& document, Table table) {
@@ -186,7 +256,10 @@ void deleteTable(WordDocument& document, std::int64_t tableIndex) {
   // The changes its cells held go with it.
   std::set<std::int64_t> gone;
   collectRevisionIds({document.body.children.at(position)}, gone);
+  CutRanges ranges;
+  ranges.cut(document.body.children.at(position));
   document.body.children.erase(position);
+  placeCutHalves(document.body.children.edit(), position, ranges.unpaired());
   document.forgetBodyRevisions(gone);
   document.markPartDirty(kDocumentPart);
 }
@@ -228,6 +301,16 @@ void setCellText(WordDocument& document, TableCell& cell, std::string text) {
     setPlainText(run, std::move(text));
   }
   document.forgetChangesNotCarried(*replacement.editParagraph(), std::move(gone));
+  // The paragraphs that go take their range halves along; a half whose
+  // partner stays (outside the cell, or in the first paragraph, whose
+  // markers stay) moves to where its paragraph stood: after the new text,
+  // or after the blocks that stay before that place.
+  const bool derived = first != cell.children.end() && !first->asParagraph()->runs().empty();
+  CutRanges ranges;
+  for (std::size_t i = 0; i < cell.children.size(); ++i) {
+    if (cell.children[i].asParagraph() && !(derived && i == firstAt)) ranges.cut(cell.children[i], i);
+  }
+  const std::vector<RangeHalf> halves = ranges.unpaired();
   std::vector<BodyChild> children;
   children.reserve(cell.children.size() + 1);
   if (first == cell.children.end()) children.push_back(replacement);
@@ -236,7 +319,13 @@ void setCellText(WordDocument& document, TableCell& cell, std::string text) {
       children.push_back(replacement);
     } else if (!cell.children[i].asParagraph()) {
       children.push_back(std::move(cell.children[i]));
+      continue;
     }
+    std::vector<RangeHalf> own;
+    for (const RangeHalf& half : halves) {
+      if (half.piece == i) own.push_back(half);
+    }
+    placeCutHalves(children, children.size(), own);
   }
   closeCellWithParagraph(children);
   cell.children = std::move(children);
@@ -466,8 +555,10 @@ void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_
   if (rowCount == 1) throw TableShapeError::lastRow();
   std::set<std::int64_t> gone;
   for (const auto& cell : tableAt(document, position).rows[r]->cells) collectRevisionIds(cell->children, gone);
+  CutRanges ranges;
+  ranges.cut(*tableAt(document, position).rows[r]);
   Table& edited = editTableAt(document, position);
-  edited.rows = nodesWithout(edited.rows, r, r);
+  edited.rows = nodesWithoutKeepingHalves(edited.rows, r, ranges.unpaired());
   document.forgetBodyRevisions(gone);
 }
 
@@ -492,10 +583,24 @@ void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int
     throw TableShapeError::lastCellOfRow(colIndex, std::distance(table.rows.begin(), alone));
   }
   std::set<std::int64_t> gone;
-  for (const auto& row : table.rows) collectRevisionIds(row->cells[c]->children, gone);
+  CutRanges ranges;
+  std::size_t rowNumber = 0;
+  for (const auto& row : table.rows) {
+    collectRevisionIds(row->cells[c]->children, gone);
+    ranges.cut(*row->cells[c], rowNumber++);
+  }
+  // A range of the column's cells in two rows goes whole; one half of a
+  // range that stays moves into the row's cell before (after) the column.
+  const std::vector<RangeHalf> halves = ranges.unpaired();
+  rowNumber = 0;
   for (auto& row : editTableAt(document, position).rows) {
     TableRow& cells = row.edit();
-    cells.cells = nodesWithout(cells.cells, c, c);
+    std::vector<RangeHalf> own;
+    for (const RangeHalf& half : halves) {
+      if (half.piece == rowNumber) own.push_back(half);
+    }
+    ++rowNumber;
+    cells.cells = nodesWithoutKeepingHalves(cells.cells, c, own);
   }
   if (gone.empty()) return;
   // A row's or the table's own change may have been recorded with a

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/CutRanges.h"
 #include "tessaro/operations/TableOperations.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/xml/XMLPart.h"
@@ -201,14 +202,40 @@ void deleteWrappedControl(WordDocument& document, const WrappedControlPlace& pla
     TableRow& row = table.rows[*place.row].edit();
     row.cells.eraseEntries(place.opening, place.closing, true);
   } else {
+    // Rows that go take their range halves along; a range running on out
+    // of them keeps its half, where the rows (or the table) stood.
+    CutRanges ranges;
+    if (!keepContent) {
+      const auto& entries = table.rows.entries();
+      for (std::size_t i = place.opening; i <= place.closing && i < entries.size(); ++i) {
+        if (const RawElement* kept = NodeList<TableRow>::keptOf(entries[i])) {
+          if (!isControlHalf(*kept)) ranges.cut(kept->xml);
+        } else {
+          ranges.cut(*std::get<Shared<TableRow>>(entries[i]));
+        }
+      }
+    }
+    const std::vector<RangeHalf> halves = ranges.unpaired();
     table.rows.eraseEntries(place.opening, place.closing, keepContent);
+    const bool rowsLeft = !table.rows.empty();
+    if (rowsLeft) {
+      // Ends first, then starts, each in its order.
+      std::size_t at = place.opening;
+      for (const bool starts : {false, true}) {
+        for (const RangeHalf& half : halves) {
+          if (half.start != starts) continue;
+          table.rows.keepAt(at++, RawElement{half.family + (starts ? "Start" : "End"), half.xml});
+        }
+      }
+    }
     // A control that held only these rows goes with them.
     table.rows.dropEmptyControls();
-    if (table.rows.empty()) {
+    if (!rowsLeft) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(place.table));
       // A block control keeps a paragraph, and every cell on the way ends
       // in one, as a reading of the saved blocks gives them.
       if (list.empty() && lists.size() > 1) list.push_back(BodyChild::paragraph(Paragraph()));
+      placeCutHalves(list, place.table, halves);
       for (const auto& [blocks, isCell] : lists) {
         if (isCell) closeCellWithParagraph(*blocks);
       }

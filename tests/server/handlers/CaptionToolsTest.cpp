@@ -7,6 +7,7 @@
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/RangePicture.h"
 #include "tessaro/operations/FieldDocuments.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/ZipEntries.h"
@@ -302,6 +303,28 @@ TEST_F(CaptionToolsTest, DeleteCaptionShiftsTheOthers) {
             "Deleted caption [0] (was at paragraph 1). Run update_all_fields to renumber.");
   EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"cap"})"), "Captions in 'cap' (1 total):\n  [0] Figure 2 \u2014 Two (para 1)\n");
   EXPECT_EQ(doc().body.children.size(), 2u);
+}
+
+// A bookmark running into or out of a deleted caption keeps the half the
+// caption held, where the caption stood; one inside the caption (Word's
+// reference to its number) goes with it.
+TEST_F(CaptionToolsTest, DeletingACaptionLeavesNoBookmarkWithoutItsOtherHalf) {
+  const std::string body =
+      "<w:p><w:r><w:t>img</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"one\"/></w:p>"
+      "<w:p><w:pPr><w:pStyle w:val=\"Caption\"/></w:pPr><w:bookmarkStart w:id=\"3\" w:name=\"_Ref3\"/>"
+      "<w:r><w:t xml:space=\"preserve\">Figure </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+      "<w:r><w:instrText xml:space=\"preserve\"> SEQ Figure \\* ARABIC </w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:bookmarkEnd w:id=\"3\"/>"
+      "<w:r><w:t xml:space=\"preserve\"> Overview</w:t></w:r><w:bookmarkEnd w:id=\"1\"/>"
+      "<w:bookmarkStart w:id=\"2\" w:name=\"two\"/></w:p>"
+      "<w:p><w:r><w:t>after</w:t></w:r><w:bookmarkEnd w:id=\"2\"/></w:p>";
+  packagetest::TemporaryRoot root;
+  const WordDocument read = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
+  open(read.body.children.get());
+  ASSERT_EQ(rangetest::rangePicture(doc()), "P[img {1] P[{3 Figure  1 3}  Overview 1} {2] P[after 2}]");
+  h.ok("delete_caption", R"({"doc_id":"cap","index":0})");
+  EXPECT_EQ(rangetest::rangePicture(doc()), "P[img {1 1}] P[{2 after 2}]");
 }
 
 struct WrapCaptionTest : CaptionToolsTest {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,7 +10,10 @@
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/threads/SideBySide.h"
 #include "tessaro/reader/BodyReader.h"
+#include "tessaro/reader/DocxReader.h"
 #include "tessaro/reader/ReaderFixture.h"
+#include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/RangePicture.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/zip/ZipHelper.h"
 
@@ -310,6 +314,49 @@ TEST(WordDocumentTest, ReleasingTheBodyLeavesCopiesTheirs) {
     alone.releaseBody();
     EXPECT_TRUE(alone.body.children.empty());
     EXPECT_EQ(unchanged.getParagraphs().size(), count);
+  }
+}
+
+// Deleting a paragraph that holds one half of a bookmark (or a permission
+// range) moves that half to where the paragraph stood, next to the
+// paragraph before (an end) or after (a start), or between the blocks
+// where a table stands there; a range wholly inside goes with it.
+TEST(WordDocumentTest, ADeletedParagraphLeavesNoRangeWithoutItsOtherHalf) {
+  const std::string flow =
+      "<w:p><w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"one\"/>"
+      "<w:permStart w:id=\"9\" w:edGrp=\"everyone\"/></w:p>"
+      "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\" w:name=\"two\"/>"
+      "<w:permEnd w:id=\"9\"/></w:p>"
+      "<w:p><w:bookmarkStart w:id=\"3\" w:name=\"three\"/><w:r><w:t>c</w:t></w:r><w:bookmarkEnd w:id=\"3\"/></w:p>"
+      "<w:p><w:r><w:t>d</w:t></w:r><w:bookmarkEnd w:id=\"2\"/></w:p><w:p><w:r><w:t>e</w:t></w:r></w:p>";
+  const std::string besideTable =
+      "<w:p><w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"one\"/></w:p>"
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl><w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>";
+  const std::string inControl =
+      "<w:sdt><w:sdtPr><w:id w:val=\"5\"/></w:sdtPr><w:sdtContent><w:p><w:bookmarkStart w:id=\"1\" w:name=\"one\"/>"
+      "<w:r><w:t>c</w:t></w:r></w:p></w:sdtContent></w:sdt>"
+      "<w:p><w:r><w:t>d</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>";
+  const struct {
+    const char* name;
+    const std::string& body;
+    std::int64_t index;
+    std::string picture;
+  } cases[] = {
+      {"an end and a start inside", flow, 1, "P[a {1 (9 1} 9)] P[{2 {3 c 3}] P[d 2}] P[e]"},
+      {"both halves inside", flow, 2, "P[a {1 (9] P[b 1} {2 9)] P[d 2}] P[e]"},
+      {"starts inside the first paragraph", flow, 0, "P[{1 (9 b 1} {2 9)] P[{3 c 3}] P[d 2}] P[e]"},
+      {"an end inside", flow, 3, "P[a {1 (9] P[b 1} {2 9)] P[{3 c 3} 2}] P[e]"},
+      {"neither half inside", flow, 4, "P[a {1 (9] P[b 1} {2 9)] P[{3 c 3}] P[d 2}]"},
+      {"an end after a table", besideTable, 1, "P[a {1] T[R[C[P[x]]]] 1}"},
+      {"a start in a control the deletion empties", inControl, 0, "P[{1 d 1}]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(c.body).writeTo(root.input("in.docx")));
+    document.deleteParagraph(c.index);
+    EXPECT_EQ(rangetest::rangePicture(document), c.picture);
   }
 }
 

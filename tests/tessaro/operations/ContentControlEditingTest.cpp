@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "tessaro/operations/Refusal.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/RangePicture.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -249,6 +251,73 @@ TEST(ContentControlEditingTest, RowsDeletedWithTheirControlTakeWhatHeldOnlyThem)
     EXPECT_EQ(read.getText(), document.getText());
     EXPECT_EQ(DocxWriter::documentXML(read), DocxWriter::documentXML(document));
     bodyXML(read);
+  }
+}
+
+// Content a control's edit takes away (deleting it with its content, giving
+// it new text or new XML) that held one half of a bookmark leaves the other
+// half its partner: the half that went stays where the content was, after
+// the new content; a bookmark inside the content goes with it.
+TEST(ContentControlEditingTest, ContentTakenAwayLeavesNoBookmarkWithoutItsOtherHalf) {
+  const std::string body =
+      "<w:p><w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"one\"/></w:p>"
+      "<w:sdt><w:sdtPr><w:id w:val=\"11\"/></w:sdtPr><w:sdtContent><w:p><w:r><w:t>in</w:t></w:r>"
+      "<w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\" w:name=\"two\"/>"
+      "<w:bookmarkStart w:id=\"4\" w:name=\"four\"/>"
+      "<w:r><w:t>more</w:t></w:r><w:bookmarkEnd w:id=\"4\"/></w:p></w:sdtContent></w:sdt>"
+      "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"2\"/></w:p>"
+      "<w:p><w:r><w:t>c</w:t></w:r><w:sdt><w:sdtPr><w:id w:val=\"12\"/></w:sdtPr><w:sdtContent>"
+      "<w:r><w:t>x</w:t></w:r><w:bookmarkStart w:id=\"3\" w:name=\"three\"/><w:r><w:t>y</w:t></w:r>"
+      "</w:sdtContent></w:sdt><w:r><w:t>d</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t>e</w:t></w:r><w:bookmarkEnd w:id=\"3\"/></w:p>";
+  const std::string inline_ = " P[c S[x {3 y] d] P[e 3}]";
+  const std::string block = "P[a {1] S[P[in 1} {2 {4 more 4}]] P[b 2}]";
+  // A control around rows, deleted with them: the halves stay between the
+  // rows left, or where the table stood when no row is left.
+  const auto rows = [](const std::string& wrapped, const std::string& kept) {
+    return "<w:p><w:r><w:t>a</w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"one\"/></w:p>"
+           "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:sdt><w:sdtPr><w:id w:val=\"5\"/></w:sdtPr>"
+           "<w:sdtContent>" + wrapped + "</w:sdtContent></w:sdt>" + kept + "</w:tbl>"
+           "<w:p><w:r><w:t>b</w:t></w:r><w:bookmarkEnd w:id=\"2\"/></w:p>";
+  };
+  const std::string halvesInRows =
+      "<w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p></w:tc></w:tr>"
+      "<w:tr><w:tc><w:p><w:r><w:t>y</w:t></w:r><w:bookmarkStart w:id=\"2\" w:name=\"two\"/></w:p></w:tc></w:tr>";
+  const std::string someRows = rows(halvesInRows, "<w:tr><w:tc><w:p><w:r><w:t>kept</w:t></w:r></w:p></w:tc></w:tr>");
+  const std::string everyRow = rows(halvesInRows, "");
+  const struct {
+    const char* name;
+    std::function<void(WordDocument&)> edit;
+    std::string picture;
+    const std::string& body;
+  } cases[] = {
+      {"a block control deleted with its content", [](WordDocument& d) { deleteContentControl(d, 11, false); },
+       "P[a {1 1}] P[{2 b 2}]" + inline_, body},
+      {"a block control deleted, its content kept", [](WordDocument& d) { deleteContentControl(d, 11, true); },
+       "P[a {1] P[in 1} {2 {4 more 4}] P[b 2}]" + inline_, body},
+      {"a block control's new text", [](WordDocument& d) { updateContentControl(d, 11, "Z"); },
+       "P[a {1] S[P[Z 1} {2]] P[b 2}]" + inline_, body},
+      {"a block control's new XML",
+       [](WordDocument& d) { replaceContentControlContent(d, 11, "<w:p><w:r><w:t>Z</w:t></w:r></w:p>"); },
+       "P[a {1] S[P[Z] 1} {2] P[b 2}]" + inline_, body},
+      {"an inline control deleted with its content", [](WordDocument& d) { deleteContentControl(d, 12, false); },
+       block + " P[c {3 d] P[e 3}]", body},
+      {"an inline control's new text", [](WordDocument& d) { updateContentControl(d, 12, "Z"); },
+       block + " P[c S[Z {3] d] P[e 3}]", body},
+      {"an inline control's new XML",
+       [](WordDocument& d) { replaceContentControlContent(d, 12, "<w:r><w:t>Z</w:t></w:r>"); },
+       block + " P[c S[Z {3] d] P[e 3}]", body},
+      {"a control around some rows deleted with them", [](WordDocument& d) { deleteContentControl(d, 5, false); },
+       "P[a {1] T[1} {2 R[C[P[kept]]]] P[b 2}]", someRows},
+      {"a control around every row deleted with them", [](WordDocument& d) { deleteContentControl(d, 5, false); },
+       "P[a {1 1}] P[{2 b 2}]", everyRow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = DocxReader::read(packagetest::Package::minimal(c.body).writeTo(root.input("in.docx")));
+    c.edit(document);
+    EXPECT_EQ(rangetest::rangePicture(document), c.picture);
   }
 }
 

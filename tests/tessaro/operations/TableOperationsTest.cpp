@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadPackage.h"
 #include "Refusal.h"
 #include "SampleDocuments.h"
 #include "tessaro/errors/TableShapeError.h"
@@ -16,6 +17,7 @@
 #include "tessaro/operations/StyleOperations.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/RangePicture.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -471,6 +473,80 @@ TEST(TableOperationsTest, AMergeForgetsTheChangesOfTheEmptyCellsItDrops) {
     DocxWriter::write(document, saved);
     EXPECT_TRUE(listChanges(DocxReader::read(saved)).empty());
     EXPECT_TRUE(listChanges(document).empty());
+  }
+}
+
+// A bookmark (or a permission range) with one half in what a row, column,
+// table or cell content deletion takes away keeps its other half: the half
+// that went moves to where the content was, so the range shrinks to what is
+// left. One with both halves inside goes whole; one outside stays as it was.
+// Ranges: 1 and 9 from before the table into the first cell, 7 from before
+// the table into a cell's second paragraph, 2 and 6 from cells to after the
+// table, 5 down the second column, 3 inside a cell, 4 after the table.
+TEST(TableOperationsTest, ADeletionLeavesNoRangeWithoutItsOtherHalf) {
+  const auto p = [](const std::string& content) { return "<w:p>" + content + "</w:p>"; };
+  const auto t = [](const char* text) { return std::string("<w:r><w:t>") + text + "</w:t></w:r>"; };
+  const auto start = [](int id) {
+    return "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"mark" + std::to_string(id) + "\"/>";
+  };
+  const auto end = [](int id) { return "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>"; };
+  const auto tc = [](const std::string& content) { return "<w:tc>" + content + "</w:tc>"; };
+  const std::string body =
+      p(t("before") + start(1) + start(7) + "<w:permStart w:id=\"9\" w:edGrp=\"everyone\"/>") +
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/><w:gridCol w:w=\"100\"/></w:tblGrid>"
+      "<w:tr>" + tc(p(t("a") + end(1) + "<w:permEnd w:id=\"9\"/>")) + tc(p(start(2) + start(5) + t("b"))) + "</w:tr>"
+      "<w:tr>" + tc(p(start(3) + t("c") + end(3))) + tc(p(t("d") + end(5)) + p(end(7) + start(6) + t("e"))) + "</w:tr>"
+      "<w:tr>" + tc(p(t("x"))) + tc(p(t("y"))) + "</w:tr></w:tbl>" +
+      p(start(4) + t("after") + end(4) + end(2) + end(6));
+  // A bookmark ending between rows, as Word writes one, and one starting
+  // between a cell's paragraphs.
+  const std::string grid = "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid>";
+  const std::string betweenRows = grid + "<w:tr>" + tc(p(start(1) + t("a"))) + "</w:tr>" + end(1) + "<w:tr>" +
+                                  tc(p(t("b"))) + "</w:tr></w:tbl>" + p(t("y"));
+  const std::string betweenParagraphs =
+      grid + "<w:tr>" + tc(p(t("a")) + start(3) + p(t("c") + end(3))) + "</w:tr></w:tbl>" + p(t("y"));
+  const std::string before = "P[before {1 {7 (9] ";
+  const std::string after = " P[{4 after 4} 2} 6}]";
+  const std::string lastRow = " R[C[P[x]] C[P[y]]]]";
+  const struct {
+    const char* name;
+    std::function<void(WordDocument&)> edit;
+    std::string picture;
+    const std::string& body;
+  } cases[] = {
+      {"nothing deleted", [](WordDocument&) {},
+       before + "T[R[C[P[a 1} 9)]] C[P[{2 {5 b]]] R[C[P[{3 c 3}]] C[P[d 5}] P[7} {6 e]]]" + lastRow + after, body},
+      {"the first row: ends and starts inside, nothing before it",
+       [](WordDocument& d) { deleteTableRow(d, 0, 0); },
+       before + "T[R[C[P[1} 9) {2 {5 {3 c 3}]] C[P[d 5}] P[7} {6 e]]]" + lastRow + after, body},
+      {"a middle row: a whole bookmark goes, ends go back, a start on",
+       [](WordDocument& d) { deleteTableRow(d, 0, 1); },
+       before + "T[R[C[P[a 1} 9)]] C[P[{2 {5 b 5} 7}]]] R[C[P[{6 x]] C[P[y]]]]" + after, body},
+      {"a row holding no half", [](WordDocument& d) { deleteTableRow(d, 0, 2); },
+       before + "T[R[C[P[a 1} 9)]] C[P[{2 {5 b]]] R[C[P[{3 c 3}]] C[P[d 5}] P[7} {6 e]]]]" + after, body},
+      {"the first column: ends move into the next cell", [](WordDocument& d) { deleteTableColumn(d, 0, 0); },
+       before + "T[R[C[P[1} 9) {2 {5 b]]] R[C[P[d 5}] P[7} {6 e]]] R[C[P[y]]]]" + after, body},
+      {"the last column: a range down it goes whole, starts move back",
+       [](WordDocument& d) { deleteTableColumn(d, 0, 1); },
+       before + "T[R[C[P[a 1} 9) {2]]] R[C[P[{3 c 3} 7} {6]]] R[C[P[x]]]]" + after, body},
+      {"the table: ends to the paragraph before, starts to the one after",
+       [](WordDocument& d) { deleteTable(d, 0); }, "P[before {1 {7 (9 1} 9) 7}] P[{2 {6 {4 after 4} 2} 6}]", body},
+      {"a cell's content: halves of its second paragraph follow the new text",
+       [](WordDocument& d) { updateCell(d, 0, 1, 1, "new"); },
+       before + "T[R[C[P[a 1} 9)]] C[P[{2 {5 b]]] R[C[P[{3 c 3}]] C[P[new 5} 7} {6]]]" + lastRow + after, body},
+      {"a cell's content whose markers stand in its first paragraph",
+       [](WordDocument& d) { updateCell(d, 0, 0, 0, "new"); },
+       before + "T[R[C[P[new 1} 9)]] C[P[{2 {5 b]]] R[C[P[{3 c 3}]] C[P[d 5}] P[7} {6 e]]]" + lastRow + after, body},
+      {"a row whose start ends between the rows: it stays there",
+       [](WordDocument& d) { deleteTableRow(d, 0, 0); }, "T[{1 1} R[C[P[b]]]] P[y]", betweenRows},
+      {"a cell's content with a start between its paragraphs",
+       [](WordDocument& d) { updateCell(d, 0, 0, 0, "new"); }, "T[R[C[P[new] {3 3}]]] P[y]", betweenParagraphs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    operationstest::ReadPackage read(c.body);
+    c.edit(read.document);
+    EXPECT_EQ(rangetest::rangePicture(read.document), c.picture);
   }
 }
 
