@@ -50,8 +50,16 @@ class RevisionList {
   const_iterator begin() const noexcept { return {this, 0}; }
   const_iterator end() const noexcept { return {this, size()}; }
 
+  // True when both hold the very same records (neither changed the list since
+  // one was copied from the other).
+  bool sameList(const RevisionList& other) const noexcept { return index_ == other.index_; }
+
   // The largest id held; nothing when the list is empty.
   std::optional<std::int64_t> largestId() const noexcept;
+  // Whether any record held is a format change (of either name): counted as
+  // records come, so a tracked edit beside thousands of records asks without
+  // reading them.
+  bool holdsFormatChanges() const noexcept { return index_ && index_->formatChanges > 0; }
 
   void push_back(const Revision& record);
   void push_back(Revision&& record);
@@ -85,12 +93,14 @@ class RevisionList {
         std::max<std::size_t>(kMadeChunksPerStretch, (chunks - first + kMadeStretches - 1) / kMadeStretches);
     const std::size_t stretches = (chunks - first + per - 1) / per;
     std::vector<std::optional<std::int64_t>> largest(stretches);
+    std::vector<std::size_t> formatChanges(stretches, 0);
     run(stretches, [&](std::size_t k) {
       const std::size_t lo = std::max(from, (first + k * per) * kChunk);
       const std::size_t hi = std::min(to, (first + (k + 1) * per) * kChunk);
       for (std::size_t at = lo; at < hi; ++at) {
         auto&& record = made(at - from);
         if (!largest[k] || record->id > *largest[k]) largest[k] = record->id;
+        if (isFormatChange(*record)) ++formatChanges[k];
         auto& chunk = const_cast<Chunk&>(*index.chunks[at / kChunk]);  // new or made this list's own above
         if constexpr (std::is_const_v<std::remove_reference_t<decltype(record)>>) {
           chunk.push_back(record);
@@ -102,6 +112,7 @@ class RevisionList {
     for (const std::optional<std::int64_t>& id : largest) {
       if (id && (!index.largest || *id > *index.largest)) index.largest = id;
     }
+    for (const std::size_t count : formatChanges) index.formatChanges += count;
     index.size = to;
   }
   // These rebuild the list.
@@ -150,14 +161,18 @@ class RevisionList {
     std::vector<std::shared_ptr<const Chunk>> chunks;
     std::size_t size = 0;
     std::optional<std::int64_t> largest;
+    std::size_t formatChanges = 0;
   };
+  static bool isFormatChange(const Revision& record) noexcept {
+    return record.type == RevisionType::formatChange || record.type == RevisionType::formatting;
+  }
   const RevisionRecords::Node& node(std::size_t i) const { return (*index_->chunks[i / kChunk])[i % kChunk]; }
   void assign(std::vector<RevisionRecords::Node> records);
   // This holder's own index, copied first when another shares it.
   Index& ownIndex();
   // The last chunk, this list's own and with room for one more record
-  // (numbered `id`), which the caller then adds.
-  Chunk& chunkForNext(std::int64_t id);
+  // (`record`), which the caller then adds.
+  Chunk& chunkForNext(const Revision& record);
   // Makes a last chunk shared with another list this list's own (room for a full chunk kept).
   static void ownLastChunk(Index& index);
 

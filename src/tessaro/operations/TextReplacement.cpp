@@ -1564,10 +1564,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     tracking->date = std::chrono::system_clock::now();
     tracking->nextId = allocateRevisionId(document);
     tracking->records = document.revisions.revisions;
-    tracking->formatChanged =
-        std::any_of(tracking->records.begin(), tracking->records.end(), [](const Revision& record) {
-          return record.type == RevisionType::formatChange || record.type == RevisionType::formatting;
-        });
+    tracking->formatChanged = tracking->records.holdsFormatChanges();
   }
   Replacer replacer(matcher, tracking ? &*tracking : nullptr);
   // Everything is done on copies (which share every node they do not
