@@ -16,12 +16,20 @@ RevisionList& RevisionList::operator=(std::vector<Revision> records) {
   return *this;
 }
 
-void RevisionList::assign(std::vector<RevisionRecords::Node> records) {
-  index_.reset();
-  if (records.empty()) return;
+void RevisionList::assign(std::vector<RevisionRecords::Node> records, std::size_t keptChunks) {
+  std::shared_ptr<const Index> before = std::move(index_);
+  if (records.empty() && keptChunks == 0) return;
   auto index = std::make_shared<Index>();
-  index->size = records.size();
-  index->chunks.reserve((records.size() + kChunk - 1) / kChunk);
+  index->size = keptChunks * kChunk + records.size();
+  index->chunks.reserve(keptChunks + (records.size() + kChunk - 1) / kChunk);
+  for (std::size_t k = 0; k < keptChunks; ++k) {
+    const std::shared_ptr<const Chunk>& chunk = before->chunks[k];
+    for (const RevisionRecords::Node& record : *chunk) {
+      if (!index->largest || record->id > *index->largest) index->largest = record->id;
+      if (isFormatChange(*record)) ++index->formatChanges;
+    }
+    index->chunks.push_back(chunk);
+  }
   for (std::size_t from = 0; from < records.size(); from += kChunk) {
     const std::size_t to = std::min(records.size(), from + kChunk);
     auto chunk = std::make_shared<Chunk>();

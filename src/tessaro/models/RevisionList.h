@@ -117,18 +117,31 @@ class RevisionList {
   }
   // These rebuild the list.
   void erase(std::size_t at);
+  // The chunks wholly before the first record dropped are kept as they are
+  // (shared with the lists that hold them): a list that drops what the
+  // last edits added rebuilds only the chunks after the first such record.
   template <typename Keep>
   void keepOnly(Keep keep) {
-    std::vector<bool> keeps(size());
+    const std::size_t n = size();
+    std::vector<bool> keeps(n);
     std::size_t count = 0;
-    for (std::size_t i = 0; i < size(); ++i) count += (keeps[i] = keep(i)) ? 1 : 0;
-    if (count == size()) return;
+    // Each record is a node of its own, asked for a few places ahead so that
+    // the cache misses overlap.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(node(i + kAhead).get());
+      count += (keeps[i] = keep(i)) ? 1 : 0;
+    }
+    if (count == n) return;
+    std::size_t firstDropped = 0;
+    while (keeps[firstDropped]) ++firstDropped;
+    const std::size_t shared = firstDropped / kChunk;
     std::vector<RevisionRecords::Node> kept;
-    kept.reserve(count);
-    for (std::size_t i = 0; i < size(); ++i) {
+    kept.reserve(count - shared * kChunk);
+    for (std::size_t i = shared * kChunk; i < n; ++i) {
       if (keeps[i]) kept.push_back(node(i));
     }
-    assign(std::move(kept));
+    assign(std::move(kept), shared);
   }
 
   // Puts the record `replace(i)` points to (when it points to one) in place
@@ -167,7 +180,8 @@ class RevisionList {
     return record.type == RevisionType::formatChange || record.type == RevisionType::formatting;
   }
   const RevisionRecords::Node& node(std::size_t i) const { return (*index_->chunks[i / kChunk])[i % kChunk]; }
-  void assign(std::vector<RevisionRecords::Node> records);
+  // The list made of its first `keptChunks` chunks as they are, then `records`.
+  void assign(std::vector<RevisionRecords::Node> records, std::size_t keptChunks = 0);
   // This holder's own index, copied first when another shares it.
   Index& ownIndex();
   // The last chunk, this list's own and with room for one more record
