@@ -905,18 +905,6 @@ struct PartInPlay {
     });
   }
 
-  // What was noted of the paragraphs (a few small lists each, for
-  // thousands of them) freed side by side, not in order on one thread.
-  void letGo() {
-    constexpr std::size_t kStretchParagraphs = 1024;
-    const std::size_t count = inPlay.size();
-    const std::size_t stretches =
-        count < 2 * kStretchParagraphs ? 1 : stretchCount(count, kStretchParagraphs);
-    runInStretches(count, stretches, [&](std::size_t, std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) inPlay[i] = InPlay{};
-    });
-  }
-
   // The marks of this id the paragraph held as read.
   static std::pair<std::vector<HeldMark>::const_iterator, std::vector<HeldMark>::const_iterator> marksWithId(
       const InPlay& paragraph, std::int64_t id) {
@@ -1242,9 +1230,6 @@ class RecordSettling {
       if (settled.empty()) continue;
       const auto& [kind, partId, noteId] = where;
       withPartBlocks(document_, kind, partId, noteId, [&](auto& children) { storeSettled(children, settled); });
-    }
-    for (auto& [where, part] : parts_) {
-      if (part) part->letGo();
     }
     parts_.clear();
     last_ = nullptr;

@@ -1477,9 +1477,6 @@ std::int64_t replaceTrackedSideBySide(SiblingMatchers& matcherOf, std::size_t co
       [](std::size_t stretches, const std::function<void(std::size_t)>& work) { runSideBySide(stretches, work); });
   tracking->nextId = firstId[count];
   for (const Tracking& stretch : own) tracking->markedKept = tracking->markedKept || stretch.markedKept;
-  // What each stretch noted of its paragraphs (thousands of small lists) is
-  // freed side by side, not in order on the request's thread.
-  runSideBySide(count, [&own](std::size_t k) { [[maybe_unused]] const Tracking freed = std::move(own[k]); });
   return total;
 }
 
