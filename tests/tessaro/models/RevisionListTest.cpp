@@ -92,7 +92,7 @@ TEST(RevisionListTest, AppendingMadeNodesGivenToChangeTakesThemOver) {
 // records kept (wherever they stand), the list it was copied from keeps
 // them all, and it takes more records after them as before.
 TEST(RevisionListTest, DroppingRecordsLeavesTheRecordsKeptAndWhatTheyHold) {
-  const std::size_t k = RevisionList::kChunk;
+  constexpr std::size_t k = RevisionList::kChunk;
   const struct {
     const char* name;
     std::size_t count;
@@ -101,10 +101,10 @@ TEST(RevisionListTest, DroppingRecordsLeavesTheRecordsKeptAndWhatTheyHold) {
     std::function<bool(std::size_t)> drops;
   } cases[] = {
       {"the first", 3 * k, 7, 5, [](std::size_t i) { return i == 0; }},
-      {"one after two chunks", 3 * k + 1, 3, 2 * k + 9, [k](std::size_t i) { return i == 2 * k + 5; }},
-      {"the largest and the format change", 3 * k, k + 1, k + 1, [k](std::size_t i) { return i == k + 1; }},
-      {"the last", 2 * k + 3, 2 * k + 2, 4, [k](std::size_t i) { return i == 2 * k + 2; }},
-      {"all from two chunks on", 4 * k, 3 * k, k, [k](std::size_t i) { return i >= 2 * k; }},
+      {"one after two chunks", 3 * k + 1, 3, 2 * k + 9, [](std::size_t i) { return i == 2 * k + 5; }},
+      {"the largest and the format change", 3 * k, k + 1, k + 1, [](std::size_t i) { return i == k + 1; }},
+      {"the last", 2 * k + 3, 2 * k + 2, 4, [](std::size_t i) { return i == 2 * k + 2; }},
+      {"all from two chunks on", 4 * k, 3 * k, k, [](std::size_t i) { return i >= 2 * k; }},
       {"every record", k + 2, 1, 0, [](std::size_t) { return true; }},
   };
   for (const auto& c : cases) {
