@@ -26,13 +26,25 @@ bool inParagraphSet(char c) noexcept {
 
 // Puts a backslash before each ASCII sign of the set that stands alone as a
 // character (see standsAlone).
+// With `oneLine`, each line feed becomes a space. The bytes between two
+// that need either are appended at once: most text holds neither.
 template <typename InSet>
-void appendBackslashEscaped(std::string& out, std::string_view text, InSet inSet) {
+void appendBackslashEscaped(std::string& out, std::string_view text, InSet inSet, bool oneLine = false) {
+  std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (inSet(c) && standsAlone(text, i)) out.push_back('\\');
+    const bool lineFeed = oneLine && c == '\n';
+    if (!lineFeed && !inSet(c)) continue;
+    out.append(text, from, i - from);
+    from = i + 1;
+    if (lineFeed) {
+      out.push_back(' ');
+      continue;
+    }
+    if (standsAlone(text, i)) out.push_back('\\');
     out.push_back(c);
   }
+  out.append(text, from, text.size() - from);
 }
 
 template <typename InSet>
@@ -92,12 +104,9 @@ void appendEscaped(std::string& out, std::string_view text, EscapeContext contex
     case EscapeContext::paragraph:
       appendBackslashEscaped(out, text, inParagraphSet);
       return;
-    case EscapeContext::tableCell: {
-      const std::size_t from = out.size();
-      appendBackslashEscaped(out, text, inTableCellSet);
-      std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\n', ' ');
+    case EscapeContext::tableCell:
+      appendBackslashEscaped(out, text, inTableCellSet, true);
       return;
-    }
     default:
       out += escape(text, context);
   }

@@ -216,6 +216,7 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
     if (enforced && !document.revisions.settings.enabled) tessaro::enableTrackChanges(document, kDefaultRevisionAuthor);
   }
   Session& session = existing ? *existing : insert(docId, Session{});
+  session.changeListing.reset();
   session.document = std::move(document);
   session.dirty = markDirty;
   std::optional<std::string> failure;
@@ -376,6 +377,7 @@ std::optional<std::vector<std::uint8_t>> SessionStore::digestIfKeptReadStands(
 }
 
 void SessionStore::replaceDocument(Session& session, tessaro::WordDocument document) {
+  session.changeListing.reset();
   tessaro::WordDocument old = std::exchange(session.document, std::move(document));
   // The layout of the last write holds the blocks it wrote: let go of first,
   // so that the body is the old document's alone.

@@ -21,6 +21,8 @@ namespace velnor::server {
 
 using FileTime = std::chrono::system_clock::time_point;
 
+class KeptChangeListing;
+
 // File facts the sessions compare against: modification time at the file
 // system's full precision and the SHA-256 of the bytes.
 namespace SessionState {
@@ -81,6 +83,10 @@ struct Session {
   // that file. It shares its nodes with the session's document, so it holds
   // only what edits have replaced since.
   std::optional<KeptRead> keptRead;
+  // The listing of the document's changes as the last listing call made it;
+  // dropped when the document is replaced, and trusted only while the
+  // document holds the nodes it was made from (KeptChangeListing::madeFrom).
+  std::shared_ptr<const KeptChangeListing> changeListing;
 
   // The original path when set and not empty.
   const std::string* usablePath() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/HandlerHelpers.h"
+#include "server/KeptChangeListing.h"
 #include "server/ReviewReports.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
@@ -38,7 +39,8 @@ std::string exportRevisionSummary(ToolContext& ctx) {
   // The report's rows are the changes get_revisions lists, so that the two
   // never disagree on what a document holds; read where the listing holds
   // them, nothing copied.
-  const tessaro::ChangeListing listing = tessaro::ChangeListing::of(*document);
+  const std::shared_ptr<const KeptChangeListing> kept = changeListingOf(ctx, document);
+  const tessaro::ChangeListing& listing = kept->listing();
   std::vector<RevisionRow> rows;
   rows.reserve(listing.size());
   for (std::size_t i = 0; i < listing.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/HandlerHelpers.h"
+#include "server/KeptChangeListing.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/errors/WordError.h"
@@ -134,7 +135,8 @@ std::string getRevisions(ToolContext& ctx) {
   refuseFullText(ctx.args);
   const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
   const bool summarize = ctx.args.boolean("summarize").value_or(false);
-  const tessaro::ChangeListing listing = tessaro::ChangeListing::of(*document);
+  const std::shared_ptr<const KeptChangeListing> kept = changeListingOf(ctx, document);
+  const tessaro::ChangeListing& listing = kept->listing();
   if (listing.empty()) return "No revisions in document";
   // The reply of tens of thousands of changes is megabytes: its rows are
   // written in stretches side by side, each stretch's text once.

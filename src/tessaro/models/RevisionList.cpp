@@ -16,18 +16,27 @@ RevisionList& RevisionList::operator=(std::vector<Revision> records) {
   return *this;
 }
 
-void RevisionList::assign(std::vector<RevisionRecords::Node> records) {
-  index_.reset();
-  if (records.empty()) return;
+void RevisionList::assign(std::vector<RevisionRecords::Node> records, std::size_t keptChunks) {
+  std::shared_ptr<const Index> before = std::move(index_);
+  if (records.empty() && keptChunks == 0) return;
   auto index = std::make_shared<Index>();
-  index->size = records.size();
-  index->chunks.reserve((records.size() + kChunk - 1) / kChunk);
+  index->size = keptChunks * kChunk + records.size();
+  index->chunks.reserve(keptChunks + (records.size() + kChunk - 1) / kChunk);
+  for (std::size_t k = 0; k < keptChunks; ++k) {
+    const std::shared_ptr<const Chunk>& chunk = before->chunks[k];
+    for (const RevisionRecords::Node& record : *chunk) {
+      if (!index->largest || record->id > *index->largest) index->largest = record->id;
+      if (isFormatChange(*record)) ++index->formatChanges;
+    }
+    index->chunks.push_back(chunk);
+  }
   for (std::size_t from = 0; from < records.size(); from += kChunk) {
     const std::size_t to = std::min(records.size(), from + kChunk);
     auto chunk = std::make_shared<Chunk>();
     chunk->reserve(kChunk);
     for (std::size_t i = from; i < to; ++i) {
       if (!index->largest || records[i]->id > *index->largest) index->largest = records[i]->id;
+      if (isFormatChange(*records[i])) ++index->formatChanges;
       chunk->push_back(std::move(records[i]));
     }
     index->chunks.push_back(std::move(chunk));
@@ -50,9 +59,11 @@ RevisionList::Index& RevisionList::ownIndex() {
   return const_cast<Index&>(*index_);  // held by this list alone
 }
 
-RevisionList::Chunk& RevisionList::chunkForNext(std::int64_t id) {
+RevisionList::Chunk& RevisionList::chunkForNext(const Revision& record) {
   Index& index = ownIndex();
+  const std::int64_t id = record.id;
   if (!index.largest || id > *index.largest) index.largest = id;
+  if (isFormatChange(record)) ++index.formatChanges;
   if (index.chunks.empty() || index.chunks.back()->size() == kChunk) {
     auto chunk = std::make_shared<Chunk>();
     chunk->reserve(kChunk);
@@ -72,17 +83,17 @@ void RevisionList::ownLastChunk(Index& index) {
 }
 
 void RevisionList::push_back(const Revision& record) {
-  chunkForNext(record.id).push_back(std::make_shared<const Revision>(record));
+  chunkForNext(record).push_back(std::make_shared<const Revision>(record));
 }
 
 void RevisionList::push_back(Revision&& record) {
-  const std::int64_t id = record.id;
-  chunkForNext(id).push_back(std::make_shared<const Revision>(std::move(record)));
+  Chunk& chunk = chunkForNext(record);
+  chunk.push_back(std::make_shared<const Revision>(std::move(record)));
 }
 
 void RevisionList::push_back(RevisionRecords::Node record) {
-  const std::int64_t id = record->id;
-  chunkForNext(id).push_back(std::move(record));
+  Chunk& chunk = chunkForNext(*record);
+  chunk.push_back(std::move(record));
 }
 
 void RevisionList::append(RevisionList&& other) {

@@ -50,8 +50,16 @@ class RevisionList {
   const_iterator begin() const noexcept { return {this, 0}; }
   const_iterator end() const noexcept { return {this, size()}; }
 
+  // True when both hold the very same records (neither changed the list since
+  // one was copied from the other).
+  bool sameList(const RevisionList& other) const noexcept { return index_ == other.index_; }
+
   // The largest id held; nothing when the list is empty.
   std::optional<std::int64_t> largestId() const noexcept;
+  // Whether any record held is a format change (of either name): counted as
+  // records come, so a tracked edit beside thousands of records asks without
+  // reading them.
+  bool holdsFormatChanges() const noexcept { return index_ && index_->formatChanges > 0; }
 
   void push_back(const Revision& record);
   void push_back(Revision&& record);
@@ -85,12 +93,14 @@ class RevisionList {
         std::max<std::size_t>(kMadeChunksPerStretch, (chunks - first + kMadeStretches - 1) / kMadeStretches);
     const std::size_t stretches = (chunks - first + per - 1) / per;
     std::vector<std::optional<std::int64_t>> largest(stretches);
+    std::vector<std::size_t> formatChanges(stretches, 0);
     run(stretches, [&](std::size_t k) {
       const std::size_t lo = std::max(from, (first + k * per) * kChunk);
       const std::size_t hi = std::min(to, (first + (k + 1) * per) * kChunk);
       for (std::size_t at = lo; at < hi; ++at) {
         auto&& record = made(at - from);
         if (!largest[k] || record->id > *largest[k]) largest[k] = record->id;
+        if (isFormatChange(*record)) ++formatChanges[k];
         auto& chunk = const_cast<Chunk&>(*index.chunks[at / kChunk]);  // new or made this list's own above
         if constexpr (std::is_const_v<std::remove_reference_t<decltype(record)>>) {
           chunk.push_back(record);
@@ -102,22 +112,36 @@ class RevisionList {
     for (const std::optional<std::int64_t>& id : largest) {
       if (id && (!index.largest || *id > *index.largest)) index.largest = id;
     }
+    for (const std::size_t count : formatChanges) index.formatChanges += count;
     index.size = to;
   }
   // These rebuild the list.
   void erase(std::size_t at);
+  // The chunks wholly before the first record dropped are kept as they are
+  // (shared with the lists that hold them): a list that drops what the
+  // last edits added rebuilds only the chunks after the first such record.
   template <typename Keep>
   void keepOnly(Keep keep) {
-    std::vector<bool> keeps(size());
+    const std::size_t n = size();
+    std::vector<bool> keeps(n);
     std::size_t count = 0;
-    for (std::size_t i = 0; i < size(); ++i) count += (keeps[i] = keep(i)) ? 1 : 0;
-    if (count == size()) return;
+    // Each record is a node of its own, asked for a few places ahead so that
+    // the cache misses overlap.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(node(i + kAhead).get());
+      count += (keeps[i] = keep(i)) ? 1 : 0;
+    }
+    if (count == n) return;
+    std::size_t firstDropped = 0;
+    while (keeps[firstDropped]) ++firstDropped;
+    const std::size_t shared = firstDropped / kChunk;
     std::vector<RevisionRecords::Node> kept;
-    kept.reserve(count);
-    for (std::size_t i = 0; i < size(); ++i) {
+    kept.reserve(count - shared * kChunk);
+    for (std::size_t i = shared * kChunk; i < n; ++i) {
       if (keeps[i]) kept.push_back(node(i));
     }
-    assign(std::move(kept));
+    assign(std::move(kept), shared);
   }
 
   // Puts the record `replace(i)` points to (when it points to one) in place
@@ -150,14 +174,19 @@ class RevisionList {
     std::vector<std::shared_ptr<const Chunk>> chunks;
     std::size_t size = 0;
     std::optional<std::int64_t> largest;
+    std::size_t formatChanges = 0;
   };
+  static bool isFormatChange(const Revision& record) noexcept {
+    return record.type == RevisionType::formatChange || record.type == RevisionType::formatting;
+  }
   const RevisionRecords::Node& node(std::size_t i) const { return (*index_->chunks[i / kChunk])[i % kChunk]; }
-  void assign(std::vector<RevisionRecords::Node> records);
+  // The list made of its first `keptChunks` chunks as they are, then `records`.
+  void assign(std::vector<RevisionRecords::Node> records, std::size_t keptChunks = 0);
   // This holder's own index, copied first when another shares it.
   Index& ownIndex();
   // The last chunk, this list's own and with room for one more record
-  // (numbered `id`), which the caller then adds.
-  Chunk& chunkForNext(std::int64_t id);
+  // (`record`), which the caller then adds.
+  Chunk& chunkForNext(const Revision& record);
   // Makes a last chunk shared with another list this list's own (room for a full chunk kept).
   static void ownLastChunk(Index& index);
 

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <string>
 #include <tuple>
@@ -814,7 +816,10 @@ struct PartInPlay {
     std::optional<std::int64_t> alsoWith{};
   };
   struct InPlay {
-    std::vector<HeldMark> marks;  // as read, by id
+    // Its marks as read, by id: `count` of them from `from` on in pools[pool].
+    std::uint32_t pool = 0;
+    std::size_t from = 0;
+    std::size_t count = 0;
     std::vector<ParagraphSettle> settles;
     // The ids settled here, each with whether its first record dropped
     // the content it marks.
@@ -827,6 +832,10 @@ struct PartInPlay {
   std::vector<SettledParagraph::Place> places;       // by flat number
   std::vector<std::int32_t> slots;                   // by flat number: into inPlay, or -1
   std::vector<InPlay> inPlay;
+  // The marks as read of the paragraphs in play, in a few long lists rather
+  // than one list each: thousands of small lists, made on other threads,
+  // cost more to free than to fill. The first holds those read on demand.
+  std::vector<std::vector<HeldMark>> pools = std::vector<std::vector<HeldMark>>(1);
   std::optional<std::unordered_map<std::int64_t, std::vector<std::int64_t>>> heldBy;
 
   PartInPlay(std::string partKey, const std::vector<BodyChild>* blocks) : key(std::move(partKey)), children(blocks) {
@@ -856,8 +865,9 @@ struct PartInPlay {
 
   std::int64_t size() const { return static_cast<std::int64_t>(flat.size()); }
 
-  static std::vector<HeldMark> marksAsRead(const Paragraph& paragraph) {
-    std::vector<HeldMark> marks;
+  // Appends the paragraph's marks as read to `marks`, by id.
+  static void appendMarksAsRead(const Paragraph& paragraph, std::vector<HeldMark>& marks) {
+    const auto first = static_cast<std::ptrdiff_t>(marks.size());
     if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) marks.push_back({*change, std::nullopt});
     anyRun(paragraph, [&](const Run& run) {
       const std::optional<std::int64_t>& addition = run.extras->additionRevisionId;
@@ -869,15 +879,28 @@ struct PartInPlay {
       }
       return false;
     });
-    std::stable_sort(marks.begin(), marks.end(), [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
-    return marks;
+    std::stable_sort(marks.begin() + first, marks.end(),
+                     [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+  }
+
+  // Reads the paragraph's marks as read into the pool for `entry`.
+  void readMarks(InPlay& entry, std::uint32_t pool, const Paragraph& paragraph) {
+    std::vector<HeldMark>& marks = pools[pool];
+    entry.pool = pool;
+    entry.from = marks.size();
+    appendMarksAsRead(paragraph, marks);
+    entry.count = marks.size() - entry.from;
+  }
+
+  std::span<const HeldMark> marksOf(const InPlay& entry) const {
+    return {pools[entry.pool].data() + entry.from, entry.count};
   }
 
   InPlay& at(std::int64_t number) {
     std::int32_t& slot = slots[static_cast<std::size_t>(number)];
     if (slot < 0) {
       slot = static_cast<std::int32_t>(inPlay.size());
-      inPlay.push_back({marksAsRead(*flat[static_cast<std::size_t>(number)]), {}, {}});
+      readMarks(inPlay.emplace_back(), 0, *flat[static_cast<std::size_t>(number)]);
     }
     return inPlay[static_cast<std::size_t>(slot)];
   }
@@ -898,17 +921,22 @@ struct PartInPlay {
     constexpr std::size_t kStretchParagraphs = 512;
     const std::size_t stretches =
         fresh.size() < 2 * kStretchParagraphs ? 1 : stretchCount(fresh.size(), kStretchParagraphs);
-    runInStretches(fresh.size(), stretches, [&](std::size_t, std::size_t from, std::size_t to) {
+    // Each stretch reads into a pool of its own.
+    const std::size_t firstPool = pools.size();
+    pools.resize(firstPool + stretches);
+    runInStretches(fresh.size(), stretches, [&](std::size_t k, std::size_t from, std::size_t to) {
+      const auto pool = static_cast<std::uint32_t>(firstPool + k);
       for (std::size_t i = from; i < to; ++i) {
-        inPlay[static_cast<std::size_t>(slots[fresh[i]])].marks = marksAsRead(*flat[fresh[i]]);
+        readMarks(inPlay[static_cast<std::size_t>(slots[fresh[i]])], pool, *flat[fresh[i]]);
       }
     });
   }
 
   // The marks of this id the paragraph held as read.
-  static std::pair<std::vector<HeldMark>::const_iterator, std::vector<HeldMark>::const_iterator> marksWithId(
-      const InPlay& paragraph, std::int64_t id) {
-    return std::equal_range(paragraph.marks.begin(), paragraph.marks.end(), HeldMark{id, std::nullopt},
+  std::pair<std::span<const HeldMark>::iterator, std::span<const HeldMark>::iterator> marksWithId(
+      const InPlay& paragraph, std::int64_t id) const {
+    const std::span<const HeldMark> marks = marksOf(paragraph);
+    return std::equal_range(marks.begin(), marks.end(), HeldMark{id, std::nullopt},
                             [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
   }
 
@@ -957,9 +985,10 @@ struct PartInPlay {
       heldBy.emplace();
       for (std::int64_t number = 0; number < size(); ++number) {
         const std::int32_t slot = slots[static_cast<std::size_t>(number)];
-        const std::vector<HeldMark> read =
-            slot < 0 ? marksAsRead(*flat[static_cast<std::size_t>(number)]) : std::vector<HeldMark>{};
-        for (const HeldMark& mark : slot < 0 ? read : inPlay[static_cast<std::size_t>(slot)].marks) {
+        std::vector<HeldMark> read;
+        if (slot < 0) appendMarksAsRead(*flat[static_cast<std::size_t>(number)], read);
+        for (const HeldMark& mark :
+             slot < 0 ? std::span<const HeldMark>(read) : marksOf(inPlay[static_cast<std::size_t>(slot)])) {
           auto& places = (*heldBy)[mark.id];
           if (places.empty() || places.back() != number) places.push_back(number);
         }

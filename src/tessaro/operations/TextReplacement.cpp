@@ -1564,10 +1564,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     tracking->date = std::chrono::system_clock::now();
     tracking->nextId = allocateRevisionId(document);
     tracking->records = document.revisions.revisions;
-    tracking->formatChanged =
-        std::any_of(tracking->records.begin(), tracking->records.end(), [](const Revision& record) {
-          return record.type == RevisionType::formatChange || record.type == RevisionType::formatting;
-        });
+    tracking->formatChanged = tracking->records.holdsFormatChanges();
   }
   Replacer replacer(matcher, tracking ? &*tracking : nullptr);
   // Everything is done on copies (which share every node they do not
@@ -1596,14 +1593,37 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
       std::sort(emptied.begin(), emptied.end(),
                 [](const Tracking::Emptied& a, const Tracking::Emptied& b) { return a.id < b.id; });
       RevisionList& list = document.revisions.revisions;
+      // The list is mostly in id order, as the emptied are: each record's
+      // place among them is looked for from the one before's on, by steps
+      // that double, so a walk in order costs a step or two a record.
+      const std::size_t emptiedCount = emptied.size();
+      std::size_t at = 0;  // the first emptied whose id is not below the last record's
+      const auto firstNotBelow = [&](std::int64_t id) {
+        const auto below = [](const Tracking::Emptied& gone, std::int64_t value) { return gone.id < value; };
+        std::size_t from = 0;
+        std::size_t to = emptiedCount;
+        if (at == 0 || emptied[at - 1].id < id) {
+          std::size_t step = 1;
+          from = at;
+          while (from + step < emptiedCount && emptied[from + step].id < id) {
+            from += step;
+            step *= 2;
+          }
+          to = std::min(emptiedCount, from + step + 1);
+        }
+        at = static_cast<std::size_t>(
+            std::lower_bound(emptied.begin() + static_cast<std::ptrdiff_t>(from),
+                             emptied.begin() + static_cast<std::ptrdiff_t>(to), id, below) -
+            emptied.begin());
+        return at;
+      };
       list.keepOnly([&](std::size_t i) {
         const Revision& record = list[i];
         if (!carriedByRuns(record.type)) return true;
-        const auto [lo, hi] = std::equal_range(emptied.begin(), emptied.end(), Tracking::Emptied{{}, record.id},
-                                               [](const Tracking::Emptied& a, const Tracking::Emptied& b) {
-                                                 return a.id < b.id;
-                                               });
-        return std::none_of(lo, hi, [&](const Tracking::Emptied& gone) { return gone.source == record.source; });
+        for (std::size_t k = firstNotBelow(record.id); k < emptiedCount && emptied[k].id == record.id; ++k) {
+          if (emptied[k].source == record.source) return false;
+        }
+        return true;
       });
     }
     if (!reworded.empty()) {

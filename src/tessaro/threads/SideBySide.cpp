@@ -18,6 +18,13 @@ namespace {
 
 thread_local std::size_t stretchLimit = kMaxStretches;
 
+// Asked once: the library reads it from the system's files at every call,
+// and a request cutting its work into stretches asks dozens of times.
+std::size_t processors() {
+  static const std::size_t count = std::max(1U, std::thread::hardware_concurrency());
+  return count;
+}
+
 // One call's stretches: the first is the caller's, the others are claimed
 // one at a time in order by the caller and by kept threads, each once.
 class Batch {
@@ -108,7 +115,7 @@ class KeptThreads {
     {
       const std::lock_guard lock(mutex_);
       for (std::size_t k = 0; k < helpers; ++k) waiting_.push_back(batch);
-      const std::size_t most = std::max(1U, std::thread::hardware_concurrency()) - 1;
+      const std::size_t most = processors() - 1;
       while (idle_ < waiting_.size() && threads_.size() < most) {
         try {
           threads_.emplace_back([this] { serve(); });
@@ -160,9 +167,8 @@ StretchLimit::StretchLimit(std::size_t stretches) : previous_(stretchLimit) {
 StretchLimit::~StretchLimit() { stretchLimit = previous_; }
 
 std::size_t stretchCount(std::size_t units, std::size_t unitsPerStretch) {
-  const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
   const std::size_t wanted = units / std::max<std::size_t>(unitsPerStretch, 1);
-  return std::max<std::size_t>(1, std::min({wanted, processors, kMaxStretches, stretchLimit}));
+  return std::max<std::size_t>(1, std::min({wanted, processors(), kMaxStretches, stretchLimit}));
 }
 
 bool lendAHand() { return KeptThreads::shared().runOneWaiting(); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
 #include "support/SchemaValidator.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedEdits.h"
 #include "tessaro/support/ChangeMarkup.h"
@@ -68,6 +70,55 @@ TEST_F(TrackChangeToolsTest, ListingThenAcceptingOrRejectingOneRevision) {
   EXPECT_EQ(h.ok("reject_revision", R"({"doc_id":"d","revision_id":1})"), "Rejected revision 1");
   EXPECT_EQ(text(), "Hello world");
   EXPECT_TRUE(session().document.revisions.revisions.empty());
+}
+
+// A session keeps its listing between listing calls: whatever changed the
+// document after one (an edit, a review, the library changing the session's
+// document in place) shows in the next, as a server that never listed it
+// lists it.
+TEST_F(TrackChangeToolsTest, EveryChangeAfterAListingShowsInTheNextListing) {
+  struct Case {
+    const char* name;
+    std::function<void(Harness&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"tracked insertion",
+       [](Harness& h) {
+         h.ok("insert_text_as_revision", R"({"doc_id":"d","paragraph_index":0,"position":0,"text":"Oh "})");
+       }},
+      {"tracked replacement",
+       [](Harness& h) { h.ok("replace_text", R"({"doc_id":"d","find":"world","replace":"earth"})"); }},
+      {"untracked rewrite",
+       [](Harness& h) {
+         h.ok("disable_track_changes", R"({"doc_id":"d"})");
+         h.ok("update_paragraph", R"({"doc_id":"d","index":0,"text":"Plain"})");
+       }},
+      {"accept one", [](Harness& h) { h.ok("accept_revision", R"({"doc_id":"d","revision_id":1})"); }},
+      {"reject one", [](Harness& h) { h.ok("reject_revision", R"({"doc_id":"d","revision_id":1})"); }},
+      {"accept all", [](Harness& h) { h.ok("accept_all_revisions", R"({"doc_id":"d"})"); }},
+      {"reject all", [](Harness& h) { h.ok("reject_all_revisions", R"({"doc_id":"d"})"); }},
+      {"library edit in place",
+       [](Harness& h) { insertTextAsRevision(h.server.sessions().find("d")->document, "Oh ", 0, 0, "Cy"); }},
+      {"library review in place",
+       [](Harness& h) { acceptRevision(h.server.sessions().find("d")->document, 1); }},
+  };
+  const auto listings = [](Harness& server) {
+    return server.ok("get_revisions", R"({"doc_id":"d"})") + "\n---\n" +
+           server.ok("export_revision_summary_markdown", R"({"doc_id":"d"})");
+  };
+  for (const Case& c : cases) {
+    reset(helloWithInsertion());
+    const std::string before = listings(h);
+    ASSERT_EQ(listings(h), before) << c.name;
+    c.change(h);
+    const std::string after = listings(h);
+    EXPECT_NE(after, before) << c.name;
+    Harness fresh;
+    Session copy;
+    copy.document = session().document;
+    fresh.server.sessions().insert("d", std::move(copy));
+    EXPECT_EQ(after, listings(fresh)) << c.name;
+  }
 }
 
 TEST_F(TrackChangeToolsTest, AllRevisionFormsReportTheRevisionsThatStay) {

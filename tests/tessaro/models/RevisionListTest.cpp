@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,54 @@ TEST(RevisionListTest, AppendingMadeNodesGivenToChangeTakesThemOver) {
   EXPECT_EQ(list.largestId(), 9);
   EXPECT_EQ(given[0], nullptr);
   EXPECT_EQ(given[1], nullptr);
+}
+
+// Dropping records keeps the chunks wholly before the first one dropped
+// and makes the rest anew: the list reads as the records kept, in order,
+// its largest id and whether it holds a format change are those of the
+// records kept (wherever they stand), the list it was copied from keeps
+// them all, and it takes more records after them as before.
+TEST(RevisionListTest, DroppingRecordsLeavesTheRecordsKeptAndWhatTheyHold) {
+  constexpr std::size_t k = RevisionList::kChunk;
+  const struct {
+    const char* name;
+    std::size_t count;
+    std::size_t largestAt;
+    std::size_t formatAt;
+    std::function<bool(std::size_t)> drops;
+  } cases[] = {
+      {"the first", 3 * k, 7, 5, [](std::size_t i) { return i == 0; }},
+      {"one after two chunks", 3 * k + 1, 3, 2 * k + 9, [](std::size_t i) { return i == 2 * k + 5; }},
+      {"the largest and the format change", 3 * k, k + 1, k + 1, [](std::size_t i) { return i == k + 1; }},
+      {"the last", 2 * k + 3, 2 * k + 2, 4, [](std::size_t i) { return i == 2 * k + 2; }},
+      {"all from two chunks on", 4 * k, 3 * k, k, [](std::size_t i) { return i >= 2 * k; }},
+      {"every record", k + 2, 1, 0, [](std::size_t) { return true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Revision> all = records(1, c.count);
+    all[c.largestAt].id = 1000000;
+    all[c.formatAt].type = RevisionType::formatChange;
+    const RevisionList shared(all);
+    RevisionList list = shared;
+    ASSERT_TRUE(list.holdsFormatChanges());
+    list.keepOnly([&](std::size_t i) { return !c.drops(i); });
+    std::vector<Revision> kept;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (!c.drops(i)) kept.push_back(all[i]);
+    }
+    EXPECT_EQ(list, kept);
+    EXPECT_EQ(shared, all);
+    std::optional<std::int64_t> largest;
+    for (const Revision& r : kept) largest = std::max(largest.value_or(r.id), r.id);
+    EXPECT_EQ(list.largestId(), largest);
+    EXPECT_EQ(list.holdsFormatChanges(), !c.drops(c.formatAt));
+    list.push_back(record(2000000));
+    kept.push_back(record(2000000));
+    EXPECT_EQ(list, kept);
+    EXPECT_EQ(list.largestId(), 2000000);
+    EXPECT_EQ(shared, all);
+  }
 }
 
 }  // namespace revision_list_test
