@@ -56,6 +56,7 @@ const std::string kComments = "word/comments.xml";
 const std::string kCommentsExtended = "word/commentsExtended.xml";
 const std::string kFootnotes = "word/footnotes.xml";
 const std::string kEndnotes = "word/endnotes.xml";
+const std::string kTheme = "word/theme/theme1.xml";
 
 // [A-Za-z_:][A-Za-z0-9._:-]*
 bool isRootAttributeName(std::string_view name) {
@@ -520,6 +521,9 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
   forContentTypes.hasStyles = forRelationships.hasStyles || overridesAsRead.contains("/" + kStyles);
   forContentTypes.hasSettings = forRelationships.hasSettings || overridesAsRead.contains("/" + kSettings);
   forContentTypes.hasFontTable = forRelationships.hasFontTable || overridesAsRead.contains("/" + kFontTable);
+  // A theme written where the package had none needs its relationship and
+  // its type, or Word passes the part over.
+  forRelationships.hasTheme = forContentTypes.hasTheme = exists(kTheme) || modified.contains(kTheme);
   const bool commentsRemoved = !model.hasComments && modified.contains(kComments);
   struct OptionalPart {
     const std::string& path;
