@@ -548,78 +548,6 @@ std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index, std::strin
   return path.front();
 }
 
-void WordDocument::updateParagraph(std::int64_t index, std::string text) {
-  Paragraph& paragraph = editListedParagraph(index);
-  // The runs that hold a comment's reference mark stay where they are, so the
-  // comment stays anchored and shown; the new text stands where the first of
-  // the other runs stood. A reference run that held more keeps only its marks.
-  const auto isReference = [](const RawElement& element) { return element.name == "commentReference"; };
-  // The changes only the runs replaced carried go with them.
-  std::set<std::int64_t> replaced;
-  for (const ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun()) {
-      for (const auto& id : revisionIdsOf(*run)) {
-        if (id) replaced.insert(*id);
-      }
-    }
-  }
-  std::vector<ParagraphChild> children;
-  children.reserve(paragraph.children.size() + 1);
-  bool placed = false;
-  for (ParagraphChild& child : paragraph.children) {
-    const Run* run = child.asRun();
-    if (run == nullptr) {
-      children.push_back(std::move(child));
-      continue;
-    }
-    const std::vector<RawElement>* held = run->rawXML || !run->rawElements ? nullptr : &*run->rawElements;
-    if (held != nullptr && std::any_of(held->begin(), held->end(), isReference)) {
-      if (!run->text.empty() || run->drawing || !std::all_of(held->begin(), held->end(), isReference)) {
-        Run& kept = *child.editRun();
-        kept.text.clear();
-        kept.drawing.reset();
-        kept.dropContentOrder();
-        std::erase_if(*kept.rawElements, [&](const RawElement& e) { return !isReference(e); });
-      }
-      children.push_back(std::move(child));
-      continue;
-    }
-    if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
-    placed = true;
-  }
-  if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
-  paragraph.children = std::move(children);
-  const std::set<std::int64_t> carried = replaced;
-  forgetChangesNotCarried(paragraph, std::move(replaced));
-  emptyChangesLeftWithoutText(paragraph, carried);
-  markPartDirty(kDocumentPart);
-}
-
-void WordDocument::emptyChangesLeftWithoutText(Paragraph& paragraph, const std::set<std::int64_t>& ids) {
-  // Only reference marks stay of the runs replaced: a change they still
-  // carry holds no text now, as a reading of the saved wrapper lists it.
-  std::map<std::int64_t, RevisionRecords::Node> emptied;
-  for (std::size_t i = 0; i < paragraph.extras->revisions.size(); ++i) {
-    const Revision& record = paragraph.extras->revisions[i];
-    if (!ids.contains(record.id) || record.isMixedContentWrapper) continue;
-    const bool adds = record.type == RevisionType::insertion || record.type == RevisionType::moveTo;
-    if (!adds && record.type != RevisionType::deletion) continue;
-    const std::optional<std::string>& shown = adds ? record.newText : record.originalText;
-    if (record.content == "" && shown == "") continue;
-    Revision& own = paragraph.extras.edit().revisions.edit(i);
-    own.content = std::string();
-    (adds ? own.newText : own.originalText) = std::string();
-    emptied.try_emplace(own.id, paragraph.extras->revisions.node(i));
-  }
-  if (emptied.empty()) return;
-  revisions.revisions.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
-    const Revision& record = revisions.revisions[i];
-    if (record.source.kind != RevisionSource::Kind::body) return nullptr;
-    const auto at = emptied.find(record.id);
-    return at == emptied.end() ? nullptr : &at->second;
-  });
-}
-
 namespace {
 
 // The children of a paragraph that hold field characters pairing with none
@@ -672,6 +600,84 @@ WordError splitsSpanningField() {
 }
 
 }  // namespace
+
+void WordDocument::updateParagraph(std::int64_t index, std::string text) {
+  Paragraph& paragraph = editListedParagraph(index);
+  // The runs that hold a comment's reference mark stay where they are, so the
+  // comment stays anchored and shown; the new text stands where the first of
+  // the other runs stood. A reference run that held more keeps only its marks.
+  const auto isReference = [](const RawElement& element) { return element.name == "commentReference"; };
+  // The changes only the runs replaced carried go with them.
+  std::set<std::int64_t> replaced;
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      for (const auto& id : revisionIdsOf(*run)) {
+        if (id) replaced.insert(*id);
+      }
+    }
+  }
+  // So do the pieces of a field whose result spans paragraphs (its code, or
+  // its end): the field keeps both ends.
+  const UnpairedFieldPieces pieces = unpairedFieldPieces(paragraph);
+  std::set<std::size_t> fieldPieces(pieces.closing.begin(), pieces.closing.end());
+  fieldPieces.insert(pieces.opening.begin(), pieces.opening.end());
+  std::vector<ParagraphChild> children;
+  children.reserve(paragraph.children.size() + 1);
+  bool placed = false;
+  for (std::size_t c = 0; c < paragraph.children.size(); ++c) {
+    ParagraphChild& child = paragraph.children[c];
+    const Run* run = child.asRun();
+    if (run == nullptr || fieldPieces.contains(c)) {
+      children.push_back(std::move(child));
+      continue;
+    }
+    const std::vector<RawElement>* held = run->rawXML || !run->rawElements ? nullptr : &*run->rawElements;
+    if (held != nullptr && std::any_of(held->begin(), held->end(), isReference)) {
+      if (!run->text.empty() || run->drawing || !std::all_of(held->begin(), held->end(), isReference)) {
+        Run& kept = *child.editRun();
+        kept.text.clear();
+        kept.drawing.reset();
+        kept.dropContentOrder();
+        std::erase_if(*kept.rawElements, [&](const RawElement& e) { return !isReference(e); });
+      }
+      children.push_back(std::move(child));
+      continue;
+    }
+    if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
+    placed = true;
+  }
+  if (!placed) children.push_back(Run(std::move(text), RunProperties{}));
+  paragraph.children = std::move(children);
+  const std::set<std::int64_t> carried = replaced;
+  forgetChangesNotCarried(paragraph, std::move(replaced));
+  emptyChangesLeftWithoutText(paragraph, carried);
+  markPartDirty(kDocumentPart);
+}
+
+void WordDocument::emptyChangesLeftWithoutText(Paragraph& paragraph, const std::set<std::int64_t>& ids) {
+  // Only reference marks stay of the runs replaced: a change they still
+  // carry holds no text now, as a reading of the saved wrapper lists it.
+  std::map<std::int64_t, RevisionRecords::Node> emptied;
+  for (std::size_t i = 0; i < paragraph.extras->revisions.size(); ++i) {
+    const Revision& record = paragraph.extras->revisions[i];
+    if (!ids.contains(record.id) || record.isMixedContentWrapper) continue;
+    const bool adds = record.type == RevisionType::insertion || record.type == RevisionType::moveTo;
+    if (!adds && record.type != RevisionType::deletion) continue;
+    const std::optional<std::string>& shown = adds ? record.newText : record.originalText;
+    if (record.content == "" && shown == "") continue;
+    Revision& own = paragraph.extras.edit().revisions.edit(i);
+    own.content = std::string();
+    (adds ? own.newText : own.originalText) = std::string();
+    emptied.try_emplace(own.id, paragraph.extras->revisions.node(i));
+  }
+  if (emptied.empty()) return;
+  revisions.revisions.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
+    const Revision& record = revisions.revisions[i];
+    if (record.source.kind != RevisionSource::Kind::body) return nullptr;
+    const auto at = emptied.find(record.id);
+    return at == emptied.end() ? nullptr : &at->second;
+  });
+}
 
 void WordDocument::deleteParagraph(std::int64_t index) {
   const std::vector<std::size_t> path = pathOfListedParagraph(index);

@@ -336,6 +336,45 @@ TEST(WordDocumentTest, DeletingAParagraphKeepsBothEndsOfAFieldThatSpansParagraph
   }
 }
 
+// Replacing the text of a paragraph that opens or ends such a field took
+// the field's code or its end with the old runs; they now stay, and the new
+// text stands where the old text stood.
+TEST(WordDocumentTest, UpdatingAParagraphKeepsTheEndOfAFieldThatSpansParagraphs) {
+  const std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                            "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o </w:instrText></w:r>"
+                            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+  const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const auto p = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
+  const auto t = [](const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+  const std::string spanning = p(begin + t("One")) + p(t("Two")) + p(t("Three") + end);
+  const struct {
+    const char* name;
+    std::string body;
+    std::int64_t index;
+    std::string text;
+  } cases[] = {
+      {"the paragraph that opens it", spanning, 0, "New\nTwo\nThree"},
+      {"the paragraph that ends it", spanning, 2, "One\nTwo\nNew"},
+      {"a field within one paragraph goes with the old text", p(begin + t("r") + end), 0, "New"},
+  };
+  const readertest::EmptyBlockContext empty;
+  for (const auto& c : cases) {
+    readertest::Fixture fixture("<w:body>" + c.body + "</w:body>");
+    WordDocument doc;
+    doc.body.children = reader::parseBody(*fixture.part, fixture.element(), empty.context).children;
+    doc.updateParagraph(c.index, "New");
+    EXPECT_EQ(doc.getText(), c.text) << c.name;
+    std::string xml;
+    for (const auto& child : doc.body.children) xml += DocxWriter::xmlForBodyChild(child);
+    const bool whole = c.body == spanning;
+    EXPECT_EQ(xml.find("w:fldCharType=\"begin\"") != std::string::npos, whole) << c.name << ": " << xml;
+    EXPECT_EQ(xml.find("w:fldCharType=\"end\"") != std::string::npos, whole) << c.name << ": " << xml;
+    if (whole) {
+      EXPECT_LT(xml.find("w:fldCharType=\"separate\""), xml.find("w:fldCharType=\"end\"")) << c.name;
+    }
+  }
+}
+
 // A copy shares the body and its blocks; an edit gives the copy its own
 // list and its own changed paragraph, and nothing else.
 TEST(WordDocumentTest, CopiesShareTheBodyUntilOneChangesIt) {
