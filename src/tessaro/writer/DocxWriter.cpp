@@ -266,8 +266,31 @@ std::string sourceFolderOf(const std::string& relsPath) {
 void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candidates,
                        const std::vector<RelationshipDescriptor>& mainRelationships, const std::string& mainRelsPath) {
   if (candidates.empty()) return;
+  // What a part that goes points to (the pictures of a header) goes too,
+  // unless a part that stays points to it as well.
+  std::set<std::string> going = candidates;
+  std::vector<std::string> pending(candidates.begin(), candidates.end());
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    const std::string relsPath = relationshipsPathOf(part);
+    const auto text = draft.read(relsPath);
+    if (!text) continue;
+    try {
+      const std::string source = sourceFolderOf(relsPath);
+      for (const auto& entry : RelationshipsOverlay::parseRels(*text, relsPath)) {
+        if (entry.isExternal()) continue;
+        const auto target = resolvePartName(source, entry.target);
+        if (target && draft.exists(target->substr(1)) && going.insert(target->substr(1)).second) {
+          pending.push_back(target->substr(1));
+        }
+      }
+    } catch (const std::exception&) {
+      // Unreadable: what it points to stays.
+    }
+  }
   std::set<std::string> removedRels;
-  for (const auto& part : candidates) removedRels.insert(ZipHelper::foldedName(relationshipsPathOf(part)));
+  for (const auto& part : going) removedRels.insert(ZipHelper::foldedName(relationshipsPathOf(part)));
 
   std::set<std::string> used;
   for (const auto& entry : mainRelationships) {
@@ -293,7 +316,7 @@ void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candida
     }
   }
   std::set<std::string> removed;
-  for (const auto& part : candidates) {
+  for (const auto& part : going) {
     if (used.contains(part)) continue;
     draft.remove(part);
     draft.remove(relationshipsPathOf(part));
