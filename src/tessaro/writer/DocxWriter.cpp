@@ -57,6 +57,7 @@ const std::string kCommentsExtended = "word/commentsExtended.xml";
 const std::string kFootnotes = "word/footnotes.xml";
 const std::string kEndnotes = "word/endnotes.xml";
 const std::string kTheme = "word/theme/theme1.xml";
+const std::string* const kFixedWordParts[] = {&kStyles, &kSettings, &kFontTable};
 
 // [A-Za-z_:][A-Za-z0-9._:-]*
 bool isRootAttributeName(std::string_view name) {
@@ -583,8 +584,14 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
     }
   }
 
+  // A part every package has, written where this one had none (a minimal
+  // package without settings), needs its relationship and its type: without
+  // them Word never reads what the edit put there.
+  const bool fixedPartAdded = std::any_of(std::begin(kFixedWordParts), std::end(kFixedWordParts), [&](const std::string* part) {
+    return !exists(*part) && modified.contains(*part);
+  });
   const bool rewriteRels = modified.contains(kDocumentRelationships) || modified.contains(mainRelsPath) ||
-                           hasNewTypedRelationships(forRelationships, relsAsRead);
+                           fixedPartAdded || hasNewTypedRelationships(forRelationships, relsAsRead);
   DocumentRelationshipsPart rels;
   if (rewriteRels) {
     rels = buildDocumentRelationships(forRelationships, relsAsRead.value_or(""));
@@ -592,7 +599,8 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
     rels.written = relationshipsAsRead;
   }
   const std::set<std::string> stillUsed = partNamesOf(rels.written, typedManagedRelationshipTypes());
-  if (modified.contains(kContentTypes) || hasNewTypedParts(forContentTypes, contentTypesAsRead, stillUsed)) {
+  if (modified.contains(kContentTypes) || fixedPartAdded ||
+      hasNewTypedParts(forContentTypes, contentTypesAsRead, stillUsed)) {
     writeText(draft, kContentTypes,
               contentTypesOverlayXML(forContentTypes, contentTypesAsRead.value_or(""), stillUsed));
   }
