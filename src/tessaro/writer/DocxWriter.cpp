@@ -20,6 +20,7 @@
 #include "tessaro/package/ContentTypesPart.h"
 #include "tessaro/package/DocumentRelationships.h"
 #include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/package/RelationshipsOverlay.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/StrictNames.h"
@@ -599,7 +600,39 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
     rels.written = relationshipsAsRead;
   }
   const std::set<std::string> stillUsed = partNamesOf(rels.written, typedManagedRelationshipTypes());
-  if (modified.contains(kContentTypes) || fixedPartAdded ||
+  // The same for the document properties, named by the package's own
+  // relationships.
+  struct PackagePart {
+    const std::string& path;
+    std::string_view type;
+  };
+  const PackagePart packageParts[] = {{kCore, relationship_type_uri::coreProperties},
+                                      {kApp, relationship_type_uri::extendedProperties}};
+  std::vector<const PackagePart*> packagePartsAdded;
+  for (const auto& part : packageParts) {
+    if (!exists(part.path) && modified.contains(part.path)) packagePartsAdded.push_back(&part);
+  }
+  if (!packagePartsAdded.empty()) {
+    if (const auto packageRels = draft.read(kPackageRels)) {
+      try {
+        std::vector<RelationshipDescriptor> entries = RelationshipsOverlay::parseRels(*packageRels, kPackageRels);
+        RelationshipIdAllocator ids(*packageRels);
+        bool added = false;
+        for (const PackagePart* part : packagePartsAdded) {
+          const bool named = std::any_of(entries.begin(), entries.end(), [&](const RelationshipDescriptor& r) {
+            return !r.isExternal() && resolvePartName("", r.target) == "/" + part->path;
+          });
+          if (named) continue;
+          entries.push_back(RelationshipDescriptor{ids.allocate(), std::string(part->type), part->path});
+          added = true;
+        }
+        if (added) writeText(draft, kPackageRels, RelationshipsOverlay::serialize(entries));
+      } catch (const std::exception&) {
+        // Unreadable as read: left as it is.
+      }
+    }
+  }
+  if (modified.contains(kContentTypes) || fixedPartAdded || !packagePartsAdded.empty() ||
       hasNewTypedParts(forContentTypes, contentTypesAsRead, stillUsed)) {
     writeText(draft, kContentTypes,
               contentTypesOverlayXML(forContentTypes, contentTypesAsRead.value_or(""), stillUsed));
