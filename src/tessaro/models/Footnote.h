@@ -77,7 +77,8 @@ struct Note {
   friend bool operator==(const Note&, const Note&) = default;
 };
 
-// A separator or continuation-separator note as read. Notes parts written
+// A separator, continuation-separator or continuation-notice note as read
+// (a note with a type other than "normal"). Notes parts written
 // from the model carry the standard pair (ids -1 and 0); a part read with
 // its own (which some writers number 0 and 1) gets those back instead.
 struct SeparatorNote {

@@ -549,6 +549,59 @@ std::size_t WordDocument::bodyPositionOfParagraph(std::int64_t index, std::strin
   return path.front();
 }
 
+namespace {
+
+// The children of a paragraph that hold field characters pairing with none
+// in it: the end of a field opened in a paragraph before it (`closing`), and
+// the code (begin, instruction, separator) of a field it opens and leaves
+// open (`opening`), as a field whose result spans paragraphs has them.
+struct UnpairedFieldPieces {
+  std::vector<std::size_t> closing;
+  std::vector<std::size_t> opening;
+  bool empty() const { return closing.empty() && opening.empty(); }
+};
+
+UnpairedFieldPieces unpairedFieldPieces(const Paragraph& paragraph) {
+  UnpairedFieldPieces out;
+  std::vector<std::size_t> open;
+  const auto& children = paragraph.children;
+  auto holdsCode = [](const Run& run) {
+    return run.rawElements && std::any_of(run.rawElements->begin(), run.rawElements->end(), [](const RawElement& e) {
+             return e.name == "fldChar" || e.name == "instrText";
+           });
+  };
+  for (std::size_t c = 0; c < children.size(); ++c) {
+    const Run* run = children[c].asRun();
+    if (run == nullptr || !run->rawElements) continue;
+    for (const RawElement& element : *run->rawElements) {
+      if (element.name != "fldChar") continue;
+      if (element.xml.find("w:fldCharType=\"begin\"") != std::string::npos) {
+        open.push_back(c);
+      } else if (element.xml.find("w:fldCharType=\"end\"") != std::string::npos) {
+        if (!open.empty()) {
+          open.pop_back();
+        } else if (out.closing.empty() || out.closing.back() != c) {
+          out.closing.push_back(c);
+        }
+      }
+    }
+  }
+  if (open.empty()) return out;
+  for (std::size_t c = open.front(); c < children.size(); ++c) {
+    if (const Run* run = children[c].asRun(); run != nullptr && holdsCode(*run)) out.opening.push_back(c);
+  }
+  return out;
+}
+
+WordError splitsSpanningField() {
+  return WordError::invalidParameter(
+      "index",
+      "that paragraph holds one end of a field whose result spans paragraphs (such as a table of contents or a "
+      "bibliography) and no paragraph beside it can take that end; delete the field's other paragraphs first");
+}
+
+}  // namespace
+
 void WordDocument::updateParagraph(std::int64_t index, std::string text) {
   Paragraph& paragraph = editListedParagraph(index);
   // The runs that hold a comment's reference mark stay where they are, so the
@@ -564,12 +617,18 @@ void WordDocument::updateParagraph(std::int64_t index, std::string text) {
       }
     }
   }
+  // So do the pieces of a field whose result spans paragraphs (its code, or
+  // its end): the field keeps both ends.
+  const UnpairedFieldPieces pieces = unpairedFieldPieces(paragraph);
+  std::set<std::size_t> fieldPieces(pieces.closing.begin(), pieces.closing.end());
+  fieldPieces.insert(pieces.opening.begin(), pieces.opening.end());
   std::vector<ParagraphChild> children;
   children.reserve(paragraph.children.size() + 1);
   bool placed = false;
-  for (ParagraphChild& child : paragraph.children) {
+  for (std::size_t c = 0; c < paragraph.children.size(); ++c) {
+    ParagraphChild& child = paragraph.children[c];
     const Run* run = child.asRun();
-    if (run == nullptr) {
+    if (run == nullptr || fieldPieces.contains(c)) {
       children.push_back(std::move(child));
       continue;
     }
@@ -639,10 +698,35 @@ void WordDocument::deleteParagraph(std::int64_t index) {
       throw SDTError::lockViolation();
     }
   }
+  // A field that spans paragraphs keeps both its ends: the end of one opened
+  // before goes to the paragraph before, the code of one left open to the
+  // paragraph after, as Word joins them when the paragraph goes.
+  const std::size_t place = path.back();
+  const Paragraph& erased = *(*blocks)[place].asParagraph();
+  const UnpairedFieldPieces pieces = unpairedFieldPieces(erased);
+  const bool carries = !pieces.empty();
+  if (carries) {
+    const bool before = pieces.closing.empty() || (place > 0 && (*blocks)[place - 1].asParagraph());
+    const bool after = pieces.opening.empty() || (place + 1 < blocks->size() && (*blocks)[place + 1].asParagraph());
+    if (cut + 1 != path.size() || !before || !after) throw splitsSpanningField();
+  }
   std::vector<BodyChild> kept;
   if (cut + 1 < path.size()) collectMarkersAround(controls[cut]->children, path, cut + 1, kept);
   std::vector<BodyChild>* list = &body.children.edit();
   for (std::size_t depth = 0; depth < cut; ++depth) list = &(*list)[path[depth]].editContentControl()->children;
+  if (carries) {
+    const Paragraph source = *(*list)[place].asParagraph();
+    if (!pieces.closing.empty()) {
+      auto& into = (*list)[place - 1].editParagraph()->children;
+      for (std::size_t c : pieces.closing) into.push_back(source.children[c]);
+    }
+    if (!pieces.opening.empty()) {
+      auto& into = (*list)[place + 1].editParagraph()->children;
+      std::vector<ParagraphChild> code;
+      for (std::size_t c : pieces.opening) code.push_back(source.children[c]);
+      into.insert(into.begin(), code.begin(), code.end());
+    }
+  }
   const auto at = list->begin() + static_cast<std::ptrdiff_t>(path[cut]);
   std::set<std::int64_t> gone;
   collectRevisionIds({*at}, gone);

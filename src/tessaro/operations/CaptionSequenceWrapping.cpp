@@ -11,6 +11,7 @@
 #include "tessaro/models/ComplexField.h"
 #include "tessaro/operations/BlockParagraphScan.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
+#include "tessaro/operations/FieldNesting.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/PatternLiterals.h"
 #include "tessaro/text/Text.h"
@@ -57,6 +58,44 @@ std::string literalEveryMatchHolds(const icu::RegexPattern& pattern) {
   }
   if (best.find("\xEF\xBF\xBD") != std::string::npos) return {};
   return best;
+}
+
+// Begins minus ends of the complex-field characters a run holds, and
+// whether it holds any field character or instruction at all.
+struct FieldCode {
+  std::int64_t balance = 0;
+  bool present = false;
+};
+
+FieldCode fieldCodeOf(const Run& run) {
+  FieldCode code;
+  if (run.rawXML && run.rawXML->find("w:fldChar") != std::string::npos) {
+    code.present = true;
+    code.balance += fieldCharBalance(*run.rawXML);
+  }
+  if (run.rawElements) {
+    for (const auto& element : *run.rawElements) {
+      if (element.name == "instrText") code.present = true;
+      if (element.name != "fldChar") continue;
+      code.present = true;
+      code.balance += fieldCharBalance(element.xml);
+    }
+  }
+  return code;
+}
+
+// Whether one of the runs from `first` to `last` stands in a field (its
+// instruction or its result) or holds a field's characters: such a number is
+// shown by a field, not typed, and cutting it out would take the field's
+// pieces with it.
+bool touchesField(const std::vector<const Run*>& runs, std::size_t first, std::size_t last) {
+  std::int64_t depth = 0;
+  for (std::size_t i = 0; i <= last && i < runs.size(); ++i) {
+    const FieldCode code = fieldCodeOf(*runs[i]);
+    if (i >= first && (depth > 0 || code.present)) return true;
+    depth += code.balance;
+  }
+  return false;
 }
 
 class CaptionWrapper {
@@ -196,6 +235,7 @@ class CaptionWrapper {
       offset += length;
     }
     if (!startRun || !endRun) return std::nullopt;
+    if (touchesField(runs, *startRun, *endRun)) return std::nullopt;
 
     const std::string number = utf8(joined.tempSubString(groupStart, groupEnd - groupStart));
     SequenceField field{std::string(sequenceName_), format_};

@@ -139,6 +139,23 @@ void deleteImage(WordDocument& document, const std::string& imageId) {
                                   [&](const ImageReference& image) { return image.id == imageId; });
   if (found == document.images.end()) throw WordError::invalidFormat("Image '" + imageId + "' not found");
   const std::string fileName = found->fileName;
+  // A header or footer showing the same picture (a watermark's) points to its
+  // part through its own relationship: taking the part would leave that
+  // pointing at nothing.
+  const std::string foldedTarget = ZipHelper::foldedName("media/" + fileName);
+  const auto shownBy = [&](const auto& parts) {
+    return std::any_of(parts.begin(), parts.end(), [&](const auto& part) {
+      const auto& own = part.relationships.relationships;
+      return std::any_of(own.begin(), own.end(), [&](const Relationship& r) {
+        return !r.targetMode && ZipHelper::foldedName(r.target) == foldedTarget;
+      });
+    });
+  };
+  if (shownBy(document.headers) || shownBy(document.footers)) {
+    throw WordError::invalidFormat("Image '" + imageId +
+                                   "' is also shown in a header or footer (a watermark's picture); remove it there "
+                                   "with remove_watermark; nothing was deleted");
+  }
   Body body = document.body;
   removeRunsWhere(body, [&](const Run& run) { return shows(run, imageId); });
   // A picture the model cannot take out (in a hyperlink, a field result, an

@@ -70,6 +70,9 @@ std::vector<PartDescriptor> typedPartDescriptors(const PackageContents& contents
   if (contents.hasExtendedComments) out.push_back({"/word/commentsExtended.xml", wordType("commentsExtended")});
   if (contents.hasFootnotes) out.push_back({"/word/footnotes.xml", wordType("footnotes")});
   if (contents.hasEndnotes) out.push_back({"/word/endnotes.xml", wordType("endnotes")});
+  if (contents.hasTheme) {
+    out.push_back({"/word/theme/theme1.xml", "application/vnd.openxmlformats-officedocument.theme+xml"});
+  }
   for (const auto& image : contents.images) {
     if (lowerCasedExtension(image.fileName).empty()) {
       out.push_back({"/word/media/" + image.fileName, imageContentType(image)});

@@ -150,6 +150,7 @@ std::vector<RelationshipDescriptor> buildTypedRelationships(const PackageContent
   }
   if (contents.hasFootnotes) out.push_back(partRelationship(type(RelationshipType::footnotes), "footnotes.xml", ""));
   if (contents.hasEndnotes) out.push_back(partRelationship(type(RelationshipType::endnotes), "endnotes.xml", ""));
+  if (contents.hasTheme) out.push_back(partRelationship(type(RelationshipType::theme), "theme/theme1.xml", ""));
   // A relationship new to a Strict package is spelled as the package spells
   // its own, so that one part does not mix the two vocabularies.
   if (asRead) {

@@ -50,6 +50,9 @@ struct PackageContents {
   bool hasExtendedComments = false;  // some comment has a parent or is done
   bool hasFootnotes = false;
   bool hasEndnotes = false;
+  // The theme part (word/theme/theme1.xml), which the model does not hold:
+  // the package has it, or an edit wrote it.
+  bool hasTheme = false;
   // Relationship ids the main document part as written still refers to
   // (r:id, r:embed, r:link in kept XML). A managed relationship the lists
   // above no longer hold is kept while one of these names it, so removing

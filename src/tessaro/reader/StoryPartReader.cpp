@@ -55,8 +55,8 @@ Record readHeaderOrFooter(const XMLPart& part, std::string id, std::string targe
   });
 }
 
-// What one element of a notes part gives: a separator kept as read, a
-// note, or nothing (a note without an integer id).
+// What one element of a notes part gives: a separator (or another special
+// note) kept as read, a note, or nothing (a note without an integer id).
 struct NotesPartSlot {
   std::optional<SeparatorNote> separator;
   std::optional<Note> note;
@@ -75,7 +75,9 @@ Collection readNotes(const XMLPart& part, RelationshipsCollection relationships,
       const pugi::xml_node entry = entries[i];
       const std::optional<std::int64_t> id = intAttribute(entry, "w:id");
       const std::string type = entry.attribute("w:type").value();
-      if (type == "separator" || type == "continuationSeparator") {
+      // Separators and the continuation notice are the part's own notes, named
+      // by the settings and by no reference of the text.
+      if (!type.empty() && type != "normal") {
         slots[i].separator = SeparatorNote{id, part.sourceOf(entry)};
         return;
       }

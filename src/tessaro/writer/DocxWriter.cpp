@@ -20,6 +20,7 @@
 #include "tessaro/package/ContentTypesPart.h"
 #include "tessaro/package/DocumentRelationships.h"
 #include "tessaro/package/PackageContentsOf.h"
+#include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/package/RelationshipsOverlay.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/StrictNames.h"
@@ -56,6 +57,8 @@ const std::string kComments = "word/comments.xml";
 const std::string kCommentsExtended = "word/commentsExtended.xml";
 const std::string kFootnotes = "word/footnotes.xml";
 const std::string kEndnotes = "word/endnotes.xml";
+const std::string kTheme = "word/theme/theme1.xml";
+const std::string* const kFixedWordParts[] = {&kStyles, &kSettings, &kFontTable};
 
 // [A-Za-z_:][A-Za-z0-9._:-]*
 bool isRootAttributeName(std::string_view name) {
@@ -265,8 +268,31 @@ std::string sourceFolderOf(const std::string& relsPath) {
 void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candidates,
                        const std::vector<RelationshipDescriptor>& mainRelationships, const std::string& mainRelsPath) {
   if (candidates.empty()) return;
+  // What a part that goes points to (the pictures of a header) goes too,
+  // unless a part that stays points to it as well.
+  std::set<std::string> going = candidates;
+  std::vector<std::string> pending(candidates.begin(), candidates.end());
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    const std::string relsPath = relationshipsPathOf(part);
+    const auto text = draft.read(relsPath);
+    if (!text) continue;
+    try {
+      const std::string source = sourceFolderOf(relsPath);
+      for (const auto& entry : RelationshipsOverlay::parseRels(*text, relsPath)) {
+        if (entry.isExternal()) continue;
+        const auto target = resolvePartName(source, entry.target);
+        if (target && draft.exists(target->substr(1)) && going.insert(target->substr(1)).second) {
+          pending.push_back(target->substr(1));
+        }
+      }
+    } catch (const std::exception&) {
+      // Unreadable: what it points to stays.
+    }
+  }
   std::set<std::string> removedRels;
-  for (const auto& part : candidates) removedRels.insert(ZipHelper::foldedName(relationshipsPathOf(part)));
+  for (const auto& part : going) removedRels.insert(ZipHelper::foldedName(relationshipsPathOf(part)));
 
   std::set<std::string> used;
   for (const auto& entry : mainRelationships) {
@@ -292,7 +318,7 @@ void removeUnusedParts(PackageDraft& draft, const std::set<std::string>& candida
     }
   }
   std::set<std::string> removed;
-  for (const auto& part : candidates) {
+  for (const auto& part : going) {
     if (used.contains(part)) continue;
     draft.remove(part);
     draft.remove(relationshipsPathOf(part));
@@ -520,6 +546,9 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
   forContentTypes.hasStyles = forRelationships.hasStyles || overridesAsRead.contains("/" + kStyles);
   forContentTypes.hasSettings = forRelationships.hasSettings || overridesAsRead.contains("/" + kSettings);
   forContentTypes.hasFontTable = forRelationships.hasFontTable || overridesAsRead.contains("/" + kFontTable);
+  // A theme written where the package had none needs its relationship and
+  // its type, or Word passes the part over.
+  forRelationships.hasTheme = forContentTypes.hasTheme = exists(kTheme) || modified.contains(kTheme);
   const bool commentsRemoved = !model.hasComments && modified.contains(kComments);
   struct OptionalPart {
     const std::string& path;
@@ -556,8 +585,14 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
     }
   }
 
+  // A part every package has, written where this one had none (a minimal
+  // package without settings), needs its relationship and its type: without
+  // them Word never reads what the edit put there.
+  const bool fixedPartAdded = std::any_of(std::begin(kFixedWordParts), std::end(kFixedWordParts), [&](const std::string* part) {
+    return !exists(*part) && modified.contains(*part);
+  });
   const bool rewriteRels = modified.contains(kDocumentRelationships) || modified.contains(mainRelsPath) ||
-                           hasNewTypedRelationships(forRelationships, relsAsRead);
+                           fixedPartAdded || hasNewTypedRelationships(forRelationships, relsAsRead);
   DocumentRelationshipsPart rels;
   if (rewriteRels) {
     rels = buildDocumentRelationships(forRelationships, relsAsRead.value_or(""));
@@ -565,7 +600,40 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
     rels.written = relationshipsAsRead;
   }
   const std::set<std::string> stillUsed = partNamesOf(rels.written, typedManagedRelationshipTypes());
-  if (modified.contains(kContentTypes) || hasNewTypedParts(forContentTypes, contentTypesAsRead, stillUsed)) {
+  // The same for the document properties, named by the package's own
+  // relationships.
+  struct PackagePart {
+    const std::string& path;
+    std::string_view type;
+  };
+  const PackagePart packageParts[] = {{kCore, relationship_type_uri::coreProperties},
+                                      {kApp, relationship_type_uri::extendedProperties}};
+  std::vector<const PackagePart*> packagePartsAdded;
+  for (const auto& part : packageParts) {
+    if (!exists(part.path) && modified.contains(part.path)) packagePartsAdded.push_back(&part);
+  }
+  if (!packagePartsAdded.empty()) {
+    if (const auto packageRels = draft.read(kPackageRels)) {
+      try {
+        std::vector<RelationshipDescriptor> entries = RelationshipsOverlay::parseRels(*packageRels, kPackageRels);
+        RelationshipIdAllocator ids(*packageRels);
+        bool added = false;
+        for (const PackagePart* part : packagePartsAdded) {
+          const bool named = std::any_of(entries.begin(), entries.end(), [&](const RelationshipDescriptor& r) {
+            return !r.isExternal() && resolvePartName("", r.target) == "/" + part->path;
+          });
+          if (named) continue;
+          entries.push_back(RelationshipDescriptor{ids.allocate(), std::string(part->type), part->path});
+          added = true;
+        }
+        if (added) writeText(draft, kPackageRels, RelationshipsOverlay::serialize(entries));
+      } catch (const std::exception&) {
+        // Unreadable as read: left as it is.
+      }
+    }
+  }
+  if (modified.contains(kContentTypes) || fixedPartAdded || !packagePartsAdded.empty() ||
+      hasNewTypedParts(forContentTypes, contentTypesAsRead, stillUsed)) {
     writeText(draft, kContentTypes,
               contentTypesOverlayXML(forContentTypes, contentTypesAsRead.value_or(""), stillUsed));
   }

@@ -98,5 +98,21 @@ TEST(DocumentPropertiesSaveTest, TheSessionHoldsWhatTheSaveFilledIn) {
   EXPECT_EQ(h.ok("get_document_properties", R"({"doc_id":"d"})"), second);
 }
 
+// A package without document properties: the properties were written into
+// a new docProps/core.xml that the package's relationships did not name, so
+// Word showed none of them. The new part is now named, once.
+TEST(DocumentPropertiesSaveTest, APropertiesPartMadeByTheSaveIsNamedByThePackage) {
+  testing::SavingHarness h;
+  h.open(packagetest::Package::minimal("<w:p><w:r><w:t>Body</w:t></w:r></w:p>"));
+  h.ok("set_document_properties", R"({"doc_id":"d","title":"T"})");
+  const std::string rels = h.savedEntry("_rels/.rels");
+  const std::string type = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+  EXPECT_EQ(testing::occurrences(rels, type), 1u) << rels;
+  EXPECT_NE(rels.find("Target=\"docProps/core.xml\""), std::string::npos) << rels;
+  EXPECT_NE(rels.find("officeDocument/2006/relationships/officeDocument"), std::string::npos) << rels;
+  h.ok("set_document_properties", R"({"doc_id":"d","subject":"S"})");
+  EXPECT_EQ(testing::occurrences(h.savedEntry("_rels/.rels", "d", "again.docx"), type), 1u);
+}
+
 }  // namespace document_properties_tools_test
 }  // namespace velnor::server

@@ -474,6 +474,27 @@ TEST(HeaderFooterCorpusTest, NewPartsTakeOverTheSectionsReference) {
 // A header holding tracked changes, given new text or deleted, takes the
 // records of its changes along: listed and settled as a reading of the
 // saved file lists and settles them.
+// A header that goes (deleted, or replaced by a new default one) took its
+// relationships part with it but left the picture it showed in the package,
+// a part nothing pointed to any more.
+TEST(HeaderFooterCorpusTest, AHeaderThatGoesTakesItsPictureWithIt) {
+  VELNOR_REQUIRE_CORPUS("public");
+  // header1.xml (rId2) shows word/media/image1.png, which nothing else shows.
+  const std::string file = "poi__zero-length.docx";
+  for (const auto& [tool, args] : {std::pair<std::string, std::string>{"delete_header", R"("header_id":"rId2")"},
+                                   {"add_header", R"("text":"NEW")"}}) {
+    SCOPED_TRACE(tool);
+    CorpusSession s;
+    if (!s.open(file)) GTEST_SKIP() << "no " << file;
+    ASSERT_TRUE(ziptest::entry(ziptest::entriesOfFile(s.path), "word/media/image1.png"));
+    s.ok(tool, args);
+    const ziptest::Entries saved = s.save();
+    EXPECT_FALSE(ziptest::entry(saved, "word/header1.xml"));
+    EXPECT_FALSE(ziptest::entry(saved, "word/media/image1.png"));
+    EXPECT_EQ(entryOf(saved, "[Content_Types].xml").find("image1.png"), std::string::npos);
+  }
+}
+
 TEST(HeaderFooterCorpusTest, ChangesInAHeaderGoWithItsContent) {
   VELNOR_REQUIRE_CORPUS("public");
   for (const std::string edit : {"update_header", "delete_header"}) {

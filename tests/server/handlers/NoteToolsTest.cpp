@@ -464,5 +464,33 @@ TEST(NoteToolsSaveTest, APartReadWithSeparatorsOutlivesItsLastNote) {
   EXPECT_FALSE(ziptest::entry(ziptest::entriesOfFile(made), "word/footnotes.xml"));
 }
 
+// Word's continuation notice (a note typed "continuationNotice", named by the
+// settings beside the separators) is no note of the text: it was listed as
+// footnote 1 and could be deleted, and the saved settings then named a note
+// the part no longer held.
+TEST(NoteToolsSaveTest, TheContinuationNoticeIsKeptApartFromTheNotes) {
+  VELNOR_REQUIRE_CORPUS("public");
+  TempDir dir;
+  testing::LibraryHarness server;
+  const auto call = [&](const std::string& tool, const std::string& json) { return server.ok(tool, json); };
+  const std::string source = velnor::testing::corpusCopy(
+      velnor::testing::corpusFolder("public") / "pandoc__table_captions_no_field.docx", dir.path);
+  call("open_document", R"({"doc_id":"c","path":)" + testing::quoted(source) + "}");
+  EXPECT_EQ(call("list_footnotes", R"({"doc_id":"c"})"), "No footnotes in document");
+  server.error("delete_footnote", R"({"doc_id":"c","footnote_id":1})");
+  // A new note takes the next id past the notice.
+  EXPECT_EQ(call("insert_footnote", R"({"doc_id":"c","paragraph_index":0,"text":"Added"})"),
+            "Inserted footnote 2 at paragraph 0");
+  call("delete_footnote", R"({"doc_id":"c","footnote_id":2})");
+  const std::string path = dir.file("out.docx");
+  call("save_document", R"({"doc_id":"c","path":)" + testing::quoted(path) + "}");
+  const auto entries = ziptest::entriesOfFile(path);
+  const std::string settings = *ziptest::entry(entries, "word/settings.xml");
+  ASSERT_NE(settings.find("<w:footnote w:id=\"1\"/>"), std::string::npos) << settings;
+  const auto notes = ziptest::entry(entries, "word/footnotes.xml");
+  ASSERT_TRUE(notes);
+  EXPECT_NE(notes->find("w:type=\"continuationNotice\" w:id=\"1\""), std::string::npos) << *notes;
+}
+
 }  // namespace note_tools_test
 }  // namespace velnor::server

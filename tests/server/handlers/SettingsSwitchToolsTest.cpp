@@ -65,5 +65,33 @@ TEST(SettingsSwitchToolsTest, AnEmptySettingsPartTakesTheSwitchesAndTheProtectio
   }
 }
 
+// A package without a settings part (some writers leave it out): the switch
+// was written into a new settings part that no relationship named, so Word
+// never read it and the file it opened tracked nothing. The new part now
+// comes with its relationship and its content type.
+TEST(SettingsSwitchToolsTest, ASettingsPartMadeForASwitchIsNamedByThePackage) {
+  TempDir dir;
+  const std::string path = dir.file("no-settings.docx");
+  tessaro::packagetest::Package::minimal().writeTo(path);
+  ASSERT_FALSE(tessaro::PackageArchive::readFile(path).contains("word/settings.xml"));
+  LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"s","path":)" + quoted(path) + "}");
+  h.ok("enable_track_changes", R"({"doc_id":"s"})");
+  h.ok("save_document", R"({"doc_id":"s"})");
+  h.ok("close_document", R"({"doc_id":"s"})");
+  const tessaro::PackageArchive saved = tessaro::PackageArchive::readFile(path);
+  ASSERT_NE(saved.read("word/settings.xml").value_or("").find("<w:trackRevisions/>"), std::string::npos);
+  EXPECT_NE(saved.read("word/_rels/document.xml.rels")
+                .value_or("")
+                .find(R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" )"
+                      R"(Target="settings.xml")"),
+            std::string::npos);
+  EXPECT_NE(saved.read("[Content_Types].xml")
+                .value_or("")
+                .find(R"(PartName="/word/settings.xml" )"
+                      R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml")"),
+            std::string::npos);
+}
+
 }  // namespace settings_switch_tools_test
 }  // namespace velnor::server

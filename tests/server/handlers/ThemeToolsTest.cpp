@@ -142,6 +142,39 @@ TEST_F(ThemeToolsTest, EditedThemeIsSavedAndAddedWhereNoneWas) {
   EXPECT_EQ(testing::reopened(h.doc()).packageArchive->read(kThemePart), kTheme);
 }
 
+// A theme written where the package had none was saved as a part nothing
+// pointed to, under the generic XML type: Word passed it over and the
+// document kept its default theme. It now comes with its relationship and
+// its content type; a package that has a theme keeps its one relationship.
+TEST_F(ThemeToolsTest, AThemeAddedWhereNoneWasIsReferencedByThePackage) {
+  const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
+  const std::string override =
+      R"(PartName="/word/theme/theme1.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml")";
+  for (const bool hadOne : {false, true}) {
+    SCOPED_TRACE(hadOne ? "the package had a theme" : "the package had none");
+    pkg::Package package = pkg::Package::minimal();
+    if (hadOne) {
+      std::string types = pkg::kContentTypes;
+      types.insert(types.rfind("</Types>"), "<Override " + override + "/>");
+      package.set("[Content_Types].xml", types)
+          .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId7", "theme", "theme/theme1.xml")))
+          .set(kThemePart, kTheme);
+    }
+    h.open(testing::readPackage(package));
+    const std::string relsAsRead = testing::savedPart(h.doc(), "word/_rels/document.xml.rels").value_or("");
+    h.ok("set_theme", Json({{"doc_id", "d"}, {"full_xml", kTheme}}).dump());
+    const std::string rels = *testing::savedPart(h.doc(), "word/_rels/document.xml.rels");
+    EXPECT_EQ(testing::countOf(rels, type), 1u) << rels;
+    EXPECT_NE(rels.find(R"(Target="theme/theme1.xml")"), std::string::npos) << rels;
+    if (hadOne) {
+      EXPECT_EQ(rels, relsAsRead);
+    }
+    const std::string types = *testing::savedPart(h.doc(), "[Content_Types].xml");
+    EXPECT_EQ(testing::countOf(types, "/word/theme/theme1.xml"), 1u) << types;
+    EXPECT_NE(types.find(override), std::string::npos) << types;
+  }
+}
+
 TEST(ThemeOperationsTest, HostileThemeTextIsOnlyText) {
   // An entity is reported as written, never expanded.
   const std::string entity = R"(<!DOCTYPE a:theme [<!ENTITY big "x">]><a:theme><a:majorFont><a:latin typeface="&big;"/>)"

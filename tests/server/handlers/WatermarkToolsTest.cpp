@@ -181,5 +181,29 @@ TEST(WatermarkToolsSaved, APictureWatermarkIsAMediaPartOfItsHeaders) {
   }
 }
 
+// The picture of a watermark is also listed as an image of the document:
+// deleting it there took the media part out of the package while the
+// header's relationship still pointed at it, a package Word reports as
+// damaged. That deletion is refused now, and the header keeps its picture.
+TEST(WatermarkToolsSaved, DeletingTheListedImageLeavesTheWatermarkItsPicture) {
+  SavingHarness h;
+  packagetest::writeFile(h.dir.path / "logo.png", onePixelPNG());
+  h.open(packageWithHeaders());
+  h.ok("insert_image_watermark", R"({"doc_id":"d","image_path":)" + quoted(h.dir.file("logo.png")) + "}");
+  const std::string listed = h.ok("list_images", R"({"doc_id":"d"})");
+  const std::size_t at = listed.rfind("- id: ");
+  ASSERT_NE(at, std::string::npos) << listed;
+  const std::string id = listed.substr(at + 6, listed.find(',', at) - at - 6);
+  EXPECT_NE(h.error("delete_image", R"({"doc_id":"d","image_id":)" + quoted(id) + "}").find("remove_watermark"),
+            std::string::npos);
+  EXPECT_EQ(h.ok("list_images", R"({"doc_id":"d"})"), listed);
+  h.savedEntry("word/header1.xml");
+  std::map<std::string, std::string> entries;
+  for (auto& [name, bytes] : ziptest::entriesOfFile(h.dir.file("out.docx"))) entries[name] = bytes;
+  ASSERT_NE(entries["word/_rels/header1.xml.rels"].find(R"(Target="media/logo.png")"), std::string::npos);
+  EXPECT_EQ(entries["word/media/logo.png"], onePixelPNG());
+  EXPECT_EQ(watermarksIn(entries["word/header1.xml"]), std::vector<std::string>{"image"});
+}
+
 }  // namespace watermark_tools_test
 }  // namespace velnor::server

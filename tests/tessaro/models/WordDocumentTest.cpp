@@ -15,6 +15,7 @@
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/RangePicture.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/writer/DocxWriter.h"
 #include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
@@ -276,6 +277,106 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressListedParagraphs) {
   doc.deleteParagraph(2);
   EXPECT_EQ(doc.getText(), "new\nc");
   EXPECT_EQ(doc.body.children.size(), 2u);
+}
+
+// A field whose result spans paragraphs (a table of contents, a
+// bibliography) opens in one paragraph and ends in a later one. Deleting
+// either left the other half alone in the file; now the half the paragraph
+// held goes to the paragraph beside it, and where none can take it the
+// deletion is refused.
+TEST(WordDocumentTest, DeletingAParagraphKeepsBothEndsOfAFieldThatSpansParagraphs) {
+  const std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                            "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o </w:instrText></w:r>"
+                            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+  const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const auto p = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
+  const auto t = [](const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+  const std::string spanning = p(t("Before")) + p(begin + t("One")) + p(t("Two")) + p(end + t("After"));
+  const struct {
+    const char* name;
+    std::string body;
+    std::int64_t index;
+    std::string text;  // what the body reads after; empty: refused
+  } cases[] = {
+      {"the paragraph that opens it", spanning, 1, "Before\nTwo\nAfter"},
+      {"the paragraph that ends it", spanning, 3, "Before\nOne\nTwo"},
+      {"a paragraph inside its result", spanning, 2, "Before\nOne\nAfter"},
+      {"a field within one paragraph", p(t("a")) + p(begin + t("r") + end) + p(t("b")), 1, "a\nb"},
+      {"no paragraph before to take the end", "<w:tbl><w:tr><w:tc>" + p(begin + t("In")) + "</w:tc></w:tr></w:tbl>" +
+                                                  p(end + t("Out")) + p(t("c")),
+       0, ""},
+      {"no paragraph after to take the code", p(t("a")) + p(begin + t("Open")) +
+                                                  "<w:tbl><w:tr><w:tc>" + p(end + t("In")) + "</w:tc></w:tr></w:tbl>",
+       1, ""},
+  };
+  const readertest::EmptyBlockContext empty;
+  for (const auto& c : cases) {
+    readertest::Fixture fixture("<w:body>" + c.body + "</w:body>");
+    WordDocument doc;
+    doc.body.children = reader::parseBody(*fixture.part, fixture.element(), empty.context).children;
+    const WordDocument before = doc;
+    if (c.text.empty()) {
+      EXPECT_THROW(doc.deleteParagraph(c.index), WordError) << c.name;
+      EXPECT_EQ(doc, before) << c.name;
+      continue;
+    }
+    doc.deleteParagraph(c.index);
+    EXPECT_EQ(doc.getText(), c.text) << c.name;
+    std::string xml;
+    for (const auto& child : doc.body.children) xml += DocxWriter::xmlForBodyChild(child);
+    if (c.index == 1 && c.text == "a\nb") {
+      EXPECT_EQ(xml.find("w:fldChar"), std::string::npos) << c.name << ": the whole field goes with it";
+      continue;
+    }
+    const std::size_t opened = xml.find("w:fldCharType=\"begin\"");
+    const std::size_t closed = xml.find("w:fldCharType=\"end\"");
+    ASSERT_NE(opened, std::string::npos) << c.name << ": " << xml;
+    ASSERT_NE(closed, std::string::npos) << c.name << ": " << xml;
+    EXPECT_LT(opened, xml.find("w:fldCharType=\"separate\"")) << c.name;
+    EXPECT_LT(xml.find("w:fldCharType=\"separate\""), closed) << c.name;
+    EXPECT_EQ(xml.find("w:fldCharType=\"begin\"", opened + 1), std::string::npos) << c.name;
+    EXPECT_EQ(xml.find("w:fldCharType=\"end\"", closed + 1), std::string::npos) << c.name;
+    EXPECT_NE(xml.find(" TOC \\o "), std::string::npos) << c.name;
+  }
+}
+
+// Replacing the text of a paragraph that opens or ends such a field took
+// the field's code or its end with the old runs; they now stay, and the new
+// text stands where the old text stood.
+TEST(WordDocumentTest, UpdatingAParagraphKeepsTheEndOfAFieldThatSpansParagraphs) {
+  const std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                            "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o </w:instrText></w:r>"
+                            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+  const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const auto p = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
+  const auto t = [](const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+  const std::string spanning = p(begin + t("One")) + p(t("Two")) + p(t("Three") + end);
+  const struct {
+    const char* name;
+    std::string body;
+    std::int64_t index;
+    std::string text;
+  } cases[] = {
+      {"the paragraph that opens it", spanning, 0, "New\nTwo\nThree"},
+      {"the paragraph that ends it", spanning, 2, "One\nTwo\nNew"},
+      {"a field within one paragraph goes with the old text", p(begin + t("r") + end), 0, "New"},
+  };
+  const readertest::EmptyBlockContext empty;
+  for (const auto& c : cases) {
+    readertest::Fixture fixture("<w:body>" + c.body + "</w:body>");
+    WordDocument doc;
+    doc.body.children = reader::parseBody(*fixture.part, fixture.element(), empty.context).children;
+    doc.updateParagraph(c.index, "New");
+    EXPECT_EQ(doc.getText(), c.text) << c.name;
+    std::string xml;
+    for (const auto& child : doc.body.children) xml += DocxWriter::xmlForBodyChild(child);
+    const bool whole = c.body == spanning;
+    EXPECT_EQ(xml.find("w:fldCharType=\"begin\"") != std::string::npos, whole) << c.name << ": " << xml;
+    EXPECT_EQ(xml.find("w:fldCharType=\"end\"") != std::string::npos, whole) << c.name << ": " << xml;
+    if (whole) {
+      EXPECT_LT(xml.find("w:fldCharType=\"separate\""), xml.find("w:fldCharType=\"end\"")) << c.name;
+    }
+  }
 }
 
 // A copy shares the body and its blocks; an edit gives the copy its own

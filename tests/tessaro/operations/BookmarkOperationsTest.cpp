@@ -231,5 +231,41 @@ TEST(BookmarkOperationsTest, DeletingBetweenBlocksOfAHeaderMarksThatPart) {
   EXPECT_EQ(document.headers.get()[0].bodyChildren[0].kind(), BodyChild::Kind::paragraph);
 }
 
+// A bookmark whose end stands elsewhere than its start, as Word writes one
+// that spans paragraphs or rows: deleting it took the start and left the end
+// alone in the file (between blocks, between rows, in a later paragraph, in
+// a cell). Every marker of its id goes now; another bookmark's stay.
+TEST(BookmarkOperationsTest, DeletingTakesTheEndWhereverItStands) {
+  const std::string start = "<w:bookmarkStart w:id=\"3\" w:name=\"span\"/>";
+  const std::string end = "<w:bookmarkEnd w:id=\"3\"/>";
+  const std::string other = "<w:bookmarkStart w:id=\"30\" w:name=\"other\"/><w:bookmarkEnd w:id=\"30\"/>";
+  const std::string cell = "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>";
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"between blocks", "<w:p>" + start + "<w:r><w:t>a</w:t></w:r></w:p>" + end + "<w:p>" + other + "</w:p>"},
+      {"in a later paragraph", "<w:p>" + start + "</w:p><w:p><w:r><w:t>b</w:t></w:r>" + end + other + "</w:p>"},
+      {"between rows", "<w:p>" + start + other + "</w:p><w:tbl><w:tr>" + cell + "</w:tr>" + end + "<w:tr>" + cell +
+                           "</w:tr></w:tbl><w:p/>"},
+      {"in a cell", "<w:p>" + start + other + "</w:p><w:tbl><w:tr><w:tc><w:p>" + end + "</w:p></w:tc></w:tr></w:tbl><w:p/>"},
+      {"a start between blocks, its end in a paragraph",
+       start + "<w:p><w:r><w:t>a</w:t></w:r>" + end + other + "</w:p>"},
+  };
+  for (const auto& c : cases) {
+    ReadPackage read(c.body);
+    WordDocument& document = read.document;
+    deleteBookmark(document, "span");
+    const std::string xml = DocxWriter::documentXML(document);
+    EXPECT_EQ(xml.find("w:id=\"3\""), std::string::npos) << c.name << ": " << xml;
+    EXPECT_NE(xml.find("<w:bookmarkStart w:id=\"30\" w:name=\"other\"/>"), std::string::npos) << c.name;
+    EXPECT_NE(xml.find("<w:bookmarkEnd w:id=\"30\"/>"), std::string::npos) << c.name;
+    const std::vector<BookmarkEntry> left = getBookmarks(document);
+    ASSERT_EQ(left.size(), 1u) << c.name;
+    EXPECT_EQ(left[0].id, 30) << c.name;
+    EXPECT_EQ(left[0].name, "other") << c.name;
+  }
+}
+
 }  // namespace bookmark_operations_test
 }  // namespace tessaro

@@ -172,6 +172,36 @@ TEST(CaptionSequenceWrappingTest, SkipsParagraphsThatAlreadyHoldTheSequence) {
   EXPECT_EQ(result, (WrapCaptionResult{4, 1, {4}, {{0, reason}, {1, reason}, {2, reason}}}));
 }
 
+// A number that a field shows, or one whose runs would swallow a field's
+// characters, is no typed number: cutting it out dropped the field's begin
+// and instruction and left its end alone in the paragraph.
+TEST(CaptionSequenceWrappingTest, ANumberAFieldShowsOrSpansIsLeftAsItIs) {
+  auto labelled = [](Paragraph paragraph) {
+    paragraph.children.insert(paragraph.children.begin(), tessaro::Run("Figure ", {}));
+    return paragraph;
+  };
+  auto withTail = [](Paragraph paragraph, const std::string& tail) {
+    paragraph.children.emplace_back(tessaro::Run(tail, {}));
+    return paragraph;
+  };
+  const struct {
+    const char* name;
+    Paragraph paragraph;
+  } cases[] = {
+      {"another sequence's result", labelled(spreadFieldParagraph(" SEQ Table ", tessaro::Run("1", {})))},
+      {"a page number's result", labelled(spreadFieldParagraph(" PAGE ", tessaro::Run("7", {})))},
+      {"a field between the number's runs", withTail(labelled(spreadFieldParagraph(" PAGE ", tessaro::Run("", {}))), "3")},
+  };
+  for (const auto& c : cases) {
+    WordDocument document = documentOf({BodyChild::paragraph(c.paragraph)});
+    const WordDocument before = document;
+    const WrapCaptionResult result = Call{}.on(document);
+    EXPECT_EQ(result, (WrapCaptionResult{1, 0, {}, {}})) << c.name;
+    EXPECT_TRUE(document.body.children.sameList(before.body.children)) << c.name;
+    EXPECT_TRUE(document.modifiedParts.empty()) << c.name;
+  }
+}
+
 TEST(CaptionSequenceWrappingTest, ReportsTheTopLevelIndexOfTablesAndControls) {
   BodyChild nested = tableOf({{paragraphOf({"Figure 3"})}});
   WordDocument document = documentOf({

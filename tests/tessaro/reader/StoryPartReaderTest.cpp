@@ -276,14 +276,14 @@ const std::string kNotesPart = kDecl + kNotesRootTag + "\n" + kSeparator + "\n" 
 TEST(StoryPartReaderTest, NotesReadKeepSeparatorsApart) {
   XMLPart part(kNotesPart, "word/footnotes.xml");
   const FootnotesCollection notes = readFootnotesPart(part, oneImage(), blocksOf(part));
-  ASSERT_EQ(notes.notes.size(), 3u);
+  ASSERT_EQ(notes.notes.size(), 2u);
   EXPECT_EQ(notes.notes[0].id, 2);
   EXPECT_EQ(notes.notes[0].text, "First second");
   EXPECT_EQ(notes.notes[0].paragraphIndex, 0);
-  EXPECT_EQ(notes.notes[1].id, 3);
-  EXPECT_EQ(notes.notes[1].rawAttributes, (KeptAttributes{{"w:type", "continuationNotice"}}));
-  EXPECT_EQ(notes.notes[2].id, -5);
-  EXPECT_EQ(notes.separators, (std::vector<SeparatorNote>{{0, kSeparator}, {1, kContinuation}}));
+  EXPECT_EQ(notes.notes[1].id, -5);
+  // The continuation notice is the part's own, as the separators are: the
+  // settings name it and no reference of the text does.
+  EXPECT_EQ(notes.separators, (std::vector<SeparatorNote>{{0, kSeparator}, {1, kContinuation}, {3, kNotice}}));
   EXPECT_EQ(notes.relationships, oneImage());
   // The separators' ids are taken too.
   EXPECT_EQ(notes.nextNoteId(), 4);
@@ -294,18 +294,26 @@ TEST(StoryPartReaderTest, NotesReadKeepSeparatorsApart) {
 TEST(StoryPartReaderTest, ChangedNotesPartKeepsWhatDidNotChange) {
   XMLPart part(kNotesPart, "word/footnotes.xml");
   FootnotesCollection notes = readFootnotesPart(part, {}, blocksOf(part));
-  notes.notes[2].setParagraphs({Paragraph("edited")});
+  notes.notes[1].setParagraphs({Paragraph("edited")});
   notes.notes.emplace_back(NoteKind::footnote, notes.nextNoteId(), "new", 1);
-  // Entries without an integer id are not notes: they are not written.
-  EXPECT_EQ(notes.toXML(), kDecl + kNotesRootTag + kSeparator + kContinuation + kNote2 + kNotice +
+  // Entries without an integer id are not notes: they are not written. The
+  // part's own notes come first, as read.
+  EXPECT_EQ(notes.toXML(), kDecl + kNotesRootTag + kSeparator + kContinuation + kNotice + kNote2 +
                                "<w:footnote w:id=\"-5\">\n    <w:p><w:r><w:t>edited</w:t></w:r></w:p>\n"
                                "</w:footnote>" +
                                Note(NoteKind::footnote, 4, "new", 1).toXML() + "</w:footnotes>");
 
-  // The continuation notice keeps its type when it is written from the model.
-  notes.notes[1].setParagraphs({Paragraph("n")});
-  EXPECT_EQ(notes.notes[1].toXML(),
-            "<w:footnote w:id=\"3\" w:type=\"continuationNotice\">\n    <w:p><w:r><w:t>n</w:t></w:r></w:p>\n"
+  // A note typed "normal" is a note, and keeps its type when it is written
+  // from the model.
+  const std::string typed = kDecl + kNotesRootTag +
+                            "<w:footnote w:id=\"7\" w:type=\"normal\"><w:p><w:r><w:t>t</w:t></w:r></w:p></w:footnote>"
+                            "</w:footnotes>";
+  XMLPart typedPart(typed, "word/footnotes.xml");
+  FootnotesCollection normal = readFootnotesPart(typedPart, {}, blocksOf(typedPart));
+  ASSERT_EQ(normal.notes.size(), 1u);
+  normal.notes[0].setParagraphs({Paragraph("n")});
+  EXPECT_EQ(normal.notes[0].toXML(),
+            "<w:footnote w:id=\"7\" w:type=\"normal\">\n    <w:p><w:r><w:t>n</w:t></w:r></w:p>\n"
             "</w:footnote>");
 }
 
