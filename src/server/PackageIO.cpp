@@ -8,6 +8,7 @@ namespace velnor::server {
 PackageIO PackageIO::library() {
   PackageIO io;
   io.read = [](const std::string& path) { return tessaro::DocxReader::read(path); };
+  io.readToEdit = [](const std::string& path) { return tessaro::DocxReader::read(path, {.mainPartPieces = true}); };
   io.readWithKey = [](const std::string& path, const tessaro::crypto::PackageKey& key) {
     return tessaro::DocxReader::read(path, {.key = &key});
   };

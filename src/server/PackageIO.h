@@ -16,6 +16,11 @@ namespace velnor::server {
 // failures happen where they want them.
 struct PackageIO {
   std::function<tessaro::WordDocument(const std::string& path)> read;
+  // The same for a document a session opens to edit: the read also makes
+  // ready, beside it, what the session's first write takes from the file
+  // (ReadOptions::mainPartPieces). Optional: without it sessions open with
+  // `read`.
+  std::function<tessaro::WordDocument(const std::string& path)> readToEdit;
   // The same for an encrypted package the key's password opens (a plain
   // package reads as with `read`). Optional: without it sessions read with `read`.
   std::function<tessaro::WordDocument(const std::string& path, const tessaro::crypto::PackageKey& key)> readWithKey;

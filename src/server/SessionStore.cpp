@@ -190,6 +190,12 @@ Session& SessionStore::insert(const std::string& docId, Session session) {
     stored.piecesFrom = stored.document;
     enqueuePreparation(docId, stored, std::nullopt);
   }
+  // The pieces the read made of the main part go to the preparation, and
+  // with it to the session's deflater: the documents kept need not hold
+  // them too. (The document as opened keeps them for an edit's preparation
+  // that takes the open's place.)
+  stored.document.mainPartPieces.reset();
+  if (stored.keptRead) stored.keptRead->document.mainPartPieces.reset();
   return stored;
 }
 

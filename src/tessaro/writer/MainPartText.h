@@ -55,6 +55,15 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
 // the text is given to it otherwise (IncrementalDeflate::adoptText).
 MainPartText composeWholeMainPart(const WordDocument& document);
 
+// Keeps the pieces a read made of the document's main part as its file
+// holds it (WordDocument::mainPartPieces) in `deflater`, without their
+// text: with the layout the text would be composed by, when the pieces hold
+// that text, so that a write deflates only around its edit without
+// composing the text whole (as after IncrementalDeflate::letTextGo); else
+// as IncrementalDeflate::preparePieces keeps pieces, for the text composed
+// for the first write to be given to them. True when they were kept.
+bool keepPiecesAsRead(const WordDocument& document, IncrementalDeflate& deflater);
+
 // Gives `deflater` the text it let go of (IncrementalDeflate::letTextGo),
 // composed again from the layout kept with its pieces. True when it took it.
 bool restoreLetGoText(IncrementalDeflate& deflater);
