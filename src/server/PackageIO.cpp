@@ -2,6 +2,7 @@
 
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/writer/MainPartText.h"
 
 namespace velnor::server {
 
@@ -31,6 +32,9 @@ PackageIO PackageIO::library() {
   io.prepareWrite = [](const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate,
                        const std::atomic<bool>& stop, const tessaro::WordDocument* piecesFrom) {
     tessaro::DocxWriter::prepareMainPartDeflate(document, mainPartDeflate, stop, piecesFrom);
+  };
+  io.keepReadPieces = [](const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate) {
+    return tessaro::writer::keepPiecesAsRead(document, mainPartDeflate);
   };
   return io;
 }

@@ -59,6 +59,14 @@ struct PackageIO {
                      const std::atomic<bool>& stop, const tessaro::WordDocument* piecesFrom)>
       prepareWrite;
 
+  // Gives a session's deflater the main part's pieces its read made
+  // (WordDocument::mainPartPieces) as they are, at once: a pass over the
+  // blocks, so the open needs no preparation. False when they are not
+  // taken (the preparation then makes what the first write needs).
+  // Optional.
+  std::function<bool(const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate)>
+      keepReadPieces;
+
   static PackageIO library();
 };
 

@@ -215,7 +215,7 @@ class PackageRoad {
     std::atomic<bool> stopPieces{false};
     std::shared_ptr<PiecesAsRead> pieces;
     if (mainPartPieces_ && mainShared_ && mainShared_->size() >= IncrementalDeflate::kMinimumBytes) {
-      aside.emplace_back([&, text = mainShared_] { pieces = piecesAsRead(mainPath, *text, stopPieces); });
+      aside.emplace_back([&, text = mainShared_] { pieces = piecesAsRead(mainPath, text, stopPieces); });
     }
     if (aside.empty()) {
       rest();
@@ -279,14 +279,15 @@ class PackageRoad {
   // what it gives; none (the stream kept from the writes) when they cannot
   // be copied or compress less than the writer's own deflate. Nothing when
   // the part is not deflated, or when `stop` turns true.
-  std::shared_ptr<PiecesAsRead> piecesAsRead(const std::string& mainPath, std::string_view text,
+  std::shared_ptr<PiecesAsRead> piecesAsRead(const std::string& mainPath, const std::shared_ptr<const std::string>& text,
                                              const std::atomic<bool>& stop) const {
     try {
       const std::optional<std::string> stream = package_.deflatedData(mainPath, IncrementalDeflate::kMinimumBytes);
       if (!stream) return nullptr;
       auto made = std::make_shared<PiecesAsRead>();
-      made->pieces = copiedStreamPieces(*stream, text, ZipHelper::kDeflateLevel, IncrementalDeflate::kCopiedPieceBytes,
+      made->pieces = copiedStreamPieces(*stream, *text, ZipHelper::kDeflateLevel, IncrementalDeflate::kCopiedPieceBytes,
                                         IncrementalDeflate::kPieceBytes, &stop);
+      if (!made->pieces.empty()) made->text = text;
       if (stop) return nullptr;
       return made;
     } catch (const std::exception&) {

@@ -197,6 +197,33 @@ std::shared_ptr<MainPartLayout> layoutWithoutText(const WordDocument& document) 
   return layout;
 }
 
+// Whether `layout` lays out `text`: each stretch it composes from stands
+// in `text` where the layout puts it. A block written as read from `text`
+// is its own bytes there (a view into it); anything else is compared.
+bool laysOut(const MainPartLayout& layout, std::string_view text) {
+  const std::vector<BodyChild>& blocks = layout.blocks;
+  const std::vector<std::size_t>& starts = layout.starts;
+  if (starts.size() != blocks.size() + 1 || starts.back() + layout.tail.size() != text.size()) return false;
+  const auto standsAt = [&](std::size_t at, std::string_view bytes) {
+    return at + bytes.size() <= text.size() &&
+           (bytes.data() == text.data() + at || text.compare(at, bytes.size(), bytes) == 0);
+  };
+  if (layout.head.size() != starts.front() || !standsAt(0, layout.head)) return false;
+  DocumentPartFrame frame;
+  frame.separators = layout.separators;
+  const DocumentPartFrame::Joints joints = frame.joints(blocks.size());
+  std::string written;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    const std::string_view separator = joints.before(k);
+    const std::string_view xml = blockXML(blocks[k], written);
+    if (separator.size() + xml.size() != starts[k + 1] - starts[k] || !standsAt(starts[k], separator) ||
+        !standsAt(starts[k] + separator.size(), xml)) {
+      return false;
+    }
+  }
+  return standsAt(starts.back(), layout.tail);
+}
+
 // What changed between the blocks a layout holds and a document's: the
 // layout's text [oldFrom, oldTo) became the blocks between the same ones at
 // the start and at the end, composed (each after its separator) into
@@ -452,19 +479,14 @@ std::string composeFromLayout(const MainPartLayout& layout, std::string buffer) 
 
 bool keepPiecesAsRead(const WordDocument& document, IncrementalDeflate& deflater) {
   const std::shared_ptr<const PiecesAsRead>& asRead = document.mainPartPieces;
-  if (!asRead || asRead->pieces.empty()) return false;
-  try {
-    if (std::shared_ptr<MainPartLayout> layout = layoutWithoutText(document)) {
-      const MainPartLayout& laidOut = *layout;
-      const IncrementalDeflate::TextRange text = [&laidOut](std::size_t from, std::size_t to, std::string& out) {
-        appendRange(laidOut, from, to, out);
-      };
-      if (deflater.keepPieces(asRead->pieces, std::move(layout), &text)) return true;
-    }
-  } catch (const WordError&) {
-    // A block that does not read as laid out: the text is composed whole
-    // for the first write, as without a layout.
+  if (!asRead || asRead->pieces.empty() || !asRead->text || asRead->pieces.back().to != asRead->text->size()) {
+    return false;
   }
+  if (std::shared_ptr<MainPartLayout> layout = layoutWithoutText(document); layout && laysOut(*layout, *asRead->text)) {
+    return deflater.keepPieces(asRead->pieces, std::move(layout));
+  }
+  // The text is composed for the first write, and given to the pieces
+  // where it is theirs.
   return deflater.keepPieces(asRead->pieces);
 }
 

@@ -497,7 +497,7 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
   return true;
 }
 
-bool IncrementalDeflate::keepPieces(std::vector<DeflatePiece> pieces, Layout layout, const TextRange* text) {
+bool IncrementalDeflate::keepPieces(std::vector<DeflatePiece> pieces, Layout layout) {
   if (pieces.empty() || pieces.front().from != 0) return false;
   for (std::size_t k = 1; k < pieces.size(); ++k) {
     if (pieces[k].from != pieces[k - 1].to) return false;
@@ -507,17 +507,6 @@ bool IncrementalDeflate::keepPieces(std::vector<DeflatePiece> pieces, Layout lay
   {
     const std::lock_guard lock(mutex_);
     if (last_ || preparing_) return false;
-  }
-  if (layout) {
-    // The text the layout gives must be the one the pieces hold: it is
-    // what the writes to come deflate around their edits.
-    if (text == nullptr) return false;
-    std::string range;
-    for (const DeflatePiece& piece : pieces) {
-      range.clear();
-      (*text)(piece.from, piece.to, range);
-      if (range.size() != piece.to - piece.from || crcOf(range, 0, range.size()) != piece.crc) return false;
-    }
   }
   auto version = std::make_shared<Version>();
   version->pieces = std::move(pieces);

@@ -170,13 +170,12 @@ class IncrementalDeflate {
   // Keeps `pieces`, a stream of a text of their length made elsewhere (by
   // a read, from the file's own stream: PiecesAsRead), as preparePieces()
   // keeps its own: without their text, to be given through adoptText().
-  // With a layout, whose text `text` gives (the writer's, laid out as that
-  // text would be composed), the version is the one a quiet spell leaves
+  // With a layout (the writer's, which its caller has found to lay out the
+  // very text the pieces hold), the version is the one a quiet spell leaves
   // (letTextGo()): the next write deflates around its edit without the
-  // text (lendLayout()), when each piece's range of that text holds the
-  // bytes the piece was made from (nothing is kept otherwise). Unless a
-  // version is kept already or a preparation runs. True when they were kept.
-  bool keepPieces(std::vector<DeflatePiece> pieces, Layout layout = {}, const TextRange* text = nullptr);
+  // text (lendLayout()). Unless a version is kept already or a preparation
+  // runs. True when they were kept.
+  bool keepPieces(std::vector<DeflatePiece> pieces, Layout layout = {});
   // A write is bound to come (the document was edited): a preparation of
   // pieces under way, or to come, keeps its text.
   void expectWrite() noexcept { writeComing_.store(true); }

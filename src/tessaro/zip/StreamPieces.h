@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -114,6 +116,10 @@ struct PiecesAsRead {
   // The pieces of the part as read (copiedStreamPieces); none when its
   // stream is not to be copied: the part is deflated anew.
   std::vector<DeflatePiece> pieces;
+  // The text they hold: the part's bytes as read, which the blocks read
+  // from them share (so a writer can tell, block by block, that what it
+  // lays out is this text without comparing it whole).
+  std::shared_ptr<const std::string> text;
 };
 
 }  // namespace tessaro
