@@ -585,6 +585,9 @@ TEST(SessionStoreTest, EditsRightAfterTheOpenAreCheckpointedWithoutComposingTheT
     tessaro::WordDocument reopened = tessaro::DocxReader::read(checkpoint);
     EXPECT_EQ(tessaro::DocxWriter::documentXML(reopened), before);
     reopened.close();
+    if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
+      EXPECT_EQ(std::system(("unzip -tqq '" + checkpoint + "' >/dev/null 2>&1").c_str()), 0);
+    }
     EXPECT_TRUE(deflater()->awaitsText() && deflater()->textlessLayout()) << "the text never composed";
     call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
   }
