@@ -153,16 +153,23 @@ MainPartText composeWithLayout(const WordDocument& document, std::string head, s
 }
 
 // The layout composeWithLayout would give the document's text, made
-// without that text: where each block stands and the ids each refers to,
-// from the blocks' own bytes. Nothing where the text would be composed
-// without a layout.
-std::shared_ptr<MainPartLayout> layoutWithoutText(const WordDocument& document) {
+// without that text, when that text is `asRead` (the part as read): where
+// each block stands and the ids each refers to, from the blocks' own bytes.
+// A block written as read from `asRead` is its own bytes there (a view into
+// it); anything else is compared. Nothing where the text would be composed
+// without a layout, or would not be `asRead`.
+std::shared_ptr<MainPartLayout> layoutOfTextAsRead(const WordDocument& document, std::string_view asRead) {
   const DocumentPartFrame& frame = document.documentPart;
   const std::optional<std::string> section = finalSectionXML(document);
   const std::vector<BodyChild>& blocks = document.body.children;
   if (!frame.kept || frame.bareBody(blocks.size(), section)) return nullptr;
   std::string head = frame.head();
   if (!rootTagStaysAsRead(document, nullptr, head)) return nullptr;
+  const auto standsAt = [&](std::size_t at, std::string_view bytes) {
+    return at <= asRead.size() && bytes.size() <= asRead.size() - at &&
+           (bytes.data() == asRead.data() + at || asRead.compare(at, bytes.size(), bytes) == 0);
+  };
+  if (!standsAt(0, head)) return nullptr;
   auto layout = std::make_shared<MainPartLayout>();
   layout->blocks = document.body.children;
   layout->separators = frame.separators;
@@ -179,6 +186,7 @@ std::shared_ptr<MainPartLayout> layoutWithoutText(const WordDocument& document) 
     layout->starts.push_back(at);
     const std::string_view separator = joints.before(k);
     const std::string_view xml = blockXML(blocks[k], written);
+    if (!standsAt(at, separator) || !standsAt(at + separator.size(), xml)) return nullptr;
     at += separator.size() + xml.size();
     if (!alone) continue;
     // A block's ids are those of its stretch of the text: its separator,
@@ -192,36 +200,10 @@ std::shared_ptr<MainPartLayout> layoutWithoutText(const WordDocument& document) 
     }
   }
   layout->starts.push_back(at);
+  if (at + layout->tail.size() != asRead.size() || !standsAt(at, layout->tail)) return nullptr;
   if (alone) layout->ids = std::move(counts);
   layout->head = std::move(head);
   return layout;
-}
-
-// Whether `layout` lays out `text`: each stretch it composes from stands
-// in `text` where the layout puts it. A block written as read from `text`
-// is its own bytes there (a view into it); anything else is compared.
-bool laysOut(const MainPartLayout& layout, std::string_view text) {
-  const std::vector<BodyChild>& blocks = layout.blocks;
-  const std::vector<std::size_t>& starts = layout.starts;
-  if (starts.size() != blocks.size() + 1 || starts.back() + layout.tail.size() != text.size()) return false;
-  const auto standsAt = [&](std::size_t at, std::string_view bytes) {
-    return at + bytes.size() <= text.size() &&
-           (bytes.data() == text.data() + at || text.compare(at, bytes.size(), bytes) == 0);
-  };
-  if (layout.head.size() != starts.front() || !standsAt(0, layout.head)) return false;
-  DocumentPartFrame frame;
-  frame.separators = layout.separators;
-  const DocumentPartFrame::Joints joints = frame.joints(blocks.size());
-  std::string written;
-  for (std::size_t k = 0; k < blocks.size(); ++k) {
-    const std::string_view separator = joints.before(k);
-    const std::string_view xml = blockXML(blocks[k], written);
-    if (separator.size() + xml.size() != starts[k + 1] - starts[k] || !standsAt(starts[k], separator) ||
-        !standsAt(starts[k] + separator.size(), xml)) {
-      return false;
-    }
-  }
-  return standsAt(starts.back(), layout.tail);
 }
 
 // What changed between the blocks a layout holds and a document's: the
@@ -482,7 +464,7 @@ bool keepPiecesAsRead(const WordDocument& document, IncrementalDeflate& deflater
   if (!asRead || asRead->pieces.empty() || !asRead->text || asRead->pieces.back().to != asRead->text->size()) {
     return false;
   }
-  if (std::shared_ptr<MainPartLayout> layout = layoutWithoutText(document); layout && laysOut(*layout, *asRead->text)) {
+  if (std::shared_ptr<MainPartLayout> layout = layoutOfTextAsRead(document, *asRead->text)) {
     return deflater.keepPieces(asRead->pieces, std::move(layout));
   }
   // The text is composed for the first write, and given to the pieces
