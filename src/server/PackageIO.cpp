@@ -2,12 +2,14 @@
 
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/writer/MainPartText.h"
 
 namespace velnor::server {
 
 PackageIO PackageIO::library() {
   PackageIO io;
   io.read = [](const std::string& path) { return tessaro::DocxReader::read(path); };
+  io.readToEdit = [](const std::string& path) { return tessaro::DocxReader::read(path, {.mainPartPieces = true}); };
   io.readWithKey = [](const std::string& path, const tessaro::crypto::PackageKey& key) {
     return tessaro::DocxReader::read(path, {.key = &key});
   };
@@ -30,6 +32,9 @@ PackageIO PackageIO::library() {
   io.prepareWrite = [](const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate,
                        const std::atomic<bool>& stop, const tessaro::WordDocument* piecesFrom) {
     tessaro::DocxWriter::prepareMainPartDeflate(document, mainPartDeflate, stop, piecesFrom);
+  };
+  io.keepReadPieces = [](const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate) {
+    return tessaro::writer::keepPiecesAsRead(document, mainPartDeflate);
   };
   return io;
 }

@@ -16,6 +16,11 @@ namespace velnor::server {
 // failures happen where they want them.
 struct PackageIO {
   std::function<tessaro::WordDocument(const std::string& path)> read;
+  // The same for a document a session opens to edit: the read also makes
+  // ready, beside it, what the session's first write takes from the file
+  // (ReadOptions::mainPartPieces). Optional: without it sessions open with
+  // `read`.
+  std::function<tessaro::WordDocument(const std::string& path)> readToEdit;
   // The same for an encrypted package the key's password opens (a plain
   // package reads as with `read`). Optional: without it sessions read with `read`.
   std::function<tessaro::WordDocument(const std::string& path, const tessaro::crypto::PackageKey& key)> readWithKey;
@@ -53,6 +58,14 @@ struct PackageIO {
   std::function<void(const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate,
                      const std::atomic<bool>& stop, const tessaro::WordDocument* piecesFrom)>
       prepareWrite;
+
+  // Gives a session's deflater the main part's pieces its read made
+  // (WordDocument::mainPartPieces) as they are, at once: a pass over the
+  // blocks, so the open needs no preparation. False when they are not
+  // taken (the preparation then makes what the first write needs).
+  // Optional.
+  std::function<bool(const tessaro::WordDocument& document, tessaro::IncrementalDeflate& mainPartDeflate)>
+      keepReadPieces;
 
   static PackageIO library();
 };

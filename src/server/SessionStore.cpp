@@ -188,8 +188,29 @@ Session& SessionStore::insert(const std::string& docId, Session session) {
   // the others done even when the edit follows the open at once.
   if (io_.prepareWrite) {
     stored.piecesFrom = stored.document;
-    enqueuePreparation(docId, stored, std::nullopt);
+    // Pieces the read made are taken at once, laid out without their text:
+    // nothing is left to prepare, so an edit right after the open finds
+    // no preparation of the open in its way.
+    bool kept = false;
+    if (stored.document.mainPartPieces && io_.keepReadPieces) {
+      try {
+        kept = io_.keepReadPieces(stored.document, *stored.mainPartDeflate);
+      } catch (const std::exception&) {
+        kept = false;  // prepared in the background instead
+      }
+    }
+    if (kept) {
+      stored.piecesFrom->mainPartPieces.reset();
+    } else {
+      enqueuePreparation(docId, stored, std::nullopt);
+    }
   }
+  // The pieces the read made of the main part go to the session's deflater
+  // (or its preparation): the documents kept need not hold them too. (The
+  // document as opened keeps them for an edit's preparation that takes the
+  // open's place.)
+  stored.document.mainPartPieces.reset();
+  if (stored.keptRead) stored.keptRead->document.mainPartPieces.reset();
   return stored;
 }
 

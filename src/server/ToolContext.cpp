@@ -59,6 +59,11 @@ tessaro::WordDocument ToolContext::readPackage(const std::string& path) const {
   return sessions.io().read(resolvedPath(path));
 }
 
+tessaro::WordDocument ToolContext::readPackageToEdit(const std::string& path) const {
+  if (!sessions.io().readToEdit) return readPackage(path);
+  return sessions.io().readToEdit(resolvedPath(path));
+}
+
 tessaro::WordDocument ToolContext::readSessionPackage(const Session& session, const std::string& path) const {
   const auto key = session.document.openPasswordKey;
   if (!key || !sessions.io().readWithKey) return readPackage(path);

@@ -101,6 +101,8 @@ class ToolContext {
 
   // Reads a package; a relative path is taken from the working directory.
   tessaro::WordDocument readPackage(const std::string& path) const;
+  // The same for a session that opens it to edit (PackageIO::readToEdit).
+  tessaro::WordDocument readPackageToEdit(const std::string& path) const;
   // The session's own file (revert, reload, recovery): read with the
   // session's password to open, which the document read keeps.
   tessaro::WordDocument readSessionPackage(const Session& session, const std::string& path) const;

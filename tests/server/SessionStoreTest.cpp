@@ -331,16 +331,27 @@ TEST(SessionStoreTest, SavesAfterEditsHoldTheWholeMainPartAsOneStream) {
   call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
 }
 
+// The library's reads and writes, with sessions opened by the plain read:
+// no pieces of the main part are made beside it, so the open's preparation
+// composes the text and makes the pieces from the file's stream itself (as
+// for a part the read cannot make them of).
+PackageIO withoutPiecesAsRead() {
+  PackageIO io = PackageIO::library();
+  io.readToEdit = nullptr;
+  return io;
+}
+
 // A server holding a copy of poi__bug59058 (its checkpoint beside it) and
 // the warnings it gave; call() expects success, update() edits session "d".
 struct CheckpointedSession {
+  explicit CheckpointedSession(PackageIO io = PackageIO::library())
+      : server(false, [](std::string_view) {}, std::move(io), [this](std::string_view m) { warnings.emplace_back(m); }) {}
   TempDir dir;
   const std::string path =
       velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
   const std::string checkpoint = path + ".autosave.docx";
   std::vector<std::string> warnings;
-  WordMCPServer server{false, [](std::string_view) {}, PackageIO::library(),
-                       [this](std::string_view m) { warnings.emplace_back(m); }};
+  WordMCPServer server;
   void call(const std::string& tool, const Json& args) {
     const auto result = server.handleToolCall(tool, args);
     EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
@@ -358,7 +369,7 @@ struct CheckpointedSession {
 // right; a session closed while its preparation runs closes at once and
 // cleanly.
 TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
-  CheckpointedSession session;
+  CheckpointedSession session(withoutPiecesAsRead());
   // References, not a structured binding: the lambdas below read them.
   const std::string& path = session.path;
   const std::string& checkpoint = session.checkpoint;
@@ -423,7 +434,7 @@ TEST(SessionStoreTest, TheFirstCheckpointIsMadeFromPiecesPreparedAtTheOpen) {
 // the checkpoint on disk opens and holds both edits, one stream of the
 // whole text, and the session still holds no text.
 TEST(SessionStoreTest, AQuietSessionLetsGoOfItsTextAndTheNextCheckpointHoldsEveryEdit) {
-  CheckpointedSession session;
+  CheckpointedSession session(withoutPiecesAsRead());
   // References, not a structured binding: the lambdas below read them.
   TempDir& dir = session.dir;
   const std::string& path = session.path;
@@ -485,7 +496,7 @@ TEST(SessionStoreTest, AnEditRightAfterTheOpenIsCheckpointedWhereverThePreparati
   const std::string path =
       velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "poi__bug59058.docx", dir.path);
   const std::string checkpoint = path + ".autosave.docx";
-  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(), [](std::string_view) {});
+  WordMCPServer server(false, [](std::string_view) {}, withoutPiecesAsRead(), [](std::string_view) {});
   const auto call = [&](const std::string& tool, const Json& args) {
     const auto result = server.handleToolCall(tool, args);
     EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
@@ -505,6 +516,82 @@ TEST(SessionStoreTest, AnEditRightAfterTheOpenIsCheckpointedWhereverThePreparati
     call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
     std::filesystem::remove(checkpoint);
   }
+}
+
+// A session's open reads the main part's pieces from the file's stream
+// beside the read, laid out without their text: an edit at once after the
+// open, or after a pause, and the edits after it are deflated around, the
+// text never composed. Each checkpoint holds the state before the edit that
+// queued it (one stream of its text, which zlib and our reader read back),
+// whatever was edited: the first block, the last, one in the middle, many,
+// or the whole body.
+TEST(SessionStoreTest, EditsRightAfterTheOpenAreCheckpointedWithoutComposingTheText) {
+  VELNOR_REQUIRE_CORPUS("large");
+  // (poi__bug59058's stream compresses less than ours: it is deflated anew;
+  // large-100's part is near the length below which it is deflated whole.)
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("large") / "large-1000.docx", dir.path);
+  const std::string checkpoint = path + ".autosave.docx";
+  std::vector<std::string> warnings;
+  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library(),
+                       [&](std::string_view m) { warnings.emplace_back(m); });
+  const auto call = [&](const std::string& tool, const Json& args) {
+    const auto result = server.handleToolCall(tool, args);
+    EXPECT_FALSE(result.isError) << tool << " " << args.dump() << ": " << result.text;
+  };
+  const auto update = [&](std::int64_t index, const std::string& text) {
+    call("update_paragraph", {{"doc_id", "d"}, {"index", index}, {"text", text}});
+  };
+  const auto state = [&] { return tessaro::DocxWriter::documentXML(server.sessions().find("d")->document); };
+  const auto deflater = [&] { return server.sessions().find("d")->mainPartDeflate; };
+  // The paragraphs of the body, as update_paragraph counts them.
+  const auto blocks = [&] {
+    std::int64_t paragraphs = 0;
+    for (const auto& child : server.sessions().find("d")->document.body.children.get()) {
+      paragraphs += child.kind() == tessaro::BodyChild::Kind::paragraph ? 1 : 0;
+    }
+    return paragraphs;
+  };
+  // The whole body: a letter replaced wherever it stands.
+  const auto wholeBody = [&] { call("replace_text", {{"doc_id", "d"}, {"find", "e"}, {"replace", "E"}}); };
+  using Edits = std::function<void()>;
+  struct Case {
+    const char* name;
+    int pause;  // ms between the open and the first edit
+    Edits edits;
+  };
+  const std::vector<Case> cases = {
+      {"the first block at once", 0, [&] { update(0, "First"); }},
+      {"the last block at once", 0, [&] { update(blocks() - 1, "Last"); }},
+      {"a middle block after a pause", 40, [&] { update(blocks() / 2, "Middle"); }},
+      {"many blocks", 0, [&] {
+         for (std::int64_t k = 1; k < blocks(); k += blocks() / 9) update(k, "Many " + std::to_string(k));
+       }},
+      {"the whole body", 0, wholeBody},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(checkpoint);
+    call("open_document", {{"doc_id", "d"}, {"path", path}, {"autosave_every", 1}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.pause));
+    c.edits();
+    const std::string before = state();
+    update(3, "The edit after them");
+    call("get_session_state", {{"doc_id", "d"}});
+    bool crcMatches = false;
+    EXPECT_EQ(mainPartByZlib(checkpoint, crcMatches), before);
+    EXPECT_TRUE(crcMatches);
+    tessaro::WordDocument reopened = tessaro::DocxReader::read(checkpoint);
+    EXPECT_EQ(tessaro::DocxWriter::documentXML(reopened), before);
+    reopened.close();
+    if (std::system("command -v unzip >/dev/null 2>&1") == 0) {
+      EXPECT_EQ(std::system(("unzip -tqq '" + checkpoint + "' >/dev/null 2>&1").c_str()), 0);
+    }
+    EXPECT_TRUE(deflater()->awaitsText() && deflater()->textlessLayout()) << "the text never composed";
+    call("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
+  }
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(SessionStoreTest, AFailedWriteThroughSaysTheEditIsAlreadyApplied) {

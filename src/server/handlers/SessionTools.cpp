@@ -75,7 +75,7 @@ std::string openDocument(ToolContext& ctx) {
 
   Session session;
   const auto readStart = std::chrono::system_clock::now();
-  session.document = ctx.readPackage(path);
+  session.document = ctx.readPackageToEdit(path);
   SessionStore::keepRead(session, session.document, nullptr, readStart);
   session.trackChangesEnforced = trackChanges;
   followTrackingRequest(session);

@@ -30,6 +30,9 @@
 
 namespace tessaro {
 
+struct PiecesAsRead;
+
+
 namespace crypto {
 class PackageKey;
 }  // namespace crypto
@@ -94,6 +97,11 @@ struct WordDocument {
   // around its body, so the part can be written back with only the changed
   // blocks regenerated. Not part of document equality.
   DocumentPartFrame documentPart{};
+  // The main part's stream as the file holds it, in pieces its next writer
+  // can copy: made by a read for a document to be edited (ReadOptions::
+  // mainPartPieces), for the session that takes it. Not part of document
+  // equality.
+  std::shared_ptr<const PiecesAsRead> mainPartPieces{};
 
   // The bytes of one entry of the package as read or last saved (a part
   // name, compared without regard to ASCII case); nothing when there is no

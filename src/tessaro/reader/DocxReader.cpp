@@ -7,12 +7,14 @@
 #include "tessaro/zip/ZipHelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -43,6 +45,8 @@
 #include "tessaro/xml/AnnotationIds.h"
 #include "tessaro/xml/RootAttributesReader.h"
 #include "tessaro/xml/XMLPart.h"
+#include "tessaro/zip/DeflatePieces.h"
+#include "tessaro/zip/StreamPieces.h"
 
 namespace tessaro {
 namespace {
@@ -89,11 +93,12 @@ class PackageRoad {
  public:
   PackageRoad(const PackageArchive& package, WordDocument& document, ReadScope scope, BodyReading body,
               std::optional<reader::BodyBlockStream>* leftOutBody = nullptr, const BodyBesideFrame* beside = nullptr,
-              std::exception_ptr* besideError = nullptr)
+              std::exception_ptr* besideError = nullptr, bool mainPartPieces = false)
       : package_(package),
         document_(document),
         full_(scope == ReadScope::full),
         inPieces_(body == BodyReading::inPieces),
+        mainPartPieces_(mainPartPieces && scope == ReadScope::full),
         readingTime_(std::chrono::system_clock::now()),
         leftOutBody_(leftOutBody),
         beside_(beside),
@@ -195,19 +200,37 @@ class PackageRoad {
         }
       });
     };
+    std::vector<std::function<void()>> aside;
     if (full_ && bodyLayout_ && scanned.size() >= kScansAsideBytes) {
-      runSideBySide(3, [&](std::size_t k) {
-        if (k == 0) return rest();
-        if (k == 1) return collectParagraphIds(scanned, mainParagraphIds);
-        mainIds = largestAnnotationIds(scanned);
-      });
-    } else {
-      if (!scanned.empty()) {
-        collectParagraphIds(scanned, mainParagraphIds);
-        mainIds = largestAnnotationIds(scanned);
-      }
-      rest();
+      aside.emplace_back([&] { collectParagraphIds(scanned, mainParagraphIds); });
+      aside.emplace_back([&] { mainIds = largestAnnotationIds(scanned); });
+    } else if (!scanned.empty()) {
+      collectParagraphIds(scanned, mainParagraphIds);
+      mainIds = largestAnnotationIds(scanned);
     }
+    // A document to be written again gets the main part's pieces as the
+    // file's own stream gives them, made here beside the rest of the read,
+    // while the part's text is at hand: its first write then copies them,
+    // whenever it comes, instead of scanning and checking the stream then.
+    std::atomic<bool> stopPieces{false};
+    std::shared_ptr<PiecesAsRead> pieces;
+    if (mainPartPieces_ && mainShared_ && mainShared_->size() >= IncrementalDeflate::kMinimumBytes) {
+      aside.emplace_back([&, text = mainShared_] { pieces = piecesAsRead(mainPath, text, stopPieces); });
+    }
+    if (aside.empty()) {
+      rest();
+    } else {
+      runSideBySide(aside.size() + 1, [&](std::size_t k) {
+        if (k > 0) return aside[k - 1]();
+        try {
+          rest();
+        } catch (...) {
+          stopPieces = true;  // the read fails: nothing is to be written
+          throw;
+        }
+      });
+    }
+    document_.mainPartPieces = std::move(pieces);
     paragraphIdsInUse_.merge(mainParagraphIds);
     noteAnnotationIds(mainIds);
     if (bodyLayout_ && leftOutBody_) leaveBody(mainPath);
@@ -252,6 +275,27 @@ class PackageRoad {
   }
 
  private:
+  // The pieces of the main part's stream as the file holds it, `text` being
+  // what it gives; none (the stream kept from the writes) when they cannot
+  // be copied or compress less than the writer's own deflate. Nothing when
+  // the part is not deflated, or when `stop` turns true.
+  std::shared_ptr<PiecesAsRead> piecesAsRead(const std::string& mainPath, const std::shared_ptr<const std::string>& text,
+                                             const std::atomic<bool>& stop) const {
+    try {
+      const std::optional<std::string> stream = package_.deflatedData(mainPath, IncrementalDeflate::kMinimumBytes);
+      if (!stream) return nullptr;
+      auto made = std::make_shared<PiecesAsRead>();
+      made->pieces = copiedStreamPieces(*stream, *text, ZipHelper::kDeflateLevel, IncrementalDeflate::kCopiedPieceBytes,
+                                        IncrementalDeflate::kPieceBytes, &stop);
+      if (!made->pieces.empty()) made->text = text;
+      if (stop) return nullptr;
+      return made;
+    } catch (const std::exception&) {
+      // The writer makes its pieces itself.
+      return nullptr;
+    }
+  }
+
   // The stream over the body left out of the document, over the main
   // part's bytes the id scans read too.
   void leaveBody(const std::string& mainPath) {
@@ -566,6 +610,7 @@ class PackageRoad {
   WordDocument& document_;
   bool full_;
   bool inPieces_;
+  bool mainPartPieces_;
   Revision::Date readingTime_;
   mutable reader::RevisionIdRegistry revisionIds_;
   // The runs read so far, held once (stretches read side by side keep their own).
@@ -611,7 +656,7 @@ namespace {
 
 WordDocument readPackage(const std::string& path, const crypto::PackageKey* key, ReadScope scope, BodyReading body,
                          std::optional<reader::BodyBlockStream>* leftOutBody,
-                         const BodyBesideFrame* beside = nullptr) {
+                         const BodyBesideFrame* beside = nullptr, bool mainPartPieces = false) {
   std::error_code error;
   if (!fs::exists(path, error)) throw WordError::fileNotFound(path);
   std::string bytes = ZipHelper::readPackageFile(path);
@@ -635,7 +680,7 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
   bool checkedFirst = false;
   const auto road = [&] {
     try {
-      PackageRoad(package, document, scope, body, leftOutBody, beside, &besideError).run();
+      PackageRoad(package, document, scope, body, leftOutBody, beside, &besideError, mainPartPieces).run();
     } catch (...) {
       readError = std::current_exception();
     }
@@ -671,7 +716,7 @@ WordDocument readPackage(const std::string& path, const crypto::PackageKey* key,
 }  // namespace
 
 WordDocument DocxReader::read(const std::string& path, const ReadOptions& options) {
-  return readPackage(path, options.key, options.scope, options.body, nullptr);
+  return readPackage(path, options.key, options.scope, options.body, nullptr, nullptr, options.mainPartPieces);
 }
 
 WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<reader::BodyBlockStream>& body) {

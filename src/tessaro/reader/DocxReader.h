@@ -43,6 +43,11 @@ struct ReadOptions {
   ReadScope scope = ReadScope::full;
   BodyReading body = BodyReading::inPieces;
   const crypto::PackageKey* key = nullptr;
+  // For a document to be edited and written again (a session's): the main
+  // part's stream as the file holds it is made into pieces beside the read
+  // (WordDocument::mainPartPieces), for the first write to copy. A full
+  // read only.
+  bool mainPartPieces = false;
 };
 
 // The one road by which a .docx file becomes a WordDocument.

@@ -947,24 +947,38 @@ bool DocxWriter::prepareMainPartDeflate(const WordDocument& document, Incrementa
   // Nothing is written before an edit: the pieces are kept without their
   // text, which the document the pieces were made from gives back later.
   const bool edited = !document.modifiedParts.empty();
-  // Pieces whose text a quiet spell let go of take it back from their
-  // layout, rather than be made again.
-  writer::restoreLetGoText(mainPartDeflate);
-  if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) {
-    // With the layout it was composed with, the edited text is then made
-    // from it in place.
-    writer::MainPartText asOpened = writer::composeWholeMainPart(*piecesFrom);
-    mainPartDeflate.adoptText(std::move(asOpened.text), std::move(asOpened.layout));
-  }
+  // An edited document whose state as opened is given: the pieces are made
+  // from that state, whose text the file's stream gives, and then brought
+  // to this one below.
+  const WordDocument& source = edited && piecesFrom != nullptr ? *piecesFrom : document;
   bool kept = false;
-  if (!mainPartDeflate.hasVersion()) {
-    // An edited document whose state as opened is given: the pieces are
-    // made from that state, whose text the file's stream gives, and then
-    // brought to this one below.
-    const WordDocument& source = edited && piecesFrom != nullptr ? *piecesFrom : document;
-    // The part's stream as the file holds it gives most pieces ready made.
+  // Pieces the read made from the file's own stream are kept as they are,
+  // the text not composed: with the layout it would be composed by, a write
+  // deflates only around its edit, as after a quiet spell.
+  if (!mainPartDeflate.hasVersion() && !mainPartDeflate.awaitsText()) {
+    kept = writer::keepPiecesAsRead(source, mainPartDeflate);
+    if (kept && !edited) return true;
+  }
+  // Nor is the text made again for an edit that the pieces' layout lets a
+  // write deflate around without it.
+  const bool aroundTheEdit = edited && mainPartDeflate.textlessLayout() != nullptr;
+  if (!aroundTheEdit) {
+    // Pieces whose text a quiet spell let go of take it back from their
+    // layout, rather than be made again.
+    writer::restoreLetGoText(mainPartDeflate);
+    if (piecesFrom != nullptr && mainPartDeflate.awaitsText()) {
+      // With the layout it was composed with, the edited text is then made
+      // from it in place.
+      writer::MainPartText asOpened = writer::composeWholeMainPart(*piecesFrom);
+      mainPartDeflate.adoptText(std::move(asOpened.text), std::move(asOpened.layout));
+    }
+  }
+  if (!aroundTheEdit && !mainPartDeflate.hasVersion()) {
+    // The part's stream as the file holds it gives most pieces ready made,
+    // unless the read found it is not to be copied.
+    const bool streamRefused = source.mainPartPieces && source.mainPartPieces->pieces.empty();
     std::string fileStream;
-    if (source.packageArchive) {
+    if (source.packageArchive && !streamRefused) {
       try {
         fileStream = source.packageArchive
                          ->deflatedData(source.documentPart.partPath, IncrementalDeflate::kMinimumBytes)

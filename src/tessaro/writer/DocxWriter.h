@@ -53,8 +53,11 @@ class DocxWriter {
   // were made from, gives them their text back. A document with edits is
   // bound to be written: the pieces (made from `piecesFrom` when there are
   // none yet) are brought to its state and the memory its next main part is
-  // written into is made ready too. Ends early when `stop` turns true. True
-  // when pieces were kept anew.
+  // written into is made ready too. Pieces a read made from the file's
+  // stream (WordDocument::mainPartPieces) are kept as they are, without
+  // composing the text where its layout can be made without it; an edit is
+  // then deflated around, and the text never composed. Ends early when
+  // `stop` turns true. True when pieces were kept anew.
   static bool prepareMainPartDeflate(const WordDocument& document, IncrementalDeflate& mainPartDeflate,
                                      const std::atomic<bool>& stop, const WordDocument* piecesFrom = nullptr);
 

@@ -11,6 +11,7 @@
 #include "tessaro/writer/DocxWriter.h"
 #include "tessaro/xml/RootAttributesReader.h"
 #include "tessaro/xml/XMLPart.h"
+#include "tessaro/zip/StreamPieces.h"
 
 namespace tessaro::writer {
 namespace {
@@ -149,6 +150,60 @@ MainPartText composeWithLayout(const WordDocument& document, std::string head, s
   part.text = std::move(out);
   part.layout = std::move(layout);
   return part;
+}
+
+// The layout composeWithLayout would give the document's text, made
+// without that text, when that text is `asRead` (the part as read): where
+// each block stands and the ids each refers to, from the blocks' own bytes.
+// A block written as read from `asRead` is its own bytes there (a view into
+// it); anything else is compared. Nothing where the text would be composed
+// without a layout, or would not be `asRead`.
+std::shared_ptr<MainPartLayout> layoutOfTextAsRead(const WordDocument& document, std::string_view asRead) {
+  const DocumentPartFrame& frame = document.documentPart;
+  const std::optional<std::string> section = finalSectionXML(document);
+  const std::vector<BodyChild>& blocks = document.body.children;
+  if (!frame.kept || frame.bareBody(blocks.size(), section)) return nullptr;
+  std::string head = frame.head();
+  if (!rootTagStaysAsRead(document, nullptr, head)) return nullptr;
+  const auto standsAt = [&](std::size_t at, std::string_view bytes) {
+    return at <= asRead.size() && bytes.size() <= asRead.size() - at &&
+           (bytes.data() == asRead.data() + at || asRead.compare(at, bytes.size(), bytes) == 0);
+  };
+  if (!standsAt(0, head)) return nullptr;
+  auto layout = std::make_shared<MainPartLayout>();
+  layout->blocks = document.body.children;
+  layout->separators = frame.separators;
+  layout->rootAttributes = document.documentRootAttributes;
+  layout->tail = frame.tail(section);
+  layout->starts.reserve(blocks.size() + 1);
+  const DocumentPartFrame::Joints joints = frame.joints(blocks.size());
+  LayoutCounts counts;
+  bool alone = countStretchIds(head, counts, 1) && countStretchIds(layout->tail, counts, 1);
+  std::size_t at = head.size();
+  std::string written;
+  std::string stretch;
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    layout->starts.push_back(at);
+    const std::string_view separator = joints.before(k);
+    const std::string_view xml = blockXML(blocks[k], written);
+    if (!standsAt(at, separator) || !standsAt(at + separator.size(), xml)) return nullptr;
+    at += separator.size() + xml.size();
+    if (!alone) continue;
+    // A block's ids are those of its stretch of the text: its separator,
+    // then its XML.
+    if (separator.empty()) {
+      alone = countStretchIds(xml, counts, 1);
+    } else {
+      stretch.assign(separator);
+      stretch += xml;
+      alone = countStretchIds(stretch, counts, 1);
+    }
+  }
+  layout->starts.push_back(at);
+  if (at + layout->tail.size() != asRead.size() || !standsAt(at, layout->tail)) return nullptr;
+  if (alone) layout->ids = std::move(counts);
+  layout->head = std::move(head);
+  return layout;
 }
 
 // What changed between the blocks a layout holds and a document's: the
@@ -403,6 +458,19 @@ std::string composeFromLayout(const MainPartLayout& layout, std::string buffer) 
 }
 
 }  // namespace
+
+bool keepPiecesAsRead(const WordDocument& document, IncrementalDeflate& deflater) {
+  const std::shared_ptr<const PiecesAsRead>& asRead = document.mainPartPieces;
+  if (!asRead || asRead->pieces.empty() || !asRead->text || asRead->pieces.back().to != asRead->text->size()) {
+    return false;
+  }
+  if (std::shared_ptr<MainPartLayout> layout = layoutOfTextAsRead(document, *asRead->text)) {
+    return deflater.keepPieces(asRead->pieces, std::move(layout));
+  }
+  // The text is composed for the first write, and given to the pieces
+  // where it is theirs.
+  return deflater.keepPieces(asRead->pieces);
+}
 
 bool restoreLetGoText(IncrementalDeflate& deflater) {
   IncrementalDeflate::Layout kept = deflater.textlessLayout();

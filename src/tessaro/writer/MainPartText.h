@@ -55,6 +55,16 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
 // the text is given to it otherwise (IncrementalDeflate::adoptText).
 MainPartText composeWholeMainPart(const WordDocument& document);
 
+// Keeps the pieces a read made of the document's main part as its file
+// holds it (WordDocument::mainPartPieces) in `deflater`, without their
+// text: with the layout the text would be composed by, when that layout
+// lays out the text the pieces hold (the part as read), so that a write
+// deflates only around its edit without composing the text whole (as after
+// IncrementalDeflate::letTextGo); else as IncrementalDeflate::preparePieces
+// keeps pieces, for the text composed for the first write to be given to
+// them. Costs a pass over the blocks, not over the text. True when kept.
+bool keepPiecesAsRead(const WordDocument& document, IncrementalDeflate& deflater);
+
 // Gives `deflater` the text it let go of (IncrementalDeflate::letTextGo),
 // composed again from the layout kept with its pieces. True when it took it.
 bool restoreLetGoText(IncrementalDeflate& deflater);

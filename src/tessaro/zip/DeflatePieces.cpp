@@ -474,13 +474,8 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
     // read back) is deflated as if there were no stream.
     // The stream of a writer that compressed less than we do is not
     // copied either: the part would be larger.
-    StreamBlocks blocks;
-    if (scanned == nullptr) blocks = scanBlocks(fileStream, data, kCopiedPieceBytes, &stop);
-    StreamPiecesMade made = piecesFromStream(fileStream, scanned != nullptr ? *scanned : blocks, data,
-                                             ZipHelper::kDeflateLevel, kCopiedPieceBytes, kPieceBytes, &stop, true);
-    if (!made.pieces.empty() && copiesCompressAsWell(made, data, ZipHelper::kDeflateLevel, kPieceBytes)) {
-      version->pieces = std::move(made.pieces);
-    }
+    version->pieces = copiedStreamPieces(fileStream, data, ZipHelper::kDeflateLevel, kCopiedPieceBytes, kPieceBytes,
+                                         &stop, scanned);
   }
   if (version->pieces.empty() && !stop.load()) {
     version->pieces = deflatePieces(data, 0, data.size(), true, ZipHelper::kDeflateLevel, kPieceBytes, &stop);
@@ -497,6 +492,29 @@ bool IncrementalDeflate::keepPrepared(std::string data, const std::atomic<bool>&
   }
   const std::lock_guard lock(mutex_);
   if (last_ && !last_->textless) return false;
+  version->number = ++versions_;
+  last_ = std::move(version);
+  return true;
+}
+
+bool IncrementalDeflate::keepPieces(std::vector<DeflatePiece> pieces, Layout layout) {
+  if (pieces.empty() || pieces.front().from != 0) return false;
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    if (pieces[k].from != pieces[k - 1].to) return false;
+  }
+  const std::size_t size = pieces.back().to;
+  if (size < kMinimumBytes) return false;
+  {
+    const std::lock_guard lock(mutex_);
+    if (last_ || preparing_) return false;
+  }
+  auto version = std::make_shared<Version>();
+  version->pieces = std::move(pieces);
+  version->size = size;
+  version->textless = true;
+  version->layout = std::move(layout);
+  const std::lock_guard lock(mutex_);
+  if (last_ || preparing_) return false;
   version->number = ++versions_;
   last_ = std::move(version);
   return true;

@@ -103,6 +103,10 @@ class IncrementalDeflate {
   // the version made from it and lent with its text. Opaque here.
   using Layout = std::shared_ptr<const void>;
 
+  // The text [from, to) of a version being made, appended to `out`: what a
+  // writer that does not hold the whole text composes when asked.
+  using TextRange = std::function<void(std::size_t from, std::size_t to, std::string& out)>;
+
   // The last version's text, lent: edited in place, it is packed with a
   // Handback naming `version`. Lent texts come with the layout they were
   // kept with.
@@ -163,6 +167,15 @@ class IncrementalDeflate {
   // then kept as prepare() keeps it, so it is not composed again.
   bool preparePieces(std::string data, const std::atomic<bool>& stop, std::string_view fileStream = {},
                      const StreamBlocks* scanned = nullptr, Layout layout = {});
+  // Keeps `pieces`, a stream of a text of their length made elsewhere (by
+  // a read, from the file's own stream: PiecesAsRead), as preparePieces()
+  // keeps its own: without their text, to be given through adoptText().
+  // With a layout (the writer's, which its caller has found to lay out the
+  // very text the pieces hold), the version is the one a quiet spell leaves
+  // (letTextGo()): the next write deflates around its edit without the
+  // text (lendLayout()). Unless a version is kept already or a preparation
+  // runs. True when they were kept.
+  bool keepPieces(std::vector<DeflatePiece> pieces, Layout layout = {});
   // A write is bound to come (the document was edited): a preparation of
   // pieces under way, or to come, keeps its text.
   void expectWrite() noexcept { writeComing_.store(true); }
@@ -193,10 +206,6 @@ class IncrementalDeflate {
   void keepBuffer(std::string text);
   // Lets go of the layout kept with the text (what it holds goes with it).
   void forgetLayout();
-
-  // The text [from, to) of a version being made, appended to `out`: what a
-  // writer that does not hold the whole text composes when asked.
-  using TextRange = std::function<void(std::size_t from, std::size_t to, std::string& out)>;
 
   // A version whose text was let go of (letTextGo()), with its layout,
   // claimed by a write that makes the next version without that text

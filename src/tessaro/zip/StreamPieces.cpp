@@ -591,4 +591,16 @@ bool copiesCompressAsWell(const StreamPiecesMade& made, std::string_view text, i
   return copied <= deflated + deflated / kLargerBy;
 }
 
+std::vector<DeflatePiece> copiedStreamPieces(std::string_view stream, std::string_view text, int level,
+                                             std::size_t copiedBytes, std::size_t pieceBytes,
+                                             const std::atomic<bool>* stop, const StreamBlocks* scanned) {
+  StreamBlocks blocks;
+  if (scanned == nullptr) blocks = scanBlocks(stream, text, copiedBytes, stop);
+  StreamPiecesMade made =
+      piecesFromStream(stream, scanned != nullptr ? *scanned : blocks, text, level, copiedBytes, pieceBytes, stop, true);
+  if (made.pieces.empty() || (stop != nullptr && stop->load())) return {};
+  if (!copiesCompressAsWell(made, text, level, pieceBytes)) return {};
+  return std::move(made.pieces);
+}
+
 }  // namespace tessaro

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -95,5 +97,29 @@ StreamPiecesMade piecesFromStream(std::string_view stream, const StreamBlocks& b
 // see (or taken from `made.weighed`, where they are). A writer may have
 // compressed much less than we do.
 bool copiesCompressAsWell(const StreamPiecesMade& made, std::string_view text, int level, std::size_t pieceBytes);
+
+// The pieces of a stream of `text` made from `stream`, a raw deflate stream
+// of it (a part's entry as its file holds it): scanned (or as `scanned`
+// found), copied where it gives `text` and checked (piecesFromStream), the
+// rest deflated; nothing when nothing is copied, when the copies compress
+// less than our deflate does (copiesCompressAsWell) or when `stop` turns
+// true. Errors: those of deflatePieces.
+std::vector<DeflatePiece> copiedStreamPieces(std::string_view stream, std::string_view text, int level,
+                                             std::size_t copiedBytes, std::size_t pieceBytes,
+                                             const std::atomic<bool>* stop = nullptr,
+                                             const StreamBlocks* scanned = nullptr);
+
+// A main part's stream as its file holds it, made into pieces by a read
+// for a document that is to be written again (a session's): its first write
+// then copies them rather than scan the file's stream itself.
+struct PiecesAsRead {
+  // The pieces of the part as read (copiedStreamPieces); none when its
+  // stream is not to be copied: the part is deflated anew.
+  std::vector<DeflatePiece> pieces;
+  // The text they hold: the part's bytes as read, which the blocks read
+  // from them share (so a writer can tell, block by block, that what it
+  // lays out is this text without comparing it whole).
+  std::shared_ptr<const std::string> text;
+};
 
 }  // namespace tessaro

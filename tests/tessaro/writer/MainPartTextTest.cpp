@@ -4,6 +4,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -21,13 +22,18 @@
 #include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
 #include "tessaro/zip/DeflatePieces.h"
+#include "tessaro/zip/PackageArchive.h"
+#include "tessaro/zip/StreamPieces.h"
+#include "tessaro/zip/ZipHelper.h"
 
 namespace tessaro {
 namespace main_part_text_test {
 
 namespace fs = std::filesystem;
 using packagetest::Package;
+using packagetest::readFile;
 using packagetest::TemporaryRoot;
+using packagetest::writeFile;
 
 constexpr const char* kMain = "word/document.xml";
 
@@ -112,9 +118,20 @@ BodyChild newParagraph(const std::string& text) { return BodyChild::paragraph(Pa
 // inflates (zlib) to that text with the CRC-32 recorded.
 class EditsAndWrites {
  public:
-  EditsAndWrites(const fs::path& path, unsigned seed) : path_(path), random_(seed) {
-    document_ = DocxReader::read(path_.string());
+  // With `piecesAsRead`, the document is read as a session reads it and its
+  // deflater holds the pieces that read made, as the open's preparation
+  // leaves them.
+  EditsAndWrites(const fs::path& path, unsigned seed, bool piecesAsRead = false) : path_(path), random_(seed) {
+    document_ = DocxReader::read(path_.string(), {.mainPartPieces = piecesAsRead});
     asRead_ = document_;
+    if (piecesAsRead) {
+      const std::atomic<bool> go{false};
+      EXPECT_TRUE(DocxWriter::prepareMainPartDeflate(document_, deflater_, go));
+      // (A stream whose cuts would make the part larger is deflated anew.)
+      if (document_.mainPartPieces && !document_.mainPartPieces->pieces.empty()) {
+        EXPECT_TRUE(deflater_.awaitsText() && deflater_.textlessLayout()) << "the pieces as read, laid out";
+      }
+    }
   }
 
   void checkWrite(const std::string& step) {
@@ -133,7 +150,16 @@ class EditsAndWrites {
     // is the full text, with the ids it refers to when it knows them; given
     // back unpacked, the kept text is as it was.
     writer::MainPartText part = writer::composeMainPart(document_, &deflater_);
-    EXPECT_TRUE(part.text == full) << "the composed text is not the full text";
+    if (part.stream) {
+      // Deflated around the last write's edits without the text.
+      IncrementalDeflate::Stream& stream = *part.stream;
+      std::string joined;
+      for (const auto& piece : stream.pieces) joined += *piece;
+      EXPECT_TRUE(velnor::testing::inflatedByZlib(joined, stream.size) == full) << "the stream is not the full text";
+      EXPECT_EQ(stream.crc, crc32(0, reinterpret_cast<const Bytef*>(full.data()), static_cast<uInt>(full.size())));
+    } else {
+      EXPECT_TRUE(part.text == full) << "the composed text is not the full text";
+    }
     if (part.referencedIds) {
       EXPECT_EQ(*part.referencedIds, relationshipIdsReferencedBy(full));
     }
@@ -246,11 +272,14 @@ TEST(MainPartTextTest, EveryWriteThroughOneDeflaterIsAFullWriteOfItsState) {
     const fs::path copy = root.input(std::string(c.name) + "-copy.docx");
     fs::copy_file(c.source, copy, fs::copy_options::overwrite_existing);
     for (const unsigned seed : {1u, 2u}) {
-      SCOPED_TRACE(seed);
-      EditsAndWrites session(copy, seed);
-      session.checkWrite("as read");
-      session.run(30);
-      session.failAWrite(root.input("target.docx"));
+      for (const bool piecesAsRead : {false, true}) {
+        SCOPED_TRACE(seed);
+        SCOPED_TRACE(piecesAsRead ? "pieces as read" : "read alone");
+        EditsAndWrites session(copy, seed, piecesAsRead);
+        session.checkWrite("as read");
+        session.run(30);
+        session.failAWrite(root.input("target.docx"));
+      }
     }
   }
 }
@@ -405,6 +434,107 @@ TEST(MainPartTextTest, TheOpensPreparationHandsItsTextToAnEditThatCame) {
     const RawEntry raw = inflatedEntry(written, kMain);
     EXPECT_TRUE(raw.text == full) << "the deflate stream of the main part is not the text";
     EXPECT_TRUE(raw.crcMatches);
+  }
+}
+
+// The main part of `zipBytes` replaced by an entry holding `stream`, a raw
+// deflate stream of its text.
+std::string withMainStream(const std::string& zipBytes, const std::string& text, std::string stream) {
+  IncrementalDeflate::Stream entry;
+  entry.bytes = stream.size();
+  entry.crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text.data()),
+                                               static_cast<uInt>(text.size())));
+  entry.size = text.size();
+  entry.pieces.push_back(std::make_shared<const std::string>(std::move(stream)));
+  return ZipHelper::pack(&zipBytes, {ZipHelper::Change{kMain, std::string(), nullptr, std::nullopt, entry}});
+}
+
+std::string zlibStreamAt(const std::string& text, int level) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+std::size_t sharedPrefix(std::string_view a, std::string_view b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+                                  a.begin());
+}
+
+// A read for a session makes the main part's pieces from the file's own
+// stream beside the read, so that no write composes the text as read: the
+// open's preparation keeps them laid out without their text, and an edit
+// right after (its preparation before or after the open's) is deflated
+// around without it, copying the rest of the file's stream. A stream that
+// compresses less than our deflate, or holds its text stored, is not
+// copied: the part is deflated anew. Every write is one stream of its text.
+TEST(MainPartTextTest, PiecesAReadMadeFromTheFilesStreamAreCopiedUnlessTheyCompressLess) {
+  VELNOR_REQUIRE_CORPUS("large");
+  TemporaryRoot root;
+  const std::string packed = readFile(velnor::testing::corpusFolder("large") / "large-100.docx");
+  const std::string text = PackageArchive::fromBytes(packed).read(kMain).value();
+  struct Case {
+    const char* name;
+    std::string zipBytes;
+    bool copied;
+  };
+  const std::vector<Case> cases = {
+      {"as the file holds it", packed, true},
+      {"zlib at its fastest", withMainStream(packed, text, zlibStreamAt(text, 1)), false},
+      {"stored blocks", withMainStream(packed, text, zlibStreamAt(text, 0)), false},
+  };
+  for (const Case& c : cases) {
+    for (const bool openPreparedFirst : {true, false}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(openPreparedFirst ? "the open's preparation first" : "the edit's in its place");
+      const fs::path path = root.input("streamed.docx");
+      writeFile(path, c.zipBytes);
+      const WordDocument opened = DocxReader::read(path.string(), {.mainPartPieces = true});
+      ASSERT_TRUE(opened.mainPartPieces);
+      EXPECT_EQ(opened.mainPartPieces->pieces.empty(), !c.copied);
+      EXPECT_FALSE(DocxReader::read(path.string()).mainPartPieces) << "made only for a document to edit";
+      const std::string fileStream = opened.packageArchive->deflatedData(kMain).value();
+      WordDocument edited = opened;
+      edited.body.children.edit()[edited.body.children.size() / 2] = newParagraph("Edited at once");
+      edited.modifiedParts.insert(kMain);
+      IncrementalDeflate deflater;
+      const std::atomic<bool> go{false};
+      if (openPreparedFirst) {
+        ASSERT_TRUE(DocxWriter::prepareMainPartDeflate(opened, deflater, go));
+        EXPECT_EQ(deflater.textlessLayout() != nullptr, c.copied);
+      }
+      DocxWriter::prepareMainPartDeflate(edited, deflater, go, &opened);
+      EXPECT_EQ(deflater.awaitsText(), c.copied) << "the text composed only where the stream is not copied";
+      for (const char* write : {"the first write", "the next write"}) {
+        SCOPED_TRACE(write);
+        const std::string written = DocxWriter::packageData(edited, &deflater);
+        const std::string full = DocxWriter::documentXML(edited);
+        const RawEntry raw = inflatedEntry(written, kMain);
+        EXPECT_TRUE(raw.text == full) << "the deflate stream of the main part is not the text";
+        EXPECT_TRUE(raw.crcMatches);
+        const std::string stream = PackageArchive::fromBytes(written).deflatedData(kMain).value();
+        if (c.copied) {
+          // Pieces stand one after the other, each on a byte.
+          const std::vector<DeflatePiece>& asRead = opened.mainPartPieces->pieces;
+          const auto found = std::count_if(asRead.begin(), asRead.end(), [&](const DeflatePiece& piece) {
+            return stream.find(*piece.bytes) != std::string::npos;
+          });
+          EXPECT_GE(static_cast<std::size_t>(found), asRead.size() / 2) << "the file's codes copied";
+          EXPECT_GE(asRead.size(), 4u);
+        } else {
+          EXPECT_LT(sharedPrefix(stream, fileStream), 64u) << "deflated anew";
+          EXPECT_LT(stream.size(), fileStream.size());
+        }
+        edited.body.children.edit()[10] = newParagraph("And once more");
+      }
+    }
   }
 }
 
