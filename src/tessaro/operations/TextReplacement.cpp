@@ -1253,11 +1253,21 @@ class Replacer {
       }
       match.takesOutOnly = inserted;
       if (!inserted) match.partings = partingsOf(match, paragraph, removed);
-      // Inside one inserted run, with text of the insertion before and after it.
+      // Inside one insertion (in one of its runs or over several), with text
+      // of the insertion before and after it.
       const std::size_t at = match.toChild;
-      if (!inserted || match.fromChild != at || at >= paragraph.children.size()) continue;
+      if (!inserted || at >= paragraph.children.size()) continue;
       const Run* run = paragraph.children[at].asRun();
       if (!run || !run->revisionId) continue;
+      const Run* firstRun = paragraph.children[match.fromChild].asRun();
+      if (!firstRun || firstRun->revisionId != run->revisionId) continue;
+      bool oneInsertion = true;
+      for (std::size_t i = match.fromChild + 1; oneInsertion && i < at; ++i) {
+        const Run* between = paragraph.children[i].asRun();
+        oneInsertion = !between || removed.holds(*between) || !engine::carriesText(*between) ||
+                       between->text.empty() || between->revisionId == run->revisionId;
+      }
+      if (!oneInsertion) continue;
       // The run next to it that way, beyond the markers the wrapper holds among its runs.
       const auto sameInsertion = [&](std::size_t i, bool forward) {
         while (i < paragraph.children.size() && standsInChangeWrapper(paragraph.children[i])) {
@@ -1271,13 +1281,14 @@ class Replacer {
       // What the run holds besides its text stays in the insertion where it stands.
       bool keptBefore = false;
       bool keptAfter = false;
-      if (run->rawElements || run->drawing) {
-        for (const StandingPiece& piece : standingContent(*run)) {
-          keptBefore = keptBefore || piece.at <= match.fromByte;
-          keptAfter = keptAfter || piece.at >= match.toByte;
-        }
+      if (firstRun->rawElements || firstRun->drawing) {
+        for (const StandingPiece& piece : standingContent(*firstRun)) keptBefore = keptBefore || piece.at <= match.fromByte;
       }
-      const bool before = match.fromByte > 0 || keptBefore || (at > 0 && sameInsertion(at - 1, false));
+      if (run->rawElements || run->drawing) {
+        for (const StandingPiece& piece : standingContent(*run)) keptAfter = keptAfter || piece.at >= match.toByte;
+      }
+      const bool before =
+          match.fromByte > 0 || keptBefore || (match.fromChild > 0 && sameInsertion(match.fromChild - 1, false));
       const bool after = match.toByte < run->text.size() || keptAfter || sameInsertion(at + 1, true);
       if (before && after) match.partedFrom = run->revisionId;
     }
