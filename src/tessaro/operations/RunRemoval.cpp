@@ -6,6 +6,7 @@
 
 #include "tessaro/models/RunContent.h"
 #include "tessaro/operations/BlockParagraphScan.h"
+#include "tessaro/reader/DocumentPasses.h"
 
 namespace tessaro {
 namespace {
@@ -84,6 +85,18 @@ std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const Ra
     }
     return edited;
   });
+}
+
+void forgetChangesNoRunCarries(WordDocument& document, std::set<std::int64_t> ids) {
+  if (ids.empty()) return;
+  reader::forEachNumberedParagraph(document.body.children.get(), [&](const Paragraph& paragraph) {
+    for (const Run* run : paragraph.runs()) {
+      for (const auto& carried : revisionIdsOf(*run)) {
+        if (carried) ids.erase(*carried);
+      }
+    }
+  });
+  document.forgetBodyRevisions(ids);
 }
 
 }  // namespace tessaro
