@@ -196,8 +196,11 @@ struct TrackedStretch {
   // The same records as the paragraph lists them, from its last match back,
   // when it is one of several.
   std::vector<RevisionRecords::Node> listed{};
-  // Ids of inserted runs some of whose text a match took out.
+  // Ids of inserted runs some of whose text a match took out: insertions as
+  // read, and (apart, since a stretch's own numbers may equal ids as read)
+  // ends that this request parted off an insertion.
   std::vector<std::int64_t> shortened{};
+  std::vector<std::int64_t> shortenedEnds{};
 };
 
 
@@ -422,7 +425,9 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     auto takeOut = [&](std::size_t lo, std::size_t hi, std::pair<bool, bool> open) {
       if (lo >= hi) return;
       const std::int64_t insertion = *idAfterParting(run->revisionId);
-      if (made.shortened.empty() || made.shortened.back() != insertion) made.shortened.push_back(insertion);
+      std::vector<std::int64_t>& shortened =
+          parted && run->revisionId == parted->first ? made.shortenedEnds : made.shortened;
+      if (shortened.empty() || shortened.back() != insertion) shortened.push_back(insertion);
       if (!kept.holds()) return;
       Run holder = bare;
       holder.revisionId = insertion;
@@ -674,6 +679,35 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
       }
     }
   }
+  // An end this request parted off an insertion that a later match of it
+  // emptied is no change at all: its record is not made. Its id is this
+  // request's (in a long body, a stretch's own number, which an id as read
+  // may equal): the runs that carry one are this request's.
+  if (std::any_of(stretches.begin(), stretches.end(), [](const TrackedStretch& s) { return !s.shortenedEnds.empty(); })) {
+    std::unordered_set<std::int64_t> carried;
+    for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+      const Run* run = paragraph.children[i].asRun();
+      if (run && run->revisionId && (!numbered || numberedAt(numberedChildren, i))) carried.insert(*run->revisionId);
+    }
+    std::unordered_set<std::int64_t> gone;
+    for (const TrackedStretch& stretch : stretches) {
+      for (const std::int64_t id : stretch.shortenedEnds) {
+        if (!carried.contains(id)) gone.insert(id);
+      }
+    }
+    if (!gone.empty()) {
+      for (TrackedMatch& match : matches) {
+        if (match.splitId && gone.contains(*match.splitId)) match.splitId.reset();
+      }
+      const auto made = [&](const RevisionRecords::Node& record) {
+        return record->type != RevisionType::deletion && gone.contains(record->id);
+      };
+      for (TrackedStretch& stretch : stretches) {
+        std::erase_if(stretch.records, made);
+        std::erase_if(stretch.listed, made);
+      }
+    }
+  }
 
   // The paragraph lists its records from the last match back, as it always
   // has (each stretch listed its own so). Its list as it was (the records'
@@ -701,10 +735,7 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   // An insertion that kept some of its text, or its first end when a
   // replacement parted it, is recorded anew with the text left: the record
   // as it was is shared with the document's list and earlier versions.
-  std::unordered_set<std::int64_t> untouched = emptied;  // and the ends this request made
-  for (const TrackedMatch& match : matches) {
-    if (match.splitId) untouched.insert(*match.splitId);
-  }
+  const std::unordered_set<std::int64_t>& untouched = emptied;
   for (const TrackedStretch& stretch : stretches) {
     for (const std::int64_t id : stretch.shortened) rewordInsertion(paragraph, numberedChildren, revisions, asRead, id, untouched, tracking);
   }

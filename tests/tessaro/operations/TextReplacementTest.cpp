@@ -863,13 +863,20 @@ TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
   constexpr const char* kInsertion =
       "<w:p><w:r><w:t>ab+</w:t></w:r><w:ins w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r>"
       "<w:t>XYZ</w:t></w:r></w:ins><w:r><w:t>-cd</w:t></w:r></w:p>";
+  // Two matches side by side in one insertion: the end the first parts off,
+  // the second empties.
+  constexpr const char* kRepeatInserted =
+      "<w:p><w:r><w:t>ab+</w:t></w:r><w:ins w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r>"
+      "<w:t>XYYZ</w:t></w:r></w:ins><w:r><w:t>-cd</w:t></w:r></w:p>";
   const struct {
     const char* find;
     const char* listed;
+    const char* paragraph = kInsertion;
   } cases[] = {
       {"+XYZ-", "2 del R +-|3 ins R Q|"},
       {"+XY", "2 del R +|3 ins R Q|1 ins A Z|"},
       {"YZ-", "1 ins A X|2 del R -|3 ins R Q|"},
+      {"Y", "1 ins A X|2 ins R Q|4 ins R Q|5 ins A Z|", kRepeatInserted},
   };
   std::string longBefore;
   for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
@@ -878,7 +885,7 @@ TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
       SCOPED_TRACE(std::string(c.find) + (longBody ? ", long body" : ""));
       packagetest::TemporaryRoot root;
       WordDocument document = DocxReader::read(
-          packagetest::Package::minimal((longBody ? longBefore : std::string()) + kInsertion)
+          packagetest::Package::minimal((longBody ? longBefore : std::string()) + c.paragraph)
               .writeTo(root.input("in.docx")));
       document.revisions.settings.enabled = true;
       document.revisions.settings.author = "R";
