@@ -517,5 +517,33 @@ TEST(LinkToolsSaveTest, NewLinkTextTakesTheTrackedChangesInTheLinkWithIt) {
   }
 }
 
+// A link read with changes inside it keeps them when only its address
+// changes: the session lists and settles them as a reopen of its save does.
+TEST(LinkToolsSaveTest, ChangesInALinkStayWhenItsAddressChanges) {
+  const std::string marks = R"( w:author="T" w:date="2026-01-01T00:00:00Z")";
+  const std::string body = R"(<w:p><w:r><w:t>Start</w:t></w:r><w:hyperlink w:anchor="top"><w:del w:id="7")" + marks +
+                           R"(><w:r><w:delText>Old</w:delText></w:r></w:del><w:r><w:t>Kept</w:t></w:r><w:ins w:id="8")" +
+                           marks + R"(><w:r><w:t>New</w:t></w:r></w:ins></w:hyperlink></w:p>)";
+  TempDir dir;
+  const std::string path = tessaro::packagetest::Package::minimal(body).writeTo(dir.file("in.docx"));
+  const std::string id = getHyperlinks(DocxReader::read(path)).at(0).id;
+  testing::LibraryHarness server;
+  server.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+  const std::string listed = server.ok("get_revisions", R"({"doc_id":"a"})");
+  ASSERT_EQ(listed, "Revisions in document (2):\n[7] DEL by T at paragraph 0\n[8] INS by T at paragraph 0\n");
+  server.ok("update_hyperlink", R"({"doc_id":"a","hyperlink_id":)" + testing::quoted(id) + R"(,"url":"https://x.test/"})");
+  EXPECT_EQ(server.ok("get_revisions", R"({"doc_id":"a"})"), listed);
+  const std::string saved = dir.file("saved.docx");
+  server.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
+  server.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+  EXPECT_EQ(server.ok("get_revisions", R"({"doc_id":"b"})"), listed);
+  for (const char* doc : {"a", "b"}) {
+    SCOPED_TRACE(doc);
+    server.ok("reject_revision", std::string(R"({"doc_id":")") + doc + R"(","revision_id":8})");
+    EXPECT_EQ(server.ok("list_hyperlinks", std::string(R"({"doc_id":")") + doc + "\"}"),
+              "Hyperlinks in document (1):\n[0] (external) Kept -> https://x.test/\n");
+  }
+}
+
 }  // namespace link_tools_test
 }  // namespace velnor::server
