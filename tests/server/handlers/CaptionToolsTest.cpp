@@ -373,6 +373,31 @@ TEST_F(WrapCaptionTest, WrapsOnceAndSkipsOnTheSecondRun) {
             R"({"paragraph_index":1,"reason":"already wraps SEQ Figure"}]})");
 }
 
+// A number a tracked change put in or took out is left as it is, and said
+// so: wrapped, the field's result took the deleted text for shown text and
+// the changes were gone from the saved file while the session listed them.
+TEST(WrapCaptionFileTest, ANumberHoldingTrackedChangesIsSkipped) {
+  tessaro::packagetest::TemporaryRoot root;
+  const std::string path = tessaro::packagetest::Package::minimal(
+                               "<w:p><w:r><w:t>Intro</w:t></w:r></w:p><w:p><w:r><w:t>Figure 105. Text</w:t></w:r></w:p>")
+                               .writeTo(root.input("in.docx"));
+  testing::LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+  h.ok("enable_track_changes", R"({"doc_id":"a","author":"T"})");
+  h.ok("replace_text", R"({"doc_id":"a","find":"\\d+","replace":"$0$0","regex":true})");
+  const std::string listed = h.ok("get_revisions", R"({"doc_id":"a"})");
+  const std::string shown = h.ok("get_paragraphs", R"({"doc_id":"a"})");
+  EXPECT_EQ(h.ok("wrap_caption_seq", R"({"doc_id":"a","sequence_name":"Figure","pattern":"Figure (\\d+)\\."})"),
+            R"({"fields_inserted":0,"matched_paragraphs":1,"paragraphs_modified":[],"skipped":[)"
+            R"({"paragraph_index":1,"reason":"the number holds tracked changes"}]})");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"a"})"), listed);
+  EXPECT_EQ(h.ok("get_paragraphs", R"({"doc_id":"a"})"), shown);
+  const std::string saved = root.input("saved.docx").string();
+  h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
+  h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listed);
+}
+
 TEST_F(WrapCaptionTest, NothingMatchedStillCountsAsAnEdit) {
   EXPECT_EQ(h.ok("wrap_caption_seq", wrap("Table (\\d+)")),
             R"({"fields_inserted":0,"matched_paragraphs":0,"paragraphs_modified":[],"skipped":[]})");
