@@ -82,7 +82,14 @@ void Hyperlink::setText(std::string_view text) {
   runs = {Run(std::string(text), RunProperties{})};
   // A tracked change kept as read is text of the link too: it goes with the
   // runs, else the new text would be written beside it.
-  std::erase_if(rawChildren, [](const std::string& xml) { return keptMarkupAddsText(xml) || keptMarkupRemovesText(xml); });
+  const auto holdsChange = [](const std::string& xml) { return keptMarkupAddsText(xml) || keptMarkupRemovesText(xml); };
+  std::erase_if(rawChildren, holdsChange);
+  // The same in the children as read, which the link is written from again
+  // where the new run is the very run it was read with.
+  std::erase_if(children, [&](const HyperlinkChild& child) {
+    const std::string* xml = std::get_if<std::string>(&child);
+    return xml && holdsChange(*xml);
+  });
 }
 
 std::string Hyperlink::toXML() const { return source ? std::string(source.text()) : generateXML(); }

@@ -469,6 +469,7 @@ TEST(LinkToolsSaveTest, NewLinkTextTakesTheTrackedChangesInTheLinkWithIt) {
     const char* name;
     std::string body;  // the file as read
     const char* replace;  // a tracked replacement made before the update, or none
+    std::string text = "gamma delta";  // the link's new text
   } cases[] = {
       {"deletion made here", "<w:p><w:r><w:t>Start</w:t></w:r></w:p>", R"("find":"\\b\\w","replace":"","regex":true)"},
       {"deletion and insertion made here", "<w:p><w:r><w:t>Start</w:t></w:r></w:p>", R"("find":"et","replace":"X")"},
@@ -477,6 +478,11 @@ TEST(LinkToolsSaveTest, NewLinkTextTakesTheTrackedChangesInTheLinkWithIt) {
            R"(><w:r><w:delText>Old</w:delText></w:r></w:del><w:r><w:t>Kept</w:t></w:r><w:ins w:id="8")" + marks +
            R"(><w:r><w:t>New</w:t></w:r></w:ins></w:hyperlink></w:p>)",
        nullptr},
+      // The new text that of the one run kept: still all of the link's text.
+      {"changes as read, the kept run's text given",
+       R"(<w:p><w:r><w:t>Start</w:t></w:r><w:hyperlink w:anchor="top"><w:del w:id="7")" + marks +
+           R"(><w:r><w:delText>Old</w:delText></w:r></w:del><w:r><w:t>Kept</w:t></w:r></w:hyperlink></w:p>)",
+       nullptr, "Kept"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -499,8 +505,8 @@ TEST(LinkToolsSaveTest, NewLinkTextTakesTheTrackedChangesInTheLinkWithIt) {
       call("enable_track_changes", R"("author":"T")");
     }
     ASSERT_NE(call("get_revisions", "").find("at paragraph 0"), std::string::npos);
-    call("update_hyperlink", R"("hyperlink_id":)" + testing::quoted(id) + R"(,"text":"gamma delta")");
-    EXPECT_NE(call("list_hyperlinks", "").find("] (internal) gamma delta -> top\n"), std::string::npos)
+    call("update_hyperlink", R"("hyperlink_id":)" + testing::quoted(id) + R"(,"text":)" + testing::quoted(c.text));
+    EXPECT_NE(call("list_hyperlinks", "").find("] (internal) " + c.text + " -> top\n"), std::string::npos)
         << call("list_hyperlinks", "");
     const std::string saved = dir.file("saved.docx");
     call("save_document", R"("path":)" + testing::quoted(saved));
