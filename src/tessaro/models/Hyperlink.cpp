@@ -5,6 +5,7 @@
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLName.h"
 #include "tessaro/models/Relationship.h"
+#include "tessaro/models/TrackedRuns.h"
 
 namespace tessaro {
 namespace {
@@ -77,7 +78,19 @@ std::string Hyperlink::text() const {
   return out;
 }
 
-void Hyperlink::setText(std::string_view text) { runs = {Run(std::string(text), RunProperties{})}; }
+void Hyperlink::setText(std::string_view text) {
+  runs = {Run(std::string(text), RunProperties{})};
+  // A tracked change kept as read is text of the link too: it goes with the
+  // runs, else the new text would be written beside it.
+  const auto holdsChange = [](const std::string& xml) { return keptMarkupAddsText(xml) || keptMarkupRemovesText(xml); };
+  std::erase_if(rawChildren, holdsChange);
+  // The same in the children as read, which the link is written from again
+  // where the new run is the very run it was read with.
+  std::erase_if(children, [&](const HyperlinkChild& child) {
+    const std::string* xml = std::get_if<std::string>(&child);
+    return xml && holdsChange(*xml);
+  });
+}
 
 std::string Hyperlink::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 

@@ -56,7 +56,8 @@ struct Hyperlink {
   // Whether `children` is not empty and its runs are exactly `runs`: a link
   // read and not edited since, which is written (and shown) from `children`.
   bool childrenHoldRuns() const;
-  // Replaces the runs by one run with plain formatting; kept children stay.
+  // Replaces the runs by one run with plain formatting; kept children stay,
+  // but for the tracked changes among them, which are text of the link.
   void setText(std::string_view text);
 
   // The element as read when unchanged, else generateXML().

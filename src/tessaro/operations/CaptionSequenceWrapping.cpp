@@ -236,6 +236,15 @@ class CaptionWrapper {
     }
     if (!startRun || !endRun) return std::nullopt;
     if (touchesField(runs, *startRun, *endRun)) return std::nullopt;
+    // A number a tracked change put in or took out stays as it is: wrapped,
+    // the field's result would take deleted text for shown text and the
+    // changes would be gone.
+    for (std::size_t i = *startRun; i <= *endRun; ++i) {
+      if (runs[i]->revisionId || runs[i]->extras->additionRevisionId) {
+        result_.skipped.push_back({topLevelIndex, "the number holds tracked changes", std::nullopt});
+        return std::nullopt;
+      }
+    }
 
     const std::string number = utf8(joined.tempSubString(groupStart, groupEnd - groupStart));
     SequenceField field{std::string(sequenceName_), format_};

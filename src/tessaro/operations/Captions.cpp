@@ -1,6 +1,8 @@
 #include "tessaro/operations/Captions.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -149,8 +151,30 @@ void replaceCaptionText(Paragraph& paragraph, const std::string& text) {
   paragraph.children.emplace_back(textRun(" " + text));
 }
 
+// The label is every run before the first field: a tracked change splits it
+// into deleted, inserted and kept runs, and all of them give way to the new
+// label in the place of the first.
+void replaceLabelText(Paragraph& paragraph, const std::string& newLabel) {
+  const std::vector<ParsedField> fields = FieldParser::parse(paragraph);
+  std::int64_t firstField = std::numeric_limits<std::int64_t>::max();
+  for (const auto& field : fields) firstField = std::min(firstField, field.startRunIdx);
+  std::int64_t runIndex = 0;
+  std::optional<std::size_t> place;
+  for (std::size_t i = 0; i < paragraph.children.size();) {
+    if (!paragraph.children[i].asRun()) {
+      ++i;
+      continue;
+    }
+    if (!place) place = i;
+    if (runIndex++ >= firstField) break;
+    paragraph.children.erase(paragraph.children.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  paragraph.children.emplace(paragraph.children.begin() + static_cast<std::ptrdiff_t>(place.value_or(0)),
+                             textRun(newLabel + " "));
+}
+
 void replaceLabel(Paragraph& paragraph, const std::string& oldLabel, const std::string& newLabel) {
-  if (Run* first = paragraph.editRun(0)) first->text = newLabel + " ";
+  replaceLabelText(paragraph, newLabel);
   const std::string from = " SEQ " + oldLabel;
   const std::string to = " SEQ " + escapeXMLText(newLabel, XMLEntities::three);
   const auto relabel = [&](std::string xml) {

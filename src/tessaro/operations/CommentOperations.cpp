@@ -296,9 +296,15 @@ void deleteComment(WordDocument& document, std::int64_t commentId) {
     std::erase_if(child.editParagraph()->children, isAnchor);
     return true;
   });
-  removeRunElementsWhere(document.body, [&](const RawElement& e) {
-    return std::any_of(removed.begin(), removed.end(), [&](std::int64_t id) { return isReferenceTo(e, id); });
-  });
+  // A change that held only a reference run goes with it.
+  std::set<std::int64_t> dropped;
+  removeRunElementsWhere(
+      document.body,
+      [&](const RawElement& e) {
+        return std::any_of(removed.begin(), removed.end(), [&](std::int64_t id) { return isReferenceTo(e, id); });
+      },
+      &dropped);
+  forgetChangesNoRunCarries(document, std::move(dropped));
   // Word closes a range where it ends: between the blocks of the body or of
   // a cell, between rows, between the cells of a row.
   const KeptMarkers markers{removed};

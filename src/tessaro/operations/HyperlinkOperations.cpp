@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
@@ -14,6 +16,7 @@
 #include "tessaro/package/RelationshipIdAllocator.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/writer/StoryParts.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -84,6 +87,82 @@ std::optional<LinkPart> applyToHyperlink(WordDocument& document, const std::stri
   }
   return inList(document.endnotes.notes, LinkPart::Kind::endnotes,
                 [](const Note&) { return std::string("word/endnotes.xml"); });
+}
+
+// The tracked changes a link's text carries: the marks of its runs and the
+// ids of the change wrappers it keeps as read.
+std::set<std::int64_t> changesInLinkText(const Hyperlink& link) {
+  std::set<std::int64_t> ids;
+  const auto marks = [&](const Run& run) {
+    for (const auto& id : revisionIdsOf(run)) {
+      if (id) ids.insert(*id);
+    }
+  };
+  const auto wrappers = [&](std::string_view xml) {
+    for (std::string_view name : {"<w:ins", "<w:del", "<w:moveFrom", "<w:moveTo"}) {
+      for (std::size_t at = xml.find(name); at != std::string_view::npos; at = xml.find(name, at + 1)) {
+        const std::size_t after = at + name.size();
+        if (after >= xml.size() || (xml[after] != ' ' && xml[after] != '>' && xml[after] != '/')) continue;
+        const std::string_view tag = xml.substr(at, xml.find('>', at) - at);
+        if (const auto value = rawAttributeValue(tag, "w:id")) {
+          if (const auto id = parseInt64(*value)) ids.insert(*id);
+        }
+      }
+    }
+  };
+  for (const Run& run : link.runs) marks(run);
+  for (const std::string& raw : link.rawChildren) wrappers(raw);
+  for (const HyperlinkChild& child : link.children) {
+    if (const Run* run = std::get_if<Run>(&child)) marks(*run);
+    else wrappers(std::get<std::string>(child));
+  }
+  return ids;
+}
+
+// Takes out of `ids` the changes the paragraph still carries elsewhere (its
+// runs, its other links, its mark), then drops its records of the others.
+void forgetParagraphChanges(Paragraph& paragraph, std::set<std::int64_t>& ids) {
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      for (const auto& id : revisionIdsOf(*run)) {
+        if (id) ids.erase(*id);
+      }
+    } else if (const Hyperlink* link = child.as<Hyperlink>()) {
+      for (std::int64_t id : changesInLinkText(*link)) ids.erase(id);
+    }
+  }
+  if (const auto& change = paragraph.extras->paragraphFormatChangeRevisionId) ids.erase(*change);
+  const auto& records = paragraph.extras->revisions;
+  if (std::none_of(records.begin(), records.end(), [&](const Revision& r) { return ids.contains(r.id); })) return;
+  paragraph.extras.edit().revisions.eraseIf([&](const Revision& record) { return ids.contains(record.id); });
+}
+
+// Drops the document's records of changes a link's new text took away, in
+// the story that held the link.
+void forgetRecords(WordDocument& document, const LinkPart& part, const std::set<std::int64_t>& ids) {
+  if (ids.empty()) return;
+  RevisionSource source = RevisionSource::body();
+  switch (part.kind) {
+    case LinkPart::Kind::main:
+      document.forgetBodyRevisions(ids);
+      return;
+    case LinkPart::Kind::header:
+      source = RevisionSource::header(document.headers.get()[part.index].id);
+      break;
+    case LinkPart::Kind::footer:
+      source = RevisionSource::footer(document.footers.get()[part.index].id);
+      break;
+    case LinkPart::Kind::footnotes:
+      source = RevisionSource::footnote(document.footnotes.notes.get()[part.index].id);
+      break;
+    case LinkPart::Kind::endnotes:
+      source = RevisionSource::endnote(document.endnotes.notes.get()[part.index].id);
+      break;
+  }
+  RevisionList& records = document.revisions.revisions;
+  const auto held = [&](const Revision& r) { return r.source == source && ids.contains(r.id); };
+  if (std::none_of(records.begin(), records.end(), held)) return;
+  records.keepOnly([&](std::size_t i) { return !held(records[i]); });
 }
 
 // The relationships of the part that held a link; none for the main part,
@@ -188,13 +267,19 @@ std::string insertInternalLink(WordDocument& document, const std::string& bookma
 void updateHyperlink(WordDocument& document, const std::string& hyperlinkId, std::optional<std::string> text,
                      std::optional<std::string> url) {
   std::optional<std::string> relationshipId;
+  std::set<std::int64_t> gone;
   const auto part = applyToHyperlink(document, hyperlinkId, [&](Paragraph& paragraph, std::size_t at) {
     Hyperlink& link = *paragraph.children[at].edit<Hyperlink>();
-    if (text) link.setText(*text);
+    if (text) {
+      gone = changesInLinkText(link);
+      link.setText(*text);
+      if (!gone.empty()) forgetParagraphChanges(paragraph, gone);
+    }
     if (url) link.url = *url;
     relationshipId = link.relationshipId;
   });
   if (!part) throw linkNotFound(hyperlinkId);
+  if (!gone.empty()) forgetRecords(document, *part, gone);
   document.markPartDirty(part->path);
   if (!url) return;
   if (!relationshipId) {

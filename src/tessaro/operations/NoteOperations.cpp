@@ -146,20 +146,6 @@ std::int64_t insertNote(WordDocument& document, NotesCollection<Kind>& notes, st
   return id;
 }
 
-// The changes of `ids` that the reference runs removed carried and no run
-// of the body carries any more go with them, as from the saved file.
-void forgetChangesNoRunCarries(WordDocument& document, std::set<std::int64_t> ids) {
-  if (ids.empty()) return;
-  reader::forEachNumberedParagraph(document.body.children.get(), [&](const Paragraph& paragraph) {
-    for (const Run* run : paragraph.runs()) {
-      for (const auto& carried : revisionIdsOf(*run)) {
-        if (carried) ids.erase(*carried);
-      }
-    }
-  });
-  document.forgetBodyRevisions(ids);
-}
-
 // The records of the changes a note held go with its content.
 template <NoteKind Kind>
 void forgetNoteRevisions(WordDocument& document, std::int64_t id) {

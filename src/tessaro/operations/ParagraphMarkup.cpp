@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/EnumNames.h"
 
@@ -50,9 +51,13 @@ void appendParagraphWithMarkup(std::string& out, const Paragraph& paragraph, std
   out += std::to_string(index);
   out += "] ";
   std::string links;
+  // Text a tracked change took away is not shown, as the paragraph's text
+  // does not hold it: a session's deleted run still holds its text, the same
+  // run read from the saved file holds it apart.
+  const RemovedRuns removed(paragraph.extras->revisions);
   for (const auto& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
-      appendRunMarkup(out, *run);
+      if (!removed.holds(*run)) appendRunMarkup(out, *run);
     } else if (const auto* link = child.as<Hyperlink>()) {
       links += "[" + link->text() + "](";
       if (link->url) {

@@ -6,6 +6,7 @@
 
 #include "tessaro/models/RunContent.h"
 #include "tessaro/operations/BlockParagraphScan.h"
+#include "tessaro/reader/DocumentPasses.h"
 
 namespace tessaro {
 namespace {
@@ -84,6 +85,35 @@ std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const Ra
     }
     return edited;
   });
+}
+
+void forgetChangesNoRunCarries(WordDocument& document, std::set<std::int64_t> ids) {
+  if (ids.empty()) return;
+  reader::forEachNumberedParagraph(document.body.children.get(), [&](const Paragraph& paragraph) {
+    for (const Run* run : paragraph.runs()) {
+      for (const auto& carried : revisionIdsOf(*run)) {
+        if (carried) ids.erase(*carried);
+      }
+    }
+  });
+  if (ids.empty()) return;
+  // The paragraphs that recorded them forget them too: an id the document
+  // frees may be taken again, and a record left would name the new change's
+  // kind wrongly where it is written.
+  const auto records = [&](const Paragraph& paragraph) {
+    const RevisionRecords& held = paragraph.extras->revisions;
+    return std::any_of(held.begin(), held.end(), [&](const Revision& r) { return ids.contains(r.id); });
+  };
+  auto forget = [&](BodyChild& child, bool) {
+    if (!records(*child.asParagraph())) return false;
+    child.editParagraph()->extras.edit().revisions.eraseIf([&](const Revision& r) { return ids.contains(r.id); });
+    return true;
+  };
+  std::vector<std::pair<std::size_t, BodyChild>> changed;
+  if (walkConcernedBlocksForEdit(document.body.children.get(), true, records, forget, changed)) {
+    for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+  }
+  document.forgetBodyRevisions(ids);
 }
 
 }  // namespace tessaro

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "tessaro/models/BodyChild.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 
@@ -22,5 +23,10 @@ std::size_t removeRunsWhere(Body& body, const std::function<bool(const Run&)>& m
 // `droppedIds` when given. Returns the number of elements removed.
 std::size_t removeRunElementsWhere(Body& body, const std::function<bool(const RawElement&)>& matches,
                                    std::set<std::int64_t>* droppedIds = nullptr);
+
+// Drops the document's records of the changes of `ids` (those the runs a
+// removal dropped carried) that no run of the body carries any more, as a
+// reading of the saved file no longer meets them.
+void forgetChangesNoRunCarries(WordDocument& document, std::set<std::int64_t> ids);
 
 }  // namespace tessaro

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tessaro/models/AlternateContent.h"
@@ -304,6 +305,21 @@ auto settledAndRead(std::string_view source, bool accept, ChangePick* pick, Read
   }
 }
 
+// A link with changes inside it that no record reaches: kept in its source,
+// or, once an edit of its address or tooltip let go of the source, in the
+// children it is written from.
+bool linkKeepsChanges(const Hyperlink& link) {
+  if (link.source) return holdsKeptChanges(link.source.text());
+  const auto kept = [](const std::string& xml) { return holdsKeptChanges(xml); };
+  if (link.childrenHoldRuns()) {
+    return std::any_of(link.children.begin(), link.children.end(), [&](const HyperlinkChild& child) {
+      const std::string* xml = std::get_if<std::string>(&child);
+      return xml && kept(*xml);
+    });
+  }
+  return std::any_of(link.rawChildren.begin(), link.rawChildren.end(), kept);
+}
+
 // Changes in what the paragraph keeps as read: its kept elements (math,
 // smart tags, custom XML) and its runs' (text boxes of drawings and of VML
 // shapes, alternate content), which no revision record reaches.
@@ -312,7 +328,7 @@ bool childKeepsChanges(const ParagraphChild& child) {
   if (const Run* run = child.asRun()) return runKeepsChanges(*run);
   if (const AlternateContent* alternate = child.as<AlternateContent>()) return holdsKeptChanges(alternate->rawXML);
   if (const ContentControl* control = child.as<ContentControl>()) return controlKeepsChanges(*control);
-  if (const Hyperlink* link = child.as<Hyperlink>()) return sourceKeepsChanges(*link);
+  if (const Hyperlink* link = child.as<Hyperlink>()) return linkKeepsChanges(*link);
   if (const FieldSimple* field = child.as<FieldSimple>()) return sourceKeepsChanges(*field);
   return false;
 }
@@ -464,9 +480,9 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
       } else if (auto settled = settledControlContent(control->content, accept, pick)) {
         child.edit<ContentControl>()->content = std::move(*settled);
       }
-    } else if (const Hyperlink* link = child.as<Hyperlink>(); link && sourceKeepsChanges(*link)) {
+    } else if (const Hyperlink* link = child.as<Hyperlink>(); link && linkKeepsChanges(*link)) {
       // The relationships only resolve the address, which the link keeps.
-      auto read = settledAndRead(link->source.text(), accept, pick, [&](const XMLPart& part, pugi::xml_node root) {
+      auto read = settledAndRead(link->toXML(), accept, pick, [&](const XMLPart& part, pugi::xml_node root) {
         return reader::parseHyperlink(part, root, RelationshipsCollection{}, 0);
       });
       if (read) {

@@ -196,8 +196,11 @@ struct TrackedStretch {
   // The same records as the paragraph lists them, from its last match back,
   // when it is one of several.
   std::vector<RevisionRecords::Node> listed{};
-  // Ids of inserted runs some of whose text a match took out.
+  // Ids of inserted runs some of whose text a match took out: insertions as
+  // read, and (apart, since a stretch's own numbers may equal ids as read)
+  // ends that this request parted off an insertion.
   std::vector<std::int64_t> shortened{};
+  std::vector<std::int64_t> shortenedEnds{};
 };
 
 
@@ -422,7 +425,9 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     auto takeOut = [&](std::size_t lo, std::size_t hi, std::pair<bool, bool> open) {
       if (lo >= hi) return;
       const std::int64_t insertion = *idAfterParting(run->revisionId);
-      if (made.shortened.empty() || made.shortened.back() != insertion) made.shortened.push_back(insertion);
+      std::vector<std::int64_t>& shortened =
+          parted && run->revisionId == parted->first ? made.shortenedEnds : made.shortened;
+      if (shortened.empty() || shortened.back() != insertion) shortened.push_back(insertion);
       if (!kept.holds()) return;
       Run holder = bare;
       holder.revisionId = insertion;
@@ -674,6 +679,35 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
       }
     }
   }
+  // An end this request parted off an insertion that a later match of it
+  // emptied is no change at all: its record is not made. Its id is this
+  // request's (in a long body, a stretch's own number, which an id as read
+  // may equal): the runs that carry one are this request's.
+  if (std::any_of(stretches.begin(), stretches.end(), [](const TrackedStretch& s) { return !s.shortenedEnds.empty(); })) {
+    std::unordered_set<std::int64_t> carried;
+    for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+      const Run* run = paragraph.children[i].asRun();
+      if (run && run->revisionId && (!numbered || numberedAt(numberedChildren, i))) carried.insert(*run->revisionId);
+    }
+    std::unordered_set<std::int64_t> gone;
+    for (const TrackedStretch& stretch : stretches) {
+      for (const std::int64_t id : stretch.shortenedEnds) {
+        if (!carried.contains(id)) gone.insert(id);
+      }
+    }
+    if (!gone.empty()) {
+      for (TrackedMatch& match : matches) {
+        if (match.splitId && gone.contains(*match.splitId)) match.splitId.reset();
+      }
+      const auto made = [&](const RevisionRecords::Node& record) {
+        return record->type != RevisionType::deletion && gone.contains(record->id);
+      };
+      for (TrackedStretch& stretch : stretches) {
+        std::erase_if(stretch.records, made);
+        std::erase_if(stretch.listed, made);
+      }
+    }
+  }
 
   // The paragraph lists its records from the last match back, as it always
   // has (each stretch listed its own so). Its list as it was (the records'
@@ -701,10 +735,7 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
   // An insertion that kept some of its text, or its first end when a
   // replacement parted it, is recorded anew with the text left: the record
   // as it was is shared with the document's list and earlier versions.
-  std::unordered_set<std::int64_t> untouched = emptied;  // and the ends this request made
-  for (const TrackedMatch& match : matches) {
-    if (match.splitId) untouched.insert(*match.splitId);
-  }
+  const std::unordered_set<std::int64_t>& untouched = emptied;
   for (const TrackedStretch& stretch : stretches) {
     for (const std::int64_t id : stretch.shortened) rewordInsertion(paragraph, numberedChildren, revisions, asRead, id, untouched, tracking);
   }
@@ -1253,11 +1284,21 @@ class Replacer {
       }
       match.takesOutOnly = inserted;
       if (!inserted) match.partings = partingsOf(match, paragraph, removed);
-      // Inside one inserted run, with text of the insertion before and after it.
+      // Inside one insertion (in one of its runs or over several), with text
+      // of the insertion before and after it.
       const std::size_t at = match.toChild;
-      if (!inserted || match.fromChild != at || at >= paragraph.children.size()) continue;
+      if (!inserted || at >= paragraph.children.size()) continue;
       const Run* run = paragraph.children[at].asRun();
       if (!run || !run->revisionId) continue;
+      const Run* firstRun = paragraph.children[match.fromChild].asRun();
+      if (!firstRun || firstRun->revisionId != run->revisionId) continue;
+      bool oneInsertion = true;
+      for (std::size_t i = match.fromChild + 1; oneInsertion && i < at; ++i) {
+        const Run* between = paragraph.children[i].asRun();
+        oneInsertion = !between || removed.holds(*between) || !engine::carriesText(*between) ||
+                       between->text.empty() || between->revisionId == run->revisionId;
+      }
+      if (!oneInsertion) continue;
       // The run next to it that way, beyond the markers the wrapper holds among its runs.
       const auto sameInsertion = [&](std::size_t i, bool forward) {
         while (i < paragraph.children.size() && standsInChangeWrapper(paragraph.children[i])) {
@@ -1271,13 +1312,14 @@ class Replacer {
       // What the run holds besides its text stays in the insertion where it stands.
       bool keptBefore = false;
       bool keptAfter = false;
-      if (run->rawElements || run->drawing) {
-        for (const StandingPiece& piece : standingContent(*run)) {
-          keptBefore = keptBefore || piece.at <= match.fromByte;
-          keptAfter = keptAfter || piece.at >= match.toByte;
-        }
+      if (firstRun->rawElements || firstRun->drawing) {
+        for (const StandingPiece& piece : standingContent(*firstRun)) keptBefore = keptBefore || piece.at <= match.fromByte;
       }
-      const bool before = match.fromByte > 0 || keptBefore || (at > 0 && sameInsertion(at - 1, false));
+      if (run->rawElements || run->drawing) {
+        for (const StandingPiece& piece : standingContent(*run)) keptAfter = keptAfter || piece.at >= match.toByte;
+      }
+      const bool before =
+          match.fromByte > 0 || keptBefore || (match.fromChild > 0 && sameInsertion(match.fromChild - 1, false));
       const bool after = match.toByte < run->text.size() || keptAfter || sameInsertion(at + 1, true);
       if (before && after) match.partedFrom = run->revisionId;
     }

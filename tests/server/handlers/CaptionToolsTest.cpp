@@ -103,30 +103,48 @@ TEST(CaptionToolsFileTest, TrackedReplacementInACaptionListsTheTextShown) {
   }
 }
 
-// A tracked change in a caption's text goes with the text an update or a
-// deletion of the caption replaces: the session lists what its save holds.
+// A tracked change in a caption's label or text goes with the text an
+// update or a deletion of the caption replaces: the session lists what its
+// save holds.
 TEST(CaptionToolsFileTest, ChangesInACaptionGoWithTheTextReplaced) {
-  for (const char* edit : {R"("tool":"update_caption")", R"("tool":"delete_caption")"}) {
-    SCOPED_TRACE(edit);
-    const bool update = std::string(edit).find("update") != std::string::npos;
+  const char* const insertMore = R"("paragraph_index":1,"text":" more")";
+  const struct {
+    const char* trackedTool;
+    const char* trackedArgs;
+    const char* tool;
+    const char* args;
+    const char* listed;  // list_captions after the edit, on both sides
+  } cases[] = {
+      {"insert_text", insertMore, "update_caption", R"("index":0,"new_caption_text":"New text")",
+       "(1 total):\n  [0] Table 1 \u2014 New text (para 1)\n"},
+      {"insert_text", insertMore, "delete_caption", R"("index":0)", ""},
+      // The change splits the label into a deleted, an inserted and a kept
+      // run: all three are the old label.
+      {"replace_text", R"("find":"Tab","replace":"X")", "update_caption", R"("index":0,"new_label":"Figure")",
+       "(1 total):\n  [0] Figure 1 \u2014 zeta (para 1)\n"},
+  };
+  const auto listed = [](const char* doc, const std::string& rest) {
+    return rest.empty() ? "No captions found in document '" + std::string(doc) + "'."
+                        : "Captions in '" + std::string(doc) + "' " + rest;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.trackedTool) + " then " + c.tool + " " + c.args);
     tessaro::packagetest::TemporaryRoot root;
     const std::string path = tessaro::packagetest::Package::minimal().writeTo(root.input("caption.docx"));
     testing::LibraryHarness h;
     h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
     h.ok("insert_caption", R"({"doc_id":"a","label":"Table","caption_text":"zeta","paragraph_index":0})");
     h.ok("enable_track_changes", R"({"doc_id":"a","author":"T"})");
-    h.ok("insert_text", R"({"doc_id":"a","paragraph_index":1,"text":" more"})");
+    h.ok(c.trackedTool, std::string(R"({"doc_id":"a",)") + c.trackedArgs + "}");
     ASSERT_NE(h.ok("get_revisions", R"({"doc_id":"a"})"), "No revisions in document");
-    if (update) {
-      h.ok("update_caption", R"({"doc_id":"a","index":0,"new_caption_text":"New text"})");
-    } else {
-      h.ok("delete_caption", R"({"doc_id":"a","index":0})");
-    }
+    h.ok(c.tool, std::string(R"({"doc_id":"a",)") + c.args + "}");
     EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"a"})"), "No revisions in document");
+    EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"a"})"), listed("a", c.listed));
     const std::string saved = root.input("saved.docx").string();
     h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
     h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
     EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), "No revisions in document");
+    EXPECT_EQ(h.ok("list_captions", R"({"doc_id":"b"})"), listed("b", c.listed));
   }
 }
 
@@ -376,6 +394,31 @@ TEST_F(WrapCaptionTest, WrapsOnceAndSkipsOnTheSecondRun) {
             R"({"fields_inserted":0,"matched_paragraphs":2,"paragraphs_modified":[],"skipped":[)"
             R"({"paragraph_index":0,"reason":"already wraps SEQ Figure"},)"
             R"({"paragraph_index":1,"reason":"already wraps SEQ Figure"}]})");
+}
+
+// A number a tracked change put in or took out is left as it is, and said
+// so: wrapped, the field's result took the deleted text for shown text and
+// the changes were gone from the saved file while the session listed them.
+TEST(WrapCaptionFileTest, ANumberHoldingTrackedChangesIsSkipped) {
+  tessaro::packagetest::TemporaryRoot root;
+  const std::string path = tessaro::packagetest::Package::minimal(
+                               "<w:p><w:r><w:t>Intro</w:t></w:r></w:p><w:p><w:r><w:t>Figure 105. Text</w:t></w:r></w:p>")
+                               .writeTo(root.input("in.docx"));
+  testing::LibraryHarness h;
+  h.ok("open_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+  h.ok("enable_track_changes", R"({"doc_id":"a","author":"T"})");
+  h.ok("replace_text", R"({"doc_id":"a","find":"\\d+","replace":"$0$0","regex":true})");
+  const std::string listed = h.ok("get_revisions", R"({"doc_id":"a"})");
+  const std::string shown = h.ok("get_paragraphs", R"({"doc_id":"a"})");
+  EXPECT_EQ(h.ok("wrap_caption_seq", R"({"doc_id":"a","sequence_name":"Figure","pattern":"Figure (\\d+)\\."})"),
+            R"({"fields_inserted":0,"matched_paragraphs":1,"paragraphs_modified":[],"skipped":[)"
+            R"({"paragraph_index":1,"reason":"the number holds tracked changes"}]})");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"a"})"), listed);
+  EXPECT_EQ(h.ok("get_paragraphs", R"({"doc_id":"a"})"), shown);
+  const std::string saved = root.input("saved.docx").string();
+  h.ok("save_document", R"({"doc_id":"a","path":)" + quoted(saved) + "}");
+  h.ok("open_document", R"({"doc_id":"b","path":)" + quoted(saved) + "}");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"b"})"), listed);
 }
 
 TEST_F(WrapCaptionTest, NothingMatchedStillCountsAsAnEdit) {

@@ -381,6 +381,30 @@ TEST(CommentToolsCorpusTest, RepliesAreAnchoredBesideTheirParentsAndLeaveWithThe
   }
 }
 
+// A comment whose reference mark stood alone in a tracked deletion takes
+// that deletion with it: the session lists no change its save no longer
+// holds.
+TEST(CommentToolsCorpusTest, DeletingACommentTakesADeletionOfItsReferenceAlone) {
+  VELNOR_REQUIRE_CORPUS("public");
+  testing::TempDir dir;
+  WordMCPServer server(false, [](std::string_view) {}, PackageIO::library());
+  const auto call = [&](const std::string& tool, const std::string& json) {
+    const auto r = server.handleToolCall(tool, Json::parse(json));
+    EXPECT_FALSE(r.isError) << tool << ": " << r.text;
+    return r.text;
+  };
+  const std::string source = velnor::testing::corpusCopy(
+      velnor::testing::corpusFolder("public") / "docx-rs__comment_in_delete_in_insert.docx", dir.path);
+  call("open_document", R"({"doc_id":"a","path":)" + quoted(source) + "}");
+  call("delete_comment", R"({"doc_id":"a","comment_id":0})");
+  const std::string listed = call("get_revisions", R"({"doc_id":"a"})");
+  EXPECT_EQ(listed.find("Revisions in document (2):\n"), 0u) << listed;
+  const std::string path = dir.file("out.docx");
+  call("save_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
+  call("open_document", R"({"doc_id":"b","path":)" + quoted(path) + "}");
+  EXPECT_EQ(call("get_revisions", R"({"doc_id":"b"})"), listed);
+}
+
 // Through the real package format: the thread and its durable id come back
 // from the saved file.
 TEST(CommentToolsPackageTest, ThreadsSurviveSaveAndReopen) {

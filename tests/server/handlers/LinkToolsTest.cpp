@@ -7,6 +7,9 @@
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
+#include "tessaro/operations/HyperlinkOperations.h"
+#include "tessaro/reader/DocxReader.h"
+#include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
@@ -454,6 +457,97 @@ TEST(LinkToolsSaveTest, NewBookmarksTakeIdsAboveThoseInKeptXML) {
     }
     ASSERT_FALSE(addedId.empty()) << xml.substr(0, 2000);
     EXPECT_EQ(others.count(addedId), 0u) << "id " << addedId;
+  }
+}
+
+// New text for a link holding tracked changes replaces all of the link's
+// text, the changed text with it: the session lists no change the link no
+// longer shows, and its save holds none either.
+TEST(LinkToolsSaveTest, NewLinkTextTakesTheTrackedChangesInTheLinkWithIt) {
+  const std::string marks = R"( w:author="T" w:date="2026-01-01T00:00:00Z")";
+  const struct {
+    const char* name;
+    std::string body;  // the file as read
+    const char* replace;  // a tracked replacement made before the update, or none
+    std::string text = "gamma delta";  // the link's new text
+  } cases[] = {
+      {"deletion made here", "<w:p><w:r><w:t>Start</w:t></w:r></w:p>", R"("find":"\\b\\w","replace":"","regex":true)"},
+      {"deletion and insertion made here", "<w:p><w:r><w:t>Start</w:t></w:r></w:p>", R"("find":"et","replace":"X")"},
+      {"changes as read",
+       R"(<w:p><w:r><w:t>Start</w:t></w:r><w:hyperlink w:anchor="top"><w:del w:id="7")" + marks +
+           R"(><w:r><w:delText>Old</w:delText></w:r></w:del><w:r><w:t>Kept</w:t></w:r><w:ins w:id="8")" + marks +
+           R"(><w:r><w:t>New</w:t></w:r></w:ins></w:hyperlink></w:p>)",
+       nullptr},
+      // The new text that of the one run kept: still all of the link's text.
+      {"changes as read, the kept run's text given",
+       R"(<w:p><w:r><w:t>Start</w:t></w:r><w:hyperlink w:anchor="top"><w:del w:id="7")" + marks +
+           R"(><w:r><w:delText>Old</w:delText></w:r></w:del><w:r><w:t>Kept</w:t></w:r></w:hyperlink></w:p>)",
+       nullptr, "Kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = tessaro::packagetest::Package::minimal(c.body).writeTo(dir.file("in.docx"));
+    testing::LibraryHarness server;
+    const auto call = [&](const std::string& tool, const std::string& args) {
+      return server.ok(tool, R"({"doc_id":"a")" + (args.empty() ? "" : "," + args) + "}");
+    };
+    server.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+    std::string id;
+    if (c.replace) {
+      const std::string made = call("insert_internal_link", R"("bookmark_name":"top","text":"Beta","paragraph_index":0)");
+      id = made.substr(made.find("with id '") + 9);
+      id.pop_back();
+      call("enable_track_changes", R"("author":"T")");
+      call("replace_text", c.replace);
+    } else {
+      id = getHyperlinks(DocxReader::read(path)).at(0).id;
+      call("enable_track_changes", R"("author":"T")");
+    }
+    ASSERT_NE(call("get_revisions", "").find("at paragraph 0"), std::string::npos);
+    call("update_hyperlink", R"("hyperlink_id":)" + testing::quoted(id) + R"(,"text":)" + testing::quoted(c.text));
+    EXPECT_NE(call("list_hyperlinks", "").find("] (internal) " + c.text + " -> top\n"), std::string::npos)
+        << call("list_hyperlinks", "");
+    const std::string saved = dir.file("saved.docx");
+    call("save_document", R"("path":)" + testing::quoted(saved));
+    server.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+    for (const char* read : {"get_revisions", "list_hyperlinks", "get_paragraphs"}) {
+      SCOPED_TRACE(read);
+      EXPECT_EQ(call(read, ""), server.ok(read, R"({"doc_id":"b"})"));
+    }
+    const std::string xml = *ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml");
+    const std::string link = xml.substr(xml.find("<w:hyperlink"));
+    const std::string inLink = link.substr(0, link.find("</w:hyperlink>"));
+    EXPECT_EQ(inLink.find("<w:del"), std::string::npos) << inLink;
+    EXPECT_EQ(inLink.find("<w:ins"), std::string::npos) << inLink;
+  }
+}
+
+// A link read with changes inside it keeps them when only its address
+// changes: the session lists and settles them as a reopen of its save does.
+TEST(LinkToolsSaveTest, ChangesInALinkStayWhenItsAddressChanges) {
+  const std::string marks = R"( w:author="T" w:date="2026-01-01T00:00:00Z")";
+  const std::string body = R"(<w:p><w:r><w:t>Start</w:t></w:r><w:hyperlink w:anchor="top"><w:del w:id="7")" + marks +
+                           R"(><w:r><w:delText>Old</w:delText></w:r></w:del><w:r><w:t>Kept</w:t></w:r><w:ins w:id="8")" +
+                           marks + R"(><w:r><w:t>New</w:t></w:r></w:ins></w:hyperlink></w:p>)";
+  TempDir dir;
+  const std::string path = tessaro::packagetest::Package::minimal(body).writeTo(dir.file("in.docx"));
+  const std::string id = getHyperlinks(DocxReader::read(path)).at(0).id;
+  testing::LibraryHarness server;
+  server.ok("open_document", R"({"doc_id":"a","path":)" + testing::quoted(path) + "}");
+  const std::string listed = server.ok("get_revisions", R"({"doc_id":"a"})");
+  ASSERT_EQ(listed, "Revisions in document (2):\n[7] DEL by T at paragraph 0\n[8] INS by T at paragraph 0\n");
+  server.ok("update_hyperlink", R"({"doc_id":"a","hyperlink_id":)" + testing::quoted(id) + R"(,"url":"https://x.test/"})");
+  EXPECT_EQ(server.ok("get_revisions", R"({"doc_id":"a"})"), listed);
+  const std::string saved = dir.file("saved.docx");
+  server.ok("save_document", R"({"doc_id":"a","path":)" + testing::quoted(saved) + "}");
+  server.ok("open_document", R"({"doc_id":"b","path":)" + testing::quoted(saved) + "}");
+  EXPECT_EQ(server.ok("get_revisions", R"({"doc_id":"b"})"), listed);
+  for (const char* doc : {"a", "b"}) {
+    SCOPED_TRACE(doc);
+    server.ok("reject_revision", std::string(R"({"doc_id":")") + doc + R"(","revision_id":8})");
+    EXPECT_EQ(server.ok("list_hyperlinks", std::string(R"({"doc_id":")") + doc + "\"}"),
+              "Hyperlinks in document (1):\n[0] (external) Kept -> https://x.test/\n");
   }
 }
 

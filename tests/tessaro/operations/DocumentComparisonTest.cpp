@@ -9,6 +9,7 @@
 #include "tessaro/operations/ParagraphMarkup.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/EnumNames.h"
 
 namespace tessaro {
 namespace document_comparison_test {
@@ -357,6 +358,25 @@ TEST(DocumentComparisonTest, MarkupOfRunsAndLinks) {
   EXPECT_EQ(formatParagraphWithMarkup(p, 12),
             "[12] A {{underline:single}}{{color:red}}***b***{{/color}}{{/underline}}{{color:#123456}}c{{/color}}"
             "[site](https://x.test)[there](#mark)");
+}
+
+// Text a tracked deletion (or a move away) took out is not shown: the
+// markup leaves its runs out, as it does for the same change read from a
+// saved file, whose runs keep the text apart from their own.
+TEST(DocumentComparisonTest, MarkupLeavesOutTextAChangeTookAway) {
+  RunProperties bold;
+  bold.bold = OnOff::on();
+  for (RevisionType type : {RevisionType::deletion, RevisionType::moveFrom}) {
+    tessaro::Run gone("gone", bold);
+    gone.revisionId = 5;
+    tessaro::Run added("new", {});
+    added.revisionId = 6;
+    Paragraph p({tessaro::Run("kept ", {}), gone, added}, {});
+    p.extras.edit().revisions.push_back(Revision::make(5, type, "T", 0, std::string("gone"), std::nullopt, {}));
+    p.extras.edit().revisions.push_back(
+        Revision::make(6, RevisionType::insertion, "T", 0, std::nullopt, std::string("new"), {}));
+    EXPECT_EQ(formatParagraphWithMarkup(p, 3), "[3] kept new") << rawValue(type);
+  }
 }
 
 std::vector<DiffEntry> diff(const std::vector<ParagraphSnapshot>& a, const std::vector<ParagraphSnapshot>& b,

@@ -167,6 +167,13 @@ TEST(NoteOperationsTest, DeletingANoteForgetsTheChangesItsReferenceCarried) {
     deleteFootnote(document, id);
     EXPECT_TRUE(listChanges(document).empty());
     EXPECT_EQ(document.body.children[0].asParagraph()->toXML(), "<w:p><w:r><w:t>text</w:t></w:r></w:p>");
+    // The paragraph forgets it too: a change made next, which may take the
+    // freed id, is written as what it is.
+    EXPECT_TRUE(document.body.children[0].asParagraph()->extras->revisions.empty());
+    const std::int64_t inserted = insertTextAsRevision(document, "new ", 0, 0);
+    const std::string xml = document.body.children[0].asParagraph()->toXML();
+    EXPECT_NE(xml.find("<w:ins w:id=\"" + std::to_string(inserted) + "\""), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("Change"), std::string::npos) << xml;
   }
 }
 

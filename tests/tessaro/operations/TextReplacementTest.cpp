@@ -550,6 +550,12 @@ constexpr const char* kSayNewTextNow =
     "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text</w:t></w:r></w:ins><w:r>"
     "<w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
 
+// The same, the insertion's text in two runs.
+constexpr const char* kSayNewTextNowInTwoRuns =
+    "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
+    "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t xml:space=\"preserve\">new </w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+    "<w:t>text</w:t></w:r></w:ins><w:r><w:t xml:space=\"preserve\"> now.</w:t></w:r></w:p>";
+
 // The same, the insertion holding another author's deletion (Word's nesting).
 constexpr const char* kSayNewOldTextNow =
     "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:ins w:id=\"5\" w:author=\"A\" "
@@ -578,6 +584,7 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
     std::string accepted;
     std::string rejected;
     std::string rejectingTheLast;  // its last id rejected alone
+    const char* body = kSayNewTextNow;
   } cases[] = {
       {"one match", "ew t", "X", "5 ins A n|6 ins R X|7 ins A ext|", "Say nXext now.|", "Say  now.|",
        "Say nX now.|"},
@@ -587,12 +594,13 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
        "Say  now.|", "Say new te now.|"},
       {"a match taking text out only", "ew t", "", "5 ins A next|", "Say next now.|", "Say  now.|",
        "Say  now.|"},
+      {"a match over both runs of the insertion", "ew t", "X", "5 ins A n|6 ins R X|7 ins A ext|", "Say nXext now.|",
+       "Say  now.|", "Say nX now.|", kSayNewTextNowInTwoRuns},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     packagetest::TemporaryRoot root;
-    const std::string path = packagetest::Package::minimal(kSayNewTextNow)
-                                 .writeTo(root.input("inserted.docx"));
+    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("inserted.docx"));
     const WordDocument read = DocxReader::read(path);
     WordDocument document = read;
     document.revisions.settings.enabled = true;
@@ -855,13 +863,20 @@ TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
   constexpr const char* kInsertion =
       "<w:p><w:r><w:t>ab+</w:t></w:r><w:ins w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r>"
       "<w:t>XYZ</w:t></w:r></w:ins><w:r><w:t>-cd</w:t></w:r></w:p>";
+  // Two matches side by side in one insertion: the end the first parts off,
+  // the second empties.
+  constexpr const char* kRepeatInserted =
+      "<w:p><w:r><w:t>ab+</w:t></w:r><w:ins w:id=\"1\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r>"
+      "<w:t>XYYZ</w:t></w:r></w:ins><w:r><w:t>-cd</w:t></w:r></w:p>";
   const struct {
     const char* find;
     const char* listed;
+    const char* paragraph = kInsertion;
   } cases[] = {
       {"+XYZ-", "2 del R +-|3 ins R Q|"},
       {"+XY", "2 del R +|3 ins R Q|1 ins A Z|"},
       {"YZ-", "1 ins A X|2 del R -|3 ins R Q|"},
+      {"Y", "1 ins A X|2 ins R Q|4 ins R Q|5 ins A Z|", kRepeatInserted},
   };
   std::string longBefore;
   for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
@@ -870,7 +885,7 @@ TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
       SCOPED_TRACE(std::string(c.find) + (longBody ? ", long body" : ""));
       packagetest::TemporaryRoot root;
       WordDocument document = DocxReader::read(
-          packagetest::Package::minimal((longBody ? longBefore : std::string()) + kInsertion)
+          packagetest::Package::minimal((longBody ? longBefore : std::string()) + c.paragraph)
               .writeTo(root.input("in.docx")));
       document.revisions.settings.enabled = true;
       document.revisions.settings.author = "R";
