@@ -50,9 +50,9 @@ bool appendPlainRunText(const XMLPart& part, pugi::xml_node run, std::string& ou
     if (name == "w:rPr") continue;
     if (plainWalkHasElementChild(child)) return false;
     if (name == "w:fldChar") {
-      const std::string_view type =
-          child.first_attribute() ? rawAttributeValue(part.sourceOf(child), "w:fldCharType").value_or("") : "";
-      fields.fieldChar(type, out);
+      // The type is a view into the element's source: the source outlives it.
+      const std::string source = child.first_attribute() ? part.sourceOf(child) : std::string();
+      fields.fieldChar(rawAttributeValue(source, "w:fldCharType").value_or(""), out);
     } else if (name == "w:instrText") {
       if (fields.wantsCode()) fields.code(elementText(child));
     } else if (name == "w:tab" || name == "w:ptab") {
