@@ -6,6 +6,7 @@
 #include "tessaro/errors/BookmarkError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/Bookmark.h"
+#include "tessaro/operations/BlockMarkerSweep.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/xml/StartTagScanner.h"
@@ -128,77 +129,21 @@ bool deleteBlockBookmark(std::vector<BodyChild>& children, const std::string& na
 }
 
 // Every marker of one bookmark id still standing among blocks, wherever Word
-// put it: in paragraphs, between blocks, between rows or cells (kept as read
-// there), in controls and cells at any depth. Only what holds one is edited.
-struct MarkersOfId {
-  std::int64_t id;
-
-  bool names(const RawElement& raw) const {
-    if ((raw.name != "bookmarkStart" && raw.name != "bookmarkEnd") ||
-        !rawAttributeValueOf(raw.xml, "w:" + raw.name, "w:id")) {
-      return false;
-    }
-    return largestAttributeNumber(raw.xml, "<w:" + raw.name, "w:id") == id;
-  }
-  bool heldBy(const Paragraph& paragraph) const {
-    return std::any_of(paragraph.children.begin(), paragraph.children.end(), [&](const ParagraphChild& c) {
-      const auto* marker = c.as<BookmarkRangeMarker>();
-      return marker && marker->id == id;
-    });
-  }
-  bool heldBy(const std::vector<BodyChild>& children) const {
-    return std::any_of(children.begin(), children.end(), [&](const BodyChild& child) { return heldBy(child); });
-  }
-  bool heldBy(const TableRow& row) const {
-    return keptIn(row.cells) ||
-           std::any_of(row.cells.begin(), row.cells.end(), [&](const auto& cell) { return heldBy(cell->children); });
-  }
-  bool heldBy(const BodyChild& child) const {
-    if (const auto* marker = child.asBookmarkMarker()) return marker->id == id;
-    if (const RawElement* raw = child.asRawBlockElement()) return names(*raw);
-    if (const auto* paragraph = child.asParagraph()) return heldBy(*paragraph);
-    if (const Table* table = child.asTable()) {
-      return keptIn(table->rows) ||
-             std::any_of(table->rows.begin(), table->rows.end(), [&](const auto& row) { return heldBy(*row); });
-    }
-    if (const auto* control = child.asContentControl()) return heldBy(control->children);
-    return false;
-  }
-  template <typename List>
-  bool keptIn(const List& list) const {
-    return std::any_of(list.entries().begin(), list.entries().end(), [&](const auto& entry) {
-      const RawElement* kept = List::keptOf(entry);
-      return kept && names(*kept);
-    });
-  }
-
-  void dropFrom(std::vector<BodyChild>& children) const {
-    std::erase_if(children, [&](const BodyChild& child) {
-      const auto* marker = child.asBookmarkMarker();
-      const RawElement* raw = child.asRawBlockElement();
-      return (marker && marker->id == id) || (raw && names(*raw));
-    });
-    for (BodyChild& child : children) {
-      if (!heldBy(child)) continue;
-      if (child.asParagraph()) {
-        eraseMarkersOf(*child.editParagraph(), id);
-      } else if (child.asTable()) {
-        Table& table = *child.editTable();
-        table.rows.eraseKeptIf([&](const RawElement& raw) { return names(raw); });
-        for (auto& row : table.rows) {
-          if (!heldBy(*row)) continue;
-          TableRow& cells = row.edit();
-          cells.cells.eraseKeptIf([&](const RawElement& raw) { return names(raw); });
-          for (auto& cell : cells.cells) {
-            if (heldBy(cell->children)) dropFrom(cell.edit().children);
-          }
-        }
-      } else if (child.asContentControl()) {
-        dropFrom(child.editContentControl()->children);
-      }
-    }
-  }
-};
+// put it: in paragraphs too.
+BlockMarkerSweep markersOfId(std::int64_t id) {
+  return {[id](const RawElement& raw) { return keptRangeMarkerId(raw, "bookmark") == id; },
+          [id](const BodyChild& child) {
+            const auto* marker = child.asBookmarkMarker();
+            return marker && marker->id == id;
+          },
+          [id](const Paragraph& paragraph) {
+            return std::any_of(paragraph.children.begin(), paragraph.children.end(), [&](const ParagraphChild& c) {
+              const auto* marker = c.as<BookmarkRangeMarker>();
+              return marker && marker->id == id;
+            });
+          },
+          [id](Paragraph& paragraph) { eraseMarkersOf(paragraph, id); }};
+}
 
 // The id of the first start marker with this name among the blocks, as the
 // listing finds it.
@@ -299,7 +244,7 @@ void deleteBookmark(WordDocument& document, const std::string& name) {
       return marker && marker->id == id;
     });
     // Its end may stand elsewhere: in a later paragraph, between blocks or rows.
-    const MarkersOfId rest{id};
+    const BlockMarkerSweep rest = markersOfId(id);
     if (rest.heldBy(document.body.children.get())) {
       std::vector<BodyChild> body = document.body.children.get();
       rest.dropFrom(body);
@@ -313,7 +258,7 @@ void deleteBookmark(WordDocument& document, const std::string& name) {
   std::vector<BodyChild> body = document.body.children.get();
   const std::optional<std::int64_t> bodyId = idOfName(body, name);
   if (deleteBlockBookmark(body, name)) {
-    if (bodyId) MarkersOfId{*bodyId}.dropFrom(body);
+    if (bodyId) markersOfId(*bodyId).dropFrom(body);
     document.body.children = std::move(body);
     document.markPartDirty(kDocumentPart);
     return;
@@ -324,7 +269,7 @@ void deleteBookmark(WordDocument& document, const std::string& name) {
       std::vector<BodyChild> blocks = list.get()[i].bodyChildren;
       const std::optional<std::int64_t> id = idOfName(blocks, name);
       if (!deleteBlockBookmark(blocks, name)) continue;
-      if (id) MarkersOfId{*id}.dropFrom(blocks);
+      if (id) markersOfId(*id).dropFrom(blocks);
       list[i].bodyChildren = std::move(blocks);
       document.markPartDirty(partPath(list.get()[i]));
       return true;

@@ -6,6 +6,7 @@
 
 #include "tessaro/errors/CommentError.h"
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/BlockMarkerSweep.h"
 #include "tessaro/operations/BlockParagraphScan.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/RunRemoval.h"
@@ -170,69 +171,6 @@ void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t rep
   });
 }
 
-// The range markers of removed comments that stand among blocks, rows or
-// cells, kept as read there.
-struct KeptMarkers {
-  const std::set<std::int64_t>& ids;
-
-  bool names(const RawElement& raw) const {
-    if ((raw.name != "commentRangeStart" && raw.name != "commentRangeEnd") ||
-        !rawAttributeValueOf(raw.xml, "w:" + raw.name, "w:id")) {
-      return false;
-    }
-    return ids.contains(largestAttributeNumber(raw.xml, "<w:" + raw.name, "w:id"));
-  }
-  bool heldBy(const std::vector<BodyChild>& children) const {
-    return std::any_of(children.begin(), children.end(), [&](const BodyChild& child) { return heldBy(child); });
-  }
-  bool heldBy(const TableCell& cell) const { return heldBy(cell.children); }
-  bool heldBy(const TableRow& row) const {
-    return keptIn(row.cells) ||
-           std::any_of(row.cells.begin(), row.cells.end(), [&](const auto& cell) { return heldBy(*cell); });
-  }
-  bool heldBy(const BodyChild& child) const {
-    if (const RawElement* raw = child.asRawBlockElement()) return names(*raw);
-    if (const Table* table = child.asTable()) {
-      return keptIn(table->rows) ||
-             std::any_of(table->rows.begin(), table->rows.end(), [&](const auto& row) { return heldBy(*row); });
-    }
-    if (const auto* control = child.asContentControl()) return heldBy(control->children);
-    return false;
-  }
-  template <typename List>
-  bool keptIn(const List& list) const {
-    return std::any_of(list.entries().begin(), list.entries().end(), [&](const auto& entry) {
-      const RawElement* kept = List::keptOf(entry);
-      return kept && names(*kept);
-    });
-  }
-
-  // Only what holds one is edited: the rest keeps its source as read.
-  void dropFrom(std::vector<BodyChild>& children) const {
-    std::erase_if(children, [&](const BodyChild& child) {
-      const RawElement* raw = child.asRawBlockElement();
-      return raw && names(*raw);
-    });
-    for (BodyChild& child : children) {
-      if (!heldBy(child)) continue;
-      if (child.asTable()) {
-        Table& table = *child.editTable();
-        table.rows.eraseKeptIf([&](const RawElement& raw) { return names(raw); });
-        for (auto& row : table.rows) {
-          if (!heldBy(*row)) continue;
-          TableRow& cells = row.edit();
-          cells.cells.eraseKeptIf([&](const RawElement& raw) { return names(raw); });
-          for (auto& cell : cells.cells) {
-            if (heldBy(*cell)) dropFrom(cell.edit().children);
-          }
-        }
-      } else if (child.asContentControl()) {
-        dropFrom(child.editContentControl()->children);
-      }
-    }
-  }
-};
-
 }  // namespace
 
 std::int64_t insertComment(WordDocument& document, std::string text, std::string author,
@@ -307,7 +245,10 @@ void deleteComment(WordDocument& document, std::int64_t commentId) {
   forgetChangesNoRunCarries(document, std::move(dropped));
   // Word closes a range where it ends: between the blocks of the body or of
   // a cell, between rows, between the cells of a row.
-  const KeptMarkers markers{removed};
+  const BlockMarkerSweep markers{[&](const RawElement& raw) {
+    const auto id = keptRangeMarkerId(raw, "commentRange");
+    return id && removed.contains(*id);
+  }};
   if (std::any_of(document.body.children.begin(), document.body.children.end(),
                   [&](const BodyChild& child) { return markers.heldBy(child); })) {
     markers.dropFrom(document.body.children.edit());
