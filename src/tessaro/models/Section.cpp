@@ -144,9 +144,11 @@ std::string SectionProperties::generateXML() const {
   };
   auto references = [&](std::string_view element, const HeaderFooterReferences& refs,
                         const std::optional<std::string>& single) {
-    reference(element, "default", refs.defaultRef && !refs.defaultRef->empty() ? refs.defaultRef : single);
-    reference(element, "first", refs.firstRef);
-    reference(element, "even", refs.evenRef);
+    for (const HeaderFooterType type : {HeaderFooterType::default_, HeaderFooterType::first, HeaderFooterType::even}) {
+      const std::optional<std::string>& id = refs.of(type);
+      const bool fallBack = type == HeaderFooterType::default_ && (!id || id->empty());
+      reference(element, rawValue(type), fallBack ? single : id);
+    }
   };
 
   // A child kept as read because the model could not name its value (a

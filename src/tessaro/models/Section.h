@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaro/models/HeaderFooterType.h"
 #include "tessaro/models/KeptXML.h"
 #include "tessaro/models/OnOff.h"
 #include "tessaro/text/SourceText.h"
@@ -106,6 +107,15 @@ struct HeaderFooterReferences {
   std::optional<std::string> defaultRef;
   std::optional<std::string> firstRef;
   std::optional<std::string> evenRef;
+
+  // The reference serving the pages of a type: the reader and the section
+  // writer both go by type, so the three names live in one place.
+  std::optional<std::string>& of(HeaderFooterType type) {
+    return type == HeaderFooterType::first ? firstRef : type == HeaderFooterType::even ? evenRef : defaultRef;
+  }
+  const std::optional<std::string>& of(HeaderFooterType type) const {
+    return const_cast<HeaderFooterReferences*>(this)->of(type);
+  }
 
   friend bool operator==(const HeaderFooterReferences&, const HeaderFooterReferences&) = default;
 };

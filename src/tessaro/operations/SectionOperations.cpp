@@ -249,25 +249,17 @@ std::vector<std::string> setSectionReference(WordDocument& document, std::int64_
   } else {
     SectionProperties& section = document.sectionProperties.edit();
     HeaderFooterReferences& slots = slotsOf(section, kind);
-    switch (type) {
-      case HeaderFooterType::default_: {
-        // The slot wins over the single field when both are set: both
-        // name the new part.
-        std::optional<std::string>& single = singleOf(section, kind);
-        note(slots.defaultRef);
-        note(single);
-        single = id;
-        if (slots.defaultRef) slots.defaultRef = id;
-        break;
-      }
-      case HeaderFooterType::first:
-        note(slots.firstRef);
-        slots.firstRef = id;
-        break;
-      case HeaderFooterType::even:
-        note(slots.evenRef);
-        slots.evenRef = id;
-        break;
+    if (type == HeaderFooterType::default_) {
+      // The slot wins over the single field when both are set: both
+      // name the new part.
+      std::optional<std::string>& single = singleOf(section, kind);
+      note(slots.defaultRef);
+      note(single);
+      single = id;
+      if (slots.defaultRef) slots.defaultRef = id;
+    } else {
+      note(slots.of(type));
+      slots.of(type) = id;
     }
   }
   document.markPartDirty(kDocumentPart);

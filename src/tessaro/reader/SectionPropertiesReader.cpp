@@ -96,11 +96,8 @@ class SectionPropertiesParser {
   // One reference per type goes into the model; anything else stays as read.
   void readReference(pugi::xml_node reference, HeaderFooterReferences& refs) {
     std::optional<std::string> id = textAttribute(reference, "r:id");
-    std::optional<std::string>* slot = nullptr;
-    const std::string_view type = reference.attribute("w:type").value();
-    if (type == "default") slot = &refs.defaultRef;
-    if (type == "first") slot = &refs.firstRef;
-    if (type == "even") slot = &refs.evenRef;
+    const std::optional<HeaderFooterType> type = fromRawValue<HeaderFooterType>(reference.attribute("w:type").value());
+    std::optional<std::string>* slot = type ? &refs.of(*type) : nullptr;
     const bool onlyTypedAttributes = std::distance(reference.attributes_begin(), reference.attributes_end()) == 2;
     if (!slot || *slot || !id || id->empty() || !onlyTypedAttributes) return;
     *slot = std::move(id);
