@@ -1,6 +1,8 @@
 // The formatting, search, replace, text insertion and tracked edit tools on an open copy of
 // the 1000-page document, each call timed on its own; "median_ms" is the
-// median call. Edits run with the session's default checkpoint. The copy
+// median call, "cpu_ms" the median processor time of the process during a
+// call (every thread: the stretches a long search runs side by side, and a
+// checkpoint written meanwhile). Edits run with the session's default checkpoint. The copy
 // lives in a private folder, so checkpoints never land beside the corpus.
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,7 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
     if (prepared.isError) return state.SkipWithError(prepared.text.c_str());
   }
   std::vector<double> calls;
+  std::vector<double> cpu;
   std::int64_t i = 0;
   for (auto _ : state) {
     if (before) {
@@ -54,9 +57,11 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
       }
     }
     const Json call = args(i++);
+    const double cpuStart = velnor::bench::processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     const auto result = server.handleToolCall(tool, call);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    cpu.push_back(velnor::bench::processCpuMs() - cpuStart);
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
     if (result.isError) {
@@ -65,7 +70,9 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
     }
   }
   server.handleToolCall("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
-  if (!calls.empty()) state.counters["median_ms"] = velnor::bench::median(calls);
+  if (calls.empty()) return;
+  state.counters["median_ms"] = velnor::bench::median(calls);
+  state.counters["cpu_ms"] = velnor::bench::median(cpu);
 }
 
 // A paragraph index that walks the document, so no paragraph grows without end.
