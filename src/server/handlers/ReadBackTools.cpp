@@ -11,6 +11,7 @@
 #include "tessaro/operations/WordCount.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace velnor::server {
@@ -216,6 +217,10 @@ std::string searchByFormatting(ToolContext& ctx) {
   return "Found " + std::to_string(found) + " match(es):\n" + listing;
 }
 
+// Paragraphs per stretch when a long document is searched side by side:
+// each paragraph's entries stand alone.
+constexpr std::size_t kSearchStretchParagraphs = 1024;
+
 std::string searchTextWithFormatting(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::string query = ctx.args.requireString("query");
@@ -223,31 +228,48 @@ std::string searchTextWithFormatting(ToolContext& ctx) {
   tessaro::ReplaceOptions options;
   options.matchCase = ctx.args.boolean("case_sensitive").value_or(false);
   const std::int64_t context = ctx.args.integer("context_chars").value_or(20);
-  tessaro::TextMatcher matcher(query, "", options);
-  const tessaro::TextPrefilter prefilter(query, options.matchCase);
 
-  std::string listing;
-  std::size_t found = 0;
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    for (const tessaro::TextOccurrence& occurrence :
-         tessaro::findTextOccurrences(*paragraphs[i], matcher, context, &prefilter)) {
-      ++found;
-      EntryList format;
-      if (const Run* run = occurrence.run) {
-        const RunProperties& p = run->properties;
-        if (p.bold) format.add("bold");
-        if (p.italic) format.add("italic");
-        if (p.strikethrough) format.add("strikethrough");
-        if (p.color) format.add("color:" + colorHexToName(*p.color));
-        if (p.highlight) format.add("highlight:" + std::string(rawValue(*p.highlight)));
-        if (p.underline) format.add("underline:" + std::string(rawValue(*p.underline)));
+  // Each stretch with a matcher and a prefilter of its own (both keep state
+  // from text to text), its entries joined in paragraph order after.
+  struct Stretch {
+    std::string listing;
+    std::size_t found = 0;
+  };
+  std::vector<Stretch> stretches(tessaro::stretchCount(paragraphs.size(), kSearchStretchParagraphs));
+  tessaro::runInStretches(paragraphs.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    tessaro::TextMatcher matcher(query, "", options);
+    const tessaro::TextPrefilter prefilter(query, options.matchCase);
+    Stretch& out = stretches[k];
+    for (std::size_t i = from; i < to; ++i) {
+      for (const tessaro::TextOccurrence& occurrence :
+           tessaro::findTextOccurrences(*paragraphs[i], matcher, context, &prefilter)) {
+        ++out.found;
+        EntryList format;
+        if (const Run* run = occurrence.run) {
+          const RunProperties& p = run->properties;
+          if (p.bold) format.add("bold");
+          if (p.italic) format.add("italic");
+          if (p.strikethrough) format.add("strikethrough");
+          if (p.color) format.add("color:" + colorHexToName(*p.color));
+          if (p.highlight) format.add("highlight:" + std::string(rawValue(*p.highlight)));
+          if (p.underline) format.add("underline:" + std::string(rawValue(*p.underline)));
+        }
+        out.listing += "[Para " + std::to_string(i) + "] " + occurrence.context + "\n";
+        out.listing += "  Format: " + format.orNone() + "\n";
       }
-      listing += "[Para " + std::to_string(i) + "] " + occurrence.context + "\n";
-      listing += "  Format: " + format.orNone() + "\n";
     }
+  });
+  std::size_t found = 0;
+  std::size_t length = 0;
+  for (const Stretch& stretch : stretches) {
+    found += stretch.found;
+    length += stretch.listing.size();
   }
   if (found == 0) return "No matches found for '" + query + "'";
-  return "Found " + std::to_string(found) + " match(es) for '" + query + "':\n" + listing;
+  std::string reply = "Found " + std::to_string(found) + " match(es) for '" + query + "':\n";
+  reply.reserve(reply.size() + length);
+  for (const Stretch& stretch : stretches) reply += stretch.listing;
+  return reply;
 }
 
 // The string elements of an array argument, in order; other elements are
