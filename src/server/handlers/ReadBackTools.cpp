@@ -2,6 +2,9 @@
 // runs picked by their formatting, text found with the formatting it stands
 // in, and word counts by section. None of them changes the document.
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
@@ -88,6 +91,10 @@ std::string getParagraphRuns(ToolContext& ctx) {
   return reply;
 }
 
+// Paragraphs per stretch when a long document is read back or searched
+// side by side: each paragraph's lines stand alone.
+constexpr std::size_t kReadBackStretchParagraphs = 1024;
+
 // "[i] " and the paragraph's runs in markup, its hyperlinks as links where
 // they stand among them; no line feed.
 void appendMarkupLine(std::string& out, const Paragraph& paragraph, std::size_t index) {
@@ -118,11 +125,25 @@ std::string getTextWithFormatting(ToolContext& ctx) {
     appendMarkupLine(reply, listedParagraph(paragraphs, *index), static_cast<std::size_t>(*index));
     return reply;
   }
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    appendMarkupLine(reply, *paragraphs[i], i);
-    reply += '\n';
-  }
-  return std::string(tessaro::text::trimWhiteSpace(reply));
+  // A long document's lines in stretches side by side, joined in order.
+  std::vector<std::string> lines(tessaro::stretchCount(paragraphs.size(), kReadBackStretchParagraphs));
+  tessaro::runInStretches(paragraphs.size(), lines.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      appendMarkupLine(lines[k], *paragraphs[i], i);
+      lines[k] += '\n';
+    }
+  });
+  std::size_t length = 0;
+  for (const std::string& stretch : lines) length += stretch.size();
+  reply.reserve(length);
+  for (const std::string& stretch : lines) reply += stretch;
+  // Trimmed in place: the text is the whole document's.
+  const std::string_view kept = tessaro::text::trimWhiteSpace(reply);
+  const std::size_t from = static_cast<std::size_t>(kept.data() - reply.data());
+  const std::size_t size = kept.size();
+  reply.erase(from + size);
+  reply.erase(0, from);
+  return reply;
 }
 
 // Whether a run carries the formatting a listing asks for; an unknown kind
@@ -217,10 +238,6 @@ std::string searchByFormatting(ToolContext& ctx) {
   return "Found " + std::to_string(found) + " match(es):\n" + listing;
 }
 
-// Paragraphs per stretch when a long document is searched side by side:
-// each paragraph's entries stand alone.
-constexpr std::size_t kSearchStretchParagraphs = 1024;
-
 std::string searchTextWithFormatting(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::string query = ctx.args.requireString("query");
@@ -235,7 +252,7 @@ std::string searchTextWithFormatting(ToolContext& ctx) {
     std::string listing;
     std::size_t found = 0;
   };
-  std::vector<Stretch> stretches(tessaro::stretchCount(paragraphs.size(), kSearchStretchParagraphs));
+  std::vector<Stretch> stretches(tessaro::stretchCount(paragraphs.size(), kReadBackStretchParagraphs));
   tessaro::runInStretches(paragraphs.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
     tessaro::TextMatcher matcher(query, "", options);
     const tessaro::TextPrefilter prefilter(query, options.matchCase);
