@@ -124,6 +124,39 @@ void BM_SearchTextBatch(benchmark::State& state) {
     return Json{{"doc_id", "d"}, {"queries", {"Chapter 7", "zzz", Json{{"query", "naïve"}, {"case_sensitive", true}}}}};
   });
 }
+// The same batch on the file (source_path), not on a session: three
+// queries, two of them words on nearly every page, against one of them
+// alone. "median_ms" is the three; "one_query_ms" the one, which reads the
+// package as much, so the two stay close when the package is read once for
+// all; "reply_KiB" is the three's reply, bounded by the batch's listing
+// limit however often the words occur.
+void BM_SearchTextBatchFromFile(benchmark::State& state) {
+  const PrivateCopy copy(largeDocument(), "editing");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
+  WordMCPServer server;
+  const Json three = {{"source_path", copy.file().string()}, {"queries", {"the", "Section", "zzz"}}};
+  const Json one = {{"source_path", copy.file().string()}, {"queries", {"the"}}};
+  std::vector<double> threeMs;
+  std::vector<double> oneMs;
+  std::size_t replyBytes = 0;
+  const auto timed = [&](const Json& args, std::vector<double>& times) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = server.handleToolCall("search_text_batch", args);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (result.isError) state.SkipWithError(result.text.c_str());
+    times.push_back(elapsed.count() * 1000);
+    return result.isError ? std::string() : result.text;
+  };
+  for (auto _ : state) {
+    replyBytes = timed(three, threeMs).size();
+    state.SetIterationTime(threeMs.back() / 1000);
+    timed(one, oneMs);
+  }
+  if (threeMs.empty()) return;
+  state.counters["median_ms"] = velnor::bench::median(threeMs);
+  state.counters["one_query_ms"] = velnor::bench::median(oneMs);
+  state.counters["reply_KiB"] = static_cast<double>(replyBytes) / 1024;
+}
 // A word on every page, replaced by itself so every call does the same work.
 void BM_ReplaceTextEveryPage(benchmark::State& state) {
   timeTool(state, "replace_text",
@@ -289,6 +322,7 @@ EDITING_BENCHMARK(BM_SearchTextAfterEdits);
 EDITING_BENCHMARK(BM_SearchTextCaseSensitive);
 EDITING_BENCHMARK(BM_SearchTextPatternLike);
 EDITING_BENCHMARK(BM_SearchTextBatch);
+BENCHMARK(BM_SearchTextBatchFromFile)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 EDITING_BENCHMARK(BM_ReplaceTextEveryPage);
 EDITING_BENCHMARK(BM_ReplaceTextNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegex);
