@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -116,6 +117,16 @@ class PrivateCopy {
   Scratch scratch_;
   fs::path file_;
 };
+
+// Processor time of the whole process so far (every thread), in
+// milliseconds: a call's work however it is spread over threads, which a
+// loaded machine does not inflate as it does the wall time of work that
+// waits for threads to be free.
+inline double processCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Sets up the allocator as the server does at start, once per process;
 // VELNOR_BENCH_UNTUNED=1 keeps glibc's defaults to show what the tuning is

@@ -1,6 +1,8 @@
 // The formatting, search, replace, text insertion and tracked edit tools on an open copy of
 // the 1000-page document, each call timed on its own; "median_ms" is the
-// median call. Edits run with the session's default checkpoint. The copy
+// median call, "cpu_ms" the median processor time of the process during a
+// call (every thread: the stretches a long search runs side by side, and a
+// checkpoint written meanwhile). Edits run with the session's default checkpoint. The copy
 // lives in a private folder, so checkpoints never land beside the corpus.
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,7 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
     if (prepared.isError) return state.SkipWithError(prepared.text.c_str());
   }
   std::vector<double> calls;
+  std::vector<double> cpu;
   std::int64_t i = 0;
   for (auto _ : state) {
     if (before) {
@@ -54,9 +57,11 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
       }
     }
     const Json call = args(i++);
+    const double cpuStart = velnor::bench::processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     const auto result = server.handleToolCall(tool, call);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    cpu.push_back(velnor::bench::processCpuMs() - cpuStart);
     state.SetIterationTime(elapsed.count());
     calls.push_back(elapsed.count() * 1000);
     if (result.isError) {
@@ -65,7 +70,9 @@ void timeTool(benchmark::State& state, const std::string& tool, const std::funct
     }
   }
   server.handleToolCall("close_document", {{"doc_id", "d"}, {"discard_changes", true}});
-  if (!calls.empty()) state.counters["median_ms"] = velnor::bench::median(calls);
+  if (calls.empty()) return;
+  state.counters["median_ms"] = velnor::bench::median(calls);
+  state.counters["cpu_ms"] = velnor::bench::median(cpu);
 }
 
 // A paragraph index that walks the document, so no paragraph grows without end.
@@ -116,6 +123,39 @@ void BM_SearchTextBatch(benchmark::State& state) {
   timeTool(state, "search_text_batch", [](std::int64_t) {
     return Json{{"doc_id", "d"}, {"queries", {"Chapter 7", "zzz", Json{{"query", "naïve"}, {"case_sensitive", true}}}}};
   });
+}
+// The same batch on the file (source_path), not on a session: three
+// queries, two of them words on nearly every page, against one of them
+// alone. "median_ms" is the three; "one_query_ms" the one, which reads the
+// package as much, so the two stay close when the package is read once for
+// all; "reply_KiB" is the three's reply, bounded by the batch's listing
+// limit however often the words occur.
+void BM_SearchTextBatchFromFile(benchmark::State& state) {
+  const PrivateCopy copy(largeDocument(), "editing");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
+  WordMCPServer server;
+  const Json three = {{"source_path", copy.file().string()}, {"queries", {"the", "Section", "zzz"}}};
+  const Json one = {{"source_path", copy.file().string()}, {"queries", {"the"}}};
+  std::vector<double> threeMs;
+  std::vector<double> oneMs;
+  std::size_t replyBytes = 0;
+  const auto timed = [&](const Json& args, std::vector<double>& times) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = server.handleToolCall("search_text_batch", args);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (result.isError) state.SkipWithError(result.text.c_str());
+    times.push_back(elapsed.count() * 1000);
+    return result.isError ? std::string() : result.text;
+  };
+  for (auto _ : state) {
+    replyBytes = timed(three, threeMs).size();
+    state.SetIterationTime(threeMs.back() / 1000);
+    timed(one, oneMs);
+  }
+  if (threeMs.empty()) return;
+  state.counters["median_ms"] = velnor::bench::median(threeMs);
+  state.counters["one_query_ms"] = velnor::bench::median(oneMs);
+  state.counters["reply_KiB"] = static_cast<double>(replyBytes) / 1024;
 }
 // A word on every page, replaced by itself so every call does the same work.
 void BM_ReplaceTextEveryPage(benchmark::State& state) {
@@ -282,6 +322,7 @@ EDITING_BENCHMARK(BM_SearchTextAfterEdits);
 EDITING_BENCHMARK(BM_SearchTextCaseSensitive);
 EDITING_BENCHMARK(BM_SearchTextPatternLike);
 EDITING_BENCHMARK(BM_SearchTextBatch);
+BENCHMARK(BM_SearchTextBatchFromFile)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 EDITING_BENCHMARK(BM_ReplaceTextEveryPage);
 EDITING_BENCHMARK(BM_ReplaceTextNoMatch);
 EDITING_BENCHMARK(BM_ReplaceTextRegex);

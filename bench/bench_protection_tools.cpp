@@ -63,11 +63,17 @@ TOOL_BENCH(SetTextDirectionOfDocument, "set_text_direction", R"({"direction":"tb
 TOOL_BENCH(SetLanguageOfParagraph, "set_language", R"({"language":"de-DE","paragraph_index":500})");
 TOOL_BENCH(SetLanguageOfDocument, "set_language", R"({"language":"de-DE","no_proofing":true})");
 // The whole document's language changed on every call (alternating, so that
-// no call finds it already set).
+// no call finds it already set). Argument 1 opens with the default
+// checkpoint, so each call after the first shares the processors with the
+// checkpoint of a body whose every paragraph changed; 0 with none, the call
+// alone.
 void BM_SetLanguageOfDocumentAlternating(benchmark::State& state) {
   const PrivateCopy copy(largeDocument(), "protection");
+  if (!copy) return state.SkipWithError("no large-1000.docx");
   WordMCPServer server;
-  if (!openLarge(server, copy, state)) return;
+  auto opened = server.handleToolCall(
+      "open_document", {{"path", copy.file().string()}, {"doc_id", "b"}, {"autosave_every", state.range(0)}});
+  if (opened.isError) return state.SkipWithError(opened.text.c_str());
   bool german = false;
   for (auto _ : state) {
     german = !german;
@@ -77,7 +83,7 @@ void BM_SetLanguageOfDocumentAlternating(benchmark::State& state) {
     benchmark::DoNotOptimize(result.text.data());
   }
 }
-BENCHMARK(BM_SetLanguageOfDocumentAlternating)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetLanguageOfDocumentAlternating)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 TOOL_BENCH(InsertTabStop, "insert_tab_stop", R"({"paragraph_index":500,"position":720})");
 TOOL_BENCH(ClearTabStops, "clear_tab_stops", R"({"paragraph_index":500})");

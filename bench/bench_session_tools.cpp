@@ -1,7 +1,7 @@
 // Session tools on an open copy of the 1000-page document, opened with the
 // default checkpoint interval: creating, opening again, saving, finalizing,
-// reverting, reloading (the file unchanged, and changed) and recovering a
-// session, and the state and drift reports. Each call is timed
+// reverting, reloading (the file unchanged, and changed), checkpointing,
+// closing and recovering a session, and the state and drift reports. Each call is timed
 // on its own ("median_ms" the median call, "min_ms" the fastest); what a call
 // needs first (an edit, a checkpoint, a session to finalize) is done before
 // the clock starts, and what it leaves (a created or finalized session)
@@ -149,6 +149,16 @@ void BM_RecoverFromAutosave(benchmark::State& s) {
               return edit(bench, i, state) && bench.call("checkpoint", doc(), state);
             });
 }
+// A checkpoint asked for after an edit, until it is on disk.
+void BM_Checkpoint(benchmark::State& s) { timeCalls(s, "checkpoint", [](auto) { return doc(); }, edit); }
+// An edited session closed with its changes dropped; the copy is opened
+// again untimed.
+void BM_CloseDocument(benchmark::State& s) {
+  timeCalls(s, "close_document", [](auto) { return doc({{"discard_changes", true}}); }, edit,
+            [](Bench& bench, std::int64_t, benchmark::State& state) {
+              return bench.call("open_document", {{"path", bench.copy.file().string()}, {"doc_id", "d"}}, state);
+            });
+}
 // A save of the same fresh session as finalize's below, closed and opened
 // again untimed: what finalize adds is the difference.
 void BM_SaveDocument(benchmark::State& s) {
@@ -175,6 +185,8 @@ SESSION_BENCH(BM_RevertToDisk, 15);
 SESSION_BENCH(BM_ReloadFromDisk, 15);
 SESSION_BENCH(BM_ReloadChangedFile, 15);
 SESSION_BENCH(BM_RecoverFromAutosave, 15);
+SESSION_BENCH(BM_Checkpoint, 15);
+SESSION_BENCH(BM_CloseDocument, 15);
 SESSION_BENCH(BM_SaveDocument, 15);
 SESSION_BENCH(BM_FinalizeDocument, 15);
 

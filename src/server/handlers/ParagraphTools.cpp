@@ -1,10 +1,15 @@
 // Paragraph text tools: reading the text and paragraphs, inserting,
 // updating and deleting paragraphs, splicing text into one.
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "server/InsertAnchors.h"
 #include "server/ToolRegistry.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/TrackedEdits.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/threads/SideBySide.h"
 
 namespace velnor::server {
 namespace {
@@ -17,28 +22,41 @@ std::string getText(ToolContext& ctx) {
   return ctx.readGuardedText(ctx.args.requireString("source_path"));
 }
 
+// Paragraphs per stretch when a long document's paragraphs are listed side
+// by side.
+constexpr std::size_t kListingStretchParagraphs = 1024;
+
 std::string getParagraphs(ToolContext& ctx) {
   const DocumentView document = ctx.document(DocumentPrecedence::sourcePathFirst);
   const auto paragraphs = document->getParagraphs();
   if (paragraphs.empty()) return "No paragraphs in document";
-  // One reply buffer and one text buffer for every line: a large document
-  // has tens of thousands of paragraphs.
+  // A large document has tens of thousands of paragraphs: its lines are
+  // written in stretches side by side, each into one buffer with one text
+  // buffer for all its lines, and joined in order.
+  std::vector<std::string> lines(tessaro::stretchCount(paragraphs.size(), kListingStretchParagraphs));
+  tessaro::runInStretches(paragraphs.size(), lines.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    std::string& out = lines[k];
+    out.reserve((to - from) * 80);
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) {
+      const Paragraph& p = *paragraphs[i];
+      text.clear();
+      // The text shown: a tracked deletion or move away is not read back as text.
+      tessaro::appendVisibleText(p, text);
+      out += '[';
+      out += std::to_string(i);
+      out += "] (";
+      out += p.properties.style ? std::string_view(*p.properties.style) : std::string_view("Normal");
+      out += ") ";
+      out += tessaro::text::characterSlice(text, 0, 50);
+      out += "...\n";
+    }
+  });
   std::string reply = "Paragraphs:\n";
-  reply.reserve(paragraphs.size() * 80);
-  std::string text;
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    const Paragraph& p = *paragraphs[i];
-    text.clear();
-    // The text shown: a tracked deletion or move away is not read back as text.
-    tessaro::appendVisibleText(p, text);
-    reply += '[';
-    reply += std::to_string(i);
-    reply += "] (";
-    reply += p.properties.style ? std::string_view(*p.properties.style) : std::string_view("Normal");
-    reply += ") ";
-    reply += tessaro::text::characterSlice(text, 0, 50);
-    reply += "...\n";
-  }
+  std::size_t length = reply.size();
+  for (const std::string& stretch : lines) length += stretch.size();
+  reply.reserve(length);
+  for (const std::string& stretch : lines) reply += stretch;
   return reply;
 }
 

@@ -2,6 +2,9 @@
 // runs picked by their formatting, text found with the formatting it stands
 // in, and word counts by section. None of them changes the document.
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "server/HandlerHelpers.h"
 #include "server/ToolRegistry.h"
@@ -11,6 +14,7 @@
 #include "tessaro/operations/WordCount.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/EnumNames.h"
 
 namespace velnor::server {
@@ -87,6 +91,10 @@ std::string getParagraphRuns(ToolContext& ctx) {
   return reply;
 }
 
+// Paragraphs per stretch when a long document is read back or searched
+// side by side: each paragraph's lines stand alone.
+constexpr std::size_t kReadBackStretchParagraphs = 1024;
+
 // "[i] " and the paragraph's runs in markup, its hyperlinks as links where
 // they stand among them; no line feed.
 void appendMarkupLine(std::string& out, const Paragraph& paragraph, std::size_t index) {
@@ -117,11 +125,25 @@ std::string getTextWithFormatting(ToolContext& ctx) {
     appendMarkupLine(reply, listedParagraph(paragraphs, *index), static_cast<std::size_t>(*index));
     return reply;
   }
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    appendMarkupLine(reply, *paragraphs[i], i);
-    reply += '\n';
-  }
-  return std::string(tessaro::text::trimWhiteSpace(reply));
+  // A long document's lines in stretches side by side, joined in order.
+  std::vector<std::string> lines(tessaro::stretchCount(paragraphs.size(), kReadBackStretchParagraphs));
+  tessaro::runInStretches(paragraphs.size(), lines.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      appendMarkupLine(lines[k], *paragraphs[i], i);
+      lines[k] += '\n';
+    }
+  });
+  std::size_t length = 0;
+  for (const std::string& stretch : lines) length += stretch.size();
+  reply.reserve(length);
+  for (const std::string& stretch : lines) reply += stretch;
+  // Trimmed in place: the text is the whole document's.
+  const std::string_view kept = tessaro::text::trimWhiteSpace(reply);
+  const std::size_t from = static_cast<std::size_t>(kept.data() - reply.data());
+  const std::size_t size = kept.size();
+  reply.erase(from + size);
+  reply.erase(0, from);
+  return reply;
 }
 
 // Whether a run carries the formatting a listing asks for; an unknown kind
@@ -223,31 +245,48 @@ std::string searchTextWithFormatting(ToolContext& ctx) {
   tessaro::ReplaceOptions options;
   options.matchCase = ctx.args.boolean("case_sensitive").value_or(false);
   const std::int64_t context = ctx.args.integer("context_chars").value_or(20);
-  tessaro::TextMatcher matcher(query, "", options);
-  const tessaro::TextPrefilter prefilter(query, options.matchCase);
 
-  std::string listing;
-  std::size_t found = 0;
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    for (const tessaro::TextOccurrence& occurrence :
-         tessaro::findTextOccurrences(*paragraphs[i], matcher, context, &prefilter)) {
-      ++found;
-      EntryList format;
-      if (const Run* run = occurrence.run) {
-        const RunProperties& p = run->properties;
-        if (p.bold) format.add("bold");
-        if (p.italic) format.add("italic");
-        if (p.strikethrough) format.add("strikethrough");
-        if (p.color) format.add("color:" + colorHexToName(*p.color));
-        if (p.highlight) format.add("highlight:" + std::string(rawValue(*p.highlight)));
-        if (p.underline) format.add("underline:" + std::string(rawValue(*p.underline)));
+  // Each stretch with a matcher and a prefilter of its own (both keep state
+  // from text to text), its entries joined in paragraph order after.
+  struct Stretch {
+    std::string listing;
+    std::size_t found = 0;
+  };
+  std::vector<Stretch> stretches(tessaro::stretchCount(paragraphs.size(), kReadBackStretchParagraphs));
+  tessaro::runInStretches(paragraphs.size(), stretches.size(), [&](std::size_t k, std::size_t from, std::size_t to) {
+    tessaro::TextMatcher matcher(query, "", options);
+    const tessaro::TextPrefilter prefilter(query, options.matchCase);
+    Stretch& out = stretches[k];
+    for (std::size_t i = from; i < to; ++i) {
+      for (const tessaro::TextOccurrence& occurrence :
+           tessaro::findTextOccurrences(*paragraphs[i], matcher, context, &prefilter)) {
+        ++out.found;
+        EntryList format;
+        if (const Run* run = occurrence.run) {
+          const RunProperties& p = run->properties;
+          if (p.bold) format.add("bold");
+          if (p.italic) format.add("italic");
+          if (p.strikethrough) format.add("strikethrough");
+          if (p.color) format.add("color:" + colorHexToName(*p.color));
+          if (p.highlight) format.add("highlight:" + std::string(rawValue(*p.highlight)));
+          if (p.underline) format.add("underline:" + std::string(rawValue(*p.underline)));
+        }
+        out.listing += "[Para " + std::to_string(i) + "] " + occurrence.context + "\n";
+        out.listing += "  Format: " + format.orNone() + "\n";
       }
-      listing += "[Para " + std::to_string(i) + "] " + occurrence.context + "\n";
-      listing += "  Format: " + format.orNone() + "\n";
     }
+  });
+  std::size_t found = 0;
+  std::size_t length = 0;
+  for (const Stretch& stretch : stretches) {
+    found += stretch.found;
+    length += stretch.listing.size();
   }
   if (found == 0) return "No matches found for '" + query + "'";
-  return "Found " + std::to_string(found) + " match(es) for '" + query + "':\n" + listing;
+  std::string reply = "Found " + std::to_string(found) + " match(es) for '" + query + "':\n";
+  reply.reserve(reply.size() + length);
+  for (const Stretch& stretch : stretches) reply += stretch.listing;
+  return reply;
 }
 
 // The string elements of an array argument, in order; other elements are

@@ -61,6 +61,17 @@ void visitBlocks(const std::vector<BodyChild>& children, const XMLVisitor& visit
   for (const BodyChild& child : children) visitBlock(child, visit);
 }
 
+bool anyBlockXML(const std::vector<BodyChild>& children, const std::function<bool(std::string_view)>& holds) {
+  const BlockStretches cut(children, kDrawingIdStretchParagraphs);
+  std::vector<char> found(cut.count(), 0);
+  cut.run([&](std::size_t k, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && found[k] == 0; ++i) {
+      visitBlock(children[i], [&](std::string_view xml) { found[k] = holds(xml) ? 1 : 0; });
+    }
+  });
+  return std::any_of(found.begin(), found.end(), [](char f) { return f != 0; });
+}
+
 std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute) {
   std::int64_t largest = 0;
   for (std::size_t at = findName(xml, tagStart, 0); at != std::string_view::npos;

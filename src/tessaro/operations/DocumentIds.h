@@ -20,6 +20,10 @@ namespace tessaro {
 // read while it is unchanged, else what the model writes.
 using XMLVisitor = std::function<void(std::string_view)>;
 void visitBlocks(const std::vector<BodyChild>& children, const XMLVisitor& visit);
+// Whether `holds` is true of the XML of any block of the list, looked at
+// as visitBlocks does; a long list is looked at in stretches side by side,
+// so `holds` must be safe to call from several threads at once.
+bool anyBlockXML(const std::vector<BodyChild>& children, const std::function<bool(std::string_view)>& holds);
 
 // wp:docPr ids: body, headers, footers, notes and comments. 1 when there is
 // none.

@@ -4,6 +4,8 @@
 #include <string.h>  // memmem
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
@@ -71,10 +73,10 @@ Drawing& editFirstPicture(WordDocument& document, const std::string& imageId) {
 
 // Whether the XML names the relationship in an r:embed, r:link or r:id.
 // The quoted id is looked for whole (memmem): a search led by its quote
-// would stop at every attribute of the body.
-bool refersTo(std::string_view xml, const std::string& id) {
-  for (char quote : {'"', '\''}) {
-    const std::string value = quote + id + quote;
+// would stop at every attribute of the body. `quoted` holds the id in
+// double and in single quotes.
+bool refersTo(std::string_view xml, const std::array<std::string, 2>& quoted) {
+  for (const std::string& value : quoted) {
     const char* from = xml.data();
     const char* const end = xml.data() + xml.size();
     while (const void* found = ::memmem(from, static_cast<std::size_t>(end - from), value.data(), value.size())) {
@@ -161,9 +163,8 @@ void deleteImage(WordDocument& document, const std::string& imageId) {
   // A picture the model cannot take out (in a hyperlink, a field result, an
   // inline content control, legacy VML) would be left pointing at a
   // relationship that is gone once saved: refuse instead.
-  bool stillShown = false;
-  visitBlocks(body.children.get(), [&](std::string_view xml) { stillShown = stillShown || refersTo(xml, imageId); });
-  if (stillShown) {
+  const std::array<std::string, 2> quoted = {'"' + imageId + '"', '\'' + imageId + '\''};
+  if (anyBlockXML(body.children.get(), [&](std::string_view xml) { return refersTo(xml, quoted); })) {
     throw WordError::invalidFormat("Image '" + imageId +
                                    "' is also shown where it cannot be removed (a hyperlink, field, inline "
                                    "content control or legacy picture); nothing was deleted");

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/BlockStretches.h"
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/xml/XMLElement.h"
@@ -16,6 +17,10 @@
 
 namespace tessaro {
 namespace {
+
+// Weight (BlockStretches) per stretch when a long body's language is set
+// side by side.
+constexpr std::size_t kLanguageStretchUnits = 1024;
 
 void changeParagraphKept(WordDocument& document, std::int64_t index, std::string_view qualified,
                          std::string replacement) {
@@ -31,8 +36,8 @@ void changeSectionKept(WordDocument& document, std::string_view qualified, std::
 
 // Sets the language (and no-proofing) of runs. A run that already has them
 // is left alone; runs that shared their rare fields before share the changed
-// ones after, so a whole document costs one node per distinct set of fields,
-// not one per run.
+// ones after, so a whole document costs one node per distinct set of fields
+// (per stretch of a long body walked side by side), not one per run.
 class LanguageChange {
  public:
   LanguageChange(const std::string& language, bool noProofing) : language_(language), noProofing_(noProofing) {}
@@ -162,17 +167,28 @@ void setParagraphLanguage(WordDocument& document, std::int64_t index, const std:
 }
 
 void setDocumentLanguage(WordDocument& document, const std::string& language, bool noProofing) {
-  LanguageChange change(language, noProofing);
-  auto visit = [&](BodyChild& child, bool) {
-    const Paragraph& read = *child.asParagraph();
-    const bool needed = std::any_of(read.children.begin(), read.children.end(), [&](const ParagraphChild& c) {
-      return c.asRun() && change.needed(*c.asRun());
-    });
-    return needed && change.apply(*child.editParagraph());
-  };
-  std::vector<std::pair<std::size_t, BodyChild>> changed;
-  if (walkBlockListForEdit(document.body.children.get(), true, visit, changed)) {
-    for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+  // A long body in stretches side by side, each with its own change (so
+  // runs share the changed fields within a stretch), and the changed
+  // blocks stored in order once all are done.
+  const std::vector<BodyChild>& body = document.body.children.get();
+  const BlockStretches cut(body, kLanguageStretchUnits);
+  std::vector<std::vector<std::pair<std::size_t, BodyChild>>> changed(cut.count());
+  cut.run([&](std::size_t k, std::size_t from, std::size_t to) {
+    LanguageChange change(language, noProofing);
+    auto visit = [&](BodyChild& child, bool) {
+      const Paragraph& read = *child.asParagraph();
+      const bool needed = std::any_of(read.children.begin(), read.children.end(), [&](const ParagraphChild& c) {
+        return c.asRun() && change.needed(*c.asRun());
+      });
+      return needed && change.apply(*child.editParagraph());
+    };
+    for (std::size_t i = from; i < to; ++i) {
+      BodyChild copy = body[i];
+      if (walkBlockChildForEdit(copy, true, visit)) changed[k].emplace_back(i, std::move(copy));
+    }
+  });
+  for (auto& stretch : changed) {
+    for (auto& [at, replacement] : stretch) document.body.children[at] = std::move(replacement);
   }
   document.markPartDirty(kDocumentPart);
 }

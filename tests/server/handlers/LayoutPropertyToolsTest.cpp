@@ -163,6 +163,35 @@ TEST_F(LayoutPropertyToolsTest, LanguageOfTheWholeDocumentReachesTablesAndContro
   EXPECT_EQ(doc().getParagraphs()[0]->runs()[0]->properties.extras->lang->val, "fr-FR");
 }
 
+// A long body is walked in stretches side by side: every run of every
+// stretch takes the language, and each changed paragraph goes back to its
+// own place.
+TEST_F(LayoutPropertyToolsTest, LanguageOfALongDocumentReachesEveryStretch) {
+  WordDocument d;
+  constexpr std::size_t kParagraphs = 6000;
+  for (std::size_t i = 0; i < kParagraphs; ++i) {
+    std::vector<tessaro::Run> runs;
+    runs.emplace_back("p" + std::to_string(i), RunProperties{});
+    runs.emplace_back("!", RunProperties{});
+    d.appendParagraph(Paragraph(std::move(runs), {}));
+  }
+  h.server.sessions().removeSession("d");
+  Session s;
+  s.document = std::move(d);
+  s.trackChangesEnforced = false;
+  h.server.sessions().insert("d", std::move(s));
+  h.ok("set_language", R"({"doc_id":"d","language":"fr-FR"})");
+  const auto paragraphs = doc().getParagraphs();
+  ASSERT_EQ(paragraphs.size(), kParagraphs);
+  for (std::size_t i = 0; i < kParagraphs; ++i) {
+    ASSERT_EQ(paragraphs[i]->getText(), "p" + std::to_string(i) + "!");
+    for (const tessaro::Run* run : paragraphs[i]->runs()) {
+      ASSERT_TRUE(run->properties.extras->lang) << i;
+      ASSERT_EQ(run->properties.extras->lang->val, "fr-FR") << i;
+    }
+  }
+}
+
 // What the model writes replaces what the file held: one element of each
 // kind, the tab stops read kept beside the new one in position order.
 TEST(LayoutPropertyToolsSaved, WrittenElementsReplaceTheCopiesReadFromTheFile) {

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
@@ -70,6 +72,35 @@ TEST_F(ReadBackToolsTest, HelloReadBackThreeWays) {
   EXPECT_EQ(ok("list_all_formatted_text", R"("format_type":"Bold")"),
             "Found 1 bold text segment(s):\n[Para 0] \"Hello\"\n");
   EXPECT_FALSE(h.server.sessions().find("d")->dirty);
+}
+
+// A long document is read back and searched in stretches side by side:
+// every paragraph's line and match comes once, in paragraph order, under
+// its own index.
+TEST_F(ReadBackToolsTest, ListingsOfALongDocumentKeepParagraphOrder) {
+  constexpr std::size_t kParagraphs = 6000;
+  std::vector<Paragraph> paragraphs;
+  std::string markup;
+  std::string matches;
+  std::string listed = "Paragraphs:\n";
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < kParagraphs; ++i) {
+    const bool alpha = i % 9 == 0;
+    const std::string text = (alpha ? "alpha " : "beta ") + std::to_string(i);
+    paragraphs.push_back(paragraph({alpha ? run(text, [](RunProperties& p) { p.bold = true; }) : run(text)}));
+    markup += (i == 0 ? "[" : "\n[") + std::to_string(i) + "] " + (alpha ? "**" + text + "**" : text);
+    listed += "[" + std::to_string(i) + "] (Normal) " + text + "...\n";
+    if (alpha) {
+      ++found;
+      matches += "[Para " + std::to_string(i) + "] " + text + "\n  Format: bold\n";
+    }
+  }
+  use(std::move(paragraphs));
+  EXPECT_EQ(ok("get_text_with_formatting", ""), markup);
+  EXPECT_EQ(ok("search_text_with_formatting", R"("query":"alpha")"),
+            "Found " + std::to_string(found) + " match(es) for 'alpha':\n" + matches);
+  EXPECT_EQ(ok("search_text_with_formatting", R"("query":"gamma")"), "No matches found for 'gamma'");
+  EXPECT_EQ(ok("get_paragraphs", ""), listed);
 }
 
 TEST_F(ReadBackToolsTest, RunListingShowsEveryFormatAndTheLinks) {
