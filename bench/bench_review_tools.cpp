@@ -252,7 +252,7 @@ void BM_RejectAllOneLongParagraph(benchmark::State& s) {
 // first call): each pass makes one edit untimed, then lists. The listing
 // kept from the pass before is what the edit leaves to be made again; an
 // edit of one paragraph must cost that paragraph, not the document.
-enum class OneEdit { untracked, tracked, acceptOne };
+enum class OneEdit { untracked, tracked, acceptOne, trackedParagraph };
 void editOneParagraph(ReviewSession& session, OneEdit edit, std::int64_t i) {
   if (i == 0) session.replaceTracked("review");
   const std::int64_t paragraph = 7 + (i * 97) % 1900;
@@ -265,6 +265,11 @@ void editOneParagraph(ReviewSession& session, OneEdit edit, std::int64_t i) {
     case OneEdit::tracked:
       session.server.handleToolCall("insert_text_as_revision",
                                     {{"doc_id", "d"}, {"paragraph_index", paragraph}, {"position", 0}, {"text", "added "}});
+      break;
+    case OneEdit::trackedParagraph:
+      // A paragraph mark no record holds: the body then holds changes the
+      // walk of the unrecorded ones has to find.
+      session.server.handleToolCall("insert_paragraph", {{"doc_id", "d"}, {"index", paragraph}, {"text", "added"}});
       break;
     case OneEdit::acceptOne:
       // The 50 insertions of the setup have ids 1 to 50.
@@ -284,6 +289,9 @@ void BM_GetRevisionsAfterTrackedEdit(benchmark::State& s) {
 }
 void BM_GetRevisionsAfterAcceptOne(benchmark::State& s) {
   timeListingAfterEdit(s, "get_revisions", OneEdit::acceptOne);
+}
+void BM_GetRevisionsAfterTrackedParagraph(benchmark::State& s) {
+  timeListingAfterEdit(s, "get_revisions", OneEdit::trackedParagraph);
 }
 void BM_RevisionSummaryAfterUntrackedEdit(benchmark::State& s) {
   timeListingAfterEdit(s, "export_revision_summary_markdown", OneEdit::untracked);
@@ -397,6 +405,7 @@ REVIEW_BENCH(BM_RevisionSummaryOneLongParagraph, 20);
 REVIEW_BENCH(BM_GetRevisionsAfterUntrackedEdit, 20);
 REVIEW_BENCH(BM_GetRevisionsAfterTrackedEdit, 20);
 REVIEW_BENCH(BM_GetRevisionsAfterAcceptOne, 20);
+REVIEW_BENCH(BM_GetRevisionsAfterTrackedParagraph, 20);
 REVIEW_BENCH(BM_RevisionSummaryAfterUntrackedEdit, 20);
 REVIEW_BENCH(BM_RevisionSummaryAfterTrackedEdit, 20);
 REVIEW_BENCH(BM_RevisionSummaryAfterAcceptOne, 20);
