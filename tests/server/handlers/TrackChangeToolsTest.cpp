@@ -174,7 +174,8 @@ TEST_F(TrackChangeToolsTest, EveryChangeAfterAListingShowsInTheNextListing) {
        [](Harness& h) { acceptRevision(h.server.sessions().find("d")->document, 1); }},
   };
   // Blocks are (0) Intro, (1) commented, (2) the table, (3) after, (4) the
-  // marked paragraph, (5) the first section's last, (6) last.
+  // marked paragraph, (5) the first section's last, (6) last; the paragraph
+  // tools count the same paragraphs without the table (the marked one is 3).
   const std::vector<Case> stories = {
       {"header edit",
        [](Harness& h) {
@@ -212,7 +213,7 @@ TEST_F(TrackChangeToolsTest, EveryChangeAfterAListingShowsInTheNextListing) {
          h.ok("insert_paragraph", R"({"doc_id":"d","text":"x","index":0})");
        }},
       {"paragraph deleted before", [](Harness& h) { h.ok("delete_paragraph", R"({"doc_id":"d","index":0})"); }},
-      {"marked paragraph deleted", [](Harness& h) { h.ok("delete_paragraph", R"({"doc_id":"d","index":4})"); }},
+      {"marked paragraph deleted", [](Harness& h) { h.ok("delete_paragraph", R"({"doc_id":"d","index":3})"); }},
       {"accept the paragraph mark", [](Harness& h) { h.ok("accept_revision", R"({"doc_id":"d","revision_id":4})"); }},
       {"reject one in a cell", [](Harness& h) { h.ok("reject_revision", R"({"doc_id":"d","revision_id":2})"); }},
       {"edits with listings between",
