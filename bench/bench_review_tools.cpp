@@ -247,6 +247,77 @@ void BM_RejectAllOneLongParagraph(benchmark::State& s) {
   });
 }
 
+// The first listing after an edit of one paragraph beside the about 20,000
+// revisions of a tracked replacement of "review" (made untimed before the
+// first call): each pass makes one edit untimed, then lists. The listing
+// kept from the pass before is what the edit leaves to be made again; an
+// edit of one paragraph must cost that paragraph, not the document.
+enum class OneEdit { untracked, tracked, acceptOne, trackedParagraph };
+void editOneParagraph(ReviewSession& session, OneEdit edit, std::int64_t i) {
+  if (i == 0) session.replaceTracked("review");
+  const std::int64_t paragraph = 7 + (i * 97) % 1900;
+  switch (edit) {
+    case OneEdit::untracked:
+      session.server.handleToolCall("disable_track_changes", doc());
+      session.server.handleToolCall("update_paragraph", {{"doc_id", "d"}, {"index", paragraph},
+                                                          {"text", "Rewritten " + std::to_string(i)}});
+      break;
+    case OneEdit::tracked:
+      session.server.handleToolCall("insert_text_as_revision",
+                                    {{"doc_id", "d"}, {"paragraph_index", paragraph}, {"position", 0}, {"text", "added "}});
+      break;
+    case OneEdit::trackedParagraph:
+      // A paragraph mark no record holds: the body then holds changes the
+      // walk of the unrecorded ones has to find.
+      session.server.handleToolCall("insert_paragraph", {{"doc_id", "d"}, {"index", paragraph}, {"text", "added"}});
+      break;
+    case OneEdit::acceptOne:
+      // The 50 insertions of the setup have ids 1 to 50.
+      session.server.handleToolCall("accept_revision", {{"doc_id", "d"}, {"revision_id", 50 - i}});
+      break;
+  }
+}
+void timeListingAfterEdit(benchmark::State& state, const std::string& tool, OneEdit edit) {
+  timeCalls(state, tool, [](auto) { return doc(); },
+            [edit](ReviewSession& session, std::int64_t i) { editOneParagraph(session, edit, i); });
+}
+void BM_GetRevisionsAfterUntrackedEdit(benchmark::State& s) {
+  timeListingAfterEdit(s, "get_revisions", OneEdit::untracked);
+}
+void BM_GetRevisionsAfterTrackedEdit(benchmark::State& s) {
+  timeListingAfterEdit(s, "get_revisions", OneEdit::tracked);
+}
+void BM_GetRevisionsAfterAcceptOne(benchmark::State& s) {
+  timeListingAfterEdit(s, "get_revisions", OneEdit::acceptOne);
+}
+void BM_GetRevisionsAfterTrackedParagraph(benchmark::State& s) {
+  timeListingAfterEdit(s, "get_revisions", OneEdit::trackedParagraph);
+}
+void BM_RevisionSummaryAfterUntrackedEdit(benchmark::State& s) {
+  timeListingAfterEdit(s, "export_revision_summary_markdown", OneEdit::untracked);
+}
+void BM_RevisionSummaryAfterTrackedEdit(benchmark::State& s) {
+  timeListingAfterEdit(s, "export_revision_summary_markdown", OneEdit::tracked);
+}
+void BM_RevisionSummaryAfterAcceptOne(benchmark::State& s) {
+  timeListingAfterEdit(s, "export_revision_summary_markdown", OneEdit::acceptOne);
+}
+// The same where the edit is a tracked insertion into the paragraph that
+// holds 10,000 of the about 33,000 revisions: that paragraph is made again.
+void timeListingAfterLongParagraphEdit(benchmark::State& state, const std::string& tool) {
+  timeCalls(state, tool, [](auto) { return doc(); }, [](ReviewSession& session, std::int64_t i) {
+    if (i == 0) session.replaceTrackedWithOneLongParagraph(kLongParagraphMatches, "ab", "cd");
+    session.server.handleToolCall("insert_text_as_revision",
+                                  {{"doc_id", "d"}, {"paragraph_index", 0}, {"position", 0}, {"text", "added "}});
+  });
+}
+void BM_GetRevisionsAfterLongParagraphEdit(benchmark::State& s) {
+  timeListingAfterLongParagraphEdit(s, "get_revisions");
+}
+void BM_RevisionSummaryAfterLongParagraphEdit(benchmark::State& s) {
+  timeListingAfterLongParagraphEdit(s, "export_revision_summary_markdown");
+}
+
 // The library's settle alone, without the session's copy, checkpoint and
 // reply: each pass settles a fresh copy of the document holding the about
 // 20,000 revisions of a tracked replacement of "review" (the copy made and
@@ -331,6 +402,15 @@ REVIEW_BENCH(BM_GetRevisionsManyRevisions, 20);
 REVIEW_BENCH(BM_RevisionSummaryManyRevisions, 20);
 REVIEW_BENCH(BM_GetRevisionsOneLongParagraph, 20);
 REVIEW_BENCH(BM_RevisionSummaryOneLongParagraph, 20);
+REVIEW_BENCH(BM_GetRevisionsAfterUntrackedEdit, 20);
+REVIEW_BENCH(BM_GetRevisionsAfterTrackedEdit, 20);
+REVIEW_BENCH(BM_GetRevisionsAfterAcceptOne, 20);
+REVIEW_BENCH(BM_GetRevisionsAfterTrackedParagraph, 20);
+REVIEW_BENCH(BM_RevisionSummaryAfterUntrackedEdit, 20);
+REVIEW_BENCH(BM_RevisionSummaryAfterTrackedEdit, 20);
+REVIEW_BENCH(BM_RevisionSummaryAfterAcceptOne, 20);
+REVIEW_BENCH(BM_GetRevisionsAfterLongParagraphEdit, 20);
+REVIEW_BENCH(BM_RevisionSummaryAfterLongParagraphEdit, 20);
 REVIEW_BENCH(BM_AcceptAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_RejectAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_SettleAllManyRevisionsAccepted, 9);

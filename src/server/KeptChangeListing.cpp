@@ -4,8 +4,10 @@
 
 namespace velnor::server {
 
-KeptChangeListing::KeptChangeListing(const tessaro::WordDocument& document)
-    : document_(document), listing_(tessaro::ChangeListing::of(document_)) {}
+KeptChangeListing::KeptChangeListing(const tessaro::WordDocument& document, const KeptChangeListing* earlier)
+    : document_(document),
+      listing_(tessaro::ChangeListing::of(document_, earlier ? &earlier->listing_ : nullptr)),
+      commentParagraphs_(listing_.commentParagraphs(document_.comments->comments)) {}
 
 bool KeptChangeListing::madeFrom(const tessaro::WordDocument& document) const noexcept {
   // What the listing reads: the records, the stories and what the walk of
@@ -24,7 +26,9 @@ std::shared_ptr<const KeptChangeListing> changeListingOf(const ToolContext& ctx,
   Session* session = docId ? ctx.sessions.find(*docId) : nullptr;
   if (session == nullptr || &session->document != &*document) return std::make_shared<const KeptChangeListing>(*document);
   if (!session->changeListing || !session->changeListing->madeFrom(session->document)) {
-    session->changeListing = std::make_shared<const KeptChangeListing>(session->document);
+    // The listing before, while it still holds its document, lends what it
+    // noted of the blocks the document still holds.
+    session->changeListing = std::make_shared<const KeptChangeListing>(session->document, session->changeListing.get());
   }
   return session->changeListing;
 }

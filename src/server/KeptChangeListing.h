@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "server/ToolContext.h"
 #include "tessaro/models/WordDocument.h"
@@ -17,20 +20,27 @@ namespace velnor::server {
 // node), so the records it points into live as long as it does, and any
 // change of the session's document since, by a tool or through the library,
 // gave that document nodes of its own: `madeFrom` compares the nodes the
-// listing reads, never their content.
+// listing reads, never their content. For the same reason a listing the
+// document has moved away from is still good for what it noted of each
+// block the document still holds: the next listing is made from it, and
+// walks only the blocks edited since.
 class KeptChangeListing {
  public:
-  explicit KeptChangeListing(const tessaro::WordDocument& document);
+  explicit KeptChangeListing(const tessaro::WordDocument& document, const KeptChangeListing* earlier = nullptr);
   KeptChangeListing(const KeptChangeListing&) = delete;
   KeptChangeListing& operator=(const KeptChangeListing&) = delete;
 
   // Whether `document` holds the very nodes this listing was made from.
   bool madeFrom(const tessaro::WordDocument& document) const noexcept;
   const tessaro::ChangeListing& listing() const noexcept { return listing_; }
+  // The body paragraph of each of the document's comments, as
+  // tessaro::getComments places them.
+  const std::vector<std::optional<std::int64_t>>& commentParagraphs() const noexcept { return commentParagraphs_; }
 
  private:
   tessaro::WordDocument document_;
   tessaro::ChangeListing listing_;
+  std::vector<std::optional<std::int64_t>> commentParagraphs_;
 };
 
 // The listing of the document a listing call reads: a file's is made for the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <ctime>
 #include <memory>
 
@@ -63,9 +64,19 @@ void refuseRetiredFullText(const ToolArguments& args) {
       "elision; omit for complete text)");
 }
 
+namespace {
+
+// Texts shown whole: a report of thousands of rows reads them where they
+// are held instead of through a copy each (see formatRevisionRowsMarkdown).
+struct WholeText {
+  std::string operator()(std::string_view text) const { return std::string(text); }
+};
+
+}  // namespace
+
 ShownText shownText(bool summarize) {
   if (summarize) return [](std::string_view text) { return elideLongText(text); };
-  return [](std::string_view text) { return std::string(text); };
+  return WholeText{};
 }
 
 std::optional<RevisionGroupBy> revisionGroupByFrom(std::string_view text) {
@@ -120,11 +131,26 @@ std::string formatRevisionRowsMarkdown(const std::string& fileName, const std::v
     md.heading("Revisions", 2);
     // A row: its number in its table, its paragraph, the names its table
     // does not group by, its texts.
+    const bool whole = shown.target<WholeText>() != nullptr;
     const auto appendRow = [&](std::string& out, std::size_t n, const RevisionRow& change, auto... names) {
-      const std::string number = std::to_string(n);
-      const std::string paragraph = std::to_string(change.paragraphIndex);
-      const std::string original = change.originalText ? shown(*change.originalText) : std::string();
-      const std::string added = change.newText ? shown(*change.newText) : std::string();
+      char numberDigits[24];
+      char paragraphDigits[24];
+      const std::string_view number(numberDigits,
+                                    std::to_chars(numberDigits, numberDigits + sizeof numberDigits, n).ptr - numberDigits);
+      const std::string_view paragraph(
+          paragraphDigits,
+          std::to_chars(paragraphDigits, paragraphDigits + sizeof paragraphDigits, change.paragraphIndex).ptr -
+              paragraphDigits);
+      // A text shown whole is read where the listing holds it.
+      std::string elided[2];
+      const auto text = [&](const std::string* held, std::string& into) -> std::string_view {
+        if (!held) return {};
+        if (whole) return *held;
+        into = shown(*held);
+        return into;
+      };
+      const std::string_view original = text(change.originalText, elided[0]);
+      const std::string_view added = text(change.newText, elided[1]);
       const std::array<std::string_view, 4 + sizeof...(names)> cells{number, paragraph, names..., original, added};
       pennick::appendTableLine(out, cells);
       out += '\n';

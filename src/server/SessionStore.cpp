@@ -237,7 +237,8 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
     if (enforced && !document.revisions.settings.enabled) tessaro::enableTrackChanges(document, kDefaultRevisionAuthor);
   }
   Session& session = existing ? *existing : insert(docId, Session{});
-  session.changeListing.reset();
+  // The listing stays: the next one takes over what it noted of the blocks
+  // the edit left as they were.
   session.document = std::move(document);
   session.dirty = markDirty;
   std::optional<std::string> failure;

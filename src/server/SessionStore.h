@@ -84,8 +84,10 @@ struct Session {
   // only what edits have replaced since.
   std::optional<KeptRead> keptRead;
   // The listing of the document's changes as the last listing call made it;
-  // dropped when the document is replaced, and trusted only while the
-  // document holds the nodes it was made from (KeptChangeListing::madeFrom).
+  // trusted only while the document holds the nodes it was made from
+  // (KeptChangeListing::madeFrom), and kept through edits so that the next
+  // listing walks only the blocks they made; dropped when the document is
+  // replaced by another read.
   std::shared_ptr<const KeptChangeListing> changeListing;
 
   // The original path when set and not empty.

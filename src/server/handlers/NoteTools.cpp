@@ -96,7 +96,6 @@ std::string updateNote(ToolContext& ctx) {
   if (!tessaro::replaceNoteContent(copy, Family.kind, id, std::move(text))) {
     throw ToolFailure(notFound(Family, id));
   }
-  session.changeListing.reset();
   session.document = std::move(copy);
   session.dirty = true;
   return "{\"id\":" + std::to_string(id) + "}";

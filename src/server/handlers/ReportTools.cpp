@@ -47,8 +47,9 @@ std::string exportRevisionSummary(ToolContext& ctx) {
     const tessaro::ListedChangeView change = listing[i];
     rows.push_back({change.type, change.author, change.paragraphIndex, change.originalText, change.newText});
   }
-  return formatRevisionRowsMarkdown(name, rows, tessaro::getComments(*document), includeRevisions,
-                                       includeComments, groupBy, shownText(summarize));
+  // The comments are placed where the listing found their markers.
+  return formatRevisionRowsMarkdown(name, rows, tessaro::getComments(*document, kept->commentParagraphs()),
+                                    includeRevisions, includeComments, groupBy, shownText(summarize));
 }
 
 std::string exportCommentThreads(ToolContext& ctx) {

@@ -67,10 +67,14 @@ std::string resolveAll(WordDocument& document, bool accept, Lead lead) {
 // edit is stored, not block by block where the session drops it. Its
 // revision list goes first: the records it held that the edit settled are
 // held by the paragraphs as they stood too, and so are freed with them.
+// The session's listing goes too: it holds that body as well, and would
+// let go of it block by block when the next listing replaces it, while
+// little of it is left to take over.
 template <typename Apply>
 std::string editReplacingMuch(ToolContext& ctx, const std::string& docId, Apply apply) {
   WordDocument before = ctx.session(docId).document;
   std::string reply = ctx.edit(docId, apply);
+  ctx.session(docId).changeListing.reset();
   before.revisions.revisions = tessaro::RevisionList{};
   before.releaseBody();
   return reply;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 namespace tessaro {
 
 class MarkedStories;
+class BlockNotes;
 
 // One change as listed: every change the all-changes operations settle,
 // those the revision records hold and those found by the walk that settles
@@ -69,8 +71,14 @@ class ChangeListing {
   // holds (MarkedStories::of the same document).
   explicit ChangeListing(const WordDocument& document, const MarkedStories* stories = nullptr);
   // Every change, the stories looked at first (side by side) so that the
-  // walk passes over those that hold none of its changes.
-  static ChangeListing of(const WordDocument& document);
+  // walk passes over those that hold none of its changes. What the listing
+  // notes of each body block (the places of its records, whether the walk
+  // has to look into it, its comment markers) stands while the block does:
+  // with `earlier`, a listing made by `of` of a document whose nodes are all
+  // still held (its own copy of it lives), the notes of every block this
+  // document still holds are taken over and only the blocks an edit made
+  // since are looked into.
+  static ChangeListing of(const WordDocument& document, const ChangeListing* earlier = nullptr);
 
   std::size_t size() const noexcept { return entries_.size(); }
   bool empty() const noexcept { return entries_.empty(); }
@@ -78,7 +86,14 @@ class ChangeListing {
   // The change the walk met, for one no record holds; null for a record.
   const MetChange* met(std::size_t i) const noexcept;
 
+  // The body paragraph holding each comment's range markers, one entry per
+  // comment, as reader::commentParagraphs finds them in the body this
+  // listing was made from by `of` (none for a listing made otherwise).
+  std::vector<std::optional<std::int64_t>> commentParagraphs(const std::vector<Comment>& comments) const;
+
  private:
+  ChangeListing(const WordDocument& document, const MarkedStories* stories, std::shared_ptr<const BlockNotes> body);
+
   struct Entry {
     const Revision* record = nullptr;  // or the walk's change `met`
     std::uint32_t met = 0;
@@ -95,6 +110,8 @@ class ChangeListing {
   std::vector<std::string> parts_;
   std::vector<MetChange> met_;
   std::vector<Entry> entries_;
+  std::shared_ptr<const BlockNotes> body_;  // what `of` noted of the body's blocks
+  std::shared_ptr<const MarkedStories> stories_;  // and which stories it found marked
 };
 
 // The changes a record does not hold, as the walk that settles every

@@ -294,10 +294,14 @@ void resolveComment(WordDocument& document, std::int64_t commentId, bool done) {
 }
 
 std::vector<CommentSummary> getComments(const WordDocument& document) {
+  return getComments(document, reader::commentParagraphs(document.body.children, document.comments->comments));
+}
+
+std::vector<CommentSummary> getComments(const WordDocument& document,
+                                        const std::vector<std::optional<std::int64_t>>& places) {
   const std::vector<Comment>& comments = document.comments->comments;
   std::vector<CommentSummary> out;
   out.reserve(comments.size());
-  const std::vector<std::optional<std::int64_t>> places = reader::commentParagraphs(document.body.children, comments);
   for (std::size_t i = 0; i < comments.size(); ++i) {
     const Comment& c = comments[i];
     out.push_back(CommentSummary{c.id, c.author, c.text, places[i].value_or(-1), c.date});

@@ -57,6 +57,11 @@ struct CommentSummary {
 // now, as a reading of the saved document finds it (edits since the read or
 // the insertion move them); -1 when the body names it nowhere.
 std::vector<CommentSummary> getComments(const WordDocument& document);
+// The same with each comment's paragraph found already (one entry per
+// comment, none for a comment the body names nowhere), as a change listing
+// keeps them.
+std::vector<CommentSummary> getComments(const WordDocument& document,
+                                        const std::vector<std::optional<std::int64_t>>& places);
 const std::vector<Comment>& getCommentsFull(const WordDocument& document);
 // The comments whole, each with its paragraph found as getComments finds it.
 std::vector<Comment> getCommentsPlaced(const WordDocument& document);

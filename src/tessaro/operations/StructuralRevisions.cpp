@@ -1456,6 +1456,29 @@ MarkedStories MarkedStories::of(const WordDocument& document) {
   return scan;
 }
 
+MarkedStories MarkedStories::of(const WordDocument& document, bool bodyMarked, const MarkedStories* earlier) {
+  // In the order forEachStory gives the stories.
+  MarkedStories scan;
+  scan.marked_.push_back(bodyMarked);
+  const auto family = [&](std::size_t f, const auto& stories) {
+    scan.lists_[f] = &stories.get();
+    scan.starts_[f] = scan.marked_.size();
+    if (earlier && earlier->lists_[f] == scan.lists_[f]) {
+      const auto from = earlier->marked_.begin() + static_cast<std::ptrdiff_t>(earlier->starts_[f]);
+      scan.marked_.insert(scan.marked_.end(), from, from + static_cast<std::ptrdiff_t>(stories.size()));
+      return;
+    }
+    for (const auto& story : stories.get()) scan.marked_.push_back(anyBlockSideBySide(story.bodyChildren, blockHoldsMarks));
+  };
+  family(0, document.headers);
+  family(1, document.footers);
+  family(2, document.footnotes.notes);
+  family(3, document.endnotes.notes);
+  return scan;
+}
+
+bool blockHoldsWalkedChanges(const BodyChild& block) { return blockHoldsMarks(block); }
+
 bool MarkedStories::mayHold(std::size_t story, const std::string& partKey) const {
   return story >= marked_.size() || marked_[story] || touched_.contains(partKey);
 }

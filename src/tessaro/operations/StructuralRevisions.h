@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ class ChangePick;
 class MarkedStories {
  public:
   static MarkedStories of(const WordDocument& document);
+  // The same where what the body holds is known already (a listing that
+  // keeps what each block holds): the other stories are looked at, but for
+  // those of each list (headers, footers, footnotes, endnotes) `earlier`,
+  // made of a document still held, looked at in the very same list.
+  static MarkedStories of(const WordDocument& document, bool bodyMarked, const MarkedStories* earlier = nullptr);
   // Whether the story with this ordinal and part key may hold such a change.
   bool mayHold(std::size_t story, const std::string& partKey) const;
   void touch(const std::string& partKey) { touched_.insert(partKey); }
@@ -52,7 +58,15 @@ class MarkedStories {
  private:
   std::vector<bool> marked_;
   std::set<std::string> touched_;
+  // The lists of headers, footers, footnotes and endnotes looked at, and
+  // where the marks of each begin.
+  std::array<const void*, 4> lists_{};
+  std::array<std::size_t, 4> starts_{};
 };
+
+// Whether this block may hold a change that walk settles (what
+// MarkedStories looks for): a block's answer stands while the block does.
+bool blockHoldsWalkedChanges(const BodyChild& block);
 
 std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool accept, ChangePick* pick = nullptr,
                                                  const MarkedStories* stories = nullptr);

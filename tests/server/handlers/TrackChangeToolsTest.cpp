@@ -18,6 +18,7 @@
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedEdits.h"
+#include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/ChangeMarkup.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/zip/PackageArchive.h"
@@ -72,16 +73,86 @@ TEST_F(TrackChangeToolsTest, ListingThenAcceptingOrRejectingOneRevision) {
   EXPECT_TRUE(session().document.revisions.revisions.empty());
 }
 
-// A session keeps its listing between listing calls: whatever changed the
-// document after one (an edit, a review, the library changing the session's
+// A body of paragraphs, a table, a section break and comments, a header
+// and a footnote, each holding tracked changes (records 1 to 7), one of
+// them a paragraph mark no record holds (id 4), as read from a package.
+WordDocument reviewedStories() {
+  using tessaro::changetest::del;
+  using tessaro::changetest::deleted;
+  using tessaro::changetest::ins;
+  using tessaro::changetest::run;
+  namespace pkg = tessaro::packagetest;
+  const auto para = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
+  const auto comment = [](int id, const std::string& inner) {
+    return "<w:commentRangeStart w:id=\"" + std::to_string(id) + "\"/>" + inner + "<w:commentRangeEnd w:id=\"" +
+           std::to_string(id) + "\"/><w:r><w:commentReference w:id=\"" + std::to_string(id) + "\"/></w:r>";
+  };
+  const auto cell = [](const std::string& content) {
+    return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + content + "</w:tc>";
+  };
+  const std::string body =
+      para(run("Intro ") + ins(1, run("one"))) + para(comment(0, run("commented"))) +
+      "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+      "<w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
+      cell(para(run("cell ") + del(2, deleted("gone")))) + cell(para(run("plain"))) + "</w:tr></w:tbl>" +
+      para(run("after ") + ins(3, run("three")) + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>") +
+      "<w:p><w:pPr><w:rPr><w:ins w:id=\"4\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/></w:rPr></w:pPr>" +
+      run("marked") + "</w:p>" +
+      "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr>" + run("first section") +
+      "</w:p>" + para(comment(1, run("last ") + ins(5, run("five")))) +
+      "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId7\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+      "</w:sectPr>";
+  const auto part = [](const char* root, const std::string& inner) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:") + root +
+           pkg::kWordNamespaces + ">" + inner + "</w:" + root + ">";
+  };
+  std::string types = pkg::kContentTypes;
+  const auto override = [&](const char* name, const char* type) {
+    types.insert(types.rfind("</Types>"), std::string("<Override PartName=\"/word/") + name +
+                                              "\" ContentType=\"application/"
+                                              "vnd.openxmlformats-officedocument.wordprocessingml." +
+                                              type + "+xml\"/>");
+  };
+  override("header1.xml", "header");
+  override("footnotes.xml", "footnotes");
+  override("comments.xml", "comments");
+  const std::string comments =
+      "<w:comment w:id=\"0\" w:author=\"C\" w:date=\"2024-01-01T00:00:00Z\">" + para(run("first")) +
+      "</w:comment><w:comment w:id=\"1\" w:author=\"D\" w:date=\"2024-01-01T00:00:00Z\">" + para(run("second")) +
+      "</w:comment>";
+  pkg::TemporaryRoot root;
+  const std::string path =
+      pkg::Package::minimal(body)
+          .set("[Content_Types].xml", types)
+          .set("word/_rels/document.xml.rels",
+               pkg::relationshipsPart(pkg::relationship("rId7", "header", "header1.xml") +
+                                      pkg::relationship("rId8", "footnotes", "footnotes.xml") +
+                                      pkg::relationship("rId9", "comments", "comments.xml")))
+          .set("word/header1.xml", part("hdr", para(run("Head ") + ins(6, run("six")))))
+          .set("word/footnotes.xml",
+               part("footnotes", "<w:footnote w:id=\"1\">" + para(run("Note ") + ins(7, run("seven"))) +
+                                     "</w:footnote>"))
+          .set("word/comments.xml", part("comments", comments))
+          .writeTo(root.input("stories.docx"));
+  WordDocument read = DocxReader::read(path);
+  read.modifiedParts.clear();
+  return read;
+}
+
+// A session keeps its listing between listing calls, and what it noted of
+// each block of the body through edits: whatever changed the document
+// after one (an edit, a review, the library changing the session's
 // document in place) shows in the next, as a server that never listed it
-// lists it.
+// lists it, however the blocks it noted moved, went or were replaced.
 TEST_F(TrackChangeToolsTest, EveryChangeAfterAListingShowsInTheNextListing) {
   struct Case {
     const char* name;
     std::function<void(Harness&)> change;
   };
-  const std::vector<Case> cases = {
+  const auto blocks = [](Harness& h) -> std::vector<BodyChild>& {
+    return h.server.sessions().find("d")->document.body.children.edit();
+  };
+  const std::vector<Case> hello = {
       {"tracked insertion",
        [](Harness& h) {
          h.ok("insert_text_as_revision", R"({"doc_id":"d","paragraph_index":0,"position":0,"text":"Oh "})");
@@ -102,23 +173,110 @@ TEST_F(TrackChangeToolsTest, EveryChangeAfterAListingShowsInTheNextListing) {
       {"library review in place",
        [](Harness& h) { acceptRevision(h.server.sessions().find("d")->document, 1); }},
   };
+  // Blocks are (0) Intro, (1) commented, (2) the table, (3) after, (4) the
+  // marked paragraph, (5) the first section's last, (6) last; the paragraph
+  // tools count the same paragraphs without the table (the marked one is 3).
+  const std::vector<Case> stories = {
+      {"header edit",
+       [](Harness& h) {
+         const std::string id = h.server.sessions().find("d")->document.headers.get()[0].id;
+         h.ok("update_header", R"({"doc_id":"d","header_id":")" + id + R"(","text":"New head"})");
+       }},
+      {"footnote edit", [](Harness& h) { h.ok("update_footnote", R"({"doc_id":"d","footnote_id":1,"text":"n"})"); }},
+      {"tracked edit in a header",
+       [](Harness& h) {
+         h.ok("enable_track_changes", R"({"doc_id":"d","author":"Ed"})");
+         h.ok("replace_text", R"({"doc_id":"d","find":"Head","replace":"Top","scope":"all"})");
+       }},
+      {"comment added before the others",
+       [](Harness& h) { h.ok("insert_comment", R"({"doc_id":"d","text":"c","author":"E","paragraph_index":0})"); }},
+      {"comment deleted", [](Harness& h) { h.ok("delete_comment", R"({"doc_id":"d","comment_id":0})"); }},
+      {"comment changed", [](Harness& h) { h.ok("update_comment", R"({"doc_id":"d","comment_id":1,"text":"x"})"); }},
+      {"cell rewritten",
+       [](Harness& h) { h.ok("update_cell", R"({"doc_id":"d","table_index":0,"row":0,"col":0,"text":"x"})"); }},
+      {"row added", [](Harness& h) { h.ok("add_row_to_table", R"({"doc_id":"d","table_index":0})"); }},
+      {"table inserted before", [](Harness& h) { h.ok("insert_table", R"({"doc_id":"d","rows":2,"cols":2,"index":0})"); }},
+      {"table deleted", [](Harness& h) { h.ok("delete_table", R"({"doc_id":"d","table_index":0})"); }},
+      {"library: section change tracked",
+       [](Harness& h) {
+         h.server.sessions().find("d")->document.sectionProperties.edit().rawChildren.push_back(
+             RawElement{"sectPrChange", "<w:sectPrChange w:id=\"9\" w:author=\"S\" "
+                                        "w:date=\"2024-01-01T00:00:00Z\"><w:sectPr/></w:sectPrChange>"});
+       }},
+      {"section break", [](Harness& h) { h.ok("insert_section_break", R"({"doc_id":"d","at_index":1})"); }},
+      {"changed paragraph replaced",
+       [](Harness& h) { h.ok("update_paragraph", R"({"doc_id":"d","index":0,"text":"Plain"})"); }},
+      {"paragraph inserted before", [](Harness& h) { h.ok("insert_paragraph", R"({"doc_id":"d","text":"x","index":0})"); }},
+      {"tracked paragraph inserted before",
+       [](Harness& h) {
+         h.ok("enable_track_changes", R"({"doc_id":"d","author":"Ed"})");
+         h.ok("insert_paragraph", R"({"doc_id":"d","text":"x","index":0})");
+       }},
+      {"paragraph deleted before", [](Harness& h) { h.ok("delete_paragraph", R"({"doc_id":"d","index":0})"); }},
+      {"marked paragraph deleted", [](Harness& h) { h.ok("delete_paragraph", R"({"doc_id":"d","index":3})"); }},
+      {"accept the paragraph mark", [](Harness& h) { h.ok("accept_revision", R"({"doc_id":"d","revision_id":4})"); }},
+      {"reject one in a cell", [](Harness& h) { h.ok("reject_revision", R"({"doc_id":"d","revision_id":2})"); }},
+      {"edits with listings between",
+       [](Harness& h) {
+         h.ok("delete_paragraph", R"({"doc_id":"d","index":0})");
+         h.ok("get_revisions", R"({"doc_id":"d"})");
+         h.ok("insert_paragraph", R"({"doc_id":"d","text":"y","index":2})");
+         h.ok("export_revision_summary_markdown", R"({"doc_id":"d"})");
+         h.ok("enable_track_changes", R"({"doc_id":"d","author":"Ed"})");
+         h.ok("insert_text_as_revision", R"({"doc_id":"d","paragraph_index":5,"position":0,"text":"z"})");
+       }},
+      {"library: blocks swapped",
+       [blocks](Harness& h) {
+         auto& list = blocks(h);
+         std::swap(list[0], list[6]);
+       }},
+      {"library: last block moved first",
+       [blocks](Harness& h) {
+         auto& list = blocks(h);
+         std::rotate(list.begin(), list.end() - 1, list.end());
+       }},
+      {"library: one block replaced, another inserted",
+       [blocks](Harness& h) {
+         auto& list = blocks(h);
+         list[3] = BodyChild::paragraph(Paragraph("replaced"));
+         list.insert(list.begin() + 1, BodyChild::paragraph(Paragraph("new")));
+       }},
+      {"library: every block dropped",
+       [blocks](Harness& h) { blocks(h).clear(); }},
+  };
   const auto listings = [](Harness& server) {
     return server.ok("get_revisions", R"({"doc_id":"d"})") + "\n---\n" +
            server.ok("export_revision_summary_markdown", R"({"doc_id":"d"})");
   };
-  for (const Case& c : cases) {
-    reset(helloWithInsertion());
-    const std::string before = listings(h);
-    ASSERT_EQ(listings(h), before) << c.name;
-    c.change(h);
-    const std::string after = listings(h);
-    EXPECT_NE(after, before) << c.name;
-    Harness fresh;
-    Session copy;
-    copy.document = session().document;
-    fresh.server.sessions().insert("d", std::move(copy));
-    EXPECT_EQ(after, listings(fresh)) << c.name;
+  const WordDocument read = reviewedStories();
+  for (const auto& [fixture, cases] : {std::pair(helloWithInsertion(), &hello), std::pair(read, &stories)}) {
+    for (const Case& c : *cases) {
+      reset(fixture);
+      const std::string before = listings(h);
+      ASSERT_EQ(listings(h), before) << c.name;
+      c.change(h);
+      const std::string after = listings(h);
+      EXPECT_NE(after, before) << c.name;
+      Harness fresh;
+      Session copy;
+      copy.document = session().document;
+      fresh.server.sessions().insert("d", std::move(copy));
+      EXPECT_EQ(after, listings(fresh)) << c.name;
+    }
   }
+  // What the fixture lists: every story, the table, the mark and the comments.
+  reset(read);
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"d"})"),
+            "Revisions in document (7):\n"
+            "[1] INS by A at paragraph 0\n    New: one\n"
+            "[2] DEL by B at paragraph 2\n    Original: gone\n"
+            "[3] INS by A at paragraph 4\n    New: three\n"
+            "[4] INS by A at paragraph 5 (paragraph mark)\n"
+            "[5] INS by A at paragraph 7\n    New: five\n"
+            "[7] INS by A at paragraph 0 in word/footnotes.xml\n    New: seven\n"
+            "[6] INS by A at paragraph 0 in word/header1.xml\n    New: six\n");
+  const std::string summary = h.ok("export_revision_summary_markdown", R"({"doc_id":"d"})");
+  EXPECT_NE(summary.find("Comments: 2"), std::string::npos) << summary;
 }
 
 TEST_F(TrackChangeToolsTest, AllRevisionFormsReportTheRevisionsThatStay) {
