@@ -1350,7 +1350,7 @@ std::optional<Comment> settledComment(const Comment& comment, bool accept, Chang
 }
 
 // Settles the changes inside comments; true when any was settled. The other
-// comments keep what they keep as read: a copy of a comment drops it.
+// comments keep what they keep as read (a copy of a comment shares it).
 bool settleComments(WordDocument& document, bool accept, ChangePick* pick) {
   const std::vector<Comment>& comments = document.comments->comments;
   if (std::none_of(comments.begin(), comments.end(), commentKeepsChanges)) return false;
@@ -1365,15 +1365,7 @@ bool settleComments(WordDocument& document, bool accept, ChangePick* pick) {
   }
   if (settled.empty()) return false;
   CommentsCollection rebuilt = *document.comments;
-  for (std::size_t i = 0; i < comments.size(); ++i) {
-    Comment& into = rebuilt.comments[i];
-    if (const auto at = settled.find(i); at != settled.end()) {
-      into = std::move(at->second);
-      continue;
-    }
-    if (comments[i].content) into.content = SourceText::copyOf(comments[i].content.text());
-    if (comments[i].source) into.source = SourceText::copyOf(comments[i].source.text());
-  }
+  for (auto& [i, comment] : settled) rebuilt.comments[i] = std::move(comment);
   document.comments.reset(std::move(rebuilt));
   return true;
 }
@@ -1508,6 +1500,7 @@ bool repairSettledFields(WordDocument& document, const std::string& partKey, boo
       });
     }
   }
+  // A header's, footer's or note's records are not looked at here.
   const ForgetDropped keep = [](Paragraph&, std::set<std::int64_t>) {};
   const auto inStories = [&](auto& stories) {
     for (std::size_t i = 0; i < stories.size(); ++i) {
