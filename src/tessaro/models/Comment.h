@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,16 +27,18 @@ namespace tessaro {
 class SharedSource {
  public:
   SharedSource() = default;
-  SharedSource(SourceText text) : text_(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  SharedSource(SourceText text)  // NOLINT(google-explicit-constructor)
+      : text_(text ? std::make_shared<const SourceText>(std::move(text)) : nullptr) {}
 
-  explicit operator bool() const noexcept { return static_cast<bool>(*text_); }
-  std::string_view text() const noexcept { return text_->text(); }
+  explicit operator bool() const noexcept { return text_ != nullptr; }
+  std::string_view text() const noexcept { return text_ ? text_->text() : std::string_view(); }
 
   // Provenance is not content.
   friend bool operator==(const SharedSource&, const SharedSource&) noexcept { return true; }
 
  private:
-  Shared<SourceText> text_{};
+  // Empty for a comment built in memory, and for one moved from.
+  std::shared_ptr<const SourceText> text_{};
 };
 
 // One comment of word/comments.xml. A comment built in memory has one
