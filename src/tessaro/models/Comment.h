@@ -3,10 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tessaro/errors/CommentError.h"
@@ -17,6 +19,27 @@
 #include "tessaro/text/SourceText.h"
 
 namespace tessaro {
+
+// Bytes of a comment as read, which every copy of the comment shares. The
+// comments are copied whenever their list is, and the list is copied by any
+// change to one comment of a document another copy shares (a session edits
+// such a copy): the comments not changed must still be written as read.
+class SharedSource {
+ public:
+  SharedSource() = default;
+  SharedSource(SourceText text)  // NOLINT(google-explicit-constructor)
+      : text_(text ? std::make_shared<const SourceText>(std::move(text)) : nullptr) {}
+
+  explicit operator bool() const noexcept { return text_ != nullptr; }
+  std::string_view text() const noexcept { return text_ ? text_->text() : std::string_view(); }
+
+  // Provenance is not content.
+  friend bool operator==(const SharedSource&, const SharedSource&) noexcept { return true; }
+
+ private:
+  // Empty for a comment built in memory, and for one moved from.
+  std::shared_ptr<const SourceText> text_{};
+};
 
 // One comment of word/comments.xml. A comment built in memory has one
 // paragraph with one run holding `text`; a comment read from a file keeps its
@@ -41,10 +64,10 @@ struct Comment {
 
   // The children of w:comment as read, written while text and paraId are
   // those they were read with (see keepContent).
-  SourceText content{};
+  SharedSource content{};
   // The whole w:comment as read, written while every field it shows is as
   // read (see keepElement).
-  SourceText source{};
+  SharedSource source{};
 
   // What the start tag and the paragraph show, as read: the fields are
   // public, so whether they changed is told by comparing them, exactly.

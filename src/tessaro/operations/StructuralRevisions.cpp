@@ -1225,15 +1225,29 @@ std::size_t fieldPiecesIn(const std::vector<BodyChild>& children) {
   return count;
 }
 
-void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_t>& stray, std::size_t& ordinal);
+// What becomes of the changes whose runs a repair took out of a paragraph:
+// the ids those runs carried, for the paragraph to forget those it no
+// longer carries.
+using ForgetDropped = std::function<void(Paragraph&, std::set<std::int64_t>)>;
 
-void dropStrayPieces(Paragraph& paragraph, const std::set<std::size_t>& stray, std::size_t& ordinal) {
+void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_t>& stray, std::size_t& ordinal,
+                     const ForgetDropped& forget);
+
+void addRevisionIds(const Run& run, std::set<std::int64_t>& ids) {
+  for (const auto& id : revisionIdsOf(run)) {
+    if (id) ids.insert(*id);
+  }
+}
+
+void dropStrayPieces(Paragraph& paragraph, const std::set<std::size_t>& stray, std::size_t& ordinal,
+                     std::set<std::int64_t>& dropped) {
   std::vector<ParagraphChild> kept;
   for (ParagraphChild& child : paragraph.children) {
     if (const Run* run = child.asRun(); run && fieldPiecesIn(*run) > 0) {
       if (!anyStrayIn(stray, ordinal, fieldPiecesIn(*run))) {
         ordinal += fieldPiecesIn(*run);
       } else if (!dropStrayPieces(*child.editRun(), stray, ordinal)) {
+        addRevisionIds(*child.asRun(), dropped);
         continue;
       }
     } else if (const Hyperlink* link = child.as<Hyperlink>()) {
@@ -1243,7 +1257,11 @@ void dropStrayPieces(Paragraph& paragraph, const std::set<std::size_t>& stray, s
         ordinal += count;
       } else {
         std::vector<Run>& runs = child.edit<Hyperlink>()->runs;
-        std::erase_if(runs, [&](Run& inner) { return fieldPiecesIn(inner) > 0 && !dropStrayPieces(inner, stray, ordinal); });
+        std::erase_if(runs, [&](Run& inner) {
+          if (fieldPiecesIn(inner) == 0 || dropStrayPieces(inner, stray, ordinal)) return false;
+          addRevisionIds(inner, dropped);
+          return true;
+        });
       }
     }
     kept.push_back(std::move(child));
@@ -1251,14 +1269,21 @@ void dropStrayPieces(Paragraph& paragraph, const std::set<std::size_t>& stray, s
   paragraph.children = std::move(kept);
 }
 
-void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_t>& stray, std::size_t& ordinal) {
+void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_t>& stray, std::size_t& ordinal,
+                     const ForgetDropped& forget) {
   for (BodyChild& child : children) {
     std::size_t count = 0;
     auto visit = [&](const Run& run) { count += fieldPiecesIn(run); };
     if (const Paragraph* p = child.asParagraph()) {
       walkParagraphRuns(*p, visit);
-      if (anyStrayIn(stray, ordinal, count)) dropStrayPieces(*child.editParagraph(), stray, ordinal);
-      else ordinal += count;
+      if (anyStrayIn(stray, ordinal, count)) {
+        std::set<std::int64_t> dropped;
+        Paragraph& edited = *child.editParagraph();
+        dropStrayPieces(edited, stray, ordinal, dropped);
+        if (!dropped.empty()) forget(edited, std::move(dropped));
+      } else {
+        ordinal += count;
+      }
     } else if (child.asTable()) {
       walkRuns(std::vector<BodyChild>{child}, visit);
       if (!anyStrayIn(stray, ordinal, count)) {
@@ -1266,11 +1291,11 @@ void dropStrayPieces(std::vector<BodyChild>& children, const std::set<std::size_
         continue;
       }
       for (auto& row : child.editTable()->rows) {
-        for (auto& cell : row.edit().cells) dropStrayPieces(cell.edit().children, stray, ordinal);
+        for (auto& cell : row.edit().cells) dropStrayPieces(cell.edit().children, stray, ordinal, forget);
       }
     } else if (const auto* control = child.asContentControl()) {
       count = fieldPiecesIn(control->children);
-      if (anyStrayIn(stray, ordinal, count)) dropStrayPieces(child.editContentControl()->children, stray, ordinal);
+      if (anyStrayIn(stray, ordinal, count)) dropStrayPieces(child.editContentControl()->children, stray, ordinal, forget);
       else ordinal += count;
     }
   }
@@ -1325,7 +1350,7 @@ std::optional<Comment> settledComment(const Comment& comment, bool accept, Chang
 }
 
 // Settles the changes inside comments; true when any was settled. The other
-// comments keep what they keep as read: a copy of a comment drops it.
+// comments keep what they keep as read (a copy of a comment shares it).
 bool settleComments(WordDocument& document, bool accept, ChangePick* pick) {
   const std::vector<Comment>& comments = document.comments->comments;
   if (std::none_of(comments.begin(), comments.end(), commentKeepsChanges)) return false;
@@ -1340,15 +1365,7 @@ bool settleComments(WordDocument& document, bool accept, ChangePick* pick) {
   }
   if (settled.empty()) return false;
   CommentsCollection rebuilt = *document.comments;
-  for (std::size_t i = 0; i < comments.size(); ++i) {
-    Comment& into = rebuilt.comments[i];
-    if (const auto at = settled.find(i); at != settled.end()) {
-      into = std::move(at->second);
-      continue;
-    }
-    if (comments[i].content) into.content = SourceText::copyOf(comments[i].content.text());
-    if (comments[i].source) into.source = SourceText::copyOf(comments[i].source.text());
-  }
+  for (auto& [i, comment] : settled) rebuilt.comments[i] = std::move(comment);
   document.comments.reset(std::move(rebuilt));
   return true;
 }
@@ -1410,11 +1427,11 @@ std::set<std::string> resolveStructuralRevisions(WordDocument& document, bool ac
 namespace {
 
 // The story's stray field pieces taken out; true when there were any.
-bool repairFields(std::vector<BodyChild>& children) {
+bool repairFields(std::vector<BodyChild>& children, const ForgetDropped& forget) {
   const std::set<std::size_t> stray = strayFieldPieces(children);
   if (stray.empty()) return false;
   std::size_t ordinal = 0;
-  dropStrayPieces(children, stray, ordinal);
+  dropStrayPieces(children, stray, ordinal, forget);
   return true;
 }
 
@@ -1499,13 +1516,21 @@ bool repairSettledFields(WordDocument& document, const std::string& partKey, boo
   if (partKey == kDocumentPart) {
     const std::vector<BodyChild>& body = document.body.children.get();
     if ((!bodySideBySide || walkMeetsFieldPieces(body)) && !strayFieldPieces(body).empty()) {
-      changed = repairFields(document.body.children.edit());
+      // A change that held nothing but the pieces taken out is gone from the
+      // body, so it goes from the list too: the save would not hold it.
+      changed = repairFields(document.body.children.edit(), [&](Paragraph& paragraph, std::set<std::int64_t> ids) {
+        document.forgetChangesNotCarried(paragraph, std::move(ids));
+      });
     }
   }
+  // A header's, footer's or note's records are not looked at here.
+  const ForgetDropped keep = [](Paragraph&, std::set<std::int64_t>) {};
   const auto inStories = [&](auto& stories) {
     for (std::size_t i = 0; i < stories.size(); ++i) {
       if ("word/" + stories.get()[i].fileName() != partKey) continue;
-      if (!strayFieldPieces(stories.get()[i].bodyChildren).empty()) changed = repairFields(stories[i].bodyChildren) || changed;
+      if (!strayFieldPieces(stories.get()[i].bodyChildren).empty()) {
+        changed = repairFields(stories[i].bodyChildren, keep) || changed;
+      }
     }
   };
   inStories(document.headers);
@@ -1513,7 +1538,9 @@ bool repairSettledFields(WordDocument& document, const std::string& partKey, boo
   for (auto* notes : {&document.footnotes.notes, &document.endnotes.notes}) {
     if (partKey != (notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml")) continue;
     for (std::size_t i = 0; i < notes->size(); ++i) {
-      if (!strayFieldPieces(notes->get()[i].bodyChildren).empty()) changed = repairFields((*notes)[i].bodyChildren) || changed;
+      if (!strayFieldPieces(notes->get()[i].bodyChildren).empty()) {
+        changed = repairFields((*notes)[i].bodyChildren, keep) || changed;
+      }
     }
   }
   if (changed) document.markPartDirty(partKey);

@@ -224,6 +224,46 @@ TEST(CommentOperations, CommentSurvivesASaveAndIsDeletedWithItsReadAnchors) {
   EXPECT_NE(xml.find("two"), std::string::npos);
 }
 
+// Changing, adding or deleting one comment of a read file leaves every other
+// comment as it was read: its paragraph style, its annotation mark and its
+// runs' formatting, which the model does not hold. The edit is made on a copy
+// of the document, as a session makes it, so the list of comments is shared
+// when it is changed.
+TEST(CommentOperations, AnEditOfOneCommentLeavesTheOthersAsRead) {
+  const std::string kept =
+      "<w:comment w:id=\"2\" w:author=\"Ken\" w:date=\"2011-03-25T11:34:00Z\" w:initials=\"KA\">"
+      "<w:p w14:paraId=\"32B98470\" w14:textId=\"6E6EA7E2\"><w:pPr><w:pStyle w:val=\"CommentText\"/></w:pPr>"
+      "<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr><w:annotationRef/></w:r>"
+      "<w:r><w:rPr><w:b/></w:rPr><w:t>Very cool.</w:t></w:r></w:p></w:comment>";
+  const std::string comments =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">"
+      "<w:comment w:id=\"1\" w:author=\"Pat\" w:date=\"2011-03-25T09:46:00Z\" w:initials=\"PA\">"
+      "<w:p w14:paraId=\"6B51FDB1\" w14:textId=\"77777777\"><w:r><w:t>First.</w:t></w:r></w:p></w:comment>" +
+      kept + "</w:comments>";
+  const std::string body =
+      "<w:p><w:commentRangeStart w:id=\"1\"/><w:commentRangeStart w:id=\"2\"/><w:r><w:t>one</w:t></w:r>"
+      "<w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference w:id=\"1\"/></w:r>"
+      "<w:commentRangeEnd w:id=\"2\"/><w:r><w:commentReference w:id=\"2\"/></w:r></w:p>";
+  const std::vector<std::pair<const char*, std::function<void(WordDocument&)>>> edits = {
+      {"update", [](WordDocument& d) { updateComment(d, 1, "changed"); }},
+      {"insert", [](WordDocument& d) { insertComment(d, "new", "Ann", 0); }},
+      {"delete", [](WordDocument& d) { deleteComment(d, 1); }},
+      {"resolve", [](WordDocument& d) { resolveComment(d, 1, true); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    packagetest::TemporaryRoot root;
+    packagetest::Package package = packagetest::Package::minimal(body);
+    package.set("word/comments.xml", comments);
+    const WordDocument read = DocxReader::read(package.writeTo(root.input("in.docx")));
+    WordDocument document = read;
+    edit(document);
+    EXPECT_NE(document.comments->toXML().find(kept), std::string::npos) << document.comments->toXML();
+  }
+}
+
 // Reopening a resolved comment of a saved file reaches the file, also when
 // it was the only resolved one and leaves nothing for the extended part to
 // hold: the part as read would keep it resolved.

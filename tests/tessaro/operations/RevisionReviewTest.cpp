@@ -744,6 +744,47 @@ TEST(RevisionReview, AFormatChangeGoesWithTheRunsASettledChangeTakesAway) {
   }
 }
 
+// A settle that leaves a field begun and never ended takes its start and
+// code out; a change that held nothing else goes with them, so the session
+// no longer lists what the save no longer holds. A change that keeps other
+// runs stays.
+TEST(RevisionReview, AChangeHoldingOnlyTheFieldPiecesARepairTakesOutGoesWithThem) {
+  const std::string start = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE </w:instrText></w:r>";
+  const std::string separate = "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+  const std::string resultAndEnd = "<w:r><w:t>3/25</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const struct {
+    const char* name;
+    std::string paragraph;
+    bool accept;
+    const char* listed;
+  } cases[] = {
+      {"the insertion of the result and end rejected",
+       "<w:p>" + wrapped("ins", 5, start) + separate + wrapped("ins", 6, resultAndEnd) + "</w:p>", false, ""},
+      {"the deletion of the result and end accepted",
+       "<w:p>" + wrapped("ins", 5, start) + separate +
+           wrapped("del", 6, "<w:r><w:delText>3/25</w:delText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+           "</w:p>",
+       true, ""},
+      {"an insertion keeping text beside the start",
+       "<w:p>" + wrapped("ins", 5, "<w:r><w:t>kept</w:t></w:r>" + start) + separate + wrapped("ins", 6, resultAndEnd) +
+           "</w:p>",
+       false, "5 ins - kept|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document =
+        DocxReader::read(packagetest::Package::minimal(c.paragraph).writeTo(root.input("in.docx")));
+    ASSERT_EQ(listedIds(document), (std::vector<std::int64_t>{5, 6}));
+    if (c.accept) acceptRevision(document, 6);
+    else rejectRevision(document, 6);
+    EXPECT_EQ(listedChanges(document), c.listed);
+    const std::string saved = root.input("settled.docx").string();
+    DocxWriter::write(document, saved);
+    EXPECT_EQ(listedChanges(DocxReader::read(saved)), listedChanges(document));
+  }
+}
+
 // A paragraph whose mark one settle takes away joins the next with its
 // runs' changes still recorded: the saved file keeps them as changes (they
 // were written as plain text), and the session lists what a reading finds.

@@ -143,17 +143,22 @@ TEST(CommentsReaderTest, WrittenAsReadUntilAShownFieldChanges) {
     EXPECT_TRUE(xml.starts_with("<w:comment w:id=\"")) << k.name << ": " << xml;
     EXPECT_EQ(xml.find("<w:jc w:val='left'/>") != std::string::npos, k.keepsParagraphs) << k.name << ": " << xml;
   }
-  // A copy is no longer the element as read: it is written from the model.
-  const Comment copy = unchanged.comments[0];
-  EXPECT_NE(copy.toXML(), element);
+  // A copy shares the bytes as read, and is written from them while the
+  // fields it shows are as read: the list is copied whenever one comment of
+  // a shared document changes, and the others must not be rewritten.
+  Comment copy = unchanged.comments[0];
+  EXPECT_EQ(copy.toXML(), element);
   EXPECT_EQ(copy, unchanged.comments[0]);
-  // A document holds its comments shared: its copies keep the bytes as read
-  // until one of them changes the comments.
+  copy.text = "y";
+  EXPECT_NE(copy.toXML(), element);
+  EXPECT_EQ(unchanged.comments[0].toXML(), element);
+  // A document holds its comments shared: a change to the list in one copy
+  // leaves the comments it did not change as read, in both.
   const Shared<CommentsCollection> held(read(element));
   Shared<CommentsCollection> documentCopy = held;
   EXPECT_EQ(documentCopy->comments[0].toXML(), element);
-  documentCopy.edit();
-  EXPECT_NE(documentCopy->comments[0].toXML(), element);
+  documentCopy.edit().comments.push_back(Comment{});
+  EXPECT_EQ(documentCopy->comments[0].toXML(), element);
   EXPECT_EQ(held->comments[0].toXML(), element);
 }
 
