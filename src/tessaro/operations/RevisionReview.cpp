@@ -1045,11 +1045,13 @@ struct PartInPlay {
         if (static_cast<std::size_t>(slot) >= firstFresh) ++named[static_cast<std::size_t>(slot) - firstFresh];
         continue;
       }
-      slot = static_cast<std::int32_t>(inPlay.size());
-      inPlay.emplace_back();
+      slot = static_cast<std::int32_t>(firstFresh + fresh.size());
       fresh.push_back(static_cast<std::size_t>(number));
       named.push_back(1);
     }
+    // Made in one go: grown one by one, the list is moved and faulted in
+    // again and again.
+    inPlay.resize(firstFresh + fresh.size());
     constexpr std::size_t kStretchParagraphs = 512;
     const std::size_t stretches =
         fresh.size() < 2 * kStretchParagraphs ? 1 : stretchCount(fresh.size(), kStretchParagraphs);
