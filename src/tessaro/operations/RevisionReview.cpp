@@ -905,6 +905,31 @@ class SettledIds {
   std::unique_ptr<std::unordered_map<std::int64_t, bool>> many_;
 };
 
+// Where stretches of about equal weight begin, for `stretches` of them over
+// items of these weights, and last the end. A cut is moved on past an item
+// that goes `together` with the one before it.
+template <typename Together>
+std::vector<std::size_t> cutsByWeight(const std::vector<std::size_t>& weights, std::size_t stretches,
+                                      Together together) {
+  std::size_t left = 0;
+  for (const std::size_t weight : weights) left += weight;
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < stretches; ++k) {
+    // What is left shared among the stretches left: after a heavy item the
+    // others share the rest.
+    const std::size_t wanted = left / (stretches - k + 1);
+    std::size_t end = cuts.back();
+    std::size_t weighed = 0;
+    while (end < weights.size() && (weighed < wanted || (end > cuts.back() && together(end)))) {
+      weighed += weights[end++];
+    }
+    left -= weighed;
+    cuts.push_back(end);
+  }
+  cuts.push_back(weights.size());
+  return cuts;
+}
+
 // The paragraphs of one part as settling every record meets them. A
 // record's settle is noted against its paragraph and every paragraph is
 // settled once, in one walk, when the pass stores them (copied then, its
@@ -1057,18 +1082,7 @@ struct PartInPlay {
         fresh.size() < 2 * kStretchParagraphs ? 1 : stretchCount(fresh.size(), kStretchParagraphs);
     // Cut so that each stretch reads about as many marks: a paragraph
     // holding thousands is read beside the rest, not after its neighbours.
-    std::vector<std::size_t> cuts{0};
-    std::size_t left = 0;
-    for (const std::size_t count : named) left += count;
-    for (std::size_t k = 1; k < stretches; ++k) {
-      const std::size_t wanted = left / (stretches - k + 1);
-      std::size_t end = cuts.back();
-      std::size_t weighed = 0;
-      while (end < fresh.size() && weighed < wanted) weighed += named[end++];
-      left -= weighed;
-      cuts.push_back(end);
-    }
-    cuts.push_back(fresh.size());
+    const std::vector<std::size_t> cuts = cutsByWeight(named, stretches, [](std::size_t) { return false; });
     // Each stretch reads into a pool of its own.
     const std::size_t firstPool = pools.size();
     pools.resize(firstPool + stretches);
@@ -1187,23 +1201,12 @@ struct PartInPlay {
     const std::size_t stretches =
         settled.size() < 2 * kStretchParagraphs ? 1 : stretchCount(settled.size(), kStretchParagraphs);
     std::vector<std::size_t> weights(settled.size());
-    std::size_t left = 0;
     for (std::size_t i = 0; i < settled.size(); ++i) {
       const auto slot = static_cast<std::size_t>(slots[static_cast<std::size_t>(settled[i].number)]);
-      left += weights[i] = 1 + inPlay[slot].settles.size();
+      weights[i] = 1 + inPlay[slot].settles.size();
     }
-    std::vector<std::size_t> cuts{0};
-    for (std::size_t k = 1; k < stretches; ++k) {
-      const std::size_t wanted = left / (stretches - k + 1);
-      std::size_t end = cuts.back();
-      std::size_t weighed = 0;
-      while (end < settled.size() && (weighed < wanted || (end > 0 && settled[end].place.block == settled[end - 1].place.block))) {
-        weighed += weights[end++];
-      }
-      left -= weighed;
-      cuts.push_back(end);
-    }
-    cuts.push_back(settled.size());
+    const std::vector<std::size_t> cuts = cutsByWeight(
+        weights, stretches, [&](std::size_t i) { return settled[i].place.block == settled[i - 1].place.block; });
     runSideBySide(stretches, [&](std::size_t k) {
       for (std::size_t i = cuts[k]; i < cuts[k + 1];) {
         const SettledParagraph::Place place = settled[i].place;
