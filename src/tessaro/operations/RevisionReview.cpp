@@ -215,23 +215,83 @@ struct ParagraphSettle {
   bool restore = false;  // the properties it recorded come back
 };
 
+// The first settle of each id among a paragraph's settles. Most paragraphs
+// settle a few records, looked through in turn; a long one settles
+// thousands, whose ids a tracked edit numbered one after another: those
+// are looked up by their distance from the smallest, in a table, and ids
+// spread too far apart in a sorted list.
+class FirstSettles {
+ public:
+  explicit FirstSettles(std::span<const ParagraphSettle> settles) : settles_(settles) {
+    if (settles.size() <= kFew) return;
+    std::int64_t low = settles.front().revision->id;
+    std::int64_t high = low;
+    for (const ParagraphSettle& settle : settles) {
+      low = std::min(low, settle.revision->id);
+      high = std::max(high, settle.revision->id);
+    }
+    // As unsigned: ids far apart must not overflow the span.
+    const auto span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
+    if (span < kSpread * settles.size()) {
+      low_ = low;
+      // 0: none; else the settle's place plus one. The first of an id is kept.
+      table_.assign(static_cast<std::size_t>(span) + 1, 0);
+      for (std::size_t i = settles.size(); i-- > 0;) {
+        table_[static_cast<std::size_t>(settles[i].revision->id - low)] = static_cast<std::uint32_t>(i + 1);
+      }
+      return;
+    }
+    sorted_.reserve(settles.size());
+    for (std::size_t i = 0; i < settles.size(); ++i) sorted_.emplace_back(settles[i].revision->id, i);
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    sorted_.erase(std::unique(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  sorted_.end());
+  }
+
+  const ParagraphSettle* of(const std::optional<std::int64_t>& id) const {
+    if (!id) return nullptr;
+    if (settles_.size() <= kFew) {
+      for (const ParagraphSettle& settle : settles_) {
+        if (settle.revision->id == *id) return &settle;
+      }
+      return nullptr;
+    }
+    if (!table_.empty()) {
+      if (*id < low_) return nullptr;
+      const auto at = static_cast<std::uint64_t>(*id) - static_cast<std::uint64_t>(low_);
+      if (at >= table_.size()) return nullptr;
+      const std::uint32_t place = table_[static_cast<std::size_t>(at)];
+      return place == 0 ? nullptr : &settles_[place - 1];
+    }
+    const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), *id,
+                                     [](const auto& entry, std::int64_t value) { return entry.first < value; });
+    return at != sorted_.end() && at->first == *id ? &settles_[at->second] : nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kFew = 8;
+  // A table at most this many entries for each settle.
+  static constexpr std::uint64_t kSpread = 4;
+  std::span<const ParagraphSettle> settles_;
+  std::int64_t low_ = 0;
+  std::vector<std::uint32_t> table_;
+  std::vector<std::pair<std::int64_t, std::size_t>> sorted_;
+};
+
 // Settles the records of `settles` in the paragraph in one walk, as settling
 // each in turn, in that order, would: a mark goes with the first record of
 // its id (those after it find none), and a run whose content goes takes its
 // other mark with it.
-void resolveParagraph(Paragraph& paragraph, const std::vector<ParagraphSettle>& settles) {
-  // The first settle of each id, by id.
-  std::vector<std::pair<std::int64_t, std::size_t>> firsts;
-  firsts.reserve(settles.size());
-  for (std::size_t i = 0; i < settles.size(); ++i) firsts.emplace_back(settles[i].revision->id, i);
-  std::stable_sort(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  firsts.erase(std::unique(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-               firsts.end());
-  const auto firstOf = [&](const std::optional<std::int64_t>& id) -> const ParagraphSettle* {
-    if (!id) return nullptr;
-    const auto at = std::lower_bound(firsts.begin(), firsts.end(), *id,
-                                     [](const auto& entry, std::int64_t value) { return entry.first < value; });
-    return at != firsts.end() && at->first == *id ? &settles[at->second] : nullptr;
+void resolveParagraph(Paragraph& paragraph, std::span<const ParagraphSettle> settles) {
+  const FirstSettles firsts(settles);
+  const auto firstOf = [&](const std::optional<std::int64_t>& id) { return firsts.of(id); };
+  // Whether settling the run takes it away: some settle of its content
+  // mark, or of the addition it deletes from, drops what it marks. It goes
+  // however its other marks settle first, so it is not copied to settle them.
+  const auto goes = [&](const Run& run) {
+    const ParagraphSettle* own = firstOf(run.revisionId);
+    const ParagraphSettle* addition = firstOf(run.extras->additionRevisionId);
+    return (own && own->drop) || (addition && addition->drop);
   };
   const auto marked = [&](const Run& run) {
     return firstOf(run.revisionId) != nullptr || firstOf(run.extras->formatChangeRevisionId) != nullptr ||
@@ -260,7 +320,7 @@ void resolveParagraph(Paragraph& paragraph, const std::vector<ParagraphSettle>& 
   kept.reserve(paragraph.children.size());
   for (ParagraphChild& child : paragraph.children) {
     if (const Run* run = child.asRun(); run && marked(*run)) {
-      if (!settleRun(*child.editRun())) continue;
+      if (goes(*run) || !settleRun(*child.editRun())) continue;
     } else if (const Hyperlink* link = child.as<Hyperlink>();
                link && std::any_of(link->runs.begin(), link->runs.end(), marked)) {
       auto& runs = child.edit<Hyperlink>()->runs;
@@ -283,7 +343,8 @@ void resolveParagraph(Paragraph& paragraph, const std::vector<ParagraphSettle>& 
 }
 
 void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop, bool restore) {
-  resolveParagraph(paragraph, std::vector<ParagraphSettle>{{&revision, drop, restore}});
+  const ParagraphSettle settle{&revision, drop, restore};
+  resolveParagraph(paragraph, std::span<const ParagraphSettle>(&settle, 1));
 }
 
 // A part's block children for reading, and a way to edit them.
@@ -753,9 +814,37 @@ void storeTaken(List& children, std::map<std::int64_t, Paragraph>& taken) {
   editFlatParagraphs(children, store);
 }
 
+// A list whose first few entries stand in place: most paragraphs settle a
+// record or two, and thousands of small lists, one a paragraph, cost more
+// to make and to free than what they hold.
+template <typename T, std::size_t N>
+class FewInPlace {
+ public:
+  void push_back(const T& value) {
+    if (more_.empty() && size_ < N) {
+      inPlace_[size_++] = value;
+      return;
+    }
+    if (more_.empty()) more_.assign(inPlace_.begin(), inPlace_.begin() + static_cast<std::ptrdiff_t>(size_));
+    more_.push_back(value);
+    size_ = more_.size();
+  }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::span<const T> view() const noexcept {
+    return more_.empty() ? std::span<const T>(inPlace_.data(), size_) : std::span<const T>(more_);
+  }
+
+ private:
+  std::array<T, N> inPlace_{};
+  std::size_t size_ = 0;
+  std::vector<T> more_;
+};
+
 // The ids settled in one paragraph, each with whether the first record of
-// the id dropped the content it marks: a few in a sorted list, a paragraph
-// with thousands of changes in a table, so that each record costs the same.
+// the id dropped the content it marks: a few in place, more in a sorted
+// list, a paragraph with thousands of changes in a table, so that each
+// record costs the same.
 class SettledIds {
  public:
   // Whether the id's first record dropped its content; null when the id
@@ -765,6 +854,12 @@ class SettledIds {
       const auto at = many_->find(id);
       return at == many_->end() ? nullptr : &at->second;
     }
+    if (few_.empty()) {
+      for (std::size_t i = 0; i < inPlaceCount_; ++i) {
+        if (inPlace_[i].first == id) return &inPlace_[i].second;
+      }
+      return nullptr;
+    }
     const auto at = lowerBound(id);
     return at != few_.end() && at->first == id ? &at->second : nullptr;
   }
@@ -773,6 +868,18 @@ class SettledIds {
     if (many_) {
       many_->try_emplace(id, dropped);
       return;
+    }
+    if (few_.empty()) {
+      for (std::size_t i = 0; i < inPlaceCount_; ++i) {
+        if (inPlace_[i].first == id) return;
+      }
+      if (inPlaceCount_ < kInPlace) {
+        inPlace_[inPlaceCount_++] = {id, dropped};
+        return;
+      }
+      few_.assign(inPlace_.begin(), inPlace_.end());
+      std::sort(few_.begin(), few_.end());  // the ids differ
+      inPlaceCount_ = 0;
     }
     const auto at = lowerBound(id);
     if (at != few_.end() && at->first == id) return;
@@ -786,14 +893,42 @@ class SettledIds {
   }
 
  private:
+  static constexpr std::size_t kInPlace = 4;
   static constexpr std::size_t kFew = 32;
   std::vector<std::pair<std::int64_t, bool>>::const_iterator lowerBound(std::int64_t id) const {
     return std::lower_bound(few_.begin(), few_.end(), id,
                             [](const auto& entry, std::int64_t value) { return entry.first < value; });
   }
+  std::array<std::pair<std::int64_t, bool>, kInPlace> inPlace_{};
+  std::size_t inPlaceCount_ = 0;
   std::vector<std::pair<std::int64_t, bool>> few_;
   std::unique_ptr<std::unordered_map<std::int64_t, bool>> many_;
 };
+
+// Where stretches of about equal weight begin, for `stretches` of them over
+// items of these weights, and last the end. A cut is moved on past an item
+// that goes `together` with the one before it.
+template <typename Together>
+std::vector<std::size_t> cutsByWeight(const std::vector<std::size_t>& weights, std::size_t stretches,
+                                      Together together) {
+  std::size_t left = 0;
+  for (const std::size_t weight : weights) left += weight;
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < stretches; ++k) {
+    // What is left shared among the stretches left: after a heavy item the
+    // others share the rest.
+    const std::size_t wanted = left / (stretches - k + 1);
+    std::size_t end = cuts.back();
+    std::size_t weighed = 0;
+    while (end < weights.size() && (weighed < wanted || (end > cuts.back() && together(end)))) {
+      weighed += weights[end++];
+    }
+    left -= weighed;
+    cuts.push_back(end);
+  }
+  cuts.push_back(weights.size());
+  return cuts;
+}
 
 // The paragraphs of one part as settling every record meets them. A
 // record's settle is noted against its paragraph and every paragraph is
@@ -820,7 +955,7 @@ struct PartInPlay {
     std::uint32_t pool = 0;
     std::size_t from = 0;
     std::size_t count = 0;
-    std::vector<ParagraphSettle> settles;
+    FewInPlace<ParagraphSettle, 4> settles;
     // The ids settled here, each with whether its first record dropped
     // the content it marks.
     SettledIds settled;
@@ -879,8 +1014,23 @@ struct PartInPlay {
       }
       return false;
     });
-    std::stable_sort(marks.begin() + first, marks.end(),
-                     [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; });
+    const auto byId = [](const HeldMark& a, const HeldMark& b) { return a.id < b.id; };
+    // A paragraph holds a few marks: sorted in place (stable_sort asks for
+    // a buffer each time).
+    constexpr std::ptrdiff_t kInPlace = 32;
+    if (static_cast<std::ptrdiff_t>(marks.size()) - first > kInPlace) {
+      // A long paragraph's changes mostly come in the order they were made.
+      if (!std::is_sorted(marks.begin() + first, marks.end(), byId)) {
+        std::stable_sort(marks.begin() + first, marks.end(), byId);
+      }
+      return;
+    }
+    for (auto at = marks.begin() + first + 1; at < marks.end(); ++at) {
+      HeldMark mark = std::move(*at);
+      auto to = at;
+      for (; to > marks.begin() + first && byId(mark, *(to - 1)); --to) *to = std::move(*(to - 1));
+      *to = std::move(mark);
+    }
   }
 
   // Reads the paragraph's marks as read into the pool for `entry`.
@@ -910,23 +1060,35 @@ struct PartInPlay {
   // the records that look at them: a long list in stretches side by side.
   void readMarksOf(const std::vector<std::int64_t>& numbers) {
     std::vector<std::size_t> fresh;
+    // How many records named each: about how many marks it holds.
+    std::vector<std::size_t> named;
+    const std::size_t firstFresh = inPlay.size();
     for (const std::int64_t number : numbers) {
       if (number < 0 || number >= size()) continue;
       std::int32_t& slot = slots[static_cast<std::size_t>(number)];
-      if (slot >= 0) continue;
-      slot = static_cast<std::int32_t>(inPlay.size());
-      inPlay.emplace_back();
+      if (slot >= 0) {
+        if (static_cast<std::size_t>(slot) >= firstFresh) ++named[static_cast<std::size_t>(slot) - firstFresh];
+        continue;
+      }
+      slot = static_cast<std::int32_t>(firstFresh + fresh.size());
       fresh.push_back(static_cast<std::size_t>(number));
+      named.push_back(1);
     }
+    // Made in one go: grown one by one, the list is moved and faulted in
+    // again and again.
+    inPlay.resize(firstFresh + fresh.size());
     constexpr std::size_t kStretchParagraphs = 512;
     const std::size_t stretches =
         fresh.size() < 2 * kStretchParagraphs ? 1 : stretchCount(fresh.size(), kStretchParagraphs);
+    // Cut so that each stretch reads about as many marks: a paragraph
+    // holding thousands is read beside the rest, not after its neighbours.
+    const std::vector<std::size_t> cuts = cutsByWeight(named, stretches, [](std::size_t) { return false; });
     // Each stretch reads into a pool of its own.
     const std::size_t firstPool = pools.size();
     pools.resize(firstPool + stretches);
-    runInStretches(fresh.size(), stretches, [&](std::size_t k, std::size_t from, std::size_t to) {
+    runSideBySide(stretches, [&](std::size_t k) {
       const auto pool = static_cast<std::uint32_t>(firstPool + k);
-      for (std::size_t i = from; i < to; ++i) {
+      for (std::size_t i = cuts[k]; i < cuts[k + 1]; ++i) {
         readMarks(inPlay[static_cast<std::size_t>(slots[fresh[i]])], pool, *flat[fresh[i]]);
       }
     });
@@ -1014,7 +1176,7 @@ struct PartInPlay {
     const auto at = static_cast<std::size_t>(number);
     Paragraph copy = *flat[at];
     copy.source = {};
-    resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[at])].settles);
+    resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[at])].settles.view());
     return copy;
   }
 
@@ -1032,16 +1194,19 @@ struct PartInPlay {
     }
     // Cut where a block ends, so that each block is made anew by one
     // stretch: a table holding settled paragraphs is rebuilt there too, and
-    // the store only puts blocks in place.
+    // the store only puts blocks in place. Each stretch takes about as
+    // many settles as the others: a paragraph holding thousands of changes
+    // is settled beside the rest, not after its neighbours.
     constexpr std::size_t kStretchParagraphs = 256;
     const std::size_t stretches =
         settled.size() < 2 * kStretchParagraphs ? 1 : stretchCount(settled.size(), kStretchParagraphs);
-    std::vector<std::size_t> cuts{0};
-    for (std::size_t k = 1; k <= stretches; ++k) {
-      std::size_t end = std::max(cuts.back(), settled.size() * k / stretches);
-      while (end > 0 && end < settled.size() && settled[end].place.block == settled[end - 1].place.block) ++end;
-      cuts.push_back(end);
+    std::vector<std::size_t> weights(settled.size());
+    for (std::size_t i = 0; i < settled.size(); ++i) {
+      const auto slot = static_cast<std::size_t>(slots[static_cast<std::size_t>(settled[i].number)]);
+      weights[i] = 1 + inPlay[slot].settles.size();
     }
+    const std::vector<std::size_t> cuts = cutsByWeight(
+        weights, stretches, [&](std::size_t i) { return settled[i].place.block == settled[i - 1].place.block; });
     runSideBySide(stretches, [&](std::size_t k) {
       for (std::size_t i = cuts[k]; i < cuts[k + 1];) {
         const SettledParagraph::Place place = settled[i].place;
@@ -1060,6 +1225,7 @@ struct PartInPlay {
         settled[first].block.emplace(std::move(block.front()));
       }
     });
+
     return settled;
   }
 };
@@ -1261,6 +1427,7 @@ class RecordSettling {
       withPartBlocks(document_, kind, partId, noteId, [&](auto& children) { storeSettled(children, settled); });
     }
     parts_.clear();
+
     last_ = nullptr;
     lastTarget_ = {};
   }

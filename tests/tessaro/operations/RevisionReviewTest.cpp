@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessaro/errors/RevisionError.h"
@@ -438,6 +439,93 @@ TEST(RevisionReview, ManyParagraphsSettledSideBySideEachStayInItsPlace) {
     }
     EXPECT_EQ(shown, expectedShown);
     EXPECT_EQ(xml.find("w:id="), std::string::npos);
+  }
+}
+
+// A paragraph holding hundreds of changes of every kind among hundreds of
+// short ones: it is settled beside them, its changes looked up in a table
+// when their ids follow one another and in a sorted list when they lie far
+// apart; each way it must end as settling its records one at a time does.
+std::string field(const std::string& result) {
+  return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + result + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
+// Every kind of change a long paragraph may hold, `groups` times, ids from
+// `first` on, `step` apart.
+std::string longParagraph(int groups, int first, int step) {
+  std::string content;
+  int id = first;
+  const auto next = [&] { return std::exchange(id, id + step); };
+  for (int g = 0; g < groups; ++g) {
+    const std::string n = std::to_string(g);
+    content += deletion(next(), "old" + n) + insertion(next(), "new" + n);
+    content += formatChanged(next(), "fmt" + n);
+    content += deletedAndFormatChanged(next(), next(), "both" + n);
+    const int added = next();
+    content += wrapped("ins", added, wrapped("del", next(), "<w:r><w:delText>inner" + n + "</w:delText></w:r>") +
+                                         "<w:r><w:t>kept" + n + "</w:t></w:r>");
+    // A field whose shown number is replaced under tracking, and every
+    // tenth one whose start a deletion takes.
+    content += field(deletion(next(), "1") + insertion(next(), "2"));
+    if (g % 10 == 0) {
+      content += wrapped("del", next(), "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>") +
+                 "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
+                 "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>3</w:t></w:r>"
+                 "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    }
+    content += "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>";
+  }
+  return para(content);
+}
+
+TEST(RevisionReview, ALongParagraphAmongManySettlesAsEachRecordAloneDoes) {
+  constexpr int kShort = 600;
+  constexpr int kGroups = 60;
+  const struct {
+    const char* name;
+    int step;  // between the long paragraph's ids
+  } cases[] = {{"ids one after another", 1}, {"ids far apart", 1000}};
+  for (const auto& c : cases) {
+    std::string body;
+    int id = 1;
+    for (int i = 0; i < kShort; ++i) {
+      if (i == kShort / 3) body += longParagraph(kGroups, 100'000, c.step);
+      body += para(deletion(id, "a" + std::to_string(i)) + insertion(id + 1, "b" + std::to_string(i)));
+      id += 2;
+    }
+    packagetest::TemporaryRoot root;
+    const WordDocument read = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("long.docx")));
+    const std::vector<Revision> records = read.revisions.revisions.toVector();
+    ASSERT_GT(records.size(), static_cast<std::size_t>(2 * kShort + 8 * kGroups)) << c.name;
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (accept ? ", accepted" : ", rejected"));
+      WordDocument all = read;
+      const AllChangesSettled settled = settleAllChanges(all, accept);
+      EXPECT_TRUE(settled.failed.empty());
+      WordDocument each = read;
+      for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        try {
+          (accept ? acceptRevision : rejectRevision)(each, record->id);
+        } catch (const RevisionError&) {
+          // The pass leaves a record that fails alone too.
+        }
+      }
+      const std::string xml = DocxWriter::documentXML(all);
+      EXPECT_EQ(xml, DocxWriter::documentXML(each));
+      EXPECT_TRUE(all.revisions.revisions.get().empty());
+      EXPECT_EQ(xml.find("w:id="), std::string::npos);
+      // The fields whose start stayed are whole; the others' pieces went.
+      const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+        return n;
+      };
+      const std::size_t fields = kGroups + (accept ? 0 : kGroups / 10);
+      EXPECT_EQ(count("w:fldCharType=\"begin\""), fields);
+      EXPECT_EQ(count("w:fldCharType=\"end\""), fields);
+      EXPECT_EQ(count(accept ? "new59" : "old59"), 1U);
+      EXPECT_EQ(count(accept ? "inner" : "kept"), 0U);
+    }
   }
 }
 
