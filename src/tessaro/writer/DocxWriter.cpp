@@ -244,7 +244,9 @@ void writeStoryPart(PackageDraft& draft, const StoryParts::PartWithRelationships
     if (!sameRelationships(draft.read(part.relationshipsPath), *part.relationshipsText, part.relationshipsPath)) {
       writeText(draft, part.relationshipsPath, *part.relationshipsText);
     }
-  } else {
+  } else if (!sameRelationships(draft.read(part.relationshipsPath), RelationshipsOverlay::serialize({}),
+                                part.relationshipsPath)) {
+    // A part naming nothing, as read, stays: some writers always add one.
     draft.remove(part.relationshipsPath);
   }
 }

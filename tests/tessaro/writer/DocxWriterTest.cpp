@@ -666,6 +666,34 @@ TEST(DocxWriterTest, HeaderIsRegeneratedOnlyWhenItsOwnPartIsModified) {
   document.close();
 }
 
+// A story part read with an empty relationships part (some writers always
+// add one) keeps it when the story is rewritten: nothing about it changed.
+TEST(DocxWriterTest, AnEmptyRelationshipsPartOfARewrittenStoryStaysAsRead) {
+  TemporaryRoot root;
+  Package package = Package::minimal();
+  const std::string emptyRels = std::string(kDeclaration) +
+                                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\" />";
+  package
+      .set("word/header3.xml", std::string(kDeclaration) + "<w:hdr" + packagetest::kWordNamespaces +
+                                   "><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>")
+      .set("word/_rels/header3.xml.rels", emptyRels)
+      .set("word/_rels/document.xml.rels",
+           packagetest::relationshipsPart(packagetest::relationship("rId3", "header", "header3.xml")));
+  const std::string input = package.writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  ASSERT_EQ(document.headers.size(), 1u);
+  document.headers[0].setParagraphs({Paragraph("New head")});
+  document.markPartDirty("word/header3.xml");
+
+  const fs::path out = root.input("out.docx");
+  DocxWriter::write(document, out.string());
+  const auto entries = entriesOfFile(out.string());
+  EXPECT_EQ(*entry(entries, "word/header3.xml"), document.headers[0].toXML());
+  ASSERT_TRUE(entry(entries, "word/_rels/header3.xml.rels"));
+  EXPECT_EQ(*entry(entries, "word/_rels/header3.xml.rels"), emptyRels);
+  document.close();
+}
+
 TEST(DocxWriterTest, AllocatedRelationshipIdsReuseNoNumberAsRead) {
   TemporaryRoot root;
   Package package = Package::minimal();
