@@ -287,7 +287,8 @@ void collectRevisionIds(const std::vector<BodyChild>& blocks, std::set<std::int6
   });
 }
 
-void WordDocument::forgetChangesNotCarried(Paragraph& paragraph, std::set<std::int64_t> ids) {
+void WordDocument::forgetChangesNotCarried(Paragraph& paragraph, std::set<std::int64_t> ids,
+                                           const RevisionSource& source) {
   for (const ParagraphChild& child : paragraph.children) {
     if (const Run* run = child.asRun()) {
       for (const auto& id : revisionIdsOf(*run)) {
@@ -302,7 +303,7 @@ void WordDocument::forgetChangesNotCarried(Paragraph& paragraph, std::set<std::i
   }
   if (ids.empty()) return;
   paragraph.extras.edit().revisions.eraseIf([&](const Revision& record) { return ids.contains(record.id); });
-  forgetBodyRevisions(ids);
+  forgetRevisions(source, ids);
 }
 
 namespace {
@@ -380,12 +381,14 @@ void WordDocument::forgetRevisionsOfReplacedBlocks(const BlockList& before) {
   forgetBodyRevisions(gone);
 }
 
-void WordDocument::forgetBodyRevisions(const std::set<std::int64_t>& ids) {
+void WordDocument::forgetBodyRevisions(const std::set<std::int64_t>& ids) { forgetRevisions(RevisionSource::body(), ids); }
+
+void WordDocument::forgetRevisions(const RevisionSource& source, const std::set<std::int64_t>& ids) {
   if (ids.empty()) return;
   RevisionList& records = revisions.revisions;
   records.keepOnly([&](std::size_t i) {
     const Revision& record = records[i];
-    return record.source.kind != RevisionSource::Kind::body || !ids.contains(record.id);
+    return !ids.contains(record.id) || !(record.source == source);
   });
 }
 

@@ -158,6 +158,8 @@ struct WordDocument {
   // replaced): the listing and the settling then meet what a reading of the
   // saved file meets.
   void forgetBodyRevisions(const std::set<std::int64_t>& ids);
+  // The same for the records of the story `source` names.
+  void forgetRevisions(const RevisionSource& source, const std::set<std::int64_t>& ids);
   // Drops the records of the body changes that only the top-level blocks an
   // edit replaced recorded: `before` is the body's list of blocks before the
   // edit (blocks it left are the very same nodes after it).
@@ -172,8 +174,9 @@ struct WordDocument {
   void adoptBodyRevisions(const std::vector<BodyChild>& blocks, const std::set<std::int64_t>& replaced);
   // The same for those of `ids` that `paragraph` (an edited one of the body)
   // no longer carries in its runs, its properties or a change kept as read:
-  // they leave its records too.
-  void forgetChangesNotCarried(Paragraph& paragraph, std::set<std::int64_t> ids);
+  // they leave its records too. `source` is the story the paragraph is in.
+  void forgetChangesNotCarried(Paragraph& paragraph, std::set<std::int64_t> ids,
+                               const RevisionSource& source = RevisionSource::body());
   // The text changes among `ids` that the paragraph still records list no
   // text, in its records and the document's list.
   void emptyChangesLeftWithoutText(Paragraph& paragraph, const std::set<std::int64_t>& ids);

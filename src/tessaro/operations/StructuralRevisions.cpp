@@ -1523,23 +1523,31 @@ bool repairSettledFields(WordDocument& document, const std::string& partKey, boo
       });
     }
   }
-  // A header's, footer's or note's records are not looked at here.
-  const ForgetDropped keep = [](Paragraph&, std::set<std::int64_t>) {};
-  const auto inStories = [&](auto& stories) {
+  // The same for a header's, footer's or note's changes, in their story.
+  const auto forgetIn = [&](RevisionSource source) -> ForgetDropped {
+    return [&document, source = std::move(source)](Paragraph& paragraph, std::set<std::int64_t> ids) {
+      document.forgetChangesNotCarried(paragraph, std::move(ids), source);
+    };
+  };
+  const auto inStories = [&](auto& stories, RevisionSource (*sourceOf)(std::string)) {
     for (std::size_t i = 0; i < stories.size(); ++i) {
       if ("word/" + stories.get()[i].fileName() != partKey) continue;
       if (!strayFieldPieces(stories.get()[i].bodyChildren).empty()) {
-        changed = repairFields(stories[i].bodyChildren, keep) || changed;
+        const ForgetDropped forget = forgetIn(sourceOf(stories.get()[i].id));
+        changed = repairFields(stories[i].bodyChildren, forget) || changed;
       }
     }
   };
-  inStories(document.headers);
-  inStories(document.footers);
+  inStories(document.headers, &RevisionSource::header);
+  inStories(document.footers, &RevisionSource::footer);
   for (auto* notes : {&document.footnotes.notes, &document.endnotes.notes}) {
-    if (partKey != (notes == &document.footnotes.notes ? "word/footnotes.xml" : "word/endnotes.xml")) continue;
+    const bool footnotes = notes == &document.footnotes.notes;
+    if (partKey != (footnotes ? "word/footnotes.xml" : "word/endnotes.xml")) continue;
     for (std::size_t i = 0; i < notes->size(); ++i) {
       if (!strayFieldPieces(notes->get()[i].bodyChildren).empty()) {
-        changed = repairFields((*notes)[i].bodyChildren, keep) || changed;
+        const std::int64_t id = notes->get()[i].id;
+        const ForgetDropped forget = forgetIn(footnotes ? RevisionSource::footnote(id) : RevisionSource::endnote(id));
+        changed = repairFields((*notes)[i].bodyChildren, forget) || changed;
       }
     }
   }

@@ -858,18 +858,27 @@ TEST(RevisionReview, AChangeHoldingOnlyTheFieldPiecesARepairTakesOutGoesWithThem
            "</w:p>",
        false, "5 ins - kept|"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    packagetest::TemporaryRoot root;
-    WordDocument document =
-        DocxReader::read(packagetest::Package::minimal(c.paragraph).writeTo(root.input("in.docx")));
-    ASSERT_EQ(listedIds(document), (std::vector<std::int64_t>{5, 6}));
-    if (c.accept) acceptRevision(document, 6);
-    else rejectRevision(document, 6);
-    EXPECT_EQ(listedChanges(document), c.listed);
-    const std::string saved = root.input("settled.docx").string();
-    DocxWriter::write(document, saved);
-    EXPECT_EQ(listedChanges(DocxReader::read(saved)), listedChanges(document));
+  for (const bool inHeader : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inHeader ? ", in a header" : ", in the body"));
+      packagetest::TemporaryRoot root;
+      packagetest::Package package = packagetest::Package::minimal(inHeader ? "<w:p/>" : c.paragraph);
+      if (inHeader) {
+        package
+            .set("word/header3.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:hdr") +
+                                         packagetest::kWordNamespaces + ">" + c.paragraph + "</w:hdr>")
+            .set("word/_rels/document.xml.rels",
+                 packagetest::relationshipsPart(packagetest::relationship("rId3", "header", "header3.xml")));
+      }
+      WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+      ASSERT_EQ(listedIds(document), (std::vector<std::int64_t>{5, 6}));
+      if (c.accept) acceptRevision(document, 6);
+      else rejectRevision(document, 6);
+      EXPECT_EQ(listedChanges(document), c.listed);
+      const std::string saved = root.input("settled.docx").string();
+      DocxWriter::write(document, saved);
+      EXPECT_EQ(listedChanges(DocxReader::read(saved)), listedChanges(document));
+    }
   }
 }
 
