@@ -357,6 +357,8 @@ TEST_F(TableStructureToolsTest, ConditionalStylesByTypeReplaceInPlace) {
       {R"("table_index":0)", typeError},
       {R"("table_index":0,"type":"firstRow","properties":[])", "Error: Missing required parameter: properties"},
       {R"("type":"firstRow","properties":{})", "Error: Missing required parameter: table_index"},
+      {R"("table_index":0,"type":"firstRow","properties":{"font_size":-1})",
+       "Error: Invalid parameter 'font_size': must not be negative, got -1"},
   };
   h.server.sessions().find("d")->dirty = false;
   for (const auto& r : refused) {
