@@ -238,7 +238,7 @@ std::string setRowHeight(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t tableIndex = ctx.args.requireInt("table_index");
   const std::int64_t rowIndex = ctx.args.requireInt("row_index");
-  const std::int64_t height = ctx.args.requireInt("height");
+  const std::int64_t height = ctx.args.requireMeasure("height");
   ctx.session(docId);
   const std::string heightRule = ctx.args.string("height_rule").value_or("atLeast");
   const auto rule = tessaro::fromRawValue<tessaro::HeightRule>(heightRule);
