@@ -107,6 +107,20 @@ std::optional<std::string> ToolArguments::hexColor(std::string_view key) const {
   throw tessaro::WordError::invalidParameter(reportedName(key), reason);
 }
 
+std::optional<std::int64_t> ToolArguments::measure(std::string_view key) const {
+  const auto value = integer(key);
+  if (value && *value < 0) {
+    throw tessaro::WordError::invalidParameter(reportedName(key), "must not be negative, got " + std::to_string(*value));
+  }
+  return value;
+}
+
+std::int64_t ToolArguments::requireMeasure(std::string_view key) const {
+  auto value = measure(key);
+  if (!value) throw tessaro::WordError::missingParameter(reportedName(key));
+  return *value;
+}
+
 std::string ToolArguments::requireHexColor(std::string_view key) const {
   auto value = hexColor(key);
   if (!value) throw tessaro::WordError::missingParameter(reportedName(key));

@@ -43,6 +43,14 @@ class ToolArguments {
   std::string requireString(std::string_view key) const;
   std::int64_t requireInt(std::string_view key) const;
 
+  // A size or distance a part stores unsigned (a row height, a border
+  // width, the space between columns): WordError::invalidParameter naming
+  // the key when negative, since the part could not hold it. Absent when not
+  // an integer.
+  std::optional<std::int64_t> measure(std::string_view key) const;
+  // The same, required: WordError::missingParameter when absent.
+  std::int64_t requireMeasure(std::string_view key) const;
+
   // A colour a part stores as it is given (w:color, w:shd, borders): six
   // hexadecimal digits, a leading "#" dropped, or "auto". Anything else (a
   // name, a short form) would make the part invalid, and is refused with

@@ -22,7 +22,7 @@ RunProperties runPropertiesFrom(const ToolArguments& a) {
   if (a.boolean("bold").value_or(false)) properties.bold = true;
   if (a.boolean("italic").value_or(false)) properties.italic = true;
   if (a.boolean("underline").value_or(false)) properties.underline = tessaro::UnderlineType::single;
-  if (auto size = a.integer("font_size")) properties.fontSize = args::scaled(*size, 2, "font_size");
+  if (auto size = a.integer("font_size")) properties.fontSize = args::measure(*size, 2, "font_size");
   if (auto name = args::storedText(a, "font_name")) properties.fontName = std::move(*name);
   if (auto color = a.hexColor("color")) properties.color = std::move(*color);
   return properties;
@@ -49,11 +49,11 @@ ParagraphProperties paragraphPropertiesFrom(const ToolArguments& a) {
   }
   if (auto before = a.integer("space_before")) {
     if (!spacing) spacing.emplace();
-    spacing->before = args::scaled(*before, 20, "space_before");
+    spacing->before = args::measure(*before, 20, "space_before");
   }
   if (auto after = a.integer("space_after")) {
     if (!spacing) spacing.emplace();
-    spacing->after = args::scaled(*after, 20, "space_after");
+    spacing->after = args::measure(*after, 20, "space_after");
   }
   if (spacing) properties.spacing = std::move(*spacing);
   return properties;

@@ -267,7 +267,14 @@ struct FloatingPlacement {
     if (!value) return 2000000;
     // Refused here so that the message shows the value as the caller gave it.
     if (*value < 0) throw WordError::invalidParameter(key, "must not be negative, got " + std::to_string(*value));
-    return emu(*value, key);
+    const std::int64_t extent = emu(*value, key);
+    if (extent > tessaro::kLargestExtentEMU) {
+      throw WordError::invalidParameter(key, "must be at most " +
+                                                 (pixels ? std::to_string(tessaro::kLargestExtentPixels) + " pixels"
+                                                         : std::to_string(tessaro::kLargestExtentEMU) + " EMU") +
+                                                 ", got " + std::to_string(*value));
+    }
+    return extent;
   }
   // The offset, or the alignment word as it was given.
   std::variant<std::int64_t, std::string> offset(const char* key) const {

@@ -39,7 +39,7 @@ std::string setLineNumbers(ToolContext& ctx) {
   const std::int64_t start = ctx.args.integer("start").value_or(1);
   const std::int64_t countBy = ctx.args.integer("count_by").value_or(1);
   const std::string restart = ctx.args.string("restart").value_or("continuous");
-  const std::int64_t distance = ctx.args.integer("distance").value_or(360);
+  const std::int64_t distance = ctx.args.measure("distance").value_or(360);
   const auto mapped = tessaro::fromRawValue<tessaro::LineNumberRestart>(restart);
   if (!mapped) throw ToolFailure("Error: Invalid restart. Valid options: continuous, newSection, newPage");
   return ctx.edit(docId, [&](WordDocument& document) -> std::string {

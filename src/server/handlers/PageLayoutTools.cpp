@@ -62,9 +62,9 @@ std::string setPageOrientation(ToolContext& ctx) {
 std::string setColumns(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t requested = ctx.args.requireInt("columns");
+  const std::int64_t space = ctx.args.measure("space").value_or(720);
   return ctx.edit(docId, [&](WordDocument& document) {
     const std::int64_t count = std::clamp<std::int64_t>(requested, 1, 4);
-    const std::int64_t space = ctx.args.integer("space").value_or(720);
     const bool separator = ctx.args.boolean("separator").value_or(false);
     tessaro::setColumns(document, count, space, separator);
     std::string reply = "Set document to " + std::to_string(count) + " column(s)";

@@ -71,10 +71,10 @@ std::string insertSymbol(ToolContext& ctx) {
 std::string insertDropCap(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t index = ctx.args.requireInt("paragraph_index");
+  const std::int64_t distance = ctx.args.measure("distance").value_or(0);
   return ctx.edit(docId, [&](WordDocument& document) {
     const std::string kind = ctx.args.string("type").value_or("drop");
     const std::int64_t lines = std::clamp<std::int64_t>(ctx.args.integer("lines").value_or(3), 2, 10);
-    const std::int64_t distance = ctx.args.integer("distance").value_or(0);
     const auto font = ctx.args.string("font");
     if (kind != "drop" && kind != "margin" && kind != "none") {
       throw ToolFailure("Error: Invalid drop cap type. Valid options: drop, margin, none");

@@ -17,13 +17,17 @@ using tessaro::StyleType;
 using tessaro::WordDocument;
 using tessaro::WordError;
 
-// A size given in whole units, converted; a product outside int64_t is
-// refused before anything changes.
+// A size given in whole units, converted; a product outside int64_t, or a
+// negative one (a font size or spacing the part cannot hold), is refused
+// before anything changes.
 std::optional<std::int64_t> convertedInteger(const ToolArguments& args, std::string_view key, std::int64_t factor) {
   const auto value = args.integer(key);
   if (!value) return std::nullopt;
   const auto product = tessaro::checkedMultiply(*value, factor);
   if (!product) throw WordError::invalidParameter(std::string(key), "Value out of range");
+  if (*product < 0) {
+    throw WordError::invalidParameter(std::string(key), "must not be negative, got " + std::to_string(*value));
+  }
   return product;
 }
 

@@ -144,6 +144,9 @@ std::string setTableConditionalStyle(ToolContext& ctx) {
     if (auto color = given.hexColor(key)) *field = std::move(*color);
   }
   properties.fontSize = given.integer("font_size");
+  if (properties.fontSize && *properties.fontSize < 0) {
+    throw WordError::invalidParameter("font_size", "must not be negative, got " + std::to_string(*properties.fontSize));
+  }
   return refusingIndexAs("table_index", [&] {
     return ctx.edit(docId, [&](WordDocument& document) {
       tessaro::setTableConditionalStyle(document, tableIndex, *type, properties);
@@ -235,7 +238,7 @@ std::string setRowHeight(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t tableIndex = ctx.args.requireInt("table_index");
   const std::int64_t rowIndex = ctx.args.requireInt("row_index");
-  const std::int64_t height = ctx.args.requireInt("height");
+  const std::int64_t height = ctx.args.requireMeasure("height");
   ctx.session(docId);
   const std::string heightRule = ctx.args.string("height_rule").value_or("atLeast");
   const auto rule = tessaro::fromRawValue<tessaro::HeightRule>(heightRule);

@@ -146,7 +146,7 @@ std::string setTableStyle(ToolContext& ctx) {
       throw ToolFailure("Error: Invalid border style '" + *borderStyle +
                         "'. Valid options: single, double, dotted, dashed, thick, none");
     }
-    border = tessaro::Border(*style, ctx.args.integer("border_size").value_or(4),
+    border = tessaro::Border(*style, ctx.args.measure("border_size").value_or(4),
                              ctx.args.hexColor("border_color").value_or("000000"));
   }
   const auto cellRow = ctx.args.integer("cell_row");

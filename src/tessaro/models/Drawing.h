@@ -18,6 +18,11 @@ namespace tessaro {
 inline constexpr std::int64_t kEMUPerPixel = 9525;
 inline constexpr std::int64_t kEMUPerInch = 914400;
 inline constexpr std::int64_t kEMUPerCentimetre = 360000;
+// The largest extent a picture's size may hold (wp:extent, a:ext), and the
+// widest outline (a:ln): larger values make the part invalid.
+inline constexpr std::int64_t kLargestExtentEMU = 27273042316900;
+inline constexpr std::int64_t kLargestExtentPixels = kLargestExtentEMU / kEMUPerPixel;
+inline constexpr std::int64_t kWidestLineEMU = 20116800;
 
 // Whether a picture flows with the text (wp:inline) or floats (wp:anchor).
 enum class DrawingType { inline_, anchor };

@@ -619,6 +619,33 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
   });
 }
 
+namespace {
+
+// Elements whose content is elements only: characters among their children
+// would be written as they are and make the part invalid.
+bool holdsElementsOnly(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"w:p",        "w:r",         "w:hyperlink", "w:ins", "w:del",
+                                                "w:moveFrom", "w:moveTo",    "w:smartTag",  "w:tbl", "w:tr",
+                                                "w:tc",       "w:customXml", "w:fldSimple", "w:pPr", "w:rPr"};
+  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// The first non-blank text standing directly in the fragment or in an
+// element that holds elements only; empty when none.
+std::optional<std::string> strayText(pugi::xml_node node, bool top) {
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      std::string text(text::trimWhiteSpace(child.value()));
+      if (!text.empty() && (top || holdsElementsOnly(node.name()))) return text;
+    } else if (child.type() == pugi::node_element) {
+      if (auto text = strayText(child, false)) return text;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string checkedContentXML(std::string_view contentXML) {
   if (auto element = disallowedElement(contentXML)) throw WordError::disallowedElement(*element);
   if (contentXML.find("<!DOCTYPE") != std::string_view::npos) {
@@ -633,6 +660,13 @@ std::string checkedContentXML(std::string_view contentXML) {
   // Content deeper than any part may be is refused before it is walked.
   requireReadableNesting("Content XML", 0, trimmed);
   if (!reader::runLevelContentXML(trimmed)) throw WordError::invalidFormat("Content XML is not well-formed.");
+  const std::string wrapped = "<c>" + trimmed + "</c>";
+  pugi::xml_document fragment;
+  fragment.load_buffer(wrapped.data(), wrapped.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                       pugi::encoding_utf8);
+  if (auto text = strayText(fragment.child("c"), true)) {
+    throw WordError::invalidFormat("Content XML holds text outside its runs: '" + *text + "'.");
+  }
   return trimmed;
 }
 

@@ -33,8 +33,8 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
 // The control's content becomes the WordprocessingML fragment. Refused
 // before any search: an element disallowedElement() names
 // (WordError::disallowedElement), a document type declaration, a processing
-// instruction or a fragment that is not well-formed
-// (WordError::invalidFormat). Paragraph-level XML
+// instruction, a fragment that is not well-formed or one with text outside
+// its runs (WordError::invalidFormat). Paragraph-level XML
 // given to a control inside a paragraph is flattened to runs. A control
 // around rows or cells is refused (WordError::invalidParameter "id"): its
 // content is rows (cells), which the table operations edit.

@@ -31,8 +31,13 @@ Paragraph pictureParagraph(Drawing drawing) {
 std::int64_t pixelsToEMU(std::int64_t pixels, std::string_view key) {
   const std::string name(key);
   if (pixels < 0) throw WordError::invalidParameter(name, "must not be negative, got " + std::to_string(pixels));
-  if (auto emu = checkedMultiply(pixels, kEMUPerPixel)) return *emu;
-  throw WordError::invalidParameter(name, std::to_string(pixels) + " pixels do not fit in EMU (9525 a pixel)");
+  const auto emu = checkedMultiply(pixels, kEMUPerPixel);
+  if (!emu) throw WordError::invalidParameter(name, std::to_string(pixels) + " pixels do not fit in EMU (9525 a pixel)");
+  if (*emu > kLargestExtentEMU) {
+    throw WordError::invalidParameter(
+        name, "must be at most " + std::to_string(kLargestExtentPixels) + " pixels, got " + std::to_string(pixels));
+  }
+  return *emu;
 }
 
 void addImagePart(WordDocument& document, ImageReference image) {

@@ -129,6 +129,10 @@ void setImageStyle(WordDocument& document, const std::string& imageId, std::opti
   if (borderWidth && *borderWidth < 0) {
     throw WordError::invalidParameter("borderWidth", "must not be negative, got " + std::to_string(*borderWidth));
   }
+  if (borderWidth && *borderWidth > kWidestLineEMU) {
+    throw WordError::invalidParameter("borderWidth", "must be at most " + std::to_string(kWidestLineEMU) +
+                                                         " EMU, got " + std::to_string(*borderWidth));
+  }
   Drawing& drawing = editFirstPicture(document, imageId);
   if (hasBorder) drawing.hasBorder = *hasBorder;
   if (borderColor) drawing.borderColor = std::move(*borderColor);

@@ -107,6 +107,8 @@ TEST_F(ContentControlToolsTest, InsertionRefusalsChangeNothing) {
        "Error: Invalid format: Content XML is not well-formed."},
       {R"({"doc_id":"cc","paragraph_index":0,"type":"richText","tag":"t","content":"<w:sdt/>"})",
        "Error: Disallowed element in content XML: w:sdt"},
+      {R"({"doc_id":"cc","paragraph_index":0,"type":"checkbox","tag":"t","content":"<w:p><w:r/></w:p> &amp; ]]>"})",
+       "Error: Invalid format: Content XML holds text outside its runs: '& ]]>'."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -143,6 +143,15 @@ TEST_F(FormattingToolsTest, RefusalsChangeNothing) {
        "Error: Invalid parameter 'space_after': value out of range"},
       {false, "set_paragraph_format", R"("paragraph_index":0,"line_spacing":1e300)",
        "Error: Invalid parameter 'line_spacing': value out of range"},
+      // A font size or paragraph spacing is unsigned in the part: a negative one would make it invalid.
+      {false, "format_text", R"("paragraph_index":0,"font_size":-2)",
+       "Error: Invalid parameter 'font_size': must not be negative, got -2"},
+      {true, "format_text", R"("paragraph_index":0,"font_size":-1,"as_revision":true)",
+       "Error: Invalid parameter 'font_size': must not be negative, got -1"},
+      {false, "set_paragraph_format", R"("paragraph_index":0,"space_before":-1)",
+       "Error: Invalid parameter 'space_before': must not be negative, got -1"},
+      {true, "set_paragraph_format", R"("paragraph_index":0,"space_after":-3,"as_revision":true)",
+       "Error: Invalid parameter 'space_after': must not be negative, got -3"},
       // An alignment the tool does not know is refused, not ignored.
       {false, "set_paragraph_format", R"("paragraph_index":0,"alignment":"justified","space_after":6)",
        "Error: Invalid alignment 'justified'. Valid options: left, center, right, both, justify, distribute"},
@@ -195,7 +204,7 @@ TEST_F(FormattingToolsTest, ParagraphFormatKeysAndTheirStoredValues) {
       {R"("line_spacing":2.0)", std::nullopt, Spacing{std::nullopt, std::nullopt, 480, std::nullopt}},
       // A spacing given replaces the whole spacing: the space after goes.
       {R"("space_before":12)", std::nullopt, Spacing{240, std::nullopt, std::nullopt, std::nullopt}},
-      {R"("space_before":1.5,"space_after":-3)", std::nullopt, Spacing{std::nullopt, -60, std::nullopt, std::nullopt}},
+      {R"("space_before":1.5,"space_after":3)", std::nullopt, Spacing{std::nullopt, 60, std::nullopt, std::nullopt}},
       // "justify" is how users name "both".
       {R"("alignment":"justify")", Alignment::both, Spacing{std::nullopt, 120, 480, std::nullopt}},
       {R"("alignment":"both")", Alignment::both, Spacing{std::nullopt, 120, 480, std::nullopt}},

@@ -134,6 +134,9 @@ TEST_F(ImageToolsTest, InsertImageAnswersWithTheNewIdAndRefusesBadData) {
        "Error: Invalid parameter 'height': 9223372036854775807 pixels do not fit in EMU (9525 a pixel)"},
       {R"("base64":)" + kPng + R"(,"file_name":"a.png","width":-1,"height":1)",
        "Error: Invalid parameter 'width': must not be negative, got -1"},
+      // Past the largest extent a picture may have, the part would be invalid.
+      {R"("base64":)" + kPng + R"(,"file_name":"a.png","width":1,"height":2863311530)",
+       "Error: Invalid parameter 'height': must be at most 2863311529 pixels, got 2863311530"},
   };
   const WordDocument before = doc();
   for (const auto& c : refusals) {
@@ -340,6 +343,10 @@ TEST_F(ImageToolsTest, ListUpdateAndStyleAnswerWithWhatWasGiven) {
       {"delete_image", R"({"doc_id":"d","image_id":"rId99"})", "Error: Invalid format: Image 'rId99' not found"},
       {"update_image", image + R"(,"width":9223372036854775807})",
        "Error: Invalid parameter 'width': 9223372036854775807 pixels do not fit in EMU (9525 a pixel)"},
+      {"update_image", image + R"(,"width":9999999999})",
+       "Error: Invalid parameter 'width': must be at most 2863311529 pixels, got 9999999999"},
+      {"set_image_style", image + R"(,"has_border":true,"border_width":20116801})",
+       "Error: Invalid parameter 'borderWidth': must be at most 20116800 EMU, got 20116801"},
       {"update_image", R"({"doc_id":"d"})", "Error: Missing required parameter: image_id"},
       {"list_images", "{}", "Error: Missing required parameter: source_path or doc_id"},
   };
@@ -590,6 +597,8 @@ TEST_F(ImageToolsTest, FloatingPictureRefusesWhatIsNoWholePictureAndChangesNothi
       {data + R"(,"file_name":"a.png","horizontal_position":"middle")",
        "Error: Invalid parameter 'horizontal_position': expected left, center, right or pixels, got middle"},
       {data + R"(,"file_name":"a.png","width":-2)", "Error: Invalid parameter 'width': must not be negative, got -2"},
+      {data + R"(,"file_name":"a.png","width":9999999999)",
+       "Error: Invalid parameter 'width': must be at most 2863311529 pixels, got 9999999999"},
       {data + R"(,"file_name":"a.png","paragraph_index":-1)", "Error: Invalid index: -1"},
       {data + R"(,"file_name":"a.png","paragraph_index":3)", "Error: Invalid index: 3"},
       {R"("other":1)", "Error: Missing required parameter: base64"},

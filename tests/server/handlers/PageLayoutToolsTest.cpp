@@ -128,6 +128,10 @@ TEST_F(PageLayoutToolsTest, ColumnsAreClampedAndWrittenAsOneElement) {
     EXPECT_NE(xml.find(c.cols), std::string::npos) << c.args << "\n" << xml;
   }
   EXPECT_EQ(h.error("set_columns", R"({"doc_id":"d","columns":2.5})"), "Error: Missing required parameter: columns");
+  // The space between columns is unsigned in the part.
+  EXPECT_EQ(h.error("set_columns", R"({"doc_id":"d","columns":2,"space":-1})"),
+            "Error: Invalid parameter 'space': must not be negative, got -1");
+  EXPECT_NE(documentXML().find(R"(<w:cols w:space="100" w:num="4"/>)"), std::string::npos) << documentXML();
 }
 
 TEST_F(PageLayoutToolsTest, ColumnsReplaceTheColumnsReadFromTheFile) {

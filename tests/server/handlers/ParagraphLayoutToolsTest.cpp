@@ -126,6 +126,9 @@ TEST_F(ParagraphLayoutToolsTest, DropCapIsTheFirstLetterInAFrameOfItsOwn) {
   }
   EXPECT_EQ(h.error("insert_drop_cap", R"({"doc_id":"d","paragraph_index":9,"type":"DROP"})"),
             "Error: Invalid drop cap type. Valid options: drop, margin, none");
+  // The distance from the text is unsigned in the part.
+  EXPECT_EQ(h.error("insert_drop_cap", R"({"doc_id":"d","paragraph_index":1,"distance":-1})"),
+            "Error: Invalid parameter 'distance': must not be negative, got -1");
   EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":1,"type":"none"})"),
             "Drop cap removed from paragraph 1");
   EXPECT_EQ(paragraphXML(0), first);

@@ -116,7 +116,7 @@ TEST_F(StyleToolsTest, CreateStyleOptionalKeysOfAnotherKindOrValueFallBack) {
       {R"("type":7,"font_size":14.5)", StyleType::paragraph, std::nullopt, std::nullopt, false},
       {R"("font_size":"14","alignment":"centre")", StyleType::paragraph, std::nullopt, std::nullopt, false},
       {R"("next_style":"Normal","alignment":"both")", StyleType::paragraph, std::nullopt, "Normal", true},
-      {R"("next_style_id":3,"next_style":"Normal","font_size":-4)", StyleType::paragraph, -8, "Normal", false},
+      {R"("next_style_id":3,"next_style":"Normal","font_size":4)", StyleType::paragraph, 8, "Normal", false},
   };
   for (const auto& c : cases) {
     reset();
@@ -146,6 +146,13 @@ TEST_F(StyleToolsTest, CreateStyleRefusalsChangeNothing) {
        "Error: Invalid parameter 'space_before': Value out of range"},
       {R"({"doc_id":"d","style_id":"S","name":"n","space_after":461168601842738791})",
        "Error: Invalid parameter 'space_after': Value out of range"},
+      // Sizes and spacings the styles part holds unsigned.
+      {R"({"doc_id":"d","style_id":"S","name":"n","font_size":-1})",
+       "Error: Invalid parameter 'font_size': must not be negative, got -1"},
+      {R"({"doc_id":"d","style_id":"S","name":"n","space_before":-1,"space_after":2})",
+       "Error: Invalid parameter 'space_before': must not be negative, got -1"},
+      {R"({"doc_id":"d","style_id":"S","name":"n","space_after":-2})",
+       "Error: Invalid parameter 'space_after': must not be negative, got -2"},
   };
   for (const auto& c : cases) EXPECT_EQ(h.error("create_style", c.args), c.reply) << c.args;
   expectUntouched();
@@ -196,6 +203,8 @@ TEST_F(StyleToolsTest, UpdateAndDeleteRefusalsChangeNothing) {
       {"update_style", R"({"doc_id":"d","style_id":"Nope","name":"n"})", "Error: Invalid format: Style 'Nope' not found"},
       {"update_style", R"({"doc_id":"d","style_id":"Title","font_size":-4611686018427387905})",
        "Error: Invalid parameter 'font_size': Value out of range"},
+      {"update_style", R"({"doc_id":"d","style_id":"Title","font_size":-4})",
+       "Error: Invalid parameter 'font_size': must not be negative, got -4"},
       {"update_style", R"({"doc_id":"d"})", "Error: Missing required parameter: style_id"},
       {"update_style", R"({"doc_id":"x","style_id":"Title"})", "Error: Document not found: x"},
       {"delete_style", R"({"doc_id":"d","style_id":"Normal"})",

@@ -357,6 +357,8 @@ TEST_F(TableStructureToolsTest, ConditionalStylesByTypeReplaceInPlace) {
       {R"("table_index":0)", typeError},
       {R"("table_index":0,"type":"firstRow","properties":[])", "Error: Missing required parameter: properties"},
       {R"("type":"firstRow","properties":{})", "Error: Missing required parameter: table_index"},
+      {R"("table_index":0,"type":"firstRow","properties":{"font_size":-1})",
+       "Error: Invalid parameter 'font_size': must not be negative, got -1"},
   };
   h.server.sessions().find("d")->dirty = false;
   for (const auto& r : refused) {
@@ -493,6 +495,9 @@ TEST_F(TableStructureToolsTest, CellSizeRefusalsChangeNothing) {
       {"set_cell_width", R"("table_index":0,"row":0,"col":3,"width":10)", "Error: Invalid index: 3"},
       {"set_cell_width", R"("table_index":0,"row":-1,"col":0,"width":10)", "Error: Invalid index: -1"},
       {"set_row_height", R"("table_index":2,"row_index":0,"height":10)", "Error: Invalid index: 2"},
+      // A row height is unsigned in the part.
+      {"set_row_height", R"("table_index":0,"row_index":0,"height":-1)",
+       "Error: Invalid parameter 'height': must not be negative, got -1"},
       {"set_cell_vertical_alignment", R"("table_index":0,"row":2,"col":0,"alignment":"top")", "Error: Invalid index: 2"},
       {"set_table_alignment", R"("table_index":"0","alignment":"left")", "Error: Missing required parameter: table_index"},
   });

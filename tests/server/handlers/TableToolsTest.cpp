@@ -291,6 +291,9 @@ TEST_F(TableToolsTest, TableStyleWithNothingToApplyStillStores) {
             "Error: Invalid index: 3");
   EXPECT_EQ(h.error("set_table_style", R"({"doc_id":"d","table_index":1,"border_style":"double"})"),
             "Error: Invalid index: 1");
+  // A border width is unsigned in the part.
+  EXPECT_EQ(h.error("set_table_style", R"({"doc_id":"d","table_index":0,"border_style":"double","border_size":-1})"),
+            "Error: Invalid parameter 'border_size': must not be negative, got -1");
   EXPECT_FALSE(table().properties.borders);
   EXPECT_FALSE(dirty());
 }

@@ -124,6 +124,12 @@ TEST(ContentControlEditingTest, ContentReplacementRefusesBadFragmentsBeforeLooki
        "Invalid format: Content XML must not hold a document type declaration."},
       {"<w:r><w:t>x</w:r>", "Invalid format: Content XML is not well-formed."},
       {"<w:r><w:t>x</w:t>", "Invalid format: Content XML is not well-formed."},
+      // Text beside the elements would stand as characters where Word reads elements only.
+      {"<w:r><w:t>x</w:t></w:r> &amp; stray", "Invalid format: Content XML holds text outside its runs: '& stray'."},
+      {"<w:p><w:r/></w:p>between<w:p/>", "Invalid format: Content XML holds text outside its runs: 'between'."},
+      {"<w:p>in the paragraph<w:r/></w:p>",
+       "Invalid format: Content XML holds text outside its runs: 'in the paragraph'."},
+      {"<w:r>in the run<w:t>x</w:t></w:r>", "Invalid format: Content XML holds text outside its runs: 'in the run'."},
   };
   for (const auto& c : cases) {
     for (std::int64_t id : {1, 2, 99}) {
