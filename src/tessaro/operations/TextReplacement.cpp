@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -1583,10 +1584,20 @@ void partSplitFormatChanges(BodyChild& block, Tracking* tracking) {
 // notes, storing the changed children in the list's own copy of the entry.
 template <typename Entry>
 std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& replacer) {
+  // A note made in memory holds only its text: it is searched as the
+  // paragraph it is written as, and takes that paragraph when it changes.
+  std::vector<BodyChild> made;
+  const bool madeNote = [&] {
+    if constexpr (std::is_same_v<Entry, Note>) {
+      if (list.get()[i].bodyChildren.empty()) made = list.get()[i].writtenBody();
+    }
+    return !made.empty();
+  }();
   std::vector<std::pair<std::size_t, BodyChild>> changed;
-  const std::int64_t count = replacer.blocks(list.get()[i].bodyChildren, false, changed);
+  const std::int64_t count = replacer.blocks(madeNote ? made : list.get()[i].bodyChildren, false, changed);
   if (changed.empty()) return count;
   Entry& entry = list[i];
+  if (madeNote) entry.bodyChildren = std::move(made);
   for (auto& [at, replacement] : changed) {
     partSplitFormatChanges(replacement, replacer.tracking());
     entry.bodyChildren[at] = std::move(replacement);

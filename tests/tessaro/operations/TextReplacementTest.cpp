@@ -125,6 +125,46 @@ TEST(TextReplacementTest, TheEditsReachEverySurfaceAndTheNotesKeepTheirSummary) 
   EXPECT_EQ(document.endnotes.notes[0].paragraphs()[0].getText(), "end words");
 }
 
+// A note made in memory holds only its text until it is saved; the saved file
+// holds it as a paragraph, and a replacement reached it there but not in the
+// session that made it.
+TEST(TextReplacementTest, NotesMadeInMemoryAreReachedAsTheSavedFileHoldsThem) {
+  const struct {
+    NoteKind kind;
+    std::string find;
+    std::int64_t count;
+    std::string written;  // in the changed note's element
+  } cases[] = {
+      {NoteKind::footnote, "made", 1, "<w:t xml:space=\"preserve\"> new note</w:t>"},
+      {NoteKind::endnote, "note", 1, "<w:t xml:space=\"preserve\"> made new</w:t>"},
+      {NoteKind::footnote, "absent", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    WordDocument document;
+    document.body.children.push_back(BodyChild::paragraph(Paragraph("body")));
+    auto& notes = c.kind == NoteKind::footnote ? document.footnotes.notes : document.endnotes.notes;
+    notes.push_back(Note(c.kind, 1, "made note", 0));
+    document.modifiedParts.clear();
+    const WordDocument before = document;
+    EXPECT_EQ(replaceText(document, c.find, "new", kAll), c.count);
+    if (c.count == 0) {
+      EXPECT_EQ(document, before);
+      continue;
+    }
+    const std::string part = c.kind == NoteKind::footnote ? "word/footnotes.xml" : "word/endnotes.xml";
+    EXPECT_EQ(document.modifiedParts, std::set<std::string>{part});
+    const std::string xml = notes[0].toXML();
+    EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+    // Still numbered by its mark, in the note styles.
+    const std::string mark = c.kind == NoteKind::footnote ? "<w:footnoteRef/>" : "<w:endnoteRef/>";
+    const std::string style = c.kind == NoteKind::footnote ? "FootnoteText" : "EndnoteText";
+    EXPECT_NE(xml.find(mark), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:pStyle w:val=\"" + style + "\"/>"), std::string::npos) << xml;
+    EXPECT_LT(xml.find(mark), xml.find(c.written)) << xml;
+  }
+}
+
 TEST(TextReplacementTest, ABadPatternChangesNothingAndMarksNothing) {
   for (const std::string pattern : {"(", "b|(a+)+$x"}) {
     SCOPED_TRACE(pattern);
