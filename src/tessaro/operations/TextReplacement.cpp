@@ -22,6 +22,7 @@
 #include "tessaro/models/RunText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackedContainerContent.h"
@@ -1583,21 +1584,36 @@ void partSplitFormatChanges(BodyChild& block, Tracking* tracking) {
 // Replaces in the block content of entry i of a list of headers, footers or
 // notes, storing the changed children in the list's own copy of the entry.
 template <typename Entry>
-std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& replacer) {
-  // A note made in memory holds only its text: it is searched as the
-  // paragraph it is written as, and takes that paragraph when it changes.
+std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& replacer,
+                            const WordDocument& document) {
+  // A note made in memory holds only its text, and a page-number footer only
+  // its format: each is searched as the paragraph it is written as, and takes
+  // that paragraph when it changes.
   std::vector<BodyChild> made;
-  const bool madeNote = [&] {
+  const bool madeHere = [&] {
+    const Entry& entry = list.get()[i];
+    if (!entry.bodyChildren.empty()) return false;
     if constexpr (std::is_same_v<Entry, Note>) {
-      if (list.get()[i].bodyChildren.empty()) made = list.get()[i].writtenBody();
+      made = entry.writtenBody();
+    } else if constexpr (std::is_same_v<Entry, Footer>) {
+      // As the package writer writes it: a footer read empty stays as read.
+      const std::string part = entry.partXML();
+      const std::size_t from = part.find("<w:p>");
+      const std::size_t to = part.rfind("</w:ftr>");
+      if (from != std::string::npos && to != std::string::npos && from < to) {
+        made = readBuiltBlocks(document, part.substr(from, to - from));
+      }
     }
     return !made.empty();
   }();
   std::vector<std::pair<std::size_t, BodyChild>> changed;
-  const std::int64_t count = replacer.blocks(madeNote ? made : list.get()[i].bodyChildren, false, changed);
+  const std::int64_t count = replacer.blocks(madeHere ? made : list.get()[i].bodyChildren, false, changed);
   if (changed.empty()) return count;
   Entry& entry = list[i];
-  if (madeNote) entry.bodyChildren = std::move(made);
+  if (madeHere) {
+    entry.bodyChildren = std::move(made);
+    if constexpr (std::is_same_v<Entry, Footer>) entry.pageNumberFormat.reset();
+  }
   for (auto& [at, replacement] : changed) {
     partSplitFormatChanges(replacement, replacer.tracking());
     entry.bodyChildren[at] = std::move(replacement);
@@ -1711,7 +1727,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   auto stories = [&](auto list, auto source) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       replacer.beginStory(source(list.get()[i]));
-      const std::int64_t count = replaceInEntry(list, i, replacer);
+      const std::int64_t count = replaceInEntry(list, i, replacer, document);
       total += count;
       if (count > 0) marked.insert("word/" + list.get()[i].fileName());
     }
@@ -1725,7 +1741,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::int64_t id = list.get()[i].id;
       replacer.beginStory(footnotes ? RevisionSource::footnote(id) : RevisionSource::endnote(id));
-      partCount += replaceInEntry(list, i, replacer);
+      partCount += replaceInEntry(list, i, replacer, document);
     }
     total += partCount;
     if (partCount > 0) marked.insert(partPath);

@@ -165,6 +165,26 @@ TEST(TextReplacementTest, NotesMadeInMemoryAreReachedAsTheSavedFileHoldsThem) {
   }
 }
 
+// The same for a footer made to hold a page number: it holds only the format
+// until saved, and is saved as a paragraph of text and fields.
+TEST(TextReplacementTest, APageNumberFooterIsReachedAsTheSavedFileHoldsIt) {
+  WordDocument document;
+  document.body.children.push_back(BodyChild::paragraph(Paragraph("body")));
+  document.footers.push_back(
+      Footer::withPageNumber("rId9", Alignment::left, PageNumberFormat::pageOfTotal(), HeaderFooterType::default_));
+  document.modifiedParts.clear();
+  const WordDocument before = document;
+  EXPECT_EQ(replaceText(document, "absent", "X", kAll), 0);
+  EXPECT_EQ(document, before);
+  EXPECT_EQ(replaceText(document, " of ", " de ", kAll), 1);
+  EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/" + document.footers[0].fileName()});
+  const std::string xml = document.footers[0].partXML();
+  for (const char* kept : {"<w:jc w:val=\"left\"/>", "Page ", " PAGE ", " NUMPAGES ", " de "}) {
+    EXPECT_NE(xml.find(kept), std::string::npos) << kept << " in " << xml;
+  }
+  EXPECT_EQ(xml.find(" of "), std::string::npos) << xml;
+}
+
 TEST(TextReplacementTest, ABadPatternChangesNothingAndMarksNothing) {
   for (const std::string pattern : {"(", "b|(a+)+$x"}) {
     SCOPED_TRACE(pattern);
