@@ -1077,7 +1077,10 @@ class Replacer {
         ownRuns, [&](std::size_t i) { return target.children[runChildren[i]].asRun(); },
         [&](std::size_t i) -> Run& { return *target.children[runChildren[i]].editRun(); },
         [&](std::size_t i) { target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[i])); });
-    if (ownRuns.changesRuns() && !tracking_) rewordUntracked(paragraph, target);
+    if (ownRuns.changesRuns() && !tracking_) {
+      rewordUntracked(paragraph, target);
+      forgetFormatChangesOfRunsGone(paragraph, target);
+    }
     if (!trackedMatches.empty()) trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
     if (tracking_ && !containers.empty()) noteContainers(paragraph, target, containers);
     return count;
@@ -1136,6 +1139,19 @@ class Replacer {
     if (gone.empty()) return;
     after.extras.edit().revisions.eraseIf(
         [&](const Revision& record) { return inserts(record) && gone.contains(record.id); });
+    for (const std::int64_t id : gone) emptied_.push_back({source_, id});
+  }
+
+  // An untracked replacement that took a run away whole takes the change of
+  // its formatting with it, as a reading of the saved file finds no such
+  // change.
+  void forgetFormatChangesOfRunsGone(const Paragraph& before, Paragraph& after) {
+    std::unordered_set<std::int64_t> gone = formatChangesRunsCarry(before);
+    if (gone.empty()) return;
+    for (const std::int64_t id : formatChangesRunsCarry(after)) gone.erase(id);
+    if (gone.empty()) return;
+    after.extras.edit().revisions.eraseIf(
+        [&](const Revision& record) { return record.type == RevisionType::formatChange && gone.contains(record.id); });
     for (const std::int64_t id : gone) emptied_.push_back({source_, id});
   }
 

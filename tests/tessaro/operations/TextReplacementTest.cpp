@@ -1003,5 +1003,35 @@ TEST(TextReplacementTest, AnUntrackedReplacementInInsertedTextLeavesTheRecordWha
   }
 }
 
+// An untracked replacement taking out all the text of a run whose formatting
+// is a tracked change takes the change with it: the session listed it while
+// the saved file, reopened, held none.
+TEST(TextReplacementTest, AnUntrackedReplacementTakingAFormattedRunTakesItsFormatChange) {
+  const std::string paragraph =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:r><w:rPr><w:b/><w:rPrChange w:id=\"6\" "
+      "w:author=\"A\"><w:rPr/></w:rPrChange></w:rPr><w:t>bold</w:t></w:r><w:r><w:t xml:space=\"preserve\"> now"
+      "</w:t></w:r></w:p>";
+  const struct {
+    const char* find;
+    std::string listed;
+  } cases[] = {
+      {"y bold n", ""},                  // the run goes
+      {"bold", "6 rPrChange A |"},       // the run stays, empty, with its properties
+      {"ol", "6 rPrChange A |"},
+      {"now", "6 rPrChange A |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(paragraph).writeTo(root.input("formatted.docx"));
+    WordDocument document = DocxReader::read(path);
+    ASSERT_EQ(changesListed(document), "6 rPrChange A |");
+    EXPECT_EQ(replaceText(document, c.find, "", kBody), 1);
+    const WordDocument reopened = savedAndRead(document, root);
+    EXPECT_EQ(changesListed(reopened), c.listed);
+    EXPECT_EQ(changesListed(document), changesListed(reopened));
+  }
+}
+
 }  // namespace text_replacement_test
 }  // namespace tessaro
