@@ -120,6 +120,19 @@ std::string Note::bodyText() const {
   }
   return out;
 }
+std::vector<BodyChild> Note::writtenBody() const {
+  if (!bodyChildren.empty()) return bodyChildren;
+  const NoteNames& names = namesOf(kind);
+  Paragraph paragraph;
+  paragraph.properties.style = std::string(names.textStyle);
+  Run mark;
+  mark.properties.rStyle = std::string(names.markStyle);
+  const std::string_view local = names.markElement.substr(names.markElement.find(':') + 1);
+  mark.rawElements = std::vector<RawElement>{{std::string(local), "<" + std::string(names.markElement) + "/>"}};
+  paragraph.children.emplace_back(std::move(mark));
+  paragraph.children.emplace_back(Run(" " + text, {}));
+  return {BodyChild::paragraph(std::move(paragraph))};
+}
 std::string Note::toXML() const {
   if (const auto kept = elementAsReadIfUnchanged()) return std::string(*kept);
   return modelXML();

@@ -64,6 +64,10 @@ struct Note {
   // The text of the note's paragraphs, one space between two: what `text`
   // holds for a note read from a package, kept so as its blocks change.
   std::string bodyText() const;
+  // The block content the note is written with: its own, or for a note made
+  // in memory the one paragraph its text is written as (the styled mark, then
+  // a blank and the text), so that an edit of it gives what the saved file holds.
+  std::vector<BodyChild> writtenBody() const;
 
   // The w:footnote or w:endnote element; fails only with what a body
   // child's writer raises.

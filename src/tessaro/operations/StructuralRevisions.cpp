@@ -275,11 +275,14 @@ std::optional<std::string> settledControlContent(const std::string& content, boo
   std::optional<std::string> settled =
       settledKeptElement(std::string(kOpen) + content + std::string(kClose), accept, pick);
   if (!settled) return std::nullopt;
-  if (*settled == "<c/>") return std::string();
+  // Left with nothing, the control holds the empty run it is written with
+  // (its content is never empty), as a reading of the saved file gives it.
+  if (*settled == "<c/>") return std::string(ContentControl::kEmptyContent);
   if (!settled->starts_with(kOpen) || !settled->ends_with(kClose)) return std::nullopt;
   std::string inner = settled->substr(kOpen.size(), settled->size() - kOpen.size() - kClose.size());
+  if (inner.empty()) return std::string(ContentControl::kEmptyContent);
   // The writer takes content that is not an element of ours for text.
-  if (!inner.empty() && !inner.starts_with("<w:")) return std::nullopt;
+  if (!inner.starts_with("<w:")) return std::nullopt;
   return inner;
 }
 

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "tessaro/models/RunText.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/SearchBarriers.h"
 #include "tessaro/operations/TextReplacementEngine.h"
 #include "tessaro/operations/TrackedContainerContent.h"
@@ -1075,7 +1077,10 @@ class Replacer {
         ownRuns, [&](std::size_t i) { return target.children[runChildren[i]].asRun(); },
         [&](std::size_t i) -> Run& { return *target.children[runChildren[i]].editRun(); },
         [&](std::size_t i) { target.children.erase(target.children.begin() + static_cast<std::ptrdiff_t>(runChildren[i])); });
-    if (ownRuns.changesRuns() && !tracking_) rewordUntracked(paragraph, target);
+    if (ownRuns.changesRuns() && !tracking_) {
+      rewordUntracked(paragraph, target);
+      forgetFormatChangesOfRunsGone(paragraph, target);
+    }
     if (!trackedMatches.empty()) trackMatches(target, removed, trackedMatches, flatIndex, *tracking_);
     if (tracking_ && !containers.empty()) noteContainers(paragraph, target, containers);
     return count;
@@ -1134,6 +1139,19 @@ class Replacer {
     if (gone.empty()) return;
     after.extras.edit().revisions.eraseIf(
         [&](const Revision& record) { return inserts(record) && gone.contains(record.id); });
+    for (const std::int64_t id : gone) emptied_.push_back({source_, id});
+  }
+
+  // An untracked replacement that took a run away whole takes the change of
+  // its formatting with it, as a reading of the saved file finds no such
+  // change.
+  void forgetFormatChangesOfRunsGone(const Paragraph& before, Paragraph& after) {
+    std::unordered_set<std::int64_t> gone = formatChangesRunsCarry(before);
+    if (gone.empty()) return;
+    for (const std::int64_t id : formatChangesRunsCarry(after)) gone.erase(id);
+    if (gone.empty()) return;
+    after.extras.edit().revisions.eraseIf(
+        [&](const Revision& record) { return record.type == RevisionType::formatChange && gone.contains(record.id); });
     for (const std::int64_t id : gone) emptied_.push_back({source_, id});
   }
 
@@ -1582,11 +1600,36 @@ void partSplitFormatChanges(BodyChild& block, Tracking* tracking) {
 // Replaces in the block content of entry i of a list of headers, footers or
 // notes, storing the changed children in the list's own copy of the entry.
 template <typename Entry>
-std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& replacer) {
+std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& replacer,
+                            const WordDocument& document) {
+  // A note made in memory holds only its text, and a page-number footer only
+  // its format: each is searched as the paragraph it is written as, and takes
+  // that paragraph when it changes.
+  std::vector<BodyChild> made;
+  const bool madeHere = [&] {
+    const Entry& entry = list.get()[i];
+    if (!entry.bodyChildren.empty()) return false;
+    if constexpr (std::is_same_v<Entry, Note>) {
+      made = entry.writtenBody();
+    } else if constexpr (std::is_same_v<Entry, Footer>) {
+      // As the package writer writes it: a footer read empty stays as read.
+      const std::string part = entry.partXML();
+      const std::size_t from = part.find("<w:p>");
+      const std::size_t to = part.rfind("</w:ftr>");
+      if (from != std::string::npos && to != std::string::npos && from < to) {
+        made = readBuiltBlocks(document, part.substr(from, to - from));
+      }
+    }
+    return !made.empty();
+  }();
   std::vector<std::pair<std::size_t, BodyChild>> changed;
-  const std::int64_t count = replacer.blocks(list.get()[i].bodyChildren, false, changed);
+  const std::int64_t count = replacer.blocks(madeHere ? made : list.get()[i].bodyChildren, false, changed);
   if (changed.empty()) return count;
   Entry& entry = list[i];
+  if (madeHere) {
+    entry.bodyChildren = std::move(made);
+    if constexpr (std::is_same_v<Entry, Footer>) entry.pageNumberFormat.reset();
+  }
   for (auto& [at, replacement] : changed) {
     partSplitFormatChanges(replacement, replacer.tracking());
     entry.bodyChildren[at] = std::move(replacement);
@@ -1700,7 +1743,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
   auto stories = [&](auto list, auto source) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       replacer.beginStory(source(list.get()[i]));
-      const std::int64_t count = replaceInEntry(list, i, replacer);
+      const std::int64_t count = replaceInEntry(list, i, replacer, document);
       total += count;
       if (count > 0) marked.insert("word/" + list.get()[i].fileName());
     }
@@ -1714,7 +1757,7 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::int64_t id = list.get()[i].id;
       replacer.beginStory(footnotes ? RevisionSource::footnote(id) : RevisionSource::endnote(id));
-      partCount += replaceInEntry(list, i, replacer);
+      partCount += replaceInEntry(list, i, replacer, document);
     }
     total += partCount;
     if (partCount > 0) marked.insert(partPath);

@@ -383,6 +383,51 @@ TEST(StructuralRevisions, ALongStoryIsSettledWhereverItsChangeStands) {
   }
 }
 
+// A content control whose whole content was a change that went holds what the
+// saved file holds (a control is never written empty): the session listed it
+// empty while a reopening read an empty run.
+TEST(StructuralRevisions, AControlLeftEmptyBySettlingHoldsWhatItIsSavedWith) {
+  const auto control = [](const std::string& content) {
+    return "<w:sdt><w:sdtPr><w:id w:val=\"7\"/><w:text/></w:sdtPr><w:sdtContent>" + content +
+           "</w:sdtContent></w:sdt>";
+  };
+  const struct {
+    const char* what;
+    std::string content;
+    bool accept;
+  } cases[] = {
+      {"deletion accepted", del(1, deleted("ab")), true},
+      {"insertion rejected", ins(1, run("ab")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    packagetest::TemporaryRoot root;
+    const std::string path =
+        packagetest::Package::minimal(para(run("x ") + control(c.content))).writeTo(root.input("c.docx"));
+    WordDocument document = DocxReader::read(path);
+    if (c.accept) {
+      acceptAllRevisions(document);
+    } else {
+      rejectAllRevisions(document);
+    }
+    const std::string saved = root.input("c-saved.docx").string();
+    DocxWriter::write(document, saved);
+    WordDocument reread = DocxReader::read(saved);
+    const auto controlOf = [](const WordDocument& d) -> const ContentControl* {
+      for (const ParagraphChild& child : d.body.children[0].asParagraph()->children) {
+        if (const ContentControl* found = child.as<ContentControl>()) return found;
+      }
+      return nullptr;
+    };
+    ASSERT_NE(controlOf(document), nullptr);
+    ASSERT_NE(controlOf(reread), nullptr);
+    EXPECT_EQ(controlOf(document)->content, controlOf(reread)->content);
+    EXPECT_EQ(controlOf(reread)->content.find("ab"), std::string::npos);
+    document.close();
+    reread.close();
+  }
+}
+
 TEST(StructuralRevisions, RepeatedIdsAreMadeDistinctOnReading) {
   packagetest::TemporaryRoot root;
   const std::string path =

@@ -125,6 +125,66 @@ TEST(TextReplacementTest, TheEditsReachEverySurfaceAndTheNotesKeepTheirSummary) 
   EXPECT_EQ(document.endnotes.notes[0].paragraphs()[0].getText(), "end words");
 }
 
+// A note made in memory holds only its text until it is saved; the saved file
+// holds it as a paragraph, and a replacement reached it there but not in the
+// session that made it.
+TEST(TextReplacementTest, NotesMadeInMemoryAreReachedAsTheSavedFileHoldsThem) {
+  const struct {
+    NoteKind kind;
+    std::string find;
+    std::int64_t count;
+    std::string written;  // in the changed note's element
+  } cases[] = {
+      {NoteKind::footnote, "made", 1, "<w:t xml:space=\"preserve\"> new note</w:t>"},
+      {NoteKind::endnote, "note", 1, "<w:t xml:space=\"preserve\"> made new</w:t>"},
+      {NoteKind::footnote, "absent", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    WordDocument document;
+    document.body.children.push_back(BodyChild::paragraph(Paragraph("body")));
+    auto& notes = c.kind == NoteKind::footnote ? document.footnotes.notes : document.endnotes.notes;
+    notes.push_back(Note(c.kind, 1, "made note", 0));
+    document.modifiedParts.clear();
+    const WordDocument before = document;
+    EXPECT_EQ(replaceText(document, c.find, "new", kAll), c.count);
+    if (c.count == 0) {
+      EXPECT_EQ(document, before);
+      continue;
+    }
+    const std::string part = c.kind == NoteKind::footnote ? "word/footnotes.xml" : "word/endnotes.xml";
+    EXPECT_EQ(document.modifiedParts, std::set<std::string>{part});
+    const std::string xml = notes[0].toXML();
+    EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+    // Still numbered by its mark, in the note styles.
+    const std::string mark = c.kind == NoteKind::footnote ? "<w:footnoteRef/>" : "<w:endnoteRef/>";
+    const std::string style = c.kind == NoteKind::footnote ? "FootnoteText" : "EndnoteText";
+    EXPECT_NE(xml.find(mark), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:pStyle w:val=\"" + style + "\"/>"), std::string::npos) << xml;
+    EXPECT_LT(xml.find(mark), xml.find(c.written)) << xml;
+  }
+}
+
+// The same for a footer made to hold a page number: it holds only the format
+// until saved, and is saved as a paragraph of text and fields.
+TEST(TextReplacementTest, APageNumberFooterIsReachedAsTheSavedFileHoldsIt) {
+  WordDocument document;
+  document.body.children.push_back(BodyChild::paragraph(Paragraph("body")));
+  document.footers.push_back(
+      Footer::withPageNumber("rId9", Alignment::left, PageNumberFormat::pageOfTotal(), HeaderFooterType::default_));
+  document.modifiedParts.clear();
+  const WordDocument before = document;
+  EXPECT_EQ(replaceText(document, "absent", "X", kAll), 0);
+  EXPECT_EQ(document, before);
+  EXPECT_EQ(replaceText(document, " of ", " de ", kAll), 1);
+  EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/" + document.footers[0].fileName()});
+  const std::string xml = document.footers[0].partXML();
+  for (const char* kept : {"<w:jc w:val=\"left\"/>", "Page ", " PAGE ", " NUMPAGES ", " de "}) {
+    EXPECT_NE(xml.find(kept), std::string::npos) << kept << " in " << xml;
+  }
+  EXPECT_EQ(xml.find(" of "), std::string::npos) << xml;
+}
+
 TEST(TextReplacementTest, ABadPatternChangesNothingAndMarksNothing) {
   for (const std::string pattern : {"(", "b|(a+)+$x"}) {
     SCOPED_TRACE(pattern);
@@ -940,6 +1000,36 @@ TEST(TextReplacementTest, AnUntrackedReplacementInInsertedTextLeavesTheRecordWha
         EXPECT_EQ(texts.substr(texts.size() - std::min(texts.size(), c.rejected.size())), c.rejected);
       }
     }
+  }
+}
+
+// An untracked replacement taking out all the text of a run whose formatting
+// is a tracked change takes the change with it: the session listed it while
+// the saved file, reopened, held none.
+TEST(TextReplacementTest, AnUntrackedReplacementTakingAFormattedRunTakesItsFormatChange) {
+  const std::string paragraph =
+      "<w:p><w:r><w:t xml:space=\"preserve\">Say </w:t></w:r><w:r><w:rPr><w:b/><w:rPrChange w:id=\"6\" "
+      "w:author=\"A\"><w:rPr/></w:rPrChange></w:rPr><w:t>bold</w:t></w:r><w:r><w:t xml:space=\"preserve\"> now"
+      "</w:t></w:r></w:p>";
+  const struct {
+    const char* find;
+    std::string listed;
+  } cases[] = {
+      {"y bold n", ""},                  // the run goes
+      {"bold", "6 rPrChange A |"},       // the run stays, empty, with its properties
+      {"ol", "6 rPrChange A |"},
+      {"now", "6 rPrChange A |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.find);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(paragraph).writeTo(root.input("formatted.docx"));
+    WordDocument document = DocxReader::read(path);
+    ASSERT_EQ(changesListed(document), "6 rPrChange A |");
+    EXPECT_EQ(replaceText(document, c.find, "", kBody), 1);
+    const WordDocument reopened = savedAndRead(document, root);
+    EXPECT_EQ(changesListed(reopened), c.listed);
+    EXPECT_EQ(changesListed(document), changesListed(reopened));
   }
 }
 
