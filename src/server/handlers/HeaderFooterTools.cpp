@@ -76,13 +76,20 @@ PageNumberFormat pageNumberFormat(const std::string& format) {
   return PageNumberFormat::simple();
 }
 
-// The number is always centred in a new default footer: no argument sets
-// its alignment.
+// The number goes into a new default footer, aligned as asked (centred by
+// default, as the tool's definition says).
 std::string insertPageNumber(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
+  ctx.session(docId);
+  const auto alignment = tessaro::fromRawValue<tessaro::Alignment>(ctx.args.string("alignment").value_or("center"));
+  // The model also knows both and distribute, which a lone number does not take.
+  if (!alignment || *alignment > tessaro::Alignment::right) {
+    throw ToolFailure("Error: Invalid alignment. Valid options: left, center, right");
+  }
   return ctx.edit(docId, [&](WordDocument& document) {
     const std::string format = ctx.args.string("format").value_or("simple");
-    const auto footer = tessaro::addFooterWithPageNumber(document, pageNumberFormat(format), HeaderFooterType::default_);
+    const auto footer =
+        tessaro::addFooterWithPageNumber(document, pageNumberFormat(format), HeaderFooterType::default_, *alignment);
     return "Inserted page number in footer '" + footer.id + "' with format '" + format + "'";
   });
 }

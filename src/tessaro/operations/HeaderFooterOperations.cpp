@@ -260,8 +260,9 @@ Footer addFooter(WordDocument& document, std::string text, HeaderFooterType type
   return addNamedFooter(document, Footer::withText(std::move(text), nextDocumentRelationshipId(document), type));
 }
 
-Footer addFooterWithPageNumber(WordDocument& document, PageNumberFormat format, HeaderFooterType type) {
-  return addNamedFooter(document, Footer::withPageNumber(nextDocumentRelationshipId(document), Alignment::center,
+Footer addFooterWithPageNumber(WordDocument& document, PageNumberFormat format, HeaderFooterType type,
+                              Alignment alignment) {
+  return addNamedFooter(document, Footer::withPageNumber(nextDocumentRelationshipId(document), alignment,
                                                          std::move(format), type));
 }
 

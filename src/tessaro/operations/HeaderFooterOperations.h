@@ -28,7 +28,8 @@ Header addHeaderWithPageNumber(WordDocument& document, HeaderFooterType type);
 Footer addFooter(WordDocument& document, std::string text, HeaderFooterType type);
 // A footer written as one centred paragraph holding the page number in
 // `format`.
-Footer addFooterWithPageNumber(WordDocument& document, PageNumberFormat format, HeaderFooterType type);
+Footer addFooterWithPageNumber(WordDocument& document, PageNumberFormat format, HeaderFooterType type,
+                              Alignment alignment = Alignment::center);
 
 // Replaces the body of the first header (footer) with the id by one plain
 // paragraph holding the text; marks only its part. No such id:

@@ -130,21 +130,35 @@ TEST_F(HeaderFooterToolsTest, PageNumberFormats) {
   const struct {
     std::string args, echoed;
     PageNumberFormat format;
+    Alignment alignment = Alignment::center;
   } cases[] = {
       {R"("format":"pageOfTotal")", "pageOfTotal", PageNumberFormat::pageOfTotal()},
       {R"("format":"WITHDASH")", "WITHDASH", PageNumberFormat::withDash()},
       {R"("format":"第#頁")", "第#頁", PageNumberFormat::withText("第#頁")},
       {R"("format":"roman")", "roman", PageNumberFormat::simple()},
       {R"("format":3)", "simple", PageNumberFormat::simple()},
-      {R"("alignment":"left")", "simple", PageNumberFormat::simple()},
+      {R"("alignment":"left")", "simple", PageNumberFormat::simple(), Alignment::left},
+      {R"("alignment":"right","format":"withDash")", "withDash", PageNumberFormat::withDash(), Alignment::right},
+      {R"("alignment":"center")", "simple", PageNumberFormat::simple()},
   };
   for (const auto& c : cases) {
     const std::string reply = h.ok("insert_page_number", R"({"doc_id":"d",)" + c.args + "}");
     const Footer& footer = h.doc().footers.back();
     EXPECT_EQ(reply, "Inserted page number in footer '" + footer.id + "' with format '" + c.echoed + "'");
     EXPECT_EQ(footer.pageNumberFormat, c.format) << c.args;
-    EXPECT_EQ(footer.pageNumberAlignment, Alignment::center);
+    EXPECT_EQ(footer.pageNumberAlignment, c.alignment) << c.args;
     EXPECT_EQ(footer.type, HeaderFooterType::default_);
+  }
+  // The number is written where it was asked for.
+  EXPECT_NE(tessaro::footerPartXML(h.doc().footers.back()).find(R"(<w:jc w:val="center"/>)"), std::string::npos);
+  h.ok("insert_page_number", R"({"doc_id":"d","alignment":"right"})");
+  EXPECT_NE(tessaro::footerPartXML(h.doc().footers.back()).find(R"(<w:jc w:val="right"/>)"), std::string::npos);
+  // An alignment a lone number cannot take is refused, and nothing changes.
+  const std::string before = h.doc().footers.back().id;
+  for (const char* bad : {R"("justify")", R"("both")", R"("middle")"}) {
+    EXPECT_EQ(h.error("insert_page_number", std::string(R"({"doc_id":"d","alignment":)") + bad + "}"),
+              "Error: Invalid alignment. Valid options: left, center, right");
+    EXPECT_EQ(h.doc().footers.back().id, before);
   }
   // Each new footer took over the section's default reference from the one
   // before, which went.
