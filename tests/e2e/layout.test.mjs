@@ -113,7 +113,8 @@ test('headers, footers and their links', async () => {
     '{ "error": "out_of_bounds", "section_index": 0, "detail": "must be >= 1" }');
     const saved = await savedEntries(ok, 'h', dir);
     const footerXML = [...Array(3).keys()].map((n) => saved.text(`word/footer${n + 1}.xml`)).find((x) => x);
-    assert.match(footerXML, /<w:jc w:val="center"\/>/);
+    // The number stands where it was asked to (alignment left).
+    assert.match(footerXML, /<w:jc w:val="left"\/>/);
     assert.match(footerXML, /第/);
   });
 
