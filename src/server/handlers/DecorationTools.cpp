@@ -63,9 +63,10 @@ std::string setParagraphBorder(ToolContext& ctx) {
   const Target target = readTarget(ctx);
   const auto type = enumArgument<tessaro::ParagraphBorderType>(ctx, "type", "border type")
                         .value_or(tessaro::ParagraphBorderType::single);
-  const std::int64_t size = ctx.args.integer("size").value_or(4);
+  // The width and the distance from the text are unsigned in the part.
+  const std::int64_t size = ctx.args.measure("size").value_or(4);
   std::string color = ctx.args.hexColor("color").value_or("000000");
-  const std::int64_t space = ctx.args.integer("space").value_or(1);
+  const std::int64_t space = ctx.args.measure("space").value_or(1);
   const tessaro::ParagraphBorderStyle style{type, std::move(color), size, space};
   const tessaro::ParagraphBorder border = borderOnSides(ctx.args.array("sides"), style);
   return ctx.edit(target.docId, [&](WordDocument& document) {

@@ -63,7 +63,7 @@ std::string setPageBorders(ToolContext& ctx) {
   tessaro::PageBorders borders;
   borders.style = style;
   borders.color = ctx.args.hexColor("color").value_or("000000");
-  borders.size = ctx.args.integer("size").value_or(4);
+  borders.size = ctx.args.measure("size").value_or(4);
   borders.offsetFrom = ctx.args.string("offset_from").value_or("text");
   borders.top = ctx.args.boolean("top").value_or(true);
   borders.bottom = ctx.args.boolean("bottom").value_or(true);

@@ -97,7 +97,7 @@ std::string insertHorizontalLine(ToolContext& ctx) {
   return ctx.edit(docId, [&](WordDocument& document) {
     const std::string style = ctx.args.string("style").value_or("single");
     const std::string color = ctx.args.hexColor("color").value_or("000000");
-    const std::int64_t size = ctx.args.integer("size").value_or(12);
+    const std::int64_t size = ctx.args.measure("size").value_or(12);
     using tessaro::ParagraphBorderType;
     static constexpr std::array<std::pair<std::string_view, ParagraphBorderType>, 5> kStyles{{
         {"single", ParagraphBorderType::single},

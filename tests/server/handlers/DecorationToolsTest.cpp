@@ -200,6 +200,11 @@ TEST_F(DecorationToolsTest, RefusalsChangeNothing) {
       {"set_paragraph_shading", R"("doc_id":"d","paragraph_index":0,"fill":"FF0000","pattern":"Solid")",
        "Error: Invalid pattern 'Solid'. Valid options: clear, solid, horzStripe, vertStripe, diagStripe"},
       {"set_paragraph_border", R"("doc_id":"d","paragraph_index":-1)", "Error: Invalid index: -1"},
+      // A width or a distance below zero could not be written.
+      {"set_paragraph_border", R"("doc_id":"d","paragraph_index":0,"size":-4)",
+       "Error: Invalid parameter 'size': must not be negative, got -4"},
+      {"set_paragraph_border", R"("doc_id":"d","paragraph_index":0,"space":-1)",
+       "Error: Invalid parameter 'space': must not be negative, got -1"},
       {"set_paragraph_shading", R"("doc_id":"d","paragraph_index":3,"fill":"FF0000")", "Error: Invalid index: 3"},
       {"set_character_spacing", R"("doc_id":"d","paragraph_index":-1,"spacing":2)", "Error: Invalid index: -1"},
       {"set_text_effect", R"("doc_id":"d","paragraph_index":3,"effect":"lights")", "Error: Invalid index: 3"},

@@ -84,6 +84,8 @@ TEST_F(LayoutPropertyToolsTest, RefusalsLeaveTheSessionClean) {
       // The distance from the text is unsigned in the part.
       {"set_line_numbers", R"("enable":true,"distance":-1)",
        "Error: Invalid parameter 'distance': must not be negative, got -1"},
+      {"set_page_borders", R"("style":"single","size":-4)",
+       "Error: Invalid parameter 'size': must not be negative, got -4"},
       {"set_page_borders", R"("style":"single","offset_from":"margin")",
        "Error: Invalid offset_from. Valid options: text, page"},
       {"insert_tab_stop", R"("paragraph_index":0,"position":1,"leader":"dots")",

@@ -274,6 +274,8 @@ TEST_F(ParagraphLayoutToolsTest, HorizontalLineIsTheOnlyBorder) {
   EXPECT_EQ(h.error("insert_horizontal_line", R"({"doc_id":"d","paragraph_index":7,"style":"Double"})"),
             "Error: Invalid line style. Valid options: single, double, dotted, dashed, thick");
   EXPECT_EQ(h.error("insert_horizontal_line", R"({"doc_id":"d","paragraph_index":7})"), "Error: Invalid index: 7");
+  EXPECT_EQ(h.error("insert_horizontal_line", R"({"doc_id":"d","paragraph_index":0,"size":-1})"),
+            "Error: Invalid parameter 'size': must not be negative, got -1");
 }
 
 TEST_F(ParagraphLayoutToolsTest, PaginationFlags) {
