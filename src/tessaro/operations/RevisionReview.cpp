@@ -1018,7 +1018,10 @@ struct PartInPlay {
     // A paragraph holds a few marks: sorted in place (stable_sort asks for
     // a buffer each time).
     constexpr std::ptrdiff_t kInPlace = 32;
-    if (static_cast<std::ptrdiff_t>(marks.size()) - first > kInPlace) {
+    const std::ptrdiff_t added = static_cast<std::ptrdiff_t>(marks.size()) - first;
+    // Nothing to order (and no iterator past an empty list's start).
+    if (added < 2) return;
+    if (added > kInPlace) {
       // A long paragraph's changes mostly come in the order they were made.
       if (!std::is_sorted(marks.begin() + first, marks.end(), byId)) {
         std::stable_sort(marks.begin() + first, marks.end(), byId);
