@@ -21,6 +21,7 @@
 #include "tessaro/text/Base64.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/text/AsciiCase.h"
 
 namespace velnor::server {
 namespace {
@@ -304,9 +305,7 @@ struct FloatingPlacement {
 };
 
 tessaro::WrapType wrapTypeNamed(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  text = tessaro::text::asciiLowered(std::move(text));
   using tessaro::WrapType;
   if (text == "none") return WrapType::none;
   if (text == "tight") return WrapType::tight;

@@ -5,6 +5,7 @@
 
 #include "tessaro/text/Text.h"
 #include "tessaro/unicode/Utf8.h"
+#include "tessaro/text/AsciiCase.h"
 
 namespace tessaro {
 namespace {
@@ -35,10 +36,7 @@ bool isSafeRelativeOOXMLPath(std::string_view path) {
   if (path.empty() || !isValidUtf8(path)) return false;
   if (text::characterCount(path) > kMaxPathCharacters) return false;
   if (path.front() == '/') return false;
-  std::string lower(path);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = text::asciiLowered(std::string(path));
   for (std::string_view encoded : {"%2e%2e", "%2f", "%5c"}) {
     if (lower.find(encoded) != std::string::npos) return false;
   }

@@ -13,6 +13,7 @@
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/text/AsciiCase.h"
 
 namespace tessaro::reader {
 namespace {
@@ -176,10 +177,7 @@ bool declaresUtf8(std::string_view declaration) {
   const char quote = declaration[i];
   const std::size_t end = declaration.find(quote, i + 1);
   if (end == npos) return false;
-  std::string value(declaration.substr(i + 1, end - i - 1));
-  for (char& c : value) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string value = text::asciiLowered(std::string(declaration.substr(i + 1, end - i - 1)));
   return value == "utf-8" || value == "utf8";
 }
 

@@ -4,6 +4,7 @@
 
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/text/AsciiCase.h"
 
 namespace tessaro::reader {
 
@@ -36,10 +37,7 @@ std::string lowered(std::string_view text) {
   if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return text::toLower(text);
   }
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  std::string out = text::asciiLowered(std::string(text));
   return out;
 }
 

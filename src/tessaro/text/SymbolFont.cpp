@@ -1,4 +1,5 @@
 #include "tessaro/text/SymbolFont.h"
+#include "tessaro/text/AsciiCase.h"
 
 #include <array>
 
@@ -47,8 +48,6 @@ constexpr std::array<char32_t, 224> kSymbolFont{
     U'\u23A6', U'\u23AB', U'\u23AC', U'\u23AD', 0,
 };
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 char32_t symbolFontCharacter(char32_t code) {
@@ -61,7 +60,7 @@ bool isSymbolFont(std::string_view fontName) {
   constexpr std::string_view kName = "symbol";
   if (fontName.size() != kName.size()) return false;
   for (std::size_t i = 0; i < kName.size(); ++i) {
-    if (lowerAscii(fontName[i]) != kName[i]) return false;
+    if (asciiLower(fontName[i]) != kName[i]) return false;
   }
   return true;
 }

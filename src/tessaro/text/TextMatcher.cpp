@@ -25,6 +25,7 @@
 #include "tessaro/text/PatternLiterals.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/unicode/Utf8.h"
+#include "tessaro/text/AsciiCase.h"
 
 namespace tessaro {
 
@@ -325,16 +326,10 @@ bool FlatText::isOneBytePerCharacter() const {
   return *oneBytePerCharacter_;
 }
 
-namespace {
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 const std::string& FlatText::asciiLowered() const {
   if (!asciiLowered_) {
     asciiLowered_.emplace(text_.size(), '\0');
-    std::transform(text_.begin(), text_.end(), asciiLowered_->begin(), asciiLower);
+    std::transform(text_.begin(), text_.end(), asciiLowered_->begin(), text::asciiLower);
   }
   return *asciiLowered_;
 }
@@ -505,7 +500,7 @@ void TextMatcher::prepareNeedle() {
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
       const std::string_view character = std::string_view(find_).substr(bounds[i], bounds[i + 1] - bounds[i]);
       if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-        needleKey_ += asciiLower(character[0]);
+        needleKey_ += text::asciiLower(character[0]);
       } else {
         needleKey_ += characterKey(character);
       }
@@ -544,7 +539,7 @@ const FlatText::Keyed& TextMatcher::keyedText(const FlatText& text) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view character = text.characters(i, i + 1);
     if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
-      keyed->keys += options_.matchCase ? character[0] : asciiLower(character[0]);
+      keyed->keys += options_.matchCase ? character[0] : text::asciiLower(character[0]);
     } else {
       keyed->keys += characterKey(character);
     }
@@ -661,7 +656,7 @@ std::vector<std::vector<std::string>> neededTextsOf(const PatternNeeds& needs, b
       std::string piece;
       for (std::size_t i = 0; i <= literal.size(); ++i) {
         if (i < literal.size() && static_cast<unsigned char>(literal[i]) < 0x80) {
-          piece += asciiLower(literal[i]);
+          piece += text::asciiLower(literal[i]);
           continue;
         }
         if (piece.size() > best.size()) best = piece;
@@ -814,7 +809,7 @@ bool TextMatcher::mayMatchIn(std::string_view text) {
     const bool may = (firstCharacters_ && firstCharacters_->contains(0xFFFD) && !isValidUtf8(text)) ||
                      mayMatchPattern(text, [&]() -> std::string_view {
                        lowered_.assign(text);
-                       for (char& c : lowered_) c = asciiLower(c);
+                       for (char& c : lowered_) c = text::asciiLower(c);
                        return lowered_;
                      });
     if (may) {
@@ -832,7 +827,7 @@ bool TextMatcher::mayMatchIn(std::string_view text) {
     if (findBytes(text, needleKey_, 0) != std::string_view::npos) return true;
   } else {
     lowered_.assign(text);
-    for (char& c : lowered_) c = asciiLower(c);
+    for (char& c : lowered_) c = text::asciiLower(c);
     if (findBytes(lowered_, needleKey_, 0) != std::string_view::npos) return true;
   }
   return !keysAreTheBytes(text);
