@@ -651,6 +651,21 @@ std::vector<std::int64_t> listedIds(const WordDocument& document) {
   return ids;
 }
 
+// Reads the package (changes 5 and 6), settles change `id`, and expects the
+// listing `listed`, and the same listing from the settled document's save.
+void expectSettleListedAsItsSave(const packagetest::Package& package, std::int64_t id, bool accept,
+                                 const std::string& listed) {
+  packagetest::TemporaryRoot root;
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+  ASSERT_EQ(listedIds(document), (std::vector<std::int64_t>{5, 6}));
+  if (accept) acceptRevision(document, id);
+  else rejectRevision(document, id);
+  EXPECT_EQ(listedChanges(document), listed);
+  const std::string saved = root.input("settled.docx").string();
+  DocxWriter::write(document, saved);
+  EXPECT_EQ(listedChanges(DocxReader::read(saved)), listedChanges(document));
+}
+
 // A deletion of inserted text, read from a file, is listed as the two
 // changes it is and settles as Word settles it, by id in either order and
 // all at once, in the session and after a save read again: rejecting the
@@ -819,16 +834,7 @@ TEST(RevisionReview, AFormatChangeGoesWithTheRunsASettledChangeTakesAway) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    packagetest::TemporaryRoot root;
-    WordDocument document =
-        DocxReader::read(packagetest::Package::minimal(c.paragraph).writeTo(root.input("in.docx")));
-    ASSERT_EQ(listedIds(document), (std::vector<std::int64_t>{5, 6}));
-    if (c.accept) acceptRevision(document, 5);
-    else rejectRevision(document, 5);
-    EXPECT_EQ(listedChanges(document), c.listed);
-    const std::string saved = root.input("settled.docx").string();
-    DocxWriter::write(document, saved);
-    EXPECT_EQ(listedChanges(DocxReader::read(saved)), listedChanges(document));
+    expectSettleListedAsItsSave(packagetest::Package::minimal(c.paragraph), 5, c.accept, c.listed);
   }
 }
 
@@ -861,7 +867,6 @@ TEST(RevisionReview, AChangeHoldingOnlyTheFieldPiecesARepairTakesOutGoesWithThem
   for (const bool inHeader : {false, true}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (inHeader ? ", in a header" : ", in the body"));
-      packagetest::TemporaryRoot root;
       packagetest::Package package = packagetest::Package::minimal(inHeader ? "<w:p/>" : c.paragraph);
       if (inHeader) {
         package
@@ -870,14 +875,7 @@ TEST(RevisionReview, AChangeHoldingOnlyTheFieldPiecesARepairTakesOutGoesWithThem
             .set("word/_rels/document.xml.rels",
                  packagetest::relationshipsPart(packagetest::relationship("rId3", "header", "header3.xml")));
       }
-      WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
-      ASSERT_EQ(listedIds(document), (std::vector<std::int64_t>{5, 6}));
-      if (c.accept) acceptRevision(document, 6);
-      else rejectRevision(document, 6);
-      EXPECT_EQ(listedChanges(document), c.listed);
-      const std::string saved = root.input("settled.docx").string();
-      DocxWriter::write(document, saved);
-      EXPECT_EQ(listedChanges(DocxReader::read(saved)), listedChanges(document));
+      expectSettleListedAsItsSave(package, 6, c.accept, c.listed);
     }
   }
 }
