@@ -13,18 +13,40 @@
 namespace tessaro::crypto {
 namespace {
 
-const EVP_MD* evpOf(HashAlgorithm algorithm) {
+const char* nameOf(HashAlgorithm algorithm) {
   switch (algorithm) {
     case HashAlgorithm::sha1:
-      return EVP_sha1();
+      return "SHA1";
     case HashAlgorithm::sha256:
-      return EVP_sha256();
+      return "SHA256";
     case HashAlgorithm::sha384:
-      return EVP_sha384();
+      return "SHA384";
     case HashAlgorithm::sha512:
-      return EVP_sha512();
+      return "SHA512";
   }
-  return EVP_sha512();
+  return "SHA512";
+}
+
+// Fetched once per process: the built-in EVP_sha512() and its kin look the
+// implementation up again on every initialisation, which made that lookup
+// most of a 100,000-round password hash.
+const EVP_MD* evpOf(HashAlgorithm algorithm) {
+  struct Fetched {
+    std::array<EVP_MD*, 4> md{};
+    Fetched() {
+      for (const HashAlgorithm a : {HashAlgorithm::sha1, HashAlgorithm::sha256, HashAlgorithm::sha384,
+                                    HashAlgorithm::sha512}) {
+        md[static_cast<std::size_t>(a)] = EVP_MD_fetch(nullptr, nameOf(a), nullptr);
+      }
+    }
+    ~Fetched() {
+      for (EVP_MD* m : md) EVP_MD_free(m);
+    }
+  };
+  static const Fetched fetched;
+  EVP_MD* md = fetched.md[static_cast<std::size_t>(algorithm)];
+  if (!md) throw std::runtime_error("digest unavailable");
+  return md;
 }
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
