@@ -86,4 +86,25 @@ std::vector<ParagraphChild> readBuiltRuns(std::string xml) {
                     });
 }
 
+std::optional<std::vector<ParagraphChild>> readPlainRuns(const std::string& xml) {
+  std::vector<ParagraphChild> children = readBuiltRuns(xml);
+  for (const ParagraphChild& child : children) {
+    if (const Run* run = child.asRun()) {
+      if (run->rawXML || run->drawing || run->rawElements || run->revisionId || run->extras->additionRevisionId ||
+          run->extras->formatChangeRevisionId) {
+        return std::nullopt;
+      }
+      continue;
+    }
+    switch (child.kind()) {
+      case ParagraphChild::Kind::bookmarkMarker:
+      case ParagraphChild::Kind::commentMarker:
+      case ParagraphChild::Kind::permissionMarker:
+      case ParagraphChild::Kind::proofError: continue;
+      default: return std::nullopt;
+    }
+  }
+  return children;
+}
+
 }  // namespace tessaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,11 @@ Paragraph readBackParagraph(const WordDocument& document, const Paragraph& built
 // no styles); one run keeping the XML as it is when it is not the content of
 // one paragraph.
 std::vector<ParagraphChild> readBuiltRuns(std::string xml);
+
+// Run-level XML left once the changes in it are settled, as the paragraph
+// children it reads as, when they are plain runs (no change left in them, no
+// picture, nothing kept as read) and range markers; nothing otherwise (it
+// stays kept as read).
+std::optional<std::vector<ParagraphChild>> readPlainRuns(const std::string& xml);
 
 }  // namespace tessaro

@@ -502,30 +502,6 @@ std::string_view wrapperName(RevisionType type) {
 
 // Replaces the first kept wrapper of this name and id by its content (by its
 // range markers when the content goes), or removes it. True when there was one.
-// Settled content of a wrapper kept as read, as the paragraph children it
-// reads as, when they are plain runs (no change left in them, no picture,
-// nothing kept as read) and markers; nothing otherwise (it stays kept).
-std::optional<std::vector<ParagraphChild>> plainRunsOf(const std::string& xml) {
-  std::vector<ParagraphChild> children = readBuiltRuns(xml);
-  for (const ParagraphChild& child : children) {
-    if (const Run* run = child.asRun()) {
-      if (run->rawXML || run->drawing || run->rawElements || run->revisionId || run->extras->additionRevisionId ||
-          run->extras->formatChangeRevisionId) {
-        return std::nullopt;
-      }
-      continue;
-    }
-    switch (child.kind()) {
-      case ParagraphChild::Kind::bookmarkMarker:
-      case ParagraphChild::Kind::commentMarker:
-      case ParagraphChild::Kind::permissionMarker:
-      case ParagraphChild::Kind::proofError: continue;
-      default: return std::nullopt;
-    }
-  }
-  return children;
-}
-
 bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view name, bool keepContent,
                         std::optional<bool> nestedAccept) {
   const std::string opening = "<w:" + std::string(name);
@@ -550,7 +526,7 @@ bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view 
     const auto at = paragraph.children.begin() + static_cast<std::ptrdiff_t>(i);
     if (inner.empty()) {
       paragraph.children.erase(at);
-    } else if (std::optional<std::vector<ParagraphChild>> runs = plainRunsOf(inner)) {
+    } else if (std::optional<std::vector<ParagraphChild>> runs = readPlainRuns(inner)) {
       // What is left is text the paragraph shows, read as a reopening reads it.
       paragraph.children.erase(at);
       paragraph.children.insert(paragraph.children.begin() + static_cast<std::ptrdiff_t>(i),

@@ -17,6 +17,7 @@
 #include "tessaro/models/Hyperlink.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ChangePick.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/TrackChanges.h"
@@ -463,12 +464,16 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
     const RawElement* kept = child.as<RawElement>();
     return kept && isChangeRangeMarker(kept->name) && taken(pick, metChangeOf(*kept, ""));
   });
+  // Kept elements settled here, by position: what no longer holds a change
+  // is read as runs once the walk is done.
+  std::vector<std::size_t> settledKept;
   for (ParagraphChild& child : paragraph.children) {
     if (const RawElement* kept = child.as<RawElement>()) {
       // A range marker left above is a change not taken: met once, there.
       if (isChangeRangeMarker(kept->name)) continue;
       if (auto settled = settledKeptElement(kept->xml, accept, pick)) {
         child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
+        settledKept.push_back(static_cast<std::size_t>(&child - paragraph.children.data()));
       }
     } else if (const Run* run = child.asRun(); run && runKeepsChanges(*run)) {
       settleRun(child, accept, pick);
@@ -506,6 +511,18 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
             AlternateContent(std::move(*settled), settledFallbackRuns(alternate->fallbackRuns(), accept, choice)));
       }
     }
+  }
+  // A wrapper kept whole whose last change inside it is settled now (a
+  // deletion left in a move away settled before it) is plain text again:
+  // read as a reopening reads it, so that searches and counts see it. From
+  // the end, so that the positions before stay.
+  for (auto at = settledKept.rbegin(); at != settledKept.rend(); ++at) {
+    const RawElement& kept = *paragraph.children[*at].as<RawElement>();
+    std::optional<std::vector<ParagraphChild>> runs = readPlainRuns(kept.xml);
+    if (!runs) continue;
+    const auto place = paragraph.children.begin() + static_cast<std::ptrdiff_t>(*at);
+    paragraph.children.insert(paragraph.children.erase(place), std::make_move_iterator(runs->begin()),
+                              std::make_move_iterator(runs->end()));
   }
 }
 

@@ -812,6 +812,21 @@ TEST(RevisionReview, AChangeKeptWholeLeavesRunsTheTextShows) {
     const std::string saved = root.input("settled.docx").string();
     DocxWriter::write(document, saved);
     EXPECT_EQ(texts(DocxReader::read(saved)), texts(document));
+    // Settled one by one, in any order (the move away before the deletion
+    // it holds too), the runs are the same.
+    std::vector<std::int64_t> order{5, 6, 7};
+    do {
+      SCOPED_TRACE(::testing::PrintToString(order));
+      WordDocument each = read;
+      for (const std::int64_t id : order) {
+        const std::vector<std::int64_t> listed = listedIds(each);
+        if (std::find(listed.begin(), listed.end(), id) == listed.end()) continue;
+        if (accept) acceptRevision(each, id);
+        else rejectRevision(each, id);
+      }
+      EXPECT_EQ(listedIds(each), std::vector<std::int64_t>{});
+      EXPECT_EQ(texts(each), texts(document));
+    } while (std::next_permutation(order.begin(), order.end()));
   }
 }
 
