@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/xml/SchemaOrder.h"
 #include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
@@ -50,6 +51,22 @@ std::optional<std::string_view> valAttribute(std::string_view tag) {
     return tag.substr(i + 1, close - i - 1);
   }
   return std::nullopt;
+}
+
+// Where "<w:" + name + "/>" goes in `text` (whose root has an end tag): before
+// the first child the schema puts after it, else before the end tag. Children
+// of names the schema does not list keep their place ahead of it.
+std::size_t schemaPlace(const std::string& text, std::string_view name, std::size_t rootEnd) {
+  const std::string path(kWebSettingsPartPath);
+  XMLPart part{text, path};
+  const std::size_t slot = schema::slotOf(schema::kWebSettingsOrder, "w:" + std::string(name));
+  for (pugi::xml_node child = part.root().first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::size_t other = schema::slotOf(schema::kWebSettingsOrder, child.name());
+    if (other == schema::kWebSettingsOrder.size() || other <= slot) continue;
+    if (const auto bytes = part.bytesOf(child)) return bytes->begin;
+  }
+  return rootEnd - kRootEnd.size();
 }
 
 }  // namespace
@@ -101,7 +118,7 @@ std::string setWebSettingFlag(std::string_view text, std::string_view name, bool
   if (selfClosing) {
     out.replace(rootEnd - 2, 2, ">" + element + std::string(kRootEnd));
   } else {
-    out.insert(rootEnd - kRootEnd.size(), element);
+    out.insert(schemaPlace(out, name, rootEnd), element);
   }
   return out;
 }

@@ -22,8 +22,8 @@ inline constexpr std::string_view kDefaultWebSettingsPart =
 bool webSettingFlag(std::string_view text, std::string_view name);
 
 // Every self-closing "<w:" + name element of that exact name removed; when
-// `value`, "<w:" + name + "/>" added as the root's last child (a
-// self-closing root is expanded in place). A part that is not well-formed
+// `value`, "<w:" + name + "/>" added in its schema place among the root's
+// children (a self-closing root is expanded in place). A part that is not well-formed
 // XML, holds a document type declaration, or whose root is not a
 // w:webSettings element that can take the child is refused
 // (WordError::parseError or XMLHardeningError), never rewritten.

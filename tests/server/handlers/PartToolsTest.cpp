@@ -215,10 +215,17 @@ TEST_F(PartToolsTest, WebSettingsUpdatesMoveRemoveAndKeepElements) {
     const char* args;
     const char* after;
   } cases[] = {
+      // a flag set on stands in its schema place: Word refuses a part whose children are out of order
       {"", R"("allow_png":true,"optimize_for_browser":true,"rely_on_vml":true,"do_not_save_as_single_file":true)",
-       "<w:relyOnVML/><w:optimizeForBrowser/><w:allowPNG/>"},
+       "<w:optimizeForBrowser/><w:relyOnVML/><w:allowPNG/>"},
       {"<w:allowPNG/><w:pixelsPerInch w:val=\"96\"/>", R"("allow_png":true)",
-       "<w:pixelsPerInch w:val=\"96\"/><w:allowPNG/>"},
+       "<w:allowPNG/><w:pixelsPerInch w:val=\"96\"/>"},
+      {"<w:divs/><w:encoding w:val=\"utf-8\"/><w:doNotSaveAsSingleFile/><w:pixelsPerInch w:val=\"96\"/>",
+       R"("rely_on_vml":true,"optimize_for_browser":true)",
+       "<w:divs/><w:encoding w:val=\"utf-8\"/><w:optimizeForBrowser/><w:relyOnVML/><w:doNotSaveAsSingleFile/>"
+       "<w:pixelsPerInch w:val=\"96\"/>"},
+      {"<w:relyOnVML/><w:optimizeForBrowser/><w:allowPNG/>", R"("optimize_for_browser":true)",
+       "<w:optimizeForBrowser/><w:relyOnVML/><w:allowPNG/>"},
       {"<w:allowPNG w:val=\"1\"/><w:relyOnVML/>", R"("allow_png":false,"rely_on_vml":"yes")", "<w:relyOnVML/>"},
       {"<w:allowPNG>x</w:allowPNG>", R"("allow_png":false)", "<w:allowPNG>x</w:allowPNG>"},
       {"<w:divs/>", "", "<w:divs/>"},
