@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/xml/MainPrefix.h"
 #include "tessaro/xml/SchemaOrder.h"
 #include "tessaro/xml/XMLPart.h"
 
@@ -69,9 +70,18 @@ std::size_t schemaPlace(const std::string& text, std::string_view name, std::siz
   return rootEnd - kRootEnd.size();
 }
 
+// The part as its text scans expect it, under the prefix w: a producer that
+// bound the main namespace to another prefix wrote the same XML.
+std::string underW(std::string_view text) {
+  if (auto renamed = underConventionalMainPrefix(text)) return std::move(*renamed);
+  return std::string(text);
+}
+
 }  // namespace
 
-bool webSettingFlag(std::string_view text, std::string_view name) {
+bool webSettingFlag(std::string_view asRead, std::string_view name) {
+  const std::string renamed = underW(asRead);
+  const std::string_view text = renamed;
   const std::string open = "<w:" + std::string(name);
   for (std::size_t at = findFolded(text, open, 0); at != std::string_view::npos;
        at = findFolded(text, open, at + 1)) {
@@ -86,7 +96,9 @@ bool webSettingFlag(std::string_view text, std::string_view name) {
   return false;
 }
 
-std::string setWebSettingFlag(std::string_view text, std::string_view name, bool value) {
+std::string setWebSettingFlag(std::string_view asRead, std::string_view name, bool value) {
+  const std::string renamed = underW(asRead);
+  const std::string_view text = renamed;
   const std::string path(kWebSettingsPartPath);
   XMLPart part{std::string(text), path};
   const auto bytes = part.bytesOf(part.root());

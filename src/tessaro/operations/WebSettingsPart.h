@@ -17,6 +17,9 @@ inline constexpr std::string_view kDefaultWebSettingsPart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
     "<w:webSettings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"></w:webSettings>";
 
+// Both read a part that binds the main namespace to another prefix as the
+// same XML under w (underConventionalMainPrefix); the edited part is written
+// under w.
 // Whether the first self-closing "<w:" + name element (name and w:val
 // compared without regard to ASCII case) is on: no w:val, or true, 1 or on.
 bool webSettingFlag(std::string_view text, std::string_view name);

@@ -239,6 +239,22 @@ TEST_F(PartToolsTest, WebSettingsUpdatesMoveRemoveAndKeepElements) {
   }
 }
 
+// Some producers bind the main namespace to another prefix (ns0): the same XML,
+// whose flags are read and changed as under w.
+TEST_F(PartToolsTest, WebSettingsUnderAnotherPrefixAreReadAndChanged) {
+  const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  givePart(kWeb, kDeclaration + "<ns0:webSettings xmlns:ns0=\"" + main +
+                     "\"><ns0:allowPNG/><ns0:doNotSaveAsSingleFile/></ns0:webSettings>");
+  EXPECT_EQ(h.ok("get_web_settings", R"({"doc_id":"d"})"),
+            R"({"optimize_for_browser":false,"rely_on_vml":false,"allow_png":true,"do_not_save_as_single_file":true})");
+  EXPECT_EQ(h.ok("update_web_settings", R"({"doc_id":"d","allow_png":false,"rely_on_vml":true})"),
+            "Web settings updated");
+  EXPECT_EQ(*part(kWeb), kDeclaration + "<w:webSettings xmlns:w=\"" + main +
+                             "\"><w:relyOnVML/><w:doNotSaveAsSingleFile/></w:webSettings>");
+  EXPECT_EQ(h.ok("get_web_settings", R"({"doc_id":"d"})"),
+            R"({"optimize_for_browser":false,"rely_on_vml":true,"allow_png":false,"do_not_save_as_single_file":true})");
+}
+
 TEST_F(PartToolsTest, NewWebSettingsSurviveSaveAndReopen) {
   EXPECT_EQ(h.ok("update_web_settings", R"({"doc_id":"d","allow_png":true})"), "Web settings updated");
   EXPECT_EQ(h.ok("get_web_settings", R"({"doc_id":"d"})"),
