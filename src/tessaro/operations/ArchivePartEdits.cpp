@@ -54,7 +54,7 @@ std::optional<std::int64_t> deletePerson(WordDocument& document, std::string_vie
 void updateWebSettings(WordDocument& document, const WebSettingsChange& change) {
   const auto existing = readArchivePart(document, kWebSettingsPartPath);
   std::string text(existing ? std::string_view(*existing) : kDefaultWebSettingsPart);
-  // In this order: a switch set on is appended as the root's last child.
+  // Each switch set on goes to its schema place among the root's children.
   for (const auto& [value, name] : {std::pair{change.relyOnVML, "relyOnVML"},
                                     std::pair{change.optimizeForBrowser, "optimizeForBrowser"},
                                     std::pair{change.allowPNG, "allowPNG"}}) {

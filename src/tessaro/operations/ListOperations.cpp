@@ -9,6 +9,9 @@
 #include <pugixml.hpp>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/KeptXML.h"
+#include "tessaro/text/Numbers.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -94,6 +97,14 @@ std::vector<LvlOverride> restartOverrides(const Numbering& numbering, std::int64
 
 void collectReferences(const ParagraphProperties& properties, std::set<std::int64_t>& out) {
   if (properties.numbering) out.insert(properties.numbering->numId);
+  // A numPr the model does not hold is kept as read, yet its instance is in
+  // use: Word ties heading styles to a list with a numId and no ilvl.
+  for (const RawElement& kept : properties.extras->rawChildren) {
+    if (!keptNameMatches(kept.name, "w:numPr")) continue;
+    if (const auto value = rawAttributeValueOf(kept.xml, "w:numId", "w:val")) {
+      if (const auto numId = parseInt64(*value)) out.insert(*numId);
+    }
+  }
 }
 
 void collectReferences(const std::vector<BodyChild>& children, std::set<std::int64_t>& out);

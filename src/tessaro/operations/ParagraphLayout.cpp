@@ -55,10 +55,20 @@ void insertSymbol(WordDocument& document, std::int64_t paragraphIndex, char32_t 
   Paragraph& paragraph = editParagraph(document, paragraphIndex);
   auto& children = paragraph.children;
   if (atStart) {
-    // Before the first run, so that it is the first run written; markers
-    // that stood before that run stay before it.
-    const auto first = std::find_if(children.begin(), children.end(),
-                                    [](const ParagraphChild& child) { return child.asRun() != nullptr; });
+    // Before the first child that shows text (a run, or a link, field,
+    // control or kept element holding runs), so that it is the first run
+    // written; markers that stood before the text stay before it.
+    const auto first = std::find_if(children.begin(), children.end(), [](const ParagraphChild& child) {
+      switch (child.kind()) {
+        case ParagraphChild::Kind::bookmarkMarker:
+        case ParagraphChild::Kind::commentMarker:
+        case ParagraphChild::Kind::permissionMarker:
+        case ParagraphChild::Kind::proofError:
+          return false;
+        default:
+          return true;
+      }
+    });
     children.insert(first == children.end() ? children.begin() : first, ParagraphChild(std::move(run)));
   } else {
     children.emplace_back(std::move(run));

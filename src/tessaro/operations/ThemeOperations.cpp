@@ -6,6 +6,8 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/PartTextPatterns.h"
+#include "tessaro/package/PackagePath.h"
+#include "tessaro/reader/RelationshipsReader.h"
 #include "tessaro/xml/XMLEscape.h"
 
 namespace tessaro {
@@ -44,20 +46,39 @@ std::string spliced(std::string_view text, const std::vector<std::pair<Range, st
 
 }  // namespace
 
+std::string themePart(const WordDocument& document) {
+  if (!document.packageArchive) return kThemePart;
+  // Word takes the theme the main part names, whatever that part is called
+  // (some producers write word/theme/theme.xml).
+  const std::string& main = document.documentPart.partPath;
+  const std::size_t slash = main.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : main.substr(0, slash);
+  const auto relationships = reader::parseRelationshipsPart(*document.packageArchive,
+                                                            document.documentPart.relationshipsPath());
+  for (const Relationship& relationship : relationships.relationships) {
+    if (relationship.type != RelationshipType::theme || relationship.targetMode) continue;
+    const auto path = resolvePackageTarget(folder, relationship.target);
+    if (path && document.packageArchive->contains(*path)) return *path;
+  }
+  return kThemePart;
+}
+
 std::optional<std::string> themeXML(const WordDocument& document) {
-  if (const auto edited = document.partTexts.find(kThemePart); edited != document.partTexts.end()) {
+  const std::string path = themePart(document);
+  if (const auto edited = document.partTexts.find(path); edited != document.partTexts.end()) {
     return *edited->second;
   }
   if (!document.packageArchive) return std::nullopt;
-  return document.packageArchive->read(kThemePart);
+  return document.packageArchive->read(path);
 }
 
 void setThemeXML(WordDocument& document, std::string text) {
   if (!document.packageArchive) {
     throw WordError::parseError("文件無 preserved archive (initializer-built doc 無 theme1.xml 可改)");
   }
-  document.partTexts[kThemePart] = std::make_shared<const std::string>(std::move(text));
-  document.markPartDirty(kThemePart);
+  const std::string path = themePart(document);
+  document.partTexts[path] = std::make_shared<const std::string>(std::move(text));
+  document.markPartDirty(path);
 }
 
 std::optional<std::string> extractFontTypeface(std::string_view fragment, std::string_view slot) {

@@ -13,6 +13,10 @@ namespace tessaro {
 
 inline constexpr const char* kThemePart = "word/theme/theme1.xml";
 
+// The theme part: the one the main part's theme relationship names when the
+// package holds it, else kThemePart.
+std::string themePart(const WordDocument& document);
+
 // The theme text as this document last set it, else as its package holds
 // it; nothing for a document without package or without theme part.
 std::optional<std::string> themeXML(const WordDocument& document);

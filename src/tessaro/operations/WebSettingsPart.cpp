@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/xml/MainPrefix.h"
+#include "tessaro/xml/SchemaOrder.h"
 #include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
@@ -52,9 +54,34 @@ std::optional<std::string_view> valAttribute(std::string_view tag) {
   return std::nullopt;
 }
 
+// Where "<w:" + name + "/>" goes in `text` (whose root has an end tag): before
+// the first child the schema puts after it, else before the end tag. Children
+// of names the schema does not list keep their place ahead of it.
+std::size_t schemaPlace(const std::string& text, std::string_view name, std::size_t rootEnd) {
+  const std::string path(kWebSettingsPartPath);
+  XMLPart part{text, path};
+  const std::size_t slot = schema::slotOf(schema::kWebSettingsOrder, "w:" + std::string(name));
+  for (pugi::xml_node child = part.root().first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::size_t other = schema::slotOf(schema::kWebSettingsOrder, child.name());
+    if (other == schema::kWebSettingsOrder.size() || other <= slot) continue;
+    if (const auto bytes = part.bytesOf(child)) return bytes->begin;
+  }
+  return rootEnd - kRootEnd.size();
+}
+
+// The part as its text scans expect it, under the prefix w: a producer that
+// bound the main namespace to another prefix wrote the same XML.
+std::string underW(std::string_view text) {
+  if (auto renamed = underConventionalMainPrefix(text)) return std::move(*renamed);
+  return std::string(text);
+}
+
 }  // namespace
 
-bool webSettingFlag(std::string_view text, std::string_view name) {
+bool webSettingFlag(std::string_view asRead, std::string_view name) {
+  const std::string renamed = underW(asRead);
+  const std::string_view text = renamed;
   const std::string open = "<w:" + std::string(name);
   for (std::size_t at = findFolded(text, open, 0); at != std::string_view::npos;
        at = findFolded(text, open, at + 1)) {
@@ -69,7 +96,9 @@ bool webSettingFlag(std::string_view text, std::string_view name) {
   return false;
 }
 
-std::string setWebSettingFlag(std::string_view text, std::string_view name, bool value) {
+std::string setWebSettingFlag(std::string_view asRead, std::string_view name, bool value) {
+  const std::string renamed = underW(asRead);
+  const std::string_view text = renamed;
   const std::string path(kWebSettingsPartPath);
   XMLPart part{std::string(text), path};
   const auto bytes = part.bytesOf(part.root());
@@ -101,7 +130,7 @@ std::string setWebSettingFlag(std::string_view text, std::string_view name, bool
   if (selfClosing) {
     out.replace(rootEnd - 2, 2, ">" + element + std::string(kRootEnd));
   } else {
-    out.insert(rootEnd - kRootEnd.size(), element);
+    out.insert(schemaPlace(out, name, rootEnd), element);
   }
   return out;
 }

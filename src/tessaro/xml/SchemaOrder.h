@@ -131,6 +131,14 @@ inline constexpr std::array<std::string_view, 2> kLvlOverrideOrder{
     "w:startOverride", "w:lvl",
 };
 
+// w:webSettings
+inline constexpr std::array<std::string_view, 13> kWebSettingsOrder{
+    "w:frameset",          "w:divs",         "w:encoding",      "w:optimizeForBrowser",
+    "w:relyOnVML",         "w:allowPNG",     "w:doNotRelyOnCSS", "w:doNotSaveAsSingleFile",
+    "w:doNotOrganizeInFolder", "w:doNotUseLongFileNames", "w:pixelsPerInch", "w:targetScreenSz",
+    "w:saveSmartTagsAsXml",
+};
+
 // w:settings (two children come from other namespaces: m:mathPr, sl:schemaLibrary)
 inline constexpr std::array<std::string_view, 98> kSettingsOrder{
     "w:writeProtection", "w:view", "w:zoom", "w:removePersonalInformation", "w:removeDateAndTime",

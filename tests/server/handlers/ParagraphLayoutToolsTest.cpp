@@ -78,14 +78,26 @@ TEST_F(ParagraphLayoutToolsTest, CodesThatAreNoTextCharacterAreRefused) {
   EXPECT_EQ(paragraph(0).getText(), "first");
 }
 
+// The symbol leads the paragraph's text: before a link or a control that
+// opens it, after the markers that stand before the text.
 TEST_F(ParagraphLayoutToolsTest, SymbolAtStartIsTheFirstRunOfAReadParagraph) {
-  h.open(testing::readPackage(pkg::Package::minimal(
-      R"(<w:p><w:bookmarkStart w:id="0" w:name="b"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)")));
-  h.ok("insert_symbol", R"({"doc_id":"d","paragraph_index":0,"char":"2022","position":"start"})");
-  const std::string xml = *testing::savedPart(h.doc(), "word/document.xml");
-  EXPECT_NE(xml.find(R"(<w:bookmarkStart w:id="0" w:name="b"/><w:r><w:t>)" "\u2022" "</w:t></w:r><w:r><w:t>x</w:t>"),
-            std::string::npos)
-      << xml;
+  const std::string symbol = "<w:r><w:t>\u2022</w:t></w:r>";
+  const struct {
+    std::string paragraph, expected;
+  } cases[] = {
+      {R"(<w:p><w:bookmarkStart w:id="0" w:name="b"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)",
+       R"(<w:bookmarkStart w:id="0" w:name="b"/>)" + symbol + "<w:r><w:t>x</w:t>"},
+      {R"(<w:p><w:hyperlink w:anchor="b"><w:r><w:t>link</w:t></w:r></w:hyperlink><w:r><w:t>x</w:t></w:r></w:p>)",
+       "<w:p>" + symbol + R"(<w:hyperlink w:anchor="b">)"},
+      {R"(<w:p><w:sdt><w:sdtContent><w:r><w:t>held</w:t></w:r></w:sdtContent></w:sdt><w:r><w:t>x</w:t></w:r></w:p>)",
+       "<w:p>" + symbol + "<w:sdt>"},
+  };
+  for (const auto& c : cases) {
+    h.open(testing::readPackage(pkg::Package::minimal(c.paragraph)));
+    h.ok("insert_symbol", R"({"doc_id":"d","paragraph_index":0,"char":"2022","position":"start"})");
+    const std::string xml = *testing::savedPart(h.doc(), "word/document.xml");
+    EXPECT_NE(xml.find(c.expected), std::string::npos) << xml;
+  }
 }
 
 // The first letter moves into a framed paragraph of its own, enlarged over

@@ -215,10 +215,17 @@ TEST_F(PartToolsTest, WebSettingsUpdatesMoveRemoveAndKeepElements) {
     const char* args;
     const char* after;
   } cases[] = {
+      // a flag set on stands in its schema place: Word refuses a part whose children are out of order
       {"", R"("allow_png":true,"optimize_for_browser":true,"rely_on_vml":true,"do_not_save_as_single_file":true)",
-       "<w:relyOnVML/><w:optimizeForBrowser/><w:allowPNG/>"},
+       "<w:optimizeForBrowser/><w:relyOnVML/><w:allowPNG/>"},
       {"<w:allowPNG/><w:pixelsPerInch w:val=\"96\"/>", R"("allow_png":true)",
-       "<w:pixelsPerInch w:val=\"96\"/><w:allowPNG/>"},
+       "<w:allowPNG/><w:pixelsPerInch w:val=\"96\"/>"},
+      {"<w:divs/><w:encoding w:val=\"utf-8\"/><w:doNotSaveAsSingleFile/><w:pixelsPerInch w:val=\"96\"/>",
+       R"("rely_on_vml":true,"optimize_for_browser":true)",
+       "<w:divs/><w:encoding w:val=\"utf-8\"/><w:optimizeForBrowser/><w:relyOnVML/><w:doNotSaveAsSingleFile/>"
+       "<w:pixelsPerInch w:val=\"96\"/>"},
+      {"<w:relyOnVML/><w:optimizeForBrowser/><w:allowPNG/>", R"("optimize_for_browser":true)",
+       "<w:optimizeForBrowser/><w:relyOnVML/><w:allowPNG/>"},
       {"<w:allowPNG w:val=\"1\"/><w:relyOnVML/>", R"("allow_png":false,"rely_on_vml":"yes")", "<w:relyOnVML/>"},
       {"<w:allowPNG>x</w:allowPNG>", R"("allow_png":false)", "<w:allowPNG>x</w:allowPNG>"},
       {"<w:divs/>", "", "<w:divs/>"},
@@ -230,6 +237,22 @@ TEST_F(PartToolsTest, WebSettingsUpdatesMoveRemoveAndKeepElements) {
     EXPECT_EQ(*part(kWeb), root + c.after + "</w:webSettings>") << c.args;
     EXPECT_TRUE(session().dirty);
   }
+}
+
+// Some producers bind the main namespace to another prefix (ns0): the same XML,
+// whose flags are read and changed as under w.
+TEST_F(PartToolsTest, WebSettingsUnderAnotherPrefixAreReadAndChanged) {
+  const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  givePart(kWeb, kDeclaration + "<ns0:webSettings xmlns:ns0=\"" + main +
+                     "\"><ns0:allowPNG/><ns0:doNotSaveAsSingleFile/></ns0:webSettings>");
+  EXPECT_EQ(h.ok("get_web_settings", R"({"doc_id":"d"})"),
+            R"({"optimize_for_browser":false,"rely_on_vml":false,"allow_png":true,"do_not_save_as_single_file":true})");
+  EXPECT_EQ(h.ok("update_web_settings", R"({"doc_id":"d","allow_png":false,"rely_on_vml":true})"),
+            "Web settings updated");
+  EXPECT_EQ(*part(kWeb), kDeclaration + "<w:webSettings xmlns:w=\"" + main +
+                             "\"><w:relyOnVML/><w:doNotSaveAsSingleFile/></w:webSettings>");
+  EXPECT_EQ(h.ok("get_web_settings", R"({"doc_id":"d"})"),
+            R"({"optimize_for_browser":false,"rely_on_vml":true,"allow_png":false,"do_not_save_as_single_file":true})");
 }
 
 TEST_F(PartToolsTest, NewWebSettingsSurviveSaveAndReopen) {

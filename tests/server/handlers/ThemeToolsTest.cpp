@@ -175,6 +175,33 @@ TEST_F(ThemeToolsTest, AThemeAddedWhereNoneWasIsReferencedByThePackage) {
   }
 }
 
+// Some producers name the theme part otherwise (word/theme/theme.xml): the
+// tools answered "no theme part", and set_theme wrote a theme1.xml with a
+// second theme relationship beside the one in use. They now work on the part
+// the document's theme relationship names.
+TEST_F(ThemeToolsTest, TheThemeIsThePartTheRelationshipNames) {
+  const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
+  std::string types = pkg::kContentTypes;
+  types.insert(types.rfind("</Types>"),
+               R"(<Override PartName="/word/theme/theme.xml" ContentType="application/vnd.openxmlformats-officedocument.theme+xml"/>)");
+  pkg::Package package = pkg::Package::minimal();
+  package.set("[Content_Types].xml", types)
+      .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("R9", "theme", "/word/theme/theme.xml")))
+      .set("word/theme/theme.xml", kTheme);
+  h.open(testing::readPackage(package));
+  EXPECT_NE(h.ok("get_theme", R"({"doc_id":"d"})").find(R"("accent1":"4472C4")"), std::string::npos);
+  h.ok("update_theme_color", R"({"doc_id":"d","slot":"accent1","hex":"010203"})");
+  const WordDocument saved = testing::reopened(h.doc());
+  EXPECT_NE(saved.packageArchive->read("word/theme/theme.xml")->find(R"(<a:accent1><a:srgbClr val="010203"/>)"),
+            std::string::npos);
+  h.ok("set_theme", Json({{"doc_id", "d"}, {"full_xml", kTheme}}).dump());
+  const std::string rels = *testing::savedPart(h.doc(), "word/_rels/document.xml.rels");
+  EXPECT_EQ(testing::countOf(rels, type), 1u) << rels;
+  const WordDocument again = testing::reopened(h.doc());
+  EXPECT_EQ(again.packageArchive->read("word/theme/theme.xml"), kTheme);
+  EXPECT_FALSE(again.packageArchive->read(kThemePart));
+}
+
 TEST(ThemeOperationsTest, HostileThemeTextIsOnlyText) {
   // An entity is reported as written, never expanded.
   const std::string entity = R"(<!DOCTYPE a:theme [<!ENTITY big "x">]><a:theme><a:majorFont><a:latin typeface="&big;"/>)"

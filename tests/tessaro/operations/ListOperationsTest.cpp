@@ -12,6 +12,8 @@
 
 #include "Refusal.h"
 #include "SampleDocuments.h"
+#include "tessaro/reader/StylesReader.h"
+#include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
 namespace list_operations_test {
@@ -236,6 +238,15 @@ TEST(ListOperationsTest, InstancesInUseOutsideTheBodyStay) {
         Style style("ListStyle", "List Style", StyleType::paragraph);
         style.paragraphProperties = inList3;
         d.styles.push_back(Shared<Style>(std::move(style)));
+      },
+      [&](WordDocument& d) {  // a heading style tied to a list as Word writes it: numId alone, no ilvl
+        const StyleList read = reader::parseStyles(XMLPart(
+            "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+            "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
+            "<w:pPr><w:keepNext/><w:numPr><w:numId w:val=\"3\"/></w:numPr><w:outlineLvl w:val=\"1\"/></w:pPr>"
+            "</w:style></w:styles>",
+            "word/styles.xml"));
+        for (const auto& style : read) d.styles.push_back(style);
       },
   };
   for (std::size_t i = 0; i < placements.size(); ++i) {
