@@ -1,11 +1,14 @@
 // Page size, margins, orientation and the break paragraphs of the body.
 #include "tessaro/operations/PageSetup.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/SectionOperations.h"
 #include "tessaro/xml/XMLElement.h"
 
 namespace tessaro {
@@ -62,6 +65,22 @@ std::vector<RawElement> sectionChildrenAround(const SectionProperties& section, 
   const std::size_t after = typeAt + typeElement.size();
   if (close > after) out.push_back({"pgSz", xml.substr(after, close - after)});
   return out;
+}
+
+// The page setup of the section a new mark of that type splits, as the mark's
+// children: that of the first mark from body position `from` on (its type and
+// change record left out), else the document's section's.
+std::vector<RawElement> setupOfSectionFrom(const WordDocument& document, std::size_t from, SectionBreakType type) {
+  for (std::size_t next = from; next < document.body.children.size(); ++next) {
+    if (!endsSection(document.body.children[next])) continue;
+    std::vector<RawElement> children = document.body.children[next].asParagraph()->properties.extras->sectionChildren;
+    std::erase_if(children, [](const RawElement& child) {
+      return child.name == "type" || child.name == "w:type" || child.name == "sectPrChange" ||
+             child.name == "w:sectPrChange";
+    });
+    return children;
+  }
+  return sectionChildrenAround(*document.sectionProperties, type);
 }
 
 }  // namespace
@@ -132,7 +151,9 @@ void insertPageBreak(WordDocument& document, std::optional<std::int64_t> at) {
 void insertSectionBreak(WordDocument& document, SectionBreakType type, std::optional<std::int64_t> at) {
   Paragraph paragraph;
   paragraph.properties.sectionBreak = type;
-  paragraph.properties.extras.edit().sectionChildren = sectionChildrenAround(*document.sectionProperties, type);
+  const auto size = static_cast<std::int64_t>(document.body.children.size());
+  const auto position = static_cast<std::size_t>(at ? std::clamp<std::int64_t>(*at, 0, size) : size);
+  paragraph.properties.extras.edit().sectionChildren = setupOfSectionFrom(document, position, type);
   placeParagraph(document, std::move(paragraph), at);
 }
 
@@ -154,7 +175,14 @@ void setColumns(WordDocument& document, std::int64_t count, std::int64_t space, 
 
 void setParagraphSectionBreak(WordDocument& document, std::int64_t paragraphIndex, SectionBreakType type) {
   const std::size_t at = document.bodyPositionOfParagraph(paragraphIndex, "a section break");
-  document.body.children[at].editParagraph()->properties.sectionBreak = type;
+  // A new mark holding only its type would give the section it ends Word's
+  // default page (Letter, default margins, no headers), not the one it was
+  // part of; a mark read keeps its own setup.
+  std::optional<std::vector<RawElement>> setup;
+  if (!endsSection(document.body.children[at])) setup = setupOfSectionFrom(document, at + 1, type);
+  ParagraphProperties& properties = document.body.children[at].editParagraph()->properties;
+  properties.sectionBreak = type;
+  if (setup) properties.extras.edit().sectionChildren = std::move(*setup);
   document.markPartDirty(kDocumentPart);
 }
 

@@ -16,14 +16,6 @@ using References = std::array<std::optional<std::string>, 3>;
 
 std::size_t slotOf(HeaderFooterType type) { return static_cast<std::size_t>(type); }
 
-bool endsSection(const BodyChild& child) {
-  const Paragraph* paragraph = child.asParagraph();
-  if (paragraph == nullptr) return false;
-  const ParagraphProperties& properties = paragraph->properties;
-  return properties.sectionBreak.has_value() ||
-         (!properties.extras.none() &&
-          (!properties.extras->sectionAttributes.empty() || !properties.extras->sectionChildren.empty()));
-}
 
 // The body positions of the paragraphs that end a section, in order.
 std::vector<std::size_t> sectionEnds(const WordDocument& document) {
@@ -151,6 +143,15 @@ void replaceSlot(std::optional<std::string>& slot, const std::optional<std::stri
 }
 
 }  // namespace
+
+bool endsSection(const BodyChild& child) {
+  const Paragraph* paragraph = child.asParagraph();
+  if (paragraph == nullptr) return false;
+  const ParagraphProperties& properties = paragraph->properties;
+  return properties.sectionBreak.has_value() ||
+         (!properties.extras.none() &&
+          (!properties.extras->sectionAttributes.empty() || !properties.extras->sectionChildren.empty()));
+}
 
 std::vector<SectionInfo> getAllSections(const WordDocument& document) {
   const SectionProperties& section = *document.sectionProperties;

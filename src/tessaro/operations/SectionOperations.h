@@ -20,6 +20,10 @@ namespace tessaro {
 // "word/document.xml" when it completes; one that fails changes and marks
 // nothing.
 
+// Whether the child is a paragraph whose mark ends a section (a section
+// break type, or section properties of its own).
+bool endsSection(const BodyChild& child);
+
 // Exactly one entry, for section 0.
 std::vector<SectionInfo> getAllSections(const WordDocument& document);
 

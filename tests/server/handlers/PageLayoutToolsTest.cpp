@@ -202,6 +202,55 @@ TEST_F(PageLayoutToolsTest, ContinuousBreakMarksAnExistingParagraph) {
             "Error: Missing required parameter: paragraph_index");
 }
 
+// A mark holding only its type gives the section it ends Word's default page
+// (Letter, default margins, no headers): the part before a new break keeps
+// the setup of the section it was part of.
+TEST_F(PageLayoutToolsTest, ContinuousBreakCarriesTheSectionItCloses) {
+  WordDocument d = paragraphTableParagraph();
+  const std::string headerId = addHeader(d, "Top", HeaderFooterType::default_).id;
+  h.open(d);
+  h.ok("set_page_size", R"({"doc_id":"d","size":"a4"})");
+  h.ok("set_page_margins", R"({"doc_id":"d","preset":"wide"})");
+  h.ok("insert_continuous_section_break", R"({"doc_id":"d","paragraph_index":0})");
+  const std::string xml = DocxWriter::xmlForBodyChild(h.doc().body.children[0]);
+  for (const std::string& expected :
+       {std::string(R"(<w:type w:val="continuous"/>)"), std::string(R"(<w:pgSz w:w="11906" w:h="16838"/>)"),
+        std::string(R"(w:left="2880")"),
+        std::string(R"(<w:headerReference w:type="default" r:id=")" + headerId + "\"")}) {
+    EXPECT_NE(xml.find(expected), std::string::npos) << expected << "\n" << xml;
+  }
+  EXPECT_EQ(countOf(xml, "<w:type "), 1U) << xml;
+}
+
+// In a document of several sections the new mark takes the setup of the
+// section it splits, not the last section's: breaks before a landscape
+// section mark keep it landscape.
+TEST_F(PageLayoutToolsTest, ABreakInAnEarlierSectionCarriesThatSection) {
+  const std::string body =
+      R"(<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p>)"
+      R"(<w:p><w:pPr><w:sectPr><w:type w:val="oddPage"/><w:pgSz w:w="15840" w:h="12240" w:orient="landscape"/>)"
+      R"(<w:sectPrChange w:id="9" w:author="x"><w:sectPr/></w:sectPrChange></w:sectPr></w:pPr>)"
+      R"(<w:r><w:t>c</w:t></w:r></w:p><w:p><w:r><w:t>d</w:t></w:r></w:p>)";
+  const struct {
+    std::string tool, args;
+    std::size_t marked;
+    std::string type;
+  } cases[] = {
+      {"insert_continuous_section_break", R"("paragraph_index":0)", 0, "continuous"},
+      {"insert_section_break", R"("type":"nextPage","at_index":1)", 1, "nextPage"},
+  };
+  for (const auto& c : cases) {
+    h.open(testing::readPackage(pkg::Package::minimal(body)));
+    h.ok(c.tool, R"({"doc_id":"d",)" + c.args + "}");
+    const std::string xml = DocxWriter::xmlForBodyChild(h.doc().body.children[c.marked]);
+    EXPECT_NE(xml.find(R"(<w:type w:val=")" + c.type + R"("/><w:pgSz w:w="15840" w:h="12240" w:orient="landscape"/>)"),
+              std::string::npos)
+        << c.tool << "\n" << xml;
+    EXPECT_EQ(countOf(xml, "<w:type "), 1U) << c.tool << "\n" << xml;
+    EXPECT_EQ(xml.find("sectPrChange"), std::string::npos) << c.tool << "\n" << xml;
+  }
+}
+
 TEST_F(PageLayoutToolsTest, ContinuousBreakOnAReadSectionChangesOnlyItsType) {
   h.open(testing::readPackage(pkg::Package::minimal(
       R"(<w:p><w:pPr><w:sectPr><w:type w:val="oddPage"/><w:pgSz w:w="100" w:h="200"/></w:sectPr></w:pPr>)"
