@@ -41,7 +41,11 @@ void followTrackingRequest(Session& session) {
   if (session.trackChangesEnforced.value_or(true)) {
     if (!session.document.revisions.settings.enabled) tessaro::enableTrackChanges(session.document, kDefaultRevisionAuthor);
   } else {
-    session.document.revisions.settings.enabled = false;
+    // The session does not track, yet the switch in the file stays the
+    // file's: saved with other settings changed, it is written as read.
+    auto& settings = session.document.revisions.settings;
+    if (!settings.switchAsRead) settings.switchAsRead = settings.enabled;
+    settings.enabled = false;
   }
 }
 

@@ -88,6 +88,10 @@ struct Revision {
 
 struct TrackChangesSettings {
   bool enabled = false;
+  // The settings part's switch as read while a session left tracking off
+  // without switching it itself: an edit of other settings writes the file's
+  // switch back as it was. Enabling or disabling tracking clears it.
+  std::optional<bool> switchAsRead{};
   std::string author = "Unknown";
   std::optional<Revision::Date> dateTime{};
 

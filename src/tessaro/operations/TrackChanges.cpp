@@ -144,6 +144,7 @@ bool editFlatParagraphIn(List& children, std::int64_t target, const std::functio
 void enableTrackChanges(WordDocument& document, std::string author) {
   auto& settings = document.revisions.settings;
   settings.enabled = true;
+  settings.switchAsRead.reset();
   settings.author = std::move(author);
   settings.dateTime = std::chrono::system_clock::now();
   document.markPartDirty(kSettingsPart);
@@ -151,6 +152,7 @@ void enableTrackChanges(WordDocument& document, std::string author) {
 
 void disableTrackChanges(WordDocument& document) {
   document.revisions.settings.enabled = false;
+  document.revisions.settings.switchAsRead.reset();
   document.markPartDirty(kSettingsPart);
 }
 

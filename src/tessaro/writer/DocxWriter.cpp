@@ -438,7 +438,8 @@ const ModelPartWriter kModelPartWriters[] = {
        const auto settingsAsRead = draft.read(kSettings);
        writeText(draft, kSettings,
                  settingsAsRead ? FixedParts::settingsXMLEdited(*settingsAsRead, document.evenAndOddHeaders,
-                                                                document.revisions.settings.enabled,
+                                                                document.revisions.settings.switchAsRead.value_or(
+                                                                    document.revisions.settings.enabled),
                                                                 &document.documentProtection)
                                 : FixedParts::settingsXML(document.evenAndOddHeaders, document.revisions.settings,
                                                           document.keptSettings, &document.documentProtection));

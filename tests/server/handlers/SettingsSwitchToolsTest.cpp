@@ -93,5 +93,49 @@ TEST(SettingsSwitchToolsTest, ASettingsPartMadeForASwitchIsNamedByThePackage) {
             std::string::npos);
 }
 
+// The switch in the file is the file's until a session switches tracking
+// itself: opened without tracking, a file saved with another setting changed
+// lost its w:trackRevisions (so Word stopped tracking the next edits), while
+// the same save without that edit kept it.
+TEST(SettingsSwitchToolsTest, AnotherSettingChangedKeepsTheFilesTrackingSwitch) {
+  VELNOR_REQUIRE_CORPUS("public");
+  const auto source = velnor::testing::corpusFolder("public") / "docx-rs__hello.docx";
+  const std::string original = tessaro::packagetest::readFile(source);
+  const std::string root = std::string("<w:settings xmlns:w=\"") + kW + "\">";
+  const struct {
+    bool tracked;       // the file's switch
+    std::string open;   // the open request
+    std::string first;  // a tracking call before the edit, if any
+    bool saved;         // the switch in the save
+  } cases[] = {
+      {true, "", "", true},
+      {true, R"(,"track_changes":false)", "", true},
+      {false, "", "", false},
+      {true, "", "disable_track_changes", false},
+      {false, "", "enable_track_changes", true},
+      {true, R"(,"track_changes":true)", "", true},
+      {false, R"(,"track_changes":true)", "", true},
+  };
+  TempDir dir;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(std::to_string(i));
+    const std::string path = dir.file("tracked-" + std::to_string(i) + ".docx");
+    const std::string settings =
+        root + (c.tracked ? "<w:trackRevisions/>" : "") + "<w:defaultTabStop w:val=\"720\"/></w:settings>";
+    tessaro::packagetest::writeFile(path,
+                                    tessaro::ZipHelper::pack(&original, {{"word/settings.xml", kDeclaration + settings}}));
+    LibraryHarness h;
+    h.ok("open_document", R"({"doc_id":"s","path":)" + quoted(path) + c.open + "}");
+    if (!c.first.empty()) h.ok(c.first, R"({"doc_id":"s"})");
+    h.ok("enable_even_odd_headers", R"({"doc_id":"s","enabled":true})");
+    h.ok("save_document", R"({"doc_id":"s"})");
+    h.ok("close_document", R"({"doc_id":"s"})");
+    const std::string saved = tessaro::PackageArchive::readFile(path).read("word/settings.xml").value_or("");
+    EXPECT_NE(saved.find("<w:evenAndOddHeaders/>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("<w:trackRevisions/>") != std::string::npos, c.saved) << saved;
+  }
+}
+
 }  // namespace settings_switch_tools_test
 }  // namespace velnor::server
