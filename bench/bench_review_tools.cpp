@@ -252,9 +252,16 @@ void BM_RejectAllOneLongParagraph(benchmark::State& s) {
 // first call): each pass makes one edit untimed, then lists. The listing
 // kept from the pass before is what the edit leaves to be made again; an
 // edit of one paragraph must cost that paragraph, not the document.
-enum class OneEdit { untracked, tracked, acceptOne, trackedParagraph };
+// The last: a tracked insertion into the paragraph that holds 10,000 of
+// the about 33,000 revisions (made untimed before the first call instead):
+// that paragraph is made again.
+enum class OneEdit { untracked, tracked, acceptOne, trackedParagraph, longParagraph };
 void editOneParagraph(ReviewSession& session, OneEdit edit, std::int64_t i) {
-  if (i == 0) session.replaceTracked("review");
+  if (i == 0 && edit == OneEdit::longParagraph) {
+    session.replaceTrackedWithOneLongParagraph(kLongParagraphMatches, "ab", "cd");
+  } else if (i == 0) {
+    session.replaceTracked("review");
+  }
   const std::int64_t paragraph = 7 + (i * 97) % 1900;
   switch (edit) {
     case OneEdit::untracked:
@@ -275,48 +282,33 @@ void editOneParagraph(ReviewSession& session, OneEdit edit, std::int64_t i) {
       // The 50 insertions of the setup have ids 1 to 50.
       session.server.handleToolCall("accept_revision", {{"doc_id", "d"}, {"revision_id", 50 - i}});
       break;
+    case OneEdit::longParagraph:
+      session.server.handleToolCall("insert_text_as_revision",
+                                    {{"doc_id", "d"}, {"paragraph_index", 0}, {"position", 0}, {"text", "added "}});
+      break;
   }
 }
 void timeListingAfterEdit(benchmark::State& state, const std::string& tool, OneEdit edit) {
   timeCalls(state, tool, [](auto) { return doc(); },
             [edit](ReviewSession& session, std::int64_t i) { editOneParagraph(session, edit, i); });
 }
-void BM_GetRevisionsAfterUntrackedEdit(benchmark::State& s) {
-  timeListingAfterEdit(s, "get_revisions", OneEdit::untracked);
-}
-void BM_GetRevisionsAfterTrackedEdit(benchmark::State& s) {
-  timeListingAfterEdit(s, "get_revisions", OneEdit::tracked);
-}
-void BM_GetRevisionsAfterAcceptOne(benchmark::State& s) {
-  timeListingAfterEdit(s, "get_revisions", OneEdit::acceptOne);
-}
-void BM_GetRevisionsAfterTrackedParagraph(benchmark::State& s) {
-  timeListingAfterEdit(s, "get_revisions", OneEdit::trackedParagraph);
-}
-void BM_RevisionSummaryAfterUntrackedEdit(benchmark::State& s) {
-  timeListingAfterEdit(s, "export_revision_summary_markdown", OneEdit::untracked);
-}
-void BM_RevisionSummaryAfterTrackedEdit(benchmark::State& s) {
-  timeListingAfterEdit(s, "export_revision_summary_markdown", OneEdit::tracked);
-}
-void BM_RevisionSummaryAfterAcceptOne(benchmark::State& s) {
-  timeListingAfterEdit(s, "export_revision_summary_markdown", OneEdit::acceptOne);
-}
-// The same where the edit is a tracked insertion into the paragraph that
-// holds 10,000 of the about 33,000 revisions: that paragraph is made again.
-void timeListingAfterLongParagraphEdit(benchmark::State& state, const std::string& tool) {
-  timeCalls(state, tool, [](auto) { return doc(); }, [](ReviewSession& session, std::int64_t i) {
-    if (i == 0) session.replaceTrackedWithOneLongParagraph(kLongParagraphMatches, "ab", "cd");
-    session.server.handleToolCall("insert_text_as_revision",
-                                  {{"doc_id", "d"}, {"paragraph_index", 0}, {"position", 0}, {"text", "added "}});
-  });
-}
-void BM_GetRevisionsAfterLongParagraphEdit(benchmark::State& s) {
-  timeListingAfterLongParagraphEdit(s, "get_revisions");
-}
-void BM_RevisionSummaryAfterLongParagraphEdit(benchmark::State& s) {
-  timeListingAfterLongParagraphEdit(s, "export_revision_summary_markdown");
-}
+// The listing tools after each kind of edit, by the names they are reported under.
+struct ListingAfterEdit {
+  const char* name;
+  const char* tool;
+  OneEdit edit;
+};
+constexpr ListingAfterEdit kListingsAfterEdit[] = {
+    {"BM_GetRevisionsAfterUntrackedEdit", "get_revisions", OneEdit::untracked},
+    {"BM_GetRevisionsAfterTrackedEdit", "get_revisions", OneEdit::tracked},
+    {"BM_GetRevisionsAfterAcceptOne", "get_revisions", OneEdit::acceptOne},
+    {"BM_GetRevisionsAfterTrackedParagraph", "get_revisions", OneEdit::trackedParagraph},
+    {"BM_RevisionSummaryAfterUntrackedEdit", "export_revision_summary_markdown", OneEdit::untracked},
+    {"BM_RevisionSummaryAfterTrackedEdit", "export_revision_summary_markdown", OneEdit::tracked},
+    {"BM_RevisionSummaryAfterAcceptOne", "export_revision_summary_markdown", OneEdit::acceptOne},
+    {"BM_GetRevisionsAfterLongParagraphEdit", "get_revisions", OneEdit::longParagraph},
+    {"BM_RevisionSummaryAfterLongParagraphEdit", "export_revision_summary_markdown", OneEdit::longParagraph},
+};
 
 // The library's settle alone, without the session's copy, checkpoint and
 // reply: each pass settles a fresh copy of the document holding the about
@@ -402,15 +394,15 @@ REVIEW_BENCH(BM_GetRevisionsManyRevisions, 20);
 REVIEW_BENCH(BM_RevisionSummaryManyRevisions, 20);
 REVIEW_BENCH(BM_GetRevisionsOneLongParagraph, 20);
 REVIEW_BENCH(BM_RevisionSummaryOneLongParagraph, 20);
-REVIEW_BENCH(BM_GetRevisionsAfterUntrackedEdit, 20);
-REVIEW_BENCH(BM_GetRevisionsAfterTrackedEdit, 20);
-REVIEW_BENCH(BM_GetRevisionsAfterAcceptOne, 20);
-REVIEW_BENCH(BM_GetRevisionsAfterTrackedParagraph, 20);
-REVIEW_BENCH(BM_RevisionSummaryAfterUntrackedEdit, 20);
-REVIEW_BENCH(BM_RevisionSummaryAfterTrackedEdit, 20);
-REVIEW_BENCH(BM_RevisionSummaryAfterAcceptOne, 20);
-REVIEW_BENCH(BM_GetRevisionsAfterLongParagraphEdit, 20);
-REVIEW_BENCH(BM_RevisionSummaryAfterLongParagraphEdit, 20);
+[[maybe_unused]] const bool kListingsAfterEditRegistered = [] {
+  for (const ListingAfterEdit& c : kListingsAfterEdit) {
+    benchmark::RegisterBenchmark(c.name, [c](benchmark::State& s) { timeListingAfterEdit(s, c.tool, c.edit); })
+        ->Iterations(20)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 REVIEW_BENCH(BM_AcceptAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_RejectAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_SettleAllManyRevisionsAccepted, 9);

@@ -78,6 +78,14 @@ FileTime readMtime(const std::string& path) {
   return FileTime(std::chrono::duration_cast<FileTime::duration>(since));
 }
 
+std::optional<FileStamp> stampOf(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                   static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 std::vector<std::uint8_t> computeSHA256(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throwErrno(path);
@@ -146,6 +154,23 @@ SessionStore::~SessionStore() {
 }
 
 void SessionStore::waitForCheckpoint(const std::string& docId) { report(checkpoints_->waitFor(docId)); }
+
+bool Session::holdsCheckpointAt(const std::string& path) const {
+  for (const WrittenCheckpoint& written : checkpointed) {
+    if (written.path == path) return SessionState::stampOf(path) == written.file;
+  }
+  return false;
+}
+
+void SessionStore::writeCheckpoint(const std::string& docId, const std::string& path) {
+  waitForCheckpoint(docId);
+  Session* session = find(docId);
+  if (session == nullptr) throw tessaro::WordError::documentNotFound(docId);
+  if (session->holdsCheckpointAt(path)) return;
+  std::erase_if(session->checkpointed, [&](const Session::WrittenCheckpoint& written) { return written.path == path; });
+  io_.write(session->document, path, session->mainPartDeflate.get());
+  if (auto file = SessionState::stampOf(path)) session->checkpointed.push_back({path, *file});
+}
 
 void SessionStore::waitForAllCheckpoints() { report(checkpoints_->waitAll()); }
 
@@ -239,7 +264,7 @@ void SessionStore::storeDocument(tessaro::WordDocument document, const std::stri
   Session& session = existing ? *existing : insert(docId, Session{});
   // The listing stays: the next one takes over what it noted of the blocks
   // the edit left as they were.
-  session.document = std::move(document);
+  session.holdDocument(std::move(document));
   session.dirty = markDirty;
   std::optional<std::string> failure;
   std::string failedPath;
@@ -308,8 +333,10 @@ void SessionStore::dispatchAutosaveCheckpointIfDue(const std::string& docId) {
     return;
   }
   // The snapshot shares the stored state's nodes; the edit under way changes
-  // its own copy, so the checkpoint holds the state before it.
+  // its own copy, so the checkpoint holds the state before it: when the
+  // checkpoint tool wrote that very state there, the file is already it.
   const std::string path = *session->originalPath + kAutosaveSuffix;
+  if (session->holdsCheckpointAt(path)) return;
   try {
     checkpoints_->enqueue({docId, path, *session->originalPath, session->autosaveCounter, session->document,
                            session->mainPartDeflate, false, {}});
@@ -339,7 +366,7 @@ void SessionStore::persistDocumentToDisk(const tessaro::WordDocument& document, 
   }
   io_.save(saved, path, session != nullptr ? session->mainPartDeflate.get() : nullptr);
   if (session == nullptr) return;
-  session->document = std::move(saved);
+  session->holdDocument(std::move(saved));
   session->originalPath = path;
   session->dirty = false;
   // The file at path is now what was saved, not what was read.
@@ -401,6 +428,7 @@ std::optional<std::vector<std::uint8_t>> SessionStore::digestIfKeptReadStands(
 void SessionStore::replaceDocument(Session& session, tessaro::WordDocument document) {
   session.changeListing.reset();
   tessaro::WordDocument old = std::exchange(session.document, std::move(document));
+  session.checkpointed.clear();
   // The layout of the last write holds the blocks it wrote: let go of first,
   // so that the body is the old document's alone.
   session.mainPartDeflate->forgetLayout();

@@ -28,6 +28,17 @@ class KeptChangeListing;
 namespace SessionState {
 // std::system_error ("<path>: <reason>") when the file cannot be examined.
 FileTime readMtime(const std::string& path);
+// Which file is at the path and as what (a write by rename makes another
+// file): nothing when it cannot be examined.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtimeSeconds = 0;
+  std::int64_t mtimeNanoseconds = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+std::optional<FileStamp> stampOf(const std::string& path);
 // The 32-byte digest of the whole file; std::system_error when unreadable.
 std::vector<std::uint8_t> computeSHA256(const std::string& path);
 // The same digest of bytes in memory.
@@ -89,6 +100,24 @@ struct Session {
   // listing walks only the blocks they made; dropped when the document is
   // replaced by another read.
   std::shared_ptr<const KeptChangeListing> changeListing;
+  // The checkpoint files the checkpoint tool wrote of the document the
+  // session holds, as those writes left them; dropped whenever another
+  // document takes its place. While a file stays as it was left, that state
+  // need not be written there again.
+  struct WrittenCheckpoint {
+    std::string path;
+    SessionState::FileStamp file;
+  };
+  std::vector<WrittenCheckpoint> checkpointed;
+
+  // Puts another state of the document in place: no checkpoint holds it yet.
+  void holdDocument(tessaro::WordDocument edited) {
+    document = std::move(edited);
+    checkpointed.clear();
+  }
+  // Whether the file at path is the checkpoint of the document held, as its
+  // write left it.
+  bool holdsCheckpointAt(const std::string& path) const;
 
   // The original path when set and not empty.
   const std::string* usablePath() const {
@@ -145,6 +174,11 @@ class SessionStore {
   // (and reports how it went). Whatever looks at or writes a checkpoint file,
   // or the document's package, calls it first.
   void waitForCheckpoint(const std::string& docId);
+  // Writes the document to `path` as a checkpoint (waiting for the one being
+  // written first), unless the file there is this session's checkpoint of
+  // the very state it holds, as that write left it: then the file is the one
+  // a new write would make.
+  void writeCheckpoint(const std::string& docId, const std::string& path);
   // Saves through PackageIO::save (a backup first when asked). On success the
   // session holds the saved state, clean, with the path and its disk facts; a
   // failure throws and leaves the session as it was.

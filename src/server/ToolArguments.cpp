@@ -107,12 +107,15 @@ std::optional<std::string> ToolArguments::hexColor(std::string_view key) const {
   throw tessaro::WordError::invalidParameter(reportedName(key), reason);
 }
 
-std::optional<std::int64_t> ToolArguments::measure(std::string_view key) const {
+std::optional<std::int64_t> ToolArguments::measure(std::string_view key, std::int64_t factor) const {
   const auto value = integer(key);
-  if (value && *value < 0) {
+  if (!value) return std::nullopt;
+  const auto product = tessaro::checkedMultiply(*value, factor);
+  if (!product) throw tessaro::WordError::invalidParameter(reportedName(key), "value out of range");
+  if (*product < 0) {
     throw tessaro::WordError::invalidParameter(reportedName(key), "must not be negative, got " + std::to_string(*value));
   }
-  return value;
+  return product;
 }
 
 std::int64_t ToolArguments::requireMeasure(std::string_view key) const {

@@ -44,10 +44,13 @@ class ToolArguments {
   std::int64_t requireInt(std::string_view key) const;
 
   // A size or distance a part stores unsigned (a row height, a border
-  // width, the space between columns): WordError::invalidParameter naming
-  // the key when negative, since the part could not hold it. Absent when not
-  // an integer.
-  std::optional<std::int64_t> measure(std::string_view key) const;
+  // width, the space between columns), times `factor` when the call gives it
+  // in larger units than the part holds (points as half points or
+  // twentieths): WordError::invalidParameter naming the key when negative,
+  // since the part could not hold it (the value as given in the message), or
+  // when the product does not fit. Absent when not an integer. The one place
+  // such arguments are refused.
+  std::optional<std::int64_t> measure(std::string_view key, std::int64_t factor = 1) const;
   // The same, required: WordError::missingParameter when absent.
   std::int64_t requireMeasure(std::string_view key) const;
 

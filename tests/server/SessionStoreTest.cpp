@@ -202,6 +202,45 @@ TEST(SessionStoreTest, RoadsToTheCheckpointFileWaitForTheOneBeingWritten) {
   EXPECT_EQ(h.server.sessions().find("r")->document.getText(), "a");
 }
 
+// A checkpoint asked for writes the state once: the edit after it does not
+// write that state there again before its own, nor does a second call; the
+// file holds what it held before, and a file changed by anyone else since
+// is written again.
+TEST(SessionStoreTest, AStateTheCheckpointFileHoldsIsNotWrittenThereAgain) {
+  TempDir dir;
+  Harness h;
+  const std::string path = openFake(h, dir, "k");
+  const std::string checkpoint = path + ".autosave.docx";
+  const auto writesAfter = [&](const std::string& tool, const std::string& arguments) {
+    const int before = h.package.writes;
+    h.ok(tool, R"({"doc_id":"k")" + arguments + "}");
+    h.server.sessions().waitForCheckpoint("k");
+    return h.package.writes - before;
+  };
+  EXPECT_EQ(writesAfter("insert_paragraph", R"(,"text":"a")"), 0);  // the first edit writes none
+  EXPECT_EQ(writesAfter("checkpoint", ""), 1);
+  EXPECT_EQ(slurp(checkpoint), "FAKEDOCX\na\n");
+  EXPECT_EQ(writesAfter("insert_paragraph", R"(,"text":"b")"), 0);  // its state before is on disk
+  EXPECT_EQ(slurp(checkpoint), "FAKEDOCX\na\n");
+  EXPECT_EQ(writesAfter("checkpoint", ""), 1);
+  EXPECT_EQ(slurp(checkpoint), "FAKEDOCX\na\nb\n");
+  EXPECT_EQ(writesAfter("checkpoint", ""), 0);
+  // Another path is another file.
+  EXPECT_EQ(writesAfter("checkpoint", R"(,"path":)" + quoted(dir.file("x.docx"))), 1);
+  EXPECT_EQ(writesAfter("checkpoint", ""), 0);
+  // Changed behind the session's back: written again, and so is the state
+  // before the next edit.
+  spit(checkpoint, "FAKEDOCX\nsomething else\n");
+  EXPECT_EQ(writesAfter("checkpoint", ""), 1);
+  EXPECT_EQ(slurp(checkpoint), "FAKEDOCX\na\nb\n");
+  std::filesystem::remove(checkpoint);
+  EXPECT_EQ(writesAfter("insert_paragraph", R"(,"text":"c")"), 1);
+  EXPECT_EQ(slurp(checkpoint), "FAKEDOCX\na\nb\n");
+  EXPECT_EQ(writesAfter("checkpoint", ""), 1);
+  EXPECT_EQ(slurp(checkpoint), "FAKEDOCX\na\nb\nc\n");
+  EXPECT_TRUE(h.warnings.empty());
+}
+
 // The library's own writer on the background thread while the session goes
 // on editing the nodes it shares with the snapshot being written.
 TEST(SessionStoreTest, ABackgroundCheckpointOfARealPackageHoldsTheStateBeforeTheLastEdit) {

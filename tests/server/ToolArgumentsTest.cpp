@@ -48,6 +48,37 @@ TEST(ToolArgumentsTest, HexColoursAreSixDigitsOrAuto) {
   EXPECT_EQ(messageOf([&] { ToolArguments(other).requireHexColor("color"); }), "Missing required parameter: color");
 }
 
+// A size the part stores unsigned, in the part's units: scaled, refused
+// when negative (the value as given) or when the product does not fit.
+TEST(ToolArgumentsTest, MeasuresAreScaledAndRefusedWhenNegativeOrTooLarge) {
+  const struct {
+    const char* given;
+    std::int64_t factor;
+    std::optional<std::int64_t> read;
+    const char* refusal;  // null: read
+  } cases[] = {
+      {R"({"size":12})", 1, 12, nullptr},
+      {R"({"size":12})", 20, 240, nullptr},
+      {R"({"size":0})", 2, 0, nullptr},
+      {R"({"size":"12"})", 2, std::nullopt, nullptr},
+      {R"({})", 2, std::nullopt, nullptr},
+      {R"({"size":-3})", 1, std::nullopt, "Invalid parameter 'size': must not be negative, got -3"},
+      {R"({"size":-3})", 20, std::nullopt, "Invalid parameter 'size': must not be negative, got -3"},
+      {R"({"size":9223372036854775807})", 2, std::nullopt, "Invalid parameter 'size': value out of range"},
+      {R"({"size":-9223372036854775807})", 20, std::nullopt, "Invalid parameter 'size': value out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.given) + " x" + std::to_string(c.factor));
+    const Json json = Json::parse(c.given);
+    const ToolArguments args(json);
+    if (c.refusal) {
+      EXPECT_EQ(messageOf([&] { args.measure("size", c.factor); }), c.refusal);
+    } else {
+      EXPECT_EQ(args.measure("size", c.factor), c.read);
+    }
+  }
+}
+
 TEST(ToolArgumentsTest, ValuesOfTheWrongKindAreAbsent) {
   const Json json = Json::parse(
       R"({"s":"x","n":5,"f":5.5,"whole":5.0,"big":18446744073709551615,"max":9223372036854775807,"neg":-3,

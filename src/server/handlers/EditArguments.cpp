@@ -55,14 +55,6 @@ std::int64_t scaled(double value, std::int64_t factor, std::string_view key) {
   return static_cast<std::int64_t>(product);
 }
 
-std::int64_t measure(std::int64_t value, std::int64_t factor, std::string_view key) {
-  const std::int64_t product = scaled(value, factor, key);
-  if (product < 0) {
-    throw WordError::invalidParameter(std::string(key), "must not be negative, got " + std::to_string(value));
-  }
-  return product;
-}
-
 RevisionStamp revisionStamp(const ToolArguments& args) {
   RevisionStamp stamp;
   stamp.author = storedText(args, "author");

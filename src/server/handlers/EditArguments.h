@@ -30,11 +30,6 @@ std::int64_t scaled(std::int64_t value, std::int64_t factor, std::string_view ke
 // finite or does not fit.
 std::int64_t scaled(double value, std::int64_t factor, std::string_view key);
 
-// A size or distance Word reads as unsigned (a font size, the space before
-// or after a paragraph), scaled as above: WordError::invalidParameter naming
-// the key when it is negative, which no part may hold.
-std::int64_t measure(std::int64_t value, std::int64_t factor, std::string_view key);
-
 // The revision author and date of a tracked edit: `author` as given (the
 // library falls back to the tracking author, then "Unknown"), `date` through
 // parseISODate.

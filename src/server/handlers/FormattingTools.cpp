@@ -22,7 +22,7 @@ RunProperties runPropertiesFrom(const ToolArguments& a) {
   if (a.boolean("bold").value_or(false)) properties.bold = true;
   if (a.boolean("italic").value_or(false)) properties.italic = true;
   if (a.boolean("underline").value_or(false)) properties.underline = tessaro::UnderlineType::single;
-  if (auto size = a.integer("font_size")) properties.fontSize = args::measure(*size, 2, "font_size");
+  properties.fontSize = a.measure("font_size", 2);
   if (auto name = args::storedText(a, "font_name")) properties.fontName = std::move(*name);
   if (auto color = a.hexColor("color")) properties.color = std::move(*color);
   return properties;
@@ -47,13 +47,13 @@ ParagraphProperties paragraphPropertiesFrom(const ToolArguments& a) {
   if (auto line = args::fractional(a, "line_spacing")) {
     spacing.emplace().line = args::scaled(*line, 240, "line_spacing");
   }
-  if (auto before = a.integer("space_before")) {
+  if (auto before = a.measure("space_before", 20)) {
     if (!spacing) spacing.emplace();
-    spacing->before = args::measure(*before, 20, "space_before");
+    spacing->before = *before;
   }
-  if (auto after = a.integer("space_after")) {
+  if (auto after = a.measure("space_after", 20)) {
     if (!spacing) spacing.emplace();
-    spacing->after = args::measure(*after, 20, "space_after");
+    spacing->after = *after;
   }
   if (spacing) properties.spacing = std::move(*spacing);
   return properties;

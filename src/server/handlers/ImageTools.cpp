@@ -264,10 +264,9 @@ struct FloatingPlacement {
     throw WordError::invalidParameter(key, std::to_string(value) + " pixels do not fit in EMU (9525 a pixel)");
   }
   std::int64_t size(const char* key) const {
-    const auto value = args.integer(key);
+    // Refused before the conversion, so that the message shows the value as the caller gave it.
+    const auto value = args.measure(key);
     if (!value) return 2000000;
-    // Refused here so that the message shows the value as the caller gave it.
-    if (*value < 0) throw WordError::invalidParameter(key, "must not be negative, got " + std::to_string(*value));
     const std::int64_t extent = emu(*value, key);
     if (extent > tessaro::kLargestExtentEMU) {
       throw WordError::invalidParameter(key, "must be at most " +

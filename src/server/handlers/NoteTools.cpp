@@ -96,7 +96,7 @@ std::string updateNote(ToolContext& ctx) {
   if (!tessaro::replaceNoteContent(copy, Family.kind, id, std::move(text))) {
     throw ToolFailure(notFound(Family, id));
   }
-  session.document = std::move(copy);
+  session.holdDocument(std::move(copy));
   session.dirty = true;
   return "{\"id\":" + std::to_string(id) + "}";
 }

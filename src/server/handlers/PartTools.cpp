@@ -34,7 +34,7 @@ void editParts(ToolContext& ctx, const std::string& docId, Edit edit) {
   Session& session = ctx.session(docId);
   WordDocument copy = session.document;
   edit(copy);
-  session.document = std::move(copy);
+  session.holdDocument(std::move(copy));
   session.dirty = true;
 }
 

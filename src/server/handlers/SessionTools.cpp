@@ -136,7 +136,6 @@ std::string finalizeDocument(ToolContext& ctx) {
 std::string checkpoint(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const Session& session = ctx.session(docId);
-  ctx.sessions.waitForCheckpoint(docId);
   std::string target;
   if (auto path = ctx.args.string("path"); path && !path->empty()) {
     target = *path;
@@ -147,7 +146,7 @@ std::string checkpoint(ToolContext& ctx) {
                                       "checkpoint default path requires the document to have a known source path; "
                                       "pass explicit path or open from disk first.");
   }
-  ctx.sessions.io().write(session.document, target, session.mainPartDeflate.get());
+  ctx.sessions.writeCheckpoint(docId, target);
   if (const std::string* original = session.usablePath()) copyPermissionBits(*original, target);
   return "Checkpoint written for '" + docId + "' to: " + target;
 }

@@ -7,7 +7,6 @@
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/StyleOperations.h"
-#include "tessaro/text/Numbers.h"
 
 namespace velnor::server {
 namespace {
@@ -16,20 +15,6 @@ using tessaro::Style;
 using tessaro::StyleType;
 using tessaro::WordDocument;
 using tessaro::WordError;
-
-// A size given in whole units, converted; a product outside int64_t, or a
-// negative one (a font size or spacing the part cannot hold), is refused
-// before anything changes.
-std::optional<std::int64_t> convertedInteger(const ToolArguments& args, std::string_view key, std::int64_t factor) {
-  const auto value = args.integer(key);
-  if (!value) return std::nullopt;
-  const auto product = tessaro::checkedMultiply(*value, factor);
-  if (!product) throw WordError::invalidParameter(std::string(key), "Value out of range");
-  if (*product < 0) {
-    throw WordError::invalidParameter(std::string(key), "must not be negative, got " + std::to_string(*value));
-  }
-  return product;
-}
 
 // The flag as the tools set it: only "on" is written, "off" leaves the
 // property unset (which reads as off).
@@ -40,7 +25,7 @@ tessaro::OnOff onOnly(bool on) { return on ? tessaro::OnOff::on() : tessaro::OnO
 tessaro::RunProperties runPropertiesFrom(const ToolArguments& args) {
   tessaro::RunProperties run;
   if (auto font = args.string("font_name")) run.fontName = *font;
-  run.fontSize = convertedInteger(args, "font_size", 2);
+  run.fontSize = args.measure("font_size", 2);
   if (auto bold = args.boolean("bold")) run.bold = onOnly(*bold);
   if (auto italic = args.boolean("italic")) run.italic = onOnly(*italic);
   if (auto color = args.hexColor("color")) run.color = *color;
@@ -104,8 +89,8 @@ std::string createStyle(ToolContext& ctx) {
   tessaro::ParagraphProperties paragraph;
   if (auto alignment = ctx.args.string("alignment"))
     paragraph.alignment = tessaro::fromRawValue<tessaro::Alignment>(*alignment);
-  const auto before = convertedInteger(ctx.args, "space_before", 20);
-  const auto after = convertedInteger(ctx.args, "space_after", 20);
+  const auto before = ctx.args.measure("space_before", 20);
+  const auto after = ctx.args.measure("space_after", 20);
   if (before || after) paragraph.spacing = tessaro::Spacing{before, after, std::nullopt, std::nullopt};
 
   tessaro::RunProperties run = runPropertiesFrom(ctx.args);

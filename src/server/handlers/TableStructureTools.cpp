@@ -143,10 +143,7 @@ std::string setTableConditionalStyle(ToolContext& ctx) {
                                    std::pair{"background_color", &properties.backgroundColor}}) {
     if (auto color = given.hexColor(key)) *field = std::move(*color);
   }
-  properties.fontSize = given.integer("font_size");
-  if (properties.fontSize && *properties.fontSize < 0) {
-    throw WordError::invalidParameter("font_size", "must not be negative, got " + std::to_string(*properties.fontSize));
-  }
+  properties.fontSize = given.measure("font_size");
   return refusingIndexAs("table_index", [&] {
     return ctx.edit(docId, [&](WordDocument& document) {
       tessaro::setTableConditionalStyle(document, tableIndex, *type, properties);

@@ -58,12 +58,10 @@ std::string Comment::modelContentXML(std::string_view textId) const {
 
 std::string Comment::modelXML(std::string_view textId) const {
   std::string out;
-  XMLElement(out, "w:comment")
-      .attribute("w:id", id)
-      .attribute("w:author", author)
-      .attribute("w:date", formatISO8601(date))
-      .attribute("w:initials", initials.value_or(""))
-      .content(modelContentXML(textId));  // never empty: it holds the paragraph
+  XMLElement element(out, "w:comment");
+  element.attribute("w:id", id).attribute("w:author", author);
+  if (dated) element.attribute("w:date", formatISO8601(date));
+  element.attribute("w:initials", initials.value_or("")).content(modelContentXML(textId));  // never empty: it holds the paragraph
   return out;
 }
 

@@ -51,6 +51,10 @@ struct Comment {
   std::int64_t id = 0;
   std::string author;
   Date date{};
+  // False for a comment read without w:date: `date` is then the read's
+  // clock, shown in listings but never written, so that rewriting the
+  // comment does not give it a date it never had.
+  bool dated = true;
   std::string text;
   std::optional<std::string> initials{};
   // Top-level paragraph the comment is anchored to; -1 for replies and for
@@ -108,9 +112,9 @@ struct Comment {
   // Records `xml` as the whole element as read, for its current fields.
   void keepElement(SourceText xml);
 
-  // The nine modelled fields; what was read is not content.
+  // The ten modelled fields; what was read is not content.
   friend bool operator==(const Comment& a, const Comment& b) {
-    return a.id == b.id && a.author == b.author && a.date == b.date && a.text == b.text &&
+    return a.id == b.id && a.author == b.author && a.date == b.date && a.dated == b.dated && a.text == b.text &&
            a.initials == b.initials && a.paragraphIndex == b.paragraphIndex && a.paraId == b.paraId &&
            a.parentId == b.parentId && a.done == b.done;
   }

@@ -493,7 +493,11 @@ class RecordPlaces {
 
 // Sorted as std::stable_sort sorts them, by merging the runs that stand in
 // order already pairwise: the records of one edit stand in order, so a
-// listing holds a few runs however many changes it lists.
+// listing holds a few runs however many changes it lists. Merging through
+// one buffer, each round into the other: std::inplace_merge takes a buffer
+// of its own at each merge and moves every entry out and back (a tenth to
+// a third slower on 33,000 entries in 2 to 1,000 runs), and std::stable_sort
+// does not see the runs (ten times slower on one run).
 template <typename Entry, typename Before>
 void sortByRuns(std::vector<Entry>& entries, const Before& before) {
   std::vector<std::size_t> cuts{0};

@@ -240,6 +240,11 @@ ContentXMLReplaceResult replaceInContentXML(std::string_view xml, TextMatcher& m
   std::vector<std::pair<pugi::xml_node, std::string>> changes;
   const std::int64_t count = planElements(elements, matcher, changes);
   if (count == 0) return unchanged;
+  // A branch of alternate content not shown holds the same content for
+  // other readers: it gets the same edit, uncounted, so the two stay alike.
+  for (pugi::xml_node branch : contentxml::hiddenBranches(part->root())) {
+    planElements(contentTextElements(branch), matcher, changes);
+  }
   const std::optional<std::string> spliced = spliceTextElements(*part, std::move(changes));
   if (!spliced) return unchanged;
   return {spliced->substr(start.size(), spliced->size() - start.size() - kContentWrapperEnd.size()), count};

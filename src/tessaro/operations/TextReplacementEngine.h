@@ -101,7 +101,9 @@ std::int64_t replace(std::vector<Run>& runs, TextMatcher& matcher);
 // Replaces in run-level content XML (a content control's content). The text
 // is that of every element named "t" (w:t, m:t, a:t, whatever the prefix),
 // in document order; w:delText, w:instrText and nested w:sdt elements are
-// left alone. A match is written into the element where it begins, the
+// left alone. Of alternate content, the branch shown is searched and
+// counted; each other branch gets the same edit uncounted, searched on its
+// own. A match is written into the element where it begins, the
 // element holding the character after it keeps the rest, and the elements
 // between are emptied but stay. Only changed elements are rewritten (their
 // start tags as read; a w:t given white space at an end gets

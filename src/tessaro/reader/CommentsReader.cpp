@@ -151,6 +151,7 @@ CommentsCollection parseComments(const XMLPart& part, ParagraphIdAllocator& para
     c.initials = initials ? keepXMLCharacters(*initials) : defaultInitials(c.author);
     const auto date = stringAttribute(node, "w:date");
     c.date = date ? parseISO8601(*date).value_or(readTime) : readTime;
+    c.dated = date.has_value();
     c.text = commentText(node);
     c.paragraphIndex = -1;
 

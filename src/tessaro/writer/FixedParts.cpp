@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/SchemaPlace.h"
@@ -171,26 +172,58 @@ std::optional<Edit> switchEdit(const XMLPart& part, std::string_view name, bool 
   return insertionEdit(part, name, element);
 }
 
-// The edit that puts `element` at the schema place of `name`, indented like
-// its neighbours.
+// Which of `slots` keep the schema's order among themselves: the longest
+// run of them in order (not necessarily side by side). A part as read may
+// hold a child out of its place; a new child is placed against the others,
+// so that one never pulls it out of place too.
+std::vector<bool> inOrder(const std::vector<std::size_t>& slots) {
+  std::vector<std::size_t> tails;  // by run length - 1: the index of the run's last slot
+  std::vector<std::size_t> before(slots.size(), slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const auto at = std::upper_bound(tails.begin(), tails.end(), slots[i],
+                                     [&](std::size_t slot, std::size_t tail) { return slot < slots[tail]; });
+    if (at != tails.begin()) before[i] = *(at - 1);
+    if (at == tails.end()) {
+      tails.push_back(i);
+    } else {
+      *at = i;
+    }
+  }
+  std::vector<bool> kept(slots.size(), false);
+  for (std::size_t i = tails.empty() ? slots.size() : tails.back(); i < slots.size(); i = before[i]) kept[i] = true;
+  return kept;
+}
+
+// The edit that puts `element` at the schema place of `name` among the
+// children in order, indented like its neighbours.
 Edit insertionEdit(const XMLPart& part, std::string_view name, const std::string& element) {
   const pugi::xml_node root = part.root();
   const std::string& text = part.bytes();
   const std::size_t slot = settingsSlot(name);
-  pugi::xml_node last;
+  std::vector<pugi::xml_node> children;
+  std::vector<std::size_t> slots;
   for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
-    if (settingsSlot(child.name()) > slot) {
-      const auto bytes = part.bytesOf(child);
-      if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
-      return Edit{bytes->begin, bytes->begin, element + std::string(spaceBefore(text, bytes->begin))};
-    }
-    last = child;
+    children.push_back(child);
+    slots.push_back(settingsSlot(child.name()));
+  }
+  // Straight after the last child in order that comes before it, else
+  // first of all (every child before the first in order comes after it):
+  // either way the first child out of place stays the first.
+  const std::vector<bool> ordered = inOrder(slots);
+  pugi::xml_node last;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (ordered[i] && slots[i] <= slot) last = children[i];
   }
   if (last) {
     const auto bytes = part.bytesOf(last);
     if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
     return Edit{bytes->end, bytes->end, std::string(spaceBefore(text, bytes->begin)) + element};
+  }
+  if (!children.empty()) {
+    const auto bytes = part.bytesOf(children.front());
+    if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
+    return Edit{bytes->begin, bytes->begin, element + std::string(spaceBefore(text, bytes->begin))};
   }
   // No child yet: the first goes straight after the start tag (a root
   // written as an empty element is opened first, see settingsXMLEdited).

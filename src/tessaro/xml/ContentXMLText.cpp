@@ -29,14 +29,40 @@ std::string stringValue(pugi::xml_node element) {
   return text;
 }
 
-std::vector<pugi::xml_node> textElements(pugi::xml_node root) {
-  std::vector<pugi::xml_node> found;
+namespace {
+
+// The branch of an mc:AlternateContent a reader shows: its first mc:Choice
+// (what Word wrote for itself), else its mc:Fallback.
+pugi::xml_node shownBranch(pugi::xml_node alternate) {
+  pugi::xml_node fallback;
+  for (pugi::xml_node branch : alternate.children()) {
+    if (branch.type() != pugi::node_element) continue;
+    const std::string_view local = localName(branch);
+    if (local == "Choice") return branch;
+    if (local == "Fallback" && !fallback) fallback = branch;
+  }
+  return fallback;
+}
+
+bool isHiddenBranch(pugi::xml_node node) {
+  const std::string_view local = localName(node);
+  if (local != "Choice" && local != "Fallback") return false;
+  const pugi::xml_node parent = node.parent();
+  return localName(parent) == "AlternateContent" && shownBranch(parent) != node;
+}
+
+// The walk of textElements: each text element to `text`, each branch of
+// alternate content not shown to `hidden` (and not entered).
+template <typename Text, typename Hidden>
+void walkContent(pugi::xml_node root, Text text, Hidden hidden) {
   for (pugi::xml_node node = root.first_child(); node && node != root;) {
     bool enter = false;
     if (node.type() == pugi::node_element) {
       const std::string_view local = localName(node);
       if (local == "t") {
-        found.push_back(node);
+        text(node);
+      } else if (isHiddenBranch(node)) {
+        hidden(node);
       } else {
         enter = local != "sdt" && local != "delText" && local != "instrText";
       }
@@ -48,6 +74,19 @@ std::vector<pugi::xml_node> textElements(pugi::xml_node root) {
     while (node != root && !node.next_sibling()) node = node.parent();
     if (node != root) node = node.next_sibling();
   }
+}
+
+}  // namespace
+
+std::vector<pugi::xml_node> textElements(pugi::xml_node root) {
+  std::vector<pugi::xml_node> found;
+  walkContent(root, [&](pugi::xml_node t) { found.push_back(t); }, [](pugi::xml_node) {});
+  return found;
+}
+
+std::vector<pugi::xml_node> hiddenBranches(pugi::xml_node root) {
+  std::vector<pugi::xml_node> found;
+  walkContent(root, [](pugi::xml_node) {}, [&](pugi::xml_node branch) { found.push_back(branch); });
   return found;
 }
 

@@ -12,7 +12,9 @@ namespace tessaro {
 // content): the texts of every element named "t" (w:t, m:t, a:t: by local
 // name, whatever the prefix), in document order, joined with nothing;
 // w:delText, w:instrText and whole nested w:sdt elements are skipped (nested
-// controls are read on their own). The content is parsed inside a root that
+// controls are read on their own), and so is every branch of an
+// mc:AlternateContent but the one shown (its first mc:Choice, else its
+// mc:Fallback), which holds the same content again for other readers. The content is parsed inside a root that
 // binds the prefix w. Empty when the content holds no "<w:t" or is not
 // well-formed. Never fails, for any bytes.
 std::string flatTextOfContentXML(std::string_view xml);
@@ -29,9 +31,13 @@ void appendStringValue(pugi::xml_node element, std::string& out);
 std::string stringValue(pugi::xml_node element);
 
 // The text elements of content XML below `root`, depth first in document
-// order: "t" is taken whole, w:sdt, w:delText and w:instrText are not
-// entered, every other element is. Iterative, as above.
+// order: "t" is taken whole, w:sdt, w:delText, w:instrText and the branches
+// of alternate content not shown are not entered, every other element is.
+// Iterative, as above.
 std::vector<pugi::xml_node> textElements(pugi::xml_node root);
+// The branches of alternate content below `root` that textElements passes
+// over, in document order.
+std::vector<pugi::xml_node> hiddenBranches(pugi::xml_node root);
 
 // Content XML is a run of elements with no root of its own: it is parsed
 // between these, which bind the prefix w.

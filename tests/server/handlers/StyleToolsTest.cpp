@@ -141,11 +141,11 @@ TEST_F(StyleToolsTest, CreateStyleRefusalsChangeNothing) {
       {R"({"doc_id":"x","style_id":"S","name":"n"})", "Error: Document not found: x"},
       // Sizes whose converted value leaves the 64-bit range are refused, not wrapped.
       {R"({"doc_id":"d","style_id":"S","name":"n","font_size":9223372036854775807})",
-       "Error: Invalid parameter 'font_size': Value out of range"},
+       "Error: Invalid parameter 'font_size': value out of range"},
       {R"({"doc_id":"d","style_id":"S","name":"n","space_before":-9223372036854775807})",
-       "Error: Invalid parameter 'space_before': Value out of range"},
+       "Error: Invalid parameter 'space_before': value out of range"},
       {R"({"doc_id":"d","style_id":"S","name":"n","space_after":461168601842738791})",
-       "Error: Invalid parameter 'space_after': Value out of range"},
+       "Error: Invalid parameter 'space_after': value out of range"},
       // Sizes and spacings the styles part holds unsigned.
       {R"({"doc_id":"d","style_id":"S","name":"n","font_size":-1})",
        "Error: Invalid parameter 'font_size': must not be negative, got -1"},
@@ -202,7 +202,7 @@ TEST_F(StyleToolsTest, UpdateAndDeleteRefusalsChangeNothing) {
   } cases[] = {
       {"update_style", R"({"doc_id":"d","style_id":"Nope","name":"n"})", "Error: Invalid format: Style 'Nope' not found"},
       {"update_style", R"({"doc_id":"d","style_id":"Title","font_size":-4611686018427387905})",
-       "Error: Invalid parameter 'font_size': Value out of range"},
+       "Error: Invalid parameter 'font_size': value out of range"},
       {"update_style", R"({"doc_id":"d","style_id":"Title","font_size":-4})",
        "Error: Invalid parameter 'font_size': must not be negative, got -4"},
       {"update_style", R"({"doc_id":"d"})", "Error: Missing required parameter: style_id"},

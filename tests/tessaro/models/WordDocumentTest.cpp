@@ -279,18 +279,38 @@ TEST(WordDocumentTest, InsertClampsUpdateAndDeleteAddressListedParagraphs) {
   EXPECT_EQ(doc.body.children.size(), 2u);
 }
 
+// The pieces of a field that may span paragraphs (a table of contents), and
+// a body of them read as the reader reads one.
+namespace spanning_field {
+const std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                          "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o </w:instrText></w:r>"
+                          "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+std::string p(const std::string& inner) { return "<w:p>" + inner + "</w:p>"; }
+std::string t(const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; }
+
+WordDocument read(const std::string& body) {
+  const readertest::EmptyBlockContext empty;
+  readertest::Fixture fixture("<w:body>" + body + "</w:body>");
+  WordDocument doc;
+  doc.body.children = reader::parseBody(*fixture.part, fixture.element(), empty.context).children;
+  return doc;
+}
+
+std::string bodyXML(const WordDocument& doc) {
+  std::string xml;
+  for (const auto& child : doc.body.children) xml += DocxWriter::xmlForBodyChild(child);
+  return xml;
+}
+}  // namespace spanning_field
+
 // A field whose result spans paragraphs (a table of contents, a
 // bibliography) opens in one paragraph and ends in a later one. Deleting
 // either left the other half alone in the file; now the half the paragraph
 // held goes to the paragraph beside it, and where none can take it the
 // deletion is refused.
 TEST(WordDocumentTest, DeletingAParagraphKeepsBothEndsOfAFieldThatSpansParagraphs) {
-  const std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
-                            "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o </w:instrText></w:r>"
-                            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
-  const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-  const auto p = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
-  const auto t = [](const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+  using namespace spanning_field;
   const std::string spanning = p(t("Before")) + p(begin + t("One")) + p(t("Two")) + p(end + t("After"));
   const struct {
     const char* name;
@@ -309,11 +329,8 @@ TEST(WordDocumentTest, DeletingAParagraphKeepsBothEndsOfAFieldThatSpansParagraph
                                                   "<w:tbl><w:tr><w:tc>" + p(end + t("In")) + "</w:tc></w:tr></w:tbl>",
        1, ""},
   };
-  const readertest::EmptyBlockContext empty;
   for (const auto& c : cases) {
-    readertest::Fixture fixture("<w:body>" + c.body + "</w:body>");
-    WordDocument doc;
-    doc.body.children = reader::parseBody(*fixture.part, fixture.element(), empty.context).children;
+    WordDocument doc = read(c.body);
     const WordDocument before = doc;
     if (c.text.empty()) {
       EXPECT_THROW(doc.deleteParagraph(c.index), WordError) << c.name;
@@ -322,8 +339,7 @@ TEST(WordDocumentTest, DeletingAParagraphKeepsBothEndsOfAFieldThatSpansParagraph
     }
     doc.deleteParagraph(c.index);
     EXPECT_EQ(doc.getText(), c.text) << c.name;
-    std::string xml;
-    for (const auto& child : doc.body.children) xml += DocxWriter::xmlForBodyChild(child);
+    const std::string xml = bodyXML(doc);
     if (c.index == 1 && c.text == "a\nb") {
       EXPECT_EQ(xml.find("w:fldChar"), std::string::npos) << c.name << ": the whole field goes with it";
       continue;
@@ -344,12 +360,7 @@ TEST(WordDocumentTest, DeletingAParagraphKeepsBothEndsOfAFieldThatSpansParagraph
 // the field's code or its end with the old runs; they now stay, and the new
 // text stands where the old text stood.
 TEST(WordDocumentTest, UpdatingAParagraphKeepsTheEndOfAFieldThatSpansParagraphs) {
-  const std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
-                            "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o </w:instrText></w:r>"
-                            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
-  const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-  const auto p = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
-  const auto t = [](const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+  using namespace spanning_field;
   const std::string spanning = p(begin + t("One")) + p(t("Two")) + p(t("Three") + end);
   const struct {
     const char* name;
@@ -361,15 +372,11 @@ TEST(WordDocumentTest, UpdatingAParagraphKeepsTheEndOfAFieldThatSpansParagraphs)
       {"the paragraph that ends it", spanning, 2, "One\nTwo\nNew"},
       {"a field within one paragraph goes with the old text", p(begin + t("r") + end), 0, "New"},
   };
-  const readertest::EmptyBlockContext empty;
   for (const auto& c : cases) {
-    readertest::Fixture fixture("<w:body>" + c.body + "</w:body>");
-    WordDocument doc;
-    doc.body.children = reader::parseBody(*fixture.part, fixture.element(), empty.context).children;
+    WordDocument doc = read(c.body);
     doc.updateParagraph(c.index, "New");
     EXPECT_EQ(doc.getText(), c.text) << c.name;
-    std::string xml;
-    for (const auto& child : doc.body.children) xml += DocxWriter::xmlForBodyChild(child);
+    const std::string xml = bodyXML(doc);
     const bool whole = c.body == spanning;
     EXPECT_EQ(xml.find("w:fldCharType=\"begin\"") != std::string::npos, whole) << c.name << ": " << xml;
     EXPECT_EQ(xml.find("w:fldCharType=\"end\"") != std::string::npos, whole) << c.name << ": " << xml;

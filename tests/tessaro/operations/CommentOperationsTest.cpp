@@ -25,6 +25,18 @@ std::string paragraphXML(const WordDocument& document, std::size_t at) {
   return document.body.children.get()[at].asParagraph()->toXML();
 }
 
+// A document read from a package of its own holding the body and, as
+// word/comments.xml, the comments given.
+WordDocument readWithComments(packagetest::TemporaryRoot& root, const std::string& body, const std::string& comments) {
+  packagetest::Package package = packagetest::Package::minimal(body);
+  package.set("word/comments.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+              "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+              "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">" +
+                  comments + "</w:comments>");
+  return DocxReader::read(package.writeTo(root.input("in.docx")));
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -236,12 +248,9 @@ TEST(CommentOperations, AnEditOfOneCommentLeavesTheOthersAsRead) {
       "<w:r><w:rPr><w:rStyle w:val=\"CommentReference\"/></w:rPr><w:annotationRef/></w:r>"
       "<w:r><w:rPr><w:b/></w:rPr><w:t>Very cool.</w:t></w:r></w:p></w:comment>";
   const std::string comments =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-      "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-      "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">"
       "<w:comment w:id=\"1\" w:author=\"Pat\" w:date=\"2011-03-25T09:46:00Z\" w:initials=\"PA\">"
       "<w:p w14:paraId=\"6B51FDB1\" w14:textId=\"77777777\"><w:r><w:t>First.</w:t></w:r></w:p></w:comment>" +
-      kept + "</w:comments>";
+      kept;
   const std::string body =
       "<w:p><w:commentRangeStart w:id=\"1\"/><w:commentRangeStart w:id=\"2\"/><w:r><w:t>one</w:t></w:r>"
       "<w:commentRangeEnd w:id=\"1\"/><w:r><w:commentReference w:id=\"1\"/></w:r>"
@@ -255,12 +264,45 @@ TEST(CommentOperations, AnEditOfOneCommentLeavesTheOthersAsRead) {
   for (const auto& [name, edit] : edits) {
     SCOPED_TRACE(name);
     packagetest::TemporaryRoot root;
-    packagetest::Package package = packagetest::Package::minimal(body);
-    package.set("word/comments.xml", comments);
-    const WordDocument read = DocxReader::read(package.writeTo(root.input("in.docx")));
+    const WordDocument read = readWithComments(root, body, comments);
     WordDocument document = read;
     edit(document);
     EXPECT_NE(document.comments->toXML().find(kept), std::string::npos) << document.comments->toXML();
+  }
+}
+
+// A comment read without a date (as scrubbed files have them) is written
+// without one when an edit rewrites it; a reply is new text, dated.
+TEST(CommentOperations, AnUndatedCommentStaysUndatedWhenRewritten) {
+  const std::string comments =
+      "<w:comment w:id=\"3\" w:author=\"Author\" w:initials=\"A\">"
+      "<w:p w14:paraId=\"6B51FDB1\" w14:textId=\"77777777\"><w:r><w:t>Undated.</w:t></w:r></w:p></w:comment>";
+  const std::string body =
+      "<w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>one</w:t></w:r>"
+      "<w:commentRangeEnd w:id=\"3\"/><w:r><w:commentReference w:id=\"3\"/></w:r></w:p>";
+  const auto startTag = [](const std::string& xml, std::int64_t id) {
+    const std::size_t at = xml.find("<w:comment w:id=\"" + std::to_string(id) + "\"");
+    return at == std::string::npos ? std::string() : xml.substr(at, xml.find('>', at) - at);
+  };
+  const std::vector<std::pair<const char*, std::function<void(WordDocument&)>>> edits = {
+      {"update", [](WordDocument& d) { updateComment(d, 3, "changed"); }},
+      {"reply", [](WordDocument& d) { ASSERT_TRUE(replyToComment(d, 3, "Bob", "Seen")); }},
+      {"resolve", [](WordDocument& d) { resolveComment(d, 3, true); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readWithComments(root, body, comments);
+    edit(document);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const std::string xml = DocxReader::read(saved).comments->toXML();
+    const std::string parent = startTag(xml, 3);
+    ASSERT_FALSE(parent.empty()) << xml;
+    EXPECT_EQ(parent.find("w:date"), std::string::npos) << parent;
+    if (std::string_view(name) == "reply") {
+      EXPECT_NE(startTag(xml, 4).find(" w:date=\""), std::string::npos) << xml;
+    }
   }
 }
 

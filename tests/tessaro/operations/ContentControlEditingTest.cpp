@@ -11,6 +11,7 @@
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/RangePicture.h"
+#include "EditPictures.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -291,12 +292,7 @@ TEST(ContentControlEditingTest, ContentTakenAwayLeavesNoBookmarkWithoutItsOtherH
       "<w:tr><w:tc><w:p><w:r><w:t>y</w:t></w:r><w:bookmarkStart w:id=\"2\" w:name=\"two\"/></w:p></w:tc></w:tr>";
   const std::string someRows = rows(halvesInRows, "<w:tr><w:tc><w:p><w:r><w:t>kept</w:t></w:r></w:p></w:tc></w:tr>");
   const std::string everyRow = rows(halvesInRows, "");
-  const struct {
-    const char* name;
-    std::function<void(WordDocument&)> edit;
-    std::string picture;
-    const std::string& body;
-  } cases[] = {
+  const operationstest::EditPicture cases[] = {
       {"a block control deleted with its content", [](WordDocument& d) { deleteContentControl(d, 11, false); },
        "P[a {1 1}] P[{2 b 2}]" + inline_, body},
       {"a block control deleted, its content kept", [](WordDocument& d) { deleteContentControl(d, 11, true); },
@@ -318,13 +314,7 @@ TEST(ContentControlEditingTest, ContentTakenAwayLeavesNoBookmarkWithoutItsOtherH
       {"a control around every row deleted with them", [](WordDocument& d) { deleteContentControl(d, 5, false); },
        "P[a {1 1}] P[{2 b 2}]", everyRow},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    packagetest::TemporaryRoot root;
-    WordDocument document = DocxReader::read(packagetest::Package::minimal(c.body).writeTo(root.input("in.docx")));
-    c.edit(document);
-    EXPECT_EQ(rangetest::rangePicture(document), c.picture);
-  }
+  operationstest::expectEditPictures(cases);
 }
 
 }  // namespace content_control_editing_test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EditPictures.h"
 #include "ReadPackage.h"
 #include "Refusal.h"
 #include "SampleDocuments.h"
@@ -508,12 +509,7 @@ TEST(TableOperationsTest, ADeletionLeavesNoRangeWithoutItsOtherHalf) {
   const std::string before = "P[before {1 {7 (9] ";
   const std::string after = " P[{4 after 4} 2} 6}]";
   const std::string lastRow = " R[C[P[x]] C[P[y]]]]";
-  const struct {
-    const char* name;
-    std::function<void(WordDocument&)> edit;
-    std::string picture;
-    const std::string& body;
-  } cases[] = {
+  const operationstest::EditPicture cases[] = {
       {"nothing deleted", [](WordDocument&) {},
        before + "T[R[C[P[a 1} 9)]] C[P[{2 {5 b]]] R[C[P[{3 c 3}]] C[P[d 5}] P[7} {6 e]]]" + lastRow + after, body},
       {"the first row: ends and starts inside, nothing before it",
@@ -542,12 +538,7 @@ TEST(TableOperationsTest, ADeletionLeavesNoRangeWithoutItsOtherHalf) {
       {"a cell's content with a start between its paragraphs",
        [](WordDocument& d) { updateCell(d, 0, 0, 0, "new"); }, "T[R[C[P[new] {3 3}]]] P[y]", betweenParagraphs},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    operationstest::ReadPackage read(c.body);
-    c.edit(read.document);
-    EXPECT_EQ(rangetest::rangePicture(read.document), c.picture);
-  }
+  operationstest::expectEditPictures(cases);
 }
 
 }  // namespace table_operations_test

@@ -40,6 +40,11 @@ TEST(TextReplacementEngineTest, FlatTextOfContentXMLReadsTheTextElements) {
        "<w:sdt><w:sdtContent><w:r><w:t>inner</w:t></w:r></w:sdtContent></w:sdt><w:r><w:t>b</w:t></w:r>",
        "ab"},
       {"text of everything below a t element", "<w:t>a<![CDATA[<b>]]><x>c</x></w:t>", "a<b>c"},
+      {"alternate content read in the branch shown",
+       "<w:r><w:t>a</w:t></w:r><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>b</w:t></w:r>"
+       "</mc:Choice><mc:Choice Requires=\"w15\"><w:r><w:t>c</w:t></w:r></mc:Choice><mc:Fallback><w:r><w:t>d</w:t>"
+       "</w:r></mc:Fallback></mc:AlternateContent><w:r><w:t>e</w:t></w:r>",
+       "abe"},
       {"white space alone in a w:t", "<w:r><w:t> </w:t></w:r>", " "},
       {"not well-formed", "<w:r><w:t>a</w:r>", ""},
       {"unbalanced end", "<w:t>a</w:t></w:r>", ""},
@@ -236,6 +241,35 @@ TEST(TextReplacementEngineTest, ReplacesInContentXMLChangingOnlyTheTextElements)
        "<w:sdt><w:sdtContent><w:r><w:t>x</w:t></w:r></w:sdtContent></w:sdt>", "x", "y",
        "<w:r><w:delText>x</w:delText><w:instrText>x</w:instrText></w:r>"
        "<w:sdt><w:sdtContent><w:r><w:t>x</w:t></w:r></w:sdtContent></w:sdt>", 0},
+      // What Word shows once, written for two readers: counted once, both edited.
+      {"alternate content counted in the branch shown",
+       "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>Glow x</w:t></w:r></mc:Choice>"
+       "<mc:Fallback><w:r><w:t>Glow x</w:t></w:r></mc:Fallback></mc:AlternateContent><w:r><w:t>x</w:t></w:r>",
+       "x", "y",
+       "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>Glow y</w:t></w:r></mc:Choice>"
+       "<mc:Fallback><w:r><w:t>Glow y</w:t></w:r></mc:Fallback></mc:AlternateContent><w:r><w:t>y</w:t></w:r>",
+       2},
+      {"a text box in both branches",
+       "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wps:txbx><w:txbxContent><w:p><w:r>"
+       "<w:t>box</w:t></w:r></w:p></w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+       "<v:textbox><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></v:textbox></w:pict>"
+       "</mc:Fallback></mc:AlternateContent></w:r>",
+       "box", "crate",
+       "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wps:txbx><w:txbxContent><w:p><w:r>"
+       "<w:t>crate</w:t></w:r></w:p></w:txbxContent></wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+       "<v:textbox><w:txbxContent><w:p><w:r><w:t>crate</w:t></w:r></w:p></w:txbxContent></v:textbox></w:pict>"
+       "</mc:Fallback></mc:AlternateContent></w:r>",
+       1},
+      {"a fallback alone is what is shown",
+       "<mc:AlternateContent><mc:Fallback><w:r><w:t>x</w:t></w:r></mc:Fallback></mc:AlternateContent>", "x", "y",
+       "<mc:AlternateContent><mc:Fallback><w:r><w:t>y</w:t></w:r></mc:Fallback></mc:AlternateContent>", 1},
+      {"nothing in the branch shown: nothing changes",
+       "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>a</w:t></w:r></mc:Choice>"
+       "<mc:Fallback><w:r><w:t>x</w:t></w:r></mc:Fallback></mc:AlternateContent>",
+       "x", "y",
+       "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>a</w:t></w:r></mc:Choice>"
+       "<mc:Fallback><w:r><w:t>x</w:t></w:r></mc:Fallback></mc:AlternateContent>",
+       0},
       {"not well-formed", "<w:r><w:t>x</w:r>", "x", "y", "<w:r><w:t>x</w:r>", 0},
       {"wrapper closed from inside", "<w:t>x</w:t></__sdtcontent><__sdtcontent>", "x", "y",
        "<w:t>x</w:t></__sdtcontent><__sdtcontent>", 0},

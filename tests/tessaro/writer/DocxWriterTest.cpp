@@ -1081,6 +1081,22 @@ TEST(SettingsEditTest, SwitchesGoToTheirSchemaPlacesAndNothingElseMoves) {
       {"nothing after", head + "<w:zoom/></w:settings>", head + "<w:zoom/><w:trackRevisions/></w:settings>", false,
        true},
       {"empty", head + "</w:settings>", head + "<w:evenAndOddHeaders/></w:settings>", true, false},
+      // A part as read with a child out of its place: new ones go where the
+      // others, in order among themselves, put them, and never ahead of the
+      // one out of place.
+      {"a neighbour out of place", head + "<w:zoom/><w:footnotePr/><w:doNotTrackMoves/><w:defaultTabStop/></w:settings>",
+       head +
+           "<w:zoom/><w:trackRevisions/><w:footnotePr/><w:doNotTrackMoves/><w:defaultTabStop/><w:evenAndOddHeaders/>"
+           "</w:settings>",
+       true, true},
+      {"the first child out of place", head + "<w:defaultTabStop/><w:zoom/><w:compat/></w:settings>",
+       head + "<w:defaultTabStop/><w:zoom/><w:trackRevisions/><w:compat/></w:settings>", false, true},
+      {"every child in order after it",
+       head + "<w:autoHyphenation/><w:defaultTabStop/><w:evenAndOddHeaders/><w:displayBackgroundShape/></w:settings>",
+       head +
+           "<w:trackRevisions/><w:autoHyphenation/><w:defaultTabStop/><w:evenAndOddHeaders/>"
+           "<w:displayBackgroundShape/></w:settings>",
+       true, true},
       // An empty element has a place for each child: it is opened only when
       // something goes in.
       {"empty element", std::string(kDeclaration) + "\n<w:settings xmlns:w=\"" + kW + "\"/>",
@@ -1105,6 +1121,12 @@ TEST(SettingsEditTest, SwitchesGoToTheirSchemaPlacesAndNothingElseMoves) {
             std::string(kDeclaration) + mcRoot + ">" + all + "</w:settings>");
   EXPECT_EQ(FixedParts::settingsXMLEdited(head + "<w:zoom/></w:settings>", true, true, &protection),
             head + "<w:zoom/>" + all + "</w:settings>");
+  EXPECT_EQ(FixedParts::settingsXMLEdited(
+                head + "<w:zoom/><w:footnotePr/><w:doNotTrackMoves/><w:defaultTabStop/></w:settings>", false, false,
+                &protection),
+            head +
+                "<w:zoom/><w:footnotePr/><w:doNotTrackMoves/><w:documentProtection w:edit=\"readOnly\" "
+                "w:enforcement=\"1\"/><w:defaultTabStop/></w:settings>");
 }
 
 TEST(SettingsEditTest, RegeneratedSettingsKeepWhatWasRead) {
