@@ -126,7 +126,8 @@ struct DrawingKeptXML {
 //
 // docPrId is the wp:docPr id, which must be unique across the whole package;
 // the caller allocates it (the next free id) and the writers write it as
-// given. It must lie in 1...4294967295 (an xsd:unsignedInt, 0 kept free).
+// given. A new one lies in 1...4294967295 (an xsd:unsignedInt, 0 kept free);
+// one read may be 0.
 struct Drawing {
   DrawingType type = DrawingType::inline_;
   std::int64_t width = 0;

@@ -49,4 +49,11 @@ RelationshipIdAllocator documentRelationshipIds(const WordDocument& document);
 // there is none. Values that are not plain integers are passed over.
 std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute);
 
+// `xml` with the attribute `attribute` of every start tag that begins with
+// `tagStart` (as largestAttributeNumber finds them) set to `next`, `next` + 1,
+// ... in document order; `next` ends one past the last given (checked, as
+// the fresh ids are). Tags without the attribute are left as they are.
+std::string renumberAttribute(std::string_view xml, std::string_view tagStart, std::string_view attribute,
+                              std::int64_t& next);
+
 }  // namespace tessaro

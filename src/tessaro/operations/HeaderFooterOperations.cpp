@@ -12,6 +12,7 @@
 #include "tessaro/operations/SectionOperations.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/StoryPartNames.h"
+#include "tessaro/reader/FragmentReader.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/zip/ZipHelper.h"
 
@@ -317,6 +318,23 @@ std::string cloneHeaderForSection(WordDocument& document, const std::string& sou
   return named.fileName;
 }
 
+namespace {
+
+// The header's blocks for a copy of it: pictures (wp:docPr, in modelled
+// drawings and in kept XML alike) get ids of their own, since Word wants
+// them unique across the package; blocks without one are shared as they are.
+std::vector<BodyChild> withFreshDrawingIds(const WordDocument& document, const Header& source) {
+  std::string xml;
+  visitBlocks(source.bodyChildren, [&](std::string_view block) { xml += block; });
+  if (xml.find(":docPr") == std::string::npos) return source.bodyChildren;
+  std::int64_t next = nextDrawingId(document);
+  // w:hdr stands above a header's blocks.
+  return reader::readBlockFragment(renumberAttribute(xml, ":docPr", "id", next), document.styles, document.numbering, 1,
+                                   source.relationships);
+}
+
+}  // namespace
+
 std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int64_t sectionIndex,
                                                HeaderFooterType type) {
   if (sectionIndex < 0 || sectionIndex >= sectionCount(document)) throw WordError::invalidIndex(sectionIndex);
@@ -327,7 +345,7 @@ std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int6
   const NumberedHeader named = numberedHeaderName(document);
   // All of it, tables and controls too, with what its content refers to.
   Header copy(named.id, {}, type, named.fileName, source->rootAttributes);
-  copy.bodyChildren = source->bodyChildren;
+  copy.bodyChildren = withFreshDrawingIds(document, *source);
   copy.relationships = source->relationships;
   document.headers.push_back(std::move(copy));
   takeOverReference(document, document.headers, HeaderFooterKind::header, sectionIndex, type, named.id);

@@ -66,8 +66,10 @@ std::optional<Drawing> readPicture(const XMLPart& part, pugi::xml_node start, Dr
   if (pugi::xml_node docPr = findFirstDescendant(start, {"docPr"})) {
     if (std::optional<std::string> name = textAttribute(docPr, "name")) d.name = *name;
     if (std::optional<std::string> descr = textAttribute(docPr, "descr")) d.description = *descr;
-    // Package-wide unique ids are allocated from the ids read.
-    if (std::optional<std::int64_t> id = intAttribute(docPr, "id"); id && *id >= 1 && *id <= kMaxDocPrId) {
+    // Package-wide unique ids are allocated from the ids read, so an id read
+    // is kept, 0 included: written as the default 1 it could meet the next
+    // picture's id.
+    if (std::optional<std::int64_t> id = intAttribute(docPr, "id"); id && *id >= 0 && *id <= kMaxDocPrId) {
       d.docPrId = *id;
     }
     d.kept.docPrAttributes = attributesExcept(docPr, {"id", "name", "descr"});

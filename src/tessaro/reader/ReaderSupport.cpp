@@ -118,7 +118,12 @@ std::vector<RawElement> ClaimedChildren::kept() const {
   for (pugi::xml_node child : parent_.children()) {
     if (child.type() != pugi::node_element || localName(child).empty() || claimed(child)) continue;
     if (std::find(dropped_.begin(), dropped_.end(), child) != dropped_.end()) continue;
-    out.push_back({std::string(localName(child)), part_.sourceOf(child)});
+    // A child of another namespace keeps its prefix, so that it never takes
+    // the slot (or the place) of the main-namespace element of its local
+    // name: w14:shadow is not w:shadow.
+    const std::string_view name = child.name();
+    const bool main = name.find(':') == std::string_view::npos || name.starts_with("w:");
+    out.push_back({std::string(main ? localName(child) : name), part_.sourceOf(child)});
   }
   return out;
 }

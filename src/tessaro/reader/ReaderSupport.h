@@ -88,8 +88,8 @@ class ClaimedChildren {
   // Every child of the qualified names but the first of each.
   void dropRepeats(std::initializer_list<std::string_view> names);
 
-  // The element children neither claimed nor dropped, by local name, as read,
-  // in document order.
+  // The element children neither claimed nor dropped, as read, in document
+  // order: by local name in the main namespace, by qualified name in others.
   std::vector<RawElement> kept() const;
 
  private:

@@ -1,11 +1,13 @@
 #include "tessaro/reader/SectionPropertiesReader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
 
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/xml/Namespaces.h"
 
 namespace tessaro::reader {
 namespace {
@@ -98,7 +100,15 @@ class SectionPropertiesParser {
     std::optional<std::string> id = textAttribute(reference, "r:id");
     const std::optional<HeaderFooterType> type = fromRawValue<HeaderFooterType>(reference.attribute("w:type").value());
     std::optional<std::string>* slot = type ? &refs.of(*type) : nullptr;
-    const bool onlyTypedAttributes = std::distance(reference.attributes_begin(), reference.attributes_end()) == 2;
+    // The relationships prefix declared on the reference itself (some writers
+    // put it there) says nothing the written part's root does not.
+    std::size_t attributes = 0;
+    for (pugi::xml_attribute attribute : reference.attributes()) {
+      const bool ownPrefix = std::string_view(attribute.name()) == "xmlns:r" &&
+                             std::string_view(attribute.value()) == ns::relationships;
+      if (!ownPrefix) ++attributes;
+    }
+    const bool onlyTypedAttributes = attributes == 2;
     if (!slot || *slot || !id || id->empty() || !onlyTypedAttributes) return;
     *slot = std::move(id);
     claims_.claim(reference);

@@ -270,9 +270,9 @@ TEST_F(HeaderFooterToolsTest, DeletedHeaderLeavesNoTraceInTheSavedPackage) {
   EXPECT_EQ(testing::savedPart(h.doc(), "word/document.xml")->find("footerReference"), std::string::npos);
 }
 
-// A reference the model does not take (one declaring its own namespace, as
-// some writers put it) is kept as read: deleting the part drops it too, so
-// the saved file shows no part the reply says is gone.
+// A reference the model does not take (one with an attribute of its own
+// beside the type and the id) is kept as read: deleting the part drops it
+// too, so the saved file shows no part the reply says is gone.
 TEST_F(HeaderFooterToolsTest, DeletingDropsAReferenceKeptAsRead) {
   std::string contentTypes = pkg::kContentTypes;
   contentTypes.insert(contentTypes.rfind("</Types>"),
@@ -281,7 +281,8 @@ TEST_F(HeaderFooterToolsTest, DeletingDropsAReferenceKeptAsRead) {
   h.open(testing::readPackage(
       pkg::Package::minimal(
           R"(<w:p><w:r><w:t>body</w:t></w:r></w:p><w:sectPr><w:footerReference w:type="default" r:id="rId8" )"
-          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"/></w:sectPr>)")
+          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+          R"(xmlns:x="urn:x" x:note="1"/></w:sectPr>)")
           .set("[Content_Types].xml", contentTypes)
           .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId8", "footer", "footer1.xml")))
           .set("word/footer1.xml", footerPart("<w:p><w:r><w:t>Low</w:t></w:r></w:p>"))));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <set>
 
 #include "server/handlers/LayoutToolsSupport.h"
 #include "support/Corpus.h"
@@ -204,6 +206,29 @@ TEST_F(SectionToolsTest, UnlinkCopiesTheHeaderTheSectionShows) {
             R"({ "error": "not_found", "type": "first" })");
   EXPECT_EQ(h.error("unlink_section_header_from_previous", R"({"doc_id":"d","section_index":-1,"type":"default"})"),
             R"({ "error": "out_of_bounds", "section_index": -1, "detail": "must be >= 0" })");
+}
+
+// A header copied for a section gives its pictures wp:docPr ids of their
+// own: the copy kept the ids of the header it copied, so the saved package
+// held two drawings of each id (Word wants them unique across the package).
+TEST_F(SectionToolsTest, UnlinkGivesTheCopysPicturesIdsOfTheirOwn) {
+  WordDocument d = paragraphs(2);
+  d.headers.push_back(Header("rId7", {Paragraph({Run::withDrawing(Drawing::fromPixels(10, 10, "rId9", "Logo", 5))}, {})},
+                             HeaderFooterType::default_, "header1.xml"));
+  d.sectionProperties.edit().headerReferences.defaultRef = "rId7";
+  h.open(d);
+  h.ok("insert_section_break", R"({"doc_id":"d","at_index":1})");
+  h.ok("unlink_section_header_from_previous", R"({"doc_id":"d","section_index":1,"type":"default"})");
+  std::multiset<std::int64_t> ids;
+  for (const Header& header : h.doc().headers) {
+    for (const Paragraph& paragraph : header.paragraphs()) {
+      for (const auto& run : paragraph.runs()) {
+        if (run->drawing) ids.insert(run->drawing->docPrId);
+      }
+    }
+  }
+  ASSERT_EQ(h.doc().headers.size(), 2U);
+  EXPECT_EQ(ids, (std::multiset<std::int64_t>{5, 6}));
 }
 
 TEST_F(SectionToolsTest, CloneNamesAndIdsAreRaisedUntilFree) {

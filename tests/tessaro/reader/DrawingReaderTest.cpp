@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ReaderFixture.h"
 #include "tessaro/models/Shared.h"
@@ -50,6 +52,22 @@ TEST(DrawingReaderTest, InlinePictures) {
            std::string("<w:drawing/>"),
        }) {
     EXPECT_EQ(read(bad), std::nullopt) << bad;
+  }
+}
+
+// The wp:docPr id as read is the picture's, 0 included (an unsignedInt; new
+// pictures are numbered from 1): a picture read with id 0 and written as 1
+// would share its id with the next picture inserted. Only an id no
+// unsignedInt holds gets the model's own.
+TEST(DrawingReaderTest, DocPrIdsAsRead) {
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {"0", 0}, {"7", 7}, {"4294967295", 4294967295}, {"4294967296", 1}, {"-1", 1}, {"x", 1}, {"", 1},
+  };
+  for (const auto& [id, expected] : cases) {
+    const auto d = read(inlinePicture("<wp:extent cx=\"1\" cy=\"1\"/>", std::string("<wp:docPr id=\"") + id + "\"/>",
+                                      "<a:blip r:embed=\"rId9\"/>"));
+    ASSERT_TRUE(d) << id;
+    EXPECT_EQ(d->docPrId, expected) << id;
   }
 }
 

@@ -32,7 +32,7 @@ TEST(ReaderSupportTest, ClaimedChildrenKeepTheRestAsRead) {
   claims.dropRepeats({"w:i"});
   claims.drop(f.element().child("w:change"));
   EXPECT_EQ(names(claims.kept()),
-            (std::vector<std::string>{"jc=<w:jc w:val=\"start\"/>", "x=<w14:x/>", "b=<w:b w:val=\"0\"/>"}));
+            (std::vector<std::string>{"jc=<w:jc w:val=\"start\"/>", "w14:x=<w14:x/>", "b=<w:b w:val=\"0\"/>"}));
 }
 
 // The XPath string value: text and CDATA of every descendant in document

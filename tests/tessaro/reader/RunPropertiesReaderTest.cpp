@@ -129,7 +129,7 @@ TEST(RunPropertiesReaderTest, UnmodelledChildrenGoBackInTheirSchemaPlace) {
       "<w:rFonts w:ascii=\"A\"/><w:b/><w:caps/><w:color w:val=\"FF0000\"/><w:spacing w:val=\"20\"/>"
       "<w:sz w:val=\"24\"/><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:effect w:val=\"blinkBackground\"/>"
       "<w:lang w:val=\"fr-FR\"/><w14:textOutline w14:w=\"9525\"/>");
-  EXPECT_EQ(keptNames(p), (std::vector<std::string>{"caps", "spacing", "shd", "effect", "textOutline"}));
+  EXPECT_EQ(keptNames(p), (std::vector<std::string>{"caps", "spacing", "shd", "effect", "w14:textOutline"}));
   EXPECT_EQ(p.extras->characterSpacing, std::nullopt);
   EXPECT_EQ(p.extras->textEffect, std::nullopt);
   RunProperties edited = p;
@@ -230,6 +230,31 @@ TEST(RunPropertiesReaderTest, RegeneratedFormattingKeepsTheSchemaOrder) {
             R"(<w:rFonts w:cs="Arial"/><w:b/><w:bCs/><w:snapToGrid w:val="0"/><w:color w:val="00FF00"/>)"
             R"(<w:spacing w:val="10"/><w:position w:val="4"/><w:sz w:val="24"/><w:szCs w:val="24"/>)"
             R"(<w:u w:val="single"/><w:vertAlign w:val="subscript"/><w:rtl/><w:cs/><w:lang w:bidi="he-IL"/>)");
+}
+
+// A kept child of another namespace is not the main-namespace element of the
+// same local name: w14:shadow (an Office 2010 text effect, after every w:
+// property) stayed in w:shadow's slot when the properties were regenerated,
+// between w:i and w:color.
+TEST(RunPropertiesReaderTest, KeptExtensionsAreNotTheirMainNamespaceNamesakes) {
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* written;  // after italic is switched on
+  };
+  const Case cases[] = {
+      {"w14:shadow alone",
+       R"(<w:b/><w:color w:val="F79646"/><w:lang w:val="en-AU"/><w14:glow w14:rad="1"/><w14:shadow w14:dist="2"/>)",
+       R"(<w:b/><w:i/><w:color w:val="F79646"/><w:lang w:val="en-AU"/><w14:glow w14:rad="1"/><w14:shadow w14:dist="2"/>)"},
+      {"beside w:shadow", R"(<w:b/><w:shadow/><w:lang w:val="en-AU"/><w14:shadow w14:dist="2"/>)",
+       R"(<w:b/><w:i/><w:shadow/><w:lang w:val="en-AU"/><w14:shadow w14:dist="2"/>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunProperties p = read(c.source);
+    p.italic = true;
+    EXPECT_EQ(p.toXML(), c.written);
+  }
 }
 
 }  // namespace run_properties_reader_test

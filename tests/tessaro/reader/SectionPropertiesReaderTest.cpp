@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "ReaderFixture.h"
@@ -102,6 +103,47 @@ TEST(SectionPropertiesReaderTest, WrittenAsReadUntilEdited) {
     EXPECT_EQ(edited->toXML(), edited->generateXML()) << c.name;
     EXPECT_NE(edited->toXML().find(c.expected), std::string::npos) << c.name << ": " << edited->toXML();
     EXPECT_EQ(section->toXML(), read) << c.name;
+  }
+}
+
+// A header or footer reference that declares the relationships prefix itself
+// (some writers put the declaration there) is one the model holds: a new
+// reference of its type takes its place, so the section never names two
+// footers of one type. Bound to another namespace, it stays as read.
+TEST(SectionPropertiesReaderTest, AReferenceDeclaringItsOwnPrefixIsHeld) {
+  struct Case {
+    const char* name;
+    const char* declaration;
+    bool held;
+  };
+  const Case cases[] = {
+      {"none", "", true},
+      {"relationships", " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"", true},
+      {"another namespace", " xmlns:r=\"urn:other\"", false},
+  };
+  const auto count = [](const std::string& xml, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = xml.find(piece); at != std::string::npos; at = xml.find(piece, at + 1)) ++n;
+    return n;
+  };
+  for (const bool header : {true, false}) {
+    const std::string element = header ? "w:headerReference" : "w:footerReference";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(element + " " + c.name);
+      Fixture f("<w:sectPr><" + element + " w:type=\"default\" r:id=\"R0388\"" + c.declaration +
+                "/><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>");
+      Shared<SectionProperties> section = parseSectionProperties(*f.part, f.element());
+      HeaderFooterReferences& references = header ? section.edit().headerReferences : section.edit().footerReferences;
+      EXPECT_EQ(references.defaultRef == std::optional<std::string>("R0388"), c.held);
+      if (!c.held) {
+        EXPECT_NE(section->toXML().find(std::string(c.declaration)), std::string::npos) << section->toXML();
+        continue;
+      }
+      references.defaultRef = "rId9";
+      const std::string xml = section->toXML();
+      EXPECT_EQ(count(xml, "<" + element), 1u) << xml;
+      EXPECT_NE(xml.find("<" + element + " w:type=\"default\" r:id=\"rId9\"/>"), std::string::npos) << xml;
+    }
   }
 }
 

@@ -26,7 +26,7 @@ TEST(SettingsReaderTest, SwitchesAndKeptChildren) {
   EXPECT_FALSE(read.trackRevisions);  // an explicit off is off
   std::vector<std::string> names;
   for (const auto& child : read.kept.children) names.push_back(child.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"zoom", "documentProtection", "defaultTabStop", "compat", "docId"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"zoom", "documentProtection", "defaultTabStop", "compat", "w14:docId"}));
   EXPECT_EQ(read.kept.rootAttributes.at("xmlns:w14"), "http://schemas.microsoft.com/office/word/2010/wordml");
 
   for (const auto& [text, on] : std::vector<std::pair<std::string, bool>>{
