@@ -429,8 +429,8 @@ REVIEW_BENCH(BM_AcceptAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_RejectAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_SettleAllManyRevisionsAccepted, 9);
 REVIEW_BENCH(BM_SettleAllManyRevisionsRejected, 9);
-REVIEW_BENCH(BM_SettleAllOneLongParagraphAccepted, 60);
-REVIEW_BENCH(BM_SettleAllOneLongParagraphRejected, 60);
+REVIEW_BENCH(BM_SettleAllOneLongParagraphAccepted, 9);
+REVIEW_BENCH(BM_SettleAllOneLongParagraphRejected, 9);
 REVIEW_BENCH(BM_TrackedEditFewRevisions, 200);
 REVIEW_BENCH(BM_TrackedEditManyRevisions, 200);
 
