@@ -315,18 +315,7 @@ constexpr ListingAfterEdit kListingsAfterEdit[] = {
 // 20,000 revisions of a tracked replacement of "review" (the copy made and
 // dropped untimed). "cpu_ms" is the median CPU time of the whole process
 // over the settle, threads side by side included.
-void timeSettleAll(benchmark::State& state, bool accept) {
-  Scratch scratch("settle");
-  const auto copy = scratch.copyOf(largeDocument());
-  if (!copy) {
-    state.SkipWithError("no large-1000.docx");
-    return;
-  }
-  tessaro::WordDocument read = tessaro::DocxReader::read(copy->string());
-  read.revisions.settings.enabled = true;
-  tessaro::ReplaceOptions options;
-  options.matchCase = true;
-  tessaro::replaceText(read, "review", "reviews", options);
+void timeSettle(benchmark::State& state, const tessaro::WordDocument& read, bool accept) {
   std::vector<double> wall;
   std::vector<double> cpu;
   const auto processCpu = [] {
@@ -350,8 +339,33 @@ void timeSettleAll(benchmark::State& state, bool accept) {
   state.counters["cpu_ms"] = velnor::bench::median(cpu);
   state.counters["settles"] = static_cast<double>(settles);
 }
+void timeSettleAll(benchmark::State& state, bool accept) {
+  Scratch scratch("settle");
+  const auto copy = scratch.copyOf(largeDocument());
+  if (!copy) {
+    state.SkipWithError("no large-1000.docx");
+    return;
+  }
+  tessaro::WordDocument read = tessaro::DocxReader::read(copy->string());
+  read.revisions.settings.enabled = true;
+  tessaro::ReplaceOptions options;
+  options.matchCase = true;
+  tessaro::replaceText(read, "review", "reviews", options);
+  timeSettle(state, read, accept);
+}
 void BM_SettleAllManyRevisionsAccepted(benchmark::State& s) { timeSettleAll(s, true); }
 void BM_SettleAllManyRevisionsRejected(benchmark::State& s) { timeSettleAll(s, false); }
+// The same for the document of the "OneLongParagraph" cases (about 33,000
+// revisions, 10,000 of them in paragraph 0), as the session holds it.
+void timeSettleAllOneLongParagraph(benchmark::State& state, bool accept) {
+  ReviewSession session(state);
+  if (!session.ready) return;
+  session.replaceTrackedWithOneLongParagraph(kLongParagraphMatches, "ab", "cd");
+  const tessaro::WordDocument read = session.server.sessions().find("d")->document;
+  timeSettle(state, read, accept);
+}
+void BM_SettleAllOneLongParagraphAccepted(benchmark::State& s) { timeSettleAllOneLongParagraph(s, true); }
+void BM_SettleAllOneLongParagraphRejected(benchmark::State& s) { timeSettleAllOneLongParagraph(s, false); }
 
 // 200 tracked insertions, one call each, beside 50 revisions or about
 // 20,000 (made untimed before the first call): "first_ms" and "last_ms" are
@@ -407,6 +421,8 @@ REVIEW_BENCH(BM_AcceptAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_RejectAllOneLongParagraph, 5);
 REVIEW_BENCH(BM_SettleAllManyRevisionsAccepted, 9);
 REVIEW_BENCH(BM_SettleAllManyRevisionsRejected, 9);
+REVIEW_BENCH(BM_SettleAllOneLongParagraphAccepted, 9);
+REVIEW_BENCH(BM_SettleAllOneLongParagraphRejected, 9);
 REVIEW_BENCH(BM_TrackedEditFewRevisions, 200);
 REVIEW_BENCH(BM_TrackedEditManyRevisions, 200);
 

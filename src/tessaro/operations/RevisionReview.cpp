@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -211,6 +213,9 @@ ParagraphProperties withUnrecordedParts(ParagraphProperties previous, const Para
 // What one record's settle does in the paragraph it settles in.
 struct ParagraphSettle {
   const Revision* revision = nullptr;
+  // The record's id, beside it: a long paragraph's settles are looked up by
+  // id, and the records lie far apart.
+  std::int64_t id = 0;
   bool drop = false;     // the content it marks goes
   bool restore = false;  // the properties it recorded come back
 };
@@ -224,11 +229,11 @@ class FirstSettles {
  public:
   explicit FirstSettles(std::span<const ParagraphSettle> settles) : settles_(settles) {
     if (settles.size() <= kFew) return;
-    std::int64_t low = settles.front().revision->id;
+    std::int64_t low = settles.front().id;
     std::int64_t high = low;
     for (const ParagraphSettle& settle : settles) {
-      low = std::min(low, settle.revision->id);
-      high = std::max(high, settle.revision->id);
+      low = std::min(low, settle.id);
+      high = std::max(high, settle.id);
     }
     // As unsigned: ids far apart must not overflow the span.
     const auto span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low);
@@ -237,12 +242,12 @@ class FirstSettles {
       // 0: none; else the settle's place plus one. The first of an id is kept.
       table_.assign(static_cast<std::size_t>(span) + 1, 0);
       for (std::size_t i = settles.size(); i-- > 0;) {
-        table_[static_cast<std::size_t>(settles[i].revision->id - low)] = static_cast<std::uint32_t>(i + 1);
+        table_[static_cast<std::size_t>(settles[i].id - low)] = static_cast<std::uint32_t>(i + 1);
       }
       return;
     }
     sorted_.reserve(settles.size());
-    for (std::size_t i = 0; i < settles.size(); ++i) sorted_.emplace_back(settles[i].revision->id, i);
+    for (std::size_t i = 0; i < settles.size(); ++i) sorted_.emplace_back(settles[i].id, i);
     std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     sorted_.erase(std::unique(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                   sorted_.end());
@@ -252,7 +257,7 @@ class FirstSettles {
     if (!id) return nullptr;
     if (settles_.size() <= kFew) {
       for (const ParagraphSettle& settle : settles_) {
-        if (settle.revision->id == *id) return &settle;
+        if (settle.id == *id) return &settle;
       }
       return nullptr;
     }
@@ -278,27 +283,61 @@ class FirstSettles {
   std::vector<std::pair<std::int64_t, std::size_t>> sorted_;
 };
 
-// Settles the records of `settles` in the paragraph in one walk, as settling
+// Settles the records of `settles` in a paragraph in one walk, as settling
 // each in turn, in that order, would: a mark goes with the first record of
 // its id (those after it find none), and a run whose content goes takes its
-// other mark with it.
-void resolveParagraph(Paragraph& paragraph, std::span<const ParagraphSettle> settles) {
-  const FirstSettles firsts(settles);
-  const auto firstOf = [&](const std::optional<std::int64_t>& id) { return firsts.of(id); };
+// other mark with it. Each child settles on its own, so a long paragraph's
+// children may be settled in stretches side by side and joined.
+class ParagraphSettling {
+ public:
+  explicit ParagraphSettling(std::span<const ParagraphSettle> settles) : firsts_(settles) {}
+
+  // The children that stay, settled, appended to `kept` (moved from `children`).
+  void settleChildren(std::span<ParagraphChild> children, std::vector<ParagraphChild>& kept) const {
+    for (ParagraphChild& child : children) {
+      if (const Run* run = child.asRun(); run && marked(*run)) {
+        if (goes(*run) || !settleRun(*child.editRun())) continue;
+      } else if (const Hyperlink* link = child.as<Hyperlink>();
+                 link && std::any_of(link->runs.begin(), link->runs.end(), [&](const Run& r) { return marked(r); })) {
+        auto& runs = child.edit<Hyperlink>()->runs;
+        std::erase_if(runs, [&](Run& r) { return !settleRun(r); });
+      }
+      kept.push_back(std::move(child));
+    }
+  }
+
+  // What the paragraph holds beside its children: its format change and
+  // the records it carries.
+  void settleOwn(Paragraph& paragraph) const {
+    if (const ParagraphSettle* change = firstOf(paragraph.extras->paragraphFormatChangeRevisionId)) {
+      ParagraphExtras& extras = paragraph.extras.edit();
+      if (change->restore && change->revision->type == RevisionType::paragraphChange && extras.previousProperties) {
+        paragraph.properties = withUnrecordedParts(*extras.previousProperties, paragraph.properties);
+        extras.previousProperties.reset();
+      }
+      extras.paragraphFormatChangeRevisionId.reset();
+    }
+    if (!paragraph.extras->revisions.empty()) {
+      paragraph.extras.edit().revisions.eraseIf([&](const Revision& r) { return firstOf(r.id) != nullptr; });
+    }
+  }
+
+ private:
+  const ParagraphSettle* firstOf(const std::optional<std::int64_t>& id) const { return firsts_.of(id); }
   // Whether settling the run takes it away: some settle of its content
   // mark, or of the addition it deletes from, drops what it marks. It goes
   // however its other marks settle first, so it is not copied to settle them.
-  const auto goes = [&](const Run& run) {
+  bool goes(const Run& run) const {
     const ParagraphSettle* own = firstOf(run.revisionId);
     const ParagraphSettle* addition = firstOf(run.extras->additionRevisionId);
     return (own && own->drop) || (addition && addition->drop);
-  };
-  const auto marked = [&](const Run& run) {
+  }
+  bool marked(const Run& run) const {
     return firstOf(run.revisionId) != nullptr || firstOf(run.extras->formatChangeRevisionId) != nullptr ||
            firstOf(run.extras->additionRevisionId) != nullptr;
-  };
+  }
   // The run's marks settled in the order of their records; false when the run goes.
-  const auto settleRun = [&](Run& run) {
+  bool settleRun(Run& run) const {
     const ParagraphSettle* addition = firstOf(run.extras->additionRevisionId);
     std::array<const ParagraphSettle*, 3> order{firstOf(run.revisionId), firstOf(run.extras->formatChangeRevisionId),
                                                 addition};
@@ -315,35 +354,22 @@ void resolveParagraph(Paragraph& paragraph, std::span<const ParagraphSettle> set
       if (settle && !resolveRun(run, *settle->revision, settle->drop, settle->restore)) return false;
     }
     return true;
-  };
+  }
+
+  FirstSettles firsts_;
+};
+
+void resolveParagraph(Paragraph& paragraph, std::span<const ParagraphSettle> settles) {
+  const ParagraphSettling settling(settles);
   std::vector<ParagraphChild> kept;
   kept.reserve(paragraph.children.size());
-  for (ParagraphChild& child : paragraph.children) {
-    if (const Run* run = child.asRun(); run && marked(*run)) {
-      if (goes(*run) || !settleRun(*child.editRun())) continue;
-    } else if (const Hyperlink* link = child.as<Hyperlink>();
-               link && std::any_of(link->runs.begin(), link->runs.end(), marked)) {
-      auto& runs = child.edit<Hyperlink>()->runs;
-      std::erase_if(runs, [&](Run& r) { return !settleRun(r); });
-    }
-    kept.push_back(std::move(child));
-  }
+  settling.settleChildren(paragraph.children, kept);
   paragraph.children = std::move(kept);
-  if (const ParagraphSettle* change = firstOf(paragraph.extras->paragraphFormatChangeRevisionId)) {
-    ParagraphExtras& extras = paragraph.extras.edit();
-    if (change->restore && change->revision->type == RevisionType::paragraphChange && extras.previousProperties) {
-      paragraph.properties = withUnrecordedParts(*extras.previousProperties, paragraph.properties);
-      extras.previousProperties.reset();
-    }
-    extras.paragraphFormatChangeRevisionId.reset();
-  }
-  if (!paragraph.extras->revisions.empty()) {
-    paragraph.extras.edit().revisions.eraseIf([&](const Revision& r) { return firstOf(r.id) != nullptr; });
-  }
+  settling.settleOwn(paragraph);
 }
 
 void resolveParagraph(Paragraph& paragraph, const Revision& revision, bool drop, bool restore) {
-  const ParagraphSettle settle{&revision, drop, restore};
+  const ParagraphSettle settle{&revision, revision.id, drop, restore};
   resolveParagraph(paragraph, std::span<const ParagraphSettle>(&settle, 1));
 }
 
@@ -1146,16 +1172,20 @@ struct PartInPlay {
   void settle(std::int64_t number, const ParagraphSettle& settle) {
     InPlay& paragraph = at(number);
     paragraph.settles.push_back(settle);
-    paragraph.settled.add(settle.revision->id, settle.drop);
+    paragraph.settled.add(settle.id, settle.drop);
+  }
+
+  // The settles noted against the paragraph with this number.
+  std::span<const ParagraphSettle> settlesOf(std::int64_t number) const {
+    return inPlay[static_cast<std::size_t>(slots[static_cast<std::size_t>(number)])].settles.view();
   }
 
   // The paragraph with this number, copied and settled as the records
   // noted against it say.
   Paragraph settledCopy(std::int64_t number) const {
-    const auto at = static_cast<std::size_t>(number);
-    Paragraph copy = *flat[at];
+    Paragraph copy = *flat[static_cast<std::size_t>(number)];
     copy.source = {};
-    resolveParagraph(copy, inPlay[static_cast<std::size_t>(slots[at])].settles.view());
+    resolveParagraph(copy, settlesOf(number));
     return copy;
   }
 
@@ -1174,34 +1204,128 @@ struct PartInPlay {
     // Cut where a block ends, so that each block is made anew by one
     // stretch: a table holding settled paragraphs is rebuilt there too, and
     // the store only puts blocks in place. Each stretch takes about as
-    // many settles as the others: a paragraph holding thousands of changes
-    // is settled beside the rest, not after its neighbours.
+    // many settles as the others.
     constexpr std::size_t kStretchParagraphs = 256;
     const std::size_t stretches =
         settled.size() < 2 * kStretchParagraphs ? 1 : stretchCount(settled.size(), kStretchParagraphs);
+    constexpr std::size_t kParagraphWeight = 8;
     std::vector<std::size_t> weights(settled.size());
+    std::size_t total = 0;
     for (std::size_t i = 0; i < settled.size(); ++i) {
-      const auto slot = static_cast<std::size_t>(slots[static_cast<std::size_t>(settled[i].number)]);
-      weights[i] = 1 + inPlay[slot].settles.size();
+      // Besides its settles, settling a paragraph costs about what eight of them do.
+      weights[i] = kParagraphWeight + settlesOf(settled[i].number).size();
+      total += weights[i];
     }
-    const std::vector<std::size_t> cuts = cutsByWeight(
-        weights, stretches, [&](std::size_t i) { return settled[i].place.block == settled[i - 1].place.block; });
+    // A paragraph of its own that weighs more than a stretch's share (one
+    // of thousands of changes) is settled in pieces of its children, side
+    // by side with the rest, and joined by the stretch that ends its last
+    // piece: alone it would keep the others waiting.
+    constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+    constexpr std::size_t kPieceChildren = 512;
+    struct Unit {
+      std::size_t paragraph = 0;  // into `settled`
+      std::size_t piece = kWhole;  // into `pieces`, or the whole paragraph
+    };
+    struct Piece {
+      std::size_t split = 0;
+      std::size_t from = 0;
+      std::size_t to = 0;
+      std::vector<ParagraphChild> kept;
+    };
+    struct Split {
+      std::size_t paragraph = 0;
+      std::optional<ParagraphSettling> settling;
+      std::size_t firstPiece = 0;
+      std::size_t pieces = 0;
+      std::atomic<std::size_t> left{0};
+    };
+    std::vector<Unit> units;
+    std::vector<std::size_t> unitWeights;
+    std::vector<Piece> pieces;
+    std::deque<Split> splits;
+    units.reserve(settled.size());
+    unitWeights.reserve(settled.size());
+    const std::size_t share = total / stretches;
+    for (std::size_t i = 0; i < settled.size(); ++i) {
+      // The paragraph itself is looked at only when it weighs that much.
+      const bool heavy = stretches > 1 && settled[i].place.isBlock && weights[i] > share;
+      const std::size_t childCount = heavy ? flat[static_cast<std::size_t>(settled[i].number)]->children.size() : 0;
+      if (heavy && childCount >= 2 * kPieceChildren) {
+        // Finer than the share, so that the cuts can even the stretches out.
+        const std::size_t count =
+            std::min({stretches, childCount / kPieceChildren, (2 * weights[i] + share - 1) / share});
+        Split& split = splits.emplace_back();
+        split.paragraph = i;
+        split.settling.emplace(settlesOf(settled[i].number));
+        split.firstPiece = pieces.size();
+        split.pieces = count;
+        split.left = count;
+        for (std::size_t p = 0; p < count; ++p) {
+          pieces.push_back({splits.size() - 1, childCount * p / count, childCount * (p + 1) / count, {}});
+          units.push_back({i, pieces.size() - 1});
+          unitWeights.push_back(1 + weights[i] / count);
+        }
+        continue;
+      }
+      units.push_back({i, kWhole});
+      unitWeights.push_back(weights[i]);
+    }
+    const auto sameBlock = [&](std::size_t a, std::size_t b) {
+      return units[a].piece == kWhole && units[b].piece == kWhole &&
+             settled[units[a].paragraph].place.block == settled[units[b].paragraph].place.block;
+    };
+    const std::vector<std::size_t> cuts =
+        cutsByWeight(unitWeights, stretches, [&](std::size_t j) { return sameBlock(j, j - 1); });
+    // The pieces of a split paragraph joined, in order, and what the
+    // paragraph holds beside its children settled.
+    const auto join = [&](Split& split) {
+      SettledParagraph& paragraph = settled[split.paragraph];
+      Paragraph joined = *flat[static_cast<std::size_t>(paragraph.number)];
+      joined.source = {};
+      std::size_t count = 0;
+      for (std::size_t p = 0; p < split.pieces; ++p) count += pieces[split.firstPiece + p].kept.size();
+      std::vector<ParagraphChild> children;
+      children.reserve(count);
+      for (std::size_t p = 0; p < split.pieces; ++p) {
+        std::vector<ParagraphChild>& kept = pieces[split.firstPiece + p].kept;
+        std::move(kept.begin(), kept.end(), std::back_inserter(children));
+        kept = {};
+      }
+      joined.children = std::move(children);
+      split.settling->settleOwn(joined);
+      paragraph.block.emplace(BodyChild::paragraph(std::move(joined)));
+    };
     runSideBySide(stretches, [&](std::size_t k) {
-      for (std::size_t i = cuts[k]; i < cuts[k + 1];) {
+      for (std::size_t j = cuts[k]; j < cuts[k + 1];) {
+        const Unit unit = units[j];
+        if (unit.piece != kWhole) {
+          Piece& piece = pieces[unit.piece];
+          Split& split = splits[piece.split];
+          const std::vector<ParagraphChild>& read = flat[static_cast<std::size_t>(settled[unit.paragraph].number)]->children;
+          std::vector<ParagraphChild> slice(read.begin() + static_cast<std::ptrdiff_t>(piece.from),
+                                            read.begin() + static_cast<std::ptrdiff_t>(piece.to));
+          piece.kept.reserve(slice.size());
+          split.settling->settleChildren(slice, piece.kept);
+          // The last piece done joins them (and sees what the others wrote).
+          if (split.left.fetch_sub(1, std::memory_order_acq_rel) == 1) join(split);
+          ++j;
+          continue;
+        }
+        const std::size_t i = unit.paragraph;
         const SettledParagraph::Place place = settled[i].place;
         if (place.isBlock) {
           settled[i].block.emplace(BodyChild::paragraph(settledCopy(settled[i].number)));
-          ++i;
+          ++j;
           continue;
         }
         std::map<std::int64_t, Paragraph> inBlock;
-        const std::size_t first = i;
-        for (; i < cuts[k + 1] && settled[i].place.block == place.block; ++i) {
-          inBlock.emplace(settled[i].number - place.blockFirst, settledCopy(settled[i].number));
+        for (const std::size_t first = j; j < cuts[k + 1] && (j == first || sameBlock(j, first)); ++j) {
+          const std::int64_t number = settled[units[j].paragraph].number;
+          inBlock.emplace(number - place.blockFirst, settledCopy(number));
         }
         std::vector<BodyChild> block{(*children)[place.block]};
         storeTaken(block, inBlock);
-        settled[first].block.emplace(std::move(block.front()));
+        settled[i].block.emplace(std::move(block.front()));
       }
     });
 
@@ -1362,7 +1486,7 @@ class RecordSettling {
     const bool drop = isContentKind(revision.type) && dropsContent(revision.type, accept);
     const bool restore = !accept && !isContentKind(revision.type);
     if (target) {
-      part->settle(*target, {&revision, drop, restore});
+      part->settle(*target, {&revision, id, drop, restore});
       lastTarget_ = {part, *target};
       return &part->key;
     }
@@ -1526,6 +1650,8 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   // model keeps only in the table's source: those are settled first.
   ChangePick grids([](const MetChange& change) { return change.what == "table grid"; });
   std::set<std::string> changed = resolveStructuralRevisions(document, accept, &grids, &stories);
+  // The parts changed otherwise than by settling records in their runs.
+  std::set<std::string> beyondRuns = changed;
   // From the last record to the first; each settles the first record left
   // with its id, as settling them one at a time by id would.
   // The records of each id in list order: (id, index) pairs by id, each
@@ -1577,6 +1703,7 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
     // Kept content unwrapped, or recorded paragraph properties back, may
     // hold changes again.
     if (revision.isMixedContentWrapper || revision.type == RevisionType::paragraphChange) stories.touch(*key);
+    if (revision.isMixedContentWrapper) beyondRuns.insert(*key);
     settled[byId[next].second] = true;
     ++done[group[k]];
     // Most records settle in the part the one before settled in.
@@ -1589,8 +1716,14 @@ std::vector<std::int64_t> resolveAll(WordDocument& document, bool accept, Marked
   settling.store();
   document.revisions.revisions.keepOnly([&](std::size_t i) { return !settled[i]; });
   // Marked paragraph marks and rows are not listed but are part of "all".
-  changed.merge(resolveStructuralRevisions(document, accept, nullptr, &stories));
-  for (const std::string& part : changed) repairSettledFields(document, part, true);
+  std::set<std::string> structural = resolveStructuralRevisions(document, accept, nullptr, &stories);
+  beyondRuns.insert(structural.begin(), structural.end());
+  changed.merge(structural);
+  for (const std::string& part : changed) {
+    // A body that held no field piece holds none after its records alone.
+    if (part == kDocumentPart && !stories.bodyMayMeetFieldPieces() && !beyondRuns.contains(part)) continue;
+    repairSettledFields(document, part, true);
+  }
   return failed;
 }
 

@@ -781,6 +781,29 @@ bool anyBlockSideBySide(const std::vector<BodyChild>& children, Test test) {
   return std::find(found.begin(), found.end(), 1) != found.end();
 }
 
+// Whether any block passes `first` and whether any passes `second`, in one
+// walk of the story (side by side when long).
+template <typename First, typename Second>
+std::pair<bool, bool> anyBlocksSideBySide(const std::vector<BodyChild>& children, First first, Second second) {
+  const auto look = [&](std::size_t from, std::size_t to, bool& a, bool& b) {
+    for (std::size_t i = from; i < to && !(a && b); ++i) {
+      a = a || first(children[i]);
+      b = b || second(children[i]);
+    }
+  };
+  const BlockStretches cut(children, 1024);
+  if (cut.count() < 2) {
+    bool a = false;
+    bool b = false;
+    look(0, children.size(), a, b);
+    return {a, b};
+  }
+  std::vector<std::pair<bool, bool>> found(cut.count(), {false, false});
+  cut.run([&](std::size_t k, std::size_t from, std::size_t to) { look(from, to, found[k].first, found[k].second); });
+  return {std::any_of(found.begin(), found.end(), [](const auto& f) { return f.first; }),
+          std::any_of(found.begin(), found.end(), [](const auto& f) { return f.second; })};
+}
+
 // Where the block list stands: a cell must keep a paragraph; a control's
 // content may go whole (the control goes with it).
 enum class Container { story, cell, control };
@@ -1155,6 +1178,15 @@ bool walkMeetsFieldPieces(const std::vector<BodyChild>& children) {
   });
 }
 
+// Whether the block may meet a field piece once its changes are settled: it
+// holds one the walk reaches, or a field character out of the walk's reach
+// (settling may bring what follows it within reach).
+bool blockMayMeetFieldPieces(const BodyChild& child) {
+  bool met = false;
+  auto visit = [&](const Run& run) { met = met || fieldPiecesIn(run) > 0; };
+  return !walkBlockRuns(child, visit) || met;
+}
+
 // The ordinals of the pieces that stand outside any field; empty when none
 // does or the story cannot be judged.
 std::set<std::size_t> strayFieldPieces(const std::vector<BodyChild>& children) {
@@ -1487,8 +1519,15 @@ void forEachStory(Document& document, Visit visit) {
 
 MarkedStories MarkedStories::of(const WordDocument& document) {
   MarkedStories scan;
-  forEachStory(document, [&](const std::vector<BodyChild>& blocks, std::size_t, const std::string&) {
-    scan.marked_.push_back(anyBlockSideBySide(blocks, blockHoldsMarks));
+  forEachStory(document, [&](const std::vector<BodyChild>& blocks, std::size_t story, const std::string&) {
+    if (story > 0) {
+      scan.marked_.push_back(anyBlockSideBySide(blocks, blockHoldsMarks));
+      return;
+    }
+    // The body's field pieces are looked for in the same walk.
+    const auto [marked, fieldPieces] = anyBlocksSideBySide(blocks, blockHoldsMarks, blockMayMeetFieldPieces);
+    scan.marked_.push_back(marked);
+    scan.bodyFieldPieces_ = fieldPieces;
   });
   return scan;
 }

@@ -54,9 +54,15 @@ class MarkedStories {
   // Whether the story with this ordinal and part key may hold such a change.
   bool mayHold(std::size_t story, const std::string& partKey) const;
   void touch(const std::string& partKey) { touched_.insert(partKey); }
+  // Whether the body, as looked at, held a field piece or a field character
+  // out of the walk's reach. Settling records takes runs and marks away and
+  // brings back deleted text and field codes, so a body without one holds
+  // none once its records are settled either, and no field needs repair.
+  bool bodyMayMeetFieldPieces() const { return bodyFieldPieces_; }
 
  private:
   std::vector<bool> marked_;
+  bool bodyFieldPieces_ = true;
   std::set<std::string> touched_;
   // The lists of headers, footers, footnotes and endnotes looked at, and
   // where the marks of each begin.

@@ -529,6 +529,38 @@ TEST(RevisionReview, ALongParagraphAmongManySettlesAsEachRecordAloneDoes) {
   }
 }
 
+// A paragraph that outweighs a stretch's share of the pass is settled in
+// pieces of its runs side by side and joined: it must end as it does when
+// it is settled alone, in one piece.
+TEST(RevisionReview, AParagraphSettledInPiecesEndsAsItDoesSettledWhole) {
+  constexpr int kShort = 600;
+  constexpr int kGroups = 900;
+  const std::string longOne = longParagraph(kGroups, 100'000, 1);
+  std::string body;
+  for (int i = 0; i < kShort; ++i) {
+    if (i == kShort / 2) body += longOne;
+    body += para(deletion(2 * i + 1, "a" + std::to_string(i)) + insertion(2 * i + 2, "b" + std::to_string(i)));
+  }
+  packagetest::TemporaryRoot root;
+  const WordDocument many = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("many.docx")));
+  const WordDocument alone = DocxReader::read(packagetest::Package::minimal(longOne).writeTo(root.input("alone.docx")));
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    WordDocument settledMany = many;
+    WordDocument settledAlone = alone;
+    EXPECT_TRUE(settleAllChanges(settledMany, accept).failed.empty());
+    EXPECT_TRUE(settleAllChanges(settledAlone, accept).failed.empty());
+    const std::string xml = paragraph(settledMany, kShort / 2).toXML();
+    EXPECT_EQ(xml, paragraph(settledAlone, 0).toXML());
+    EXPECT_EQ(xml.find("w:id="), std::string::npos);
+    EXPECT_NE(xml.find(accept ? "new899" : "old899"), std::string::npos);
+    EXPECT_EQ(paragraph(settledMany, kShort / 2 + 1).toXML(),
+              "<w:p><w:r><w:t>p</w:t></w:r><w:r><w:t>" + std::string(accept ? "b" : "a") + std::to_string(kShort / 2) +
+                  "</w:t></w:r></w:p>");
+    EXPECT_TRUE(settledMany.revisions.revisions.get().empty());
+  }
+}
+
 // One id marked in several paragraphs: a record settles in the paragraph
 // its index names, counted through a cell's own paragraphs before its
 // nested tables, and the others keep their marks.
