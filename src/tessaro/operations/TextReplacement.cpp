@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/errors/ReplaceError.h"
 #include "tessaro/models/BlockStretches.h"
 #include "tessaro/models/RunContent.h"
 #include "tessaro/models/RunText.h"
@@ -1642,6 +1643,9 @@ std::int64_t replaceInEntry(SharedVector<Entry>& list, std::size_t i, Replacer& 
 std::int64_t replaceText(WordDocument& document, std::string_view find, std::string_view with,
                          const ReplaceOptions& options, std::int32_t timeLimit) {
   TextMatcher matcher(find, with, options, timeLimit);
+  // A pattern is otherwise compiled at the first text it meets: one that
+  // cannot be is refused even where no text is.
+  if (options.regex && !matcher.findsNothing() && !matcher.prepare()) throw ReplaceError::invalidRegex(find);
   std::optional<Tracking> tracking;
   if (isTrackChangesEnabled(document)) {
     tracking.emplace();

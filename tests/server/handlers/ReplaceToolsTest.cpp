@@ -118,6 +118,21 @@ TEST_F(ReplaceToolsTest, ReplaceTextRefusalsStoreNothing) {
   EXPECT_FALSE(session().dirty);
 }
 
+// The pattern was compiled at the first text met: in a document with no text
+// (a body of tables without text, or nothing at all) a pattern that cannot
+// compile answered success.
+TEST(ReplaceToolsRefusals, AnInvalidPatternIsRefusedWhereNoTextIs) {
+  testing::LibraryHarness server;
+  server.ok("create_document", R"({"doc_id":"e"})");
+  EXPECT_EQ(server.error("replace_text", R"({"doc_id":"e","find":"(","replace":"x","regex":true})"),
+            "Error: invalid regex pattern '('");
+  EXPECT_EQ(server.error("replace_text_batch",
+                         R"({"doc_id":"e","replacements":[{"find":"(","replace":"x","regex":true}]})"),
+            "Replace batch: 0 applied, 1 failed\n\nDetails:\n  [0] FAIL: invalid regex: (\n");
+  EXPECT_EQ(server.ok("replace_text", R"({"doc_id":"e","find":"a(b)?","replace":"x","regex":true})"),
+            "Replaced 0 occurrence(s) of 'a(b)?' with 'x'");
+}
+
 TEST_F(ReplaceToolsTest, BatchAppliesItemsInOrderAndWritesBackOnce) {
   const struct {
     std::string args, reply, texts;
