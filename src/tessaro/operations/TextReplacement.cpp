@@ -135,6 +135,9 @@ struct TrackedMatch {
   std::size_t partings = 0;
   std::vector<std::int64_t> partIds{};
   std::vector<std::string> partsDeleted{};
+  // The stretches up to this one (1 for the first after the first) deleted a
+  // run without text: their ids are used even where they deleted no text.
+  std::size_t partsDeletingRuns = 0;
   // It lies inside one run of an insertion (a move here) whose text stands
   // before and after it (`partedFrom`, its id): its replacement parts that
   // insertion in two, and the end after it takes an id of its own
@@ -363,7 +366,11 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     if (run && run->text.empty() && !run->revisionId && !removed.holds(*run) && across && matches[next].deletionId) {
       Run& deleted = *child.editRun();
       deleted.revisionId = deletionOf(next);
-      matches[next].deletesRuns = true;
+      if (part == 0) {
+        matches[next].deletesRuns = true;
+      } else {
+        matches[next].partsDeletingRuns = std::max(matches[next].partsDeletingRuns, part);
+      }
       if (numbers) made.numberedRuns.push_back(out.size());
       out.push_back(std::move(child));
       continue;
@@ -481,7 +488,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
   for (std::size_t k = from; k < to; ++k) {
     TrackedMatch& match = matches[k];
     // A stretch foreseen and not met takes no record: its id goes unused.
-    while (!match.partIds.empty() && match.partsDeleted.back().empty()) {
+    while (match.partIds.size() > match.partsDeletingRuns && match.partsDeleted.back().empty()) {
       match.partIds.pop_back();
       match.partsDeleted.pop_back();
     }
@@ -1357,7 +1364,18 @@ class Replacer {
         standing = deleting;
         continue;
       }
-      if (run->revisionId || run->text.empty()) continue;
+      if (run->revisionId) continue;
+      if (run->text.empty()) {
+        // One the match runs across is deleted with it (a comment's
+        // reference, a soft hyphen): after a run left standing, it begins a
+        // stretch even when no text of the match follows it.
+        if (i > match.fromChild && i < match.toChild) {
+          if (standing) ++partings;
+          deleting = true;
+          standing = false;
+        }
+        continue;
+      }
       const std::size_t lo = i == match.fromChild ? match.fromByte : 0;
       const std::size_t hi = i == match.toChild ? match.toByte : run->text.size();
       if (lo >= hi) continue;
