@@ -557,16 +557,18 @@ std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id, const N
 
 // Puts in the records of the ends parted insertions left the text their
 // runs carry. The records are the stretches' own: nothing else holds them yet.
+// Numbered (a long body's stretches), an end's id is a stretch's number,
+// which an id as read may equal: only the runs that carry a number count.
 void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& matches,
-                std::vector<TrackedStretch>& stretches) {
+                std::vector<TrackedStretch>& stretches, const NumberedChildren* numbered) {
   std::unordered_map<std::int64_t, std::string> texts;
   for (const TrackedMatch& match : matches) {
     if (match.splitId) texts.emplace(*match.splitId, std::string());
   }
   if (texts.empty()) return;
-  for (const ParagraphChild& child : paragraph.children) {
-    const Run* run = child.asRun();
-    if (!run) continue;
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    const Run* run = paragraph.children[i].asRun();
+    if (!run || (numbered && !numberedAt(*numbered, i))) continue;
     // Text under a deletion nested in the insertion is the insertion's too, as the listing of a read one has it.
     if (const auto& outer = run->extras->additionRevisionId) {
       if (const auto at = texts.find(*outer); at != texts.end()) at->second += nestedRemovedText(*run);
@@ -666,12 +668,12 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     }
   }
   paragraph.children = std::move(rebuilt);
-  splitTexts(paragraph, matches, stretches);
   NumberedChildren numberedChildren;
   if (numbered) {
     numberedChildren.assign(paragraph.children.size(), false);
     for (const std::size_t at : numbered->runs) numberedChildren[at] = true;
   }
+  splitTexts(paragraph, matches, stretches, numbered ? &numberedChildren : nullptr);
   // An insertion whose whole text went holds nothing to review any more.
   std::unordered_set<std::int64_t> emptied;
   if (std::any_of(stretches.begin(), stretches.end(), [](const TrackedStretch& s) { return !s.shortened.empty(); })) {

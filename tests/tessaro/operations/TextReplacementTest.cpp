@@ -946,6 +946,9 @@ TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
       {"+XY", "2 del R +|3 ins R Q|1 ins A Z|"},
       {"YZ-", "1 ins A X|2 del R -|3 ins R Q|"},
       {"Y", "1 ins A X|2 ins R Q|4 ins R Q|5 ins A Z|", kRepeatInserted},
+      // The end parted off lists its own text, not that of the runs as read
+      // whose id its number in the stretch equals.
+      {"Y", "1 ins A X|2 ins R Q|3 ins A Z|"},
   };
   std::string longBefore;
   for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
