@@ -12,6 +12,7 @@
 #include "tessaro/operations/SectionOperations.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/StoryPartNames.h"
+#include "tessaro/reader/DocumentPasses.h"
 #include "tessaro/reader/FragmentReader.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/zip/ZipHelper.h"
@@ -49,6 +50,14 @@ bool nameTaken(const PackageContents& inUse, const std::string& fileName) {
   };
   return std::any_of(inUse.headers.begin(), inUse.headers.end(), [&](const auto& h) { return same(h, &headerFileName); }) ||
          std::any_of(inUse.footers.begin(), inUse.footers.end(), [&](const auto& f) { return same(f, &footerFileName); });
+}
+
+// A header copied whole holds the changes of the one it copies: they are
+// recorded under the copy's id, as a reading of its part records them.
+void recordCopiedChanges(WordDocument& document, const Header& copy) {
+  std::vector<Revision> found;
+  reader::propagateRevisionsFromBodyChildren(copy.bodyChildren, RevisionSource::header(copy.id), found);
+  for (Revision& revision : found) document.revisions.revisions.push_back(std::move(revision));
 }
 
 // A part that no section names any more leaves the document, and with it
@@ -313,6 +322,7 @@ std::string cloneHeaderForSection(WordDocument& document, const std::string& sou
   const NumberedHeader named = numberedHeaderName(document);
   Header clone(named.id, source->paragraphs(), type, named.fileName, source->rootAttributes);
   clone.relationships = source->relationships;
+  recordCopiedChanges(document, clone);
   document.headers.push_back(std::move(clone));
   markNewPart(document, named.fileName);
   return named.fileName;
@@ -347,8 +357,13 @@ std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int6
   Header copy(named.id, {}, type, named.fileName, source->rootAttributes);
   copy.bodyChildren = withFreshDrawingIds(document, *source);
   copy.relationships = source->relationships;
+  recordCopiedChanges(document, copy);
   document.headers.push_back(std::move(copy));
   takeOverReference(document, document.headers, HeaderFooterKind::header, sectionIndex, type, named.id);
+  // The header copied from, no longer shown, takes its changes with it.
+  if (findById(document.headers, *shown) == document.headers.end()) {
+    document.forgetStoryRevisions(RevisionSource::header(*shown));
+  }
   markNewPart(document, named.fileName);
   return named.fileName;
 }

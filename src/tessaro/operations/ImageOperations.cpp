@@ -162,12 +162,17 @@ void deleteImage(WordDocument& document, const std::string& imageId) {
                                    "' is also shown in a header or footer (a watermark's picture); remove it there "
                                    "with remove_watermark; nothing was deleted");
   }
+  const std::array<std::string, 2> quoted = {'"' + imageId + '"', '\'' + imageId + '\''};
+  // The page background's fill is kept as read ahead of the body, and the
+  // save keeps the relationship it names with the part.
+  if (refersTo(document.documentPart.beforeBody, quoted)) {
+    throw WordError::invalidFormat("Image '" + imageId + "' is also the page background's fill; nothing was deleted");
+  }
   Body body = document.body;
   removeRunsWhere(body, [&](const Run& run) { return shows(run, imageId); });
   // A picture the model cannot take out (in a hyperlink, a field result, an
   // inline content control, legacy VML) would be left pointing at a
   // relationship that is gone once saved: refuse instead.
-  const std::array<std::string, 2> quoted = {'"' + imageId + '"', '\'' + imageId + '\''};
   if (anyBlockXML(body.children.get(), [&](std::string_view xml) { return refersTo(xml, quoted); })) {
     throw WordError::invalidFormat("Image '" + imageId +
                                    "' is also shown where it cannot be removed (a hyperlink, field, inline "

@@ -136,6 +136,9 @@ struct TrackedMatch {
   std::size_t partings = 0;
   std::vector<std::int64_t> partIds{};
   std::vector<std::string> partsDeleted{};
+  // The stretches up to this one (1 for the first after the first) deleted a
+  // run without text: their ids are used even where they deleted no text.
+  std::size_t partsDeletingRuns = 0;
   // It lies inside one run of an insertion (a move here) whose text stands
   // before and after it (`partedFrom`, its id): its replacement parts that
   // insertion in two, and the end after it takes an id of its own
@@ -364,7 +367,11 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     if (run && run->text.empty() && !run->revisionId && !removed.holds(*run) && across && matches[next].deletionId) {
       Run& deleted = *child.editRun();
       deleted.revisionId = deletionOf(next);
-      matches[next].deletesRuns = true;
+      if (part == 0) {
+        matches[next].deletesRuns = true;
+      } else {
+        matches[next].partsDeletingRuns = std::max(matches[next].partsDeletingRuns, part);
+      }
       if (numbers) made.numberedRuns.push_back(out.size());
       out.push_back(std::move(child));
       continue;
@@ -482,7 +489,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
   for (std::size_t k = from; k < to; ++k) {
     TrackedMatch& match = matches[k];
     // A stretch foreseen and not met takes no record: its id goes unused.
-    while (!match.partIds.empty() && match.partsDeleted.back().empty()) {
+    while (match.partIds.size() > match.partsDeletingRuns && match.partsDeleted.back().empty()) {
       match.partIds.pop_back();
       match.partsDeleted.pop_back();
     }
@@ -551,16 +558,18 @@ std::string textOfInsertion(const Paragraph& paragraph, std::int64_t id, const N
 
 // Puts in the records of the ends parted insertions left the text their
 // runs carry. The records are the stretches' own: nothing else holds them yet.
+// Numbered (a long body's stretches), an end's id is a stretch's number,
+// which an id as read may equal: only the runs that carry a number count.
 void splitTexts(const Paragraph& paragraph, const std::vector<TrackedMatch>& matches,
-                std::vector<TrackedStretch>& stretches) {
+                std::vector<TrackedStretch>& stretches, const NumberedChildren* numbered) {
   std::unordered_map<std::int64_t, std::string> texts;
   for (const TrackedMatch& match : matches) {
     if (match.splitId) texts.emplace(*match.splitId, std::string());
   }
   if (texts.empty()) return;
-  for (const ParagraphChild& child : paragraph.children) {
-    const Run* run = child.asRun();
-    if (!run) continue;
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    const Run* run = paragraph.children[i].asRun();
+    if (!run || (numbered && !numberedAt(*numbered, i))) continue;
     // Text under a deletion nested in the insertion is the insertion's too, as the listing of a read one has it.
     if (const auto& outer = run->extras->additionRevisionId) {
       if (const auto at = texts.find(*outer); at != texts.end()) at->second += nestedRemovedText(*run);
@@ -660,12 +669,12 @@ void trackMatches(Paragraph& paragraph, const RemovedRunIds& removed, std::vecto
     }
   }
   paragraph.children = std::move(rebuilt);
-  splitTexts(paragraph, matches, stretches);
   NumberedChildren numberedChildren;
   if (numbered) {
     numberedChildren.assign(paragraph.children.size(), false);
     for (const std::size_t at : numbered->runs) numberedChildren[at] = true;
   }
+  splitTexts(paragraph, matches, stretches, numbered ? &numberedChildren : nullptr);
   // An insertion whose whole text went holds nothing to review any more.
   std::unordered_set<std::int64_t> emptied;
   if (std::any_of(stretches.begin(), stretches.end(), [](const TrackedStretch& s) { return !s.shortened.empty(); })) {
@@ -1358,7 +1367,18 @@ class Replacer {
         standing = deleting;
         continue;
       }
-      if (run->revisionId || run->text.empty()) continue;
+      if (run->revisionId) continue;
+      if (run->text.empty()) {
+        // One the match runs across is deleted with it (a comment's
+        // reference, a soft hyphen): after a run left standing, it begins a
+        // stretch even when no text of the match follows it.
+        if (i > match.fromChild && i < match.toChild) {
+          if (standing) ++partings;
+          deleting = true;
+          standing = false;
+        }
+        continue;
+      }
       const std::size_t lo = i == match.fromChild ? match.fromByte : 0;
       const std::size_t hi = i == match.toChild ? match.toByte : run->text.size();
       if (lo >= hi) continue;

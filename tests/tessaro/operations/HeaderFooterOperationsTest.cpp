@@ -7,6 +7,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
+#include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/SampleDocuments.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
@@ -195,6 +196,42 @@ TEST(HeaderFooterOperationsTest, ClonesCopyParagraphsAndRefuseOtherSections) {
   EXPECT_EQ(clone.relationships, source.relationships);
   EXPECT_EQ(clone.rootAttributes, source.rootAttributes);
   EXPECT_EQ(document.headers[0], source);
+}
+
+// Every change listed as "id type part text", in listing order.
+std::string changesListed(const WordDocument& document) {
+  std::string out;
+  for (const ListedChange& change : listChanges(document)) {
+    out += std::to_string(change.id) + " " + change.type + " " + change.part + " " +
+           change.newText.value_or(change.originalText.value_or("")) + "|";
+  }
+  return out;
+}
+
+// The copy a section is given holds the changes of the header it copies,
+// text inserted in a run as well as a paragraph mark: the session lists
+// them in the copy, as a reopen of its save does.
+TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderListsTheChangesItCopied) {
+  namespace pkg = packagetest;
+  pkg::TemporaryRoot root;
+  const std::string header =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") + pkg::kWordNamespaces +
+      "><w:p><w:pPr><w:rPr><w:ins w:id=\"6\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"/></w:rPr></w:pPr>"
+      "<w:r><w:t xml:space=\"preserve\">Top </w:t></w:r><w:ins w:id=\"7\" w:author=\"A\" "
+      "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>added</w:t></w:r></w:ins></w:p></w:hdr>";
+  pkg::Package package = pkg::Package::minimal(
+      "<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/>"
+      "</w:sectPr>");
+  package.set("word/header1.xml", header)
+      .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml")));
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+  ASSERT_EQ(changesListed(document), "7 ins word/header1.xml added|6 ins word/header1.xml |");
+
+  ASSERT_EQ(unlinkSectionHeader(document, 0, HeaderFooterType::default_), "header2.xml");
+  EXPECT_EQ(changesListed(document), "7 ins word/header2.xml added|6 ins word/header2.xml |");
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  EXPECT_EQ(changesListed(DocxReader::read(saved)), changesListed(document));
 }
 
 TEST(HeaderFooterOperationsTest, EvenAndOddPagesFlagMarksTheSettings) {

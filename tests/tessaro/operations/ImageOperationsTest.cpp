@@ -144,5 +144,28 @@ TEST(ImageOperationsTest, DeletionRemovesEveryPictureOfThePartAndThenTheMedia) {
                                                            "word/_rels/document.xml.rels", "[Content_Types].xml"}));
 }
 
+// The page background's fill (w:background, kept as read ahead of the body)
+// shows the picture through its relationship, which the save keeps: the
+// deletion is refused rather than answer for a part the saved file still holds.
+TEST(ImageOperationsTest, DeletionIsRefusedWhileThePageBackgroundShowsThePicture) {
+  WordDocument document = operationstest::paragraphsDocument({"text"});
+  const std::string id = insertImageFromBase64(document, kPng, "a.png", 1, 1, std::nullopt, "", "");
+  document.documentPart.beforeBody =
+      "<w:document><w:background w:color=\"CCECFF\"><v:background id=\"b\"><v:fill r:id=\"" + id +
+      "\" type=\"tile\"/></v:background></w:background>";
+  document.modifiedParts.clear();
+  const WordDocument before = document;
+
+  try {
+    deleteImage(document, id);
+    ADD_FAILURE() << "deleted";
+  } catch (const WordError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Invalid format: Image '" + id + "' is also the page background's fill; nothing was deleted");
+  }
+  EXPECT_EQ(document, before);
+  EXPECT_TRUE(document.modifiedParts.empty());
+}
+
 }  // namespace image_operations_test
 }  // namespace tessaro

@@ -806,6 +806,15 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
        "<w:p><w:r><w:t>Consejo</w:t></w:r>" + emptyAddition("ins", "7") +
            "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
        "8 del R Consejo|7 ins A |9 del R Nacional|10 ins R X|", "ConsejoNacional de|"},
+      // A run without text after the deletion goes with the match and so
+      // begins a stretch of its own, even when all the match holds after it
+      // is inserted text it takes out (a comment's reference between).
+      {"a deletion, then a comment reference and inserted text",
+       "<w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>Consejo</w:t></w:r>" + deleted("7") +
+           "<w:commentRangeEnd w:id=\"3\"/><w:r><w:commentReference w:id=\"3\"/></w:r>"
+           "<w:ins w:id=\"6\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>Nacional</w:t></w:r></w:ins>"
+           "<w:r><w:t xml:space=\"preserve\"> de</w:t></w:r></w:p>",
+       "8 del R Consejo|7 del A  |9 del R |10 ins R X|", "Consejo  de|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -937,6 +946,9 @@ TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
       {"+XY", "2 del R +|3 ins R Q|1 ins A Z|"},
       {"YZ-", "1 ins A X|2 del R -|3 ins R Q|"},
       {"Y", "1 ins A X|2 ins R Q|4 ins R Q|5 ins A Z|", kRepeatInserted},
+      // The end parted off lists its own text, not that of the runs as read
+      // whose id its number in the stretch equals.
+      {"Y", "1 ins A X|2 ins R Q|3 ins A Z|"},
   };
   std::string longBefore;
   for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
