@@ -200,9 +200,11 @@ TEST(TextReplacementTest, ABadPatternChangesNothingAndMarksNothing) {
     EXPECT_TRUE(document.modifiedParts.empty());
   }
 
-  // Without text to search, a bad pattern is never compiled.
+  // Without text to search, a bad pattern is refused all the same: else the
+  // caller is told it was applied.
   WordDocument empty;
-  EXPECT_EQ(replaceText(empty, "(", "X", {ReplaceScope::all, true, false}), 0);
+  EXPECT_THROW(replaceText(empty, "(", "X", {ReplaceScope::all, true, false}), ReplaceError);
+  EXPECT_EQ(replaceText(empty, "a(b)?", "X", {ReplaceScope::all, true, false}), 0);
 }
 
 // A body long enough to be searched in stretches side by side: paragraphs
