@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -1741,12 +1742,20 @@ std::int64_t replaceText(WordDocument& document, std::string_view find, std::str
       byId.reserve(reworded.size());
       for (const Tracking::Reworded& one : reworded) byId.emplace(one.id, &one);
       RevisionList& list = document.revisions.revisions;
+      // A paragraph's own records read as the body's: elsewhere (a header, a
+      // note) the list's record keeps its story and place and takes the text.
+      std::deque<RevisionRecords::Node> retexted;
       list.replaceWhere([&](std::size_t i) -> const RevisionRecords::Node* {
         const Revision& record = list[i];
         if (record.type != RevisionType::insertion && record.type != RevisionType::moveTo) return nullptr;
         const auto [from, to] = byId.equal_range(record.id);
         for (auto at = from; at != to; ++at) {
-          if (at->second->source == record.source) return &at->second->record;
+          if (at->second->source != record.source) continue;
+          if (record.source == RevisionSource::body()) return &at->second->record;
+          Revision listed = record;
+          listed.content = at->second->record->content;
+          listed.newText = at->second->record->newText;
+          return &retexted.emplace_back(std::make_shared<const Revision>(std::move(listed)));
         }
         return nullptr;
       });

@@ -896,6 +896,33 @@ TEST(TextReplacementTest, TheEndPartedOffAnInsertionListsTheTextNestedInIt) {
   EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
 }
 
+// An insertion in a note or header whose text an untracked replacement
+// changes is listed with the text left, in the story and at the paragraph it
+// stands: the record taken from the paragraph read as the body's, first
+// paragraph (the saved file, reopened, listed it in the note).
+TEST(TextReplacementTest, ARewordedInsertionOutsideTheBodyStaysWhereItIs) {
+  const std::string endnotes =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:endnotes") +
+      packagetest::kWordNamespaces +
+      "><w:endnote w:id=\"1\"><w:p><w:r><w:t>first</w:t></w:r></w:p><w:p><w:ins w:id=\"5\" w:author=\"A\" "
+      "w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>new text here</w:t></w:r></w:ins></w:p></w:endnote></w:endnotes>";
+  packagetest::TemporaryRoot root;
+  WordDocument document = DocxReader::read(
+      packagetest::Package::minimal().set("word/endnotes.xml", endnotes).writeTo(root.input("in.docx")));
+  const auto where = [](const WordDocument& d) {
+    std::string out;
+    for (const ListedChange& change : listChanges(d)) {
+      out += std::to_string(change.id) + " " + change.part + " " + std::to_string(change.paragraphIndex) + " " +
+             change.newText.value_or("") + "|";
+    }
+    return out;
+  };
+  EXPECT_EQ(where(document), "5 word/endnotes.xml 1 new text here|");
+  EXPECT_EQ(replaceText(document, "text", "X", kAll), 1);
+  EXPECT_EQ(where(document), "5 word/endnotes.xml 1 new X here|");
+  EXPECT_EQ(where(savedAndRead(document, root)), where(document));
+}
+
 // A tracked replacement that takes text out of an insertion holding another
 // author's deletion leaves the insertion's record with the text left and
 // the deletion's, as its record listed them and a reading of the saved file
