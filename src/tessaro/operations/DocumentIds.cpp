@@ -72,39 +72,46 @@ bool anyBlockXML(const std::vector<BodyChild>& children, const std::function<boo
   return std::any_of(found.begin(), found.end(), [](char f) { return f != 0; });
 }
 
-std::string renumberAttribute(std::string_view xml, std::string_view tagStart, std::string_view attribute,
-                              std::int64_t& next) {
-  std::string out;
-  out.reserve(xml.size());
-  std::size_t copied = 0;
+namespace {
+
+// Each start tag of `tagStart` (the name with its "<"), as the text after
+// the name up to its ">": the attributes, in place.
+template <typename Visit>
+void forEachStartTag(std::string_view xml, std::string_view tagStart, Visit visit) {
   for (std::size_t at = findName(xml, tagStart, 0); at != std::string_view::npos;
        at = findName(xml, tagStart, at + 1)) {
     const std::size_t after = at + tagStart.size();
     if (after >= xml.size() || !isXMLSpace(xml[after])) continue;
     const std::size_t end = xml.find('>', after);
-    const std::string_view tag = xml.substr(after, end == std::string_view::npos ? end : end - after);
+    visit(xml.substr(after, end == std::string_view::npos ? end : end - after));
+  }
+}
+
+}  // namespace
+
+std::string renumberAttribute(std::string_view xml, std::string_view tagStart, std::string_view attribute,
+                              std::int64_t& next) {
+  std::string out;
+  out.reserve(xml.size());
+  std::size_t copied = 0;
+  forEachStartTag(xml, tagStart, [&](std::string_view tag) {
     const auto value = rawAttributeValue(tag, attribute);
-    if (!value) continue;
+    if (!value) return;
     const auto from = static_cast<std::size_t>(value->data() - xml.data());
     out.append(xml.substr(copied, from - copied));
     out += std::to_string(next);
     next = oneAbove(next, "Drawing id");
     copied = from + value->size();
-  }
+  });
   out.append(xml.substr(copied));
   return out;
 }
 
 std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute) {
   std::int64_t largest = 0;
-  for (std::size_t at = findName(xml, tagStart, 0); at != std::string_view::npos;
-       at = findName(xml, tagStart, at + 1)) {
-    const std::size_t after = at + tagStart.size();
-    if (after >= xml.size() || !isXMLSpace(xml[after])) continue;
-    const std::size_t end = xml.find('>', after);
-    const std::string_view tag = xml.substr(after, end == std::string_view::npos ? end : end - after);
+  forEachStartTag(xml, tagStart, [&](std::string_view tag) {
     if (auto value = attributeNumber(tag, attribute)) largest = std::max(largest, *value);
-  }
+  });
   return largest;
 }
 

@@ -44,6 +44,24 @@ bool isXMLCharacter(char32_t c) noexcept {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+namespace {
+
+// Whether the child shows content (not a marker of a range or a proofing
+// state).
+bool isContentChild(const ParagraphChild& child) {
+  switch (child.kind()) {
+    case ParagraphChild::Kind::bookmarkMarker:
+    case ParagraphChild::Kind::commentMarker:
+    case ParagraphChild::Kind::permissionMarker:
+    case ParagraphChild::Kind::proofError:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 void insertSymbol(WordDocument& document, std::int64_t paragraphIndex, char32_t character,
                   const std::optional<std::string>& font, bool atStart) {
   if (!isXMLCharacter(character)) {
@@ -58,17 +76,7 @@ void insertSymbol(WordDocument& document, std::int64_t paragraphIndex, char32_t 
     // Before the first child that shows text (a run, or a link, field,
     // control or kept element holding runs), so that it is the first run
     // written; markers that stood before the text stay before it.
-    const auto first = std::find_if(children.begin(), children.end(), [](const ParagraphChild& child) {
-      switch (child.kind()) {
-        case ParagraphChild::Kind::bookmarkMarker:
-        case ParagraphChild::Kind::commentMarker:
-        case ParagraphChild::Kind::permissionMarker:
-        case ParagraphChild::Kind::proofError:
-          return false;
-        default:
-          return true;
-      }
-    });
+    const auto first = std::find_if(children.begin(), children.end(), isContentChild);
     children.insert(first == children.end() ? children.begin() : first, ParagraphChild(std::move(run)));
   } else {
     children.emplace_back(std::move(run));
@@ -91,18 +99,6 @@ bool holdsDropCap(const BodyChild& child) {
   if (!paragraph) return false;
   const auto& kept = paragraph->properties.extras->rawChildren;
   return std::any_of(kept.begin(), kept.end(), isDropCapFrame);
-}
-
-bool isContentChild(const ParagraphChild& child) {
-  switch (child.kind()) {
-    case ParagraphChild::Kind::bookmarkMarker:
-    case ParagraphChild::Kind::commentMarker:
-    case ParagraphChild::Kind::permissionMarker:
-    case ParagraphChild::Kind::proofError:
-      return false;
-    default:
-      return true;
-  }
 }
 
 // A run of text alone, with no picture, kept markup or tracked change that
