@@ -15,6 +15,26 @@
 namespace tessaro::reader {
 namespace {
 
+// Whether the control's content (and each nested control's) opens with an
+// element of the main namespace, as the model holds XML content: content
+// that opens otherwise (alternate content, math) would be taken for text and
+// written escaped once the control is rewritten, so such a control is kept
+// as read.
+bool contentOpensAsModelled(pugi::xml_node sdt) {
+  const pugi::xml_node content = sdt.child("w:sdtContent");
+  bool first = true;
+  for (pugi::xml_node child : content.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (hasLocalName(child, {"sdt"})) {
+      if (!contentOpensAsModelled(child)) return false;
+      continue;
+    }
+    if (first && !std::string_view(child.name()).starts_with("w:")) return false;
+    first = false;
+  }
+  return true;
+}
+
 // Gives a wrapper read with a repeated id the one it was given instead: its
 // record, its runs, and the start tag of a wrapper kept as read. The
 // changes nested in it are given theirs (`nestedIds`, in order) the same way.
@@ -178,6 +198,7 @@ class ParagraphParser {
       marker.source = part_.sourceText(child);
       children.emplace_back(std::move(marker));
     } else if (local == "sdt") {
+      if (!contentOpensAsModelled(child)) return keepRaw(child);
       children.emplace_back(parseSDT(part_, child, std::nullopt));
     } else if (local == "hyperlink") {
       children.emplace_back(parseHyperlink(part_, child, relationships, n, context_.hyperlinkPrefix));

@@ -85,6 +85,40 @@ TEST(ParagraphReaderTest, EveryChildInItsOrder) {
   EXPECT_NE(xml.find("<w:bdo w:val=\"ltr\"/><m:oMath/></w:p>"), std::string::npos) << xml;
 }
 
+// The model holds a control's content as XML only when it opens with a main
+// namespace element; one opening with alternate content or math was taken
+// for text and, once the paragraph was rewritten, written as escaped text
+// (its markup shown as letters). Such a control stays as read.
+TEST(ParagraphReaderTest, AControlWhoseContentOpensOutsideTheMainNamespaceStaysAsRead) {
+  const std::string alternate =
+      "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>Glow</w:t></w:r></mc:Choice>"
+      "<mc:Fallback><w:r><w:t>Glow</w:t></w:r></mc:Fallback></mc:AlternateContent>";
+  const std::string math = "<m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>";
+  const struct {
+    std::string control;
+    bool kept;
+  } cases[] = {
+      {"<w:sdt><w:sdtPr><w:id w:val=\"3\"/></w:sdtPr><w:sdtContent>" + alternate + "</w:sdtContent></w:sdt>", true},
+      {"<w:sdt><w:sdtContent>" + math + "<w:r><w:t>y</w:t></w:r></w:sdtContent></w:sdt>", true},
+      {"<w:sdt><w:sdtContent><w:sdt><w:sdtContent>" + math + "</w:sdtContent></w:sdt><w:r><w:t>y</w:t></w:r>"
+       "</w:sdtContent></w:sdt>",
+       true},
+      // Content opening with a run holds what follows as XML: modelled.
+      {"<w:sdt><w:sdtContent><w:r><w:t>y</w:t></w:r>" + math + "</w:sdtContent></w:sdt>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    const Read r("<w:p>" + c.control + "<w:r><w:t>a</w:t></w:r></w:p>");
+    ASSERT_EQ(r.paragraph.children.size(), 2u);
+    EXPECT_EQ(r.paragraph.children[0].as<RawElement>() != nullptr, c.kept);
+    Shared<Paragraph> changed(r.paragraph);
+    changed.edit().editRun(0)->text = "B";
+    const std::string xml = changed->toXML();
+    EXPECT_NE(xml.find(c.control), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("&lt;"), std::string::npos) << xml;
+  }
+}
+
 TEST(ParagraphReaderTest, ElementsTheModelCannotHoldAreKeptInPlace) {
   const std::string kept[] = {
       "<w:bookmarkStart w:id=\"2\"/>",
