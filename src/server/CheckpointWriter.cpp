@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "server/SessionStore.h"
 
@@ -44,12 +45,18 @@ bool holdsMuchAlone(const tessaro::WordDocument& older, const tessaro::WordDocum
   return replaced >= kSamples / 4;
 }
 
+// Its records go first, so that those the body's paragraphs hold go with
+// them; the body is freed side by side.
+void releaseSnapshot(tessaro::WordDocument& snapshot) noexcept {
+  snapshot.revisions.revisions = tessaro::RevisionList{};
+  snapshot.releaseBody();
+}
+
 }  // namespace
 
 void CheckpointWriter::enqueue(Job job) {
   auto fresh = std::make_unique<Job>(std::move(job));
   fresh->queued = std::chrono::steady_clock::now();
-  bool releaseSideBySide = false;
   {
     std::lock_guard lock(mutex_);
     auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const auto& j) {
@@ -58,21 +65,30 @@ void CheckpointWriter::enqueue(Job job) {
     if (waiting == queue_.end()) {
       queue_.push_back(std::move(fresh));
     } else {
-      // The older snapshot goes out of scope here, on this thread.
       fresh->queued = (*waiting)->queued;
-      releaseSideBySide = holdsMuchAlone((*waiting)->snapshot, fresh->snapshot);
       std::swap(*waiting, fresh);
+      // After settling or replacing thousands of changes, what the older
+      // snapshot alone holds (most of the body as it stood) would cost the
+      // request thread milliseconds to free: the worker frees it after its
+      // write. A snapshot that holds little alone goes here, out of scope.
+      if (holdsMuchAlone(fresh->snapshot, (*waiting)->snapshot)) {
+        try {
+          releasing_.push_back(std::move(fresh->snapshot));
+        } catch (const std::bad_alloc&) {
+          // Freed here instead.
+        }
+      }
     }
   }
   wake_.notify_one();
-  if (releaseSideBySide) {
-    // After settling or replacing thousands of changes, what the older
-    // snapshot alone holds (most of the body as it stood) is freed side by
-    // side, not node by node on the request thread; its records first, so
-    // that those the body's paragraphs hold go with them.
-    fresh->snapshot.revisions.revisions = tessaro::RevisionList{};
-    fresh->snapshot.releaseBody();
+}
+
+void CheckpointWriter::release(tessaro::WordDocument document) {
+  {
+    std::lock_guard lock(mutex_);
+    releasing_.push_back(std::move(document));
   }
+  wake_.notify_one();
 }
 
 bool CheckpointWriter::busyWith(const std::string* docId, bool preparations) const {
@@ -146,8 +162,12 @@ void CheckpointWriter::finishPreparation(const std::string& docId) {
 void CheckpointWriter::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;
+    wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !releasing_.empty(); });
+    if (queue_.empty()) {
+      if (releasing_.empty()) return;
+      releaseHandedOver(lock);
+      continue;
+    }
     Finished done{std::move(queue_.front()), std::nullopt, {}};
     queue_.pop_front();
     running_ = done.job->docId;
@@ -170,11 +190,34 @@ void CheckpointWriter::run() {
     }
     done.elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - done.job->queued);
+    // What the snapshot alone still holds (after settling every change, most
+    // of the body as it stood) is freed here, once the write is handed back:
+    // on the request thread it would cost the next call milliseconds.
+    // The job handed back keeps no document (moved from: nothing may read it).
+    {
+      tessaro::WordDocument snapshot = std::move(done.job->snapshot);
+      std::optional<tessaro::WordDocument> piecesFrom = std::exchange(done.job->piecesFrom, std::nullopt);
+      lock.lock();
+      finished_.push_back(std::move(done));
+      running_.reset();
+      runningPreparation_ = false;
+      idle_.notify_all();
+      lock.unlock();
+      releaseSnapshot(snapshot);
+      if (piecesFrom) releaseSnapshot(*piecesFrom);
+    }
     lock.lock();
-    finished_.push_back(std::move(done));
-    running_.reset();
-    runningPreparation_ = false;
-    idle_.notify_all();
+    releaseHandedOver(lock);
+  }
+}
+
+void CheckpointWriter::releaseHandedOver(std::unique_lock<std::mutex>& lock) {
+  while (!releasing_.empty()) {
+    std::vector<tessaro::WordDocument> documents = std::exchange(releasing_, {});
+    lock.unlock();
+    for (tessaro::WordDocument& document : documents) releaseSnapshot(document);
+    documents.clear();
+    lock.lock();
   }
 }
 

@@ -24,9 +24,13 @@ namespace velnor::server {
 // the session; nodes are immutable while shared, so the request thread may go
 // on editing its own copy meanwhile.
 //
-// Everything but the write itself stays on the calling thread: snapshots are
-// destroyed there (so the last holder of a node is never the worker while the
-// session edits it), and finished writes are handed back there to be reported.
+// Everything but the write itself stays on the calling thread, but for
+// freeing a snapshot once written: the worker does that after handing the
+// write back (a holder's count is atomic, and a holder that finds itself
+// alone takes the others' reads as done before it changes the node), and
+// finished writes are handed back to the calling thread to be reported. A
+// snapshot replaced unwritten is freed there too, unless it holds much the
+// newer one does not (then the worker frees it); one given up goes there.
 // A newer checkpoint of a path replaces one still waiting for that path: the
 // file ends with the latest state either way.
 //
@@ -73,6 +77,10 @@ class CheckpointWriter {
   CheckpointWriter& operator=(const CheckpointWriter&) = delete;
 
   void enqueue(Job job);
+  // Frees `document` on the worker, after any write under way: for a state
+  // that alone holds much (a body as it stood before every change in it was
+  // settled), which would cost the request thread milliseconds.
+  void release(tessaro::WordDocument document);
 
   // Wait until no write of the document (or of any, for waitAll) is waiting
   // or running; all writes finished so far are handed back, oldest first.
@@ -94,18 +102,22 @@ class CheckpointWriter {
   // Lock held. Preparations count only when `preparations`.
   bool busyWith(const std::string* docId, bool preparations = false) const;
   std::vector<Finished> takeFinished();            // lock held
+  // Lock held (let go of while freeing): frees the snapshots handed over.
+  void releaseHandedOver(std::unique_lock<std::mutex>& lock);
 
   Write write_;
   Prepare prepare_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;   // the worker: a job or the stop
   std::condition_variable idle_;   // waiters: a job is done
-  // Jobs move by pointer, so the worker never keeps a copy of a snapshot.
+  // Jobs move by pointer, so a snapshot is never copied on the way.
   std::deque<std::unique_ptr<Job>> queue_;
   std::optional<std::string> running_;  // the doc_id being written
   bool runningPreparation_ = false;
   std::atomic<bool> stopPreparation_{false};  // for the one running
   std::vector<Finished> finished_;
+  // Documents handed over for the worker to free.
+  std::vector<tessaro::WordDocument> releasing_;
   bool stopping_ = false;
   std::thread worker_;
 };

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -174,14 +175,18 @@ void SessionStore::writeCheckpoint(const std::string& docId, const std::string& 
 
 void SessionStore::waitForAllCheckpoints() { report(checkpoints_->waitAll()); }
 
+void SessionStore::releaseInBackground(tessaro::WordDocument document) {
+  try {
+    checkpoints_->release(std::move(document));
+  } catch (const std::bad_alloc&) {
+    document.revisions.revisions = tessaro::RevisionList{};
+    document.releaseBody();
+  }
+}
+
 void SessionStore::report(std::vector<CheckpointWriter::Finished> finished) {
   for (const auto& done : finished) {
-    // What a snapshot alone still holds (the nodes edits have replaced since)
-    // is freed side by side: after an edit of many blocks, freeing it in
-    // order would cost the call that collects it milliseconds. Its records
-    // go first, so that those the body's paragraphs hold go with them.
-    done.job->snapshot.revisions.revisions = tessaro::RevisionList{};
-    done.job->snapshot.releaseBody();
+    // The writer freed the job's snapshot once it was written.
     const CheckpointWriter::Job& job = *done.job;
     // A preparation that failed leaves the first write to deflate in full.
     if (job.preparation) continue;

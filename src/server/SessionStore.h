@@ -223,6 +223,9 @@ class SessionStore {
   // Puts the document in the session's place; the one it held is freed in
   // stretches side by side (a long body takes milliseconds to free in order).
   static void replaceDocument(Session& session, tessaro::WordDocument document);
+  // Frees a document no session holds any more in the background (see
+  // CheckpointWriter::release); on this thread if it cannot be handed over.
+  void releaseInBackground(tessaro::WordDocument document);
 
   const PackageIO& io() const noexcept { return io_; }
 

@@ -111,5 +111,84 @@ TEST(CheckpointWriterTest, APreparationIsFinishedForTheWriteThatNeedsIt) {
   }
 }
 
+tessaro::WordDocument bodyOf(std::size_t paragraphs, const std::string& text) {
+  tessaro::WordDocument document;
+  std::vector<tessaro::BodyChild> children;
+  for (std::size_t i = 0; i < paragraphs; ++i) children.push_back(tessaro::BodyChild::paragraph(tessaro::Paragraph(text)));
+  document.body.children = std::move(children);
+  return document;
+}
+
+// A part text the document alone holds: it expires when the document is freed.
+std::weak_ptr<const std::string> watchedPart(tessaro::WordDocument& document) {
+  auto text = std::make_shared<const std::string>("older part");
+  document.partTexts["word/x.xml"] = text;
+  return text;
+}
+
+// A checkpoint replaced before it was written: when its snapshot holds much
+// the newer one does not (after settling every change, most of the body),
+// the writer frees it after its write, not the request thread that replaced
+// it; a snapshot that holds little alone is freed at once, where it is.
+TEST(CheckpointWriterTest, AReplacedSnapshotHoldingMuchAloneIsFreedByTheWriter) {
+  struct Case {
+    const char* name;
+    bool newBody;  // the newer snapshot's body shares none of the older's
+    bool heldAfterReplace;
+  };
+  const Case cases[] = {{"most of the body replaced", true, true}, {"the same body", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gate writes;
+    CheckpointWriter writer(
+        [&](const tessaro::WordDocument&, const std::string&, tessaro::IncrementalDeflate*) { writes.pass(); });
+    // The writer is busy: the checkpoints of "a" wait.
+    writer.enqueue(checkpointOf("busy"));
+    tessaro::WordDocument older = bodyOf(2048, "as it stood");
+    const std::weak_ptr<const std::string> olderText = watchedPart(older);
+    tessaro::WordDocument newer = c.newBody ? bodyOf(2048, "settled") : older;
+    newer.partTexts.clear();
+    CheckpointWriter::Job first = checkpointOf("a");
+    first.snapshot = std::move(older);
+    writer.enqueue(std::move(first));
+    CheckpointWriter::Job second = checkpointOf("a");
+    second.snapshot = std::move(newer);
+    writer.enqueue(std::move(second));
+    EXPECT_EQ(!olderText.expired(), c.heldAfterReplace);
+    writes.open();
+    writer.waitAll();
+  }
+}
+
+// What is handed over (a replaced snapshot, a document given to free) is
+// held by the writer while it is busy, and freed before it stops.
+TEST(CheckpointWriterTest, WhatIsHandedOverIsFreedByTheWriterBeforeItStops) {
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced snapshot" : "document released");
+    std::weak_ptr<const std::string> olderText;
+    {
+      Gate writes;
+      CheckpointWriter writer(
+          [&](const tessaro::WordDocument&, const std::string&, tessaro::IncrementalDeflate*) { writes.pass(); });
+      writer.enqueue(checkpointOf("busy"));
+      tessaro::WordDocument older = bodyOf(2048, "as it stood");
+      olderText = watchedPart(older);
+      if (replaced) {
+        CheckpointWriter::Job first = checkpointOf("a");
+        first.snapshot = std::move(older);
+        writer.enqueue(std::move(first));
+        CheckpointWriter::Job second = checkpointOf("a");
+        second.snapshot = bodyOf(2048, "settled");
+        writer.enqueue(std::move(second));
+      } else {
+        writer.release(std::move(older));
+      }
+      EXPECT_FALSE(olderText.expired());
+      writes.open();
+    }
+    EXPECT_TRUE(olderText.expired());
+  }
+}
+
 }  // namespace checkpoint_writer_test
 }  // namespace velnor::server

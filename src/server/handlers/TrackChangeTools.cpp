@@ -63,20 +63,18 @@ std::string resolveAll(WordDocument& document, bool accept, Lead lead) {
 }
 
 // As ctx.edit, for an edit that may replace most of a long body (settling
-// every change): the body as it stood is let go of side by side once the
-// edit is stored, not block by block where the session drops it. Its
-// revision list goes first: the records it held that the edit settled are
-// held by the paragraphs as they stood too, and so are freed with them.
-// The session's listing goes too: it holds that body as well, and would
-// let go of it block by block when the next listing replaces it, while
-// little of it is left to take over.
+// every change): the body as it stood is freed in the background once the
+// edit is stored, not block by block where the session drops it nor on this
+// thread, where it would cost the reply milliseconds. The session's listing
+// goes too: it holds that body as well, and would let go of it block by
+// block when the next listing replaces it, while little of it is left to
+// take over.
 template <typename Apply>
 std::string editReplacingMuch(ToolContext& ctx, const std::string& docId, Apply apply) {
   WordDocument before = ctx.session(docId).document;
   std::string reply = ctx.edit(docId, apply);
   ctx.session(docId).changeListing.reset();
-  before.revisions.revisions = tessaro::RevisionList{};
-  before.releaseBody();
+  ctx.sessions.releaseInBackground(std::move(before));
   return reply;
 }
 

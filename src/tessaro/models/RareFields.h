@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 namespace tessaro {
@@ -22,6 +23,10 @@ class RareFields {
       node_ = std::make_shared<const T>();
     } else if (node_.use_count() != 1) {
       node_ = std::make_shared<const T>(*node_);
+    } else {
+      // The other holders may have let go on another thread (a checkpoint's
+      // snapshot freed by its writer): what they read comes before this write.
+      std::atomic_thread_fence(std::memory_order_acquire);
     }
     return const_cast<T&>(*node_);  // owned by this holder alone
   }

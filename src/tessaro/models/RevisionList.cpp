@@ -1,6 +1,7 @@
 #include "tessaro/models/RevisionList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -56,6 +57,7 @@ std::optional<std::int64_t> RevisionList::largestId() const noexcept {
 RevisionList::Index& RevisionList::ownIndex() {
   if (!index_) index_ = std::make_shared<Index>();
   else if (index_.use_count() != 1) index_ = std::make_shared<Index>(*index_);
+  else std::atomic_thread_fence(std::memory_order_acquire);  // see RareFields::edit
   return const_cast<Index&>(*index_);  // held by this list alone
 }
 
@@ -76,7 +78,11 @@ RevisionList::Chunk& RevisionList::chunkForNext(const Revision& record) {
 }
 
 void RevisionList::ownLastChunk(Index& index) {
-  if (index.chunks.empty() || index.chunks.back().use_count() == 1) return;
+  if (index.chunks.empty()) return;
+  if (index.chunks.back().use_count() == 1) {
+    std::atomic_thread_fence(std::memory_order_acquire);  // see RareFields::edit
+    return;
+  }
   auto chunk = std::make_shared<Chunk>(*index.chunks.back());
   chunk->reserve(kChunk);
   index.chunks.back() = std::move(chunk);

@@ -1,6 +1,7 @@
 #include "tessaro/models/RevisionRecords.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tessaro {
 
@@ -12,6 +13,7 @@ RevisionRecords::RevisionRecords(std::vector<Revision> records) {
 Revision& RevisionRecords::edit(std::size_t i) {
   Node& node = nodes_.at(i);
   if (node.use_count() != 1) node = std::make_shared<const Revision>(*node);
+  else std::atomic_thread_fence(std::memory_order_acquire);  // see RareFields::edit
   return const_cast<Revision&>(*node);  // held by this list alone
 }
 
