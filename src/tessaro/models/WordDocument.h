@@ -80,6 +80,10 @@ struct WordDocument {
   // by part name: each is written over the package's entry while its name
   // is in modifiedParts. Shared by copies; not part of document equality.
   std::map<std::string, std::shared_ptr<const std::string>> partTexts{};
+  // The theme part the main part's relationships name, resolved once when
+  // the package is read (Word takes that one whatever it is called); empty
+  // when they name none the package holds. Not part of document equality.
+  std::string themePartPath{};
   LatentStyleList latentStyles{};
   bool evenAndOddHeaders = false;
   RootAttributes documentRootAttributes{};

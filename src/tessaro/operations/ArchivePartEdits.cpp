@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "tessaro/operations/ArchiveParts.h"
 #include "tessaro/operations/CommentOperations.h"
@@ -55,11 +56,13 @@ void updateWebSettings(WordDocument& document, const WebSettingsChange& change) 
   const auto existing = readArchivePart(document, kWebSettingsPartPath);
   std::string text(existing ? std::string_view(*existing) : kDefaultWebSettingsPart);
   // Each switch set on goes to its schema place among the root's children.
+  std::vector<WebSettingFlag> flags;
   for (const auto& [value, name] : {std::pair{change.relyOnVML, "relyOnVML"},
                                     std::pair{change.optimizeForBrowser, "optimizeForBrowser"},
                                     std::pair{change.allowPNG, "allowPNG"}}) {
-    if (value) text = setWebSettingFlag(text, name, *value);
+    if (value) flags.push_back({name, *value});
   }
+  if (!flags.empty()) text = setWebSettingFlags(text, flags);
   writeArchivePart(document, std::string(kWebSettingsPartPath), text,
                    PartRegistration{std::string(kWebSettingsRelationshipType), std::string(kWebSettingsContentType)});
 }

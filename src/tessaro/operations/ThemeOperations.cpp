@@ -6,8 +6,6 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/PartTextPatterns.h"
-#include "tessaro/package/PackagePath.h"
-#include "tessaro/reader/RelationshipsReader.h"
 #include "tessaro/xml/XMLEscape.h"
 
 namespace tessaro {
@@ -47,20 +45,8 @@ std::string spliced(std::string_view text, const std::vector<std::pair<Range, st
 }  // namespace
 
 std::string themePart(const WordDocument& document) {
-  if (!document.packageArchive) return kThemePart;
-  // Word takes the theme the main part names, whatever that part is called
-  // (some producers write word/theme/theme.xml).
-  const std::string& main = document.documentPart.partPath;
-  const std::size_t slash = main.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : main.substr(0, slash);
-  const auto relationships = reader::parseRelationshipsPart(*document.packageArchive,
-                                                            document.documentPart.relationshipsPath());
-  for (const Relationship& relationship : relationships.relationships) {
-    if (relationship.type != RelationshipType::theme || relationship.targetMode) continue;
-    const auto path = resolvePackageTarget(folder, relationship.target);
-    if (path && document.packageArchive->contains(*path)) return *path;
-  }
-  return kThemePart;
+  if (!document.packageArchive || document.themePartPath.empty()) return kThemePart;
+  return document.themePartPath;
 }
 
 std::optional<std::string> themeXML(const WordDocument& document) {

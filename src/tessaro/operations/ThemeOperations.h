@@ -14,7 +14,8 @@ namespace tessaro {
 inline constexpr const char* kThemePart = "word/theme/theme1.xml";
 
 // The theme part: the one the main part's theme relationship names when the
-// package holds it, else kThemePart.
+// package holds it (WordDocument::themePartPath, found by the read), else
+// kThemePart.
 std::string themePart(const WordDocument& document);
 
 // The theme text as this document last set it, else as its package holds

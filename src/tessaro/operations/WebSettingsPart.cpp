@@ -1,9 +1,12 @@
 #include "tessaro/operations/WebSettingsPart.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/xml/ChildPlace.h"
 #include "tessaro/xml/MainPrefix.h"
 #include "tessaro/xml/SchemaOrder.h"
 #include "tessaro/xml/XMLPart.h"
@@ -54,22 +57,6 @@ std::optional<std::string_view> valAttribute(std::string_view tag) {
   return std::nullopt;
 }
 
-// Where "<w:" + name + "/>" goes in `text` (whose root has an end tag): before
-// the first child the schema puts after it, else before the end tag. Children
-// of names the schema does not list keep their place ahead of it.
-std::size_t schemaPlace(const std::string& text, std::string_view name, std::size_t rootEnd) {
-  const std::string path(kWebSettingsPartPath);
-  XMLPart part{text, path};
-  const std::size_t slot = schema::slotOf(schema::kWebSettingsOrder, "w:" + std::string(name));
-  for (pugi::xml_node child = part.root().first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    const std::size_t other = schema::slotOf(schema::kWebSettingsOrder, child.name());
-    if (other == schema::kWebSettingsOrder.size() || other <= slot) continue;
-    if (const auto bytes = part.bytesOf(child)) return bytes->begin;
-  }
-  return rootEnd - kRootEnd.size();
-}
-
 // The part as its text scans expect it, under the prefix w: a producer that
 // bound the main namespace to another prefix wrote the same XML.
 std::string underW(std::string_view text) {
@@ -96,42 +83,72 @@ bool webSettingFlag(std::string_view asRead, std::string_view name) {
   return false;
 }
 
-std::string setWebSettingFlag(std::string_view asRead, std::string_view name, bool value) {
-  const std::string renamed = underW(asRead);
-  const std::string_view text = renamed;
+std::string setWebSettingFlags(std::string_view asRead, std::span<const WebSettingFlag> flags) {
   const std::string path(kWebSettingsPartPath);
-  XMLPart part{std::string(text), path};
-  const auto bytes = part.bytesOf(part.root());
-  if (std::string_view(part.root().name()) != "w:webSettings" || !bytes) {
+  const XMLPart part{std::string(asRead), path};
+  const std::string& text = part.bytes();
+  const pugi::xml_node root = part.root();
+  const auto bytes = part.bytesOf(root);
+  if (std::string_view(root.name()) != "w:webSettings" || !bytes) {
     throw WordError::parseError(path + ": the root is not a w:webSettings element");
   }
-  const bool selfClosing = text.substr(0, bytes->end).ends_with("/>");
-  if (value && !selfClosing && !text.substr(0, bytes->end).ends_with(kRootEnd)) {
+  const std::string_view element = std::string_view(text).substr(0, bytes->end);
+  const bool selfClosing = element.ends_with("/>");
+  const bool anyOn = std::any_of(flags.begin(), flags.end(), [](const WebSettingFlag& f) { return f.value; });
+  if (anyOn && !selfClosing && !element.ends_with(kRootEnd)) {
     throw WordError::parseError(path + ": no " + std::string(kRootEnd) + " end tag to add a setting before");
   }
-  // Self-closing elements of exactly this name whose attributes hold
-  // neither "/" nor ">"; an element with an end tag is left alone.
-  const std::string open = "<w:" + std::string(name);
-  std::string out;
-  std::size_t copied = 0;
-  std::size_t rootEnd = bytes->end;
-  for (std::size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at + 1)) {
-    const std::size_t after = at + open.size();
-    if (after < text.size() && isWordByte(text[after])) continue;
-    const std::size_t stop = text.find_first_of("/>", after);
-    if (stop == std::string_view::npos || text[stop] != '/' || stop + 1 >= text.size() || text[stop + 1] != '>') continue;
-    out.append(text.substr(copied, at - copied));
-    copied = stop + 2;
-    if (copied <= bytes->end) rootEnd -= copied - at;
+  // The root's self-closing children of a flag's name go (with their
+  // indentation); an element with an end tag is left alone.
+  const auto leaving = [&](pugi::xml_node child) {
+    const auto place = part.bytesOf(child);
+    if (!place || place->startTagEnd != place->end) return false;
+    const std::string_view name(child.name());
+    return name.starts_with("w:") && std::any_of(flags.begin(), flags.end(), [&](const WebSettingFlag& f) {
+             return name.substr(2) == f.name;
+           });
+  };
+  struct Edit {
+    std::size_t begin, end;
+    std::string with;
+    std::size_t slot;
+  };
+  std::vector<Edit> edits;
+  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element || !leaving(child)) continue;
+    const auto place = *part.bytesOf(child);
+    edits.push_back({place.begin - spaceBefore(text, place.begin).size(), place.end, "", 0});
   }
-  out.append(text.substr(copied));
-  if (!value) return out;
-  const std::string element = open + "/>";
+  std::vector<std::pair<std::size_t, std::string>> added;  // by slot
+  for (const WebSettingFlag& flag : flags) {
+    if (!flag.value) continue;
+    const std::string name = "w:" + std::string(flag.name);
+    const std::size_t slot = childSlot(schema::kWebSettingsOrder, name);
+    if (selfClosing) {
+      added.emplace_back(slot, "<" + name + "/>");
+      continue;
+    }
+    auto place = childInsertion(part, root, schema::kWebSettingsOrder, name, "<" + name + "/>", leaving);
+    edits.push_back({place.at, place.at, std::move(place.text), slot});
+  }
+  std::string out = text;
   if (selfClosing) {
-    out.replace(rootEnd - 2, 2, ">" + element + std::string(kRootEnd));
-  } else {
-    out.insert(schemaPlace(out, name, rootEnd), element);
+    if (added.empty()) return out;
+    std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string inside = ">";
+    for (const auto& [slot, xml] : added) inside += xml;
+    out.replace(bytes->end - 2, 2, inside + std::string(kRootEnd));
+    return out;
   }
+  // Applied from the back so earlier offsets stay valid; at one offset a
+  // removal goes first, and insertions latest in schema order first, so
+  // that they come out in schema order.
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    if (a.begin != b.begin) return a.begin > b.begin;
+    if (a.end != b.end) return a.end > b.end;
+    return a.slot > b.slot;
+  });
+  for (const Edit& e : edits) out.replace(e.begin, e.end - e.begin, e.with);
   return out;
 }
 

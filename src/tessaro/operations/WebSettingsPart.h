@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,19 @@ inline constexpr std::string_view kDefaultWebSettingsPart =
 // compared without regard to ASCII case) is on: no w:val, or true, 1 or on.
 bool webSettingFlag(std::string_view text, std::string_view name);
 
-// Every self-closing "<w:" + name element of that exact name removed; when
-// `value`, "<w:" + name + "/>" added in its schema place among the root's
-// children (a self-closing root is expanded in place). A part that is not well-formed
-// XML, holds a document type declaration, or whose root is not a
-// w:webSettings element that can take the child is refused
-// (WordError::parseError or XMLHardeningError), never rewritten.
-std::string setWebSettingFlag(std::string_view text, std::string_view name, bool value);
+struct WebSettingFlag {
+  std::string_view name;  // "allowPNG"
+  bool value = false;
+};
+
+// For each flag, every self-closing "<w:" + name child of the root of that
+// exact name removed with its indentation; for each flag on,
+// "<w:" + name + "/>" added in its schema place among the root's children
+// (childInsertion; a self-closing root is expanded in place). One parse of
+// the part for all of them. A part that is not well-formed XML, holds a
+// document type declaration, or whose root is not a w:webSettings element
+// that can take the child is refused (WordError::parseError or
+// XMLHardeningError), never rewritten.
+std::string setWebSettingFlags(std::string_view text, std::span<const WebSettingFlag> flags);
 
 }  // namespace tessaro

@@ -108,6 +108,7 @@ class PackageRoad {
     const std::string mainPath = DocxReader::mainDocumentPath(package_);
     mainFolder_ = std::string(packageFolderOf(mainPath));
     documentRelationships_ = readRelationshipsOf(package_, mainPath);
+    document_.themePartPath = namedThemePart();
     // Set before the body is read: a body read beside the rest of the road
     // may look at them.
     const auto readImages = [&] {
@@ -533,6 +534,17 @@ class PackageRoad {
     return [this, &part, &relationships, prefix = std::move(prefix)](pugi::xml_node container) {
       return reader::parseStoryBodyChildren(part, container, contextWith(relationships, prefix));
     };
+  }
+
+  // The part the main part's first internal theme relationship names, when
+  // the package holds it.
+  std::string namedThemePart() const {
+    for (const Relationship& relationship : documentRelationships_.relationships) {
+      if (relationship.type != RelationshipType::theme || relationship.targetMode) continue;
+      const auto path = resolvePackageTarget(mainFolder_, relationship.target);
+      if (path && package_.contains(*path)) return *path;
+    }
+    return {};
   }
 
   void readHeadersAndFooters(RelationshipType type) {

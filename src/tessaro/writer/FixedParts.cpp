@@ -9,6 +9,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/SchemaPlace.h"
 #include "tessaro/text/Dates.h"
+#include "tessaro/xml/ChildPlace.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/SchemaOrder.h"
 #include "tessaro/xml/XMLElement.h"
@@ -123,26 +124,6 @@ std::string settingsXML(bool evenAndOddHeaders, const TrackChangesSettings& trac
 
 namespace {
 
-// The slot of a settings child in the schema order; unknown names (later
-// extensions) go after every known one.
-std::size_t settingsSlot(std::string_view qualifiedName) {
-  const std::string_view local = localNameOf(qualifiedName);
-  for (std::size_t i = 0; i < kSettingsOrder.size(); ++i) {
-    if (localNameOf(kSettingsOrder[i]) == local) return i;
-  }
-  return kSettingsOrder.size();
-}
-
-// The white space directly before `pos`.
-std::string_view spaceBefore(const std::string& text, std::size_t pos) {
-  std::size_t start = pos;
-  while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t' || text[start - 1] == '\n' ||
-                       text[start - 1] == '\r')) {
-    --start;
-  }
-  return std::string_view(text).substr(start, pos - start);
-}
-
 // One edit of the text: replace [begin, end) by `with`.
 struct Edit {
   std::size_t begin;
@@ -172,64 +153,11 @@ std::optional<Edit> switchEdit(const XMLPart& part, std::string_view name, bool 
   return insertionEdit(part, name, element);
 }
 
-// Which of `slots` keep the schema's order among themselves: the longest
-// run of them in order (not necessarily side by side). A part as read may
-// hold a child out of its place; a new child is placed against the others,
-// so that one never pulls it out of place too.
-std::vector<bool> inOrder(const std::vector<std::size_t>& slots) {
-  std::vector<std::size_t> tails;  // by run length - 1: the index of the run's last slot
-  std::vector<std::size_t> before(slots.size(), slots.size());
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    const auto at = std::upper_bound(tails.begin(), tails.end(), slots[i],
-                                     [&](std::size_t slot, std::size_t tail) { return slot < slots[tail]; });
-    if (at != tails.begin()) before[i] = *(at - 1);
-    if (at == tails.end()) {
-      tails.push_back(i);
-    } else {
-      *at = i;
-    }
-  }
-  std::vector<bool> kept(slots.size(), false);
-  for (std::size_t i = tails.empty() ? slots.size() : tails.back(); i < slots.size(); i = before[i]) kept[i] = true;
-  return kept;
-}
-
 // The edit that puts `element` at the schema place of `name` among the
-// children in order, indented like its neighbours.
+// settings' children (childInsertion).
 Edit insertionEdit(const XMLPart& part, std::string_view name, const std::string& element) {
-  const pugi::xml_node root = part.root();
-  const std::string& text = part.bytes();
-  const std::size_t slot = settingsSlot(name);
-  std::vector<pugi::xml_node> children;
-  std::vector<std::size_t> slots;
-  for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    children.push_back(child);
-    slots.push_back(settingsSlot(child.name()));
-  }
-  // Straight after the last child in order that comes before it, else
-  // first of all (every child before the first in order comes after it):
-  // either way the first child out of place stays the first.
-  const std::vector<bool> ordered = inOrder(slots);
-  pugi::xml_node last;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    if (ordered[i] && slots[i] <= slot) last = children[i];
-  }
-  if (last) {
-    const auto bytes = part.bytesOf(last);
-    if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
-    return Edit{bytes->end, bytes->end, std::string(spaceBefore(text, bytes->begin)) + element};
-  }
-  if (!children.empty()) {
-    const auto bytes = part.bytesOf(children.front());
-    if (!bytes) throw WordError::invalidFormat("settings part without usable offsets");
-    return Edit{bytes->begin, bytes->begin, element + std::string(spaceBefore(text, bytes->begin))};
-  }
-  // No child yet: the first goes straight after the start tag (a root
-  // written as an empty element is opened first, see settingsXMLEdited).
-  const auto rootBytes = part.bytesOf(root);
-  if (!rootBytes) throw WordError::invalidFormat("settings part without usable offsets");
-  return Edit{rootBytes->startTagEnd, rootBytes->startTagEnd, element};
+  auto place = childInsertion(part, part.root(), kSettingsOrder, name, element);
+  return Edit{place.at, place.at, std::move(place.text)};
 }
 
 // The text with its root written as an empty element ("<w:settings .../>")

@@ -239,6 +239,31 @@ TEST_F(PartToolsTest, WebSettingsUpdatesMoveRemoveAndKeepElements) {
   }
 }
 
+// A flag goes in and out the way the settings' switches do: indented like its
+// neighbours, removed with its indentation. A flag set on that was on stayed
+// as read only in a part without indentation: elsewhere it left a blank line
+// and came back unindented.
+TEST_F(PartToolsTest, WebSettingsInAnIndentedPartKeepItsLayout) {
+  const std::string root = kDeclaration + "<w:webSettings xmlns:w=\"w\">";
+  const std::string inside = "\n  <w:optimizeForBrowser/>\n  <w:allowPNG/>\n";
+  const struct {
+    const char* args;
+    const char* after;
+  } cases[] = {
+      {R"("allow_png":true)", "\n  <w:optimizeForBrowser/>\n  <w:allowPNG/>\n"},
+      {R"("allow_png":true,"optimize_for_browser":true)", "\n  <w:optimizeForBrowser/>\n  <w:allowPNG/>\n"},
+      {R"("allow_png":false)", "\n  <w:optimizeForBrowser/>\n"},
+      {R"("optimize_for_browser":false)", "\n  <w:allowPNG/>\n"},
+      {R"("rely_on_vml":true)", "\n  <w:optimizeForBrowser/>\n  <w:relyOnVML/>\n  <w:allowPNG/>\n"},
+      {R"("rely_on_vml":true,"allow_png":false)", "\n  <w:optimizeForBrowser/>\n  <w:relyOnVML/>\n"},
+  };
+  for (const auto& c : cases) {
+    givePart(kWeb, root + inside + "</w:webSettings>");
+    EXPECT_EQ(h.ok("update_web_settings", std::string(R"({"doc_id":"d",)") + c.args + "}"), "Web settings updated");
+    EXPECT_EQ(*part(kWeb), root + c.after + "</w:webSettings>") << c.args;
+  }
+}
+
 // Some producers bind the main namespace to another prefix (ns0): the same XML,
 // whose flags are read and changed as under w.
 TEST_F(PartToolsTest, WebSettingsUnderAnotherPrefixAreReadAndChanged) {

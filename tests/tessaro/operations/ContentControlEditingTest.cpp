@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -315,6 +316,74 @@ TEST(ContentControlEditingTest, ContentTakenAwayLeavesNoBookmarkWithoutItsOtherH
        "P[a {1 1}] P[{2 b 2}]", everyRow},
   };
   operationstest::expectEditPictures(cases);
+}
+
+}  // namespace content_control_editing_test
+}  // namespace tessaro
+
+namespace tessaro {
+namespace content_control_editing_test {
+
+// The editing tools take the ids the listing shows: every control listed,
+// however deep it is nested, is one they reach, by delete (keeping its
+// content or not) and by replacing its content.
+TEST(ContentControlEditingTest, EveryListedControlIsReached) {
+  const auto sdt = [](int id, const std::string& content) {
+    return "<w:sdt><w:sdtPr><w:id w:val=\"" + std::to_string(id) + "\"/></w:sdtPr><w:sdtContent>" + content +
+           "</w:sdtContent></w:sdt>";
+  };
+  const auto p = [](const std::string& content) { return "<w:p>" + content + "</w:p>"; };
+  const auto r = [](const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; };
+  const auto cell = [](const std::string& blocks) {
+    return "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + blocks +
+           "</w:tc></w:tr></w:tbl>";
+  };
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::int64_t> listed;
+  } cases[] = {
+      {"inline in inline in inline", p(r("a") + sdt(1, r("b") + sdt(2, r("c") + sdt(3, r("d"))))), {1, 2, 3}},
+      {"inline in a block control's paragraph", sdt(4, p(sdt(5, r("e")))), {4, 5}},
+      {"block in block", sdt(6, sdt(7, p(r("f")))), {6, 7}},
+      {"block and inline in a cell", cell(sdt(8, p(sdt(9, r("g") + sdt(10, r("h")))))), {8, 9, 10}},
+      {"a cell in a block control", sdt(11, cell(p(sdt(12, r("i")))) + p(r("j"))), {11, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    const std::string path = packagetest::Package::minimal(c.body + p(r("z"))).writeTo(root.input("n.docx"));
+    const WordDocument read = DocxReader::read(path);
+    const auto listedIds = [](const WordDocument& document) {
+      std::vector<std::int64_t> ids;
+      std::function<void(const ContentControl&)> inner = [&](const ContentControl& control) {
+        ids.push_back(control.sdt.id.value_or(0));
+        for (const ContentControl& nested : control.children) inner(nested);
+      };
+      std::function<void(const std::vector<ListedContentControl>&)> walk = [&](const auto& controls) {
+        for (const ListedContentControl& control : controls) {
+          ids.push_back(control.get().sdt.id.value_or(0));
+          for (const ContentControl& nested : control.get().children) inner(nested);
+          walk(control.held);
+        }
+      };
+      walk(listContentControls(document));
+      return ids;
+    };
+    ASSERT_EQ(listedIds(read), c.listed);
+    for (const std::int64_t id : c.listed) {
+      for (const bool keep : {true, false}) {
+        WordDocument document = read;
+        deleteContentControl(document, id, keep);
+        const auto after = listedIds(document);
+        EXPECT_EQ(std::count(after.begin(), after.end(), id), 0) << id << " keep " << keep;
+        bodyXML(document);
+      }
+      WordDocument document = read;
+      replaceContentControlContent(document, id, r("new"));
+      EXPECT_EQ(document.modifiedParts, std::set<std::string>{"word/document.xml"}) << id;
+    }
+  }
 }
 
 }  // namespace content_control_editing_test
