@@ -32,10 +32,10 @@ struct ChildInsertion {
 // the last child that precedes it in the longest run of children in schema
 // order (not necessarily side by side), indented like that child; else
 // ahead of the first child, indented like it; else straight after the start
-// tag (indented like the first child that leaves, see below). A part as read may hold a child out of its place: placed against the
-// run in order, the new child is never out of place against it, and the
-// first child out of place stays the first, so the part is never worse than
-// as read. Children for which `leaving` answers true (those the same edit
+// tag (indented like the first child that leaves, see below). A part as
+// read may hold a child out of its place: placed against the run in order,
+// the new child is never out of place against it, and the first child out
+// of place stays the first, so the part is never worse than as read. Children for which `leaving` answers true (those the same edit
 // removes) do not count. WordError::invalidFormat when the part has no
 // usable offsets (it was not UTF-8).
 ChildInsertion childInsertion(const XMLPart& part, pugi::xml_node parent, std::span<const std::string_view> order,
