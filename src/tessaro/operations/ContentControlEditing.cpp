@@ -17,6 +17,7 @@
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/FragmentReader.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/xml/XMLEscape.h"
 
 #include <pugixml.hpp>
@@ -413,41 +414,9 @@ std::string decodedText(std::string_view content) {
   return parsed.document_element().child_value();
 }
 
-// Where each mc:Fallback begins and ends (its end tag's end), outermost only:
-// alternate content holds what it shows twice, and Word shows the choice.
-std::vector<std::pair<std::size_t, std::size_t>> fallbackSpans(std::string_view xml) {
-  constexpr std::string_view kOpen = "<mc:Fallback", kClose = "</mc:Fallback>";
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  std::size_t at = 0;
-  while ((at = xml.find(kOpen, at)) != std::string_view::npos) {
-    const std::size_t from = at;
-    if (const std::size_t tagEnd = xml.find('>', at); tagEnd != std::string_view::npos && xml[tagEnd - 1] == '/') {
-      at = tagEnd;  // "<mc:Fallback/>" holds nothing
-      continue;
-    }
-    std::size_t depth = 0;
-    while (at != std::string_view::npos) {
-      const std::size_t open = xml.find(kOpen, at);
-      const std::size_t close = xml.find(kClose, at);
-      if (close == std::string_view::npos) return spans;  // not closed: nothing after it is left out
-      if (open < close) {
-        // "<mc:Fallback/>" opens nothing.
-        const std::size_t tagEnd = xml.find('>', open);
-        if (tagEnd != std::string_view::npos && xml[tagEnd - 1] != '/') ++depth;
-        at = open + kOpen.size();
-        continue;
-      }
-      at = close + kClose.size();
-      if (--depth == 0) break;
-    }
-    spans.emplace_back(from, at);
-  }
-  return spans;
-}
-
 std::string joinedTextElements(std::string_view xml) {
   std::string out;
-  const auto fallbacks = fallbackSpans(xml);
+  const auto fallbacks = contentxml::fallbackSpans(xml);
   auto span = fallbacks.begin();
   for (const RegexHit& hit : findAll(textElementPattern(), xml)) {
     while (span != fallbacks.end() && span->second <= hit.begin) ++span;
