@@ -533,20 +533,10 @@ bool cellChanged(const TableCell& cell) {
   return cellMark(cell) != Mark::none || holds(cell.properties.rawChildren, "cellMerge");
 }
 
-// The table's own w:tblGridChange as read (before its first row), which the
-// model does not read: it stays only in the table's source.
+// The table's grid change record, kept as read; empty when it has none (a
+// self-closing record holds no grid).
 std::string_view gridChangeOf(const Table& table) {
-  if (!table.source) return {};
-  // Nothing before the first row's start tag begins with "<w:tr".
-  std::string_view head = table.source.text();
-  head = head.substr(0, head.find("<w:tr"));
-  const auto begin = head.find("<w:tblGridChange");
-  if (begin == std::string_view::npos) return {};
-  constexpr std::string_view kClose = "</w:tblGridChange>";
-  const auto close = head.find(kClose, begin);
-  // A self-closing record holds no grid.
-  return head.substr(begin, close == std::string_view::npos ? head.find('>', begin) + 1 - begin
-                                                            : close + kClose.size() - begin);
+  return table.gridChangeXML ? std::string_view(*table.gridChangeXML) : std::string_view();
 }
 
 bool tablePropertiesChanged(const Table& table) {
@@ -580,13 +570,12 @@ void settleCellMerge(TableCellProperties& properties, bool accept) {
 
 // The table's, row's and cells' property changes: accepted, the records go;
 // rejected, the properties they recorded come back.
-// `gridChange` is the table's grid change as read (its source is gone once
-// the table is being edited).
+// `gridChange` is the table's grid change, taken before the table is edited;
+// it is settled only when the pick takes it.
 void settleTableProperties(Table& table, const std::string& gridChange, bool accept, ChangePick* pick) {
-  // The grid change lives only in the source the edit drops: it is settled
-  // with the table's other changes even when the pick does not take it.
-  if (!gridChange.empty()) taken(pick, metChangeOf(gridChange, "table grid"));
-  if (!gridChange.empty() && !accept) {
+  const bool gridTaken = !gridChange.empty() && taken(pick, metChangeOf(gridChange, "table grid"));
+  if (gridTaken) table.gridChangeXML.reset();
+  if (gridTaken && !accept) {
     table.gridColumns = recordedProperties(gridChange, "w:tblGrid", [](const XMLPart&, pugi::xml_node old) {
       std::vector<std::int64_t> widths;
       for (pugi::xml_node column : old.children("w:gridCol")) {

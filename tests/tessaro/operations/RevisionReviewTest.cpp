@@ -944,6 +944,45 @@ TEST(RevisionReview, EveryOrderOfSettlingEndsWhereSettlingAllEnds) {
   }
 }
 
+// A table's grid change is kept until it is settled itself: settling a
+// change inside the table first (which rewrites the table) lost it, so a
+// rejected grid change left the new grid and was no longer listed.
+TEST(RevisionReview, AGridChangeOutlivesTheSettlingOfChangesInItsTable) {
+  const std::string body =
+      std::string("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/>"
+                  "<w:tblGridChange w:id=\"1\"><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid></w:tblGridChange>"
+                  "</w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>kept</w:t></w:r><w:del w:id=\"2\"") +
+      kDeletionBy + "><w:r><w:delText>gone</w:delText></w:r></w:del></w:p></w:tc></w:tr></w:tbl><w:p/>";
+  packagetest::TemporaryRoot root;
+  const WordDocument read = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("grid.docx")));
+  ASSERT_EQ(listedIds(read), (std::vector<std::int64_t>{1, 2}));
+  const auto grid = [](const std::string& xml) {
+    const auto from = xml.find("<w:tblGrid>");
+    return xml.substr(from, xml.find("</w:tblGrid>", from) - from);
+  };
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    const std::string settledGrid = accept ? "<w:tblGrid><w:gridCol w:w=\"4000\"/>" : "<w:tblGrid><w:gridCol w:w=\"3000\"/>";
+    WordDocument all = read;
+    if (accept) acceptAllRevisions(all);
+    else rejectAllRevisions(all);
+    EXPECT_EQ(grid(DocxWriter::documentXML(all)), settledGrid);
+    for (const std::vector<std::int64_t>& order : {std::vector<std::int64_t>{1, 2}, std::vector<std::int64_t>{2, 1}}) {
+      SCOPED_TRACE(::testing::PrintToString(order));
+      WordDocument each = read;
+      if (accept) acceptRevision(each, order[0]);
+      else rejectRevision(each, order[0]);
+      EXPECT_EQ(listedIds(each), std::vector<std::int64_t>{order[1]});
+      if (accept) acceptRevision(each, order[1]);
+      else rejectRevision(each, order[1]);
+      EXPECT_EQ(listedIds(each), std::vector<std::int64_t>{});
+      const std::string saved = root.input("grid-settled.docx").string();
+      DocxWriter::write(each, saved);
+      EXPECT_EQ(grid(DocxWriter::documentXML(DocxReader::read(saved))), settledGrid);
+    }
+  }
+}
+
 // A format change carried only by runs that a settled change takes away
 // (an insertion rejected, a deletion accepted) goes with them: the session
 // lists what a reading of its save lists. One whose runs stay stays.
