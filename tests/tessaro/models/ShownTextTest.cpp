@@ -45,6 +45,11 @@ TEST(ShownTextTest, ADeletedMarkJoinsItsParagraphToTheNext) {
     return BodyChild::paragraph(std::move(paragraph));
   };
   const auto table = [] { return BodyChild::table(Table({TableRow({TableCell("cell")}, {})}, {})); };
+  const auto cellOf = [](std::vector<BodyChild> blocks) {
+    TableCell cell;
+    cell.children = std::move(blocks);
+    return BodyChild::table(Table({TableRow({std::move(cell)}, {})}, {}));
+  };
   const struct {
     const char* name;
     std::vector<BodyChild> blocks;
@@ -56,6 +61,8 @@ TEST(ShownTextTest, ADeletedMarkJoinsItsParagraphToTheNext) {
       {"inserted mark", {marked("one", "ins"), marked("two", "")}, "one\ntwo"},
       {"deleted mark before a table", {marked("one", "del"), table(), marked("two", "")}, "one\ncell\ntwo"},
       {"deleted mark of the last paragraph", {marked("one", ""), marked("two", "del")}, "one\ntwo"},
+      {"deleted mark in a cell", {cellOf({marked("one", "del"), marked("two", ""), marked("three", "")})},
+       "onetwo\nthree"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
