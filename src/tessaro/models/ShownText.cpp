@@ -181,9 +181,32 @@ struct ShownTextReader {
   }
 };
 
+// Whether the paragraph's mark was deleted (or moved away) under tracking:
+// in the text as it stands the paragraph runs on into the next.
+bool markDeleted(const Paragraph& paragraph) {
+  const auto& mark = paragraph.properties.extras->markRunProperties;
+  if (!mark || !mark->extras->rawChildren) return false;
+  return std::any_of(mark->extras->rawChildren->begin(), mark->extras->rawChildren->end(),
+                     [](const RawElement& kept) { return kept.name == "del" || kept.name == "moveFrom"; });
+}
+
+// Whether the block after `at` that shows anything is a paragraph of the same list.
+bool paragraphFollows(const std::vector<BodyChild>& children, std::size_t at) {
+  for (std::size_t next = at + 1; next < children.size(); ++next) {
+    const BodyChild& child = children[next];
+    if (child.asParagraph()) return true;
+    if (child.asBookmarkMarker()) continue;
+    const RawElement* kept = child.asRawBlockElement();
+    if (!kept || !keptBlockParagraphs(*kept).empty()) return false;
+  }
+  return false;
+}
+
 void appendCellShown(const TableCell& cell, std::string& out) {
   bool first = true;
-  for (const auto& child : cell.children) {
+  bool joined = false;  // the paragraph before runs on into this block
+  for (std::size_t i = 0; i < cell.children.size(); ++i) {
+    const BodyChild& child = cell.children[i];
     if (const RawElement* kept = child.asRawBlockElement()) {
       for (const std::string& paragraph : keptBlockParagraphs(*kept)) {
         if (!first) out += '\n';
@@ -193,12 +216,14 @@ void appendCellShown(const TableCell& cell, std::string& out) {
       continue;
     }
     if (!child.asParagraph() && !child.asTable() && !child.asContentControl()) continue;
-    if (!first) out += '\n';
+    if (!first && !joined) out += '\n';
     first = false;
     std::string block;
     appendShownText(std::vector<BodyChild>{child}, block);
     if (!block.empty() && block.back() == '\n') block.pop_back();
     out += block;
+    const Paragraph* p = child.asParagraph();
+    joined = p && markDeleted(*p) && paragraphFollows(cell.children, i) && textBoxParagraphs(*p).empty();
   }
 }
 
@@ -522,13 +547,18 @@ void appendShownText(const Table& table, std::string& out) {
 }
 
 void appendShownText(const std::vector<BodyChild>& children, std::string& out) {
-  for (const auto& child : children) {
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const BodyChild& child = children[i];
     if (const auto* p = child.asParagraph()) {
       const std::size_t start = out.size();
       appendShownText(*p, out);
       std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), kPageBreakMark, '\n');
+      const std::vector<std::string> boxes = textBoxParagraphs(*p);
+      // A deleted mark joins the paragraph to the next; one whose text boxes
+      // read after it keeps its line.
+      if (boxes.empty() && markDeleted(*p) && paragraphFollows(children, i)) continue;
       out += '\n';
-      for (const std::string& box : textBoxParagraphs(*p)) {
+      for (const std::string& box : boxes) {
         out += box;
         out += '\n';
       }

@@ -89,6 +89,7 @@ std::string gridXML(const Table& table) {
     }
   }
   for (const auto width : *grid) out += "<w:gridCol w:w=\"" + std::to_string(width) + "\"/>";
+  if (table.gridChangeXML) out += *table.gridChangeXML;
   out += "</w:tblGrid>";
   return out;
 }

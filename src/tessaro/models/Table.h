@@ -329,6 +329,9 @@ struct Table {
   // table (as many columns as its widest row spans); otherwise the grid is
   // rebuilt from the rows' cells.
   std::vector<std::int64_t> gridColumns{};
+  // The grid's change record (w:tblGridChange) as read, written after the
+  // columns until it is settled: an edit of the table keeps it.
+  std::optional<std::string> gridChangeXML{};
   // Attributes of the w:tbl as read, as the cell's.
   RareFields<KeptAttributes> rawAttributes{};
   SourceText source{};

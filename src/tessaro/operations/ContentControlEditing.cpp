@@ -17,6 +17,7 @@
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/FragmentReader.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/xml/XMLEscape.h"
 
 #include <pugixml.hpp>
@@ -415,7 +416,11 @@ std::string decodedText(std::string_view content) {
 
 std::string joinedTextElements(std::string_view xml) {
   std::string out;
+  const auto fallbacks = contentxml::fallbackSpans(xml);
+  auto span = fallbacks.begin();
   for (const RegexHit& hit : findAll(textElementPattern(), xml)) {
+    while (span != fallbacks.end() && span->second <= hit.begin) ++span;
+    if (span != fallbacks.end() && span->first <= hit.begin) continue;
     out += decodedText(xml.substr(hit.groupBegin, hit.groupEnd - hit.groupBegin));
   }
   return out;

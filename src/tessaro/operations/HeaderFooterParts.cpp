@@ -5,6 +5,7 @@
 #include "tessaro/text/Text.h"
 #include "tessaro/unicode/Utf8.h"
 #include "tessaro/writer/StoryParts.h"
+#include "tessaro/xml/ContentXMLText.h"
 
 namespace tessaro {
 namespace {
@@ -38,8 +39,16 @@ std::string footerPartXML(const Footer& footer) { return StoryParts::footerPart(
 
 std::string extractTextRuns(std::string_view xml) {
   static const PartPattern text("<w:t[^>]*>([^<]*)</w:t>");
+  // A text box in alternate content is there twice; Word shows its choice.
+  const auto fallbacks = contentxml::fallbackSpans(xml);
+  auto span = fallbacks.begin();
   std::string out;
-  for (const auto& match : text.all(xml)) out += match.group(xml, 1);
+  for (const auto& match : text.all(xml)) {
+    const std::size_t at = match.groups[0].begin;
+    while (span != fallbacks.end() && span->second <= at) ++span;
+    if (span != fallbacks.end() && span->first <= at) continue;
+    out += match.group(xml, 1);
+  }
   return out;
 }
 

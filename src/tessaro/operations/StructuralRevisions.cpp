@@ -533,20 +533,10 @@ bool cellChanged(const TableCell& cell) {
   return cellMark(cell) != Mark::none || holds(cell.properties.rawChildren, "cellMerge");
 }
 
-// The table's own w:tblGridChange as read (before its first row), which the
-// model does not read: it stays only in the table's source.
+// The table's grid change record, kept as read; empty when it has none (a
+// self-closing record holds no grid).
 std::string_view gridChangeOf(const Table& table) {
-  if (!table.source) return {};
-  // Nothing before the first row's start tag begins with "<w:tr".
-  std::string_view head = table.source.text();
-  head = head.substr(0, head.find("<w:tr"));
-  const auto begin = head.find("<w:tblGridChange");
-  if (begin == std::string_view::npos) return {};
-  constexpr std::string_view kClose = "</w:tblGridChange>";
-  const auto close = head.find(kClose, begin);
-  // A self-closing record holds no grid.
-  return head.substr(begin, close == std::string_view::npos ? head.find('>', begin) + 1 - begin
-                                                            : close + kClose.size() - begin);
+  return table.gridChangeXML ? std::string_view(*table.gridChangeXML) : std::string_view();
 }
 
 bool tablePropertiesChanged(const Table& table) {
@@ -580,13 +570,12 @@ void settleCellMerge(TableCellProperties& properties, bool accept) {
 
 // The table's, row's and cells' property changes: accepted, the records go;
 // rejected, the properties they recorded come back.
-// `gridChange` is the table's grid change as read (its source is gone once
-// the table is being edited).
+// `gridChange` is the table's grid change, taken before the table is edited;
+// it is settled only when the pick takes it.
 void settleTableProperties(Table& table, const std::string& gridChange, bool accept, ChangePick* pick) {
-  // The grid change lives only in the source the edit drops: it is settled
-  // with the table's other changes even when the pick does not take it.
-  if (!gridChange.empty()) taken(pick, metChangeOf(gridChange, "table grid"));
-  if (!gridChange.empty() && !accept) {
+  const bool gridTaken = !gridChange.empty() && taken(pick, metChangeOf(gridChange, "table grid"));
+  if (gridTaken) table.gridChangeXML.reset();
+  if (gridTaken && !accept) {
     table.gridColumns = recordedProperties(gridChange, "w:tblGrid", [](const XMLPart&, pugi::xml_node old) {
       std::vector<std::int64_t> widths;
       for (pugi::xml_node column : old.children("w:gridCol")) {
@@ -921,12 +910,36 @@ std::vector<BodyChild> markersAsBlocks(const Paragraph& paragraph) {
   return blocks;
 }
 
+// Whether settling this way takes the run's content away: its change is a
+// deletion accepted or an addition rejected, or it deletes added text.
+bool runGoes(const Paragraph& paragraph, const Run& run, bool accept) {
+  if (run.extras->additionRevisionId) return true;
+  if (!run.revisionId) return false;
+  const RevisionRecords& records = paragraph.extras->revisions;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const Revision& record = records[r];
+    if (record.id != *run.revisionId) continue;
+    const RevisionType type = record.type;
+    if (type == RevisionType::insertion || type == RevisionType::moveTo) return !accept;
+    if (type == RevisionType::deletion || type == RevisionType::moveFrom) return accept;
+    return false;
+  }
+  return false;
+}
+
 // Whether the paragraph whose mark goes, with nothing after it to join,
-// can go whole: it holds nothing but range markers, ends no section, and
+// can go whole: it holds nothing but range markers and content its own
+// changes take away the same way (settled in any order, a last paragraph
+// all deleted goes as when its content went first), ends no section, and
 // a paragraph is left before it (a control's content may go whole).
-bool goesWhole(const std::vector<BodyChild>& children, std::size_t at, Container container) {
+bool goesWhole(const std::vector<BodyChild>& children, std::size_t at, Container container, bool accept) {
   const Paragraph& paragraph = *children[at].asParagraph();
-  if (!std::all_of(paragraph.children.begin(), paragraph.children.end(), isParagraphMarker)) return false;
+  if (!std::all_of(paragraph.children.begin(), paragraph.children.end(), [&](const ParagraphChild& child) {
+        const Run* run = child.asRun();
+        return isParagraphMarker(child) || (run && runGoes(paragraph, *run, accept));
+      })) {
+    return false;
+  }
   if (paragraph.properties.sectionBreak || !paragraph.properties.extras->sectionChildren.empty()) return false;
   if (container == Container::control) return true;
   return std::any_of(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(at),
@@ -952,7 +965,7 @@ std::vector<Following> followingAsRead(const std::vector<BodyChild>& children) {
 // (whose properties stay), the range markers between them moving into it;
 // with nothing after it, gone when it holds nothing, else kept unmarked.
 void takeMarkAway(std::vector<BodyChild>& children, std::size_t i, Following following, Container container,
-                  const std::vector<RawElement>& picked) {
+                  const std::vector<RawElement>& picked, bool accept) {
   std::size_t next = i + 1;
   while (next < children.size() && isBlockMarker(children[next])) ++next;
   const auto from = children.begin() + static_cast<std::ptrdiff_t>(i);
@@ -999,7 +1012,7 @@ void takeMarkAway(std::vector<BodyChild>& children, std::size_t i, Following fol
     children.erase(from, children.begin() + static_cast<std::ptrdiff_t>(next));
     return;
   }
-  if (following != Following::block && next == children.size() && goesWhole(children, i, container)) {
+  if (following != Following::block && next == children.size() && goesWhole(children, i, container, accept)) {
     std::vector<BodyChild> markers = markersAsBlocks(*children[i].asParagraph());
     children.erase(from);
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(markers.begin()),
@@ -1050,7 +1063,7 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container cont
       const Mark mark = markOf(picked);
       if (mark == Mark::none) continue;
       if (takesAway(mark, accept)) {
-        takeMarkAway(children, i, following[i], container, picked);
+        takeMarkAway(children, i, following[i], container, picked, accept);
       } else {
         stripParagraphMark(*child.editParagraph(), picked);
       }
@@ -1066,6 +1079,15 @@ void resolveBlocks(std::vector<BodyChild>& children, bool accept, Container cont
       settled.source = {};
       if (!anyRow) {
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        // A mark before it that this way takes away goes with it, unjoined,
+        // as it does when settled first (no paragraph joins across a table):
+        // else the order of settling would decide what it joins.
+        std::size_t before = i;
+        while (before > 0 && isBlockMarker(children[before - 1])) --before;
+        if (before > 0 && children[before - 1].asParagraph()) {
+          const std::vector<RawElement> marks = pickedParagraphMarks(*children[before - 1].asParagraph(), nullptr);
+          if (takesAway(markOf(marks), accept)) stripParagraphMark(*children[before - 1].editParagraph(), marks);
+        }
       } else {
         *child.editTable() = std::move(settled);
       }

@@ -19,8 +19,9 @@ class ChangePick;
 // added and removed goes either way. Taking away a paragraph mark joins the
 // paragraph with the next one in the same list (the next one's properties
 // stay; the range markers between them move into it; no paragraph joins
-// across a table); a last paragraph holding nothing goes whole, and a block
-// control left empty with it. Taking away a row or cell removes it, and a
+// across a table, and a mark before a table that goes with it is only
+// unmarked); a last paragraph holding nothing but what its own changes take
+// away the same way goes whole, and a block control left empty with it. Taking away a row or cell removes it, and a
 // table (row) left without rows (cells) goes. A vertical merge (w:cellMerge)
 // becomes the cell's w:vMerge when accepted and is undone when rejected.
 // The range markers of moves go either way.

@@ -276,6 +276,7 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
       }
       table.gridColumns.push_back(*width);
     }
+    if (pugi::xml_node change = grid.child("w:tblGridChange")) table.gridChangeXML = part.sourceOf(change);
   }
   for (pugi::xml_node child : tbl.children()) {
     if (child.type() != pugi::node_element || child == tblPr || child == grid) continue;

@@ -92,6 +92,36 @@ std::vector<pugi::xml_node> hiddenBranches(pugi::xml_node root) {
 
 std::string wrapperStart() { return std::string("<__sdtcontent xmlns:w=\"") + std::string(ns::wordMain) + "\">"; }
 
+std::vector<std::pair<std::size_t, std::size_t>> fallbackSpans(std::string_view xml) {
+  constexpr std::string_view kOpen = "<mc:Fallback", kClose = "</mc:Fallback>";
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::size_t at = 0;
+  while ((at = xml.find(kOpen, at)) != std::string_view::npos) {
+    const std::size_t from = at;
+    if (const std::size_t tagEnd = xml.find('>', at); tagEnd != std::string_view::npos && xml[tagEnd - 1] == '/') {
+      at = tagEnd;  // "<mc:Fallback/>" holds nothing
+      continue;
+    }
+    std::size_t depth = 0;
+    while (at != std::string_view::npos) {
+      const std::size_t open = xml.find(kOpen, at);
+      const std::size_t close = xml.find(kClose, at);
+      if (close == std::string_view::npos) return spans;  // not closed: nothing after it is left out
+      if (open < close) {
+        // "<mc:Fallback/>" opens nothing.
+        const std::size_t tagEnd = xml.find('>', open);
+        if (tagEnd != std::string_view::npos && xml[tagEnd - 1] != '/') ++depth;
+        at = open + kOpen.size();
+        continue;
+      }
+      at = close + kClose.size();
+      if (--depth == 0) break;
+    }
+    spans.emplace_back(from, at);
+  }
+  return spans;
+}
+
 }  // namespace contentxml
 
 std::string flatTextOfContentXML(std::string_view xml) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -38,6 +39,12 @@ std::vector<pugi::xml_node> textElements(pugi::xml_node root);
 // The branches of alternate content below `root` that textElements passes
 // over, in document order.
 std::vector<pugi::xml_node> hiddenBranches(pugi::xml_node root);
+
+// Where each mc:Fallback of XML text begins and where its end tag ends, the
+// outermost only, in order, found without parsing: alternate content holds
+// what it shows twice, and Word shows the choice. A fallback left open hides
+// nothing.
+std::vector<std::pair<std::size_t, std::size_t>> fallbackSpans(std::string_view xml);
 
 // Content XML is a run of elements with no root of its own: it is parsed
 // between these, which bind the prefix w.

@@ -301,6 +301,50 @@ TEST_F(ContentControlToolsTest, NestedControlsAreListedUnderTheirHolder) {
   EXPECT_EQ(h.error("list_custom_xml_parts", "{}"), "Error: Missing required parameter: doc_id or source_path");
 }
 
+// Alternate content holds a text box twice (the choice and the fallback Word
+// falls back on): Word shows it once, and so does the control's text.
+TEST_F(ContentControlToolsTest, AlternateContentShowsItsTextOnce) {
+  constexpr const char* kMc = R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")";
+  const auto box = [](const char* text) {
+    return std::string("<w:txbxContent><w:p><w:r><w:t>") + text + "</w:t></w:r></w:p></w:txbxContent>";
+  };
+  struct Case {
+    std::string content;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {std::string("<w:r><mc:AlternateContent") + kMc + "><mc:Choice Requires=\"wps\"><w:drawing>" + box("box") +
+           "</w:drawing></mc:Choice><mc:Fallback><w:pict>" + box("box") +
+           "</w:pict></mc:Fallback></mc:AlternateContent></w:r><w:r><w:t> after</w:t></w:r>",
+       "box after"},
+      // A fallback inside a fallback ends where the outer one does.
+      {std::string("<w:r><mc:AlternateContent") + kMc + "><mc:Choice Requires=\"wps\"><w:t>A</w:t></mc:Choice>" +
+           "<mc:Fallback><mc:AlternateContent><mc:Choice Requires=\"v\"/><mc:Fallback><w:t>B</w:t></mc:Fallback>" +
+           "</mc:AlternateContent><w:t>C</w:t></mc:Fallback></mc:AlternateContent><w:t>D</w:t></w:r>",
+       "AD"},
+      // An empty fallback hides nothing after it.
+      {std::string("<w:r><mc:AlternateContent") + kMc +
+           "><mc:Choice Requires=\"wps\"><w:t>A</w:t></mc:Choice><mc:Fallback/></mc:AlternateContent><w:t>B</w:t></w:r>",
+       "AB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    WordDocument document;
+    Paragraph paragraph("Lead ");
+    ContentControl control;
+    control.sdt.id = 4;
+    control.sdt.tag = "boxed";
+    control.content = c.content;
+    paragraph.children.emplace_back(control);
+    document.body.children.edit().push_back(BodyChild::paragraph(std::move(paragraph)));
+    open("a", std::move(document), {});
+    const std::string shown = std::string(R"("current_text": )") + quoted(c.shown) + R"(, "paragraph_index": 0)";
+    EXPECT_NE(h.ok("list_content_controls", R"({"doc_id":"a"})").find(shown), std::string::npos);
+    EXPECT_NE(h.ok("get_content_control", R"({"doc_id":"a","id":4})").find(shown), std::string::npos);
+    h.ok("close_document", R"({"doc_id":"a"})");
+  }
+}
+
 TEST_F(ContentControlToolsTest, DeletingKeepsWhatTheControlHeldInItsPlace) {
   // The body text shows what controls hold in place, as what was kept as
   // plain runs and paragraphs.

@@ -597,6 +597,35 @@ TEST(HeaderFooterPartsTest, AttributesAreReadRawFromTheirStartTag) {
   for (const auto& c : cases) EXPECT_EQ(extractAttribute(xml, c.prefix, c.name), c.value) << c.name;
 }
 
+// A text box in alternate content is written twice, as a drawing and as the
+// VML fallback Word falls back on: get_header and get_footer read its text
+// once ("C2 - ConfidentialC2 - Confidential" before).
+TEST(HeaderFooterPartsTest, AlternateContentIsReadOnce) {
+  const auto box = [](const char* text) {
+    return std::string("<w:txbxContent><w:p><w:r><w:t>") + text + "</w:t></w:r></w:p></w:txbxContent>";
+  };
+  const struct {
+    const char* name;
+    std::string part;
+    const char* text;
+  } cases[] = {
+      {"a text box", "<w:hdr><w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing>" + box("C2") +
+                         "</w:drawing></mc:Choice><mc:Fallback><w:pict>" + box("C2") +
+                         "</w:pict></mc:Fallback></mc:AlternateContent></w:r><w:r><w:t>page</w:t></w:r></w:p></w:hdr>",
+       "C2page"},
+      {"a fallback held in a fallback", "<w:hdr><w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"a\"><w:t>A</w:t>"
+                                        "</mc:Choice><mc:Fallback><mc:AlternateContent><mc:Fallback><w:t>B</w:t>"
+                                        "</mc:Fallback></mc:AlternateContent><w:t>C</w:t></mc:Fallback>"
+                                        "</mc:AlternateContent><w:t>D</w:t></w:r></w:p></w:hdr>",
+       "AD"},
+      {"an empty fallback", "<w:hdr><w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"a\"><w:t>A</w:t></mc:Choice>"
+                            "<mc:Fallback/></mc:AlternateContent><w:t>B</w:t></w:r></w:p></w:hdr>",
+       "AB"},
+      {"a fallback never closed", "<w:hdr><w:p><w:r><mc:Fallback><w:t>A</w:t></w:r></w:p></w:hdr>", "A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(extractTextRuns(c.part), c.text) << c.name;
+}
+
 TEST(HeaderFooterPartsTest, HostilePartsAreReadAsText) {
   // An entity declared in the part is never expanded.
   const std::string entity = R"(<!DOCTYPE w:hdr [<!ENTITY a "expanded">]><w:hdr><w:p><w:r><w:t>&a;</w:t></w:r></w:p></w:hdr>)";

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tessaro/models/ShownText.h"
+#include "tessaro/models/Table.h"
 
 namespace tessaro {
 namespace shown_text_test {
@@ -25,6 +26,49 @@ TEST(ShownTextTest, TheDocumentTextIsTrimmedAndACutTextIsWellFormed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(trimmedDocumentText(c.text), c.expected);
+  }
+}
+
+// A paragraph whose mark was deleted under tracking runs on into the next in
+// the text as it stands (deleted text left out), as accepting shows it; an
+// inserted mark parts its paragraph from the next. get_text read the deleted
+// mark's paragraph as a line of its own.
+TEST(ShownTextTest, ADeletedMarkJoinsItsParagraphToTheNext) {
+  const auto marked = [](const char* text, const char* mark) {
+    Paragraph paragraph(text);
+    if (*mark) {
+      RunProperties properties;
+      properties.extras.edit().rawChildren =
+          std::vector<RawElement>{{mark, std::string("<w:") + mark + " w:id=\"1\" w:author=\"A\"/>"}};
+      paragraph.properties.extras.edit().markRunProperties = properties;
+    }
+    return BodyChild::paragraph(std::move(paragraph));
+  };
+  const auto table = [] { return BodyChild::table(Table({TableRow({TableCell("cell")}, {})}, {})); };
+  const auto cellOf = [](std::vector<BodyChild> blocks) {
+    TableCell cell;
+    cell.children = std::move(blocks);
+    return BodyChild::table(Table({TableRow({std::move(cell)}, {})}, {}));
+  };
+  const struct {
+    const char* name;
+    std::vector<BodyChild> blocks;
+    std::string expected;
+  } cases[] = {
+      {"deleted mark", {marked("one", "del"), marked("two", "")}, "onetwo"},
+      {"mark moved away", {marked("one", "moveFrom"), marked("two", "")}, "onetwo"},
+      {"two deleted marks in a row", {marked("a", "del"), marked("b", "del"), marked("c", "")}, "abc"},
+      {"inserted mark", {marked("one", "ins"), marked("two", "")}, "one\ntwo"},
+      {"deleted mark before a table", {marked("one", "del"), table(), marked("two", "")}, "one\ncell\ntwo"},
+      {"deleted mark of the last paragraph", {marked("one", ""), marked("two", "del")}, "one\ntwo"},
+      {"deleted mark in a cell", {cellOf({marked("one", "del"), marked("two", ""), marked("three", "")})},
+       "onetwo\nthree"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    appendShownText(c.blocks, text);
+    EXPECT_EQ(trimmedDocumentText(text), c.expected);
   }
 }
 

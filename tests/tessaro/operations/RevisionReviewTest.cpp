@@ -862,6 +862,127 @@ TEST(RevisionReview, AChangeKeptWholeLeavesRunsTheTextShows) {
   }
 }
 
+// A paragraph's mark and the content around it settled one by one, in every
+// order, end where settling all ends: a last paragraph whose mark and
+// content both go goes whole whichever goes first, and a mark before a table
+// that goes with it joins nothing across it, whether the table went first.
+TEST(RevisionReview, EveryOrderOfSettlingEndsWhereSettlingAllEnds) {
+  const auto mark = [](const char* name, int id) {
+    return std::string("<w:pPr><w:rPr><w:") + name + " w:id=\"" + std::to_string(id) + "\"" + kInsertionBy +
+           "/></w:rPr></w:pPr>";
+  };
+  const auto wrapped = [](const char* name, int id, const char* text) {
+    const bool gone = std::string(name) == "del" || std::string(name) == "moveFrom";
+    return std::string("<w:") + name + " w:id=\"" + std::to_string(id) + "\"" + kInsertionBy + "><w:r><w:" +
+           (gone ? "delText" : "t") + ">" + text + "</w:" + (gone ? "delText" : "t") + "></w:r></w:" + name + ">";
+  };
+  const std::string a = "<w:p><w:r><w:t>A</w:t></w:r></w:p>";
+  const std::string c = "<w:p><w:r><w:t>C</w:t></w:r></w:p>";
+  const std::string insertedTable = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr><w:ins w:id=\"2\"" +
+                                    std::string(kInsertionBy) + "/></w:trPr><w:tc><w:p>" + wrapped("ins", 3, "cell") +
+                                    "</w:p></w:tc></w:tr></w:tbl>";
+  const struct {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"last paragraph deleted, mark and text", a + "<w:p>" + mark("del", 1) + wrapped("del", 2, "B") + "</w:p>"},
+      {"last paragraph inserted, mark and text", a + "<w:p>" + mark("ins", 1) + wrapped("ins", 2, "B") + "</w:p>"},
+      {"two last paragraphs inserted", a + "<w:p>" + mark("ins", 1) + wrapped("ins", 2, "B") + "</w:p><w:p>" +
+                                           mark("ins", 3) + wrapped("ins", 4, "C") + "</w:p>"},
+      {"a control's only paragraph moved away",
+       a + "<w:sdt><w:sdtContent><w:p>" + mark("moveFrom", 1) + wrapped("moveFrom", 2, "B") + "</w:p></w:sdtContent></w:sdt>" + c},
+      {"a control's only paragraph deleted",
+       a + "<w:sdt><w:sdtContent><w:p>" + mark("del", 1) + wrapped("del", 2, "B") + "</w:p></w:sdtContent></w:sdt>" + c},
+      {"inserted mark before an inserted table",
+       "<w:p>" + mark("ins", 1) + "<w:r><w:t xml:space=\"preserve\">one </w:t></w:r></w:p>" + insertedTable +
+           "<w:p><w:r><w:t>two</w:t></w:r></w:p>"},
+      {"deleted mark before a deleted table",
+       "<w:p>" + mark("del", 1) + "<w:r><w:t xml:space=\"preserve\">one </w:t></w:r></w:p><w:tbl><w:tblGrid><w:gridCol "
+       "w:w=\"2000\"/></w:tblGrid><w:tr><w:trPr><w:del w:id=\"2\"" + std::string(kInsertionBy) + "/></w:trPr><w:tc><w:p>" +
+           wrapped("del", 3, "cell") + "</w:p></w:tc></w:tr></w:tbl><w:p><w:r><w:t>two</w:t></w:r></w:p>"},
+  };
+  // The body's blocks: paragraphs with their text, tables as [rows].
+  const auto blocks = [](const WordDocument& document) {
+    std::string out;
+    const auto walk = [&](auto&& self, const std::vector<BodyChild>& children) -> void {
+      for (const BodyChild& child : children) {
+        if (const Paragraph* p = child.asParagraph()) out += shownText(*p) + "|";
+        if (const Table* t = child.asTable()) out += "[" + std::to_string(t->rows.size()) + " rows]|";
+        if (const BlockContentControl* control = child.asContentControl()) {
+          out += "{";
+          self(self, control->children);
+          out += "}";
+        }
+      }
+    };
+    walk(walk, document.body.children.get());
+    return out;
+  };
+  packagetest::TemporaryRoot root;
+  for (const auto& c : cases) {
+    const WordDocument read = DocxReader::read(packagetest::Package::minimal(c.body).writeTo(root.input("order.docx")));
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (accept ? ", accepted" : ", rejected"));
+      WordDocument all = read;
+      if (accept) acceptAllRevisions(all);
+      else rejectAllRevisions(all);
+      std::vector<std::int64_t> order = listedIds(read);
+      ASSERT_FALSE(order.empty());
+      do {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        WordDocument each = read;
+        for (const std::int64_t id : order) {
+          const std::vector<std::int64_t> listed = listedIds(each);
+          if (std::find(listed.begin(), listed.end(), id) == listed.end()) continue;
+          if (accept) acceptRevision(each, id);
+          else rejectRevision(each, id);
+        }
+        EXPECT_EQ(listedIds(each), std::vector<std::int64_t>{});
+        EXPECT_EQ(blocks(each), blocks(all));
+      } while (std::next_permutation(order.begin(), order.end()));
+    }
+  }
+}
+
+// A table's grid change is kept until it is settled itself: settling a
+// change inside the table first (which rewrites the table) lost it, so a
+// rejected grid change left the new grid and was no longer listed.
+TEST(RevisionReview, AGridChangeOutlivesTheSettlingOfChangesInItsTable) {
+  const std::string body =
+      std::string("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/>"
+                  "<w:tblGridChange w:id=\"1\"><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid></w:tblGridChange>"
+                  "</w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>kept</w:t></w:r><w:del w:id=\"2\"") +
+      kDeletionBy + "><w:r><w:delText>gone</w:delText></w:r></w:del></w:p></w:tc></w:tr></w:tbl><w:p/>";
+  packagetest::TemporaryRoot root;
+  const WordDocument read = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("grid.docx")));
+  ASSERT_EQ(listedIds(read), (std::vector<std::int64_t>{1, 2}));
+  const auto grid = [](const std::string& xml) {
+    const auto from = xml.find("<w:tblGrid>");
+    return xml.substr(from, xml.find("</w:tblGrid>", from) - from);
+  };
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "rejected");
+    const std::string settledGrid = accept ? "<w:tblGrid><w:gridCol w:w=\"4000\"/>" : "<w:tblGrid><w:gridCol w:w=\"3000\"/>";
+    WordDocument all = read;
+    if (accept) acceptAllRevisions(all);
+    else rejectAllRevisions(all);
+    EXPECT_EQ(grid(DocxWriter::documentXML(all)), settledGrid);
+    for (const std::vector<std::int64_t>& order : {std::vector<std::int64_t>{1, 2}, std::vector<std::int64_t>{2, 1}}) {
+      SCOPED_TRACE(::testing::PrintToString(order));
+      WordDocument each = read;
+      if (accept) acceptRevision(each, order[0]);
+      else rejectRevision(each, order[0]);
+      EXPECT_EQ(listedIds(each), std::vector<std::int64_t>{order[1]});
+      if (accept) acceptRevision(each, order[1]);
+      else rejectRevision(each, order[1]);
+      EXPECT_EQ(listedIds(each), std::vector<std::int64_t>{});
+      const std::string saved = root.input("grid-settled.docx").string();
+      DocxWriter::write(each, saved);
+      EXPECT_EQ(grid(DocxWriter::documentXML(DocxReader::read(saved))), settledGrid);
+    }
+  }
+}
+
 // A format change carried only by runs that a settled change takes away
 // (an insertion rejected, a deletion accepted) goes with them: the session
 // lists what a reading of its save lists. One whose runs stay stays.
