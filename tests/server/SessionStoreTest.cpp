@@ -760,6 +760,13 @@ TEST(SessionStoreTest, TrackingFollowsTheOpenRequestAndTheEnforcementFlag) {
   const auto& settings = h.server.sessions().find("on")->document.revisions.settings;
   EXPECT_TRUE(settings.enabled);
   EXPECT_EQ(settings.author, "VelnorWordMCP");
+
+  // A file whose own switch is on names no author: its tracked edits still
+  // go under the server's name, not "Unknown".
+  h.ok("open_document", R"({"doc_id":"file-on","track_changes":true,"path":)" + quoted(path) + "}");
+  const auto& fromFile = h.server.sessions().find("file-on")->document.revisions.settings;
+  EXPECT_TRUE(fromFile.enabled);
+  EXPECT_EQ(fromFile.author, "VelnorWordMCP");
 }
 
 // A file whose settings switch tracking on, re-read by each road back to

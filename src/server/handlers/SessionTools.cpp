@@ -37,9 +37,12 @@ std::string createDocument(ToolContext& ctx) {
 // said; the settings part itself is left as it was unless an edit changes it.
 // Opening and every later re-read of the file (revert, reload, recovery)
 // apply the same rule.
+// A switch read from the file carries no author (nor a time): the session's
+// tracked edits then go under the server's name, as when the file had none.
 void followTrackingRequest(Session& session) {
   if (session.trackChangesEnforced.value_or(true)) {
-    if (!session.document.revisions.settings.enabled) tessaro::enableTrackChanges(session.document, kDefaultRevisionAuthor);
+    const auto& settings = session.document.revisions.settings;
+    if (!settings.enabled || !settings.dateTime) tessaro::enableTrackChanges(session.document, kDefaultRevisionAuthor);
   } else {
     // The session does not track, yet the switch in the file stays the
     // file's: saved with other settings changed, it is written as read.

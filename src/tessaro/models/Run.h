@@ -88,6 +88,16 @@ struct Run {
 
   static Run withDrawing(Drawing drawing);
 
+  // The picture's bytes as read, taken before an edit of the run's formatting
+  // alone and handed back after it (editing the run drops them), so that the
+  // picture is written as it was read.
+  SourceText pictureSource() const noexcept {
+    return drawing ? drawing->source.slice(drawing->source.text()) : SourceText();
+  }
+  void keepPictureSource(SourceText picture) {
+    if (drawing && picture) drawing->source = std::move(picture);
+  }
+
   // Forgets the order as read: the built order stands from now on.
   void dropContentOrder() {
     if (extras->contentOrder) extras.edit().contentOrder.reset();

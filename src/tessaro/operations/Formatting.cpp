@@ -21,12 +21,18 @@ void changeParagraph(WordDocument& document, std::int64_t index, Change&& change
 
 // Applies `change` to every own run of the listed paragraph `index`; a
 // paragraph without runs is left as it is (its bytes as read stay), but the
-// body part is marked all the same.
+// body part is marked all the same. Only formatting changes: a picture a run
+// holds keeps its bytes as read.
 template <typename Change>
 void changeRuns(WordDocument& document, std::int64_t index, Change&& change) {
   if (!document.listedParagraph(index).runs().empty()) {
     for (ParagraphChild& child : document.editListedParagraph(index).children) {
-      if (child.asRun()) change(*child.editRun());
+      if (const Run* read = child.asRun()) {
+        SourceText picture = read->pictureSource();
+        Run& run = *child.editRun();
+        change(run);
+        run.keepPictureSource(std::move(picture));
+      }
     }
   } else {
     document.checkListedParagraphEditable(index);  // a locked control refuses all the same

@@ -53,7 +53,9 @@ class LanguageChange {
     for (auto& child : paragraph.children) {
       const Run* read = child.asRun();
       if (!read || !needed(*read)) continue;
+      SourceText picture = read->pictureSource();  // only the language changes: a picture stays as read
       Run& run = *child.editRun();
+      run.keepPictureSource(std::move(picture));
       auto& extras = run.properties.extras;
       auto [at, fresh] = changed_.try_emplace(extras.node());
       if (fresh) {

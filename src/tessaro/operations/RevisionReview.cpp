@@ -296,7 +296,12 @@ class ParagraphSettling {
   void settleChildren(std::span<ParagraphChild> children, std::vector<ParagraphChild>& kept) const {
     for (ParagraphChild& child : children) {
       if (const Run* run = child.asRun(); run && marked(*run)) {
-        if (goes(*run) || !settleRun(*child.editRun())) continue;
+        if (goes(*run)) continue;
+        // Settling changes marks and formatting, never a picture the run holds.
+        SourceText picture = run->pictureSource();
+        Run& settled = *child.editRun();
+        if (!settleRun(settled)) continue;
+        settled.keepPictureSource(std::move(picture));
       } else if (const Hyperlink* link = child.as<Hyperlink>();
                  link && std::any_of(link->runs.begin(), link->runs.end(), [&](const Run& r) { return marked(r); })) {
         auto& runs = child.edit<Hyperlink>()->runs;

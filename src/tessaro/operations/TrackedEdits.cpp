@@ -362,8 +362,11 @@ std::int64_t applyRunPropertiesAsRevision(WordDocument& document, std::int64_t a
   Revision revision = Revision::make(id, RevisionType::formatChange, resolveAuthor(document, author), target.flat,
                                      std::nullopt, std::nullopt, dateOrNow(date));
   revision.content.reset();
+  // Only the formatting changes: a picture in the run keeps its bytes as read.
+  SourceText picture = runs[static_cast<std::size_t>(atRunIndex)]->pictureSource();
   Paragraph& paragraph = editAt(document, target);
   Run& run = *paragraph.editRun(static_cast<std::size_t>(atRunIndex));
+  run.keepPictureSource(std::move(picture));
   revision.previousFormat = run.properties;
   run.properties = std::move(newProperties);
   const std::optional<std::int64_t> earlier = run.extras->formatChangeRevisionId;

@@ -11,6 +11,11 @@
 
 #include "Refusal.h"
 #include "SampleDocuments.h"
+#include "tessaro/operations/LayoutProperties.h"
+#include "tessaro/operations/ReadPackage.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/TrackedEdits.h"
+#include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
 namespace formatting_test {
@@ -139,6 +144,49 @@ TEST(FormattingTest, CharacterSpacingAndTextEffectGoToEveryOwnRun) {
     EXPECT_EQ(run->properties.extras->textEffect, TextEffect::none);
   }
   EXPECT_FALSE(linkOf(paragraph).runs.at(0).properties.extras->characterSpacing.has_value());
+}
+
+// A picture's run given new formatting keeps the picture's bytes as read:
+// ids and names Word gave it (wp14:anchorId, the picture's own cNvPr) would
+// otherwise be rewritten from the model.
+TEST(FormattingTest, APictureRunReformattedKeepsThePictureAsRead) {
+  const std::string drawing =
+      "<w:drawing xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" wp14:anchorId=\"16996E0E\">"
+      "<wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:nvPicPr>"
+      "<pic:cNvPr id=\"1\" name=\"\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId9\"/>"
+      "</pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+  const std::string body = "<w:p><w:r><w:rPr><w:noProof/></w:rPr>" + drawing + "</w:r><w:r><w:t>after</w:t></w:r></w:p>";
+  const struct {
+    const char* name;
+    std::function<void(WordDocument&)> edit;
+    const char* shows;  // the new formatting, as written
+  } cases[] = {
+      {"format", [](WordDocument& d) { formatParagraph(d, 0, boldProperties()); }, "<w:b/>"},
+      {"spacing", [](WordDocument& d) { setCharacterSpacing(d, 0, 20, std::nullopt, std::nullopt); },
+       "<w:spacing w:val=\"20\"/>"},
+      {"effect", [](WordDocument& d) { setTextEffect(d, 0, TextEffect::shimmer); }, "<w:effect w:val=\"shimmer\"/>"},
+      {"language", [](WordDocument& d) { setParagraphLanguage(d, 0, "fr-FR", false); }, "<w:lang w:val=\"fr-FR\"/>"},
+      {"document language", [](WordDocument& d) { setDocumentLanguage(d, "fr-FR", false); },
+       "<w:lang w:val=\"fr-FR\"/>"},
+      {"tracked format",
+       [](WordDocument& d) {
+         enableTrackChanges(d, "Tess");
+         applyRunPropertiesAsRevision(d, 0, 0, boldProperties());
+       },
+       "<w:b/><w:rPrChange"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    operationstest::ReadPackage read(body);
+    c.edit(read.document);
+    const std::string xml = DocxWriter::documentXML(read.document);
+    EXPECT_NE(xml.find(c.shows), std::string::npos) << xml;
+    EXPECT_NE(xml.find(drawing), std::string::npos) << xml;
+  }
 }
 
 // A paragraph without runs: nothing to change, yet the body part is marked

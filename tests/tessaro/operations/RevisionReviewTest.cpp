@@ -12,6 +12,7 @@
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/BookmarkOperations.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/ReadPackage.h"
 #include "tessaro/operations/TrackedEdits.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
@@ -1257,6 +1258,48 @@ TEST(RevisionReview, TrackedCustomXmlRangesAreListedOnceAndSettleOneByOne) {
         DocxWriter::write(one, saved);
         EXPECT_EQ(idsAndAuthors(DocxReader::read(saved)), left);
       }
+    }
+  }
+}
+
+// Settling a change of a run that holds a picture (its formatting, or the
+// run itself inserted or deleted) touches the marks and the formatting only:
+// the picture keeps its bytes as read, with the ids Word gave it.
+TEST(RevisionReview, APictureInASettledRunStaysAsRead) {
+  const std::string drawing =
+      "<w:drawing xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><wp:inline wp14:anchorId=\"16996E0E\">"
+      "<wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:nvPicPr>"
+      "<pic:cNvPr id=\"1\" name=\"\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId9\"/>"
+      "</pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+  const std::string stamp = " w:author=\"A\" w:date=\"2026-01-02T03:04:05Z\"";
+  const struct {
+    const char* name;
+    std::string paragraph;
+  } cases[] = {
+      {"format change", "<w:p><w:r><w:rPr><w:b/><w:rPrChange w:id=\"7\"" + stamp + "><w:rPr><w:i/></w:rPr>"
+                        "</w:rPrChange></w:rPr>" + drawing + "</w:r><w:r><w:t>after</w:t></w:r></w:p>"},
+      {"insertion", "<w:p><w:ins w:id=\"7\"" + stamp + "><w:r>" + drawing + "</w:r></w:ins>"
+                    "<w:r><w:t>after</w:t></w:r></w:p>"},
+      {"deletion", "<w:p><w:del w:id=\"7\"" + stamp + "><w:r>" + drawing + "</w:r></w:del>"
+                   "<w:r><w:t>after</w:t></w:r></w:p>"},
+  };
+  for (const auto& c : cases) {
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (accept ? " accepted" : " rejected"));
+      operationstest::ReadPackage read(c.paragraph);
+      if (accept) {
+        acceptRevision(read.document, 7);
+      } else {
+        rejectRevision(read.document, 7);
+      }
+      const std::string xml = DocxWriter::documentXML(read.document);
+      EXPECT_EQ(xml.find("w:id=\"7\""), std::string::npos) << xml;
+      const bool pictureGoes = std::string(c.name) == (accept ? "deletion" : "insertion");
+      EXPECT_EQ(xml.find(drawing) != std::string::npos, !pictureGoes) << xml;
     }
   }
 }
