@@ -46,6 +46,8 @@ void RunProperties::merge(const RunProperties& other) {
   overlay(mine.rawXML, theirs.rawXML);
   overlay(mine.rFonts, theirs.rFonts);
   overlay(mine.kern, theirs.kern);
+  // A size set now is the complex-script size too, unless it says otherwise.
+  if (other.fontSize) mine.complexScriptSize = theirs.complexScriptSize;
   overlay(mine.lang, theirs.lang);
   overlay(mine.rawChildren, theirs.rawChildren);
   // A font name set now must show: the per-script fonts read before would win over it.
@@ -123,7 +125,7 @@ std::string RunProperties::toXML() const {
   if (characterSpacing) add("position", CharacterSpacing{std::nullopt, characterSpacing->position, std::nullopt}.toXML());
   if (fontSize) {
     add("sz", valElement("w:sz", *fontSize));
-    add("szCs", valElement("w:szCs", *fontSize));
+    add("szCs", valElement("w:szCs", more.complexScriptSize.value_or(*fontSize)));
   }
   if (highlight) add("highlight", valElement("w:highlight", rawValue(*highlight)));
   if (underline) add("u", valElement("w:u", rawValue(*underline)));

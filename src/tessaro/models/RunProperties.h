@@ -88,6 +88,9 @@ struct RunPropertiesExtras {
   Boxed<std::string> rawXML{};
   Boxed<RFontsProperties> rFonts{};  // wins over fontName
   std::optional<std::int64_t> kern{};        // half-points, read from w:kern
+  // w:szCs read with a value of its own (not w:sz's), written for it; a size
+  // set later sets both again.
+  std::optional<std::int64_t> complexScriptSize{};
   Boxed<LanguageProperties> lang{};
   // w:rPr children the model does not cover, written in their schema place.
   Boxed<std::vector<RawElement>> rawChildren{};
@@ -112,7 +115,7 @@ struct RunProperties {
   std::optional<UnderlineType> underline{};
   std::optional<HighlightColor> highlight{};
   std::optional<VerticalAlign> verticalAlign{};
-  std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs
+  std::optional<std::int64_t> fontSize{};  // half-points; also written as w:szCs (see extras)
   Boxed<std::string> fontName{};   // all four script slots when rFonts is absent
   Boxed<std::string> color{};
   Boxed<std::string> rStyle{};

@@ -42,8 +42,14 @@ class RunPropertiesParser {
       p.extras.edit().lang = LanguageProperties{textAttribute(lang, "w:val"), textAttribute(lang, "w:eastAsia"),
                                                 textAttribute(lang, "w:bidi")};
     }
-    // Without a size to derive it from, the writer would not write w:szCs.
-    if (pugi::xml_node szCs = claims_.claim("w:szCs"); szCs && !p.fontSize) claims_.release(szCs);
+    // Without a size to derive it from, the writer would not write w:szCs;
+    // a complex-script size of its own is kept beside the size.
+    if (pugi::xml_node szCs = claims_.claim("w:szCs"); szCs && !p.fontSize) {
+      claims_.release(szCs);
+    } else if (szCs) {
+      const std::optional<std::int64_t> own = intAttribute(szCs, "w:val");
+      if (own && *own != *p.fontSize) p.extras.edit().complexScriptSize = own;
+    }
 
     // Attributes of modelled elements that the model has no field for (theme
     // fonts and colours, an underline's colour) go back on their element.

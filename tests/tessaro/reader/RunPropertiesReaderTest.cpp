@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,36 @@ TEST(RunPropertiesReaderTest, ValuesTheModelCannotHoldAreKept) {
     EXPECT_EQ(p.toXML(), c.xml) << c.xml;
     EXPECT_FALSE(p.underline || p.highlight || p.verticalAlign || p.fontSize || p.extras->kern || p.color) << c.xml;
   }
+}
+
+// A complex-script size of its own (Arabic or Hebrew text sized apart from
+// Latin) is written back as read; a size set later sets both.
+TEST(RunPropertiesReaderTest, AComplexScriptSizeOfItsOwnStaysUntilASizeIsSet) {
+  struct Case {
+    const char* xml;
+    std::optional<std::int64_t> sizeSet;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"<w:sz w:val=\"24\"/><w:szCs w:val=\"20\"/>", std::nullopt, "<w:sz w:val=\"24\"/><w:szCs w:val=\"20\"/>"},
+      {"<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>", std::nullopt, "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"},
+      {"<w:sz w:val=\"24\"/>", std::nullopt, "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/>"},
+      {"<w:sz w:val=\"24\"/><w:szCs w:val=\"20\"/>", 28, "<w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/>"},
+  };
+  for (const auto& c : cases) {
+    RunProperties p = read(c.xml);
+    if (c.sizeSet) {
+      RunProperties size;
+      size.fontSize = c.sizeSet;
+      p.merge(size);
+    }
+    EXPECT_EQ(p.toXML(), c.written) << c.xml;
+  }
+  RunProperties bold;
+  bold.bold = OnOff::on();
+  RunProperties p = read("<w:sz w:val=\"24\"/><w:szCs w:val=\"20\"/>");
+  p.merge(bold);
+  EXPECT_EQ(p.toXML(), "<w:b/><w:sz w:val=\"24\"/><w:szCs w:val=\"20\"/>");
 }
 
 TEST(RunPropertiesReaderTest, UnmodelledChildrenGoBackInTheirSchemaPlace) {
