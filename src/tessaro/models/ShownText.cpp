@@ -5,6 +5,7 @@
 
 #include "tessaro/models/ParagraphChildWalk.h"
 #include "tessaro/models/ParagraphDisplayText.h"
+#include "tessaro/models/RunContent.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/text/SymbolFont.h"
 #include "tessaro/text/Text.h"
@@ -385,31 +386,18 @@ void appendShownRunText(const Run& run, std::string& out, ButtonFieldText& field
     }
     return;
   }
-  static const std::vector<RawElement> kNone;
-  const std::vector<RawElement>& elements = run.rawElements ? *run.rawElements : kNone;
-  if (run.extras->contentOrder) {
-    // Followed while it still names the run's text and kept elements.
-    const auto& pieces = *run.extras->contentOrder;
-    std::string text;
-    std::size_t elementCount = 0;
-    for (const RunContentPiece& piece : pieces) {
-      if (piece.kind == RunContentPiece::Kind::text) text += piece.text;
-      if (piece.kind == RunContentPiece::Kind::element) ++elementCount;
-    }
-    if (text == run.text && elementCount == elements.size()) {
-      std::size_t next = 0;
-      for (const RunContentPiece& piece : pieces) {
-        if (piece.kind == RunContentPiece::Kind::text) {
-          out += piece.text;
-        } else if (piece.kind == RunContentPiece::Kind::element) {
-          appendElementText(elements[next++], out, fields);
-        }
-      }
-      return;
-    }
+  // Kept elements stand where the run, written, puts them among its text.
+  const std::string_view text = run.text.view();
+  std::size_t at = 0;
+  std::size_t next = 0;
+  for (const StandingPiece& place : standingContent(run)) {
+    if (place.kind != RunContentPiece::Kind::element) continue;
+    const std::size_t to = std::clamp(place.at, at, text.size());
+    out += text.substr(at, to - at);
+    at = to;
+    appendElementText((*run.rawElements)[next++], out, fields);
   }
-  out += run.text;
-  for (const RawElement& element : elements) appendElementText(element, out, fields);
+  out += text.substr(at);
 }
 
 void appendSymbolCharacter(std::string_view font, std::string_view charValue, std::string& out) {

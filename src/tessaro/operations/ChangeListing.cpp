@@ -567,6 +567,32 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
     if (!blocks) return nullptr;
     return &storyPlaces.try_emplace(key, *BlockNotes::of(*blocks, false, nullptr)).first->second;
   };
+  // A note's records are placed by one walk of its blocks; the notes of a
+  // part one after another, each one's places after those of the notes
+  // before it, so that records of equal paragraphs stand in the part's order.
+  struct NotePlaces {
+    RecordPlaces places;
+    std::uint32_t offset = 0;
+  };
+  std::map<std::pair<RevisionSource::Kind, std::int64_t>, NotePlaces> notePlaces;
+  std::set<RevisionSource::Kind> notesPlaced;
+  const auto placesOfNote = [&](RevisionSource::Kind kind, std::int64_t id) -> const NotePlaces* {
+    if (notesPlaced.insert(kind).second) {
+      std::uint32_t offset = 0;
+      const auto place = [&](const auto& notes) {
+        for (const Note& note : notes) {
+          const std::shared_ptr<const BlockNotes> noted = BlockNotes::of(note.bodyChildren, false, nullptr);
+          const auto count = static_cast<std::uint32_t>(noted->carried.size() + noted->held.size());
+          notePlaces.try_emplace(std::pair(kind, note.id), NotePlaces{RecordPlaces(*noted), offset});
+          offset += count;
+        }
+      };
+      if (kind == RevisionSource::Kind::footnote) place(document.footnotes.notes);
+      else place(document.endnotes.notes);
+    }
+    const auto at = notePlaces.find(std::pair(kind, id));
+    return at == notePlaces.end() ? nullptr : &at->second;
+  };
   // What `of` read of the records already, else each record as it comes.
   const std::vector<BlockNotes::Record>* read =
       body_ && body_->full && body_->records.size() == records.size() ? &body_->records : nullptr;
@@ -601,6 +627,12 @@ ChangeListing::ChangeListing(const WordDocument& document, const MarkedStories* 
       case Kind::footnote:
       case Kind::endnote:
         entry.part = partSlot(r.kind == Kind::footnote ? "word/footnotes.xml" : "word/endnotes.xml");
+        if (const NotePlaces* note = placesOfNote(r.kind, r.record->source.noteId)) {
+          if (const RecordPlace* place = note->places.find(r.id)) {
+            entry.paragraph = place->paragraph;
+            entry.order = note->offset + place->order;
+          }
+        }
         break;
       case Kind::header:
       case Kind::footer: {

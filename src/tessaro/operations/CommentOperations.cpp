@@ -94,6 +94,22 @@ bool holdsAnchorOf(const Paragraph& paragraph, const std::set<std::int64_t>& ids
   });
 }
 
+// A run put at `at` among `children` between two runs of one tracked change
+// joins that change: left out, it would part the change into two elements
+// of the same id, one change in the session and two once the file is read.
+void joinChangeAround(const std::vector<ParagraphChild>& children, std::size_t at, Run& run) {
+  const Run* before = nullptr;
+  for (std::size_t i = at; i > 0 && !before; --i) before = children[i - 1].asRun();
+  const Run* after = nullptr;
+  for (std::size_t i = at; i < children.size() && !after; ++i) after = children[i].asRun();
+  if (!before || !after || !before->revisionId || before->revisionId != after->revisionId ||
+      before->extras->additionRevisionId != after->extras->additionRevisionId) {
+    return;
+  }
+  run.revisionId = before->revisionId;
+  if (before->extras->additionRevisionId) run.extras.edit().additionRevisionId = before->extras->additionRevisionId;
+}
+
 // Anchors reply `replyId` beside its parent as Word does: its range start
 // right after the parent's (and after those of earlier replies to it), its
 // range end and reference mark right after the parent's reference mark (and
@@ -152,6 +168,7 @@ void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t rep
       const auto at = children.begin() + static_cast<std::ptrdiff_t>(*endAt);
       Run reference = referenceRun(replyId);
       reference.properties = referenceProperties;
+      joinChangeAround(children, *endAt, reference);
       children.insert(at, {CommentRangeMarker{RangeMarkerKind::end, replyId}, std::move(reference)});
       endPlaced = true;
     };

@@ -5,6 +5,8 @@
 #include "tessaro/models/ShownText.h"
 #include "tessaro/models/Table.h"
 
+#include "tessaro/models/Run.h"
+
 namespace tessaro {
 namespace shown_text_test {
 
@@ -106,6 +108,42 @@ TEST(ShownTextTest, ASymbolShowsTheCharacterItNames) {
     std::string fromXML;
     appendShownTextOfXML(std::string("<w:r><w:t>A</w:t>") + c.symbol + "<w:t>B</w:t></w:r>", fromXML);
     EXPECT_EQ(fromXML, "A" + c.expected + "B");
+  }
+}
+
+// A run's text shows its kept elements where the run, written, puts them:
+// a run cut from one that read a tab before its text, its text changed
+// since, is written with the tab first and was shown with the tab after its
+// text, so that a session's text export put tabs where its saved file,
+// reopened, did not.
+TEST(ShownTextTest, ARunShowsItsKeptElementsWhereItIsWrittenWithThem) {
+  using Piece = RunContentPiece;
+  const RawElement tab{"tab", "<w:tab/>"};
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<Piece> order;
+    std::size_t elements;
+    std::string expected;
+  } cases[] = {
+      {"the order as read", "ab=29", {{Piece::Kind::element, {}}, {Piece::Kind::text, "ab=29"}}, 1, "\tab=29"},
+      {"the text cut since", "ab=", {{Piece::Kind::element, {}}, {Piece::Kind::text, "ab=29"}}, 1, "\tab="},
+      {"text between two tabs, changed since", "xyz",
+       {{Piece::Kind::element, {}}, {Piece::Kind::text, "a"}, {Piece::Kind::element, {}}}, 2, "\txyz\t"},
+      {"text given to a run that read none", "new", {{Piece::Kind::element, {}}}, 1, "new\t"},
+      {"an order naming other elements", "ab", {{Piece::Kind::element, {}}, {Piece::Kind::text, "ab"}}, 2, "ab\t\t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tessaro::Run run(c.text, RunProperties());
+    run.rawElements = std::vector<RawElement>(c.elements, tab);
+    run.extras.edit().contentOrder = c.order;
+    std::string shown;
+    appendShownRunText(run, shown);
+    EXPECT_EQ(shown, c.expected);
+    std::string written;
+    appendShownTextOfXML(run.toXML(), written);
+    EXPECT_EQ(shown, written) << run.toXML();
   }
 }
 

@@ -134,5 +134,45 @@ TEST(ChangeListingTest, ALongBodyIsPlacedAsOneWalkInOrderPlacesIt) {
   }
 }
 
+// The records of notes are listed in text order, the notes in their part's
+// order, whatever order the list holds them in: a tracked replace in a note
+// that already held changes added its records after them, so the session
+// listed them last where the saved file, reopened, listed them where their
+// text stands.
+TEST(ChangeListingTest, NoteRecordsAreListedInTextOrderNoteByNote) {
+  WordDocument document;
+  document.appendParagraph(Paragraph("body"));
+  // Each note: its runs' texts and the change each carries.
+  const std::vector<std::pair<std::int64_t, std::vector<std::pair<const char*, std::int64_t>>>> notes = {
+      {1, {{"a", 11}, {"b", 3}, {"c", 12}}},
+      {2, {{"d", 5}, {"e", 4}}},
+  };
+  std::vector<Revision> records;
+  for (const auto& [id, runs] : notes) {
+    Note note(NoteKind::endnote, id, "", 0);
+    std::vector<tessaro::Run> built;
+    for (const auto& [text, change] : runs) {
+      tessaro::Run run(text, RunProperties());
+      run.revisionId = change;
+      built.push_back(run);
+    }
+    Paragraph paragraph(built, ParagraphProperties());
+    for (const auto& [text, change] : runs) {
+      const Revision made = record(change, RevisionType::insertion, 0, RevisionSource::endnote(id));
+      paragraph.extras.edit().revisions.push_back(made);
+      records.push_back(made);
+    }
+    note.bodyChildren.push_back(BodyChild::paragraph(std::move(paragraph)));
+    document.endnotes.notes.push_back(std::move(note));
+  }
+  // The list in id order, as edits append them.
+  std::sort(records.begin(), records.end(), [](const Revision& a, const Revision& b) { return a.id < b.id; });
+  document.revisions.revisions = records;
+  const ChangeListing listing = ChangeListing::of(document);
+  std::vector<std::int64_t> listed;
+  for (std::size_t i = 0; i < listing.size(); ++i) listed.push_back(listing[i].id);
+  EXPECT_EQ(listed, (std::vector<std::int64_t>{11, 3, 12, 5, 4}));
+}
+
 }  // namespace change_listing_test
 }  // namespace tessaro

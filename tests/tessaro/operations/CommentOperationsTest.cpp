@@ -7,6 +7,7 @@
 
 #include "tessaro/errors/CommentError.h"
 #include "tessaro/operations/CommentThreads.h"
+#include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/writer/DocxWriter.h"
@@ -303,6 +304,47 @@ TEST(CommentOperations, AnUndatedCommentStaysUndatedWhenRewritten) {
     if (std::string_view(name) == "reply") {
       EXPECT_NE(startTag(xml, 4).find(" w:date=\""), std::string::npos) << xml;
     }
+  }
+}
+
+// A reply to a comment whose marks stand inside a tracked change, with more
+// of that change after them, puts its own marks inside the change too: the
+// reply's reference run parted the change into two elements of one id,
+// which the session listed as one change and the saved file, reopened, as
+// two.
+TEST(CommentOperations, AReplyBesideMarksInsideAChangeLeavesTheChangeWhole) {
+  const std::string comments =
+      "<w:comment w:id=\"3\" w:author=\"Ann\" w:date=\"2011-05-18T15:18:00Z\">"
+      "<w:p><w:r><w:t>Look</w:t></w:r></w:p></w:comment>";
+  const std::string change = "w:id=\"18\" w:author=\"Arman\" w:date=\"2011-05-18T15:18:00Z\"";
+  const std::string reference = "<w:r><w:commentReference w:id=\"3\"/></w:r>";
+  const std::vector<std::pair<const char*, std::string>> bodies = {
+      {"insertion",
+       "<w:p><w:ins " + change + "><w:r><w:t xml:space=\"preserve\">one </w:t></w:r><w:commentRangeStart w:id=\"3\"/>"
+           "<w:r><w:t xml:space=\"preserve\">two </w:t></w:r><w:commentRangeEnd w:id=\"3\"/>" + reference +
+           "<w:r><w:t>three</w:t></w:r></w:ins></w:p>"},
+      {"deletion",
+       "<w:p><w:del " + change + "><w:r><w:delText xml:space=\"preserve\">one </w:delText></w:r>"
+           "<w:commentRangeStart w:id=\"3\"/><w:r><w:delText xml:space=\"preserve\">two </w:delText></w:r>"
+           "<w:commentRangeEnd w:id=\"3\"/>" + reference + "<w:r><w:delText>three</w:delText></w:r></w:del></w:p>"},
+      {"range end alone",
+       "<w:p><w:ins " + change + "><w:r><w:t xml:space=\"preserve\">one </w:t></w:r><w:commentRangeStart w:id=\"3\"/>"
+           "<w:r><w:t xml:space=\"preserve\">two </w:t></w:r><w:commentRangeEnd w:id=\"3\"/>"
+           "<w:r><w:t>three</w:t></w:r></w:ins></w:p>"},
+  };
+  for (const auto& [name, body] : bodies) {
+    SCOPED_TRACE(name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readWithComments(root, body, comments);
+    ASSERT_TRUE(replyToComment(document, 3, "Bob", "Seen"));
+    const auto session = getRevisions(document);
+    ASSERT_EQ(session.size(), 1u);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const std::string xml = DocxWriter::documentXML(document);
+    EXPECT_EQ(count(xml, " w:id=\"18\""), 1u) << xml;
+    EXPECT_EQ(count(xml, "commentReference w:id=\"4\""), 1u) << xml;
+    EXPECT_EQ(getRevisions(DocxReader::read(saved)), session) << xml;
   }
 }
 
